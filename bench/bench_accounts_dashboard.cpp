@@ -14,6 +14,7 @@
 // first; the data set in the folder is copied, never changed)
 #include "bench_common.h"
 #include "bench_data_copy.h"
+#include "bench_preamble.h"
 #include "bench_report_data.h"
 
 #include "database/accounts/account_cash_flow_store.h"
@@ -77,11 +78,10 @@ void addAccountsData(Database &db)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const int runs = benchRuns(argc, argv, 10);
-    const std::unique_ptr<QTemporaryDir> copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-accounts"));
-    if (!copy)
+    BenchPreamble<QCoreApplication> bench(argc, argv, 10, QStringLiteral("bench-accounts"));
+    if (!bench.ready())
         return 1;
+    const int runs = bench.runs;
     Database &db = DatabaseHelper::instance().database();
     std::printf("adding opening balances and developer receipts %8.2f ms\n", benchMillis([&] { addAccountsData(db); }));
 

@@ -6,6 +6,7 @@
 // It writes follow-ups and visits, so it works on a copy of the data set:
 //   bench_after_service /tmp/bench_data [--runs N]
 #include "bench_data_copy.h"
+#include "bench_preamble.h"
 #include "bench_ui_steps.h"
 
 #include "database/crm/crm_followup_store.h"
@@ -25,13 +26,10 @@ using namespace erp;
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    StepTimedApplication app(argc, argv);
-    const int runs = benchRuns(argc, argv, 7);
-    const auto copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-after-service"));
-    if (!copy)
+    BenchPreamble<StepTimedApplication> bench(argc, argv, 7, QStringLiteral("bench-after-service"));
+    if (!bench.ready())
         return 1;
+    const int runs = bench.runs;
     DatabaseHelper &helper = DatabaseHelper::instance();
     Database &db = helper.database();
     const QDateTime now(QDate(2026, 5, 20), QTime(12, 0));

@@ -33,7 +33,11 @@ namespace {
 
 class NoPrint : public PrintDialogService {
 public:
-    bool printDocument(const QString &, const QByteArray &, const Renderer &) override { return true; }
+    using PrintDialogService::printDocument;
+    bool printDocument(const QString &, const QByteArray &, const Renderer &, const QPageLayout &) override
+    {
+        return true;
+    }
 };
 
 class NoFiles : public FileDialogs {

@@ -9,6 +9,7 @@
 #include "bench_crm_data.h"
 #include "bench_data_copy.h"
 #include "bench_job_card_data.h"
+#include "bench_preamble.h"
 
 #include "database/crm/after_service_store.h"
 #include "database/crm/crm_conversion_history_store.h"
@@ -23,11 +24,10 @@ using namespace erp;
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const int runs = benchRuns(argc, argv, 30);
-    const auto copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-crm"));
-    if (!copy)
+    BenchPreamble<QCoreApplication> bench(argc, argv, 30, QStringLiteral("bench-crm"));
+    if (!bench.ready())
         return 1;
+    const int runs = bench.runs;
     Database &db = DatabaseHelper::instance().database();
     bench::addJobCardWorkData(db);
     bench::addCrmData(db);

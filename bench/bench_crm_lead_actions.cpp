@@ -7,6 +7,7 @@
 // It changes leads, so it works on a copy of the shared data set:
 //   bench_crm_lead_actions /tmp/bench_data [--runs N]
 #include "bench_data_copy.h"
+#include "bench_preamble.h"
 #include "bench_ui_steps.h"
 
 #include "database/database_helper.h"
@@ -37,13 +38,10 @@ Row leadWhere(Database &db, const QString &condition, int offset)
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    StepTimedApplication app(argc, argv);
-    const int runs = benchRuns(argc, argv, 7);
-    const auto copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-crm-lead-actions"));
-    if (!copy)
+    BenchPreamble<StepTimedApplication> bench(argc, argv, 7, QStringLiteral("bench-crm-lead-actions"));
+    if (!bench.ready())
         return 1;
+    const int runs = bench.runs;
     DatabaseHelper &helper = DatabaseHelper::instance();
     Database &db = helper.database();
     const QDateTime now(QDate(2026, 5, 20), QTime(12, 0));

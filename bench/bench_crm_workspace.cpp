@@ -6,6 +6,7 @@
 // It saves leads, so it works on a copy of the shared data set:
 //   bench_crm_workspace /tmp/bench_data [--runs N]
 #include "bench_data_copy.h"
+#include "bench_preamble.h"
 #include "bench_ui_steps.h"
 
 #include "database/crm/crm_lead_list_store.h"
@@ -25,13 +26,10 @@ using namespace erp;
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    StepTimedApplication app(argc, argv);
-    const int runs = benchRuns(argc, argv, 7);
-    const auto copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-crm-workspace"));
-    if (!copy)
+    BenchPreamble<StepTimedApplication> bench(argc, argv, 7, QStringLiteral("bench-crm-workspace"));
+    if (!bench.ready())
         return 1;
+    const int runs = bench.runs;
     Database &db = DatabaseHelper::instance().database();
     std::printf("%lld leads, %lld customers\n",
                 db.scalar(QStringLiteral("SELECT COUNT(*) FROM crm_leads")).toLongLong(),

@@ -10,6 +10,7 @@
 //
 // Usage: bench_customer_cash_flow [folder] [--runs N]
 #include "bench_data_copy.h"
+#include "bench_preamble.h"
 
 #include "database/accounts/account_cash_flow_store.h"
 #include "database/customers/customer_account_rows_store.h"
@@ -171,11 +172,11 @@ void measure(Database &db, const char *size, int runs)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const int runs = benchRuns(argc, argv, 5);
-    const std::unique_ptr<QTemporaryDir> copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-cash-flow"));
-    if (!copy)
+    BenchPreamble<QCoreApplication> bench(argc, argv, 5, QStringLiteral("bench-cash-flow"));
+    if (!bench.ready())
         return 1;
+    const int runs = bench.runs;
+    const std::unique_ptr<QTemporaryDir> &copy = bench.copy;
     Database &db = DatabaseHelper::instance().database();
 
     measure(db, "whole set", runs);

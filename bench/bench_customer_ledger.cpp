@@ -8,6 +8,7 @@
 // Usage: bench_customer_ledger [folder] [--runs N]   (run generate_dataset first)
 #include "bench_data_copy.h"
 #include "bench_ledger_data.h"
+#include "bench_preamble.h"
 #include "bench_ui_steps.h"
 
 #include "database/accounts/payment_settlement_store.h"
@@ -53,12 +54,11 @@ void acceptDialogs(QObject *owner)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    StepTimedApplication app(argc, argv);
-    const int runs = benchRuns(argc, argv, 5);
-    const std::unique_ptr<QTemporaryDir> copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-ledger"));
-    if (!copy)
+    BenchPreamble<StepTimedApplication> bench(argc, argv, 5, QStringLiteral("bench-ledger"));
+    if (!bench.ready())
         return 1;
+    const int runs = bench.runs;
+    auto &app = bench.app;
     DatabaseHelper &helper = DatabaseHelper::instance();
     Database &db = helper.database();
     const qint64 customerId = bench::addLedgerCustomerData(db);

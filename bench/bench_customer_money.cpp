@@ -8,10 +8,12 @@
 // the data set in the folder is copied, never changed)
 #include "bench_common.h"
 #include "bench_data_copy.h"
+#include "bench_preamble.h"
 
 #include "database/customers/customer_advance_store.h"
 #include "database/customers/customer_payment_store.h"
 #include "database/customers/customer_store.h"
+#include "database/customers/party_balance_ledger.h"
 #include "database/database_helper.h"
 #include "database/sales/customer_document_store.h"
 #include "database/sales/sales_bill_cancellation_store.h"
@@ -67,11 +69,11 @@ QVariantMap line(Database &db, qint64 productId)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const int runs = benchRuns(argc, argv, 20);
-    const std::unique_ptr<QTemporaryDir> copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-customer-money"));
-    if (!copy)
+    BenchPreamble<QCoreApplication> bench(argc, argv, 20, QStringLiteral("bench-customer-money"));
+    if (!bench.ready())
         return 1;
+    const int runs = bench.runs;
+    const std::unique_ptr<QTemporaryDir> &copy = bench.copy;
     const QString target = DatabaseHelper::databaseFilePath();
 
     {
@@ -167,7 +169,45 @@ int main(int argc, char **argv)
         apply.push_back(benchMillis([&] { advances.applyCustomerAdvanceToBill(openBill, customerId, 150.0); }));
         cancel.push_back(benchMillis([&] { cancellations.cancelSalesBill(billId); }));
     }
+    // Receipts on account with the balances recounted before each commit, and
+    // the same with the recount taken off the connection, as commits ran
+    // before the balances were kept (the file's change notes still written).
+    // Each customer takes an untimed receipt first, so both timed ones meet
+    // its rows in memory; the recounting commit also counts the one before.
+    std::vector<double> keptReceipt, unkeptReceipt, recount;
+    for (int run = 0; run < runs; ++run) {
+        CustomerPaymentStore::Payment payment;
+        payment.branch = QStringLiteral("Head Office");
+        payment.customerId = 1 + (qint64(run) * 7919 + 13) % 50000;
+        payment.financialYear = QStringLiteral("2026-27");
+        payment.paymentDate = QStringLiteral("2026-12-03");
+        payment.amount = 10.0;
+        payment.paymentMode = QStringLiteral("UPI");
+        payments.insertCustomerPayment(payment);
+        db.setBeforeCommit({});
+        unkeptReceipt.push_back(benchMillis([&] { payments.insertCustomerPayment(payment); }));
+        PartyBalanceLedger::attach(db);
+        keptReceipt.push_back(benchMillis([&] { payments.insertCustomerPayment(payment); }));
+        // The recount alone, inside a transaction, without the commit's sync.
+        db.transaction([&](Transaction &txn) {
+            recount.push_back(benchMillis([&] { PartyBalanceLedger::customersChanged(txn, {payment.customerId}); }));
+        });
+    }
+    // The customer with the most bills (a walk-in account of thousands).
+    const qint64 busiest =
+        db.scalar(QStringLiteral("SELECT customer_id FROM bills GROUP BY customer_id ORDER BY COUNT(*) DESC LIMIT 1"))
+            .toLongLong();
+    std::vector<double> busiestRecount;
+    for (int run = 0; run < runs; ++run) {
+        db.transaction([&](Transaction &txn) {
+            busiestRecount.push_back(benchMillis([&] { PartyBalanceLedger::customersChanged(txn, {busiest}); }));
+        });
+    }
     benchReport("receipt on a bill", receipt);
+    benchReport("receipt on account, balances recounted", keptReceipt);
+    benchReport("receipt on account, balances not recounted", unkeptReceipt);
+    benchReport("  the recount of one customer's balance alone", recount);
+    benchReport("  the recount of the customer with the most bills", busiestRecount);
     benchReport("deletion of that receipt", deletion);
     benchReport("advance voucher", voucher);
     benchReport("advance applied to an invoice", apply);

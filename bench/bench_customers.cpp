@@ -7,6 +7,7 @@
 //
 // Usage: bench_customers [folder] [--runs N]   (run generate_dataset first)
 #include "bench_data_copy.h"
+#include "bench_preamble.h"
 #include "bench_ui_steps.h"
 
 #include "database/customers/customer_store.h"
@@ -36,12 +37,11 @@ using namespace erp;
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    StepTimedApplication app(argc, argv);
-    const int runs = benchRuns(argc, argv, 5);
-    const std::unique_ptr<QTemporaryDir> copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-customers"));
-    if (!copy)
+    BenchPreamble<StepTimedApplication> bench(argc, argv, 5, QStringLiteral("bench-customers"));
+    if (!bench.ready())
         return 1;
+    const int runs = bench.runs;
+    auto &app = bench.app;
     DatabaseHelper &helper = DatabaseHelper::instance();
     Database &db = helper.database();
     SessionContext session(std::make_shared<MemorySecureStore>(),

@@ -1,13 +1,15 @@
-// Measures the dashboard's load on the five-year data set: what the overview
-// reads on the UI thread (month figures, sales target, customer due) when the
-// figures are fresh, right after a receipt is written, and the first count of
-// the customer due after the database opens, whole and in the steps the page
-// takes between events.
+// Measures the dashboard's load on a copy of the five-year data set: what
+// the overview reads on the UI thread (month figures, sales target, customer
+// due) on a fresh connection, when nothing changed and right after a receipt
+// is written; and the first open of the copy, whose version step fills the
+// kept customer and supplier balances.
 //
 // Usage: bench_dashboard [folder] [--runs N]   (run generate_dataset first)
-#include "bench_common.h"
+#include "bench_data_copy.h"
 
 #include "database/company/company_store.h"
+#include "database/customers/party_balance_check.h"
+#include "database/customers/party_balance_ledger.h"
 #include "database/dashboard/dashboard_figures_store.h"
 #include "database/database_helper.h"
 #include "database/schema/dashboard_indexes.h"
@@ -26,9 +28,6 @@
 using namespace erp;
 
 namespace {
-
-// Rows the dashboard counts per event-loop turn on a first count.
-constexpr qint64 kStepRows = 25000;
 
 struct Load {
     BusinessDashboardSnapshot snapshot;
@@ -59,16 +58,24 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int runs = benchRuns(argc, argv, 10);
-    useBenchFolder(argc, argv);
-    const QString path = DatabaseHelper::databaseFilePath();
-    if (!QFileInfo::exists(path)) {
-        std::fprintf(stderr, "No data set at %s; run generate_dataset first.\n", qPrintable(path));
+    const std::unique_ptr<QTemporaryDir> copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-dashboard"));
+    if (!copy)
         return 1;
-    }
+    const QString path = DatabaseHelper::databaseFilePath();
     std::printf("File: %s (%.1f MiB)\n", qPrintable(path), double(QFileInfo(path).size()) / (1024.0 * 1024.0));
 
     DatabaseHelper &helper = DatabaseHelper::instance();
+    const int versionBefore = Database::open(path, Database::OpenMode::ReadOnly)->userVersion();
+    std::printf("First open of the copy from version %d (with the balance backfill when older): %.1f ms\n",
+                versionBefore, benchMillis([&] { helper.database(); }));
     Database &db = helper.database();
+    // The version step's fill of the kept balances, on its own (the first
+    // open also checks the copied file whole).
+    std::printf("Customer and supplier balances counted afresh (the backfill): %.1f ms\n",
+                benchMillis([&] { db.transaction([](Transaction &txn) { PartyBalanceLedger::rebuild(txn); }); }));
+    const QStringList differences = PartyBalanceCheck::differences(db);
+    std::printf("Kept balances that differ from a recount of the base rows: %lld\n",
+                static_cast<long long>(differences.size()));
     // The newest month of the data set, as a user opening the dashboard then would see it.
     const QDate newest = QDate::fromString(
         db.scalar(QStringLiteral("SELECT MAX(bill_date) FROM bills")).toString().left(10), Qt::ISODate);
@@ -79,28 +86,16 @@ int main(int argc, char **argv)
                     db.transaction([](Transaction &txn) { DashboardIndexes::ensureDashboardIndexes(txn); });
                 }));
 
-    std::vector<double> firstTurn, steps, cold, coldDue, snapshot, due, warm, afterReceipt, branchLoad;
+    std::vector<double> cold, coldDue, snapshot, due, warm, afterReceipt, branchLoad;
     Load first;
     for (int run = 0; run < runs; ++run) {
-        // A fresh connection: the customer due is counted from the start.
+        // A fresh connection, as right after sign-in.
         helper.closeDatabase();
         helper.database();
         cold.push_back(benchMillis([&] { first = load(all, month); }));
         helper.closeDatabase();
         helper.database();
         coldDue.push_back(benchMillis([&] { figures().getCustomerDueTotal(); }));
-        // The same count in the steps the dashboard takes between events.
-        helper.closeDatabase();
-        helper.database();
-        bool done = false;
-        firstTurn.push_back(benchMillis([&] {
-            figures().getDashboardSnapshot(all, month.year(), month.month());
-            CompanyStore(helper.database()).getDashboardSalesTarget(month.toString(QStringLiteral("yyyy-MM")), all);
-            done = figures().getCustomerDueTotal(kStepRows).has_value();
-        }));
-        while (!done) {
-            steps.push_back(benchMillis([&] { done = figures().getCustomerDueTotal(kStepRows).has_value(); }));
-        }
         snapshot.push_back(benchMillis([&] { figures().getDashboardSnapshot(all, month.year(), month.month()); }));
         due.push_back(benchMillis([&] { figures().getCustomerDueTotal(); }));
         warm.push_back(benchMillis([&] { load(all, month); }));
@@ -127,15 +122,14 @@ int main(int argc, char **argv)
     std::printf("Month %s: invoices %.2f, collections %.2f, open job cards %d, customers due %d (%.2f)\n",
                 qPrintable(month.toString(QStringLiteral("yyyy-MM"))), first.snapshot.monthSales,
                 first.snapshot.monthCollections, first.snapshot.activeJobCards, first.due.count, first.due.total);
-    benchReport("first load after open (full due count)", cold);
-    benchReport("  of which the full customer due count", coldDue);
-    benchReport("  in steps: first turn (figures + first step)", firstTurn);
-    benchReport("  in steps: each later step (25,000 rows)", steps);
+    benchReport("first load on a fresh connection (after sign-in)", cold);
+    benchReport("  customer due on a fresh connection", coldDue);
     benchReport("  month figures (snapshot queries)", snapshot);
     benchReport("  customer due, nothing changed", due);
-    benchReport("load, nothing changed", warm);
+    benchReport("load, nothing changed (reload)", warm);
     benchReport("load, other branch and month", branchLoad);
     benchReport("load after one new receipt", afterReceipt);
     std::printf("Resident memory after the dashboard loads: %.1f MiB\n", benchResidentMiB());
+    DatabaseHelper::instance().closeDatabase();
     return 0;
 }

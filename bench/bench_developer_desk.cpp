@@ -7,6 +7,7 @@
 #include "bench_common.h"
 #include "bench_data_copy.h"
 #include "bench_developer_data.h"
+#include "bench_preamble.h"
 
 #include "database/database_helper.h"
 #include "database/esavai/internal_module_store.h"
@@ -30,13 +31,11 @@ using namespace erp;
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("BRIVANE_PASSWORD_PBKDF2_ITERATIONS", "1000");
-    QApplication app(argc, argv);
-    const auto copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-developer-desk"));
-    if (!copy)
+    BenchPreamble<QApplication> bench(argc, argv, 10, QStringLiteral("bench-developer-desk"));
+    if (!bench.ready())
         return 1;
-    const int runs = benchRuns(argc, argv, 10);
+    const int runs = bench.runs;
     DatabaseHelper &helper = DatabaseHelper::instance();
     Database &db = helper.database();
     InternalModuleStore::ensureTables(db);

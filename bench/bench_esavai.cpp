@@ -7,6 +7,7 @@
 #include "bench_common.h"
 #include "bench_data_copy.h"
 #include "bench_esavai_data.h"
+#include "bench_preamble.h"
 
 #include "database/database_helper.h"
 #include "database/esavai/esavai_download_store.h"
@@ -74,11 +75,10 @@ Json pageOf(const std::string &device, qint64 firstServerId, const QString &day)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const auto copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-esavai"));
-    if (!copy)
+    BenchPreamble<QCoreApplication> bench(argc, argv, 5, QStringLiteral("bench-esavai"));
+    if (!bench.ready())
         return 1;
-    const int runs = benchRuns(argc, argv, 5);
+    const int runs = bench.runs;
     Database &db = DatabaseHelper::instance().database();
     if (!bench::hasEsavaiData(db))
         bench::addEsavaiData(db);

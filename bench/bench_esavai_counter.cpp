@@ -7,6 +7,7 @@
 #include "bench_common.h"
 #include "bench_data_copy.h"
 #include "bench_esavai_data.h"
+#include "bench_preamble.h"
 
 #include "database/database_helper.h"
 #include "database/esavai/esavai_bill_store.h"
@@ -42,11 +43,10 @@ void addExpenses(Database &db, int count)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const auto copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-esavai-counter"));
-    if (!copy)
+    BenchPreamble<QCoreApplication> bench(argc, argv, 20, QStringLiteral("bench-esavai-counter"));
+    if (!bench.ready())
         return 1;
-    const int runs = benchRuns(argc, argv, 20);
+    const int runs = bench.runs;
     Database &db = DatabaseHelper::instance().database();
     InternalModuleStore::ensureTables(db);
     if (!bench::hasEsavaiData(db))

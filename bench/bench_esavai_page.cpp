@@ -7,6 +7,7 @@
 #include "bench_common.h"
 #include "bench_data_copy.h"
 #include "bench_esavai_data.h"
+#include "bench_preamble.h"
 
 #include "database/database_helper.h"
 #include "database/esavai/esavai_bill_store.h"
@@ -29,13 +30,11 @@ using namespace erp;
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("BRIVANE_PASSWORD_PBKDF2_ITERATIONS", "1000");
-    QApplication app(argc, argv);
-    const auto copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-esavai-page"));
-    if (!copy)
+    BenchPreamble<QApplication> bench(argc, argv, 10, QStringLiteral("bench-esavai-page"));
+    if (!bench.ready())
         return 1;
-    const int runs = benchRuns(argc, argv, 10);
+    const int runs = bench.runs;
     DatabaseHelper &helper = DatabaseHelper::instance();
     Database &db = helper.database();
     InternalModuleStore::ensureTables(db);

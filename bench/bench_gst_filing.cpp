@@ -9,6 +9,7 @@
 // written before them)
 #include "bench_data_copy.h"
 #include "bench_gst_data.h"
+#include "bench_preamble.h"
 
 #include "database/gst/gst_filing_store.h"
 #include "models/gst/gst_filing_view.h"
@@ -43,12 +44,10 @@ qsizetype deriveAll(GstFilingView &view)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int runs = benchRuns(argc, argv, 5);
-    const std::unique_ptr<QTemporaryDir> copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-gst"));
-    if (!copy)
+    BenchPreamble<QApplication> bench(argc, argv, 5, QStringLiteral("bench-gst"));
+    if (!bench.ready())
         return 1;
+    const int runs = bench.runs;
     DatabaseHelper &helper = DatabaseHelper::instance();
     Database &db = helper.database();
     if (!bench::hasGstData(db))

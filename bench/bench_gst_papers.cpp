@@ -8,6 +8,7 @@
 // GST rows of bench_gst_data.h when the data set has none)
 #include "bench_data_copy.h"
 #include "bench_gst_data.h"
+#include "bench_preamble.h"
 
 #include "database/gst/gst_filing_store.h"
 #include "models/gst/gst_filing_view.h"
@@ -66,12 +67,10 @@ QByteArray csvOf(const QList<XlsxWorkbookWriter::SheetRow> &rows)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    const int runs = benchRuns(argc, argv, 5);
-    const std::unique_ptr<QTemporaryDir> copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-gst-papers"));
-    if (!copy)
+    BenchPreamble<QGuiApplication> bench(argc, argv, 5, QStringLiteral("bench-gst-papers"));
+    if (!bench.ready())
         return 1;
+    const int runs = bench.runs;
     Database &db = DatabaseHelper::instance().database();
     if (!bench::hasGstData(db))
         std::printf("Adding the GST rows: %.0f ms\n", benchMillis([&] { bench::addGstData(db); }));

@@ -8,6 +8,7 @@
 // Usage: bench_inventory [folder] [--runs N]   (run generate_dataset first)
 #include "bench_common.h"
 #include "bench_data_copy.h"
+#include "bench_preamble.h"
 
 #include "database/database_helper.h"
 #include "database/products/product_list_store.h"
@@ -81,12 +82,10 @@ void settle()
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int runs = benchRuns(argc, argv, 5);
-    const std::unique_ptr<QTemporaryDir> copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-inventory"));
-    if (!copy)
+    BenchPreamble<QApplication> bench(argc, argv, 5, QStringLiteral("bench-inventory"));
+    if (!bench.ready())
         return 1;
+    const int runs = bench.runs;
     Database &db = DatabaseHelper::instance().database();
     const qint64 serialProduct = addSerialProducts(db);
     SessionContext session(std::make_shared<MemorySecureStore>(),

@@ -9,11 +9,13 @@
 // Usage: bench_inventory_reports [folder] [--runs N]   (run generate_dataset first)
 #include "bench_common.h"
 #include "bench_data_copy.h"
+#include "bench_preamble.h"
 
 #include "database/database_helper.h"
 #include "database/products/inventory_dashboard_store.h"
 #include "database/products/inventory_report_store.h"
 #include "database/products/stock_movement_store.h"
+#include "database/schema/report_indexes.h"
 #include "pages/inventory/inventory_dashboard_page.h"
 #include "pages/inventory/inventory_stock_movement_report_page.h"
 #include "pages/inventory/inventory_stock_report_page.h"
@@ -77,12 +79,10 @@ void openThenWait(std::vector<double> &opened, std::vector<double> &shown, const
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int runs = benchRuns(argc, argv, 5);
-    const std::unique_ptr<QTemporaryDir> copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-inventory-reports"));
-    if (!copy)
+    BenchPreamble<QApplication> bench(argc, argv, 5, QStringLiteral("bench-inventory-reports"));
+    if (!bench.ready())
         return 1;
+    const int runs = bench.runs;
     Database &db = DatabaseHelper::instance().database();
     SessionContext session(std::make_shared<MemorySecureStore>(),
                            [] { return QDateTime(QDate(2026, 12, 16), QTime(12, 0)); });
@@ -91,7 +91,7 @@ int main(int argc, char **argv)
                 db.scalar(QStringLiteral("SELECT COUNT(*) FROM stock_history")).toLongLong(),
                 db.scalar(QStringLiteral("SELECT COUNT(*) FROM bill_items")).toLongLong());
     if (!StockMovementStore::hasIndex(db))
-        StockMovementStore::ensureIndex(db);
+        db.transaction([](Transaction &txn) { ReportIndexes::ensure(txn); });
     const auto today = [] { return QDate(2026, 12, 16); };
 
     std::vector<double> dashboard, dashboardShown, movementShown, stockReport, valuation, movement, keystroke, filter,

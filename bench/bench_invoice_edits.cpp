@@ -6,6 +6,7 @@
 // Usage: bench_invoice_edits [folder] [--runs N]   (run generate_dataset first;
 // the data set in the folder is copied, never changed)
 #include "bench_data_copy.h"
+#include "bench_preamble.h"
 
 #include "database/database_helper.h"
 #include "database/sales/invoice_edit_store.h"
@@ -86,11 +87,10 @@ QList<qint64> fiveLineBills(Database &db, int wanted)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const int runs = benchRuns(argc, argv, 20);
-    const std::unique_ptr<QTemporaryDir> copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-invoice-edits"));
-    if (!copy)
+    BenchPreamble<QCoreApplication> bench(argc, argv, 20, QStringLiteral("bench-invoice-edits"));
+    if (!bench.ready())
         return 1;
+    const int runs = bench.runs;
     Database &db = DatabaseHelper::instance().database();
 
     Actor actor;

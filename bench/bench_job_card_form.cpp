@@ -7,6 +7,7 @@
 //   bench_job_card_form /tmp/bench_data [--runs N]
 #include "bench_common.h"
 #include "bench_data_copy.h"
+#include "bench_preamble.h"
 
 #include "database/database_helper.h"
 #include "pages/services/service_job_card_page.h"
@@ -53,12 +54,10 @@ QVariantMap prefill(Database &db, int run)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int runs = benchRuns(argc, argv, 20);
-    const std::unique_ptr<QTemporaryDir> copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-job-card-form"));
-    if (!copy)
+    BenchPreamble<QApplication> bench(argc, argv, 20, QStringLiteral("bench-job-card-form"));
+    if (!bench.ready())
         return 1;
+    const int runs = bench.runs;
     Database &db = DatabaseHelper::instance().database();
     SessionContext session(std::make_shared<MemorySecureStore>());
 

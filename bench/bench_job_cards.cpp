@@ -7,6 +7,7 @@
 // Usage: bench_job_cards [folder] [--runs N]
 #include "bench_data_copy.h"
 #include "bench_job_card_data.h"
+#include "bench_preamble.h"
 
 #include "database/crm/after_service_store.h"
 #include "database/database_helper.h"
@@ -49,11 +50,10 @@ QVariantMap cardValues(int run)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const int runs = benchRuns(argc, argv, 30);
-    const std::unique_ptr<QTemporaryDir> copy = copyBenchDataSet(argc, argv, QStringLiteral("bench_job_cards"));
-    if (!copy)
+    BenchPreamble<QCoreApplication> bench(argc, argv, 30, QStringLiteral("bench_job_cards"));
+    if (!bench.ready())
         return 1;
+    const int runs = bench.runs;
     Database &db = DatabaseHelper::instance().database();
     bench::addJobCardWorkData(db);
     const qint64 customerId = db.scalar(QStringLiteral("SELECT MAX(id) FROM customers")).toLongLong();

@@ -13,6 +13,7 @@
 // first; the data set in the folder is copied, never changed)
 #include "bench_common.h"
 #include "bench_data_copy.h"
+#include "bench_preamble.h"
 #include "bench_staff_data.h"
 
 #include "database/accounts/account_movement_cache.h"
@@ -46,11 +47,10 @@ void timeStep(const char *name, int runs, const std::function<void()> &step)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const int runs = benchRuns(argc, argv, 10);
-    const std::unique_ptr<QTemporaryDir> copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-monthly-req"));
-    if (!copy)
+    BenchPreamble<QCoreApplication> bench(argc, argv, 10, QStringLiteral("bench-monthly-req"));
+    if (!bench.ready())
         return 1;
+    const int runs = bench.runs;
     Database &db = DatabaseHelper::instance().database();
     if (!bench::hasStaffData(db)) {
         std::printf("adding the staff, accounts and loan rows     %8.2f ms\n",

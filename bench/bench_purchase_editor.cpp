@@ -7,6 +7,7 @@
 // Usage: bench_purchase_editor [folder] [--runs N]   (run generate_dataset first)
 #include "bench_common.h"
 #include "bench_data_copy.h"
+#include "bench_preamble.h"
 
 #include "database/database_helper.h"
 #include "database/products/product_search_store.h"
@@ -67,12 +68,10 @@ std::unique_ptr<PurchaseBillPage> openPage(SessionContext &session, Database &db
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int runs = benchRuns(argc, argv, 5);
-    const std::unique_ptr<QTemporaryDir> copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-purchase-editor"));
-    if (!copy)
+    BenchPreamble<QApplication> bench(argc, argv, 5, QStringLiteral("bench-purchase-editor"));
+    if (!bench.ready())
         return 1;
+    const int runs = bench.runs;
     Database &db = DatabaseHelper::instance().database();
     SessionContext session(std::make_shared<MemorySecureStore>(),
                            [] { return QDateTime(QDate(2026, 12, 16), QTime(12, 0)); });

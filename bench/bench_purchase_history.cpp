@@ -8,6 +8,7 @@
 // first; the data set in the folder is copied, never changed)
 #include "bench_common.h"
 #include "bench_data_copy.h"
+#include "bench_preamble.h"
 #include "bench_purchase_order_data.h"
 
 #include "database/database_helper.h"
@@ -25,13 +26,10 @@ using namespace erp;
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    const int runs = benchRuns(argc, argv, 20);
-    const std::unique_ptr<QTemporaryDir> copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-purchase-history"));
-    if (!copy)
+    BenchPreamble<QGuiApplication> bench(argc, argv, 20, QStringLiteral("bench-purchase-history"));
+    if (!bench.ready())
         return 1;
+    const int runs = bench.runs;
 
     Database &db = DatabaseHelper::instance().database();
     if (!bench::hasPurchaseOrderData(db)) {

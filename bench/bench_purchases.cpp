@@ -7,6 +7,7 @@
 // the data set in the folder is copied, never changed)
 #include "bench_common.h"
 #include "bench_data_copy.h"
+#include "bench_preamble.h"
 #include "bench_purchase_data.h"
 #include "bench_staff_data.h"
 
@@ -39,11 +40,10 @@ QVariantMap purchaseLine(qint64 product, qint64 quantity, const QVariantList &se
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const int runs = benchRuns(argc, argv, 20);
-    const std::unique_ptr<QTemporaryDir> copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-purchases"));
-    if (!copy)
+    BenchPreamble<QCoreApplication> bench(argc, argv, 20, QStringLiteral("bench-purchases"));
+    if (!bench.ready())
         return 1;
+    const int runs = bench.runs;
 
     Database &db = DatabaseHelper::instance().database();
     if (!bench::hasStaffData(db))

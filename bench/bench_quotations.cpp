@@ -8,6 +8,7 @@
 // Usage: bench_quotations [folder] [--runs N]   (run generate_dataset first)
 #include "bench_common.h"
 #include "bench_data_copy.h"
+#include "bench_preamble.h"
 #include "bench_quotation_data.h"
 
 #include "database/database_helper.h"
@@ -31,12 +32,10 @@ using namespace erp;
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int runs = benchRuns(argc, argv, 5);
-    const std::unique_ptr<QTemporaryDir> copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-quotations"));
-    if (!copy)
+    BenchPreamble<QApplication> bench(argc, argv, 5, QStringLiteral("bench-quotations"));
+    if (!bench.ready())
         return 1;
+    const int runs = bench.runs;
     Database &db = DatabaseHelper::instance().database();
     bench::addQuotationData(db);
     // The data set's last day, so the periods hold its newest quotations.

@@ -11,6 +11,7 @@
 #include "database/accounts/account_journal_store.h"
 #include "database/accounts/account_movement_store.h"
 #include "database/esavai/internal_module_store.h"
+#include "database/schema/core_schema.h"
 #include "database/sqlite/database.h"
 #include "database/sqlite/transaction.h"
 
@@ -33,7 +34,7 @@ inline void addReportData(Database &db)
         InternalModuleStore::ensureTables(txn);
         // History, not changes to upload.
         txn.execute(QStringLiteral("UPDATE offline_sync_meta SET applying_download = 1 WHERE id = 1"));
-        AccountJournalStore::ensureSchema(txn);
+        CoreSchema::createAccountJournalTable(txn);
         if (txn.scalar(QStringLiteral("SELECT COUNT(*) FROM company_branches")).toLongLong() == 0) {
             txn.insert(QStringLiteral("company_branches"),
                        {{QStringLiteral("branch_name"), QStringLiteral("Head Office")},
@@ -66,7 +67,7 @@ inline void addReportData(Database &db)
 // The opening cash and bank of both branches, before any money moves.
 inline void addOpeningBalances(Database &db)
 {
-    db.transaction([](Transaction &txn) { AccountJournalStore::ensureSchema(txn); });
+    db.transaction([](Transaction &txn) { CoreSchema::createAccountJournalTable(txn); });
     AccountCashFlowStore(db).saveAccountOpeningBalances(QStringLiteral("Head Office"), 25000.0, 300000.0);
     AccountCashFlowStore(db).saveAccountOpeningBalances(kSecondBranch, 10000.0, 0.0);
 }

@@ -10,6 +10,8 @@
 //        [--ensure-indexes yes]
 #include "bench_report_tab_times.h"
 
+#include "database/schema/report_indexes.h"
+
 using namespace erp;
 
 int main(int argc, char **argv)
@@ -34,7 +36,8 @@ int main(int argc, char **argv)
         if (path.isEmpty())
             return 1;
         const std::unique_ptr<Database> writable = Database::open(path);
-        std::printf("report indexes built in %.1f ms\n", benchMillis([&] { ReportStore::ensureIndexes(*writable); }));
+        std::printf("report indexes built in %.1f ms\n",
+                    benchMillis([&] { writable->transaction([](Transaction &txn) { ReportIndexes::ensure(txn); }); }));
     }
     const std::unique_ptr<Database> db = openBenchDataSetReadOnly(argc, argv);
     if (!db)

@@ -9,10 +9,12 @@
 // works on a copy, and adds the report rows of bench_report_data.h to a
 // data set written before them)
 #include "bench_data_copy.h"
+#include "bench_preamble.h"
 #include "bench_report_data.h"
 #include "bench_report_tab_times.h"
 
 #include "database/reports/report_store.h"
+#include "database/schema/report_indexes.h"
 #include "pages/reports/profit_loss_tab.h"
 #include "pages/reports/reports_page.h"
 
@@ -28,12 +30,10 @@ using namespace erp;
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int runs = benchRuns(argc, argv, 10);
-    const std::unique_ptr<QTemporaryDir> copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-reports"));
-    if (!copy)
+    BenchPreamble<QApplication> bench(argc, argv, 10, QStringLiteral("bench-reports"));
+    if (!bench.ready())
         return 1;
+    const int runs = bench.runs;
     DatabaseHelper &helper = DatabaseHelper::instance();
     Database &db = helper.database();
     if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'developer_sales'")).toInt() == 0 ||
@@ -41,7 +41,8 @@ int main(int argc, char **argv)
         std::printf("Adding the report rows: %.0f ms\n", benchMillis([&] { bench::addReportData(db); }));
     }
     std::printf("Prepare (tables): %.1f ms\n", benchMillis([&] { ReportStore::prepare(db); }));
-    std::printf("Indexes (once per file): %.1f ms\n", benchMillis([&] { ReportStore::ensureIndexes(db); }));
+    std::printf("Indexes (once per file): %.1f ms\n",
+                benchMillis([&] { db.transaction([](Transaction &txn) { ReportIndexes::ensure(txn); }); }));
 
     const QDate today = QDate::fromString(
         db.scalar(QStringLiteral("SELECT MAX(bill_date) FROM bills")).toString().left(10), Qt::ISODate);

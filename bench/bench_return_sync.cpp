@@ -6,6 +6,7 @@
 // Usage: bench_return_sync [folder] [--runs N]
 #include "bench_common.h"
 #include "bench_data_copy.h"
+#include "bench_preamble.h"
 #include "bench_return_data.h"
 
 #include "database/sync/offline_document_item_store.h"
@@ -127,11 +128,10 @@ json otherDeviceNote(Database &db, qint64 serverId, qint64 billId)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const int runs = benchRuns(argc, argv, 20);
-    auto copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-return-sync"));
-    if (!copy)
+    BenchPreamble<QCoreApplication> bench(argc, argv, 20, QStringLiteral("bench-return-sync"));
+    if (!bench.ready())
         return 1;
+    const int runs = bench.runs;
     Database &db = DatabaseHelper::instance().database();
     bench::ensureBillLookupIndexes(db);
     bench::addReturnData(db);

@@ -8,6 +8,7 @@
 // the data set in the folder is copied, never changed)
 #include "bench_data_copy.h"
 #include "bench_keystrokes.h"
+#include "bench_preamble.h"
 #include "bench_ui_steps.h"
 
 #include "database/database_helper.h"
@@ -206,13 +207,11 @@ void benchSalesReturns(SessionContext &session, Database &db, int runs)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("BRIVANE_PASSWORD_PBKDF2_ITERATIONS", "1000");
-    StepTimedApplication app(argc, argv);
-    const int runs = benchRuns(argc, argv, 5);
-    const std::unique_ptr<QTemporaryDir> copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-screen-steps"));
-    if (!copy)
+    BenchPreamble<StepTimedApplication> bench(argc, argv, 5, QStringLiteral("bench-screen-steps"));
+    if (!bench.ready())
         return 1;
+    const int runs = bench.runs;
     DatabaseHelper &helper = DatabaseHelper::instance();
     Database &db = helper.database();
     SessionContext session(std::make_shared<MemorySecureStore>());

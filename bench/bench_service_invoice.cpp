@@ -8,6 +8,7 @@
 #include "bench_common.h"
 #include "bench_data_copy.h"
 #include "bench_job_card_data.h"
+#include "bench_preamble.h"
 
 #include "database/database_helper.h"
 #include "database/sales/customer_document_store.h"
@@ -76,12 +77,10 @@ QVariantMap completedCard(Database &db, const Customer &customer, int run)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int runs = benchRuns(argc, argv, 20);
-    const std::unique_ptr<QTemporaryDir> copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-service-invoice"));
-    if (!copy)
+    BenchPreamble<QApplication> bench(argc, argv, 20, QStringLiteral("bench-service-invoice"));
+    if (!bench.ready())
         return 1;
+    const int runs = bench.runs;
     Database &db = DatabaseHelper::instance().database();
     bench::addJobCardWorkData(db);
     SessionContext session(std::make_shared<MemorySecureStore>());

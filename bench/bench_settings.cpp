@@ -9,6 +9,7 @@
 // the data set in the folder is copied, never changed)
 #include "bench_data_copy.h"
 #include "bench_http_request.h"
+#include "bench_preamble.h"
 #include "bench_ui_steps.h"
 
 #include "database/database_helper.h"
@@ -107,12 +108,11 @@ private:
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    StepTimedApplication app(argc, argv);
-    const int runs = benchRuns(argc, argv, 10);
-    const std::unique_ptr<QTemporaryDir> copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-settings"));
-    if (!copy)
+    BenchPreamble<StepTimedApplication> bench(argc, argv, 10, QStringLiteral("bench-settings"));
+    if (!bench.ready())
         return 1;
+    const int runs = bench.runs;
+    const std::unique_ptr<QTemporaryDir> &copy = bench.copy;
     DatabaseHelper &helper = DatabaseHelper::instance();
     Database &db = helper.database();
     SessionContext session(std::make_shared<MemorySecureStore>());

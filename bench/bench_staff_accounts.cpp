@@ -7,6 +7,7 @@
 // first; the data set in the folder is copied, never changed)
 #include "bench_common.h"
 #include "bench_data_copy.h"
+#include "bench_preamble.h"
 #include "bench_staff_data.h"
 
 #include "database/accounts/account_cash_flow_store.h"
@@ -39,11 +40,10 @@ void timeRead(const char *name, int runs, const std::function<qsizetype()> &read
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const int runs = benchRuns(argc, argv, 20);
-    const std::unique_ptr<QTemporaryDir> copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-staff-accounts"));
-    if (!copy)
+    BenchPreamble<QCoreApplication> bench(argc, argv, 20, QStringLiteral("bench-staff-accounts"));
+    if (!bench.ready())
         return 1;
+    const int runs = bench.runs;
 
     Database &db = DatabaseHelper::instance().database();
     if (!bench::hasStaffData(db)) {

@@ -9,6 +9,7 @@
 // first; the data set in the folder is copied, never changed)
 #include "bench_common.h"
 #include "bench_data_copy.h"
+#include "bench_preamble.h"
 #include "bench_staff_data.h"
 
 #include "database/database_helper.h"
@@ -27,12 +28,10 @@ using namespace erp;
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int runs = benchRuns(argc, argv, 20);
-    const std::unique_ptr<QTemporaryDir> copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-staff"));
-    if (!copy)
+    BenchPreamble<QApplication> bench(argc, argv, 20, QStringLiteral("bench-staff"));
+    if (!bench.ready())
         return 1;
+    const int runs = bench.runs;
     Database &db = DatabaseHelper::instance().database();
     if (!bench::hasStaffData(db))
         bench::addStaffData(db);

@@ -7,6 +7,7 @@
 // It saves payments, so it works on a copy of the shared data set:
 //   bench_supplier_screens /tmp/bench_data [--runs N]
 #include "bench_data_copy.h"
+#include "bench_preamble.h"
 #include "bench_ui_steps.h"
 
 #include "database/database_helper.h"
@@ -27,13 +28,10 @@ using namespace erp;
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    StepTimedApplication app(argc, argv);
-    const int runs = benchRuns(argc, argv, 7);
-    const auto copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-supplier-screens"));
-    if (!copy)
+    BenchPreamble<StepTimedApplication> bench(argc, argv, 7, QStringLiteral("bench-supplier-screens"));
+    if (!bench.ready())
         return 1;
+    const int runs = bench.runs;
     Database &db = DatabaseHelper::instance().database();
     const qint64 busiest =
         db.scalar(QStringLiteral("SELECT supplier_id FROM purchase_bills GROUP BY supplier_id ORDER BY COUNT(*) DESC "

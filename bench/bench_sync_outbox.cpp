@@ -9,9 +9,9 @@
 #include "bench_common.h"
 
 #include "database/database_helper.h"
+#include "database/schema/offline_sync_schema.h"
 #include "database/schema/schema_open_pass.h"
 #include "database/sqlite/database.h"
-#include "database/sync/offline_sync_store.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -183,7 +183,7 @@ int main(int argc, char **argv)
     for (int run = 0; run < runs; ++run) {
         wholePass.push_back(benchMillis([&] { SchemaOpenPass::ensureSchemaOnOpen(*tracked); }));
         outboxPass.push_back(
-            benchMillis([&] { tracked->transaction([](Transaction &txn) { OfflineSyncStore::ensureSchema(txn); }); }));
+            benchMillis([&] { tracked->transaction([](Transaction &txn) { OfflineSyncSchema::ensure(txn); }); }));
     }
     benchReport("open-time pass, unchanged file", wholePass);
     benchReport("  of which the outbox schema", outboxPass);

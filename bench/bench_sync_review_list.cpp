@@ -5,6 +5,7 @@
 //
 // Usage: bench_sync_review_list [folder] [--runs N]
 #include "bench_data_copy.h"
+#include "bench_preamble.h"
 
 #include "database/schema/schema_open_pass.h"
 #include "database/sync/offline_sync_store.h"
@@ -31,11 +32,11 @@ void reportReviews(Database &db, int runs, const char *name)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const int runs = benchRuns(argc, argv, 20);
-    const auto copy = copyBenchDataSet(argc, argv, QStringLiteral("bench_sync_review_list"));
-    if (!copy)
+    BenchPreamble<QCoreApplication> bench(argc, argv, 20, QStringLiteral("bench_sync_review_list"));
+    if (!bench.ready())
         return 1;
+    const int runs = bench.runs;
+    const std::unique_ptr<QTemporaryDir> &copy = bench.copy;
     auto db = Database::open(DatabaseHelper::databaseFilePath());
     const double pass = benchMillis([&] { SchemaOpenPass::ensureSchemaOnOpen(*db); });
     std::printf("open-time pass on the copy (adds the review index): %.0f ms\n", pass);

@@ -11,6 +11,7 @@
 // the data set in the folder is copied, never changed)
 #include "bench_common.h"
 #include "bench_data_copy.h"
+#include "bench_preamble.h"
 #include "bench_user_data.h"
 
 #include "database/backup_inspection.h"
@@ -49,12 +50,11 @@ void writeSmallBackup(const QString &path)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int runs = benchRuns(argc, argv, 10);
-    const std::unique_ptr<QTemporaryDir> copy = copyBenchDataSet(argc, argv, QStringLiteral("bench-settings"));
-    if (!copy)
+    BenchPreamble<QApplication> bench(argc, argv, 10, QStringLiteral("bench-settings"));
+    if (!bench.ready())
         return 1;
+    const int runs = bench.runs;
+    const std::unique_ptr<QTemporaryDir> &copy = bench.copy;
     DatabaseHelper &helper = DatabaseHelper::instance();
     std::printf("adding sign-ins and audit entries             %8.2f ms\n",
                 benchMillis([&] { bench::addUserHistory(helper.database()); }));

@@ -1,6 +1,7 @@
 // The program the user starts (see Runner).
 #include "runner.h"
 
+#include "platform/desktop_identity.h"
 #include "platform/private_files.h"
 #include "utils/app_version.h"
 
@@ -14,5 +15,6 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Brivane"));
     QCoreApplication::setApplicationName(QStringLiteral("BRIVANE ZURI ERP"));
     QCoreApplication::setApplicationVersion(erp::AppVersion::fullVersion());
+    erp::DesktopIdentity::apply();
     return erp::Runner::run(argc, argv);
 }

@@ -4,7 +4,7 @@
 set -eu
 
 PACKAGES="
-g++ cmake ninja-build ccache pkg-config
+g++ cmake ninja-build ccache pkg-config dpkg-dev
 qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
 qt6-httpserver-dev qt6-websockets-dev libxkbcommon-dev
 qtkeychain-qt6-dev
@@ -14,6 +14,7 @@ libssl-dev openssl
 libxlsxwriter-dev libzip-dev
 libqrencode-dev
 fonts-noto-core fonts-material-design-icons-iconfont
+qt6-gtk-platformtheme
 googletest libgtest-dev libgmock-dev libbenchmark-dev
 poppler-utils libfaketime
 dbus-daemon gnome-keyring libsecret-tools

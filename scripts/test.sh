@@ -14,3 +14,6 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DERP_BUIL
 cmake --build "$BUILD_DIR" -j "${BUILD_JOBS:-$(nproc)}"
 cd "$BUILD_DIR"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 600
+# The Debian package from the same build; scripts/check-deb.sh tries it on a
+# fresh Debian 12 (too slow and networked for every run).
+cpack -G DEB

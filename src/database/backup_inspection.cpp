@@ -1,10 +1,10 @@
 #include "database/backup_inspection.h"
 
 #include "database/database_helper.h"
+#include "database/sqlite/read_pool.h"
 
 #include <QFileInfo>
 #include <QPointer>
-#include <QThread>
 
 namespace erp {
 
@@ -65,21 +65,33 @@ void BackupInspection::startNext()
     // Keyed as the file was before the check: a file that changes while it
     // is read is inspected again the next time it is asked for.
     const QString key = keyOf(job.path);
-    auto answer = std::make_shared<nlohmann::ordered_json>();
     const Inspect inspect = m_inspect;
     const QString path = job.path;
-    QThread *worker = QThread::create([inspect, path, answer] {
-        try {
-            *answer = inspect(path);
-        } catch (const std::exception &error) {
-            (*answer)["valid"] = false;
-            (*answer)["error"] = error.what();
-        }
-    });
-    worker->setObjectName(QStringLiteral("BackupInspection"));
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    connect(worker, &QThread::finished, this, [this, job, key, answer] { finish(job, key, *answer); });
-    worker->start();
+    // On the live file's read pool, opening the backup on a connection of
+    // its own; the pool stays while the inspection runs.
+    const std::shared_ptr<ReadPool> pool = ReadPool::shared(DatabaseHelper::databaseFilePath());
+    pool->submitOwn(
+        [inspect, path, pool]() -> std::any {
+            nlohmann::ordered_json answer;
+            try {
+                answer = inspect(path);
+            } catch (const std::exception &error) {
+                answer["valid"] = false;
+                answer["error"] = error.what();
+            }
+            return answer;
+        },
+        this,
+        [this, job, key](const std::any &answer, const QString &error) {
+            nlohmann::ordered_json told;
+            if (answer.has_value()) {
+                told = std::any_cast<nlohmann::ordered_json>(answer);
+            } else {
+                told["valid"] = false;
+                told["error"] = error.toStdString();
+            }
+            finish(job, key, told);
+        });
 }
 
 void BackupInspection::finish(const Job &job, const QString &key, const nlohmann::ordered_json &answer)

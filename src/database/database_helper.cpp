@@ -6,6 +6,7 @@
 #include "database/schema/schema_creation.h"
 #include "database/schema/schema_migration.h"
 #include "database/schema/schema_open_pass.h"
+#include "database/sqlite/read_pool.h"
 #include "platform/data_folder_lock.h"
 #include "platform/private_files.h"
 #include "utils/erp_error.h"
@@ -22,6 +23,14 @@ namespace erp {
 namespace {
 
 const QString kRollbackKeptAction = QStringLiteral("RESTORE_ROLLBACK_COPY_KEPT");
+
+// The read pool of the open live file, kept from its open to its close so
+// its connections last the session rather than one screen.
+std::shared_ptr<ReadPool> &livePool()
+{
+    static std::shared_ptr<ReadPool> pool;
+    return pool;
+}
 
 } // namespace
 
@@ -73,6 +82,7 @@ Database &DatabaseHelper::database()
         throw;
     }
     m_opening = false;
+    livePool() = ReadPool::shared(m_database->path());
     try {
         sweepLeftovers(*m_database);
     } catch (const std::exception &) {
@@ -91,6 +101,16 @@ void DatabaseHelper::closeDatabase()
 void DatabaseHelper::closeLive(bool stamp)
 {
     stopBackgroundCheck();
+    // The pool's connections must not outlive the live one, nor read a file
+    // that a restore is about to replace. Outside the lock: a check of the
+    // file running on the pool takes it.
+    std::shared_ptr<ReadPool> pool;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        pool = std::exchange(livePool(), nullptr);
+    }
+    if (pool)
+        pool->close();
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const bool wasOpen = m_database && m_database->isOpen();
     const QString path = wasOpen ? m_database->path() : QString();

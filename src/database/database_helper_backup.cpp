@@ -1,5 +1,6 @@
 #include "database/database_helper.h"
 
+#include "database/sqlite/disk_full.h"
 #include "platform/durable_files.h"
 #include "platform/private_files.h"
 #include "utils/erp_error.h"
@@ -96,6 +97,27 @@ void removeIfExists(const QString &path)
         throw GeneralError(QStringLiteral("Unable to delete ") + path);
 }
 
+// A copy that failed half way leaves nothing behind: no ".partial", no journal of it.
+void removeUnfinishedCopy(const QString &partialPath)
+{
+    QFile::remove(partialPath);
+    QFile::remove(partialPath + QStringLiteral("-journal"));
+}
+
+// A plain file copy into the backup folder failed: names what could not be
+// done, the folder when the live file itself reads fine.
+[[noreturn]] void refuseCopy(const QString &livePath, const QString &partialPath, const QString &error, bool noSpace)
+{
+    const QString folder = DiskFull::folderOf(partialPath);
+    if (noSpace)
+        throw GeneralError(DiskFull::sentence(folder));
+    QFile source(livePath);
+    if (source.open(QIODevice::ReadOnly))
+        throw GeneralError(QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(folder) +
+                           QStringLiteral(": ") + error);
+    throw GeneralError(QStringLiteral("Unable to copy ") + livePath + QStringLiteral(": ") + error);
+}
+
 void renameFile(const QString &from, const QString &to)
 {
     QFile file(from);
@@ -123,7 +145,12 @@ QString copyDatabaseAsBackup(const QString &prefix, const Database &source,
                                               backupTimestamp(QDateTime::currentDateTime()) + QStringLiteral(".db"));
     const QString partialPath = finalPath + QStringLiteral(".partial");
     removeIfExists(partialPath);
-    source.backupTo(partialPath);
+    try {
+        source.backupTo(partialPath);
+    } catch (...) {
+        removeUnfinishedCopy(partialPath);
+        throw;
+    }
     const nlohmann::ordered_json summary = DatabaseHelper::validateBackupFile(partialPath);
     renameFile(partialPath, finalPath);
     DatabaseHelper::writeBackupManifest(finalPath, summary);
@@ -155,8 +182,9 @@ QString copyClosedDatabaseAsFastExitBackup(int schemaVersion, const QString &liv
             onlineCopyFile(livePath, partialPath);
         } else {
             QString error;
-            if (!DurableFiles::copyFile(livePath, partialPath, &error))
-                throw GeneralError(QStringLiteral("Unable to copy ") + livePath + QStringLiteral(": ") + error);
+            bool noSpace = false;
+            if (!DurableFiles::copyFile(livePath, partialPath, &error, &noSpace))
+                refuseCopy(livePath, partialPath, error, noSpace);
             if (QFileInfo(partialPath).size() != sourceSize)
                 throw StateError(QStringLiteral("Automatic exit backup copy was incomplete."));
             // A backup never depends on a log beside it.
@@ -169,7 +197,7 @@ QString copyClosedDatabaseAsFastExitBackup(int schemaVersion, const QString &liv
         if (!DurableFiles::syncFile(partialPath))
             throw GeneralError(QStringLiteral("Unable to write ") + partialPath + QStringLiteral(" to the disk."));
     } catch (...) {
-        QFile::remove(partialPath);
+        removeUnfinishedCopy(partialPath);
         throw;
     }
 

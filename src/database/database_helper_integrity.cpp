@@ -1,15 +1,16 @@
 // The daily full check of a live file that opened on its clean-close stamp:
 // damage at rest changes no size, time or header counter, so only reading
-// every page finds it. It runs on a read-only connection of its own, beside
-// the open handle, and never blocks a screen.
+// every page finds it. It runs on the file's read pool, on a read-only
+// connection of its own beside the open handle, and never blocks a screen.
 #include "database/database_helper.h"
+
+#include "database/sqlite/read_pool.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QMetaObject>
 
 #include <atomic>
-#include <thread>
 
 namespace erp {
 
@@ -31,15 +32,10 @@ struct DatabaseHelper::BackgroundCheck {
     BackgroundCheck() = default;
     BackgroundCheck(const BackgroundCheck &) = delete;
     BackgroundCheck &operator=(const BackgroundCheck &) = delete;
-    // Every owner joins the thread before letting go; this only keeps a
-    // stray end from taking the program down with it.
-    ~BackgroundCheck()
-    {
-        if (thread.joinable())
-            thread.detach();
-    }
+    ~BackgroundCheck() = default;
 
-    std::thread thread;
+    std::shared_ptr<ReadPool> pool;
+    ReadTicket read;
     std::atomic<bool> cancelled{false};
     // The connection the check reads through, while it does.
     std::mutex mutex;
@@ -144,7 +140,8 @@ void DatabaseHelper::startBackgroundCheckIfDue()
     const QString live = m_database->path();
     auto check = std::make_shared<BackgroundCheck>();
     m_backgroundCheck = check;
-    check->thread = std::thread([this, check, live] {
+    check->pool = ReadPool::shared(live);
+    check->read = check->pool->submitOwn([this, check, live] {
         const CheckResult result = check->run(live);
         // Back on the UI thread; a check stopped meanwhile is no longer current.
         QMetaObject::invokeMethod(
@@ -156,8 +153,6 @@ void DatabaseHelper::startBackgroundCheckIfDue()
                         return;
                     m_backgroundCheck.reset();
                 }
-                if (check->thread.joinable())
-                    check->thread.join();
                 if (result.cancelled)
                     return;
                 if (result.passed) {
@@ -179,6 +174,7 @@ void DatabaseHelper::startBackgroundCheckIfDue()
                                      .arg(result.report, QDir::toNativeSeparators(result.goodBackup), keep));
             },
             Qt::QueuedConnection);
+        return std::any();
     });
 }
 
@@ -197,8 +193,7 @@ void DatabaseHelper::stopBackgroundCheck()
         if (check->reading)
             check->reading->interrupt();
     }
-    if (check->thread.joinable())
-        check->thread.join();
+    check->read.wait();
 }
 
 void DatabaseHelper::setDamageNoticeHandler(std::function<void(const QString &)> handler)

@@ -1,8 +1,10 @@
-// The check of the live file ahead of its open: the full validation, or the
-// cheap checks for a file exactly as this program left it at a clean close.
+// The check of the live file ahead of its open: the quick check of every page,
+// or only the cheap checks for a file exactly as this program left it at a
+// clean close. Either way the full check follows on the read pool.
 #include "database/database_helper.h"
 
 #include "database/live_file_stamp.h"
+#include "utils/erp_error.h"
 
 #include <QFileInfo>
 
@@ -43,6 +45,19 @@ DatabaseHelper::FileStamp DatabaseHelper::stampOf(const QString &file)
     return stamp;
 }
 
+namespace {
+
+void quickCheck(const QString &path)
+{
+    const std::unique_ptr<Database> db = Database::open(path, Database::OpenMode::ReadOnly);
+    const QVariant answer = db->scalar(QStringLiteral("PRAGMA quick_check"));
+    const QString report = answer.isValid() ? answer.toString().toLower() : QString();
+    if (report != QLatin1String("ok"))
+        throw StateError(QStringLiteral("SQLite integrity check failed: ") + report);
+}
+
+} // namespace
+
 DatabaseHelper::CheckedFile DatabaseHelper::checkLiveFile(const QString &path, const std::function<void()> &onFullCheck)
 {
     CheckedFile checked;
@@ -61,11 +76,26 @@ DatabaseHelper::CheckedFile DatabaseHelper::checkLiveFile(const QString &path, c
         onFullCheck();
     recoverLiveFile(path);
     const FileStamp before = stampOf(path);
-    validateBackupFile(path);
+    // The quick check reads every page but skips matching each index to its
+    // table: about a second on years of books, where the full check took
+    // half a minute before anyone could sign in. The full check runs on the
+    // read pool after sign-in, as for a file opened on its stamp.
+    try {
+        validateCheaply(path);
+    } catch (const StateError &) {
+        // Damage is the truer reason for a version or table that reads
+        // wrong: the page check's finding goes first.
+        try {
+            quickCheck(path);
+        } catch (const StateError &) {
+            throw;
+        } catch (const std::exception &) {
+        }
+        throw;
+    }
+    quickCheck(path);
     // A file that changed while it was read proves nothing.
     checked.stamp = stampOf(path) == before ? before : FileStamp{};
-    checked.fullCheckPassedAt = QDateTime::currentDateTimeUtc();
-    checked.fullCheckRan = true;
     return checked;
 }
 

@@ -1,24 +1,15 @@
 #include "database/live_file_check.h"
 
 #include "database/database_helper.h"
+#include "database/sqlite/read_pool.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
-#include <QThread>
 
 #include <memory>
 
 namespace erp {
-
-namespace {
-
-struct Outcome {
-    bool valid = false;
-    QString error;
-};
-
-} // namespace
 
 LiveFileCheck::LiveFileCheck(DatabaseHelper &helper, QObject *parent) : QObject(parent), m_helper(helper) {}
 
@@ -35,11 +26,13 @@ void LiveFileCheck::start()
         return;
     }
 
-    auto outcome = std::make_shared<Outcome>();
     const QPointer<LiveFileCheck> self(this);
     DatabaseHelper *helper = &m_helper;
-    QThread *worker = QThread::create([helper, outcome, self] {
-        try {
+    // On the live file's read pool; the pool stays while the check runs,
+    // and a check that outlives this object only finds nobody to tell.
+    const std::shared_ptr<ReadPool> pool = ReadPool::shared(DatabaseHelper::databaseFilePath());
+    pool->submitOwn(
+        [helper, self, pool]() -> std::any {
             helper->checkLiveFileBeforeOpen([self] {
                 // Told on the UI thread, where this object lives (or is gone).
                 QMetaObject::invokeMethod(
@@ -50,17 +43,9 @@ void LiveFileCheck::start()
                     },
                     Qt::QueuedConnection);
             });
-            outcome->valid = true;
-        } catch (const std::exception &error) {
-            outcome->error = QString::fromUtf8(error.what());
-        }
-    });
-    worker->setObjectName(QStringLiteral("LiveFileCheck"));
-    // The thread ends on its own; a check that outlives this object only
-    // finds nobody to tell.
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    connect(worker, &QThread::finished, this, [this, outcome] { finish(outcome->valid, outcome->error); });
-    worker->start();
+            return true;
+        },
+        this, [this](const std::any &, const QString &error) { finish(error.isEmpty(), error); });
 }
 
 void LiveFileCheck::finish(bool valid, const QString &error)

@@ -7,10 +7,10 @@ namespace erp {
 
 class DatabaseHelper;
 
-// Checks the live database file ahead of its open on a worker thread
+// Checks the live database file ahead of its open on the file's read pool
 // (DatabaseHelper::checkLiveFileBeforeOpen: the data-folder lock first, then
-// the cheap or the full check), so the window is drawn and answers while a
-// large file is read. The thread touches nothing but the helper's check and
+// the cheap or the quick check), so the window is drawn and answers while a
+// large file is read. The job touches nothing but the helper's check and
 // its own connection; the result comes back to the thread that started the
 // check through finished(). A file that passed is handed to the helper,
 // whose open then skips the same check.
@@ -27,8 +27,8 @@ public:
     bool isRunning() const { return m_running; }
 
 Q_SIGNALS:
-    // The whole file is being read (it was not closed cleanly by this
-    // program, or was changed since): this takes a while on a large file.
+    // Every page of the file is being read (it was not closed cleanly by
+    // this program, or was changed since): this takes a while on a large file.
     void fullCheckStarted();
     // `error` is the validation's failure text; the open reports it again.
     void finished(bool valid, const QString &error);

@@ -4,6 +4,7 @@
 #include "database/esavai/esavai_download_store.h"
 #include "database/products/product_identity_download_store.h"
 #include "database/sync/loan_identity_store.h"
+#include "main/navigation_registry.h"
 #include "pages/dashboard/dashboard_page.h"
 #include "pages/settings/company_setup_page.h"
 #include "services/sync/automatic_sync_controller.h"
@@ -47,6 +48,7 @@ BrivaneZuriApp::SyncFactory ApplicationSetup::automaticSync()
 
 void ApplicationSetup::installPages(BrivaneZuriApp &app)
 {
+    NavigationRegistry::install();
     app.makeDashboard = [](PageStack *stack, SessionContext &session, std::function<void()> onSignOut) -> QWidget * {
         return new DashboardPage(stack, session, std::move(onSignOut));
     };

@@ -11,7 +11,8 @@ class ApplicationSetup {
 public:
     // The automatic sync cycle on the one DatabaseHelper.
     static BrivaneZuriApp::SyncFactory automaticSync();
-    // The dashboard and the company setup page.
+    // The dashboard, the company setup page and the screens behind every
+    // navigation target.
     static void installPages(BrivaneZuriApp &app);
 };
 

@@ -9,8 +9,9 @@ namespace erp {
 class DurableFiles {
 public:
     // Copies a file in one go (in the kernel where it can), replacing the
-    // target; the copy keeps the source's permissions. False on failure.
-    static bool copyFile(const QString &from, const QString &to, QString *error = nullptr);
+    // target; the copy keeps the source's permissions. False on failure;
+    // `noSpace` tells whether the disk had no room for the copy.
+    static bool copyFile(const QString &from, const QString &to, QString *error = nullptr, bool *noSpace = nullptr);
     // Waits until the file's content is on the disk.
     static bool syncFile(const QString &path);
     // Waits until the folder's entries (a rename into it) are on the disk;

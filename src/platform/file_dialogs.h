@@ -20,8 +20,17 @@ public:
 
     virtual ~FileDialogs() = default;
 
-    // The chosen existing file, or none when the user cancelled.
+    // The chosen existing file, or none when the user cancelled; the dialog
+    // starts in the user's Documents folder.
     virtual std::optional<QString> openFile(const QString &title, const QList<FileType> &types) = 0;
+    // The same, starting in startFolder (Documents when empty). Dialogs that
+    // keep no folder of their own answer as openFile.
+    virtual std::optional<QString> openFileIn(const QString &title, const QList<FileType> &types,
+                                              const QString &startFolder)
+    {
+        (void)startFolder;
+        return openFile(title, types);
+    }
     // The path to write to, or none when the user cancelled. suggestedName is
     // a bare file name offered in the user's Documents folder; a name typed
     // without an extension gets the first type's first extension.

@@ -62,6 +62,16 @@ bool InputBounds::isQuantity(double value)
     return std::isfinite(value) && std::fabs(value) <= kMaximumQuantity;
 }
 
+bool InputBounds::isWithinAmountLimit(double value)
+{
+    return std::isfinite(value) && std::fabs(value) <= kMaximumAmount;
+}
+
+QString InputBounds::amountLimitSentence(const QString &field)
+{
+    return field + QStringLiteral(" cannot be more than 1,000,000,000.");
+}
+
 bool InputBounds::isDateInRange(const QDate &date)
 {
     return date.isValid() && date >= firstDate() && date <= lastDate();

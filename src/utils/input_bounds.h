@@ -20,6 +20,11 @@ class InputBounds {
 public:
     // Well above any shop's stock, far below where a double loses whole units.
     static constexpr double kMaximumQuantity = 1000000000.0;
+    // Rupees: a hundred crore, above any one expense, loan, salary or
+    // advance of a small shop, yet exact to the paisa in a double.
+    static constexpr double kMaximumAmount = 1000000000.0;
+    // A hundred years of monthly instalments.
+    static constexpr qint64 kMaximumTenureMonths = 1200;
     // A financial year of four and two digits ("1900-01" to "2199-00").
     static QDate firstDate() { return QDate(1900, 1, 1); }
     static QDate lastDate() { return QDate(2199, 12, 31); }
@@ -35,6 +40,11 @@ public:
     static bool isAmount(double value);
     static bool isNonNegativeAmount(double value);
     static bool isQuantity(double value);
+    // Finite and at most kMaximumAmount either side of zero.
+    static bool isWithinAmountLimit(double value);
+    // "<field> cannot be more than 1,000,000,000.": stores whose other
+    // refusals are of their own kind throw it as that kind.
+    static QString amountLimitSentence(const QString &field);
     static bool isDateInRange(const QDate &date);
     // A calendar date of the lenient ISO reader (IsoDate) inside the range.
     static std::optional<QDate> dateOf(const QString &text);

@@ -1,53 +1,21 @@
 #include "widgets/background_read.h"
 
 #include "database/sqlite/database.h"
+#include "database/sqlite/read_pool.h"
 
 #include <QFileInfo>
-#include <QMutex>
-#include <QMutexLocker>
-#include <QThread>
 
+#include <atomic>
 #include <exception>
 
 namespace erp {
 
-struct BackgroundRead::Read {
-    QMutex mutex;
-    // The worker's connection while it is open, for an interrupt.
-    Database *connection = nullptr;
-    bool cancelled = false;
-    std::any result;
-    QString error;
-    QThread *thread = nullptr;
-};
-
 namespace {
 
-void readOnWorker(const QString &path, const BackgroundRead::Prepare &prepare, const BackgroundRead::Compute &compute,
-                  const std::shared_ptr<BackgroundRead::Read> &read)
+QString nextKey()
 {
-    try {
-        std::unique_ptr<Database> database = Database::open(path, Database::OpenMode::ReadOnly);
-        {
-            const QMutexLocker lock(&read->mutex);
-            if (read->cancelled)
-                return;
-            read->connection = database.get();
-        }
-        try {
-            if (prepare)
-                prepare(*database, path);
-            read->result = compute(*database);
-        } catch (...) {
-            const QMutexLocker lock(&read->mutex);
-            read->connection = nullptr;
-            throw;
-        }
-        const QMutexLocker lock(&read->mutex);
-        read->connection = nullptr;
-    } catch (const std::exception &error) {
-        read->error = QString::fromUtf8(error.what());
-    }
+    static std::atomic<quint64> serial{0};
+    return QStringLiteral("background-read-%1").arg(++serial);
 }
 
 } // namespace
@@ -55,23 +23,16 @@ void readOnWorker(const QString &path, const BackgroundRead::Prepare &prepare, c
 BackgroundRead::BackgroundRead(Database &database, QObject *parent) : BackgroundRead(database, Prepare(), parent) {}
 
 BackgroundRead::BackgroundRead(Database &database, Prepare prepare, QObject *parent)
-    : QObject(parent), m_database(database), m_prepare(std::move(prepare))
+    : QObject(parent), m_database(database), m_prepare(std::move(prepare)), m_key(nextKey())
 {}
 
 BackgroundRead::~BackgroundRead()
 {
-    for (const std::shared_ptr<Read> &read : m_reads) {
-        {
-            const QMutexLocker lock(&read->mutex);
-            read->cancelled = true;
-            if (read->connection)
-                read->connection->interrupt();
-        }
-        if (read->thread) {
-            read->thread->wait();
-            delete read->thread;
-        }
-    }
+    // A read may use what its page owns: it ends before the page goes.
+    for (const ReadTicket &read : m_reads)
+        read.cancel();
+    for (const ReadTicket &read : m_reads)
+        read.wait();
 }
 
 bool BackgroundRead::hasOwnFile(const Database &database)
@@ -82,17 +43,10 @@ bool BackgroundRead::hasOwnFile(const Database &database)
 
 void BackgroundRead::start(Compute compute, Done done)
 {
-    const int serial = ++m_serial;
-    // Only the newest answer is wanted.
-    for (const std::shared_ptr<Read> &older : m_reads) {
-        const QMutexLocker lock(&older->mutex);
-        older->cancelled = true;
-        if (older->connection)
-            older->connection->interrupt();
-    }
-
-    const QString path = m_database.path();
+    m_reads.removeIf([](const ReadTicket &read) { return read.isFinished(); });
     if (!hasOwnFile(m_database)) {
+        for (const ReadTicket &older : m_reads)
+            older.cancel();
         std::any result;
         QString error;
         try {
@@ -103,24 +57,25 @@ void BackgroundRead::start(Compute compute, Done done)
         done(result, error);
         return;
     }
-
-    auto read = std::make_shared<Read>();
-    m_reads.append(read);
-    ++m_running;
-    read->thread = QThread::create([path, prepare = m_prepare, compute = std::move(compute), read] {
-        readOnWorker(path, prepare, compute, read);
-    });
-    read->thread->setObjectName(QStringLiteral("BackgroundRead"));
-    connect(read->thread, &QThread::finished, this, [this, read, serial, done = std::move(done)] {
-        m_reads.removeOne(read);
-        --m_running;
-        read->thread->deleteLater();
-        read->thread = nullptr;
-        if (serial != m_serial)
-            return;
-        done(read->result, read->error);
-    });
-    read->thread->start();
+    if (!m_pool || m_pool->path() != m_database.path())
+        m_pool = ReadPool::shared(m_database.path());
+    const int serial = ++m_serial;
+    m_running = true;
+    // The key makes the pool cancel this object's older read: only the
+    // newest answer is wanted.
+    m_reads.append(m_pool->submit(
+        [path = m_database.path(), prepare = m_prepare, compute = std::move(compute)](Database &connection) {
+            if (prepare)
+                prepare(connection, path);
+            return compute(connection);
+        },
+        this,
+        [this, serial, done = std::move(done)](const std::any &result, const QString &error) {
+            if (serial == m_serial)
+                m_running = false;
+            done(result, error);
+        },
+        m_key));
 }
 
 } // namespace erp

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QWheelEvent>
 
 namespace erp {
@@ -80,9 +81,17 @@ bool FormInputPolicy::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::KeyPress: {
         auto *key = static_cast<QKeyEvent *>(event);
+        // A page's buttons are never auto-default either: Enter on one that
+        // has the focus presses it, as Space does; so does Enter on a tool
+        // button (an app bar's or a row's icon).
         auto *button = qobject_cast<QPushButton *>(widget);
-        if (button && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !button->autoDefault() &&
-            !button->isDefault() && button->isEnabled() && inDialog(button)) {
+        auto *tool = qobject_cast<QToolButton *>(widget);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && tool && tool->isEnabled()) {
+            tool->click();
+            return true;
+        }
+        if (button && enter && !button->autoDefault() && !button->isDefault() && button->isEnabled()) {
             button->click();
             return true;
         }

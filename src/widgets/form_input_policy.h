@@ -14,7 +14,8 @@ namespace erp {
 //   page around them, and a wheel turn never gives them the focus;
 // - buttons inside a dialog are never the dialog's default by themselves:
 //   Enter in a field acts only on that field, unless the dialog named a
-//   default button; Enter on a focused button still presses that button.
+//   default button; Enter on a focused button, in a dialog or a page,
+//   presses that button.
 class FormInputPolicy : public QObject {
     Q_OBJECT
 

@@ -232,10 +232,12 @@ void InternalBillActions::document(bool print)
     const bool developer = m_developer;
     const QString fileName = InternalDocuments::billFileName(bill, developer);
     if (print) {
-        m_output->print(fileName, InternalDocuments::billPdf(bill, items, developer),
-                        [bill, items, developer](QPagedPaintDevice &device) {
-                            InternalDocuments::renderBill(device, bill, items, developer);
-                        });
+        m_output->print(
+            fileName, InternalDocuments::billPdf(bill, items, developer),
+            [bill, items, developer](QPagedPaintDevice &device) {
+                InternalDocuments::renderBill(device, bill, items, developer);
+            },
+            InternalDocuments::billSheet());
         return;
     }
     m_output->save(fileName, [&] { return InternalDocuments::billPdf(bill, items, developer); });

@@ -141,10 +141,21 @@ void PageStack::popWith(const std::optional<QVariant> &result)
         return;
     QWidget *page = widget(count() - 1);
     const ResultHandler handler = m_handlers.take(page);
+    QWidget *focus = QApplication::focusWidget();
+    const bool focusLeaves = focus == nullptr || focus == page || page->isAncestorOf(focus);
+    // The control the page below last had focused, before the removal moves
+    // the focus somewhere of its own choosing.
+    const QPointer<QWidget> last = widget(count() - 2)->focusWidget();
     removeWidget(page);
     page->deleteLater();
     setCurrentIndex(count() - 1);
     QWidget *uncovered = currentWidget();
+    // The keys go on in the page below: its last focused control, else the
+    // page itself, so Tab, Enter and Escape still reach it.
+    if (focusLeaves && uncovered) {
+        QWidget *next = last && last->isVisible() && uncovered->isAncestorOf(last) ? last.data() : uncovered;
+        next->setFocus(Qt::OtherFocusReason);
+    }
     if (auto *stacked = dynamic_cast<StackedPage *>(uncovered))
         stacked->becameCurrent();
     Q_EMIT topChanged(uncovered);

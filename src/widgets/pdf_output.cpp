@@ -10,7 +10,8 @@ PdfOutput::PdfOutput(QWidget *anchor) : m_anchor(anchor) {}
 
 PdfOutput::~PdfOutput() = default;
 
-void PdfOutput::print(const QString &jobName, const QByteArray &pdf, const PrintDialogService::Renderer &render)
+void PdfOutput::print(const QString &jobName, const QByteArray &pdf, const PrintDialogService::Renderer &render,
+                      const QPageLayout &sheet)
 {
     PrintDialogService *dialog = m_printDialog;
     if (!dialog) {
@@ -18,7 +19,7 @@ void PdfOutput::print(const QString &jobName, const QByteArray &pdf, const Print
             m_systemPrint = std::make_unique<SystemPrintDialogService>(m_anchor.data());
         dialog = m_systemPrint.get();
     }
-    dialog->printDocument(jobName, pdf, render);
+    dialog->printDocument(jobName, pdf, render, sheet);
 }
 
 void PdfOutput::save(const QString &suggestedName, const std::function<QByteArray()> &build)

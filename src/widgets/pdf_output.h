@@ -22,7 +22,9 @@ public:
     void setPrintDialog(PrintDialogService *printDialog) { m_printDialog = printDialog; }
     void setFileDialogs(FileDialogs *fileDialogs) { m_fileDialogs = fileDialogs; }
 
-    void print(const QString &jobName, const QByteArray &pdf, const PrintDialogService::Renderer &render);
+    // On A4 portrait unless the document gives its own sheet.
+    void print(const QString &jobName, const QByteArray &pdf, const PrintDialogService::Renderer &render,
+               const QPageLayout &sheet = PrintDialogService::sheet(QPageSize::A4));
     // Nothing when the user cancels the save dialog.
     void save(const QString &suggestedName, const std::function<QByteArray()> &build);
 

@@ -24,7 +24,15 @@ SystemFileDialogs::SystemFileDialogs(QWidget *parent) : m_parent(parent) {}
 
 std::optional<QString> SystemFileDialogs::openFile(const QString &title, const QList<FileType> &types)
 {
-    QFileDialog dialog(m_parent.data(), title, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    return openFileIn(title, types, QString());
+}
+
+std::optional<QString> SystemFileDialogs::openFileIn(const QString &title, const QList<FileType> &types,
+                                                     const QString &startFolder)
+{
+    QFileDialog dialog(m_parent.data(), title,
+                       startFolder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                                             : startFolder);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (!types.isEmpty())

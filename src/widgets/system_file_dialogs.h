@@ -14,6 +14,8 @@ public:
     explicit SystemFileDialogs(QWidget *parent = nullptr);
 
     std::optional<QString> openFile(const QString &title, const QList<FileType> &types) override;
+    std::optional<QString> openFileIn(const QString &title, const QList<FileType> &types,
+                                      const QString &startFolder) override;
     std::optional<QString> saveFile(const QString &title, const QString &suggestedName,
                                     const QList<FileType> &types) override;
     std::optional<QString> chooseFolder(const QString &title, const QString &startFolder) override;

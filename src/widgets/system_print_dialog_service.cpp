@@ -10,11 +10,12 @@ namespace erp {
 
 SystemPrintDialogService::SystemPrintDialogService(QWidget *parent) : m_parent(parent) {}
 
-bool SystemPrintDialogService::printDocument(const QString &jobName, const QByteArray &pdf, const Renderer &render)
+bool SystemPrintDialogService::printDocument(const QString &jobName, const QByteArray &pdf, const Renderer &render,
+                                             const QPageLayout &sheet)
 {
     Q_UNUSED(pdf);
     QPrinter printer(QPrinter::HighResolution);
-    prepare(printer, jobName);
+    prepare(printer, jobName, sheet);
     QPrintDialog dialog(&printer, m_parent.data());
     dialog.setWindowTitle(jobName);
     if (dialog.exec() != QDialog::Accepted)
@@ -23,11 +24,14 @@ bool SystemPrintDialogService::printDocument(const QString &jobName, const QByte
     return true;
 }
 
-void SystemPrintDialogService::prepare(QPrinter &printer, const QString &jobName)
+void SystemPrintDialogService::prepare(QPrinter &printer, const QString &jobName, const QPageLayout &sheet)
 {
     printer.setDocName(jobName);
-    printer.setPageLayout(
-        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+    if (!printer.setPageLayout(sheet)) {
+        // Some drivers refuse a layout whole but take its size and turn.
+        printer.setPageSize(sheet.pageSize());
+        printer.setPageOrientation(sheet.orientation());
+    }
     printer.setFullPage(true);
 }
 

@@ -53,8 +53,8 @@ TEST_F(BackupTest, ManualBackupThenRestoreRoundTrips)
               (QStringList{QStringLiteral("source_file"), QStringLiteral("source_schema_version"),
                            QStringLiteral("restored_schema_version"), QStringLiteral("safety_backup_path")}));
     EXPECT_EQ(result["source_file"], backup.toStdString());
-    EXPECT_EQ(result["source_schema_version"], 56);
-    EXPECT_EQ(result["restored_schema_version"], 56);
+    EXPECT_EQ(result["source_schema_version"], DatabaseHelper::kSchemaVersion);
+    EXPECT_EQ(result["restored_schema_version"], DatabaseHelper::kSchemaVersion);
 
     EXPECT_TRUE(helper().isOpen());
     EXPECT_EQ(customerNames(), QStringList{QStringLiteral("Before Backup")});
@@ -75,8 +75,8 @@ TEST_F(BackupTest, RestoreOfAnOlderBackupMigratesIt)
 
     const nlohmann::ordered_json result = helper().restoreDatabase(old);
     EXPECT_EQ(result["source_schema_version"], 40);
-    EXPECT_EQ(result["restored_schema_version"], 56);
-    EXPECT_EQ(db().userVersion(), 56);
+    EXPECT_EQ(result["restored_schema_version"], DatabaseHelper::kSchemaVersion);
+    EXPECT_EQ(db().userVersion(), DatabaseHelper::kSchemaVersion);
     EXPECT_EQ(customerNames(), QStringList{QStringLiteral("From Version 40")});
     // The chosen file itself is only read.
     EXPECT_EQ(Database::open(old, Database::OpenMode::ReadOnly)->userVersion(), 40);
@@ -146,7 +146,7 @@ TEST_F(BackupTest, RestoreThatFailsAfterWritingPutsThePreviousDataBack)
             << error.toString().toStdString();
     }
     EXPECT_TRUE(helper().isOpen());
-    EXPECT_EQ(db().userVersion(), 56);
+    EXPECT_EQ(db().userVersion(), DatabaseHelper::kSchemaVersion);
     EXPECT_EQ(customerNames(), QStringList{QStringLiteral("Original")});
     EXPECT_TRUE(restoreLeftovers().isEmpty()) << restoreLeftovers().join(QLatin1Char(' ')).toStdString();
     // The safety backup stays.

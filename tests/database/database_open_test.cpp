@@ -1,6 +1,7 @@
 #include "support/database_fixtures.h"
 #include "support/test_writes.h"
 
+#include "database/customers/party_balance_check.h"
 #include "database/schema/core_schema.h"
 #include "database/schema/schema_creation.h"
 #include "database/schema/schema_open_pass.h"
@@ -60,7 +61,7 @@ TEST_F(DatabaseOpenTest, NewFileIsCreatedAtCurrentVersionWithSeedRows)
     EXPECT_TRUE(QFileInfo::exists(livePath()));
     EXPECT_TRUE(livePath().endsWith(QStringLiteral("/client_company/brivane_erp_ostrel_server.db")));
     EXPECT_EQ(db.applicationId(), 1112692303);
-    EXPECT_EQ(db.userVersion(), 56);
+    EXPECT_EQ(db.userVersion(), DatabaseHelper::kSchemaVersion);
 
     const QStringList tables = tableNames(db);
     for (const char *table : {"customers",
@@ -153,14 +154,14 @@ TEST_F(DatabaseOpenTest, CallersShareOneOpenHandle)
 TEST_F(DatabaseOpenTest, OlderFilesAreMigratedToTheCurrentLayout)
 {
     const QMap<QString, QStringList> expected = freshLayout();
-    for (int version : {1, 2, 6, 7, 15, 22, 30, 40, 45, 50, 55}) {
+    for (int version : {1, 2, 6, 7, 15, 22, 30, 40, 45, 50, 55, 56}) {
         SCOPED_TRACE(version);
         DatabaseHelper::instance().closeDatabase();
         QFile::remove(livePath());
         erp::test::buildVersionFile(livePath(), version);
 
         Database &db = DatabaseHelper::instance().database();
-        EXPECT_EQ(db.userVersion(), 56);
+        EXPECT_EQ(db.userVersion(), DatabaseHelper::kSchemaVersion);
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT name FROM customers")).toString(), QStringLiteral("Arun Traders"));
         for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
             const QStringList columns = db.tableColumns(it.key());
@@ -172,6 +173,7 @@ TEST_F(DatabaseOpenTest, OlderFilesAreMigratedToTheCurrentLayout)
             }
         }
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM app_users")).toInt(), 1);
+        EXPECT_EQ(PartyBalanceCheck::differences(db), QStringList());
 
         // A second open of the migrated file changes nothing more.
         const QString migrated = erp::test::schemaFingerprint(db);
@@ -248,7 +250,7 @@ TEST_F(DatabaseOpenTest, FailedMigrationKeepsTheOldVersionAndRetries)
         erp::test::execute(*db, QStringLiteral("DROP VIEW bill_items"));
         db->transaction([&](Transaction &txn) { CoreSchema::createBillItemsTableV3IfMissing(txn); });
     }
-    EXPECT_EQ(DatabaseHelper::instance().database().userVersion(), 56);
+    EXPECT_EQ(DatabaseHelper::instance().database().userVersion(), DatabaseHelper::kSchemaVersion);
 }
 
 struct RefusalCase {
@@ -280,9 +282,11 @@ TEST_F(DatabaseOpenTest, ForeignOrDamagedFilesAreRefusedAndLeftAlone)
         {"newer schema",
          [](const QString &path) {
              erp::test::buildVersionFile(path, 55);
-             erp::test::setUserVersion(*Database::open(path), 57);
+             erp::test::setUserVersion(*Database::open(path), DatabaseHelper::kSchemaVersion + 1);
          },
-         QStringLiteral("Bad state: This backup uses database schema v57, but this ERP supports up to v56.")},
+         QStringLiteral("Bad state: This backup uses database schema v%1, but this ERP supports up to v%2.")
+             .arg(DatabaseHelper::kSchemaVersion + 1)
+             .arg(DatabaseHelper::kSchemaVersion)},
         {"no schema version",
          [](const QString &path) {
              erp::test::buildVersionFile(path, 55);
@@ -336,8 +340,12 @@ TEST_F(DatabaseOpenTest, IntegrityFailureIsRefusedBeforeTheVersionIsRead)
         const qint64 r2 =
             db->scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'i2'")).toLongLong();
         erp::test::execute(*db, QStringLiteral("PRAGMA writable_schema = ON"));
+        // Both indexes on one page and the other page lost: damage to the
+        // file's structure, which the check of every page before the open
+        // finds (an index whose entries only disagree with its table waits
+        // for the full check after sign-in).
         erp::test::execute(*db, QStringLiteral("UPDATE sqlite_master SET rootpage = ? WHERE name = 'i1'"), {r2});
-        erp::test::execute(*db, QStringLiteral("UPDATE sqlite_master SET rootpage = ? WHERE name = 'i2'"), {r1});
+        EXPECT_GT(r1, 0);
         erp::test::setUserVersion(*db, 99);
     }
     try {
@@ -382,7 +390,7 @@ TEST_F(DatabaseOpenTest, ValidationSummaryAndManifestKeepTheirKeyOrder)
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(json["database_file"], "brivane_erp_2026-12-16_09-37-58-123.db");
     EXPECT_EQ(json["users"], 1);
-    EXPECT_EQ(json["schema_version"], 56);
+    EXPECT_EQ(json["schema_version"], DatabaseHelper::kSchemaVersion);
     // Two-space indentation.
     manifest.seek(0);
     EXPECT_TRUE(manifest.readAll().startsWith("{\n  \"app\": \"BRIVANE ZURI ERP\""));

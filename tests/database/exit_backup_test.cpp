@@ -48,7 +48,7 @@ TEST_F(BackupTest, ExitBackupWritesAFastCopyWithItsManifestAndAuditRow)
     EXPECT_EQ(manifest["backup_format_version"], 1);
     EXPECT_EQ(manifest["database_file"], QFileInfo(*path).fileName().toStdString());
     EXPECT_EQ(manifest["valid"], true);
-    EXPECT_EQ(manifest["schema_version"], 56);
+    EXPECT_EQ(manifest["schema_version"], DatabaseHelper::kSchemaVersion);
     EXPECT_EQ(manifest["file_size"], QFileInfo(*path).size());
     EXPECT_EQ(manifest["validation"], "closed_database_copy_size_check");
     EXPECT_EQ(manifest["backup_type"], "AUTO EXIT FAST");

@@ -129,7 +129,9 @@ TEST_F(LiveFileSafetyTest, RefusedLiveFileIsNamedAndClosingLeavesEveryExitBackup
              erp::test::setUserVersion(*newer, DatabaseHelper::kSchemaVersion + 1);
              newer->close();
          },
-         QStringLiteral("This backup uses database schema v57, but this ERP supports up to v56.")},
+         QStringLiteral("This backup uses database schema v%1, but this ERP supports up to v%2.")
+             .arg(DatabaseHelper::kSchemaVersion + 1)
+             .arg(DatabaseHelper::kSchemaVersion)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

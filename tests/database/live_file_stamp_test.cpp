@@ -64,7 +64,7 @@ public:
 
     // The check a start runs ahead of the open, then the open; how many
     // full checks of the live file they ran.
-    int startAndCountFullChecks()
+    int startAndCountPageChecks()
     {
         SqlActivityRecorder recorder;
         try {
@@ -73,7 +73,9 @@ public:
         } catch (const std::exception &) {
             // A refused file was still checked.
         }
-        return recorder.count(livePath(), "integrity_check");
+        // Before the open only the quick check reads every page; the full
+        // one follows on the read pool after sign-in.
+        return recorder.count(livePath(), "quick_check") + recorder.count(livePath(), "integrity_check");
     }
 
     void runChild(const QString &role, const QMap<QByteArray, QByteArray> &environment)
@@ -102,7 +104,7 @@ public:
 TEST_F(LiveFileStampTest, ACleanCloseLetsTheNextStartSkipTheFullCheck)
 {
     ASSERT_TRUE(QFileInfo::exists(LiveFileStamp::sideFile(livePath())));
-    EXPECT_EQ(startAndCountFullChecks(), 0);
+    EXPECT_EQ(startAndCountPageChecks(), 0);
     EXPECT_EQ(customerNames(), QStringList{QStringLiteral("Kept")});
     // Used once: from here on a crash would leave no stamp behind.
     EXPECT_FALSE(QFileInfo::exists(LiveFileStamp::sideFile(livePath())));
@@ -110,7 +112,7 @@ TEST_F(LiveFileStampTest, ACleanCloseLetsTheNextStartSkipTheFullCheck)
     // Closed cleanly again after work, the next start skips it again.
     addCustomer(QStringLiteral("Second"));
     helper().closeDatabase();
-    EXPECT_EQ(startAndCountFullChecks(), 0);
+    EXPECT_EQ(startAndCountPageChecks(), 0);
     EXPECT_EQ(customerNames(), (QStringList{QStringLiteral("Kept"), QStringLiteral("Second")}));
 }
 
@@ -159,7 +161,7 @@ TEST_F(LiveFileStampTest, AnythingThatMayHaveChangedTheFileRunsTheFullCheck)
         helper().closeDatabase();
         ASSERT_TRUE(QFileInfo::exists(LiveFileStamp::sideFile(livePath())));
         c.change(*this);
-        EXPECT_GE(startAndCountFullChecks(), 1);
+        EXPECT_GE(startAndCountPageChecks(), 1);
         helper().closeDatabase();
     }
 }
@@ -170,7 +172,7 @@ TEST_F(LiveFileStampTest, ARestoredFileIsCheckedInFullWhenItOpens)
     const QString backup = helper().backupDatabase();
     addCustomer(QStringLiteral("After Backup"));
     helper().closeDatabase();
-    EXPECT_EQ(startAndCountFullChecks(), 0);
+    EXPECT_EQ(startAndCountPageChecks(), 0);
 
     SqlActivityRecorder recorder;
     helper().restoreDatabase(backup);
@@ -181,7 +183,7 @@ TEST_F(LiveFileStampTest, ARestoredFileIsCheckedInFullWhenItOpens)
 
     // Closed cleanly afterwards, the restored books start quickly again.
     helper().closeDatabase();
-    EXPECT_EQ(startAndCountFullChecks(), 0);
+    EXPECT_EQ(startAndCountPageChecks(), 0);
 }
 
 TEST_F(LiveFileStampTest, AStampOfOtherContentDoesNotFit)
@@ -203,12 +205,12 @@ TEST_F(LiveFileStampTest, AStampOfOtherContentDoesNotFit)
         LiveFileStamp other = *stamp;
         change(other);
         other.write(livePath());
-        EXPECT_GE(startAndCountFullChecks(), 1);
+        EXPECT_GE(startAndCountPageChecks(), 1);
         helper().closeDatabase();
         LiveFileStamp::take(livePath());
     }
     stamp->write(livePath());
-    EXPECT_EQ(startAndCountFullChecks(), 0);
+    EXPECT_EQ(startAndCountPageChecks(), 0);
 }
 
 } // namespace

@@ -98,6 +98,34 @@ TEST_F(DataDamageTest, TheBackgroundCheckTellsTheUserAndTheExitKeepsTheGoodCopie
     EXPECT_FALSE(QFileInfo::exists(LiveFileStamp::sideFile(DatabaseHelper::databaseFilePath())));
 }
 
+// A file whose clean-close stamp does not match (a copied or restored file,
+// a start after a crash) opens after the quick check, which does not match
+// indexes to tables; the full check then runs after sign-in and finds it.
+TEST_F(DataDamageTest, AFileWithoutItsStampOpensAndTheCheckAfterSignInFindsTheDamage)
+{
+    helper().closeDatabase();
+    LiveFileStamp::remove(DatabaseHelper::databaseFilePath());
+    app->navigator()->replaceAllNamed(QStringLiteral("/login"));
+    settle();
+
+    signInThroughThePage();
+    setupCompleted();
+    settle();
+    ASSERT_EQ(topName(), QStringLiteral("dashboardStub")) << "the quick check kept the file from opening";
+    QDeadlineTimer deadline(30000);
+    while (!notice()->isVisible() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(notice()->isVisible());
+    EXPECT_TRUE(notice()->text().startsWith(QStringLiteral("Company data check failed: ")))
+        << notice()->text().toStdString();
+    EXPECT_TRUE(helper().liveFileDamage());
+
+    confirmAnswer = true;
+    app->onWindowClose();
+    EXPECT_TRUE(window->isDestroyed());
+    EXPECT_EQ(exitBackups(), goodBackups);
+}
+
 TEST_F(DataDamageTest, NoCheckWhileTheLastOnePassedWithinADay)
 {
     // Checked in full just now: the damage waits for tomorrow's check.

@@ -113,8 +113,11 @@ TEST_F(StartUpTest, NoDatabaseWorkOnTheUiThreadBeforeTheFirstFrame)
         }
         // The file was checked off the UI thread, and the page then read it.
         EXPECT_GT(recorder.count(live, "application_id"), recorder.countOnMainThread(live, "application_id"));
-        EXPECT_EQ(recorder.countOnMainThread(live, "integrity_check"), 0);
-        EXPECT_EQ(recorder.count(live, "integrity_check") > 0, c.stampRemoved);
+        // A file not closed cleanly gets the quick check before sign-in; the
+        // full check waits until somebody has signed in.
+        EXPECT_EQ(recorder.countOnMainThread(live, "quick_check"), 0);
+        EXPECT_EQ(recorder.count(live, "quick_check") > 0, c.stampRemoved);
+        EXPECT_EQ(recorder.count(live, "integrity_check"), 0);
         EXPECT_TRUE(DatabaseHelper::instance().isOpen());
         EXPECT_GT(recorder.countOnMainThread(live, "app_users"), 0);
         // No sync cycle reads the file before somebody signs in.

@@ -1,5 +1,6 @@
 # Fails when the architecture page names a path under src/ or tests/ that is
-# not in the tree, or has a heading without a space after its hashes (the
+# not in the tree, a `Class::member` that no header of src/ declares, or has a
+# heading without a space after its hashes (the
 # page is Markdown; a formatter once ran over it and broke both).
 #   cmake -DPAGE=<docs/architecture.md> -DROOT=<source tree> -P architecture_page_check.cmake
 # A path may end in a placeholder ("src/models/<domain>/"); the part before
@@ -46,6 +47,33 @@ foreach(line IN LISTS lines)
         endif()
     endforeach()
 endforeach()
+
+# Every backticked `Class::member`: a header of src/ declares the class, and
+# the member's name stands in that header.
+string(REGEX MATCHALL "`[A-Z][A-Za-z0-9_]*::[A-Za-z_][A-Za-z0-9_]*" members "${text}")
+list(REMOVE_DUPLICATES members)
+if(members)
+    file(GLOB_RECURSE headers "${ROOT}/src/*.h")
+    foreach(found IN LISTS members)
+        string(REGEX REPLACE "^`([^:]+)::(.*)$" "\\1" class "${found}")
+        string(REGEX REPLACE "^`([^:]+)::(.*)$" "\\2" member "${found}")
+        set(declared FALSE)
+        foreach(header IN LISTS headers)
+            file(STRINGS "${header}" declarations REGEX "^[ \t]*(class|struct)[ \t]+${class}([ \t:{]|$)")
+            if(NOT declarations)
+                continue()
+            endif()
+            file(READ "${header}" body)
+            if(body MATCHES "[^A-Za-z0-9_]${member}[^A-Za-z0-9_]")
+                set(declared TRUE)
+                break()
+            endif()
+        endforeach()
+        if(NOT declared)
+            list(APPEND problems "${class}::${member} is declared in no header of src/")
+        endif()
+    endforeach()
+endif()
 
 if(problems)
     list(JOIN problems "\n" shown)

@@ -1,5 +1,6 @@
 #include "database_fixtures.h"
 
+#include "database/customers/party_balance_check.h"
 #include "database/dashboard/dashboard_figures_store.h"
 #include "database/database_helper.h"
 #include "database/schema/core_schema.h"
@@ -7,6 +8,8 @@
 #include "models/customers/customer_due_total.h"
 
 #include <QStringList>
+
+#include <gtest/gtest.h>
 
 namespace erp::test {
 
@@ -20,6 +23,21 @@ Database &programDatabase()
     Database &db = DatabaseHelper::instance().database();
     prepareLikeTheProgram(db);
     return db;
+}
+
+void expectKeptFiguresAgree(const SqlReader &db)
+{
+    const QStringList differences = PartyBalanceCheck::differences(db);
+    EXPECT_TRUE(differences.isEmpty()) << "Kept party balances differ from a recount:\n"
+                                       << differences.join(QLatin1Char('\n')).toStdString();
+}
+
+void expectProgramFiguresAgree()
+{
+    DatabaseHelper &helper = DatabaseHelper::instance();
+    if (!helper.isOpen() || helper.isUnderMaintenance())
+        return;
+    expectKeptFiguresAgree(helper.database());
 }
 
 std::unique_ptr<Database> openFile(const QString &path)

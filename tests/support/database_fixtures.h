@@ -26,6 +26,13 @@ void prepareLikeTheProgram(Database &db);
 // prepared as above.
 Database &programDatabase();
 
+// Fails the running test when the parties' kept balances differ from a recount
+// of the base rows (a writer that bypassed the ledger): the money fixtures
+// call it as each test ends.
+void expectKeptFiguresAgree(const SqlReader &db);
+// The same over the program's open database, when one is open.
+void expectProgramFiguresAgree();
+
 // Opens a file of the test's own (not through DatabaseHelper).
 std::unique_ptr<Database> openFile(const QString &path);
 

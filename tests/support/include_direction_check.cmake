@@ -1,30 +1,110 @@
-# Fails when a lower layer includes a higher one: src/models may include
-# neither src/database nor anything above it, and src/database nothing of
-# src/services, src/widgets, src/pages or src/main. Rules stay testable
-# without a database, and stores without screens.
+# Fails on an include that runs the wrong way between the folders of src/.
+# 1. Each of the nine top folders may include only the folders on its allow
+#    list (its own always): rules stay testable without a database, stores
+#    without screens, and the operating-system layer stands alone.
+# 2. No two folders at the second level (src/<a>/<b>, or src/<a> for the files
+#    directly in it) include each other, unless the pair is on the exception
+#    list below with the reason it still stands.
 #   cmake -DSOURCE=<src folder> -P include_direction_check.cmake
-set(layers models database)
-set(forbidden_models "database|services|widgets|pages|main")
-set(forbidden_database "services|widgets|pages|main")
+set(folders main pages widgets services data database models utils platform config)
+set(allowed_main "pages|widgets|services|data|database|models|utils|platform|config")
+set(allowed_pages "widgets|services|data|database|models|utils|platform|config")
+set(allowed_widgets "services|data|database|models|utils|platform|config")
+set(allowed_services "data|database|models|utils|platform|config")
+set(allowed_data "database|models|utils|platform|config")
+set(allowed_config "utils|platform")
+set(allowed_database "models|utils|platform")
+set(allowed_models "utils|platform")
+set(allowed_utils "platform")
+set(allowed_platform "")
+
+# Pairs of second-level folders that still include each other, each with why
+# (no semicolon in a reason: it would split the list).
+# Remove a pair once its cycle is broken; the check fails on a listed pair
+# that no longer includes both ways, so the list cannot go stale.
+set(exceptions
+    "database|database/schema" "DatabaseHelper runs the schema, and creation and migration read its version and file rules"
+    "database/accounts|database/purchases" "purchase payments settle through the payment settlement store, and the monthly requirement reads supplier dues"
+    "database/accounts|database/sales" "sale cancellations settle through the payment settlement store, which reads customer documents"
+    "database/customers|database/dashboard" "the customer list shares the dashboard's date SQL, and dashboard figures read the customer due tally"
+    "database/customers|database/sales" "customer payments post against sales documents, and sales documents create their customer"
+    "database/customers|database/service" "job card invoices post customer payments, and customer history reads job card credentials"
+    "database/dashboard|database/schema" "the dashboard indexes are built from the dashboard's date SQL and built again on demand"
+    "database/esavai|database/sync" "the E-Sevai stores are one of the sync streams the outbox and download dispatch to"
+    "database/products|database/sync" "product merges read sync records, and serial inventory sync applies product consolidation"
+    "database/returns|database/sales" "a bill's return projection reads returns, and return history searches the bill index"
+    "database/sales|database/service" "job card invoices are sales documents, and a job card's stock moves with its quotation"
+    "pages/server|pages/settings" "the server workspace opens the staged sync page, and settings opens the server workspace"
+    "services/session|services/sync" "the session owns the sync controller, which reads the staff lease and the secure store")
 
 set(problems "")
-foreach(layer IN LISTS layers)
-    file(GLOB_RECURSE files "${SOURCE}/${layer}/*.h" "${SOURCE}/${layer}/*.cpp")
+set(edges "")
+foreach(folder IN LISTS folders)
+    file(GLOB_RECURSE files "${SOURCE}/${folder}/*.h" "${SOURCE}/${folder}/*.cpp")
     if(NOT files)
-        message(FATAL_ERROR "No sources under ${SOURCE}/${layer}")
+        message(FATAL_ERROR "No sources under ${SOURCE}/${folder}")
     endif()
     foreach(file IN LISTS files)
-        file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<](${forbidden_${layer}})/")
+        file(RELATIVE_PATH shown "${SOURCE}" "${file}")
+        # src/<a>/<b>/x.h is in <a>/<b>; src/<a>/x.h in <a>.
+        string(REGEX REPLACE "/[^/]*$" "" from "${shown}")
+        string(REGEX MATCH "^[^/]+(/[^/]+)?" from "${from}")
+        file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
         foreach(include IN LISTS includes)
-            file(RELATIVE_PATH shown "${SOURCE}" "${file}")
-            string(STRIP "${include}" include)
-            list(APPEND problems "src/${shown}: ${include}")
+            string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" target "${include}")
+            string(REGEX MATCH "^[^/]+" top "${target}")
+            list(FIND folders "${top}" known)
+            if(known EQUAL -1)
+                continue()
+            endif()
+            if(NOT top STREQUAL folder AND NOT top MATCHES "^(${allowed_${folder}})$")
+                list(APPEND problems "src/${shown}: ${folder} may not include ${top}: \"${target}\"")
+            endif()
+            string(REGEX REPLACE "/[^/]*$" "" to "${target}")
+            if(to STREQUAL target)
+                continue()
+            endif()
+            string(REGEX MATCH "^[^/]+(/[^/]+)?" to "${to}")
+            if(NOT to STREQUAL from)
+                list(APPEND edges "${from}>${to}")
+            endif()
         endforeach()
     endforeach()
 endforeach()
 
+list(REMOVE_DUPLICATES edges)
+set(mutual "")
+foreach(edge IN LISTS edges)
+    string(REPLACE ">" ";" ends "${edge}")
+    list(GET ends 0 from)
+    list(GET ends 1 to)
+    list(FIND edges "${to}>${from}" back)
+    if(back GREATER -1 AND from STRLESS to)
+        list(APPEND mutual "${from}|${to}")
+    endif()
+endforeach()
+
+set(listed "")
+list(LENGTH exceptions count)
+math(EXPR last "${count} - 1")
+foreach(index RANGE 0 ${last} 2)
+    list(GET exceptions ${index} pair)
+    list(APPEND listed "${pair}")
+    list(FIND mutual "${pair}" found)
+    if(found EQUAL -1)
+        list(APPEND problems "exception ${pair} no longer includes both ways: remove it from the list")
+    endif()
+endforeach()
+foreach(pair IN LISTS mutual)
+    list(FIND listed "${pair}" found)
+    if(found EQUAL -1)
+        string(REPLACE "|" " and src/" shown "${pair}")
+        list(APPEND problems "src/${shown} include each other")
+    endif()
+endforeach()
+
 if(problems)
     list(JOIN problems "\n" shown)
-    message(FATAL_ERROR "Includes that run up the layers:\n${shown}")
+    message(FATAL_ERROR "Includes against the folder rule:\n${shown}")
 endif()
-message(STATUS "src/models and src/database include only what lies below them")
+message(STATUS "every src folder includes only what its allow list names, and no two folders include each other")

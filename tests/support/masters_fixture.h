@@ -15,7 +15,11 @@ namespace erp::test {
 class MastersTest : public ::testing::Test {
 protected:
     void SetUp() override { programDatabase(); }
-    void TearDown() override { DatabaseHelper::instance().closeDatabase(); }
+    void TearDown() override
+    {
+        expectProgramFiguresAgree();
+        DatabaseHelper::instance().closeDatabase();
+    }
 
     static DatabaseHelper &helper() { return DatabaseHelper::instance(); }
     static Database &db() { return DatabaseHelper::instance().database(); }

@@ -13,11 +13,15 @@ public:
         QString name;
         QByteArray pdf;
         Renderer render;
+        // The sheet the dialog was set up with.
+        QPageLayout sheet;
     };
 
-    bool printDocument(const QString &jobName, const QByteArray &pdf, const Renderer &render) override
+    using PrintDialogService::printDocument;
+    bool printDocument(const QString &jobName, const QByteArray &pdf, const Renderer &render,
+                       const QPageLayout &sheet) override
     {
-        jobs.append({jobName, pdf, render});
+        jobs.append({jobName, pdf, render, sheet});
         return confirm;
     }
 

@@ -42,7 +42,11 @@ inline QString failureOf(const std::function<void()> &action)
 class SalesDatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override { db = &programDatabase(); }
-    void TearDown() override { DatabaseHelper::instance().closeDatabase(); }
+    void TearDown() override
+    {
+        expectProgramFiguresAgree();
+        DatabaseHelper::instance().closeDatabase();
+    }
 
     qint64 addProduct(const QString &name, qint64 stock, double purchasePrice = 80.0)
     {

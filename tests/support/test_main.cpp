@@ -1,6 +1,7 @@
 // Shared main of every test program: a QApplication on the offscreen
 // platform, QStandardPaths in test mode and a fresh home folder per test, so
 // every singleton that resolves a well-known folder lands in a temporary place.
+#include "main/navigation_registry.h"
 #include "support/child_process.h"
 #include "support/test_environment.h"
 
@@ -19,6 +20,8 @@ int main(int argc, char **argv)
     // Started again by a test as its second process: run that role only.
     if (const std::optional<int> exitCode = erp::test::ChildProcess::runRoleFromEnvironment())
         return *exitCode;
+    // The program installs the screens behind every navigation target at start-up; so do the tests.
+    erp::NavigationRegistry::install();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new erp::test::PerTestHome());
     return RUN_ALL_TESTS();

@@ -170,5 +170,32 @@ TEST_F(FormInputPolicyTest, EnterInADialogFieldActsOnlyOnTheFieldAndOnAFocusedBu
     EXPECT_EQ(dialog.bulkPressed, 1);
 }
 
+TEST_F(FormInputPolicyTest, EnterOnAFocusedButtonOfAPagePressesIt)
+{
+    struct Case {
+        const char *name;
+        bool flat;
+    };
+    for (const Case &c : {Case{"sidebar-entry", true}, Case{"filled-button", false}}) {
+        QWidget page(window.get());
+        auto *layout = new QVBoxLayout(&page);
+        auto *field = new QLineEdit(&page);
+        auto *button = new QPushButton(QStringLiteral("ADD BRANCH"), &page);
+        button->setObjectName(QLatin1String(c.name));
+        button->setFlat(c.flat);
+        layout->addWidget(field);
+        layout->addWidget(button);
+        int pressed = 0;
+        QObject::connect(button, &QPushButton::clicked, &page, [&pressed] { ++pressed; });
+        page.show();
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), button) << c.name;
+        QTest::keyClick(button, Qt::Key_Return);
+        QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_EQ(pressed, 2) << c.name;
+    }
+}
+
 } // namespace
 } // namespace erp

@@ -327,6 +327,9 @@ TEST_F(InternalControlsTest, TheBillPdfIsPrintedUnderItsNumberOrSavedWhereTheUse
     ASSERT_EQ(printer.jobs.size(), 1);
     EXPECT_EQ(printer.jobs.at(0).name, number + QStringLiteral(".pdf"));
     EXPECT_TRUE(printer.jobs.at(0).pdf.startsWith("%PDF"));
+    // The dialog asks the printer for the bill's own A5 sheet.
+    EXPECT_EQ(printer.jobs.at(0).sheet.pageSize().id(), QPageSize::A5);
+    EXPECT_EQ(printer.jobs.at(0).sheet.orientation(), QPageLayout::Portrait);
 
     // Cancelling the save dialog writes nothing and says nothing.
     actions->act(QStringLiteral("pdf"));

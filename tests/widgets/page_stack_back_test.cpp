@@ -208,5 +208,33 @@ TEST_F(PageStackBackTest, APageThatChoosesItsFirstFieldKeepsTheFocus)
     EXPECT_EQ(page->first->text(), QStringLiteral("Ravi"));
 }
 
+TEST_F(PageStackBackTest, KeysGoOnInThePageBelowOnceTheTopOneCloses)
+{
+    struct Case {
+        const char *name;
+        bool finished; // by its own result, else by Escape
+    };
+    for (const Case &c : {Case{"a saved form", true}, Case{"a form left by Escape", false}}) {
+        SCOPED_TRACE(c.name);
+        FormPage *middle = pushForm(QStringLiteral("middle"));
+        middle->field->setFocus();
+        FormPage *top = pushForm(QStringLiteral("top"));
+        top->field->setFocus();
+        ASSERT_TRUE(top->field->hasFocus());
+        if (c.finished)
+            stack->finish(top, true);
+        else
+            QTest::keyClick(top->field, Qt::Key_Escape);
+        ASSERT_EQ(stack->top(), middle);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The page below has the keys again: its last field, so Escape leaves it too.
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), middle->field);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_EQ(stack->top(), home);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 } // namespace
 } // namespace erp

@@ -11,12 +11,9 @@
 #include "utils/row_value.h"
 #include "utils/timestamp.h"
 
-#include <QFileInfo>
 #include <QHash>
 
-#include <future>
 #include <iterator>
-#include <latch>
 #include <limits>
 #include <optional>
 
@@ -64,11 +61,6 @@ qint64 largestId(const SqlReader &reader, const QString &table)
 qint64 largestRowid(const SqlReader &reader, const QString &table)
 {
     return Lenient::toInt(reader.scalar(QStringLiteral("SELECT MAX(rowid) FROM %1").arg(table)));
-}
-
-bool hasOwnFile(const QString &path)
-{
-    return !path.isEmpty() && path != QLatin1String(":memory:") && QFileInfo::exists(path);
 }
 
 // The bill on the row of `receiptViewBillsSql`, whose status is judged.
@@ -181,13 +173,6 @@ std::vector<CustomerCashFlowRow> deriveFromBills(const SqlReader &reader,
     return rows;
 }
 
-// What one connection reads: receipts or derived rows of its span, and on
-// the first the refunds.
-struct Part {
-    std::vector<CustomerCashFlowRow> rows;
-    Rows refunds;
-};
-
 // The whole cash flow on one reader, at the point in time of its transaction.
 std::vector<CustomerCashFlowRow> readAll(Transaction &reader)
 {
@@ -198,96 +183,6 @@ std::vector<CustomerCashFlowRow> readAll(Transaction &reader)
     std::vector<CustomerCashFlowRow> derived = deriveFromBills(reader, receiptSums(reader));
     std::move(derived.begin(), derived.end(), std::back_inserter(rows));
     for (const Row &refund : ReturnStore(reader).refundPayments(ReturnKind::sale))
-        rows.push_back(CustomerCashFlowRow::fromMap(refund));
-    return rows;
-}
-
-// Runs `work` in a read transaction on a read-only connection of this
-// thread's own, counting `pinned` down once the transaction has fixed the
-// point in time it reads at (or has failed before).
-template <typename Work> Part onOwnConnection(const QString &path, std::latch &pinned, Work &&work)
-{
-    bool counted = false;
-    try {
-        const std::unique_ptr<Database> own = Database::open(path, Database::OpenMode::OneThreadReadOnly);
-        // Each part walks its pages once: a small page cache is enough.
-        own->scalar(QStringLiteral("PRAGMA cache_size = -4096"));
-        return own->transaction(
-            [&](Transaction &txn) {
-                txn.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema"));
-                counted = true;
-                pinned.count_down();
-                return work(txn);
-            },
-            Database::TransactionMode::Deferred);
-    } catch (...) {
-        if (!counted)
-            pinned.count_down();
-        throw;
-    }
-}
-
-// The cash flow read in parts at once on connections of their own: spans
-// of the receipts, and the rows derived from spans of the bills (each
-// against every receipt). This thread reads the first receipts and gathers
-// the others' rows behind them. None when the file changed while the parts
-// fixed their point in time, so they may not have read the same rows.
-std::optional<std::vector<CustomerCashFlowRow>> readInParallel(const Database &database, const QString &path)
-{
-    constexpr int kReceiptParts = 3, kBillParts = 3;
-    const qint64 largestReceipt = largestRowid(database, QStringLiteral("customer_payments"));
-    const qint64 largestBill = largestRowid(database, QStringLiteral("bills"));
-    const std::vector<RowidSpan> receipts = RowidSpan::of(largestReceipt, kReceiptParts);
-
-    // Every commit by another connection changes the data version: when it
-    // reads the same before the parts begin and after all have fixed their
-    // point in time, they read one and the same file.
-    const QString dataVersion = QStringLiteral("PRAGMA data_version");
-    const QVariant before = database.scalar(dataVersion);
-    constexpr std::ptrdiff_t kParts = kReceiptParts + kBillParts;
-    std::latch pinned(kParts);
-    std::vector<std::future<Part>> others;
-    const auto launch = [&](auto work) {
-        others.push_back(
-            std::async(std::launch::async, [&pinned, path, work] { return onOwnConnection(path, pinned, work); }));
-    };
-    try {
-        for (auto span = receipts.begin() + 1; span != receipts.end(); ++span) {
-            launch([span = *span](Transaction &txn) {
-                Part part;
-                part.rows.reserve(span.capacityBelow(largestRowid(txn, QStringLiteral("customer_payments"))));
-                readReceipts(txn, span, part.rows);
-                return part;
-            });
-        }
-        for (const RowidSpan &bills : RowidSpan::of(largestBill, kBillParts))
-            launch([bills](Transaction &txn) { return Part{deriveFromBills(txn, receiptSums(txn), bills), {}}; });
-    } catch (...) {
-        // A part that never started never counts itself down.
-        pinned.count_down(kParts - 1 - std::ptrdiff_t(others.size()));
-        throw;
-    }
-
-    bool unchanged = false;
-    Part first = onOwnConnection(path, pinned, [&](Transaction &txn) {
-        pinned.wait();
-        unchanged = database.scalar(dataVersion) == before;
-        Part part;
-        // The other parts' rows follow these: room for all of them.
-        part.rows.reserve(RowidSpan().capacityBelow(largestReceipt) + RowidSpan().capacityBelow(largestBill) + 16);
-        readReceipts(txn, receipts.front(), part.rows);
-        part.refunds = ReturnStore(txn).refundPayments(ReturnKind::sale);
-        return part;
-    });
-    std::vector<CustomerCashFlowRow> rows = std::move(first.rows);
-    for (std::future<Part> &other : others) {
-        std::vector<CustomerCashFlowRow> more = other.get().rows;
-        rows.reserve(rows.size() + more.size() + std::size_t(first.refunds.size()));
-        std::move(more.begin(), more.end(), std::back_inserter(rows));
-    }
-    if (!unchanged)
-        return std::nullopt;
-    for (const Row &refund : first.refunds)
         rows.push_back(CustomerCashFlowRow::fromMap(refund));
     return rows;
 }
@@ -390,17 +285,9 @@ Rows AccountCashFlowStore::getSupplierCashFlowPayments() const
 
 std::vector<CustomerCashFlowRow> AccountCashFlowStore::getCustomerCashFlowPayments() const
 {
-    // On a busy file each part takes a hundred milliseconds or more: a file
-    // with a path of its own is read in parts on connections of their own
-    // at once. Read here alone otherwise, or when the file changed under
-    // the parts or one of them failed.
-    if (const QString path = m_database.path(); hasOwnFile(path) && !m_database.inTransaction()) {
-        try {
-            if (std::optional<std::vector<CustomerCashFlowRow>> rows = readInParallel(m_database, path))
-                return std::move(*rows);
-        } catch (const std::exception &) {
-        }
-    }
+    // One read transaction on the caller's connection (a read of the pool
+    // when a screen asks): the parts once read at once on connections of
+    // their own cost a thread and a connection each for little on two cores.
     return m_database.transaction([](Transaction &txn) { return readAll(txn); }, Database::TransactionMode::Deferred);
 }
 

@@ -65,20 +65,6 @@ QVariantMap movement(const Row &row, qint64 cents, const QString &mode, const QV
 
 } // namespace
 
-void AccountJournalStore::ensureSchema(SqlExecutor &db)
-{
-    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS account_journal ("
-                              "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                              "entry_date TEXT NOT NULL, "
-                              "branch TEXT NOT NULL, "
-                              "kind TEXT NOT NULL, "
-                              "cash_cents INTEGER NOT NULL, "
-                              "bank_cents INTEGER NOT NULL, "
-                              "reason TEXT NOT NULL CHECK(length(trim(reason)) > 0), "
-                              "entered_by TEXT NOT NULL, "
-                              "created_at TEXT NOT NULL)"));
-}
-
 const QStringList &AccountJournalStore::kinds()
 {
     static const QStringList all{QStringLiteral("Cash to Bank"),  QStringLiteral("Bank to Cash"),

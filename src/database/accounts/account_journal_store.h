@@ -17,9 +17,6 @@ class AccountJournalStore {
 public:
     explicit AccountJournalStore(SqlExecutor &db) : m_db(db) {}
 
-    // Creates account_journal when missing. Safe to repeat.
-    static void ensureSchema(SqlExecutor &db);
-
     // The six entry types, in the order the entry screen offers them.
     static const QStringList &kinds();
 

@@ -605,14 +605,9 @@ void AccountMovementStore::ensureSources(Database &database)
 
 void AccountMovementStore::ensureSourceTables(Database &database)
 {
-    if (!database.tableExists(QStringLiteral("account_journal")) ||
-        !database.tableExists(QStringLiteral("developer_sales")) ||
-        !database.tableExists(QStringLiteral("esavai_expenses"))) {
-        database.transaction([](Transaction &txn) {
-            InternalModuleStore::ensureTables(txn);
-            AccountJournalStore::ensureSchema(txn);
-        });
-    }
+    if (!database.tableExists(QStringLiteral("developer_sales")) ||
+        !database.tableExists(QStringLiteral("esavai_expenses")))
+        database.transaction([](Transaction &txn) { InternalModuleStore::ensureTables(txn); });
 }
 
 void AccountMovementStore::prepare()

@@ -67,17 +67,6 @@ ExpenseStore::Condition shownCondition(const ExpenseHistoryFilter &filter)
 
 } // namespace
 
-void ExpenseHistoryStore::ensureIndexes(SqlExecutor &db)
-{
-    const QStringList columns = db.tableColumns(QStringLiteral("expenses"));
-    for (const char *needed : {"category", "branch", "expense_date", "expense_status", "amount"}) {
-        if (!columns.contains(QLatin1String(needed)))
-            return;
-    }
-    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_expenses_history "
-                              "ON expenses(category, branch, expense_date, expense_status, amount)"));
-}
-
 void ExpenseHistoryStore::installFunctions() const
 {
     SqlTextFunction::installPredicate(m_database, kInDays, 3, inDays);

@@ -29,11 +29,6 @@ public:
 
     explicit ExpenseHistoryStore(Database &database) : m_database(database) {}
 
-    // The index the figures read instead of the whole expense rows, on a
-    // table that has every column of it (an older layout gets it once its
-    // columns are there); idempotent.
-    static void ensureIndexes(SqlExecutor &db);
-
     // Shown rows: the branch, category and period tests pass, and the row is
     // not cancelled unless cancelled rows are shown; in list order, shaped as
     // ExpenseStore::getExpenses shapes them. A negative limit reads all.

@@ -183,6 +183,8 @@ qint64 ExpenseStore::saveExpense(const QVariantMap &values, std::optional<qint64
         }
         if (hundredths <= 0)
             throw StateError(QStringLiteral("Enter a valid expense amount."));
+        if (!InputBounds::isWithinAmountLimit(amount))
+            throw StateError(InputBounds::amountLimitSentence(QStringLiteral("Expense amount")));
         QVariantMap changes;
         for (const char *key :
              {"expense_date", "branch", "category", "description", "payment_mode", "reference_number"})
@@ -201,6 +203,8 @@ qint64 ExpenseStore::saveExpense(const QVariantMap &values, std::optional<qint64
 
     if (!std::isfinite(amount) || amount <= 0)
         throw StateError(QStringLiteral("Expense amount must be greater than zero."));
+    if (!InputBounds::isWithinAmountLimit(amount))
+        throw StateError(InputBounds::amountLimitSentence(QStringLiteral("Expense amount")));
     const QString date = RowValue::trimmedText(values, QStringLiteral("expense_date"));
     const QString branch = RowValue::trimmedText(values, QStringLiteral("branch"));
     const QString category = RowValue::trimmedText(values, QStringLiteral("category"));

@@ -1,7 +1,6 @@
 #include "database/accounts/monthly_requirement_store.h"
 
 #include "database/accounts/expense_store.h"
-#include "database/schema/core_schema.h"
 #include "database/sqlite/sql_text_function.h"
 #include "utils/all_branches.h"
 #include "utils/app_date.h"
@@ -59,7 +58,6 @@ std::optional<QByteArray> dayOf(QByteArrayView utf8)
 Rows MonthlyRequirementStore::getMonthlyRequirementPlans(const QString &branch, const QString &monthKey)
 {
     const QString month = checkedMonth(monthKey);
-    m_database.transaction([](Transaction &txn) { CoreSchema::createMonthlyRequirementTables(txn); });
     const QString name = branch.trimmed();
     if (!name.isEmpty() && !AllBranches::is(name))
         return m_database.rawQuery(QStringLiteral("SELECT * FROM monthly_requirement_plans WHERE month_key = ? "
@@ -82,7 +80,6 @@ void MonthlyRequirementStore::saveMonthlyRequirementPlan(const QString &branch, 
         if (!std::isfinite(amount) || amount < 0)
             throw StateError(QStringLiteral("Monthly bill amounts cannot be negative."));
     m_database.transaction([&](Transaction &txn) {
-        CoreSchema::createMonthlyRequirementTables(txn);
         const std::optional<QVariantMap> existing = RowValue::first(
             txn.rawQuery(QStringLiteral("SELECT id FROM monthly_requirement_plans WHERE month_key = ? AND branch = ?"),
                          {month, name}));
@@ -108,7 +105,6 @@ void MonthlyRequirementStore::saveMonthlyRequirementPlan(const QString &branch, 
 std::optional<QVariantMap> MonthlyRequirementStore::latestPlanBefore(const QString &branch, const QString &monthKey)
 {
     const QString month = checkedMonth(monthKey);
-    m_database.transaction([](Transaction &txn) { CoreSchema::createMonthlyRequirementTables(txn); });
     // Keys "yyyy-MM" order by date as text.
     return RowValue::first(m_database.rawQuery(QStringLiteral("SELECT * FROM monthly_requirement_plans WHERE branch "
                                                               "= ? AND month_key < ? ORDER BY month_key DESC LIMIT 1"),

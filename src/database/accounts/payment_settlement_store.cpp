@@ -1,7 +1,6 @@
 #include "database/accounts/payment_settlement_store.h"
 
 #include "database/sales/customer_document_store.h"
-#include "database/schema/core_schema.h"
 #include "models/sales/document_number_rules.h"
 #include "utils/erp_error.h"
 #include "utils/iso_date.h"
@@ -39,8 +38,6 @@ void PaymentSettlementStore::recordPaymentSettlement(Transaction &txn, const Set
 {
     if (!(settlement.amount > Money::kTolerance) || settlement.partyId <= 0)
         return;
-    if (!txn.tableExists(QStringLiteral("payment_settlement_audit")))
-        CoreSchema::createPaymentSettlementAuditTable(txn);
     const QString financialYear = settlement.financialYear.isEmpty()
                                       ? financialYearForSettlement(settlement.settlementDate)
                                       : settlement.financialYear;

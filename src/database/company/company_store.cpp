@@ -1,7 +1,5 @@
 #include "database/company/company_store.h"
 
-#include "database/schema/core_schema.h"
-
 #include "utils/erp_error.h"
 #include "utils/money.h"
 #include "utils/timestamp.h"
@@ -52,29 +50,11 @@ bool entryIsRetired(const QVariantMap &entry)
     return ok && number == 0;
 }
 
-// Deferred: on a file that has the tables nothing is written, so a read
-// takes no write lock.
-void ensureCompanyTables(Database &db)
-{
-    db.transaction([](Transaction &txn) { CoreSchema::createCompanyProfileTables(txn); },
-                   Database::TransactionMode::Deferred);
-}
-
-void ensureTargetsTable(SqlExecutor &db)
-{
-    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS dashboard_monthly_targets ("
-                              "year_month TEXT NOT NULL, "
-                              "branch TEXT NOT NULL, "
-                              "sales_target REAL NOT NULL DEFAULT 0, "
-                              "PRIMARY KEY (year_month, branch))"));
-}
-
 } // namespace
 
 std::optional<Row> CompanyStore::getCompanyProfile()
 {
     Database &db = m_database;
-    ensureCompanyTables(db);
     const Rows rows = db.rawQuery(QStringLiteral("SELECT * FROM company_profile WHERE id = 1 LIMIT 1"));
     if (rows.isEmpty())
         return std::nullopt;
@@ -84,7 +64,6 @@ std::optional<Row> CompanyStore::getCompanyProfile()
 Rows CompanyStore::getCompanyBranches(bool activeOnly)
 {
     Database &db = m_database;
-    ensureCompanyTables(db);
     return db.rawQuery(activeOnly ? QStringLiteral("SELECT * FROM company_branches WHERE is_active = 1 "
                                                    "ORDER BY is_head_office DESC, branch_name COLLATE NOCASE ASC")
                                   : QStringLiteral("SELECT * FROM company_branches "
@@ -103,7 +82,6 @@ bool CompanyStore::hasCompanyProfile()
 void CompanyStore::saveCompanyProfile(const QVariantMap &profile, const Rows &branches)
 {
     Database &db = m_database;
-    ensureCompanyTables(db);
     db.transaction([&](Transaction &txn) {
         const QString now = Timestamp::now();
 
@@ -218,7 +196,6 @@ void CompanyStore::saveCompanyProfile(const QVariantMap &profile, const Rows &br
 double CompanyStore::getDashboardSalesTarget(const QString &yearMonth, const QString &branch)
 {
     Database &db = m_database;
-    db.transaction([](Transaction &txn) { ensureTargetsTable(txn); }, Database::TransactionMode::Deferred);
     const QVariant target =
         db.scalar(QStringLiteral(
                       "SELECT sales_target FROM dashboard_monthly_targets WHERE year_month = ? AND branch = ? LIMIT 1"),
@@ -231,7 +208,6 @@ double CompanyStore::getDashboardSalesTarget(const QString &yearMonth, const QSt
 void CompanyStore::saveDashboardSalesTarget(const QString &yearMonth, const QString &branch, double target)
 {
     m_database.transaction([&](Transaction &txn) {
-        ensureTargetsTable(txn);
         txn.insert(QStringLiteral("dashboard_monthly_targets"),
                    {{QStringLiteral("year_month"), yearMonth},
                     {QStringLiteral("branch"), branch},

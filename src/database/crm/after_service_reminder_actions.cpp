@@ -118,7 +118,6 @@ void AfterServiceStore::saveAfterServiceReminderCorrection(const QString &detail
         throw ArgumentError(QStringLiteral("Correction details are required."));
     const QString now = stamp();
     m_database.transaction([&](Transaction &txn) {
-        ensureTables(txn);
         const Row reminder = requireActionableReminder(txn, leadId, reminderId);
         const QString correction = correctionStatus(reminder);
         if (correction == kPending)
@@ -145,7 +144,6 @@ void AfterServiceStore::markAfterServiceReminderCorrectionDone(qint64 leadId, qi
 {
     const QString now = stamp();
     m_database.transaction([&](Transaction &txn) {
-        ensureTables(txn);
         const Row reminder = requireActionableReminder(txn, leadId, reminderId);
         const QString note = RowValue::trimmedText(reminder, QStringLiteral("correction_note"));
         if (correctionStatus(reminder) != kPending || note.isEmpty())
@@ -171,7 +169,6 @@ void AfterServiceStore::completeAfterServiceReminderSatisfied(qint64 leadId, qin
     const qint64 stars = std::clamp<qint64>(rating, 1, 5);
     const QString now = stamp();
     m_database.transaction([&](Transaction &txn) {
-        ensureTables(txn);
         const Row reminder = requireActionableReminder(txn, leadId, reminderId);
         if (correctionStatus(reminder) == kPending)
             throw StateError(QStringLiteral("Correction is still pending. Mark CORRECTION DONE first."));
@@ -198,7 +195,6 @@ QVariantMap AfterServiceStore::convertAfterServiceReminderToCrm(qint64 leadId, q
 {
     const QString now = stamp();
     return m_database.transaction([&](Transaction &txn) -> QVariantMap {
-        ensureTables(txn);
         const std::optional<Row> lead =
             RowValue::first(txn.rawQuery(QStringLiteral("SELECT * FROM after_service_leads WHERE id = ?"), {leadId}));
         if (!lead)
@@ -305,7 +301,6 @@ void AfterServiceStore::saveAfterServiceCommunication(qint64 leadId, qint64 remi
 {
     const QString now = stamp();
     m_database.transaction([&](Transaction &txn) {
-        ensureTables(txn);
         logCommunication(txn, leadId, reminderId > 0 ? QVariant(reminderId) : QVariant(), now,
                          {orText(communicationType.trimmed(), QStringLiteral("Call")), staffName.trimmed(),
                           customerResponse.trimmed(), notes.trimmed(), nextAction.trimmed()});

@@ -1,6 +1,5 @@
 #include "database/crm/after_service_store.h"
 
-#include "database/schema/core_schema.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
 #include "utils/month_shift.h"
@@ -21,14 +20,6 @@ const QString kNextPending =
 
 } // namespace
 
-// The open-time pass creates the tables; the full ensure (with its repair
-// statements over every lead) only runs on a file that lacks them.
-void AfterServiceStore::ensureTables(Transaction &txn)
-{
-    if (!txn.tableExists(QStringLiteral("after_service_reminders")))
-        CoreSchema::ensureAfterServiceTables(txn);
-}
-
 AfterServiceStore::AfterServiceStore(Database &database, Clock clock) : m_database(database), m_clock(std::move(clock))
 {
     if (!m_clock)
@@ -46,7 +37,6 @@ QList<QDate> AfterServiceStore::ladderDates(const QDate &delivery)
 void AfterServiceStore::ensureLeadForDeliveredJob(Transaction &txn, qint64 jobCardId, const QDateTime &delivery,
                                                   const QString &stamp)
 {
-    ensureTables(txn);
     const std::optional<Row> lead = RowValue::first(txn.rawQuery(
         QStringLiteral("SELECT id, status FROM after_service_leads WHERE job_card_id = ? LIMIT 1"), {jobCardId}));
     const qint64 existingId = lead ? RowValue::integer(*lead, QStringLiteral("id")) : 0;
@@ -115,7 +105,6 @@ void AfterServiceStore::ensureLeadForDeliveredJob(Transaction &txn, qint64 jobCa
 
 void AfterServiceStore::cancelLeadForJobCard(Transaction &txn, qint64 jobCardId, const QString &now)
 {
-    ensureTables(txn);
     const qint64 leadId = Lenient::toInt(
         txn.scalar(QStringLiteral("SELECT id FROM after_service_leads WHERE job_card_id = ? LIMIT 1"), {jobCardId}));
     if (leadId < 1)
@@ -274,17 +263,6 @@ Rows AfterServiceStore::getAfterServiceConversions(qint64 leadId)
     return m_database.rawQuery(QStringLiteral("SELECT * FROM after_service_conversions WHERE after_service_lead_id = ? "
                                               "ORDER BY converted_at DESC, id DESC"),
                                {leadId});
-}
-
-void AfterServiceStore::ensureIndexes(SqlExecutor &db)
-{
-    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_after_service_reminders_next "
-                              "ON after_service_reminders(status, after_service_lead_id, due_date, sequence_no)"));
-    db.execute(
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_after_service_leads_status ON after_service_leads(status)"));
-    // The list's first run walks pending reminders in due order.
-    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_after_service_reminders_due "
-                              "ON after_service_reminders(status, due_date, after_service_lead_id DESC)"));
 }
 
 } // namespace erp

@@ -71,15 +71,12 @@ public:
                                        const QString &staffName, const QString &customerResponse, const QString &notes,
                                        const QString &nextAction);
 
-    static void ensureIndexes(SqlExecutor &db);
-
 private:
     // The ids of one page of the lead list, in its order.
     static QList<qint64> leadPageIds(const SqlReader &reader, qint64 limit, qint64 offset);
 
     QString stamp() const;
     Row requireActionableReminder(Transaction &txn, qint64 leadId, qint64 reminderId) const;
-    static void ensureTables(Transaction &txn);
     static void refreshLeadStatus(Transaction &txn, qint64 leadId, const QString &stamp);
 
     Database &m_database;

@@ -103,14 +103,6 @@ QString CrmLeadListStore::expectedValueSql()
         .arg(QLatin1String(kNumber));
 }
 
-void CrmLeadListStore::ensureIndexes(SqlExecutor &db)
-{
-    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_crm_leads_figures "
-                              "ON crm_leads(status, priority, expected_value)"));
-    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_crm_leads_reminders "
-                              "ON crm_leads(status, next_follow_up)"));
-}
-
 Rows CrmLeadListStore::leads(const CrmLeadFilter &filter, const QDate &today, qint64 offset, qint64 limit) const
 {
     QStringList where;

@@ -70,10 +70,6 @@ public:
     // text parsed as a decimal, anything else 0), as an SQL expression.
     static QString expectedValueSql();
 
-    // Covering indexes, so the figures read two small indexes instead of
-    // every lead row.
-    static void ensureIndexes(SqlExecutor &db);
-
 private:
     const SqlReader &m_database;
 };

@@ -1,7 +1,6 @@
 #include "database/crm/crm_lead_store.h"
 
 #include "database/crm/crm_column_guard.h"
-#include "database/crm/crm_lead_list_store.h"
 #include "database/crm/workflow_sync_store.h"
 #include "models/crm/crm_lead_lock_rules.h"
 #include "models/crm/crm_record_input.h"
@@ -212,13 +211,6 @@ Rows CrmLeadStore::getCrmLeadStatusHistory(qint64 leadId)
     return m_database.rawQuery(
         QStringLiteral("SELECT * FROM crm_lead_status_history WHERE lead_id = ? ORDER BY changed_at ASC, id ASC"),
         {leadId});
-}
-
-void CrmLeadStore::ensureIndexes(SqlExecutor &db)
-{
-    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_crm_leads_customer ON crm_leads(customer_id)"));
-    WorkflowSyncStore::ensureIndexes(db);
-    CrmLeadListStore::ensureIndexes(db);
 }
 
 } // namespace erp

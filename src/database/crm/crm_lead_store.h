@@ -71,8 +71,6 @@ public:
     static Inserted insertCrmLead(Transaction &txn, const QVariantMap &values,
                                   const std::optional<QVariantMap> &history = std::nullopt);
 
-    static void ensureIndexes(SqlExecutor &db);
-
 private:
     QString stamp() const;
 

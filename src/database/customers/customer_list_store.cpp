@@ -1,6 +1,8 @@
 #include "database/customers/customer_list_store.h"
 
+#include "database/customers/customer_balance_count.h"
 #include "database/customers/customer_due_tally.h"
+#include "database/customers/party_balance_ledger.h"
 #include "database/dashboard/dashboard_date_sql.h"
 #include "database/sales/sale_bill_return_projection.h"
 #include "database/sqlite/column_reader.h"
@@ -76,36 +78,6 @@ QVariantList billsWithReturns(Transaction &txn)
     for (const Row &row : txn.rawQuery(parts.join(QStringLiteral(" UNION "))))
         ids.append(row.value(QStringLiteral("id")));
     return ids;
-}
-
-// SQL true for a sales bill `b` with posted returns or applied return credit,
-// matched by id as the return projection matches a bill.
-QString hasReturns(const SqlReader &reader)
-{
-    QStringList tests;
-    if (reader.tableExists(QStringLiteral("document_returns")))
-        tests.append(QStringLiteral("EXISTS (SELECT 1 FROM document_returns r WHERE r.kind = 'sale' AND "
-                                    "r.source_id = b.id AND r.state = 'posted')"));
-    if (reader.tableExists(QStringLiteral("return_credit_allocations")))
-        tests.append(QStringLiteral("EXISTS (SELECT 1 FROM return_credit_allocations a WHERE a.kind = 'sale' AND "
-                                    "a.target_id = b.id)"));
-    return tests.isEmpty() ? QStringLiteral("0") : tests.join(QStringLiteral(" OR "));
-}
-
-// The bill a receipt's bill_id names. Receipts match bills by the text of
-// the id, and a bill id is an integer: a stored integer names that bill, any
-// other value the bill whose id reads as exactly its text ("12" or 12.0 names
-// bill 12, " 12" none).
-std::optional<qint64> namedBill(const Statement &row, int column)
-{
-    if (const std::optional<qint64> id = row.integer(column))
-        return id;
-    const QString text = Lenient::toText(ColumnReader::value(row, column));
-    bool ok = false;
-    const qint64 id = text.toLongLong(&ok);
-    if (!ok || QString::number(id) != text)
-        return std::nullopt;
-    return id;
 }
 
 // A receipt's customer: an integer, or a text that reads as one.
@@ -278,107 +250,31 @@ QHash<qint64, int> CustomerListStore::getOldestDueDays(const QList<qint64> &cust
         oldest.insert(id, 0);
     if (customerIds.isEmpty())
         return oldest;
+    const QDate today = now.toLocalTime().date();
+    auto add = [&oldest, &today](qint64 customerId, const std::optional<QDate> &due) {
+        // Calendar days, so a daylight-saving change cannot lose a day.
+        if (due && due->daysTo(today) > 0)
+            oldest[customerId] = static_cast<int>(due->daysTo(today));
+    };
     m_database.transaction(
         [&](Transaction &txn) {
-            // The customers' counted bills, as the account summary counts them.
-            struct Bill {
-                qint64 customerId = 0;
-                QVariant id;
-                double grandTotal = 0.0;
-                double advancePaid = 0.0;
-                double receivedAmount = 0.0;
-                QVariant billDate;
-                QVariant dueDate;
-                QVariant netTotal;
-                QVariant returnCredit;
-            };
-            std::vector<Bill> bills;
-            // Each counted bill's customer and its receipts summed in payment order.
-            struct Receipted {
-                qint64 customerId = 0;
-                double amount = 0.0;
-            };
-            QHash<qint64, Receipted> receipted;
-            const QString marks = QStringList(customerIds.size(), QStringLiteral("?")).join(QLatin1Char(','));
-            // Bills with posted returns or applied return credit owe less;
-            // only those few go through the return projection.
-            Rows withReturns;
-            std::vector<std::size_t> withReturnsAt;
-            Statement billRow(txn, QStringLiteral("SELECT %1, %2 FROM bills b WHERE customer_id IN (%3)")
-                                       .arg(ColumnReader::columnsOrNull(
-                                                txn, QStringLiteral("bills"),
-                                                {QStringLiteral("id"), QStringLiteral("customer_id"),
-                                                 QStringLiteral("bill_status"), QStringLiteral("grand_total"),
-                                                 QStringLiteral("advance_paid"), QStringLiteral("received_amount"),
-                                                 QStringLiteral("bill_date"), QStringLiteral("due_date"),
-                                                 QStringLiteral("net_total"), QStringLiteral("return_credit_applied")}),
-                                            hasReturns(txn), marks));
-            for (int i = 0; i < customerIds.size(); ++i)
-                billRow.bind(i + 1, customerIds.at(i));
-            while (billRow.next()) {
-                Bill bill;
-                bill.grandTotal = ColumnReader::number(billRow, 3);
-                if (!CustomerAccountSummary::isActiveBill(ColumnReader::value(billRow, 2), bill.grandTotal))
-                    continue;
-                bill.id = ColumnReader::value(billRow, 0);
-                bill.customerId = ColumnReader::value(billRow, 1).toLongLong();
-                bill.advancePaid = ColumnReader::number(billRow, 4);
-                bill.receivedAmount = ColumnReader::number(billRow, 5);
-                bill.billDate = ColumnReader::value(billRow, 6);
-                bill.dueDate = ColumnReader::value(billRow, 7);
-                bill.netTotal = ColumnReader::value(billRow, 8);
-                bill.returnCredit = ColumnReader::value(billRow, 9);
-                receipted.insert(bill.id.toLongLong(), {bill.customerId, 0.0});
-                if (billRow.integer(10).value_or(0) != 0) {
-                    withReturns.append(QVariantMap{{QStringLiteral("id"), bill.id},
-                                                   {QStringLiteral("grand_total"), bill.grandTotal},
-                                                   {QStringLiteral("advance_paid"), bill.advancePaid},
-                                                   {QStringLiteral("received_amount"), bill.receivedAmount}});
-                    withReturnsAt.push_back(bills.size());
-                }
-                bills.push_back(std::move(bill));
+            const QList<qint64> pending = PartyBalanceLedger::pendingCustomers(txn);
+            QList<qint64> counted;
+            QList<qint64> keptIds;
+            for (const qint64 id : customerIds)
+                (pending.contains(id) ? counted : keptIds).append(id);
+            if (!keptIds.isEmpty() && txn.tableExists(QStringLiteral("customer_balances"))) {
+                Statement row(txn, QStringLiteral("SELECT customer_id, oldest_due_date FROM customer_balances "
+                                                  "WHERE customer_id IN (%1) AND oldest_due_date IS NOT NULL")
+                                       .arg(QStringList(keptIds.size(), QStringLiteral("?")).join(u',')));
+                for (qsizetype i = 0; i < keptIds.size(); ++i)
+                    row.bind(static_cast<int>(i) + 1, keptIds.at(i));
+                while (row.next())
+                    add(row.integer(0).value_or(0), IsoDate::parseDate(row.text(1)));
             }
-            const Rows projected = SaleBillReturnProjection::project(txn, withReturns);
-            for (qsizetype i = 0; i < projected.size(); ++i) {
-                const Row &row = projected.at(i);
-                Bill &bill = bills[withReturnsAt[static_cast<std::size_t>(i)]];
-                if (row.contains(QStringLiteral("net_total")))
-                    bill.netTotal = row.value(QStringLiteral("net_total"));
-                if (row.contains(QStringLiteral("return_credit_applied")))
-                    bill.returnCredit = row.value(QStringLiteral("return_credit_applied"));
-            }
-
-            // Receipts within 0.0001 of zero, and receipts naming a bill that
-            // is not one of the customer's counted bills, do not count.
-            Statement receiptRow(txn, QStringLiteral("SELECT customer_id, bill_id, amount FROM customer_payments "
-                                                     "WHERE customer_id IN (%1) ORDER BY payment_date ASC, id ASC")
-                                          .arg(marks));
-            for (int i = 0; i < customerIds.size(); ++i)
-                receiptRow.bind(i + 1, customerIds.at(i));
-            while (receiptRow.next()) {
-                const std::optional<qint64> billId = namedBill(receiptRow, 1);
-                if (!billId)
-                    continue;
-                const double amount = ColumnReader::number(receiptRow, 2);
-                if (std::abs(amount) <= CustomerAccountSummary::kZeroReceipt)
-                    continue;
-                const auto bill = receipted.find(*billId);
-                if (bill != receipted.end() && bill->customerId == ColumnReader::value(receiptRow, 0).toLongLong())
-                    bill->amount += amount;
-            }
-
-            for (const Bill &bill : bills) {
-                const double total =
-                    Lenient::isPresent(bill.netTotal) ? Lenient::toDouble(bill.netTotal) : bill.grandTotal;
-                const double received =
-                    CustomerDueRules::receivedAmount(Lenient::isPresent(bill.id), bill.advancePaid, bill.receivedAmount,
-                                                     receipted.value(bill.id.toLongLong()).amount);
-                if (CustomerDueRules::dueAmount(total, received, Lenient::toDouble(bill.returnCredit)) <=
-                    Money::kTolerance)
-                    continue;
-                int &days = oldest[bill.customerId];
-                days = std::max(days, CustomerDueRules::dueDays(bill.dueDate, bill.billDate, now));
-            }
+            const QHash<qint64, CustomerBalanceFigures> fresh = CustomerBalanceCount::of(txn, counted);
+            for (auto it = fresh.cbegin(); it != fresh.cend(); ++it)
+                add(it.key(), it.value().oldestDue);
         },
         Database::TransactionMode::Deferred);
     return oldest;

@@ -48,17 +48,15 @@ public:
     QList<Customer> getCustomersByIds(const QList<qint64> &ids);
 
     // Each customer's closing balance over all branches and dates, in paise,
-    // for customers whose balance is not 0 (kept between calls and brought up
-    // to date from what changed since; the dashboard shares the count). With
-    // a row budget above 0 the first count runs in steps of about so many
-    // rows and the answer is none until a later call completes it.
+    // for customers whose balance is not 0, from the balances the file keeps
+    // (the dashboard reads the same). Always answered; the row budget is
+    // kept for callers.
     std::optional<QHash<qint64, qint64>> getDueBalances(qint64 rowBudget = 0);
     // The whole calendar days the customer's oldest unpaid bill is overdue
-    // (0 when none is).
+    // (0 when none is), from the oldest due date the file keeps.
     int getOldestDueDays(qint64 customerId, const QDateTime &now);
-    // The same for a page of customers at once, from only the columns the
-    // rule reads (a busy customer's thousands of bills in a few
-    // milliseconds); every id asked for has an answer.
+    // The same for a page of customers at once; every id asked for has an
+    // answer.
     QHash<qint64, int> getOldestDueDays(const QList<qint64> &customerIds, const QDateTime &now);
 
 private:

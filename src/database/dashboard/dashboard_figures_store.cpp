@@ -42,11 +42,6 @@ const QString &countedBill()
     return condition;
 }
 
-CustomerDueTally &dueTally()
-{
-    return CustomerDueTally::shared();
-}
-
 bool branchMatches(const QString &filter, const QVariant &branch)
 {
     return filter == kAllBranches || Lenient::toText(branch) == filter;
@@ -257,9 +252,10 @@ BusinessDashboardSnapshot DashboardFiguresStore::getDashboardSnapshot(const QStr
         Database::TransactionMode::Deferred);
 }
 
-std::optional<CustomerDueTotal> DashboardFiguresStore::getCustomerDueTotal(qint64 rowBudget)
+std::optional<CustomerDueTotal> DashboardFiguresStore::getCustomerDueTotal(qint64)
 {
-    return dueTally().update(m_database, rowBudget);
+    return m_database.transaction([](Transaction &txn) { return CustomerDueTally::totals(txn); },
+                                  Database::TransactionMode::Deferred);
 }
 
 } // namespace erp

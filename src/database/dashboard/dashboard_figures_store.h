@@ -20,11 +20,8 @@ public:
     // and product, read with aggregate queries on indexed columns.
     BusinessDashboardSnapshot getDashboardSnapshot(const QString &branch, int year, int month);
     // Customers whose closing balance (all branches, all dates, rounded to
-    // paise) is above 0.01, and the sum of those balances. Kept per customer
-    // between calls and brought up to date from the customers changed since.
-    // The first call on a connection counts every bill and receipt; with a
-    // row budget above 0 that count runs in steps of about so many rows and
-    // the answer is none until a later call completes it.
+    // paise) is above 0.01, and the sum of those balances, from the balances
+    // the file keeps; always answered (the row budget is no longer needed).
     std::optional<CustomerDueTotal> getCustomerDueTotal(qint64 rowBudget = 0);
 
 private:

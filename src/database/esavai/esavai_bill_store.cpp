@@ -6,6 +6,8 @@
 #include "models/customers/customer_account_announcer.h"
 #include "models/customers/customer_payment_reference.h"
 #include "models/esavai/esavai_money.h"
+#include "utils/erp_error.h"
+#include "utils/input_bounds.h"
 #include "utils/iso_date.h"
 
 #include <QDateTime>
@@ -104,8 +106,14 @@ EsavaiBillStore::SavedBill EsavaiBillStore::saveEsavaiBill(const NewBill &bill)
         EsavaiMoney::bill(bill.items, bill.billType, bill.cashIn, bill.cashUse, bill.receivedAmount);
     const QString type = bill.billType.toUpper();
     const qint64 customerId = bill.customerId.value_or(0);
+    // The same rule as the bill's later edit, so a saved bill can always be edited.
+    if (!InputBounds::dateOf(bill.billDate))
+        throw StateError(QStringLiteral("Enter a valid bill date."));
 
     const SavedBill saved = m_database.transaction([&](Transaction &txn) {
+        if (bill.customerId &&
+            !txn.scalar(QStringLiteral("SELECT 1 FROM customers WHERE id = ?"), {customerId}).isValid())
+            throw StateError(QStringLiteral("Customer not found."));
         InternalModuleStore::ensureTables(txn);
         SavedBill result;
         result.billNumber = isPreviewNumber(bill.billNumber) ? nextEsavaiNumber(txn, type) : bill.billNumber;

@@ -85,6 +85,10 @@ qint64 LoanPaymentStore::addLoanPayment(qint64 loanId, const QString &paymentDat
         throw StateError(QStringLiteral("Enter a valid Principal amount."));
     if (!std::isfinite(interest) || interest < 0)
         throw StateError(QStringLiteral("Enter a valid Interest amount."));
+    if (!InputBounds::isWithinAmountLimit(principal))
+        throw StateError(InputBounds::amountLimitSentence(QStringLiteral("Principal amount")));
+    if (!InputBounds::isWithinAmountLimit(interest))
+        throw StateError(InputBounds::amountLimitSentence(QStringLiteral("Interest amount")));
     const double total = principal + interest;
     if (!(total > 0))
         throw StateError(QStringLiteral("Payment amount must be greater than zero."));

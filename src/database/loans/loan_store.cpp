@@ -14,6 +14,8 @@ namespace erp {
 namespace {
 
 const QString kLoans = QStringLiteral("loans");
+// A yearly rate; anything above it is a slip of the keyboard.
+constexpr double kMaximumInterestPercent = 100.0;
 
 bool finiteAtLeastZero(double value)
 {
@@ -67,12 +69,16 @@ qint64 LoanStore::saveLoan(const QVariantMap &values, std::optional<qint64> loan
         throw StateError(QStringLiteral("Loan Name, Lender Name, Branch and Loan Date are required."));
     if (!std::isfinite(total) || total <= 0)
         throw StateError(QStringLiteral("Total Loan Amount must be greater than zero."));
+    if (!InputBounds::isWithinAmountLimit(total))
+        throw StateError(InputBounds::amountLimitSentence(QStringLiteral("Total Loan Amount")));
     if (!finiteAtLeastZero(openingPaid) || openingPaid > total)
         throw StateError(QStringLiteral("Enter a valid Already Paid amount."));
-    if (!finiteAtLeastZero(rate))
+    if (!finiteAtLeastZero(rate) || rate > kMaximumInterestPercent)
         throw StateError(QStringLiteral("Enter a valid Interest percentage."));
     if (tenure < 0)
         throw StateError(QStringLiteral("Enter a valid Loan Tenure."));
+    if (tenure > InputBounds::kMaximumTenureMonths)
+        throw StateError(QStringLiteral("Loan Tenure cannot be more than 1,200 months."));
     if (openingEmis < 0)
         throw StateError(QStringLiteral("Already Paid EMI Count cannot be negative."));
     if (tenure == 0 && openingEmis >= 1)
@@ -81,6 +87,8 @@ qint64 LoanStore::saveLoan(const QVariantMap &values, std::optional<qint64> loan
         throw StateError(QStringLiteral("Already Paid EMI Count cannot exceed Total EMI Tenure."));
     if (!finiteAtLeastZero(emi))
         throw StateError(QStringLiteral("Enter a valid EMI amount."));
+    if (!InputBounds::isWithinAmountLimit(emi))
+        throw StateError(InputBounds::amountLimitSentence(QStringLiteral("EMI amount")));
     if (!InputBounds::dateOf(loanDate))
         throw StateError(QStringLiteral("Enter a valid Loan Date."));
     const QString nextEmi = RowValue::trimmedText(values, QStringLiteral("next_emi_date"));

@@ -5,16 +5,19 @@
 #include "models/products/product_entry_rules.h"
 #include "models/products/product_unit.h"
 #include "utils/erp_error.h"
+#include "utils/input_bounds.h"
 #include "utils/iso_date.h"
 #include "utils/timestamp.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace erp {
 
 namespace {
 
 const QString kProducts = QStringLiteral("products");
+constexpr qint64 kMaximumStock = static_cast<qint64>(InputBounds::kMaximumQuantity);
 
 // Barcodes are unique ignoring case and blanks; blank barcodes never clash.
 void requireBarcodeAvailable(const SqlReader &db, const QString &barcode, std::optional<qint64> exceptProductId)
@@ -172,6 +175,8 @@ qint64 ProductStore::adjustProductStock(qint64 productId, qint64 change, const Q
 {
     if (change == 0)
         throw GeneralError(QStringLiteral("Stock adjustment quantity cannot be zero."));
+    if (change > kMaximumStock || change < -kMaximumStock)
+        throw GeneralError(QStringLiteral("Stock adjustment quantity cannot be more than 1,000,000,000."));
     const QString why = reason.trimmed();
     if (why.isEmpty())
         throw GeneralError(QStringLiteral("Stock adjustment reason is required."));
@@ -185,7 +190,12 @@ qint64 ProductStore::adjustProductStock(qint64 productId, qint64 change, const Q
             throw GeneralError(QStringLiteral("Product / Item was not found."));
         const Row &product = rows.first();
         const qint64 before = product.value(QStringLiteral("stock")).toLongLong();
-        const qint64 after = before + change;
+        // A stored stock near either end of the integer range must not wrap.
+        const bool overflows = change > 0 ? before > std::numeric_limits<qint64>::max() - change
+                                          : before < std::numeric_limits<qint64>::min() - change;
+        if (change > 0 && (overflows || before + change > kMaximumStock))
+            throw GeneralError(QStringLiteral("Stock cannot be more than 1,000,000,000."));
+        const qint64 after = overflows ? -1 : before + change;
         if (after < 0) {
             throw GeneralError(QStringLiteral("Stock cannot become negative. Current stock: %1, Adjustment: %2.")
                                    .arg(before)

@@ -75,14 +75,6 @@ bool StockMovementStore::hasIndex(const SqlReader &database)
     return !database.tableExists(QStringLiteral("stock_history")) || database.indexExists(kIndex);
 }
 
-void StockMovementStore::ensureIndex(Database &database)
-{
-    database.transaction([](Transaction &txn) {
-        txn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ") + kIndex +
-                    QStringLiteral(" ON stock_history(reference_type, reference_id, product_id)"));
-    });
-}
-
 QString StockMovementStore::filtered(const QString &source, const StockMovementQuery &query, QVariantList &args) const
 {
     QString sql = QStringLiteral("SELECT * FROM (") + source + QStringLiteral(") WHERE 1");

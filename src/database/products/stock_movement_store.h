@@ -47,9 +47,9 @@ public:
     Rows page(const StockMovementQuery &query, int offset, int limit) const;
     StockMovementTotals totals(const StockMovementQuery &query) const;
 
-    // The index the issue-row test reads by; false when it is missing.
+    // The index the issue-row test reads by (the open-time pass builds it
+    // with the report indexes); false when it is missing.
     static bool hasIndex(const SqlReader &database);
-    static void ensureIndex(Database &database);
 
 private:
     QString filtered(const QString &source, const StockMovementQuery &query, QVariantList &args) const;

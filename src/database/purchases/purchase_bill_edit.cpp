@@ -7,7 +7,6 @@
 #include "database/purchases/purchase_site_fund_entries.h"
 #include "database/purchases/supplier_store.h"
 #include "database/returns/return_store.h"
-#include "database/schema/core_schema.h"
 #include "models/purchases/purchase_bill_input.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
@@ -51,7 +50,6 @@ int PurchaseBillEdit::updatePurchaseBill(qint64 purchaseBillId, const QVariantMa
         throw GeneralError(QStringLiteral("At least one purchase item is required."));
     PurchaseBillInput::requireValid(bill, items);
     const PurchasePaymentRows::Initial payment = PurchasePaymentRows::initialPayment(bill);
-    CoreSchema::ensureProductSerialAllowsBarcodeOnly(m_database);
 
     return m_database.transaction([&](Transaction &txn) {
         const std::optional<QVariantMap> stored = RowValue::first(

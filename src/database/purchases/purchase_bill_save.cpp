@@ -6,7 +6,6 @@
 #include "database/purchases/purchase_payment_rows.h"
 #include "database/purchases/purchase_product_store.h"
 #include "database/purchases/supplier_store.h"
-#include "database/schema/core_schema.h"
 #include "models/products/product_unit.h"
 #include "models/purchases/purchase_bill_input.h"
 #include "utils/erp_error.h"
@@ -148,7 +147,6 @@ qint64 PurchaseBillSave::savePurchaseBill(const QVariantMap &bill, const Rows &i
         throw GeneralError(QStringLiteral("At least one purchase item is required."));
     PurchaseBillInput::requireValid(bill, items);
     const PurchasePaymentRows::Initial payment = PurchasePaymentRows::initialPayment(bill);
-    CoreSchema::ensureProductSerialAllowsBarcodeOnly(m_database);
 
     return m_database.transaction([&](Transaction &txn) {
         const qint64 orderId = RowValue::integer(bill, QStringLiteral("purchase_order_id"));

@@ -58,77 +58,7 @@ bool validItem(const QVariantMap &item)
     return quantity > 0 && rate && *rate >= 0 && !name.isEmpty();
 }
 
-// Item tables that carry a unit of measure, in the order they are extended.
-const QStringList &unitTables()
-{
-    static const QStringList tables{QStringLiteral("products"), QStringLiteral("purchase_items"),
-                                    QStringLiteral("quotation_items"), QStringLiteral("bill_items"),
-                                    QStringLiteral("service_job_card_parts")};
-    return tables;
-}
-
 } // namespace
-
-void PurchaseOrderStore::ensureSchema(SqlExecutor &db)
-{
-    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS purchase_orders ("
-                              "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                              "purchase_number TEXT NOT NULL UNIQUE, "
-                              "supplier_id INTEGER, "
-                              "supplier_name TEXT, "
-                              "supplier_gstin TEXT, "
-                              "supplier_invoice_number TEXT, "
-                              "purchase_date TEXT NOT NULL, "
-                              "branch TEXT NOT NULL DEFAULT 'Head Office', "
-                              "notes TEXT, "
-                              "subtotal REAL NOT NULL DEFAULT 0, "
-                              "cgst REAL NOT NULL DEFAULT 0, "
-                              "sgst REAL NOT NULL DEFAULT 0, "
-                              "igst REAL NOT NULL DEFAULT 0, "
-                              "gst_total REAL NOT NULL DEFAULT 0, "
-                              "grand_total REAL NOT NULL DEFAULT 0, "
-                              "order_status TEXT NOT NULL DEFAULT 'OPEN', "
-                              "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, "
-                              "FOREIGN KEY(supplier_id) REFERENCES suppliers(id))"));
-    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS purchase_order_items ("
-                              "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                              "purchase_order_id INTEGER NOT NULL, "
-                              "product_id INTEGER, "
-                              "product_name TEXT NOT NULL, "
-                              "hsn_code TEXT, "
-                              "unit TEXT NOT NULL DEFAULT 'NOS', "
-                              "quantity INTEGER NOT NULL DEFAULT 1, "
-                              "purchase_rate REAL NOT NULL DEFAULT 0, "
-                              "taxable_amount REAL NOT NULL DEFAULT 0, "
-                              "gst_percentage REAL NOT NULL DEFAULT 0, "
-                              "cgst REAL NOT NULL DEFAULT 0, "
-                              "sgst REAL NOT NULL DEFAULT 0, "
-                              "igst REAL NOT NULL DEFAULT 0, "
-                              "total REAL NOT NULL DEFAULT 0, "
-                              "FOREIGN KEY(purchase_order_id) REFERENCES purchase_orders(id) ON DELETE CASCADE)"));
-
-    for (const QString &table : unitTables()) {
-        const QStringList columns = db.tableColumns(table);
-        if (!columns.isEmpty() && !columns.contains(QStringLiteral("unit"))) {
-            db.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN unit TEXT NOT NULL DEFAULT 'NOS'")
-                           .arg(SqlReader::quoteIdentifier(table)));
-        }
-    }
-
-    const QStringList billColumns = db.tableColumns(QStringLiteral("purchase_bills"));
-    if (!billColumns.isEmpty() && !billColumns.contains(QStringLiteral("purchase_order_id")))
-        db.execute(QStringLiteral("ALTER TABLE purchase_bills ADD COLUMN purchase_order_id INTEGER"));
-
-    // The order list pages newest first; details read one order's items.
-    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_purchase_orders_date_id "
-                              "ON purchase_orders(purchase_date, id)"));
-    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_purchase_order_items_order "
-                              "ON purchase_order_items(purchase_order_id)"));
-
-    // Unconditional: the purchase tables are created before this runs.
-    db.execute(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS idx_purchase_order_bill_once "
-                              "ON purchase_bills(purchase_order_id) WHERE purchase_order_id IS NOT NULL"));
-}
 
 QString PurchaseOrderStore::nextNumber(const SqlReader &db)
 {

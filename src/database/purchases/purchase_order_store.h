@@ -32,11 +32,6 @@ struct PurchaseOrderFilter {
 // markReceived, then the bill's items.
 class PurchaseOrderStore {
 public:
-    // Creates the order tables, adds the unit and purchase_order_id columns
-    // where their tables exist and lack them, and the one-bill-per-order
-    // index. Safe to repeat; purchase_bills must already exist.
-    static void ensureSchema(SqlExecutor &db);
-
     // Writes a new order (orderId empty) or rewrites an open one, header and
     // items, in one transaction of its own; answers the order id. Header and
     // item keys that are not columns of the order tables are dropped. A new

@@ -145,7 +145,7 @@ void ReportBillRead::forEachRun(Database &database, const QString &sql, QList<qi
 
 ReportBillRows ReportBillRead::read(const ReportFilter &filter) const
 {
-    // The index `ReportStore::ensureIndexes` builds; a file read before it
+    // The index the open-time pass builds (ReportIndexes); a file read before it
     // (a read-only copy) still gives the same rows.
     const SnapshotParts parts(m_database, [](Database &own) { ReportSql::install(own); });
     const std::vector<ReportClause> slices =

@@ -25,27 +25,6 @@ const QString kBillColumns =
     QStringLiteral("id, bill_number, bill_type, grand_total, gst_total, subtotal, service_job_card_id, bill_date, "
                    "customer_id, customer_name, customer_mobile, advance_paid, received_amount, branch");
 
-struct ReportIndex {
-    const char *name;
-    const char *table;
-    QString definition;
-};
-
-const QList<ReportIndex> &reportIndexes()
-{
-    static const QList<ReportIndex> indexes = {
-        {"idx_stock_history_report_reference", "stock_history", QStringLiteral("stock_history(reference_id)")},
-        // A bill's lines at today's purchase price read from the index alone.
-        {"idx_bill_items_report_cost", "bill_items", QStringLiteral("bill_items(bill_id, product_id, quantity)")},
-        // A bill's receipts summed from the index alone.
-        {"idx_customer_payments_report_bill", "customer_payments",
-         QStringLiteral("customer_payments(bill_id, amount)")},
-        {"idx_service_job_cards_report_invoice", "service_job_cards",
-         QStringLiteral("service_job_cards(%1, id)").arg(ReportSql::trimmedText(QStringLiteral("invoice_number")))},
-    };
-    return indexes;
-}
-
 } // namespace
 
 ReportClause ReportStore::periodRows(const ReportFilter &filter, const QString &status, const QString &branch,
@@ -98,28 +77,6 @@ void ReportStore::prepare(Database &database)
     database.transaction([](Transaction &txn) { InternalModuleStore::ensureTables(txn); });
     const QMutexLocker lock(&mutex);
     prepared.insert(connection);
-}
-
-bool ReportStore::indexesMissing(const SqlReader &reader)
-{
-    for (const ReportIndex &index : reportIndexes()) {
-        if (reader.tableExists(QString::fromLatin1(index.table)) &&
-            !reader.indexExists(QString::fromLatin1(index.name)))
-            return true;
-    }
-    return false;
-}
-
-void ReportStore::ensureIndexes(Database &database)
-{
-    database.transaction([](Transaction &txn) {
-        for (const ReportIndex &index : reportIndexes()) {
-            if (!txn.tableExists(QString::fromLatin1(index.table)))
-                continue;
-            txn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2")
-                            .arg(QString::fromLatin1(index.name), index.definition));
-        }
-    });
 }
 
 double ReportStore::sum(const QString &sql, const QVariantList &args) const

@@ -40,11 +40,6 @@ public:
     // What a report load needs on the writable connection first: the
     // internal-module tables the reports read. Once per connection.
     static void prepare(Database &database);
-    // The indexes the report sums look bills' movements, lines and job
-    // cards up by; `ensureIndexes` builds the missing ones (slow once on a large file,
-    // so not on the window's thread).
-    static bool indexesMissing(const SqlReader &reader);
-    static void ensureIndexes(Database &database);
 
     // The period's bills: revenue without GST, GST, product cost and parts
     // cost, sales bills and service invoices apart, before returns.

@@ -114,12 +114,4 @@ QuotationDashboardStore::Figures QuotationDashboardStore::figures(const Filter &
     return result;
 }
 
-void QuotationDashboardStore::ensureIndexes(SqlExecutor &db)
-{
-    if (db.rawQuery(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'quotations'"))
-            .isEmpty())
-        return;
-    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_quotations_date ON quotations(quotation_date)"));
-}
-
 } // namespace erp

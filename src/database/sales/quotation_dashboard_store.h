@@ -46,9 +46,6 @@ public:
     Rows page(const Filter &filter, int offset, int limit);
     Figures figures(const Filter &filter);
 
-    // The date index the period reads use; safe to repeat.
-    static void ensureIndexes(SqlExecutor &db);
-
 private:
     Database &m_database;
 };

@@ -89,6 +89,29 @@ public:
     // Allows a module to every MD account (id 1 and above).
     static void grantModuleToMdUsers(SqlExecutor &db, const QString &moduleKey);
     static void createCompanyProfileTables(SqlExecutor &db);
+    // The cash and bank journal (account_journal) when missing.
+    static void createAccountJournalTable(SqlExecutor &db);
+    // The index the expense figures read instead of the whole expense rows,
+    // on a table that has every column of it (an older layout gets it once
+    // its columns are there).
+    static void ensureExpenseHistoryIndex(SqlExecutor &db);
+    // The order tables, the unit and purchase_order_id columns where their
+    // tables exist and lack them, and the one-bill-per-order index;
+    // purchase_bills must already exist.
+    static void createPurchaseOrderTables(SqlExecutor &db);
+    // serial_inventory_state and serial_inventory_links when missing, the
+    // movement_cursor of an older state table, and the index the movement
+    // proof reads stock_history by.
+    static void createSerialInventoryTables(SqlExecutor &db);
+    // The after-service lists' indexes over leads and reminders.
+    static void ensureAfterServiceIndexes(SqlExecutor &db);
+    // The lead list's covering indexes (the figures read two small indexes
+    // instead of every lead row) and the leads-by-customer index.
+    static void ensureCrmLeadIndexes(SqlExecutor &db);
+    // The date index the quotation list's period reads use.
+    static void ensureQuotationDateIndex(SqlExecutor &db);
+    // A job card's invoice, serials, parts and labour found by index.
+    static void ensureJobCardLookupIndexes(SqlExecutor &db);
 };
 
 } // namespace erp

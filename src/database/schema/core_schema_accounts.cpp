@@ -1,12 +1,10 @@
 #include "database/schema/core_schema.h"
 
-#include "database/accounts/account_journal_store.h"
-
 namespace erp {
 
 void CoreSchema::createAccountsTables(SqlExecutor &db)
 {
-    AccountJournalStore::ensureSchema(db);
+    createAccountJournalTable(db);
 
     db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS expenses ("
                               "id INTEGER PRIMARY KEY AUTOINCREMENT, "
@@ -103,6 +101,31 @@ void CoreSchema::createMonthlyRequirementTables(SqlExecutor &db)
                               "UNIQUE(month_key, branch))"));
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_monthly_requirement_month_branch "
                               "ON monthly_requirement_plans(month_key, branch)"));
+}
+
+void CoreSchema::createAccountJournalTable(SqlExecutor &db)
+{
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS account_journal ("
+                              "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                              "entry_date TEXT NOT NULL, "
+                              "branch TEXT NOT NULL, "
+                              "kind TEXT NOT NULL, "
+                              "cash_cents INTEGER NOT NULL, "
+                              "bank_cents INTEGER NOT NULL, "
+                              "reason TEXT NOT NULL CHECK(length(trim(reason)) > 0), "
+                              "entered_by TEXT NOT NULL, "
+                              "created_at TEXT NOT NULL)"));
+}
+
+void CoreSchema::ensureExpenseHistoryIndex(SqlExecutor &db)
+{
+    const QStringList columns = db.tableColumns(QStringLiteral("expenses"));
+    for (const char *needed : {"category", "branch", "expense_date", "expense_status", "amount"}) {
+        if (!columns.contains(QLatin1String(needed)))
+            return;
+    }
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_expenses_history "
+                              "ON expenses(category, branch, expense_date, expense_status, amount)"));
 }
 
 } // namespace erp

@@ -176,4 +176,15 @@ void CoreSchema::ensureAfterServiceTables(SqlExecutor &db)
     createIndexes(db);
 }
 
+void CoreSchema::ensureAfterServiceIndexes(SqlExecutor &db)
+{
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_after_service_reminders_next "
+                              "ON after_service_reminders(status, after_service_lead_id, due_date, sequence_no)"));
+    db.execute(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_after_service_leads_status ON after_service_leads(status)"));
+    // The list's first run walks pending reminders in due order.
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_after_service_reminders_due "
+                              "ON after_service_reminders(status, due_date, after_service_lead_id DESC)"));
+}
+
 } // namespace erp

@@ -149,4 +149,13 @@ void CoreSchema::createCrmLeadConversionHistoryTable(SqlExecutor &db)
     createConversionHistoryIndex(db);
 }
 
+void CoreSchema::ensureCrmLeadIndexes(SqlExecutor &db)
+{
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_crm_leads_customer ON crm_leads(customer_id)"));
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_crm_leads_figures "
+                              "ON crm_leads(status, priority, expected_value)"));
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_crm_leads_reminders "
+                              "ON crm_leads(status, next_follow_up)"));
+}
+
 } // namespace erp

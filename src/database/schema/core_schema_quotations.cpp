@@ -58,4 +58,12 @@ void CoreSchema::createQuotationTables(SqlExecutor &db)
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_quotation_items_quotation ON quotation_items(quotation_id)"));
 }
 
+void CoreSchema::ensureQuotationDateIndex(SqlExecutor &db)
+{
+    if (db.rawQuery(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'quotations'"))
+            .isEmpty())
+        return;
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_quotations_date ON quotations(quotation_date)"));
+}
+
 } // namespace erp

@@ -115,4 +115,32 @@ QStringList CoreSchema::ensureProductSerialAllowsBarcodeOnly(Database &db)
     });
 }
 
+void CoreSchema::createSerialInventoryTables(SqlExecutor &db)
+{
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS serial_inventory_state ("
+                              "server_product_id INTEGER PRIMARY KEY, "
+                              "local_product_id INTEGER NOT NULL UNIQUE, "
+                              "product_version TEXT NOT NULL, "
+                              "source_version TEXT NOT NULL, "
+                              "download_proof TEXT NOT NULL, "
+                              "local_hash TEXT NOT NULL, "
+                              "stock INTEGER NOT NULL, "
+                              "movement_cursor INTEGER)"));
+    if (!db.tableColumns(QStringLiteral("serial_inventory_state")).contains(QStringLiteral("movement_cursor")))
+        addColumnIfMissing(db, QStringLiteral("serial_inventory_state"), QStringLiteral("movement_cursor"),
+                           QStringLiteral("INTEGER"));
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS serial_inventory_links ("
+                              "server_serial_id INTEGER PRIMARY KEY, "
+                              "local_serial_id INTEGER NOT NULL UNIQUE, "
+                              "server_product_id INTEGER NOT NULL, "
+                              "local_product_id INTEGER NOT NULL, "
+                              "source_version TEXT NOT NULL, "
+                              "download_proof TEXT NOT NULL)"));
+    // The movement proof reads a product's movements after a cursor.
+    if (db.tableExists(QStringLiteral("stock_history"))) {
+        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_stock_history_product_id "
+                                  "ON stock_history(product_id, id)"));
+    }
+}
+
 } // namespace erp

@@ -187,4 +187,17 @@ void CoreSchema::createServiceJobCardPartsV20AndLabour(SqlExecutor &db)
     createJobCardLabourIndex(db);
 }
 
+void CoreSchema::ensureJobCardLookupIndexes(SqlExecutor &db)
+{
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_bills_service_job_card ON bills(service_job_card_id)"));
+    db.execute(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS idx_service_job_cards_invoice ON service_job_cards(invoice_number)"));
+    db.execute(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS idx_product_serials_job_card ON product_serials(service_job_card_id)"));
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_service_job_card_parts_card "
+                              "ON service_job_card_parts(job_card_id)"));
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_service_job_card_labour_card "
+                              "ON service_job_card_labour(job_card_id)"));
+}
+
 } // namespace erp

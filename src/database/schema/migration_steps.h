@@ -69,6 +69,9 @@ void migrateSyncOutbox(SqlExecutor &db);
 // Product consolidation: the alias guards and reconciliation history (55).
 void migrateProductConsolidation(SqlExecutor &db);
 
+// The parties' kept balances, filled from the base rows (57).
+void migratePartyBalances(SqlExecutor &db);
+
 // Columns every upgrade adds when missing, whatever the file's version.
 void addJobCardCustomerColumn(SqlExecutor &db);
 void addBillItemIgstColumn(SqlExecutor &db);

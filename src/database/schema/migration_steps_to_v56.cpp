@@ -1,16 +1,14 @@
 #include "database/schema/migration_steps.h"
+#include "database/schema/offline_sync_schema.h"
 
-#include "database/accounts/account_journal_store.h"
 #include "database/products/product_consolidation_store.h"
-#include "database/purchases/purchase_order_store.h"
 #include "database/schema/core_schema.h"
-#include "database/sync/offline_sync_store.h"
 
 namespace erp {
 
 void migrateToV44(SqlExecutor &db)
 {
-    AccountJournalStore::ensureSchema(db);
+    CoreSchema::createAccountJournalTable(db);
 }
 
 void migrateToV45(SqlExecutor &db)
@@ -42,12 +40,12 @@ void migrateToV52(SqlExecutor &db)
 
 void migrateToV56(SqlExecutor &db)
 {
-    PurchaseOrderStore::ensureSchema(db);
+    CoreSchema::createPurchaseOrderTables(db);
 }
 
 void migrateSyncOutbox(SqlExecutor &db)
 {
-    OfflineSyncStore::ensureSchema(db);
+    OfflineSyncSchema::ensure(db);
 }
 
 void migrateProductConsolidation(SqlExecutor &db)

@@ -88,6 +88,7 @@ const QList<MigrationStep> &stepsInOrder()
         {54, migrateSyncOutbox},
         {55, migrateProductConsolidation},
         {56, migrateToV56},
+        {57, migratePartyBalances},
     };
     return steps;
 }

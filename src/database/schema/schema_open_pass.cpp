@@ -1,29 +1,27 @@
 #include "database/schema/schema_open_pass.h"
+#include "database/schema/offline_sync_schema.h"
 
-#include "database/accounts/expense_history_store.h"
-#include "database/crm/after_service_store.h"
-#include "database/crm/crm_lead_store.h"
+#include "database/crm/workflow_sync_store.h"
 #include "database/customers/customer_entry_store.h"
+#include "database/customers/party_balance_ledger.h"
 #include "database/esavai/esavai_download_store.h"
 #include "database/products/product_consolidation_store.h"
 #include "database/products/serial_stock_selection.h"
-#include "database/purchases/purchase_order_store.h"
 #include "database/sales/bill_search_index.h"
 #include "database/sales/customer_document_store.h"
-#include "database/sales/quotation_dashboard_store.h"
 #include "database/schema/core_schema.h"
 #include "database/schema/dashboard_indexes.h"
 #include "database/schema/migration_steps.h"
+#include "database/schema/party_balance_schema.h"
 #include "database/schema/product_identity_indexes.h"
 #include "database/schema/purchase_lookup_indexes.h"
+#include "database/schema/report_indexes.h"
 #include "database/schema/sales_lookup_indexes.h"
 #include "database/service/service_job_card_credential_store.h"
 #include "database/service/service_job_card_link_store.h"
 #include "database/service/service_job_card_search_index.h"
-#include "database/service/service_job_card_workflow_store.h"
 #include "database/sqlite/database.h"
 #include "database/sync/offline_sync_store.h"
-#include "database/sync/serial_inventory_store.h"
 #include "utils/timestamp.h"
 
 #include <QDebug>
@@ -78,7 +76,7 @@ void ensureBeforeSerialRebuild(SqlExecutor &db)
     add(db, "service_job_cards", "job_type", QStringLiteral("TEXT NOT NULL DEFAULT 'Service / Repair'"));
     add(db, "service_job_cards", "customer_id", QStringLiteral("INTEGER"));
     CoreSchema::createPurchaseTables(db);
-    PurchaseOrderStore::ensureSchema(db);
+    CoreSchema::createPurchaseOrderTables(db);
     CoreSchema::createProductSerialTable(db);
 }
 
@@ -95,25 +93,29 @@ void ensureAfterSerialRebuild(SqlExecutor &db)
     DashboardIndexes::ensureDashboardIndexes(db);
     CustomerDocumentStore::ensureNumberIndexes(db);
     SalesLookupIndexes::ensure(db);
-    QuotationDashboardStore::ensureIndexes(db);
+    CoreSchema::ensureQuotationDateIndex(db);
     PurchaseLookupIndexes::ensure(db);
     SerialStockSelection::ensureIndexes(db);
-    ServiceJobCardWorkflowStore::ensureIndexes(db);
+    CoreSchema::ensureJobCardLookupIndexes(db);
     ServiceJobCardLinkStore::ensureIndexes(db);
     ServiceJobCardSearchIndex::ensureSchema(db);
     BillSearchIndex::ensureSchema(db);
-    AfterServiceStore::ensureIndexes(db);
-    CrmLeadStore::ensureIndexes(db);
-    ExpenseHistoryStore::ensureIndexes(db);
+    CoreSchema::ensureAfterServiceIndexes(db);
+    CoreSchema::ensureCrmLeadIndexes(db);
+    WorkflowSyncStore::ensureIndexes(db);
+    CoreSchema::ensureExpenseHistoryIndex(db);
+    ReportIndexes::ensure(db);
     // The internal module tables, then the E-Sevai download map over them.
     EsavaiDownloadStore::ensureSchema(db);
     // The outbox triggers go on every entity table, so all exist by now.
-    OfflineSyncStore::ensureSchema(db);
+    OfflineSyncSchema::ensure(db);
     ensureReturnStores(db);
     // After the serial rebuild, so the serial guards sit on the new table.
     ProductConsolidationStore::ensureSchema(db);
     ProductIdentityIndexes::ensure(db);
-    SerialInventoryStore::ensureSchema(db);
+    CoreSchema::createSerialInventoryTables(db);
+    // Triggers for base tables made above.
+    PartyBalanceSchema::ensure(db);
 }
 
 // The rebuild runs once per file, so the log line alone would be gone by
@@ -140,6 +142,9 @@ QStringList SchemaOpenPass::lastSerialRebuildConflicts()
 
 void SchemaOpenPass::ensureSchemaOnOpen(Database &db)
 {
+    // The parties' kept figures first, so that the repairs below keep them too.
+    db.transaction([](Transaction &txn) { PartyBalanceSchema::ensure(txn); });
+    PartyBalanceLedger::attach(db);
     // Each part in one transaction; the serial-table rebuild between them
     // runs in its own.
     db.transaction([](Transaction &txn) { ensureBeforeSerialRebuild(txn); });

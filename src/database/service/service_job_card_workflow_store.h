@@ -50,8 +50,6 @@ public:
                                    const QString &oldStatus, const QString &newStatus, const QString &changedAt,
                                    const QString &notes);
 
-    static void ensureIndexes(SqlExecutor &db);
-
 private:
     int changeStatus(Transaction &txn, qint64 jobCardId, const QString &status, const QString &notes,
                      bool createAfterServiceCrm, const QDateTime &moment);

@@ -1,5 +1,6 @@
 #include "database/sqlite/database.h"
 
+#include "database/sqlite/disk_full.h"
 #include "database/sqlite/sql_connection.h"
 #include "platform/durable_files.h"
 #include "platform/private_files.h"
@@ -162,6 +163,18 @@ void Database::begin(TransactionMode mode)
         break;
     }
     conn.transactionOpen = true;
+    m_changesAtBegin = sqlite3_total_changes64(conn.db);
+}
+
+void Database::setBeforeCommit(std::function<void(Transaction &)> step)
+{
+    m_beforeCommit = std::move(step);
+}
+
+void Database::beforeCommit(Transaction &txn)
+{
+    if (m_beforeCommit && sqlite3_total_changes64(connection().db) != m_changesAtBegin)
+        m_beforeCommit(txn);
 }
 
 void Database::commit()
@@ -227,17 +240,23 @@ void Database::backupTo(const QString &path, BackupTarget target) const
         }
     } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
     const int finished = sqlite3_backup_finish(backup);
+    if (DiskFull::isDiskFull(rc) || DiskFull::isDiskFull(finished))
+        throw DatabaseError(DiskFull::sentence(DiskFull::folderOf(path)), SQLITE_FULL);
     if (rc != SQLITE_DONE)
         throw DatabaseError(QString::fromUtf8(sqlite3_errstr(rc)) + QStringLiteral(" (") + path + QLatin1Char(')'), rc);
     if (finished != SQLITE_OK)
         throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(raw)), finished);
     if (target == BackupTarget::StandaloneFile) {
         rc = sqlite3_exec(raw, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+        if (DiskFull::isDiskFull(rc))
+            throw DatabaseError(DiskFull::sentence(DiskFull::folderOf(path)), rc);
         if (rc != SQLITE_OK)
             throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(raw)), rc);
     }
 
     rc = sqlite3_close(to.release());
+    if (DiskFull::isDiskFull(rc))
+        throw DatabaseError(DiskFull::sentence(DiskFull::folderOf(path)), rc);
     if (rc != SQLITE_OK)
         throw DatabaseError(QString::fromUtf8(sqlite3_errstr(rc)) + QStringLiteral(" (") + path + QLatin1Char(')'), rc);
 }

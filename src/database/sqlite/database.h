@@ -87,10 +87,16 @@ public:
     // Refused while a transaction is open (its rows may still roll back).
     void backupTo(const QString &path, BackupTarget target = BackupTarget::StandaloneFile) const;
 
+    // Runs inside every transaction of this connection that wrote a row,
+    // after its body and before COMMIT, so figures the file keeps from those
+    // rows are written in the same transaction. A failure rolls it all back.
+    void setBeforeCommit(std::function<void(Transaction &)> step);
+
 private:
     Database(std::shared_ptr<detail::Connection> connection, QString path);
     void begin(TransactionMode mode);
     void commit();
+    void beforeCommit(Transaction &txn);
     void rollbackQuietly() noexcept;
     void refuseInsideTransaction() const;
     bool inWalMode() const;
@@ -98,6 +104,8 @@ private:
     void setSyncLevel(int level) noexcept;
     QString m_path;
     std::unique_ptr<detail::WalCheckpointer> m_checkpointer;
+    std::function<void(Transaction &)> m_beforeCommit;
+    qint64 m_changesAtBegin = 0;
 };
 
 template <typename Body>
@@ -109,9 +117,11 @@ auto Database::transaction(Body &&body, TransactionMode mode) -> std::invoke_res
     try {
         if constexpr (std::is_void_v<Result>) {
             body(txn);
+            beforeCommit(txn);
             commit();
         } else {
             Result result = body(txn);
+            beforeCommit(txn);
             commit();
             return result;
         }

@@ -5,6 +5,7 @@
 #include "utils/erp_error.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QHash>
 #include <QMetaObject>
 #include <QObject>
@@ -24,6 +25,8 @@ namespace erp {
 
 struct ReadTicket::State {
     ReadPool::Job job;
+    // Set instead of job for work on connections of its own.
+    ReadPool::OwnWork ownWork;
     ReadPool::Done done;
     // Read and cleared only on the context's thread.
     QPointer<QObject> context;
@@ -33,6 +36,7 @@ struct ReadTicket::State {
     QString key;
     std::weak_ptr<ReadPool::Shared> pool;
 
+    bool ownConnection = false;
     std::atomic<bool> cancelled{false};
     std::mutex mutex;
     // The connection while the job runs on it, for an interrupt.
@@ -60,6 +64,7 @@ struct ReadPool::Shared : std::enable_shared_from_this<ReadPool::Shared> {
     int connections = 0;
     bool stopping = false;
 
+    ReadTicket submit(Job job, OwnWork ownWork, QObject *context, Done done, const QString &key);
     void work();
     void runOn(Database *connection, const std::shared_ptr<ReadTicket::State> &read);
     static void finish(const std::shared_ptr<ReadTicket::State> &read);
@@ -154,6 +159,22 @@ ReadPool::~ReadPool()
     close();
 }
 
+std::shared_ptr<ReadPool> ReadPool::shared(const QString &path)
+{
+    static std::mutex mutex;
+    static QHash<QString, std::weak_ptr<ReadPool>> pools;
+    const QString file = QFileInfo(path).absoluteFilePath();
+    const std::lock_guard lock(mutex);
+    pools.removeIf([](const auto &entry) { return entry.value().expired(); });
+    std::weak_ptr<ReadPool> &known = pools[file];
+    std::shared_ptr<ReadPool> pool = known.lock();
+    if (!pool) {
+        pool = std::make_shared<ReadPool>(path);
+        known = pool;
+    }
+    return pool;
+}
+
 const QString &ReadPool::path() const
 {
     return m_shared->path;
@@ -166,8 +187,15 @@ int ReadPool::threadCount() const
 
 ReadTicket ReadPool::submit(Job job, QObject *context, Done done, const QString &key)
 {
+    return m_shared->submit(std::move(job), {}, context, std::move(done), key);
+}
+
+ReadTicket ReadPool::Shared::submit(Job job, OwnWork ownWork, QObject *context, Done done, const QString &key)
+{
     auto read = std::make_shared<ReadTicket::State>();
+    read->ownConnection = ownWork != nullptr;
     read->job = std::move(job);
+    read->ownWork = std::move(ownWork);
     read->done = std::move(done);
     read->context = context;
     read->hasContext = context != nullptr;
@@ -178,41 +206,56 @@ ReadTicket ReadPool::submit(Job job, QObject *context, Done done, const QString 
         read->receiver = application;
     }
     read->key = key;
-    read->pool = m_shared;
+    read->pool = weak_from_this();
     {
-        const std::lock_guard lock(m_shared->mutex);
-        if (m_shared->newest.size() > 64)
-            m_shared->newest.removeIf([](const auto &entry) { return entry.value().expired(); });
+        const std::lock_guard lock(mutex);
+        if (newest.size() > 64)
+            newest.removeIf([](const auto &entry) { return entry.value().expired(); });
         if (!key.isEmpty()) {
             // Queued, running, or ended with its answer still on the way.
-            std::weak_ptr<ReadTicket::State> &newest = m_shared->newest[key];
-            if (const auto older = newest.lock())
+            std::weak_ptr<ReadTicket::State> &latest = newest[key];
+            if (const auto older = latest.lock())
                 Shared::cancel(*older);
-            newest = read;
+            latest = read;
         }
-        m_shared->queue.push_back(read);
-        if (static_cast<int>(m_shared->workers.size()) < m_shared->threads) {
-            const std::shared_ptr<Shared> shared = m_shared;
-            while (static_cast<int>(m_shared->workers.size()) < m_shared->threads)
-                m_shared->workers.emplace_back([shared] { shared->work(); });
+        queue.push_back(read);
+        if (static_cast<int>(workers.size()) < threads) {
+            const std::shared_ptr<Shared> shared = shared_from_this();
+            while (static_cast<int>(workers.size()) < threads)
+                workers.emplace_back([shared] { shared->work(); });
         }
     }
-    m_shared->wake.notify_one();
+    wake.notify_one();
     return ReadTicket(read);
+}
+
+ReadTicket ReadPool::submitOwn(OwnWork work, QObject *context, Done done, const QString &key)
+{
+    return m_shared->submit({}, std::move(work), context, std::move(done), key);
 }
 
 void ReadPool::close()
 {
-    if (t_pool == m_shared.get())
-        throw StateError(QStringLiteral("A read of the pool cannot close the pool."));
+    // From a read of this pool (its last owner let go inside a job) the
+    // threads are told to stop and left to end by themselves: a thread
+    // cannot wait for itself. They hold what they use.
     std::vector<std::thread> workers;
     std::deque<std::shared_ptr<ReadTicket::State>> dropped;
     {
         const std::lock_guard lock(m_shared->mutex);
         m_shared->stopping = true;
         dropped.swap(m_shared->queue);
-        for (const auto &read : m_shared->running)
-            Shared::cancel(*read);
+        // A read that has ended keeps its answer: it may be the one whose
+        // end let go of this pool.
+        for (const auto &read : m_shared->running) {
+            bool ended = false;
+            {
+                const std::lock_guard readLock(read->mutex);
+                ended = read->ending;
+            }
+            if (!ended)
+                Shared::cancel(*read);
+        }
         workers.swap(m_shared->workers);
     }
     m_shared->wake.notify_all();
@@ -220,8 +263,17 @@ void ReadPool::close()
         read->cancelled = true;
         Shared::finish(read);
     }
-    for (std::thread &worker : workers)
-        worker.join();
+    const bool fromOwnThread = std::any_of(workers.begin(), workers.end(), [](const std::thread &worker) {
+        return worker.get_id() == std::this_thread::get_id();
+    });
+    for (std::thread &worker : workers) {
+        if (fromOwnThread)
+            worker.detach();
+        else
+            worker.join();
+    }
+    if (fromOwnThread)
+        return;
     const std::lock_guard lock(m_shared->mutex);
     m_shared->stopping = false;
 }
@@ -273,6 +325,18 @@ void ReadPool::Shared::work()
             }
             running.push_back(read);
         }
+        if (read->ownConnection) {
+            if (connection) {
+                connection.reset();
+                const std::lock_guard lock(mutex);
+                --connections;
+            }
+            Database *none = nullptr;
+            runOn(none, read);
+            const std::lock_guard lock(mutex);
+            running.erase(std::remove(running.begin(), running.end(), read), running.end());
+            continue;
+        }
         if (!connection) {
             try {
                 connection = Database::open(path, Database::OpenMode::OneThreadReadOnly);
@@ -318,7 +382,7 @@ void ReadPool::Shared::runOn(Database *connection, const std::shared_ptr<ReadTic
     }
     if (!read->cancelled) {
         try {
-            result = read->job(*connection);
+            result = read->ownConnection ? read->ownWork() : read->job(*connection);
         } catch (const std::exception &failure) {
             error = QString::fromUtf8(failure.what());
         }
@@ -355,7 +419,6 @@ void ReadPool::Shared::finish(const std::shared_ptr<ReadTicket::State> &read)
         if (read->ending)
             return;
         read->ending = true;
-        read->job = nullptr;
     }
     // The answer is posted before the read counts as finished, so a waiter
     // finds it in its event queue.
@@ -375,9 +438,14 @@ void ReadPool::Shared::finish(const std::shared_ptr<ReadTicket::State> &read)
             },
             Qt::QueuedConnection);
     }
+    // Let go last: what a job holds may be the last hold on this pool.
+    ReadPool::Job job;
+    ReadPool::OwnWork ownWork;
     {
         const std::lock_guard lock(read->mutex);
         read->finished = true;
+        job = std::move(read->job);
+        ownWork = std::move(read->ownWork);
     }
     read->finishedChanged.notify_all();
 }

@@ -55,6 +55,10 @@ public:
     static constexpr int kMaxThreads = 3;
 
     explicit ReadPool(QString path, int threads = kDefaultThreads);
+    // The process's one pool of the file at `path`, made on first ask; it
+    // lives while someone holds it (the live file's owner does for the
+    // session, each screen's read while it lives).
+    static std::shared_ptr<ReadPool> shared(const QString &path);
     // close().
     ~ReadPool();
     ReadPool(const ReadPool &) = delete;
@@ -69,8 +73,15 @@ public:
     // the read ends, unless it was cancelled meanwhile or the context is gone.
     ReadTicket submit(Job job, QObject *context = nullptr, Done done = {}, const QString &key = {});
 
+    // Work that reads through connections of its own (another file, or the
+    // live file before it opens): it runs on a pool thread whose kept
+    // connection is closed first, so the pool never holds more connections
+    // than threads. Otherwise as submit.
+    using OwnWork = std::function<std::any()>;
+    ReadTicket submitOwn(OwnWork work, QObject *context = nullptr, Done done = {}, const QString &key = {});
+
     // Cancels every read, waits for the threads and closes the connections;
-    // the next submit starts again. Refused from a job of this pool.
+    // the next submit starts again.
     void close();
 
     // What the pool holds now: threads started and connections open.

@@ -9,34 +9,32 @@
 
 namespace erp {
 
-// Independent reads of one point in time run at once, each in a read
-// transaction on a read-only connection of its own. The parts stand only when
-// no other connection committed between this object's construction and the
-// moment every part had fixed its point in time; otherwise, or when one
-// fails, the caller reads them again on its own connection.
+// Independent reads of one point in time: every part runs on the caller's
+// connection, one after another, inside one read transaction, so no commit
+// of another connection lands between two parts. Parts once ran side by side
+// on connections of their own; with the read pool's two threads that bought
+// little and cost a connection and a thread per part.
 class SnapshotParts {
 public:
     // A part reads through the connection it is handed.
     using Part = std::function<void(Database &)>;
 
-    // `prepare` runs on each new connection before its transaction begins
-    // (the SQL functions a part's statements call).
-    explicit SnapshotParts(const Database &database, std::function<void(Database &)> prepare = {});
+    // `prepare` runs on the connection before the parts (the SQL functions a
+    // part's statements call).
+    explicit SnapshotParts(Database &database, std::function<void(Database &)> prepare = {});
 
     // The file can be read so: one of its own, outside a transaction.
     bool available() const;
-    // Runs every part, the first on this thread. True when they all read the
-    // file as it stood at construction; a part's failure passes on once all
-    // have ended.
+    // Runs every part in order, in one read transaction (the caller's when
+    // one is open). Always true: the parts read the file as it stood when
+    // the first began. A part's failure passes on.
     bool run(const std::vector<Part> &parts) const;
-    // Every part on `database` in one read transaction (the caller's when one
-    // is open): the one-connection read.
+    // The same on any connection.
     static void runOn(Database &database, const std::vector<Part> &parts);
 
 private:
-    const Database &m_database;
+    Database &m_database;
     std::function<void(Database &)> m_prepare;
-    QVariant m_before;
 };
 
 } // namespace erp

@@ -1,5 +1,6 @@
 #include "database/sqlite/sql_connection.h"
 
+#include "database/sqlite/disk_full.h"
 #include "utils/erp_error.h"
 
 #include <sqlite3.h>
@@ -136,6 +137,11 @@ void Connection::close() noexcept
 
 void raise(sqlite3 *db, int code)
 {
+    if (DiskFull::isDiskFull(code) && db) {
+        const char *file = sqlite3_db_filename(db, "main");
+        if (file && *file)
+            throw DatabaseError(DiskFull::sentence(DiskFull::folderOf(QString::fromUtf8(file))), code);
+    }
     const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
     throw DatabaseError(message, code);
 }

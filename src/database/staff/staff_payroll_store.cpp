@@ -67,6 +67,8 @@ qint64 StaffPayrollStore::createStaffAdvance(qint64 staffId, const QString &adva
 {
     if (!std::isfinite(amount) || amount <= 0)
         throw StateError(QStringLiteral("Advance amount must be greater than zero."));
+    if (!InputBounds::isWithinAmountLimit(amount))
+        throw StateError(InputBounds::amountLimitSentence(QStringLiteral("Advance amount")));
     InputBounds::requireDate(advanceDate, QStringLiteral("Advance date"));
     return m_database.transaction([&](Transaction &txn) -> qint64 {
         const QVariantMap member = readMember(txn, staffId);
@@ -187,8 +189,9 @@ qint64 StaffPayrollStore::payStaffSalary(qint64 staffId, int year, int month, co
     InputBounds::requireDate(paidDate, QStringLiteral("Salary paid date"));
     return m_database.transaction([&](Transaction &txn) -> qint64 {
         const QVariantMap preview = staffPayrollPreviewWithExecutor(txn, staffId, year, month);
+        // Written so that a NaN the page sends compares as changed, never as equal.
         if (expectedNet &&
-            std::abs(preview.value(QStringLiteral("net_salary")).toDouble() - *expectedNet) > Money::kTolerance)
+            !(std::abs(preview.value(QStringLiteral("net_salary")).toDouble() - *expectedNet) <= Money::kTolerance))
             throw SalaryFiguresChangedError(
                 QStringLiteral("Salary figures changed since this page loaded. Check the new figures and pay again."));
         const QString monthText = salaryMonth(year, month);

@@ -56,6 +56,8 @@ qint64 StaffStore::saveStaffMember(const QVariantMap &values, std::optional<qint
         throw StateError(QStringLiteral("Staff Name, Role, Branch and Join Date are required."));
     if (!std::isfinite(salary) || salary < 0)
         throw StateError(QStringLiteral("Enter a valid monthly salary."));
+    if (!InputBounds::isWithinAmountLimit(salary))
+        throw StateError(InputBounds::amountLimitSentence(QStringLiteral("Monthly salary")));
     InputBounds::requireDate(joinDate, QStringLiteral("Join Date"));
 
     const QString now = Timestamp::now();

@@ -25,10 +25,9 @@ class OfflineSyncStore {
 public:
     explicit OfflineSyncStore(Database &db) : m_database(db) {}
 
-    // Creates or upgrades the outbox, download bookkeeping and staging tables
-    // and installs the change triggers on every tracked table that exists.
-    // Safe to repeat; a second run changes nothing.
-    static void ensureSchema(SqlExecutor &db);
+    // The order pending() walks entities in; the pending index is built on
+    // the same expression (OfflineSyncSchema).
+    static const QString &priorityExpression();
 
     // 48 lower-case hex characters from 24 secure random bytes.
     static QString newDeviceId();

@@ -1,6 +1,5 @@
 #include "database/sync/serial_inventory_store.h"
 
-#include "database/schema/core_schema.h"
 #include "database/sqlite/database.h"
 #include "database/sync/serial_inventory_apply.h"
 #include "database/sync/serial_inventory_proofs.h"
@@ -59,33 +58,6 @@ QString issueText(const std::exception_ptr &failure)
 
 } // namespace
 
-void SerialInventoryStore::ensureSchema(SqlExecutor &db)
-{
-    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS serial_inventory_state ("
-                              "server_product_id INTEGER PRIMARY KEY, "
-                              "local_product_id INTEGER NOT NULL UNIQUE, "
-                              "product_version TEXT NOT NULL, "
-                              "source_version TEXT NOT NULL, "
-                              "download_proof TEXT NOT NULL, "
-                              "local_hash TEXT NOT NULL, "
-                              "stock INTEGER NOT NULL, "
-                              "movement_cursor INTEGER)"));
-    if (!db.tableColumns(key("serial_inventory_state")).contains(key("movement_cursor")))
-        CoreSchema::addColumnIfMissing(db, key("serial_inventory_state"), key("movement_cursor"), key("INTEGER"));
-    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS serial_inventory_links ("
-                              "server_serial_id INTEGER PRIMARY KEY, "
-                              "local_serial_id INTEGER NOT NULL UNIQUE, "
-                              "server_product_id INTEGER NOT NULL, "
-                              "local_product_id INTEGER NOT NULL, "
-                              "source_version TEXT NOT NULL, "
-                              "download_proof TEXT NOT NULL)"));
-    // The movement proof reads a product's movements after a cursor.
-    if (db.tableExists(key("stock_history"))) {
-        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_stock_history_product_id "
-                                  "ON stock_history(product_id, id)"));
-    }
-}
-
 int SerialInventoryStore::checkPage(Database &db, const nlohmann::ordered_json &page, const QString &address,
                                     qint64 localUserId, qint64 serverUserId)
 {
@@ -117,7 +89,6 @@ int SerialInventoryStore::checkPage(Database &db, const nlohmann::ordered_json &
         row.value(key("download_local_user")).toLongLong() != localUserId ||
         row.value(key("device_id")).toString() != QString::fromStdString(field("device_id").get<std::string>()))
         throw foreign();
-    db.transaction([](Transaction &txn) { ensureSchema(txn); });
     return static_cast<int>(*protocol);
 }
 

@@ -21,11 +21,6 @@ class SerialInventoryStore {
 public:
     using StillCurrent = std::function<bool()>;
 
-    // serial_inventory_state and serial_inventory_links when missing, the
-    // movement_cursor of an older state table, and the index the movement
-    // proof reads stock_history by.
-    static void ensureSchema(SqlExecutor &db);
-
     // Applies one "offline-sync/serial-inventory" page for the sign-in the
     // cycle runs for. Fails, recording nothing, with "Serial inventory belongs
     // to another company/device/user" for a page of another binding (or a

@@ -1,5 +1,6 @@
 #include "pages/accounts/account_form_parts.h"
 
+#include "widgets/money_field_validator.h"
 #include "widgets/theme_palette.h"
 
 #include <QHBoxLayout>
@@ -63,7 +64,7 @@ QLineEdit *AccountFormParts::amountField(const QString &objectName, QWidget *par
 {
     auto *field = new QLineEdit(parent);
     field->setObjectName(objectName);
-    field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    MoneyFieldValidator::apply(field);
     // The prefix stays in front of whatever is typed.
     auto *prefix = new QLabel(QStringLiteral("₹ "), field);
     prefix->setObjectName(objectName + QStringLiteral("-prefix"));

@@ -7,7 +7,6 @@
 #include "pages/accounts/expense_history_page.h"
 #include "pages/accounts/movement_tile_delegate.h"
 #include "pages/accounts/opening_balance_dialog.h"
-#include "pages/dashboard/navigation_registry.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
 #include "services/session/session_context.h"
 #include "utils/all_branches.h"
@@ -20,6 +19,7 @@
 #include "widgets/live_data_refresh_state.h"
 #include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
+#include "widgets/navigation_targets.h"
 #include "widgets/page_stack.h"
 #include "widgets/paged_table_model.h"
 #include "widgets/screen_failure.h"
@@ -255,7 +255,7 @@ AccountsDashboardPage::~AccountsDashboardPage()
 QWidget *AccountsDashboardPage::create(NavigationTarget target, const NavigationContext &context)
 {
     if (!context.session || !context.database)
-        return new WorkspacePlaceholderPage(NavigationRegistry::label(target));
+        return new WorkspacePlaceholderPage(NavigationTargets::label(target));
     return new AccountsDashboardPage(*context.session, *context.database,
                                      context.workspaceStack ? context.workspaceStack : context.appStack,
                                      context.session->syncController());

@@ -7,6 +7,7 @@
 #include "services/session/session_context.h"
 #include "utils/app_date.h"
 #include "utils/row_value.h"
+#include "widgets/date_field_keys.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/filled_button.h"
 #include "widgets/material_icons.h"
@@ -87,6 +88,7 @@ ExpenseEntryPage::ExpenseEntryPage(SessionContext &session, Database &database, 
     calendar->setObjectName(QStringLiteral("expense-date-pick"));
     connect(calendar, &QAction::triggered, this, &ExpenseEntryPage::pickDate);
     m_date->installEventFilter(this);
+    DateFieldKeys::opensPicker(m_date, [this] { pickDate(); });
 
     m_branch = new QComboBox(cardWidget);
     m_branch->setObjectName(QStringLiteral("expense-branch"));

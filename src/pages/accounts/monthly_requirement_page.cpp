@@ -5,7 +5,6 @@
 #include "database/accounts/monthly_requirement_load.h"
 #include "database/accounts/monthly_requirement_store.h"
 #include "pages/accounts/monthly_bills_dialog.h"
-#include "pages/dashboard/navigation_registry.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
 #include "services/session/session_context.h"
 #include "utils/all_branches.h"
@@ -16,6 +15,7 @@
 #include "widgets/live_data_refresh_state.h"
 #include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
+#include "widgets/navigation_targets.h"
 #include "widgets/paged_table_model.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
@@ -434,7 +434,7 @@ void MonthlyRequirementPage::buildBreakdown(QVBoxLayout *column, QWidget *conten
 QWidget *MonthlyRequirementPage::create(NavigationTarget target, const NavigationContext &context)
 {
     if (!context.session || !context.database)
-        return new WorkspacePlaceholderPage(NavigationRegistry::label(target));
+        return new WorkspacePlaceholderPage(NavigationTargets::label(target));
     return new MonthlyRequirementPage(*context.session, *context.database, context.session->syncController());
 }
 

@@ -2,6 +2,7 @@
 
 #include "pages/accounts/account_form_parts.h"
 #include "widgets/filled_button.h"
+#include "widgets/money_field_validator.h"
 #include "widgets/theme_palette.h"
 
 #include <QHBoxLayout>
@@ -61,6 +62,9 @@ OpeningBalanceDialog::OpeningBalanceDialog(const QString &branch, double cash, d
     m_cash->setText(QString::number(cash, 'f', 2));
     m_digital = AccountFormParts::amountField(QStringLiteral("opening-digital"), this);
     m_digital->setText(QString::number(digital, 'f', 2));
+    // Opening balances may be below zero.
+    for (QLineEdit *field : {m_cash, m_digital})
+        MoneyFieldValidator::apply(field, MoneyFieldValidator::Sign::MayBeNegative);
     layout->addWidget(AccountFormParts::captioned(QStringLiteral("Opening Cash"), m_cash));
     layout->addWidget(AccountFormParts::captioned(QStringLiteral("Opening Bank / UPI / Digital"), m_digital));
     m_error = AccountFormParts::errorLine(QStringLiteral("opening-error"), this);

@@ -5,6 +5,7 @@
 #include "widgets/entry/default_number_focus.h"
 #include "widgets/filled_button.h"
 #include "widgets/material_icons.h"
+#include "widgets/money_field_validator.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
@@ -54,7 +55,7 @@ AddPaymentDialog::AddPaymentDialog(const QString &billNumber, double total, doub
     m_amount = new QLineEdit(this);
     m_amount->setObjectName(QStringLiteral("paymentAmount"));
     m_amount->setPlaceholderText(QStringLiteral("0.00"));
-    m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    MoneyFieldValidator::apply(m_amount);
     new DefaultNumberFocus(m_amount, 0, true);
     auto *amountRow = new QHBoxLayout;
     amountRow->addWidget(new QLabel(QStringLiteral("₹ "), this));

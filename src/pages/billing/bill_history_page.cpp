@@ -7,7 +7,6 @@
 #include "pages/billing/bill_details_page.h"
 #include "pages/billing/billing_page.h"
 #include "pages/billing/sales_bill_cancel_flow.h"
-#include "pages/dashboard/navigation_registry.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
 #include "pages/returns/return_history_page.h"
 #include "services/session/session_context.h"
@@ -18,6 +17,7 @@
 #include "widgets/live_data_refresh_state.h"
 #include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
+#include "widgets/navigation_targets.h"
 #include "widgets/page_stack.h"
 #include "widgets/paged_table_model.h"
 #include "widgets/password_prompt_dialog.h"
@@ -234,7 +234,7 @@ QWidget *BillHistoryPage::create(NavigationTarget target, const NavigationContex
 {
     // The list needs the signed-in session and the company file.
     if (!context.session || !context.database)
-        return new WorkspacePlaceholderPage(NavigationRegistry::label(target));
+        return new WorkspacePlaceholderPage(NavigationTargets::label(target));
     return new BillHistoryPage(*context.session, *context.database, context.workspaceStack,
                                context.session->syncController());
 }

@@ -5,6 +5,8 @@
 #include "pages/billing/bill_preview_page.h"
 #include "services/session/session_context.h"
 #include "utils/money.h"
+#include "widgets/date_field_keys.h"
+#include "widgets/date_picker_dialog.h"
 #include "widgets/entry/customer_entry_controller.h"
 #include "widgets/entry/customer_entry_fields.h"
 #include "widgets/entry/default_number_focus.h"
@@ -12,6 +14,7 @@
 #include "widgets/entry/fast_item_entry_row.h"
 #include "widgets/entry/fast_labour_entry_row.h"
 #include "widgets/material_icons.h"
+#include "widgets/money_field_validator.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
 #include "widgets/scrolling_form.h"
@@ -19,10 +22,7 @@
 #include "widgets/theme_palette.h"
 
 #include <QButtonGroup>
-#include <QCalendarWidget>
 #include <QComboBox>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFormLayout>
 #include <QFrame>
@@ -158,6 +158,7 @@ QWidget *BillingPage::buildTypeCard()
         QLineEdit::TrailingPosition);
     connect(pick, &QAction::triggered, this, [this] { pickBillDate(); });
     m_dateField->installEventFilter(this);
+    DateFieldKeys::opensPicker(m_dateField, [this] { pickBillDate(); });
     form->addRow(QStringLiteral("Invoice Date"), m_dateField);
     layout->addLayout(form);
     return frame;
@@ -218,7 +219,7 @@ QWidget *BillingPage::buildTotalsCard()
     m_received = new QLineEdit(QStringLiteral("0"), received);
     m_received->setObjectName(QStringLiteral("receivedPayment"));
     m_received->setPlaceholderText(QStringLiteral("0.00"));
-    m_received->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    MoneyFieldValidator::apply(m_received);
     new DefaultNumberFocus(m_received, 0);
     connect(m_received, &QLineEdit::textChanged, this, [this] { refreshTotals(); });
     receivedLayout->addWidget(m_received, 1);
@@ -362,22 +363,11 @@ bool BillingPage::eventFilter(QObject *watched, QEvent *event)
 
 void BillingPage::pickBillDate()
 {
-    QDialog dialog(this);
-    dialog.setWindowTitle(QStringLiteral("Invoice Date"));
-    auto *calendar = new QCalendarWidget(&dialog);
-    calendar->setMinimumDate(QDate(2020, 1, 1));
-    calendar->setMaximumDate(QDate(2100, 1, 1));
-    calendar->setSelectedDate(m_billDate.date());
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto *layout = new QVBoxLayout(&dialog);
-    layout->addWidget(calendar);
-    layout->addWidget(buttons);
     QPointer<BillingPage> self(this);
-    const bool chosen = dialog.exec() == QDialog::Accepted;
+    const std::optional<QDate> chosen = DatePickerDialog::pick(this, QStringLiteral("Invoice Date"), m_billDate.date(),
+                                                               QDate(2020, 1, 1), QDate(2100, 1, 1));
     if (self && chosen)
-        setBillDate(QDateTime(calendar->selectedDate(), QTime(0, 0)));
+        setBillDate(QDateTime(*chosen, QTime(0, 0)));
 }
 
 BillFigures BillingPage::figures() const

@@ -71,7 +71,7 @@ AfterServiceCrmPage::AfterServiceCrmPage(SessionContext &session, Database &data
 QWidget *AfterServiceCrmPage::create(NavigationTarget target, const NavigationContext &context)
 {
     if (!context.session || !context.database)
-        return new WorkspacePlaceholderPage(NavigationRegistry::label(target));
+        return new WorkspacePlaceholderPage(NavigationTargets::label(target));
     return new AfterServiceCrmPage(*context.session, *context.database,
                                    context.workspaceStack ? context.workspaceStack : context.appStack,
                                    context.session->syncController());

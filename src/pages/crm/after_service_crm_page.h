@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database/crm/after_service_store.h"
-#include "pages/dashboard/navigation_registry.h"
+#include "widgets/navigation_targets.h"
 #include "widgets/stacked_page.h"
 
 #include <QPointer>

@@ -1,6 +1,7 @@
 #include "pages/crm/crm_date_field.h"
 
 #include "models/crm/crm_followup_rules.h"
+#include "widgets/date_field_keys.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/material_icons.h"
 #include "widgets/theme_palette.h"
@@ -28,6 +29,7 @@ CrmDateField::CrmDateField(const QString &objectName, const QString &title, Toda
     m_edit->setReadOnly(true);
     m_edit->setPlaceholderText(QStringLiteral("DD-MM-YYYY"));
     m_edit->installEventFilter(this);
+    DateFieldKeys::opensPicker(m_edit, [this] { pick(); });
     setIcon(QStringLiteral("calendar_today"));
     layout->addWidget(m_edit, 1);
     if (clearable) {

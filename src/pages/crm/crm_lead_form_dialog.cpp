@@ -8,9 +8,11 @@
 #include "utils/money.h"
 #include "utils/timestamp.h"
 #include "widgets/crm_colors.h"
+#include "widgets/date_field_keys.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/entry/suggestion_popup.h"
 #include "widgets/material_icons.h"
+#include "widgets/money_field_validator.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
@@ -149,6 +151,7 @@ void CrmLeadFormDialog::buildUi(const CrmLeadFormValues &values)
     layout->addWidget(CrmFormFields::field(QStringLiteral("Requirement"), m_requirement));
     m_source = choice("leadSource", CrmLeadFormRules::leadSources(), values.leadSource);
     m_expected = lineEdit("leadExpectedValue", values.expectedValue);
+    MoneyFieldValidator::apply(m_expected);
     m_expected->addAction(
         MaterialIcons::icon(QStringLiteral("currency_rupee"), ThemePalette::color(ThemeColor::TextSecondary)),
         QLineEdit::LeadingPosition);
@@ -180,6 +183,7 @@ void CrmLeadFormDialog::buildUi(const CrmLeadFormValues &values)
     m_nextFollowUp = lineEdit("leadNextFollowUp", values.nextFollowUp, QStringLiteral("DD-MM-YYYY"));
     m_nextFollowUp->setReadOnly(true);
     m_nextFollowUp->installEventFilter(this);
+    DateFieldKeys::opensPicker(m_nextFollowUp, [this] { pickFollowUpDate(); });
     auto *calendar = new QToolButton;
     calendar->setObjectName(QStringLiteral("pickFollowUpButton"));
     calendar->setToolTip(QStringLiteral("Select date"));

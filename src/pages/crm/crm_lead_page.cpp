@@ -99,7 +99,7 @@ CrmLeadPage::~CrmLeadPage() = default;
 QWidget *CrmLeadPage::create(NavigationTarget target, const NavigationContext &context)
 {
     if (!context.session || !context.database)
-        return new WorkspacePlaceholderPage(NavigationRegistry::label(target));
+        return new WorkspacePlaceholderPage(NavigationTargets::label(target));
     return new CrmLeadPage(*context.session, *context.database, context.arguments.value(kLeadNumber).toString(),
                            context.session->syncController());
 }

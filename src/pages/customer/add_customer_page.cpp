@@ -5,6 +5,8 @@
 #include "pages/customer/customer_money_widgets.h"
 #include "services/session/session_context.h"
 #include "widgets/filled_button.h"
+#include "widgets/form_keys.h"
+#include "widgets/money_field_validator.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
 #include "widgets/scrolling_form.h"
@@ -134,7 +136,7 @@ void AddCustomerPage::buildUi()
                               QStringLiteral("Starting balance for this customer"));
     auto *openingForm = new QFormLayout;
     m_opening = lineField(opening, "opening-balance", QStringLiteral("Opening Balance"));
-    m_opening->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    MoneyFieldValidator::apply(m_opening);
     openingForm->addRow(QStringLiteral("Opening Balance"), m_opening);
     m_balanceType = new QComboBox(opening);
     m_balanceType->setObjectName(QStringLiteral("balance-type"));
@@ -148,7 +150,7 @@ void AddCustomerPage::buildUi()
 
     QFrame *credit = section(form, "creditLimitCard", QStringLiteral("Credit Limit"));
     m_creditLimit = lineField(credit, "credit-limit", QStringLiteral("Credit Limit"));
-    m_creditLimit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    MoneyFieldValidator::apply(m_creditLimit);
     credit->layout()->addWidget(m_creditLimit);
     column->addWidget(credit);
 
@@ -165,6 +167,9 @@ void AddCustomerPage::buildUi()
     column->addWidget(m_save);
     column->addStretch(1);
     setSaving(false);
+    // The page opens ready for the name; Enter in a field saves.
+    setFocusProxy(m_name);
+    FormKeys::submitOnEnter(this, [this] { saveCustomer(); });
 }
 
 void AddCustomerPage::setSaving(bool saving)

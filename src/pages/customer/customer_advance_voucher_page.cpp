@@ -12,6 +12,7 @@
 #include "widgets/entry/default_number_focus.h"
 #include "widgets/filled_button.h"
 #include "widgets/material_icons.h"
+#include "widgets/money_field_validator.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
@@ -111,7 +112,7 @@ void CustomerAdvanceVoucherPage::buildUi()
     form->addRow(QStringLiteral("Branch"), m_branchBox);
     m_amount = new QLineEdit(entry);
     m_amount->setObjectName(QStringLiteral("advanceAmount"));
-    m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    MoneyFieldValidator::apply(m_amount);
     new DefaultNumberFocus(m_amount, 0, true);
     m_amountError = new QLabel(kAmountError, entry);
     m_amountError->setObjectName(QStringLiteral("advanceAmountError"));

@@ -100,7 +100,9 @@ void CustomerCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     const QRect card = cardRect(option.rect);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(ThemePalette::color(ThemeColor::Border));
+    // The card the keyboard stands on is outlined in the primary colour.
+    const bool current = (option.state & QStyle::State_HasFocus) != 0;
+    painter->setPen(QPen(ThemePalette::color(current ? ThemeColor::Primary : ThemeColor::Border), current ? 2 : 1));
     painter->setBrush(ThemePalette::color(ThemeColor::Surface));
     painter->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), ThemePalette::kCardRadius,
                              ThemePalette::kCardRadius);

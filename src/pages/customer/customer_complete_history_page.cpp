@@ -6,7 +6,6 @@
 #include "models/service/service_job_card_credential.h"
 #include "pages/customer/customer_history_sheet.h"
 #include "pages/customer/customer_ledger_page.h"
-#include "pages/dashboard/navigation_registry.h"
 #include "services/service/job_card_credential_cipher.h"
 #include "services/session/session_context.h"
 #include "utils/all_branches.h"
@@ -17,6 +16,7 @@
 #include "widgets/background_read.h"
 #include "widgets/filled_button.h"
 #include "widgets/material_icons.h"
+#include "widgets/navigation_targets.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
 #include "widgets/theme_palette.h"
@@ -676,9 +676,8 @@ void CustomerCompleteHistoryPage::openCrm(const QString &leadNumber)
     context.database = &m_database;
     if (!leadNumber.isEmpty())
         context.arguments.insert(QStringLiteral("leadNumber"), leadNumber);
-    const NavigationEntry &entry = NavigationRegistry::entry(NavigationTarget::Crm);
-    if (entry.factory)
-        pushAndReload(entry.factory(NavigationTarget::Crm, context));
+    if (QWidget *crm = NavigationTargets::create(NavigationTarget::Crm, context))
+        pushAndReload(crm);
 }
 
 } // namespace erp

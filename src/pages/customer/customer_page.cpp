@@ -13,7 +13,6 @@
 #include "pages/customer/customer_details_dialog.h"
 #include "pages/customer/customer_ledger_page.h"
 #include "pages/customer/customer_payment_page.h"
-#include "pages/dashboard/navigation_registry.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
 #include "platform/desktop_url_launcher.h"
 #include "services/session/session_context.h"
@@ -25,6 +24,7 @@
 #include "widgets/filled_button.h"
 #include "widgets/live_data_refresh_state.h"
 #include "widgets/material_icons.h"
+#include "widgets/navigation_targets.h"
 #include "widgets/page_stack.h"
 #include "widgets/paged_table_model.h"
 #include "widgets/pull_to_reload.h"
@@ -34,6 +34,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -72,6 +73,18 @@ public:
     explicit CardListView(QWidget *parent) : QListView(parent)
     {
         setViewportMargins(0, 0, 0, kFabSize + ThemePalette::kPagePadding);
+    }
+    // Enter on the card the arrows reached opens it, as a click on the card does.
+    std::function<void(int)> onEnter;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid() && onEnter) {
+            onEnter(currentIndex().row());
+            return;
+        }
+        QListView::keyPressEvent(event);
     }
 };
 
@@ -121,7 +134,7 @@ QString overviewOf(const QString &period)
 QWidget *CustomerPage::create(NavigationTarget target, const NavigationContext &context)
 {
     if (!context.session || !context.database)
-        return new WorkspacePlaceholderPage(NavigationRegistry::label(target));
+        return new WorkspacePlaceholderPage(NavigationTargets::label(target));
     return new CustomerPage(*context.session, *context.database,
                             context.workspaceStack ? context.workspaceStack : context.appStack,
                             context.session->syncController());
@@ -225,7 +238,8 @@ void CustomerPage::buildUi()
     empty->addStretch(2);
     m_body->addWidget(m_emptyView);
 
-    m_list = new CardListView(m_body);
+    auto *cards = new CardListView(m_body);
+    m_list = cards;
     m_list->setObjectName(QStringLiteral("customerCards"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setUniformItemSizes(true);
@@ -238,6 +252,8 @@ void CustomerPage::buildUi()
     m_list->setModel(m_model);
     connect(m_delegate, &CustomerCardDelegate::actionRequested, this,
             [this](int row, CustomerCardDelegate::Action action) { runCardAction(row, static_cast<int>(action)); });
+    // Enter on the card the arrows reached opens it, as a click on the card does.
+    cards->onEnter = [this](int row) { runCardAction(row, static_cast<int>(CustomerCardDelegate::Action::View)); };
     m_body->addWidget(m_list);
     column->addWidget(m_body, 1);
     m_scroller->setWidget(content);

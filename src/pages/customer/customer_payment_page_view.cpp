@@ -8,6 +8,7 @@
 #include "widgets/filled_button.h"
 #include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
+#include "widgets/money_field_validator.h"
 #include "widgets/theme_palette.h"
 
 #include <QComboBox>
@@ -228,7 +229,7 @@ QWidget *CustomerPaymentPage::buildDetails(QWidget *parent)
     auto *form = new QFormLayout;
     m_amount = new QLineEdit(frame);
     m_amount->setObjectName(QStringLiteral("paymentAmount"));
-    m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    MoneyFieldValidator::apply(m_amount);
     form->addRow(QStringLiteral("Payment Amount *"), m_amount);
     m_modeBox = new QComboBox(frame);
     m_modeBox->setObjectName(QStringLiteral("paymentMode"));

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/dashboard/business_dashboard_snapshot.h"
-#include "pages/dashboard/navigation_registry.h"
+#include "widgets/navigation_targets.h"
 #include "widgets/theme_palette.h"
 
 #include <QDate>

@@ -269,7 +269,7 @@ bool DashboardPage::isMounted() const
 
 void DashboardPage::navigate(const QString &label)
 {
-    if (const std::optional<NavigationTarget> target = NavigationRegistry::fromLabel(label)) {
+    if (const std::optional<NavigationTarget> target = NavigationTargets::fromLabel(label)) {
         navigate(*target);
         return;
     }
@@ -281,7 +281,7 @@ void DashboardPage::navigate(NavigationTarget target)
 {
     if (!isMounted())
         return;
-    const QString label = NavigationRegistry::label(target);
+    const QString label = NavigationTargets::label(target);
     if (target != NavigationTarget::Dashboard && !m_session.canAccessLabel(label)) {
         SnackBar::showMessage(this, QStringLiteral("No permission for ") + label + QLatin1Char('.'));
         return;
@@ -299,11 +299,11 @@ void DashboardPage::showWorkspace(NavigationTarget target, QWidget *screen)
     // A new navigator at every opening: the workspace starts afresh.
     auto *stack = new PageStack(m_workspaceHost);
     stack->setObjectName(
-        QStringLiteral("workspace-%1-%2").arg(NavigationRegistry::label(target)).arg(m_workspaceSerial + 1));
+        QStringLiteral("workspace-%1-%2").arg(NavigationTargets::label(target)).arg(m_workspaceSerial + 1));
     if (!screen) {
         NavigationContext context = navigationContext();
         context.workspaceStack = stack;
-        screen = NavigationRegistry::create(target, context);
+        screen = NavigationTargets::create(target, context);
     }
     stack->push(screen ? screen : new QWidget);
     if (m_workspaceStack) {
@@ -341,7 +341,7 @@ void DashboardPage::openTransient()
     if (!isMounted() || !m_stack)
         return;
     NavigationContext context = navigationContext();
-    QWidget *screen = NavigationRegistry::create(NavigationTarget::NewJobCard, context);
+    QWidget *screen = NavigationTargets::create(NavigationTarget::NewJobCard, context);
     // Back on the dashboard once the job card screen is gone.
     connect(screen, &QObject::destroyed, this, [this] {
         if (isMounted())
@@ -354,7 +354,7 @@ void DashboardPage::openDefaultAccount()
 {
     if (!isMounted() || !m_stack)
         return;
-    m_stack->push(NavigationRegistry::create(NavigationTarget::DefaultAccount, navigationContext()));
+    m_stack->push(NavigationTargets::create(NavigationTarget::DefaultAccount, navigationContext()));
 }
 
 NavigationContext DashboardPage::navigationContext()

@@ -2,7 +2,7 @@
 
 #include "models/dashboard/business_dashboard_snapshot.h"
 #include "pages/dashboard/change_my_password_dialog.h"
-#include "pages/dashboard/navigation_registry.h"
+#include "widgets/navigation_targets.h"
 
 #include <QDate>
 #include <QPointer>
@@ -102,7 +102,7 @@ public:
     double customerDueTotal() const { return m_customerDueTotal; }
     int customerDueCount() const { return m_customerDueCount; }
     // The label of what the body shows, "Dashboard" for the overview.
-    QString workspace() const { return NavigationRegistry::label(m_workspace); }
+    QString workspace() const { return NavigationTargets::label(m_workspace); }
     NavigationTarget workspaceTarget() const { return m_workspace; }
     int workspaceSerial() const { return m_workspaceSerial; }
     bool isWide() const { return m_wide; }

@@ -134,7 +134,7 @@ void DashboardPage::buildWorkspaceBar()
     m_workspaceTitle->setObjectName(QStringLiteral("workspaceBarTitle"));
     m_workspaceTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     const QIcon home = DashboardSidebar::sectionIcon(NavigationTarget::Dashboard, barIconColor());
-    const QString dashboard = NavigationRegistry::label(NavigationTarget::Dashboard);
+    const QString dashboard = NavigationTargets::label(NavigationTarget::Dashboard);
     m_dashboardTextButton = new QPushButton(home, dashboard, m_workspaceBar);
     m_dashboardTextButton->setFlat(true);
     connect(m_dashboardTextButton, &QPushButton::clicked, this, &DashboardPage::showDashboard);
@@ -216,7 +216,7 @@ void DashboardPage::rebuildUserMenu(QMenu *menu)
     add(QStringLiteral("Default Account"), QStringLiteral("default-account"), &DashboardPage::openDefaultAccount);
     add(QStringLiteral("Change Password"), QStringLiteral("password"), &DashboardPage::changeMyPassword);
     if (m_session.canAccess(QStringLiteral("user_management"))) {
-        QAction *users = menu->addAction(NavigationRegistry::label(NavigationTarget::UserManagement));
+        QAction *users = menu->addAction(NavigationTargets::label(NavigationTarget::UserManagement));
         users->setData(QStringLiteral("users"));
         connect(users, &QAction::triggered, this, [this] { navigate(NavigationTarget::UserManagement); });
     }
@@ -322,7 +322,7 @@ void DashboardPage::layoutWorkspaceBar()
     m_workspaceMenuButton->setVisible(!m_wide);
     m_sectionIcon->setVisible(barWidth >= 390);
     m_sectionIcon->setPixmap(DashboardSidebar::sectionIcon(m_workspace, barIconColor()).pixmap(22, 22));
-    m_workspaceTitle->setText(NavigationRegistry::label(m_workspace));
+    m_workspaceTitle->setText(NavigationTargets::label(m_workspace));
     ThemePalette::applyFont(m_workspaceTitle,
                             barWidth >= 420 ? ThemeFont::WorkspaceTitle : ThemeFont::WorkspaceTitleCompact, true);
     m_dashboardTextButton->setVisible(barWidth >= 520);

@@ -126,8 +126,8 @@ const QStringList &DashboardSidebar::entryLabels()
 {
     static const QStringList labels = [] {
         QStringList result;
-        for (NavigationTarget target : NavigationRegistry::sidebarTargets())
-            result.append(NavigationRegistry::label(target));
+        for (NavigationTarget target : NavigationTargets::sidebarTargets())
+            result.append(NavigationTargets::label(target));
         return result;
     }();
     return labels;
@@ -135,12 +135,12 @@ const QStringList &DashboardSidebar::entryLabels()
 
 bool DashboardSidebar::isShownFor(NavigationTarget target) const
 {
-    return target == NavigationTarget::Dashboard || m_session.canAccessLabel(NavigationRegistry::label(target));
+    return target == NavigationTarget::Dashboard || m_session.canAccessLabel(NavigationTargets::label(target));
 }
 
 QIcon DashboardSidebar::sectionIcon(NavigationTarget target, const QColor &color)
 {
-    return MaterialIcons::icon(NavigationRegistry::iconName(target), color);
+    return MaterialIcons::icon(NavigationTargets::iconName(target), color);
 }
 
 void DashboardSidebar::styleEntry(QPushButton *button, NavigationTarget target) const
@@ -159,12 +159,12 @@ void DashboardSidebar::refresh()
     }
     m_buttons.clear();
     int position = 0;
-    for (NavigationTarget target : NavigationRegistry::sidebarTargets()) {
+    for (NavigationTarget target : NavigationTargets::sidebarTargets()) {
         if (!isShownFor(target))
             continue;
-        const QString label = NavigationRegistry::label(target);
+        const QString label = NavigationTargets::label(target);
         auto *button = new QPushButton(m_entries->parentWidget());
-        button->setObjectName(QStringLiteral("sidebar-") + NavigationRegistry::entry(target).key);
+        button->setObjectName(QStringLiteral("sidebar-") + NavigationTargets::entry(target).key);
         button->setProperty(kTargetProperty, static_cast<int>(target));
         button->setProperty(kLabelProperty, label);
         button->setIconSize(QSize(kEntryIcon, kEntryIcon));

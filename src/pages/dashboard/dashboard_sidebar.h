@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/dashboard/navigation_registry.h"
+#include "widgets/navigation_targets.h"
 
 #include <QColor>
 #include <QFrame>

@@ -1,5 +1,6 @@
 #include "pages/dashboard/sales_target_dialog.h"
 
+#include "widgets/money_field_validator.h"
 #include "widgets/theme_palette.h"
 
 #include <QHBoxLayout>
@@ -40,7 +41,7 @@ SalesTargetDialog::SalesTargetDialog(const QString &fieldLabel, const QString &i
     row->addWidget(new QLabel(QStringLiteral("\u20B9 "), this));
     m_field = new QLineEdit(initialText, this);
     m_field->setObjectName(QStringLiteral("targetField"));
-    m_field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    MoneyFieldValidator::apply(m_field);
     label->setBuddy(m_field);
     row->addWidget(m_field, 1);
     layout->addLayout(row);

@@ -11,6 +11,7 @@
 #include "utils/timestamp.h"
 #include "widgets/filled_button.h"
 #include "widgets/material_icons.h"
+#include "widgets/money_field_validator.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
@@ -247,7 +248,7 @@ void DeveloperCrmPanel::addLead(const std::optional<QVariantMap> &lead)
     const double expectedValue = RowValue::real(values, QStringLiteral("expected_value"));
     auto *expected =
         line(&dialog, "devLeadExpected", expectedValue == 0.0 ? QString() : MoneyText::shortestReal(expectedValue));
-    expected->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    MoneyFieldValidator::apply(expected);
     auto *status = choice(&dialog, "devLeadStatus", statuses(),
                           RowValue::text(values, QStringLiteral("status"), QStringLiteral("New")));
     auto *temperature = choice(&dialog, "devLeadTemperature", kTemperatures,
@@ -392,7 +393,7 @@ void DeveloperCrmPanel::convert(const QVariantMap &lead)
         line(&dialog, "devConvertAmount", expectedValue > 0 ? MoneyText::shortestReal(expectedValue) : priceText(0));
     auto *received = line(&dialog, "devConvertReceived");
     for (QLineEdit *edit : {amount, received})
-        edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        MoneyFieldValidator::apply(edit);
     auto *mode = choice(&dialog, "devConvertMode", kModes, QStringLiteral("Cash"));
     auto *notes = lines(&dialog, "devConvertNotes", QString(), 2);
     connect(product, &QComboBox::currentIndexChanged, &dialog, [&, amount](int index) {

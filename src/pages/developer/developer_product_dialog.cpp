@@ -5,6 +5,7 @@
 #include "utils/money_text.h"
 #include "utils/row_value.h"
 #include "widgets/filled_button.h"
+#include "widgets/money_field_validator.h"
 #include "widgets/screen_failure.h"
 #include "widgets/theme_palette.h"
 
@@ -37,7 +38,7 @@ void DeveloperProductDialog::showProductDialog(QWidget *context, Database &datab
     const double price = RowValue::real(values, QStringLiteral("default_price"));
     auto *defaultPrice = new QLineEdit(price == 0.0 ? QString() : MoneyText::shortestReal(price), &dialog);
     defaultPrice->setObjectName(QStringLiteral("devProductPrice"));
-    defaultPrice->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    MoneyFieldValidator::apply(defaultPrice);
     auto *notes = new QPlainTextEdit(RowValue::text(values, QStringLiteral("notes")), &dialog);
     notes->setObjectName(QStringLiteral("devProductNotes"));
     notes->setFixedHeight(notes->fontMetrics().lineSpacing() * 2 + 14);

@@ -11,6 +11,7 @@
 #include "utils/row_value.h"
 #include "utils/timestamp.h"
 #include "widgets/filled_button.h"
+#include "widgets/money_field_validator.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 
@@ -58,7 +59,7 @@ DeveloperSalePanel::DeveloperSalePanel(SessionContext &session, Database &databa
     m_received->setObjectName(QStringLiteral("devSaleReceived"));
     m_received->setPlaceholderText(QStringLiteral("Received Amount"));
     for (QLineEdit *edit : {m_amount, m_received}) {
-        edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        MoneyFieldValidator::apply(edit);
         amounts->addWidget(edit, 1);
     }
     form->addRow(QStringLiteral("Sale / Received"), amounts);

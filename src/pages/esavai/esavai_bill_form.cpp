@@ -6,7 +6,9 @@
 #include "pages/esavai/esavai_receipt_printer.h"
 #include "services/session/session_context.h"
 #include "utils/erp_error.h"
+#include "widgets/entry/suggestion_list_keys.h"
 #include "widgets/filled_button.h"
+#include "widgets/money_field_validator.h"
 #include "widgets/page_dialog_runner.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
@@ -160,6 +162,7 @@ EsavaiBillForm::EsavaiBillForm(SessionContext &session, Database &database, QWid
     m_paymentMode->addItems(
         {QStringLiteral("Cash"), QStringLiteral("UPI"), QStringLiteral("Bank"), QStringLiteral("Mixed")});
     m_received = field(QStringLiteral("esavaiReceived"), QString(), payment);
+    MoneyFieldValidator::apply(m_received);
     m_pairRows.append({paymentLayout,
                        {{new QLabel(QStringLiteral("Payment Mode"), payment), m_paymentMode},
                         {new QLabel(QStringLiteral("Received Now"), payment), m_received}},
@@ -244,6 +247,7 @@ void EsavaiBillForm::buildCustomerCard(QVBoxLayout *layout)
     });
     connect(m_suggestionList, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *item) { pickCustomer(m_suggestionList->row(item)); });
+    SuggestionListKeys::attach(m_name, m_suggestionList, [this](int row) { pickCustomer(row); });
 }
 
 void EsavaiBillForm::buildXeroxCard(QVBoxLayout *layout)
@@ -277,6 +281,8 @@ void EsavaiBillForm::buildWorkCard(QVBoxLayout *layout)
                        QStringLiteral("Example: Aadhaar / PAN / EB / Certificate / Online Application"), m_workCard);
     m_cashUse = field(QStringLiteral("esavaiCashUse"), QString(), m_workCard);
     m_cashIn = field(QStringLiteral("esavaiCashIn"), QString(), m_workCard);
+    MoneyFieldValidator::apply(m_cashUse);
+    MoneyFieldValidator::apply(m_cashIn);
     m_incomeBox = new QLabel(m_workCard);
     m_incomeBox->setObjectName(QStringLiteral("esavaiServiceIncome"));
     QFont bold = m_incomeBox->font();
@@ -310,6 +316,7 @@ void EsavaiBillForm::addLine()
     line.quantity = field(QStringLiteral("esavaiLineQuantity"), QStringLiteral("Qty"), line.row);
     line.quantity->setText(QStringLiteral("1"));
     line.price = field(QStringLiteral("esavaiLinePrice"), QStringLiteral("Price"), line.row);
+    MoneyFieldValidator::apply(line.price);
     line.total = new QLabel(line.row);
     line.total->setObjectName(QStringLiteral("esavaiLineTotal"));
     line.total->setMinimumWidth(90);
@@ -485,6 +492,8 @@ void EsavaiBillForm::searchCustomers(const QString &text)
     m_suggestionList->clear();
     for (const Customer &customer : m_suggestions)
         m_suggestionList->addItem(customer.name + QLatin1Char('\n') + customer.mobile);
+    // Nothing is highlighted until Down or Up moves into the list.
+    m_suggestionList->setCurrentRow(-1);
     m_suggestionList->setVisible(!m_suggestions.isEmpty());
 }
 

@@ -8,6 +8,7 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/filled_button.h"
 #include "widgets/internal_bill_actions.h"
+#include "widgets/money_field_validator.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 
@@ -78,6 +79,7 @@ EsavaiExpensePanel::EsavaiExpensePanel(Database &database, QWidget *parent) : QW
     m_amount = new QLineEdit(card);
     m_amount->setObjectName(QStringLiteral("esavaiExpenseAmount"));
     m_amount->setPlaceholderText(QStringLiteral("Amount"));
+    MoneyFieldValidator::apply(m_amount);
     form->addWidget(m_amount, 3, 0);
     m_paymentMode = new QComboBox(card);
     m_paymentMode->setObjectName(QStringLiteral("esavaiExpenseMode"));

@@ -22,10 +22,12 @@ void EsavaiReceiptPrinter::print(const QVariantMap &bill, const QList<QVariantMa
             dialog = m_system.get();
         }
         const QByteArray pdf = EsavaiReceipt::pdf(bill, items, headOfficeTown);
-        dialog->printDocument(EsavaiReceipt::jobName(bill), pdf,
-                              [bill, items, headOfficeTown](QPagedPaintDevice &device) {
-                                  EsavaiReceipt::render(device, bill, items, headOfficeTown);
-                              });
+        dialog->printDocument(
+            EsavaiReceipt::jobName(bill), pdf,
+            [bill, items, headOfficeTown](QPagedPaintDevice &device) {
+                EsavaiReceipt::render(device, bill, items, headOfficeTown);
+            },
+            EsavaiReceipt::sheet());
     } catch (const std::exception &error) {
         if (m_anchor)
             ScreenFailure::show(m_anchor, QStringLiteral("Could not print receipt: "), error);

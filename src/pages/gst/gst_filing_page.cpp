@@ -5,6 +5,7 @@
 #include "pages/gst/gst_filing_filter_bar.h"
 #include "pages/gst/gst_filing_tabs.h"
 #include "platform/file_dialogs.h"
+#include "platform/user_folders.h"
 #include "services/printing/gst_filing_papers.h"
 #include "services/printing/gst_filing_pdf.h"
 #include "services/session/session_context.h"
@@ -442,9 +443,11 @@ void GstFilingPage::import2B()
 {
     const QPointer<GstFilingPage> alive(this);
     try {
-        const std::optional<QString> path = fileDialogs().openFile(
+        // The statement is downloaded from the GST portal, so the dialog starts where it lands.
+        const std::optional<QString> path = fileDialogs().openFileIn(
             QStringLiteral("Import GSTR-2B"),
-            {{QStringLiteral("GSTR-2B CSV / Excel"), {QStringLiteral("csv"), QStringLiteral("xlsx")}}});
+            {{QStringLiteral("GSTR-2B CSV / Excel"), {QStringLiteral("csv"), QStringLiteral("xlsx")}}},
+            UserFolders::downloads());
         if (!path || !alive)
             return;
         const GstRows rows = GstTwoBFile::read(*path);

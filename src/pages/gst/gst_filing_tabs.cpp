@@ -2,11 +2,11 @@
 
 #include "models/gst/gst_filing_view.h"
 #include "pages/gst/gst_card_list.h"
-#include "pages/reports/report_cells.h"
 #include "services/printing/gst_filing_papers.h"
 #include "utils/app_date.h"
 #include "widgets/material_icons.h"
 #include "widgets/reports/gst_report_table.h"
+#include "widgets/reports/report_cells.h"
 #include "widgets/theme_palette.h"
 
 #include <QFrame>

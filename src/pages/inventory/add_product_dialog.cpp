@@ -6,6 +6,7 @@
 #include "widgets/entry/default_number_focus.h"
 #include "widgets/entry/product_unit_field.h"
 #include "widgets/material_icons.h"
+#include "widgets/money_field_validator.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
@@ -52,6 +53,8 @@ AddProductDialog::AddProductDialog(Database &database, const QString &initialBar
     m_gst = field("newProductGst", QStringLiteral("GST Percentage"), QStringLiteral("Example: 5, 12, 18, 28"));
     m_purchase = field("newProductPurchasePrice", QStringLiteral("Purchase Price"), QStringLiteral("0.00"));
     m_sale = field("newProductSalePrice", QStringLiteral("Sale Price"), QStringLiteral("0.00"));
+    MoneyFieldValidator::apply(m_purchase);
+    MoneyFieldValidator::apply(m_sale);
     new DefaultNumberFocus(m_purchase, 0);
     new DefaultNumberFocus(m_sale, 0);
     m_stock = field("newProductOpeningStock", QStringLiteral("Opening Stock"));
@@ -68,6 +71,8 @@ AddProductDialog::AddProductDialog(Database &database, const QString &initialBar
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     setMinimumWidth(500);
     resize(500, 640);
+    // The dialog opens ready for the product's name.
+    m_name->setFocus();
 }
 
 QLineEdit *AddProductDialog::field(const char *name, const QString &label, const QString &hint)

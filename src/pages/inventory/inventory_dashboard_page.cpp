@@ -3,7 +3,6 @@
 #include "database/sqlite/database.h"
 #include "models/products/inventory_list_rules.h"
 #include "models/products/inventory_stock_rules.h"
-#include "pages/dashboard/navigation_registry.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
 #include "pages/inventory/inventory_category_dialog.h"
 #include "pages/inventory/inventory_kpi_card.h"
@@ -19,6 +18,7 @@
 #include "widgets/live_data_refresh_state.h"
 #include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
+#include "widgets/navigation_targets.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
@@ -157,7 +157,7 @@ InventoryDashboardPage::~InventoryDashboardPage()
 QWidget *InventoryDashboardPage::create(NavigationTarget target, const NavigationContext &context)
 {
     if (!context.session || !context.database)
-        return new WorkspacePlaceholderPage(NavigationRegistry::label(target));
+        return new WorkspacePlaceholderPage(NavigationTargets::label(target));
     return new InventoryDashboardPage(*context.session, *context.database, context.session->syncController());
 }
 

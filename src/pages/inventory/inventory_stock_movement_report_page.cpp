@@ -116,18 +116,7 @@ InventoryStockMovementReportPage::InventoryStockMovementReportPage(Database &dat
             return m_store.page(query(), offset, limit);
         },
         movementCell, this));
-    // The issue-row test reads by this index; an older file gets it once,
-    // built by the first read that finds it missing.
-    m_read = new BackgroundRead(
-        database,
-        [](Database &connection, const QString &path) {
-            if (StockMovementStore::hasIndex(connection))
-                return;
-            const std::unique_ptr<Database> writer = Database::open(path);
-            if (!StockMovementStore::hasIndex(*writer))
-                StockMovementStore::ensureIndex(*writer);
-        },
-        this);
+    m_read = new BackgroundRead(database, this);
     updateDateButtons();
     loadReport();
 }

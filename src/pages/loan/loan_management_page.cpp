@@ -2,7 +2,6 @@
 
 #include "database/loans/loan_payment_store.h"
 #include "database/loans/loan_store.h"
-#include "pages/dashboard/navigation_registry.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
 #include "pages/loan/loan_editor_dialog.h"
 #include "pages/loan/loan_form_parts.h"
@@ -16,6 +15,7 @@
 #include "widgets/live_data_refresh_state.h"
 #include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
+#include "widgets/navigation_targets.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
@@ -144,7 +144,7 @@ LoanManagementPage::LoanManagementPage(SessionContext &session, Database &databa
 QWidget *LoanManagementPage::create(NavigationTarget target, const NavigationContext &context)
 {
     if (!context.session || !context.database)
-        return new WorkspacePlaceholderPage(NavigationRegistry::label(target));
+        return new WorkspacePlaceholderPage(NavigationTargets::label(target));
     return new LoanManagementPage(*context.session, *context.database, context.session->syncController());
 }
 

@@ -17,12 +17,14 @@
 #include "utils/money_text.h"
 #include "utils/row_value.h"
 #include "widgets/app_bar.h"
+#include "widgets/date_field_keys.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/entry/default_number_focus.h"
 #include "widgets/entry/lookup_list_model.h"
 #include "widgets/entry/suggestion_popup.h"
 #include "widgets/filled_button.h"
 #include "widgets/material_icons.h"
+#include "widgets/money_field_validator.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
@@ -224,6 +226,7 @@ QWidget *PurchaseBillPage::buildHeader(QWidget *parent)
         MaterialIcons::icon(QStringLiteral("calendar_today"), ThemePalette::color(ThemeColor::Primary)),
         QLineEdit::TrailingPosition);
     connect(calendar, &QAction::triggered, this, &PurchaseBillPage::pickDate);
+    DateFieldKeys::opensPicker(m_date, [this] { pickDate(); });
     grid->addWidget(labelled(QStringLiteral("Purchase Date"), m_date, kDateWidth, frame), 0, 3);
 
     m_branchChoice = new QComboBox;
@@ -279,6 +282,7 @@ QWidget *PurchaseBillPage::buildPayment(QWidget *parent)
     m_paid = new QLineEdit(QStringLiteral("0"));
     m_paid->setObjectName(QStringLiteral("givenPayment"));
     m_paid->setPlaceholderText(QStringLiteral("0.00"));
+    MoneyFieldValidator::apply(m_paid);
     auto *paidRow = new QWidget;
     auto *paidLayout = new QHBoxLayout(paidRow);
     paidLayout->setContentsMargins(0, 0, 0, 0);

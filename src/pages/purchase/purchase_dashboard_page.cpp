@@ -1,10 +1,10 @@
 #include "pages/purchase/purchase_dashboard_page.h"
 
-#include "pages/dashboard/navigation_registry.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
 #include "pages/purchase/purchase_bill_dashboard_page.h"
 #include "pages/supplier/supplier_page.h"
 #include "services/session/session_context.h"
+#include "widgets/navigation_targets.h"
 
 #include <QVBoxLayout>
 
@@ -26,7 +26,7 @@ PurchaseDashboardPage::PurchaseDashboardPage(SessionContext &session, Database &
 QWidget *PurchaseDashboardPage::create(NavigationTarget target, const NavigationContext &context)
 {
     if (!context.session || !context.database)
-        return new WorkspacePlaceholderPage(NavigationRegistry::label(target));
+        return new WorkspacePlaceholderPage(NavigationTargets::label(target));
     return new PurchaseDashboardPage(*context.session, *context.database, context.workspaceStack,
                                      context.session->syncController());
 }

@@ -7,6 +7,7 @@
 #include "widgets/entry/product_unit_field.h"
 #include "widgets/entry/suggestion_popup.h"
 #include "widgets/material_icons.h"
+#include "widgets/money_field_validator.h"
 #include "widgets/theme_palette.h"
 
 #include <QFrame>
@@ -367,10 +368,12 @@ void PurchaseItemsGrid::appendRowWidgets(const PurchaseLine &line)
     cells->quantity = compactField(QStringLiteral("quantity"), line.quantityText, kQuantityWidth);
     layout->addWidget(cell(kQuantityWidth, cells->quantity, container));
     cells->rate = compactField(QStringLiteral("purchasePrice"), line.rateText, kRateWidth, QStringLiteral("0.00"));
+    MoneyFieldValidator::apply(cells->rate);
     layout->addWidget(cell(kRateWidth, cells->rate, container));
     cells->gst = compactField(QStringLiteral("gst"), line.gstText, kGstWidth);
     layout->addWidget(cell(kGstWidth, cells->gst, container));
     cells->sale = compactField(QStringLiteral("salePrice"), line.salePriceText, kSaleWidth, QStringLiteral("0.00"));
+    MoneyFieldValidator::apply(cells->sale);
     layout->addWidget(cell(kSaleWidth, cells->sale, container));
     cells->markup = compactField(QStringLiteral("markup"), line.markupText, kMarkupWidth);
     layout->addWidget(cell(kMarkupWidth, cells->markup, container));

@@ -27,7 +27,7 @@ QuotationDocumentOpener::QuotationDocumentOpener(SessionContext &session, Databa
         context.session = &m_session;
         context.database = &m_database;
         context.arguments = arguments;
-        return NavigationRegistry::create(target, context);
+        return NavigationTargets::create(target, context);
     };
     m_billingFactory = [this](const BillingPageInputs &inputs) {
         return new BillingPage(m_session, m_database, m_stack, inputs);

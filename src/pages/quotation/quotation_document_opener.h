@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pages/billing/billing_page_inputs.h"
-#include "pages/dashboard/navigation_registry.h"
+#include "widgets/navigation_targets.h"
 
 #include <QList>
 #include <QObject>

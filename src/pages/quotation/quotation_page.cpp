@@ -13,6 +13,7 @@
 #include "widgets/entry/fast_item_entry_row.h"
 #include "widgets/entry/fast_labour_entry_row.h"
 #include "widgets/material_icons.h"
+#include "widgets/money_field_validator.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
@@ -264,7 +265,7 @@ QWidget *QuotationPage::buildTotalsCard()
     m_discount = new QLineEdit(frame);
     m_discount->setObjectName(QStringLiteral("discount"));
     m_discount->setPlaceholderText(QStringLiteral("0.00"));
-    m_discount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    MoneyFieldValidator::apply(m_discount);
     connect(m_discount, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_lines.setDiscountText(text);
         refreshTotals();

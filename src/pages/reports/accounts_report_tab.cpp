@@ -1,8 +1,8 @@
 #include "pages/reports/accounts_report_tab.h"
 
 #include "models/reports/report_row_rules.h"
-#include "pages/reports/report_cells.h"
 #include "utils/app_date.h"
+#include "widgets/reports/report_cells.h"
 
 #include <QVBoxLayout>
 

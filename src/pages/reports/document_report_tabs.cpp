@@ -1,10 +1,10 @@
 #include "pages/reports/document_report_tabs.h"
 
 #include "models/reports/report_row_rules.h"
-#include "pages/reports/report_cells.h"
 #include "utils/app_date.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
+#include "widgets/reports/report_cells.h"
 #include "widgets/reports/report_data_table.h"
 #include "widgets/reports/report_rows_model.h"
 

@@ -1,7 +1,7 @@
 #include "pages/reports/party_report_tabs.h"
 
 #include "models/reports/report_row_rules.h"
-#include "pages/reports/report_cells.h"
+#include "widgets/reports/report_cells.h"
 
 #include <QFrame>
 #include <QVBoxLayout>

@@ -1,8 +1,8 @@
 #include "pages/reports/profit_loss_tab.h"
 
 #include "models/reports/profit_loss_figures.h"
-#include "pages/reports/report_cells.h"
 #include "widgets/material_icons.h"
+#include "widgets/reports/report_cells.h"
 #include "widgets/theme_palette.h"
 #include "widgets/wrap_layout.h"
 

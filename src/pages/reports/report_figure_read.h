@@ -4,9 +4,8 @@
 
 namespace erp {
 
-// A report's figures read off the window's thread (see BackgroundRead); the
-// report indexes a file lacks are built first, once, by whichever read gets
-// there first.
+// A report's figures read off the window's thread (see BackgroundRead) over
+// the report indexes the open-time pass builds.
 class ReportFigureRead : public BackgroundRead {
     Q_OBJECT
 

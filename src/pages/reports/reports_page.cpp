@@ -1,21 +1,14 @@
 #include "pages/reports/reports_page.h"
 
-#include "database/reports/report_account_store.h"
-#include "database/reports/report_party_store.h"
 #include "database/reports/report_read_ahead.h"
 #include "database/reports/report_store.h"
-#include "database/reports/report_table_store.h"
-#include "pages/dashboard/navigation_registry.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
 #include "pages/gst/gst_filing_page.h"
-#include "pages/reports/accounts_report_tab.h"
-#include "pages/reports/document_report_tabs.h"
-#include "pages/reports/party_report_tabs.h"
 #include "pages/reports/profit_loss_tab.h"
 #include "pages/reports/report_bill_memo.h"
-#include "pages/reports/report_cells.h"
 #include "pages/reports/report_figure_read.h"
 #include "pages/reports/report_filter_bar.h"
+#include "pages/reports/report_tabs.h"
 #include "services/session/session_context.h"
 #include "utils/all_branches.h"
 #include "widgets/app_bar.h"
@@ -23,6 +16,7 @@
 #include "widgets/live_data_refresh_state.h"
 #include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
+#include "widgets/navigation_targets.h"
 #include "widgets/page_stack.h"
 #include "widgets/theme_palette.h"
 
@@ -43,113 +37,17 @@ namespace {
 
 enum BodyPage { Loading, Failure, Tabs };
 
-enum Tab { ProfitLoss, Sales, Purchase, Inventory, Customers, CustomerProfit, Suppliers, Service, Accounts, Trend };
-
-// The memo entry a tab's figures are kept under; SALES and SERVICE share
-// the period's bills.
+// The memo entry of a tab's figures.
 QString memoKey(int tab)
 {
-    switch (tab) {
-    case ProfitLoss:
-        return QStringLiteral("_profitLoss");
-    case Sales:
-    case Service:
-        return QStringLiteral("_bills");
-    case Purchase:
-        return QStringLiteral("_periodPurchases");
-    case Inventory:
-        return QStringLiteral("_products");
-    case Trend:
-        return QStringLiteral("_trendRows");
-    case Customers:
-        return QStringLiteral("_customerRows");
-    case Suppliers:
-        return QStringLiteral("_supplierRows");
-    case CustomerProfit:
-        return QStringLiteral("_customerProfitRows");
-    case Accounts:
-        return QStringLiteral("_accountsMovements");
-    default:
-        return {};
-    }
-}
-
-// The memoised figures a tab shows, its own first: the P&L tab also
-// reconciles its totals with the customer profit and daily / monthly rows.
-QList<int> sourcesOf(int tab)
-{
-    if (tab == ProfitLoss)
-        return {ProfitLoss, CustomerProfit, Trend};
-    return {tab};
-}
-
-// `bills` keeps the period's bill rows of `inputs` that the P&L, CUSTOMER
-// PROFIT and DAILY / MONTHLY reads share; `ahead` the card's reads the P&L
-// read starts before its turn.
-ReportFigureRead::Compute computeFor(int tab, const ReportFilter &filter, const std::shared_ptr<ReportBillMemo> &bills,
-                                     const std::shared_ptr<ReportReadAhead> &ahead, const QVariantList &inputs)
-{
-    const auto billRows = [filter, bills, inputs](Database &db) {
-        return bills->rows(inputs, [&] { return ReportStore(db).readPeriodBills(filter); });
-    };
-    const auto customerProfit = [filter](Database &db, const ReportBillRows *rows) {
-        return std::any(ReportPartyStore(db).customerProfit(filter, rows));
-    };
-    const auto trend = [filter](Database &db, const ReportBillRows *rows) {
-        return std::any(ReportTableStore(db).trend(filter, rows));
-    };
-    // The answer the P&L read started ahead, else read now.
-    const auto takenOr = [ahead, inputs, billRows](int part, auto read) {
-        return [ahead, inputs, billRows, part, read](Database &db) {
-            if (std::optional<std::any> taken = ahead->take(inputs, part))
-                return std::move(*taken);
-            return read(db, billRows(db).get());
-        };
-    };
-    switch (tab) {
-    case ProfitLoss:
-        return [filter, billRows, ahead, inputs, customerProfit, trend](Database &db) {
-            const std::shared_ptr<const ReportBillRows> rows = billRows(db);
-            if (BackgroundRead::hasOwnFile(db)) {
-                // The card's two reads run beside this one on connections of
-                // their own; the figures still show first.
-                ahead->start(inputs, CustomerProfit, db.path(),
-                             [rows, customerProfit](Database &own) { return customerProfit(own, rows.get()); });
-                ahead->start(inputs, Trend, db.path(), [rows, trend](Database &own) { return trend(own, rows.get()); });
-            }
-            return std::any(ReportStore(db).profitLoss(filter, rows.get()));
-        };
-    case Sales:
-    case Service:
-        return [filter](Database &db) { return std::any(ReportTableStore(db).bills(filter)); };
-    case Purchase:
-        return [filter](Database &db) { return std::any(ReportTableStore(db).purchases(filter)); };
-    case Inventory:
-        return [](Database &db) { return std::any(ReportTableStore(db).inventory()); };
-    case Trend:
-        return takenOr(Trend, trend);
-    case Customers:
-        return [filter](Database &db) { return std::any(ReportPartyStore(db).customers(filter)); };
-    case Suppliers:
-        return [filter](Database &db) { return std::any(ReportPartyStore(db).suppliers(filter)); };
-    case CustomerProfit:
-        return takenOr(CustomerProfit, customerProfit);
-    case Accounts:
-        return [filter](Database &db) { return std::any(ReportAccountStore(db).accounts(filter)); };
-    default:
-        return {};
-    }
+    return ReportTabs::all().at(tab).key;
 }
 
 } // namespace
 
 const QStringList &ReportsPage::tabTitles()
 {
-    static const QStringList titles = {QStringLiteral("PROFIT & LOSS"), QStringLiteral("SALES"),
-                                       QStringLiteral("PURCHASE"),      QStringLiteral("INVENTORY"),
-                                       QStringLiteral("CUSTOMERS"),     QStringLiteral("CUSTOMER PROFIT"),
-                                       QStringLiteral("SUPPLIERS"),     QStringLiteral("SERVICE"),
-                                       QStringLiteral("ACCOUNTS"),      QStringLiteral("DAILY / MONTHLY")};
+    static const QStringList titles = ReportTabs::titles();
     return titles;
 }
 
@@ -216,10 +114,6 @@ ReportsPage::ReportsPage(SessionContext &session, Database &database, PageStack 
     m_profitLoss = new ProfitLossTab(m_tabViews);
     m_tabViews->addWidget(m_profitLoss);
     for (int i = 1; i < tabTitles().size(); ++i) {
-        if (memoKey(i).isEmpty()) {
-            m_tabViews->addWidget(ReportCells::table({}, {}, m_tabViews));
-            continue;
-        }
         auto *area = new QScrollArea(m_tabViews);
         area->setObjectName(QStringLiteral("reportTab%1").arg(i));
         area->setWidgetResizable(true);
@@ -283,7 +177,7 @@ ReportsPage::~ReportsPage()
 QWidget *ReportsPage::create(NavigationTarget target, const NavigationContext &context)
 {
     if (!context.session || !context.database)
-        return new WorkspacePlaceholderPage(NavigationRegistry::label(target));
+        return new WorkspacePlaceholderPage(NavigationTargets::label(target));
     auto *page = new ReportsPage(*context.session, *context.database,
                                  context.workspaceStack ? context.workspaceStack : context.appStack,
                                  context.session->syncController());
@@ -361,13 +255,12 @@ void ReportsPage::showTab()
     m_cache.useInputs(inputs);
     const int tab = m_tab;
     const QString key = memoKey(tab);
-    const std::any *kept = key.isEmpty() ? nullptr : m_cache.find(key);
-    if (kept) {
+    if (const std::any *kept = m_cache.find(key)) {
         showResult(tab, *kept);
         // What the tab still lacks fills in while its figures show.
         m_loading = false;
     }
-    if (!key.isEmpty() && readMissing(tab, inputs)) {
+    if (readMissing(tab, inputs)) {
         showBody();
         return;
     }
@@ -380,7 +273,7 @@ void ReportsPage::showTab()
 bool ReportsPage::readMissing(int tab, const QVariantList &inputs)
 {
     int source = -1;
-    for (int part : sourcesOf(tab)) {
+    for (int part : ReportTabs::sourcesOf(tab)) {
         if (!m_cache.find(memoKey(part))) {
             source = part;
             break;
@@ -394,7 +287,7 @@ bool ReportsPage::readMissing(int tab, const QVariantList &inputs)
     const QString key = memoKey(source);
     m_reading = true;
     ++m_reads;
-    m_read->start(computeFor(source, filter, m_billMemo, m_readAhead, inputs),
+    m_read->start(ReportTabs::all().at(source).read({filter, m_billMemo, m_readAhead, inputs}),
                   [this, generation, inputs, tab, key](const std::any &result, const QString &error) {
                       finishRead(generation, inputs, tab, key, result, error);
                   });
@@ -403,15 +296,15 @@ bool ReportsPage::readMissing(int tab, const QVariantList &inputs)
 
 std::optional<QList<ReconciliationCheck>> ReportsPage::reconciliation()
 {
-    const std::any *profitLoss = m_cache.find(memoKey(ProfitLoss));
-    const std::any *customerProfit = m_cache.find(memoKey(CustomerProfit));
-    const std::any *trend = m_cache.find(memoKey(Trend));
-    if (!profitLoss || !customerProfit || !trend)
-        return std::nullopt;
+    QList<const std::any *> figures;
+    for (int part : ReportTabs::sourcesOf(ReportTabs::kProfitLoss)) {
+        const std::any *kept = m_cache.find(memoKey(part));
+        if (!kept)
+            return std::nullopt;
+        figures.append(kept);
+    }
     return m_cache.read<QList<ReconciliationCheck>>(QStringLiteral("_reconciliationChecks"), [&] {
-        return ReportReconciliation::checks(std::any_cast<const ProfitLossFigures &>(*profitLoss),
-                                            std::any_cast<const CustomerProfitReport &>(*customerProfit),
-                                            std::any_cast<const TrendReport &>(*trend));
+        return ReportTabs::reconciliation(*figures.at(0), *figures.at(1), *figures.at(2));
     });
 }
 
@@ -428,7 +321,7 @@ void ReportsPage::finishRead(int generation, const QVariantList &inputs, int tab
             if (tab == m_tab) {
                 if (key == memoKey(tab))
                     showResult(tab, result);
-                else if (tab == ProfitLoss)
+                else if (ReportTabs::isProfitLoss(tab))
                     m_profitLoss->showChecks(reconciliation());
                 if (readMissing(tab, inputs)) {
                     m_loading = false;
@@ -447,47 +340,16 @@ void ReportsPage::finishRead(int generation, const QVariantList &inputs, int tab
 
 void ReportsPage::showResult(int tab, const std::any &result)
 {
-    if (tab == ProfitLoss) {
-        m_shown = std::any_cast<const ProfitLossFigures &>(result);
+    const ReportTab &shown = ReportTabs::all().at(tab);
+    if (!shown.table) {
+        m_shown = ReportTabs::profitLoss(result);
         m_profitLoss->showFigures(*m_shown, reconciliation());
         return;
     }
     auto *area = qobject_cast<QScrollArea *>(m_tabViews->widget(tab));
     if (!area)
         return;
-    QWidget *content = nullptr;
-    switch (tab) {
-    case Sales:
-        content = DocumentReportTabs::salesTab(std::any_cast<const BillReport &>(result), area);
-        break;
-    case Service:
-        content = DocumentReportTabs::serviceTab(std::any_cast<const BillReport &>(result), area);
-        break;
-    case Purchase:
-        content = DocumentReportTabs::purchaseTab(std::any_cast<const PurchaseReport &>(result), area);
-        break;
-    case Inventory:
-        content = DocumentReportTabs::inventoryTab(std::any_cast<const InventoryReport &>(result),
-                                                   AllBranches::is(m_filter.branch), area);
-        break;
-    case Trend:
-        content = DocumentReportTabs::trendTab(std::any_cast<const TrendReport &>(result), area);
-        break;
-    case Customers:
-        content = PartyReportTabs::customerTab(std::any_cast<const CustomerReport &>(result), area);
-        break;
-    case Suppliers:
-        content = PartyReportTabs::supplierTab(std::any_cast<const SupplierReport &>(result), area);
-        break;
-    case CustomerProfit:
-        content = PartyReportTabs::customerProfitTab(std::any_cast<const CustomerProfitReport &>(result), area);
-        break;
-    case Accounts:
-        content = AccountsReportTab::build(std::any_cast<const AccountsReport &>(result), area);
-        break;
-    default:
-        return;
-    }
+    QWidget *content = shown.table(result, m_filter, area);
     // The old content goes with its widgets.
     delete area->takeWidget();
     area->setWidget(content);

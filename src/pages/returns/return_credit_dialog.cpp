@@ -3,6 +3,7 @@
 #include "database/sync/offline_sync_store.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
+#include "widgets/money_field_validator.h"
 #include "widgets/screen_failure.h"
 #include "widgets/theme_palette.h"
 
@@ -14,7 +15,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -63,10 +63,7 @@ ReturnCreditDialog::ReturnCreditDialog(const QString &billNumber, qint64 outstan
         form->addWidget(new QLabel(QStringLiteral("Credit amount")));
         m_amount = new QLineEdit;
         m_amount->setObjectName(QStringLiteral("amount"));
-        // Digits and one point only, as a numeric keypad without a sign.
-        m_amount->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), m_amount));
-        m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        MoneyFieldValidator::apply(m_amount);
         form->addWidget(m_amount);
         m_amountError = new QLabel;
         m_amountError->setObjectName(QStringLiteral("amountError"));

@@ -8,6 +8,7 @@
 #include "widgets/filled_button.h"
 #include "widgets/guarded_continuation.h"
 #include "widgets/material_icons.h"
+#include "widgets/money_field_validator.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
 #include "widgets/scrolling_form.h"
@@ -61,7 +62,7 @@ CrmLeadFormPage::CrmLeadFormPage(OstrelServerConfig config, OstrelServerSession 
     m_leadSourceDetail = line("lead-source-detail", start.leadSourceDetail);
     add(QStringLiteral("Lead Source Detail"), m_leadSourceDetail);
     m_expectedValue = line("lead-expected-value", start.expectedValue);
-    m_expectedValue->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    MoneyFieldValidator::apply(m_expectedValue);
     add(QStringLiteral("Expected Value"), m_expectedValue);
     m_assignedTo = line("lead-assigned-to", start.assignedTo);
     add(QStringLiteral("Assigned To"), m_assignedTo);

@@ -10,6 +10,7 @@
 #include "pages/server/server_record_picker_page.h"
 #include "widgets/app_bar.h"
 #include "widgets/material_icons.h"
+#include "widgets/money_field_validator.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
 #include "widgets/theme_palette.h"
@@ -104,9 +105,9 @@ ServerJobCardCreatePage::ServerJobCardCreatePage(OstrelServerConfig config, Ostr
     m_complaint = ServerListWidgets::textBox(QStringLiteral("job-card-complaint"), 3, content);
     form->addWidget(ServerListWidgets::captioned(QStringLiteral("Complaint / Work description"), m_complaint, content));
     m_estimate = lineEdit("job-card-estimate", QStringLiteral("0"), content);
-    m_estimate->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    MoneyFieldValidator::apply(m_estimate);
     m_advance = lineEdit("job-card-advance", QStringLiteral("0"), content);
-    m_advance->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    MoneyFieldValidator::apply(m_advance);
     m_advanceMode = dropDown("job-card-advance-mode",
                              {QStringLiteral("Cash"), QStringLiteral("UPI"), QStringLiteral("Bank")}, content);
     form->addLayout(sideBySide({ServerListWidgets::captioned(QStringLiteral("Estimate amount"), m_estimate, content),

@@ -12,6 +12,7 @@
 #include "pages/server/server_record_delegate.h"
 #include "widgets/app_bar.h"
 #include "widgets/material_icons.h"
+#include "widgets/money_field_validator.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
@@ -153,7 +154,7 @@ ServerJobCardDetailPage::ServerJobCardDetailPage(OstrelServerConfig config, Ostr
     form->addWidget(ServerListWidgets::captioned(QStringLiteral("Status"), m_statusBox, m_form));
 
     m_advance = lineEdit("job-card-advance", m_form);
-    m_advance->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    MoneyFieldValidator::apply(m_advance);
     m_paymentMode = lineEdit("job-card-payment-mode", m_form);
     QWidget *advanceBox = ServerListWidgets::captioned(QStringLiteral("Advance"), m_advance, m_form);
     m_advanceCaption = advanceBox->findChild<QLabel *>();

@@ -5,6 +5,7 @@
 #include "models/server/server_value_rules.h"
 #include "pages/server/selected_record_tile.h"
 #include "widgets/guarded_continuation.h"
+#include "widgets/money_field_validator.h"
 #include "widgets/scrolling_form.h"
 #include "widgets/theme_palette.h"
 
@@ -85,7 +86,7 @@ ServerSaleQuotationCreatePage::ServerSaleQuotationCreatePage(OstrelServerConfig 
         m_received = ServerEntryParts::labelled(
             payment, QStringLiteral("Received amount"),
             ServerEntryParts::textField(form, "sale-received", QStringLiteral("Received amount"), m_form.receivedText));
-        m_received->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        MoneyFieldValidator::apply(m_received);
         m_paymentMode = ServerEntryParts::labelled(payment, QStringLiteral("Payment mode"),
                                                    choices(form, "sale-payment-mode", Rules::kPaymentModes));
         column->addLayout(payment);

@@ -2,6 +2,7 @@
 
 #include "pages/crm/crm_form_fields.h"
 #include "pages/server/server_crm_dialog_parts.h"
+#include "widgets/money_field_validator.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -50,7 +51,7 @@ SiteVisitDialog::SiteVisitDialog(const nlohmann::ordered_json &lead, const std::
         ServerCrmDialogParts::lines(inner, "visit-requirement", QStringLiteral("Requirement"), start.requirement, 2);
     m_estimatedValue = ServerCrmDialogParts::line(inner, "visit-estimated-value", QStringLiteral("Estimated Value"),
                                                   start.estimatedValue);
-    m_estimatedValue->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    MoneyFieldValidator::apply(m_estimatedValue);
     m_valueError = ServerCrmDialogParts::error(inner, "visit-estimated-value-error");
     m_status = new QComboBox;
     m_status->setObjectName(QStringLiteral("visit-status"));

@@ -1,6 +1,7 @@
 #include "pages/server/v9_item_rows.h"
 
 #include "models/server/v9_field.h"
+#include "widgets/money_field_validator.h"
 #include "widgets/theme_palette.h"
 
 #include <QFrame>
@@ -103,7 +104,7 @@ void V9ItemRows::addRow()
     row.quantity = itemEdit("v9-item-quantity", QStringLiteral("Quantity"), QStringLiteral("1"), row.card);
     row.price = itemEdit("v9-item-price", QStringLiteral("Unit price"), QStringLiteral("0"), row.card);
     row.quantity->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    row.price->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    MoneyFieldValidator::apply(row.price);
     int column = 0;
     for (QLineEdit *edit : {row.quantity, row.price}) {
         auto *caption = new QLabel(edit->placeholderText(), row.card);

@@ -6,8 +6,10 @@
 #include "services/session/session_context.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
+#include "widgets/date_field_keys.h"
 #include "widgets/entry/default_number_focus.h"
 #include "widgets/material_icons.h"
+#include "widgets/money_field_validator.h"
 #include "widgets/scrolling_form.h"
 #include "widgets/theme_palette.h"
 
@@ -74,7 +76,7 @@ QLineEdit *amountRow(QFormLayout *form, const QString &label, const QString &nam
     layout->addWidget(new QLabel(QStringLiteral("₹ "), row));
     auto *field = new QLineEdit(row);
     field->setObjectName(name);
-    field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    MoneyFieldValidator::apply(field);
     layout->addWidget(field, 1);
     form->addRow(label, row);
     return field;
@@ -200,6 +202,7 @@ QWidget *ServiceInvoicePage::buildDateField()
         QLineEdit::TrailingPosition);
     connect(pick, &QAction::triggered, this, [this] { pickInvoiceDate(); });
     m_dateField->installEventFilter(this);
+    DateFieldKeys::opensPicker(m_dateField, [this] { pickInvoiceDate(); });
     layout->addRow(QStringLiteral("Service Invoice Date"), m_dateField);
     return box;
 }

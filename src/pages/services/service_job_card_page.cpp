@@ -16,6 +16,7 @@
 #include "widgets/entry/document_form.h"
 #include "widgets/job_card_credential_input_fields.h"
 #include "widgets/material_icons.h"
+#include "widgets/money_field_validator.h"
 #include "widgets/page_stack.h"
 #include "widgets/theme_palette.h"
 
@@ -394,7 +395,7 @@ QWidget *ServiceJobCardPage::buildMoney(QWidget *parent)
     m_estimateLabel = new QLabel(block);
     m_estimate = lineField(QStringLiteral("estimateAmount"), block);
     m_estimate->setPlaceholderText(QStringLiteral("0.00"));
-    m_estimate->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    MoneyFieldValidator::apply(m_estimate);
     m_estimateLabel->setBuddy(m_estimate);
     new DefaultNumberFocus(m_estimate, 0);
     m_estimateSourceLine = new QLabel(block);
@@ -412,7 +413,7 @@ QWidget *ServiceJobCardPage::buildMoney(QWidget *parent)
     auto *advanceLabel = new QLabel(QStringLiteral("Advance Amount"), block);
     m_advance = lineField(QStringLiteral("advanceAmount"), block);
     m_advance->setPlaceholderText(QStringLiteral("0.00"));
-    m_advance->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    MoneyFieldValidator::apply(m_advance);
     advanceLabel->setBuddy(m_advance);
     new DefaultNumberFocus(m_advance, 0);
     m_advanceError = DocumentForm::errorLabel(QStringLiteral("advanceError"), block);

@@ -15,6 +15,7 @@
 #include "widgets/entry/entry_lines_table.h"
 #include "widgets/entry/fast_item_entry_row.h"
 #include "widgets/entry/serial_stock_picker.h"
+#include "widgets/money_field_validator.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 
@@ -419,7 +420,7 @@ void ServicePartInlineEntry::placeFields()
         auto *rate = new QLineEdit;
         rate->setObjectName(QStringLiteral("service-inline-part-rate-") + QString::number(partId));
         rate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        rate->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        MoneyFieldValidator::apply(rate);
         rate->setMinimumHeight(kFieldHeight);
         rate->setText(QString::number(displayedRate(row), 'f', 2));
         auto *rateFocus = new DefaultNumberFocus(rate, 0);

@@ -9,6 +9,7 @@
 #include "services/session/session_context.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
+#include "widgets/form_keys.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
@@ -207,6 +208,7 @@ void CompanySetupPage::buildForm()
     setSaving(false);
 
     m_formScroll->setWidget(outer);
+    FormKeys::submitOnEnter(this, [this] { save(); });
 }
 
 QString CompanySetupPage::title() const

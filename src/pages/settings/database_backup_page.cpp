@@ -2,6 +2,7 @@
 
 #include "database/backup_inspection.h"
 #include "database/database_helper.h"
+#include "database/sqlite/read_pool.h"
 #include "database/users/user_store.h"
 #include "pages/settings/backup_card.h"
 #include "platform/desktop_folder_opener.h"
@@ -30,7 +31,6 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -399,20 +399,24 @@ void DatabaseBackupPage::createBackup()
             QString auditFailure;
         };
         auto outcome = std::make_shared<Outcome>();
-        QThread *worker = QThread::create([job = std::move(job), outcome] {
-            try {
-                outcome->backup = job();
-            } catch (...) {
-                outcome->failure = std::current_exception();
-            }
-        });
-        worker->setObjectName(QStringLiteral("DatabaseBackup"));
-        connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-        connect(worker, &QThread::finished, QCoreApplication::instance(), std::move(resumeSync));
-        connect(worker, &QThread::finished, QCoreApplication::instance(),
-                [helper = &m_helper, outcome, userId = m_session.currentUserId(), username = m_session.username()] {
-                    if (outcome->failure)
-                        return;
+        // On the live file's read pool, copying through a connection of its
+        // own; the pool stays while the copy runs.
+        const std::shared_ptr<ReadPool> pool = ReadPool::shared(DatabaseHelper::databaseFilePath());
+        const QPointer<DatabaseBackupPage> page(this);
+        pool->submitOwn(
+            [job = std::move(job), outcome, pool]() -> std::any {
+                try {
+                    outcome->backup = job();
+                } catch (...) {
+                    outcome->failure = std::current_exception();
+                }
+                return {};
+            },
+            QCoreApplication::instance(),
+            [page, resumeSync = std::move(resumeSync), helper = &m_helper, outcome, userId = m_session.currentUserId(),
+             username = m_session.username()](const std::any &, const QString &) {
+                resumeSync();
+                if (!outcome->failure) {
                     try {
                         UserStore(helper->database())
                             .recordAppSecurityAudit(QStringLiteral("BACKUP_DATABASE"), userId, username,
@@ -421,10 +425,10 @@ void DatabaseBackupPage::createBackup()
                     } catch (const std::exception &error) {
                         outcome->auditFailure = ScreenFailure::sentence(error);
                     }
-                });
-        connect(worker, &QThread::finished, this,
-                [this, outcome] { finishBackup(outcome->backup, outcome->failure, outcome->auditFailure); });
-        worker->start();
+                }
+                if (page)
+                    page->finishBackup(outcome->backup, outcome->failure, outcome->auditFailure);
+            });
     });
 }
 

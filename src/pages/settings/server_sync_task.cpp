@@ -1,5 +1,6 @@
 #include "pages/settings/server_sync_task.h"
 
+#include "database/customers/party_balance_ledger.h"
 #include "database/sqlite/database.h"
 #include "widgets/background_read.h"
 
@@ -102,6 +103,7 @@ std::shared_ptr<ServerSyncTask> ServerSyncTask::start(Database &database, QObjec
     QThread *thread = QThread::create([task, path, operation = std::move(operation)] {
         try {
             const std::unique_ptr<Database> connection = Database::open(path);
+            PartyBalanceLedger::attach(*connection);
             task->runOn(*connection, operation);
         } catch (const std::exception &error) {
             task->m_error = textOf(error);

@@ -184,7 +184,7 @@ UserManagementPage::UserManagementPage(SessionContext &session, DatabaseHelper &
 QWidget *UserManagementPage::create(NavigationTarget target, const NavigationContext &context)
 {
     if (!context.session)
-        return new WorkspacePlaceholderPage(NavigationRegistry::label(target));
+        return new WorkspacePlaceholderPage(NavigationTargets::label(target));
     return new UserManagementPage(*context.session, DatabaseHelper::instance(),
                                   context.workspaceStack ? context.workspaceStack : context.appStack);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pages/dashboard/navigation_registry.h"
 #include "utils/row.h"
+#include "widgets/navigation_targets.h"
 
 #include <QWidget>
 

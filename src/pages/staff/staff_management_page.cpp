@@ -3,7 +3,6 @@
 #include "database/staff/staff_payroll_store.h"
 #include "database/staff/staff_site_fund_store.h"
 #include "database/staff/staff_store.h"
-#include "pages/dashboard/navigation_registry.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
 #include "pages/loan/loan_form_parts.h"
 #include "pages/staff/staff_entry_dialog.h"
@@ -17,6 +16,7 @@
 #include "widgets/live_data_refresh_state.h"
 #include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
+#include "widgets/navigation_targets.h"
 #include "widgets/password_action_guard.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
@@ -123,7 +123,7 @@ StaffManagementPage::StaffManagementPage(SessionContext &session, Database &data
 QWidget *StaffManagementPage::create(NavigationTarget target, const NavigationContext &context)
 {
     if (!context.session || !context.database)
-        return new WorkspacePlaceholderPage(NavigationRegistry::label(target));
+        return new WorkspacePlaceholderPage(NavigationTargets::label(target));
     return new StaffManagementPage(*context.session, *context.database, context.session->syncController());
 }
 

@@ -18,6 +18,7 @@
 #include "widgets/date_picker_dialog.h"
 #include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
+#include "widgets/money_field_validator.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
@@ -256,7 +257,7 @@ QWidget *SupplierPaymentPage::buildForm(QWidget *parent)
     auto *fields = new QFormLayout;
     m_amount = new QLineEdit(form);
     m_amount->setObjectName(QStringLiteral("paymentAmount"));
-    m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    MoneyFieldValidator::apply(m_amount);
     fields->addRow(QStringLiteral("Payment Amount *"), m_amount);
     m_modeBox = new QComboBox(form);
     m_modeBox->setObjectName(QStringLiteral("paymentMode"));

@@ -77,9 +77,17 @@ public:
             return true;
         return advance(text, points, bold) <= width;
     }
+    // Registers repeat their dates, classes and amounts: each text is
+    // measured once per size.
     qreal advance(const QString &text, qreal points, bool bold)
     {
-        return metrics(points, bold).horizontalAdvance(text) / 2;
+        QHash<QString, qreal> &known = m_advances[key(points, bold)];
+        const auto found = known.constFind(text);
+        if (found != known.cend())
+            return found.value();
+        const qreal measured = metrics(points, bold).horizontalAdvance(text) / 2;
+        known.insert(text, measured);
+        return measured;
     }
     // The height of text wrapped into `width` points.
     qreal wrappedHeight(const QString &text, qreal width, qreal points, bool bold)
@@ -93,6 +101,7 @@ private:
     QHash<int, QFont> m_fonts;
     QHash<int, QFontMetricsF> m_metrics;
     QHash<int, QList<qreal>> m_ascii;
+    QHash<int, QHash<QString, qreal>> m_advances;
 };
 
 // Draws in points on a painter already scaled to points.
@@ -139,10 +148,10 @@ public:
     }
     void rowRule(const QLineF &rule) { m_rules.append(rule); }
     // A cell that wraps is drawn at once, after what came before it.
-    void wrappedCell(const QRectF &rect, const QString &cell, qreal points, bool bold)
+    void wrappedCell(const QRectF &rect, const QString &cell, qreal points, bool bold, Qt::Alignment alignment)
     {
         flush();
-        text(rect, cell, points, bold);
+        text(rect, cell, points, bold, alignment);
     }
     // Draws what the rows gathered: shading under rules under text, as each
     // row was drawn, but in a few calls for the whole page (the PDF writer's
@@ -215,24 +224,28 @@ qreal rowHeight(Fonts &fonts, const QList<qreal> &edges, const QStringList &cell
     return height + 2 * kCellPad;
 }
 
-void drawRow(Canvas &canvas, Fonts &fonts, const QList<qreal> &edges, const QStringList &cells, qreal y, qreal height,
-             qreal points, bool heading)
+void drawRow(Canvas &canvas, Fonts &fonts, const QList<qreal> &edges, const QList<A4LandscapeReport::Column> &columns,
+             const QStringList &cells, qreal y, qreal height, qreal points, bool heading)
 {
+    const auto right = [&columns](qsizetype i) { return i < columns.size() && columns.at(i).alignRight; };
     canvas.rowFrame(QRectF(edges.first(), y, edges.last() - edges.first(), height), heading);
     for (qsizetype i = 1; i + 1 < edges.size(); ++i)
         canvas.rowRule(QLineF(QPointF(edges.at(i), y), QPointF(edges.at(i), y + height)));
     // A row of one line's height had every cell fit when it was measured.
     if (height <= fonts.lineHeight(points, heading) + 2 * kCellPad + 0.01) {
         QList<qreal> lefts;
-        for (qsizetype i = 0; i + 1 < edges.size(); ++i)
-            lefts.append(edges.at(i) + kCellPad);
+        for (qsizetype i = 0; i + 1 < edges.size(); ++i) {
+            lefts.append(right(i) ? edges.at(i + 1) - kCellPad - fonts.advance(cells.value(i), points, heading)
+                                  : edges.at(i) + kCellPad);
+        }
         canvas.cells(lefts, y + kCellPad, cells, points, heading);
         return;
     }
     for (qsizetype i = 0; i + 1 < edges.size(); ++i) {
         const QRectF cell(edges.at(i) + kCellPad, y + kCellPad, edges.at(i + 1) - edges.at(i) - 2 * kCellPad,
                           height - 2 * kCellPad);
-        canvas.wrappedCell(cell, cells.value(i), points, heading);
+        canvas.wrappedCell(cell, cells.value(i), points, heading,
+                           (right(i) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
     }
 }
 
@@ -292,10 +305,10 @@ public:
                 }
                 const QList<qreal> &edges = m_edges.value(placed.block);
                 if (placed.row < 0)
-                    drawRow(canvas, m_fonts, edges, titlesOf(block.columns), placed.y, placed.height,
+                    drawRow(canvas, m_fonts, edges, block.columns, titlesOf(block.columns), placed.y, placed.height,
                             block.headingPoints, true);
                 else
-                    drawRow(canvas, m_fonts, edges, block.rows.at(placed.row), placed.y, placed.height,
+                    drawRow(canvas, m_fonts, edges, block.columns, block.rows.at(placed.row), placed.y, placed.height,
                             block.cellPoints, false);
             }
             canvas.flush();
@@ -400,7 +413,7 @@ private:
                 y += height;
                 continue;
             }
-            const QList<qreal> edges = m_geometry.edges(block.columns);
+            const QList<qreal> edges = Geometry{m_geometry.left, m_geometry.width * block.share}.edges(block.columns);
             m_edges.insert(b, edges);
             const qreal heading = rowHeight(m_fonts, edges, titlesOf(block.columns), block.headingPoints, true);
             bool headed = false;
@@ -476,7 +489,7 @@ A4LandscapeReport::Block A4LandscapeReport::Block::boxRow(const QList<Box> &boxe
 }
 
 A4LandscapeReport::Block A4LandscapeReport::Block::grid(const QList<Column> &columns, const QList<QStringList> &rows,
-                                                        qreal headingPoints, qreal cellPoints)
+                                                        qreal headingPoints, qreal cellPoints, qreal share)
 {
     Block block;
     block.kind = Kind::Grid;
@@ -484,6 +497,7 @@ A4LandscapeReport::Block A4LandscapeReport::Block::grid(const QList<Column> &col
     block.rows = rows;
     block.headingPoints = headingPoints;
     block.cellPoints = cellPoints;
+    block.share = share;
     return block;
 }
 

@@ -38,6 +38,8 @@ public:
         QString title;
         // Relative width.
         double weight = 1;
+        // Its heading and cells against the right edge (amounts).
+        bool alignRight = false;
     };
     struct Box {
         QString label;
@@ -57,13 +59,15 @@ public:
         QList<QStringList> rows;
         qreal headingPoints = 8;
         qreal cellPoints = 8;
+        // Grid: the share of the text width the table takes, from the left.
+        qreal share = 1;
 
         static Block line(const QString &text, qreal points, bool bold = false);
         static Block space(qreal height);
         static Block strip(const QList<Text> &texts);
         static Block boxRow(const QList<Box> &boxes);
         static Block grid(const QList<Column> &columns, const QList<QStringList> &rows, qreal headingPoints,
-                          qreal cellPoints);
+                          qreal cellPoints, qreal share = 1);
     };
     struct Document {
         // The PDF's own title.

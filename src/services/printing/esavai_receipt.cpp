@@ -5,6 +5,7 @@
 #include "services/printing/a4_pdf_writer.h"
 #include "services/printing/pdf_fonts.h"
 #include "services/printing/pdf_line_page.h"
+#include "services/printing/print_dialog_service.h"
 #include "utils/erp_error.h"
 
 #include <QPageSize>
@@ -40,8 +41,13 @@ QString rupees(const QVariant &value)
 
 QByteArray EsavaiReceipt::pdf(const QVariantMap &bill, const QList<QVariantMap> &items, const QString &headOfficeTown)
 {
-    return A4PdfWriter::write(jobName(bill), QPageSize(QPageSize::A5),
+    return A4PdfWriter::write(jobName(bill), sheet().pageSize(),
                               [&](QPagedPaintDevice &device) { render(device, bill, items, headOfficeTown); });
+}
+
+QPageLayout EsavaiReceipt::sheet()
+{
+    return PrintDialogService::sheet(QPageSize::A5);
 }
 
 QString EsavaiReceipt::jobName(const QVariantMap &bill)

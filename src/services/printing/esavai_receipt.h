@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPageLayout>
 #include <QString>
 #include <QVariantMap>
 
@@ -21,6 +22,8 @@ public:
                        const QString &headOfficeTown = QString());
     // The bill number and ".pdf"; "E-Sevai.pdf" for a bill without one.
     static QString jobName(const QVariantMap &bill);
+    // A5 portrait: the sheet the receipt is laid out on and printed on.
+    static QPageLayout sheet();
 };
 
 } // namespace erp

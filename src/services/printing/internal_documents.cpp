@@ -3,6 +3,7 @@
 #include "services/printing/a4_pdf_writer.h"
 #include "services/printing/pdf_fonts.h"
 #include "services/printing/pdf_line_page.h"
+#include "services/printing/print_dialog_service.h"
 #include "utils/erp_error.h"
 #include "utils/row_value.h"
 
@@ -74,7 +75,7 @@ QStringList InternalDocuments::billLines(const QVariantMap &bill, const QList<QV
 
 QByteArray InternalDocuments::billPdf(const QVariantMap &bill, const QList<QVariantMap> &items, bool developer)
 {
-    return A4PdfWriter::write(billFileName(bill, developer), QPageSize(QPageSize::A5),
+    return A4PdfWriter::write(billFileName(bill, developer), billSheet().pageSize(),
                               [&](QPagedPaintDevice &device) { renderBill(device, bill, items, developer); });
 }
 
@@ -82,6 +83,11 @@ void InternalDocuments::renderBill(QPagedPaintDevice &device, const QVariantMap 
                                    bool developer)
 {
     drawLines(device, kA5, billLines(bill, items, developer));
+}
+
+QPageLayout InternalDocuments::billSheet()
+{
+    return PrintDialogService::sheet(QPageSize::A5);
 }
 
 QString InternalDocuments::billFileName(const QVariantMap &bill, bool developer)

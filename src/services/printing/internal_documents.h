@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPageLayout>
 #include <QString>
 #include <QVariantMap>
 
@@ -20,6 +21,8 @@ public:
                            bool developer);
     // "<number>.pdf".
     static QString billFileName(const QVariantMap &bill, bool developer);
+    // A5 portrait: the sheet a bill is laid out on and printed on.
+    static QPageLayout billSheet();
 
     static QStringList voucherLines(const QVariantMap &expense, bool developer);
     static QByteArray voucherPdf(const QVariantMap &expense, bool developer);

@@ -81,6 +81,7 @@ EntryLinesTable::EntryLinesTable(EntryLinesModel *model, const QList<int> &width
         setItemDelegateForColumn(actionsColumn, new RowActionsDelegate(std::move(actionsOf), this));
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::AllEditTriggers);
+    setTabKeyNavigation(false);
     setWordWrap(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -89,6 +90,36 @@ EntryLinesTable::EntryLinesTable(EntryLinesModel *model, const QList<int> &width
     connect(model, &QAbstractItemModel::modelReset, this, &EntryLinesTable::fitHeight);
     connect(model, &QAbstractItemModel::rowsInserted, this, &EntryLinesTable::fitHeight);
     fitHeight();
+}
+
+QModelIndex EntryLinesTable::nextEditable(const QModelIndex &from, bool forward) const
+{
+    const int columns = model()->columnCount();
+    const int cells = model()->rowCount() * columns;
+    int at = from.isValid() ? from.row() * columns + from.column() : (forward ? -1 : cells);
+    for (at += forward ? 1 : -1; at >= 0 && at < cells; at += forward ? 1 : -1) {
+        const QModelIndex candidate = model()->index(at / columns, at % columns);
+        if (!isColumnHidden(candidate.column()) && (model()->flags(candidate) & Qt::ItemIsEditable))
+            return candidate;
+    }
+    return {};
+}
+
+void EntryLinesTable::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (hint != QAbstractItemDelegate::EditNextItem && hint != QAbstractItemDelegate::EditPreviousItem) {
+        QTableView::closeEditor(editor, hint);
+        return;
+    }
+    const bool forward = hint == QAbstractItemDelegate::EditNextItem;
+    const QModelIndex next = nextEditable(currentIndex(), forward);
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    if (next.isValid()) {
+        setCurrentIndex(next);
+        edit(next);
+        return;
+    }
+    focusNextPrevChild(forward);
 }
 
 QScrollArea *EntryLinesTable::withEntryRow(EntryLinesTable *table, QWidget *entry, QWidget *parent)

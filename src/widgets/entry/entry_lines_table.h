@@ -43,7 +43,15 @@ public:
     // How much narrower than its full width the flexible column is now.
     int narrowedBy() const;
 
+protected:
+    // Tab in a cell's editor goes on to the next editable cell of the lines
+    // and, after the last one, out of the table to the next control (Shift+Tab
+    // likewise backwards); the table never keeps the keyboard going round.
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+
 private:
+    QModelIndex nextEditable(const QModelIndex &from, bool forward) const;
+
     QList<int> m_widths;
     int m_flexColumn = -1;
     int m_flexMinimum = 0;

@@ -168,7 +168,9 @@ FastItemEntryRow::FastItemEntryRow(ProductLookup *lookup, OnSelected onSelected,
             return {};
         },
         ProductSearchRules::kItemRowMaximumMatches, this);
-    m_popup = new SuggestionPopup(m_search, m_matches, SuggestionPopup::Enter::PassesToField, this);
+    // Nothing is highlighted when the list opens, so a scanner's Enter looks
+    // its code up; once the user moves the highlight, Enter picks that entry.
+    m_popup = new SuggestionPopup(m_search, m_matches, SuggestionPopup::Enter::PicksHighlighted, this);
     m_popup->setMaximumListSize(kPopupWidth, kPopupHeight);
 
     connect(m_search, &QLineEdit::textEdited, this, &FastItemEntryRow::searchEdited);

@@ -4,6 +4,7 @@
 #include "widgets/entry/entry_lines_model.h"
 #include "widgets/entry/entry_lines_table.h"
 #include "widgets/material_icons.h"
+#include "widgets/money_field_validator.h"
 #include "widgets/theme_palette.h"
 
 #include <QHBoxLayout>
@@ -84,7 +85,7 @@ FastLabourEntryRow::FastLabourEntryRow(bool gstInvoice, QWidget *parent, const Q
     // Most labour is one job: the quantity starts as a real "1", not a hint.
     m_quantity->setText(QStringLiteral("1"));
     m_rate = entryField(QStringLiteral("fastLabourRate"), QStringLiteral("0.00"), kWidths.at(4), entry);
-    m_rate->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    MoneyFieldValidator::apply(m_rate);
     m_gst = entryField(QStringLiteral("fastLabourGst"), QStringLiteral("Optional"), kWidths.at(5), entry);
     m_gst->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_amount = new QLabel(entry);

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -103,6 +104,7 @@ SerialStockPicker::SerialStockPicker(SerialStockSelection selection, const QStri
     layout->addLayout(buttons);
 
     connect(m_search, &QLineEdit::textChanged, m_model, &SerialChoiceModel::setFilter);
+    m_search->installEventFilter(this);
     connect(m_model, &SerialChoiceModel::selectionChanged, this, &SerialStockPicker::refresh);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_confirm, &QPushButton::clicked, this, &SerialStockPicker::confirm);
@@ -121,6 +123,40 @@ void SerialStockPicker::refresh()
     }
     m_confirm->setEnabled(total == m_quantity && m_selection.accepts(m_quantity, m_model->chosenIds()));
     m_list->viewport()->update();
+}
+
+bool SerialStockPicker::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_search && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        // A scanner ends its code with Enter: that ticks the record the code
+        // names, and the field clears for the next scan. With the field empty
+        // Enter confirms as usual.
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !m_search->text().trimmed().isEmpty()) {
+            tickScanned(m_search->text());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void SerialStockPicker::tickScanned(const QString &code)
+{
+    const QString wanted = code.trimmed();
+    for (const Row &serial : m_selection.serials) {
+        const bool named =
+            serial.value(QStringLiteral("serial_number")).toString().trimmed().compare(wanted, Qt::CaseInsensitive) ==
+                0 ||
+            serial.value(QStringLiteral("barcode")).toString().trimmed().compare(wanted, Qt::CaseInsensitive) == 0;
+        if (!named)
+            continue;
+        const qint64 id = SerialChoiceModel::idOf(serial);
+        // A second scan of a ticked record leaves it ticked.
+        if (!m_model->chosenIds().contains(id))
+            m_model->toggle(id);
+        m_search->clear();
+        return;
+    }
 }
 
 void SerialStockPicker::confirm()

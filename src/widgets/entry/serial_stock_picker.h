@@ -40,7 +40,11 @@ public:
     QPushButton *confirmButton() const { return m_confirm; }
     qint64 unitsWithoutSerial() const { return m_units; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void tickScanned(const QString &code);
     void refresh();
     void confirm();
 

@@ -12,8 +12,8 @@ namespace erp {
 // The floating list of suggestions under a search field. It never takes the
 // keyboard focus: the field keeps it, Up and Down move the highlight, Escape
 // closes the list and a click picks an entry. Whether Enter picks the
-// highlighted entry is the owner's choice (the customer name picks, the item
-// search never does).
+// highlighted entry is the owner's choice; an owner that opens the list
+// without a highlight leaves Enter to the field until Up or Down is pressed.
 class SuggestionPopup : public QFrame {
     Q_OBJECT
 

@@ -234,8 +234,11 @@ TEST_F(AccountCashFlowStoreTest, CustomerCashFlowReadInPartsMatchesTheReadOnOneC
 
 TEST_F(AccountCashFlowStoreTest, MonthlyPlansKeepOneRowPerBranchAndMonth)
 {
-    MonthlyRequirementStore store(*db);
+    // An older file without the table gets it when the program opens it.
     execute(*db, QStringLiteral("DROP TABLE monthly_requirement_plans"));
+    DatabaseHelper::instance().closeDatabase();
+    db = &programDatabase();
+    MonthlyRequirementStore store(*db);
     EXPECT_TRUE(store.getMonthlyRequirementPlans(QString(), QStringLiteral("2026-04")).isEmpty());
     store.saveMonthlyRequirementPlan(QStringLiteral(" Head Office "), QStringLiteral(" 2026-04 "), 1, 2, 3, 4, {});
     store.saveMonthlyRequirementPlan(QStringLiteral("Head Office"), QStringLiteral("2026-04"), 10, 20, 30, 40,

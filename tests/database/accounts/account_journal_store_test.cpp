@@ -1,4 +1,5 @@
 #include "database/accounts/account_journal_store.h"
+#include "database/schema/core_schema.h"
 #include "database/sqlite/database.h"
 #include "models/users/actor.h"
 #include "support/test_environment.h"
@@ -27,7 +28,7 @@ protected:
     void SetUp() override
     {
         db = Database::open(test::testHome() + QStringLiteral("/journal.db"));
-        db->transaction([&](Transaction &txn) { AccountJournalStore::ensureSchema(txn); });
+        db->transaction([&](Transaction &txn) { CoreSchema::createAccountJournalTable(txn); });
     }
 
     qint64 add(const QString &kind, double amount, const QString &reason = QStringLiteral("Deposit"),
@@ -168,7 +169,7 @@ TEST_F(AccountJournalStoreTest, RefusesWhenNobodyIsSignedIn)
 
 TEST_F(AccountJournalStoreTest, SchemaRefusesBlankReasonsFromOtherWriters)
 {
-    db->transaction([&](Transaction &txn) { AccountJournalStore::ensureSchema(txn); }); // repeatable
+    db->transaction([&](Transaction &txn) { CoreSchema::createAccountJournalTable(txn); }); // repeatable
     EXPECT_THROW(
         erp::test::execute(*db, QStringLiteral("INSERT INTO account_journal (entry_date, branch, kind, cash_cents, "
                                                "bank_cents, reason, entered_by, created_at) "

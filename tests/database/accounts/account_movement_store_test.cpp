@@ -6,6 +6,7 @@
 #include "database/accounts/account_movement_store.h"
 #include "database/accounts/expense_store.h"
 #include "database/esavai/internal_module_store.h"
+#include "database/schema/core_schema.h"
 #include "models/accounts/account_money_balance.h"
 #include "utils/app_date.h"
 #include "utils/money.h"
@@ -56,7 +57,7 @@ protected:
     {
         CustomerMoneyTest::SetUp();
         InternalModuleStore::ensureTables(*db);
-        db->transaction([](Transaction &txn) { AccountJournalStore::ensureSchema(txn); });
+        db->transaction([](Transaction &txn) { CoreSchema::createAccountJournalTable(txn); });
     }
 
 public:

@@ -79,8 +79,10 @@ TEST_F(PaymentSettlementTest, SmallAmountsAndUnknownPartiesAreNotAudited)
     record(settlement(0, 500.0, QStringLiteral("2026-05-01")));
     EXPECT_TRUE(auditRows().isEmpty());
 
-    // An old file without the table gets it back on the first audit.
+    // An old file without the table gets it back when the program opens it.
     execute(*db, QStringLiteral("DROP TABLE payment_settlement_audit"));
+    DatabaseHelper::instance().closeDatabase();
+    db = &programDatabase();
     EXPECT_TRUE(PaymentSettlementStore(*db).getPaymentSettlementAudit(0, QString()).isEmpty());
     PaymentSettlementStore::Settlement s = settlement(7, 0.02, QStringLiteral("2027-01-15T10:00:00.000"));
     s.relatedDocumentId = 5;

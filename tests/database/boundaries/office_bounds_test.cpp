@@ -150,6 +150,91 @@ TEST_F(OfficeBoundsTest, ImpossibleAmountsAreRefusedByEveryOfficeStore)
     }
 }
 
+TEST_F(OfficeBoundsTest, AmountsAboveTheLimitAndLongTenuresAreRefusedByEveryOfficeStore)
+{
+    const qint64 loanId = LoanStore(*db).saveLoan(loan(QStringLiteral("2026-01-15")));
+    const auto withValue = [](QVariantMap row, const char *key, const QVariant &value) {
+        row.insert(QString::fromLatin1(key), value);
+        return row;
+    };
+    for (const double amount : {1000000000.01, 1e15, 1e300}) {
+        SCOPED_TRACE(amount);
+        const struct {
+            const char *name;
+            std::function<void()> action;
+            QString text;
+        } cases[] = {
+            {"expense", [&] { ExpenseStore(*db).saveExpense(expense(amount, QStringLiteral("2026-04-05"))); },
+             QStringLiteral("Bad state: Expense amount cannot be more than 1,000,000,000.")},
+            {"monthly salary",
+             [&] {
+                 StaffStore(*db).saveStaffMember(
+                     withValue(staff(QStringLiteral("2026-01-01")), "monthly_salary", amount));
+             },
+             QStringLiteral("Bad state: Monthly salary cannot be more than 1,000,000,000.")},
+            {"monthly salary of a stored member",
+             [&] {
+                 StaffStore(*db).saveStaffMember(
+                     withValue(staff(QStringLiteral("1900-01-01")), "monthly_salary", amount), member);
+             },
+             QStringLiteral("Bad state: Monthly salary cannot be more than 1,000,000,000.")},
+            {"advance",
+             [&] {
+                 StaffPayrollStore(*db).createStaffAdvance(member, QStringLiteral("2026-04-01"), amount,
+                                                           QStringLiteral("Cash"), {}, {});
+             },
+             QStringLiteral("Bad state: Advance amount cannot be more than 1,000,000,000.")},
+            {"loan total",
+             [&] { LoanStore(*db).saveLoan(withValue(loan(QStringLiteral("2026-01-15")), "total_principal", amount)); },
+             QStringLiteral("Bad state: Total Loan Amount cannot be more than 1,000,000,000.")},
+            {"loan EMI",
+             [&] {
+                 LoanStore(*db).saveLoan(withValue(loan(QStringLiteral("2026-01-15")), "emi_amount", amount), loanId);
+             },
+             QStringLiteral("Bad state: EMI amount cannot be more than 1,000,000,000.")},
+            {"loan interest rate",
+             [&] { LoanStore(*db).saveLoan(withValue(loan(QStringLiteral("2026-01-15")), "interest_rate", amount)); },
+             QStringLiteral("Bad state: Enter a valid Interest percentage.")},
+            {"loan payment interest",
+             [&] {
+                 LoanPaymentStore(*db).addLoanPayment(loanId, QStringLiteral("2026-02-01"),
+                                                      QStringLiteral("PART PAYMENT"), 1000.0, amount,
+                                                      QStringLiteral("Bank"), {}, {});
+             },
+             QStringLiteral("Bad state: Interest amount cannot be more than 1,000,000,000.")},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.name);
+            expectRefusedUnchanged(*db, c.action, c.text);
+        }
+    }
+    for (const qint64 months : {qint64(1201), qint64(1000000), std::numeric_limits<qint64>::max()}) {
+        SCOPED_TRACE(months);
+        expectRefusedUnchanged(
+            *db,
+            [&] { LoanStore(*db).saveLoan(withValue(loan(QStringLiteral("2026-01-15")), "tenure_months", months)); },
+            QStringLiteral("Bad state: Loan Tenure cannot be more than 1,200 months."));
+    }
+    EXPECT_GT(LoanStore(*db).saveLoan(withValue(loan(QStringLiteral("2026-01-15")), "tenure_months", 1200)), 0);
+    EXPECT_GT(LoanStore(*db).saveLoan(withValue(loan(QStringLiteral("2026-01-15")), "total_principal", 1000000000.0)),
+              0);
+}
+
+TEST_F(OfficeBoundsTest, SalaryIsNotPaidAgainstAnExpectedNetThatIsNoNumber)
+{
+    for (const double expected : {kNaN, kInfinity, -kInfinity}) {
+        SCOPED_TRACE(expected);
+        expectRefusedUnchanged(
+            *db,
+            [&] {
+                StaffPayrollStore(*db).payStaffSalary(member, 2026, 4, QStringLiteral("2026-04-30"),
+                                                      QStringLiteral("Cash"), {}, expected);
+            },
+            QStringLiteral("Bad state: Salary figures changed since this page loaded. Check the new figures and pay "
+                           "again."));
+    }
+}
+
 TEST_F(OfficeBoundsTest, EdgeDatesAndAmountsAreStored)
 {
     for (const char *edge : kEdgeDates) {

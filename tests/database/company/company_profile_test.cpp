@@ -211,7 +211,10 @@ TEST_F(CompanyProfileTest, SetupIsCompleteOnlyWithANameAndTheFlag)
 
 TEST_F(CompanyProfileTest, SalesTargetsAreKeptPerMonthAndBranchFilter)
 {
+    // An older file without the table gets it when the program opens it.
     erp::test::execute(*db, QStringLiteral("DROP TABLE IF EXISTS dashboard_monthly_targets"));
+    helper().closeDatabase();
+    db = &programDatabase();
     EXPECT_EQ(CompanyStore(helper().database())
                   .getDashboardSalesTarget(QStringLiteral("2026-04"), QStringLiteral("All Branches")),
               0.0);

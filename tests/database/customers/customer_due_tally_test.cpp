@@ -1,5 +1,8 @@
 #include "database/customers/customer_due_tally.h"
 
+#include "database/customers/party_balance_check.h"
+#include "database/customers/party_balance_ledger.h"
+#include "database/schema/party_balance_schema.h"
 #include "database/sqlite/database.h"
 
 #include <QTemporaryDir>
@@ -9,7 +12,8 @@
 namespace erp {
 namespace {
 
-// A file with just the columns the tally reads.
+// A file with just the columns the balances are counted from, keeping them
+// as the program's file does.
 class CustomerDueTallyTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -23,8 +27,12 @@ protected:
                                        "bill_status TEXT, grand_total REAL, advance_paid REAL, received_amount REAL)"));
             txn.execute(QStringLiteral("CREATE TABLE customer_payments (id INTEGER PRIMARY KEY AUTOINCREMENT, "
                                        "customer_id INTEGER, bill_id INTEGER, amount REAL)"));
+            PartyBalanceSchema::ensure(txn);
         });
+        PartyBalanceLedger::attach(*db);
     }
+
+    void TearDown() override { EXPECT_EQ(PartyBalanceCheck::differences(*db), QStringList()); }
 
     static qint64 addCustomer(Transaction &txn)
     {
@@ -158,34 +166,36 @@ TEST_F(CustomerDueTallyTest, WritesUnderEveryConflictPolicyTouchACustomerManyTim
     }
 }
 
-// A count in steps of a few rows answers nothing until it is complete, then
-// the same balances as a count in one go.
-TEST_F(CustomerDueTallyTest, ACountInStepsEndsWithTheBalancesOfOneCount)
+// Writes on a connection that does not keep the figures (another program's
+// connection, a raw tool) are read as their rows say: the customers they
+// touched are counted afresh until a keeping commit counts them again.
+TEST_F(CustomerDueTallyTest, CustomersChangedElsewhereAreCountedFromTheirRows)
 {
-    db->transaction([](Transaction &txn) {
-        for (int i = 0; i < 5; ++i) {
-            const qint64 customer = addCustomer(txn);
-            const qint64 bill = addBill(txn, customer, 100.0 * (i + 1));
-            addReceipt(txn, customer, bill, 30.0);
-            addReceipt(txn, customer, QVariant(), 5.0 * i);
-        }
+    const qint64 customer = db->transaction([](Transaction &txn) {
+        const qint64 id = addCustomer(txn);
+        addBill(txn, id, 500.0);
+        return id;
     });
-    CustomerDueTally whole;
-    const std::optional<CustomerDueTotal> expected = whole.update(*db);
-    ASSERT_TRUE(expected.has_value());
-    ASSERT_EQ(whole.balances().size(), 5);
+    CustomerDueTally tally;
+    ASSERT_TRUE(tally.update(*db).has_value());
+    ASSERT_EQ(tally.balances().value(customer), 50000);
 
-    CustomerDueTally stepped;
-    int steps = 0;
-    std::optional<CustomerDueTotal> total;
-    while (!(total = stepped.update(*db, 2)) && steps < 100)
-        ++steps;
+    auto other = Database::open(db->path());
+    other->transaction([customer](Transaction &txn) { addReceipt(txn, customer, QVariant(), 120.0); });
+    EXPECT_EQ(PartyBalanceLedger::pendingCustomers(*db), QList<qint64>{customer});
+    const std::optional<CustomerDueTotal> total = tally.update(*db);
     ASSERT_TRUE(total.has_value());
-    // Twenty rows two a step: the first calls answer nothing.
-    EXPECT_GE(steps, 10);
-    EXPECT_EQ(stepped.balances(), whole.balances());
-    EXPECT_EQ(total->total, expected->total);
-    EXPECT_EQ(total->count, expected->count);
+    EXPECT_EQ(tally.balances().value(customer), 38000);
+    EXPECT_DOUBLE_EQ(total->total, 380.0);
+    EXPECT_DOUBLE_EQ(CustomerDueTally::totals(*db).total, 380.0);
+
+    // The next keeping commit counts the customer again and forgets the note.
+    db->transaction([](Transaction &txn) { addCustomer(txn); });
+    EXPECT_TRUE(PartyBalanceLedger::pendingCustomers(*db).isEmpty());
+    EXPECT_EQ(
+        db->scalar(QStringLiteral("SELECT balance_paise FROM customer_balances WHERE customer_id = ?"), {customer})
+            .toLongLong(),
+        38000);
 }
 
 } // namespace

@@ -347,25 +347,25 @@ TEST_F(DashboardFiguresTest, CustomerDueFollowsEveryKindOfChange)
     }
 }
 
-TEST_F(DashboardFiguresTest, StepwiseCountTakesChangesMadeBetweenSteps)
+// The balances are kept in the file: a new connection answers the first
+// read at once, with no count in steps, and a change made between two reads
+// shows in the second.
+TEST_F(DashboardFiguresTest, AFreshConnectionAnswersAtOnceAndTakesChangesMadeBetweenReads)
 {
     seedOddRows();
-    // A new connection starts the count afresh.
     helper().closeDatabase();
     db = &helper().database();
-    int steps = 0;
-    std::optional<CustomerDueTotal> due;
-    while (!due) {
-        ASSERT_LT(++steps, 100);
-        due = DashboardFiguresStore(helper().database()).getCustomerDueTotal(4);
-        // The first bills were read in the first step; this change comes after.
-        if (steps == 3)
-            erp::test::update(*db, QStringLiteral("bills"),
-                              {{QStringLiteral("bill_status"), QStringLiteral("CANCELLED")}}, QStringLiteral("id = ?"),
-                              {b1});
-    }
-    EXPECT_GT(steps, 3);
+    const std::optional<CustomerDueTotal> first = DashboardFiguresStore(helper().database()).getCustomerDueTotal(4);
+    ASSERT_TRUE(first.has_value());
+    const CustomerDueTotal before = ruleDue();
+    EXPECT_EQ(first->count, before.count);
+    EXPECT_DOUBLE_EQ(first->total, before.total);
+    erp::test::update(*db, QStringLiteral("bills"), {{QStringLiteral("bill_status"), QStringLiteral("CANCELLED")}},
+                      QStringLiteral("id = ?"), {b1});
+    const std::optional<CustomerDueTotal> due = DashboardFiguresStore(helper().database()).getCustomerDueTotal(4);
+    ASSERT_TRUE(due.has_value());
     const CustomerDueTotal rule = ruleDue();
+    EXPECT_NE(rule.total, before.total);
     EXPECT_EQ(due->count, rule.count);
     EXPECT_DOUBLE_EQ(due->total, rule.total);
 }

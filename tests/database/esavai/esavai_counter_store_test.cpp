@@ -5,6 +5,7 @@
 #include "database/esavai/internal_module_store.h"
 #include "database/esavai/internal_receipts.h"
 #include "support/customer_money_fixture.h"
+#include "support/table_snapshot.h"
 
 #include <memory>
 
@@ -142,6 +143,52 @@ TEST_F(EsavaiCounterStoreTest, NoReceiptWithoutMoneyOrCustomerAndNothingWrittenO
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM esavai_bills")), before);
 }
 
+TEST_F(EsavaiCounterStoreTest, BillsWithImpossibleDatesOrAnUnknownCustomerAreRefusedAndNothingWritten)
+{
+    const struct {
+        const char *name;
+        std::optional<qint64> customerId;
+        const char *date;
+        const char *text;
+    } cases[] = {
+        {"30 February", customer, "2026-02-30", "Bad state: Enter a valid bill date."},
+        {"a word", customer, "yesterday", "Bad state: Enter a valid bill date."},
+        {"empty", std::nullopt, "", "Bad state: Enter a valid bill date."},
+        {"year 9999", std::nullopt, "9999-12-31", "Bad state: Enter a valid bill date."},
+        {"unknown customer", customer + 1000, "2026-05-02", "Bad state: Customer not found."},
+        {"customer 0", 0, "2026-05-02", "Bad state: Customer not found."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = tableSnapshot(*db);
+        EXPECT_EQ(failureTextOf([&] {
+                      save(QStringLiteral("XEROX"), c.customerId, 5.0, {}, 0, 0, QString::fromUtf8(c.date));
+                  }).toStdString(),
+                  c.text);
+        EXPECT_TRUE(tableSnapshot(*db) == before) << "the file changed";
+        EXPECT_TRUE(announcer.ids.isEmpty());
+    }
+    // The dates the bill's own edit takes are saved.
+    for (const char *date : {"2026-05-02", "2026-05-02T10:15:00.000", "1900-01-01", "2199-12-31"}) {
+        SCOPED_TRACE(date);
+        const auto saved = save(QStringLiteral("XEROX"), customer, 5.0, {}, 0, 0, QString::fromLatin1(date));
+        EXPECT_EQ(billRow(saved.id).value(QStringLiteral("bill_date")).toString(), QString::fromLatin1(date));
+    }
+}
+
+TEST_F(EsavaiCounterStoreTest, APastedSearchOfTwoMegabytesIsAnsweredNotRefused)
+{
+    const auto saved = save(QStringLiteral("XEROX"), customer, 0.0);
+    QString paste = saved.billNumber;
+    while (paste.size() < 2 * 1024 * 1024)
+        paste += QStringLiteral("%_\\x");
+    for (const QString &search : {paste, QStringLiteral("zz") + paste}) {
+        Rows found;
+        EXPECT_EQ(failureTextOf([&] { found = bills->esavaiBills({}, search); }).toStdString(), "<no failure>");
+        EXPECT_TRUE(found.isEmpty());
+    }
+}
+
 TEST_F(EsavaiCounterStoreTest, ListBringsReceivedUpToDateAndPagesSearchesAndSkipsCancelled)
 {
     const auto first = save(QStringLiteral("XEROX"), customer, 10.0); // total 20
@@ -171,7 +218,16 @@ TEST_F(EsavaiCounterStoreTest, SummaryCoversWholeDaysAndOpenEnds)
     save(QStringLiteral("XEROX"), customer, 20.0, {}, 0, 0, QStringLiteral("2026-04-01T23:59:00"));
     save(QStringLiteral("ESAVAI"), std::nullopt, 150.0, {line(QStringLiteral("Patta"), 1, 50.0)}, 150.0, 100.0,
          QStringLiteral("2026-04-02"));
-    save(QStringLiteral("XEROX"), std::nullopt, 0.0, {}, 0, 0, QStringLiteral("not a date"));
+    // As an older file or another device left it: the save itself refuses such a date.
+    insert(*db, QStringLiteral("esavai_bills"),
+           map({{"bill_number", QStringLiteral("XRX-09999")},
+                {"bill_type", QStringLiteral("XEROX")},
+                {"bill_date", QStringLiteral("not a date")},
+                {"subtotal", 20.0},
+                {"service_income", 20.0},
+                {"cash_in", 20.0},
+                {"grand_total", 20.0},
+                {"bill_status", QStringLiteral("ACTIVE")}}));
     EsavaiExpenseStore expenses(*db);
     expenses.addEsavaiExpense({QStringLiteral("Paper"), QString(), QStringLiteral("2026-04-01"), QStringLiteral("Cash"),
                                QString(), QString(), 12.5});

@@ -1,4 +1,5 @@
 #include "database/products/stock_movement_store.h"
+#include "database/schema/report_indexes.h"
 #include "models/products/inventory_stock_rules.h"
 #include "support/masters_fixture.h"
 
@@ -165,7 +166,7 @@ TEST_F(StockMovementStoreTest, TypesDatesSearchAndCardsFollowTheShownRows)
 
 TEST_F(StockMovementStoreTest, TheIssueIndexIsBuiltOnce)
 {
-    StockMovementStore::ensureIndex(db());
+    db().transaction([](Transaction &txn) { ReportIndexes::ensure(txn); });
     EXPECT_TRUE(StockMovementStore::hasIndex(db()));
     const QString plan = db().rawQuery(QStringLiteral("EXPLAIN QUERY PLAN SELECT 1 FROM stock_history WHERE "
                                                       "reference_type = 'SALES_BILL' AND reference_id = 1 AND "

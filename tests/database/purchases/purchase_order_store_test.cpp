@@ -53,7 +53,7 @@ protected:
         db = Database::open(test::testHome() + QStringLiteral("/orders.db"));
         db->transaction([&](Transaction &txn) { CoreSchema::createSalesCoreTables(txn); });
         db->transaction([&](Transaction &txn) { CoreSchema::createPurchaseTables(txn); });
-        db->transaction([&](Transaction &txn) { PurchaseOrderStore::ensureSchema(txn); });
+        db->transaction([&](Transaction &txn) { CoreSchema::createPurchaseOrderTables(txn); });
     }
 
     static QVariantMap header()
@@ -380,7 +380,7 @@ TEST(PurchaseOrderSchemaTest, ExtendsOlderTablesOnceAndSkipsMissingOnes)
                        "CREATE TABLE service_job_card_parts (id INTEGER PRIMARY KEY);"
                        "CREATE TABLE purchase_bills (id INTEGER PRIMARY KEY, purchase_number TEXT);"));
 
-    db->transaction([&](Transaction &txn) { PurchaseOrderStore::ensureSchema(txn); });
+    db->transaction([&](Transaction &txn) { CoreSchema::createPurchaseOrderTables(txn); });
     const auto snapshot = [&] {
         return db->rawQuery(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name"));
     };
@@ -403,7 +403,7 @@ TEST(PurchaseOrderSchemaTest, ExtendsOlderTablesOnceAndSkipsMissingOnes)
                                              "name = 'idx_purchase_order_bill_once'"))
                      .isEmpty());
 
-    db->transaction([&](Transaction &txn) { PurchaseOrderStore::ensureSchema(txn); });
+    db->transaction([&](Transaction &txn) { CoreSchema::createPurchaseOrderTables(txn); });
     EXPECT_EQ(snapshot(), first);
 }
 

@@ -1,7 +1,9 @@
+#include "database/customers/party_balance_ledger.h"
 #include "database/purchases/purchase_bill_store.h"
 #include "database/purchases/supplier_account_store.h"
 #include "database/purchases/supplier_payment_store.h"
 #include "models/purchases/purchase_period_rules.h"
+#include "support/database_fixtures.h"
 #include "support/purchase_fixture.h"
 #include "support/return_note_rows.h"
 #include "support/test_writes.h"
@@ -144,6 +146,60 @@ TEST_F(SupplierAccountStoreTest, EveryPeriodMatchesTheRule)
         EXPECT_NEAR(actual.paidBefore, expected.paidBefore, 1e-9) << period.toStdString();
         EXPECT_NEAR(actual.paidWithin, expected.paidWithin, 1e-9) << period.toStdString();
     }
+}
+
+// The list reads a period from the kept totals and the rows dated from a few
+// days before it on: rows whose text sorts apart from their moment (zone
+// offsets, blanks, signs, compact forms), and a supplier written on a
+// connection that keeps no totals, still land where the rule puts them.
+TEST_F(SupplierAccountStoreTest, KeptTotalsGiveTheRuleForDatesOfEveryForm)
+{
+    const QStringList dates = {QStringLiteral("2026-08-02T23:30:00-09:00"),
+                               QStringLiteral("2026-08-03T01:00:00+14:00"),
+                               QStringLiteral(" 2026-08-03"),
+                               QStringLiteral("+2026-08-04"),
+                               QStringLiteral("20260803T0100"),
+                               QStringLiteral("2026-07-29T10:00:00+99:00"),
+                               QStringLiteral("2025-03-31"),
+                               QStringLiteral("2026-08-01"),
+                               QStringLiteral("2027-01-05"),
+                               QStringLiteral("not a date")};
+    double amount = 5;
+    for (const QString &date : dates) {
+        addBill(supplier, date, amount += 2.37);
+        addPayment(supplier, date, amount / 3);
+        addRefund(supplier, date, qint64(amount * 10));
+    }
+    auto elsewhere = test::openFile(db->path());
+    elsewhere->transaction([this](Transaction &txn) {
+        txn.insert(QStringLiteral("purchase_bills"), {{QStringLiteral("purchase_number"), QStringLiteral("PUR-X")},
+                                                      {QStringLiteral("supplier_id"), other},
+                                                      {QStringLiteral("purchase_date"), QStringLiteral("2026-08-04")},
+                                                      {QStringLiteral("grand_total"), 640.0}});
+    });
+    const QDateTime now({2026, 8, 5}, {15, 0});
+    for (const QString &period :
+         {QStringLiteral("Day"), QStringLiteral("Week"), QStringLiteral("Month"), QStringLiteral("Year")}) {
+        SCOPED_TRACE(period.toStdString());
+        const PurchasePeriodRange range = PurchasePeriodRules::range(period, now);
+        const QHash<qint64, SupplierPeriodSums> sums =
+            SupplierAccountStore(*db).getSupplierPeriodSums(range.start(), range.end());
+        for (const qint64 id : {supplier, other}) {
+            const SupplierPeriodSums expected = reference(id, range);
+            const SupplierPeriodSums actual = sums.value(id);
+            // Refunds are negative payments the row-by-row reference leaves out.
+            const SupplierPeriodSums plain =
+                SupplierAccountStore::periodSums(*db, range.start().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")),
+                                                 range.end().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")))
+                    .value(id);
+            EXPECT_NEAR(actual.purchasesBefore, expected.purchasesBefore, 1e-9) << id;
+            EXPECT_NEAR(actual.purchasesWithin, expected.purchasesWithin, 1e-9) << id;
+            EXPECT_NEAR(actual.paidBefore, plain.paidBefore, 1e-9) << id;
+            EXPECT_NEAR(actual.paidWithin, plain.paidWithin, 1e-9) << id;
+        }
+    }
+    // The program's next commit counts the supplier written elsewhere again.
+    db->transaction([](Transaction &txn) { PartyBalanceLedger::settle(txn); });
 }
 
 TEST_F(SupplierAccountStoreTest, SupplierBillsAndDatesAreThatSuppliersOnly)

@@ -4,6 +4,7 @@
 #include "database/accounts/account_journal_store.h"
 #include "database/reports/report_account_store.h"
 #include "database/reports/report_store_fixture.h"
+#include "database/schema/core_schema.h"
 #include "database/sqlite/snapshot_parts.h"
 
 #include "models/reports/report_row_rules.h"
@@ -154,7 +155,7 @@ protected:
     void SetUp() override
     {
         ReportStoreFixture::SetUp();
-        db->transaction([](Transaction &txn) { AccountJournalStore::ensureSchema(txn); });
+        db->transaction([](Transaction &txn) { CoreSchema::createAccountJournalTable(txn); });
     }
 
     AccountsReport read(const ReportFilter &filter) { return ReportAccountStore(*db).accounts(filter); }

@@ -7,6 +7,7 @@
 #include "database/reports/report_store.h"
 #include "database/reports/report_store_fixture.h"
 #include "database/returns/return_store.h"
+#include "database/schema/report_indexes.h"
 #include "models/reports/business_report_rules.h"
 #include "models/reports/report_row_rules.h"
 #include "utils/money.h"
@@ -325,11 +326,15 @@ TEST_F(ReportStoreTest, PeriodBillRowsAreThoseOfThePlainQuery)
     // Installs the rules the plain query calls.
     const ReportStore store(*db);
     const ReportClause plain = ReportStore::billRows(all());
-    // Read before the report indexes exist, then with them.
+    // Read before the report indexes exist (a file the program has not
+    // opened since they came), then with them.
+    for (const Row &index : db->rawQuery(
+             QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%report%'")))
+        execute(*db, QStringLiteral("DROP INDEX ") + index.value(QStringLiteral("name")).toString());
     for (const bool indexed : {false, true}) {
         if (indexed)
-            ReportStore::ensureIndexes(*db);
-        ASSERT_EQ(ReportStore::indexesMissing(*db), !indexed);
+            db->transaction([](Transaction &txn) { ReportIndexes::ensure(txn); });
+        ASSERT_EQ(ReportIndexes::missing(*db), !indexed);
         for (const ReportFilter &f : everyFilter()) {
             const std::string label = (f.branch + QLatin1Char('/') + f.period).toStdString();
             const ReportClause rows = ReportStore::billRows(f);

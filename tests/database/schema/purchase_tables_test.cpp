@@ -97,7 +97,7 @@ TEST_F(PurchaseTablesTest, NewFileHasEveryTableInItsCurrentLayout)
 TEST_F(PurchaseTablesTest, PurchaseOrderColumnFollowsTheCreditDaysOfANewFile)
 {
     db->transaction([&](Transaction &txn) { CoreSchema::createPurchaseTables(txn); });
-    db->transaction([&](Transaction &txn) { PurchaseOrderStore::ensureSchema(txn); });
+    db->transaction([&](Transaction &txn) { CoreSchema::createPurchaseOrderTables(txn); });
 
     const QStringList columns = db->tableColumns(QStringLiteral("purchase_bills"));
     EXPECT_EQ(columns.mid(columns.size() - 5),

@@ -3,6 +3,8 @@
 #include "database/schema/sales_lookup_indexes.h"
 #include "schema_test_support.h"
 
+#include <algorithm>
+
 namespace erp::test {
 namespace {
 
@@ -17,20 +19,26 @@ QString planOf(const SqlReader &db, const QString &sql)
 TEST(SalesLookupIndexesTest, EveryOpenFindsABillsReceiptsLinesAndSerialsByIndex)
 {
     Database &db = DatabaseHelper::instance().database();
+    // The report indexes the open also builds start with the same columns;
+    // the planner may take either.
     struct Case {
         QString sql;
-        QString index;
+        QStringList indexes;
     };
     const QList<Case> cases = {
         {QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM customer_payments WHERE bill_id = ?"),
-         QStringLiteral("idx_customer_payments_bill")},
+         {QStringLiteral("idx_customer_payments_bill "), QStringLiteral("idx_customer_payments_report_bill ")}},
         {QStringLiteral("SELECT product_id, quantity FROM bill_items WHERE bill_id = ? ORDER BY id"),
-         QStringLiteral("idx_bill_items_bill")},
+         {QStringLiteral("idx_bill_items_bill "), QStringLiteral("idx_bill_items_report_cost ")}},
         {QStringLiteral("SELECT id FROM product_serials WHERE sale_bill_id = ?"),
-         QStringLiteral("idx_product_serials_sale_bill")},
+         {QStringLiteral("idx_product_serials_sale_bill ")}},
     };
-    for (const Case &c : cases)
-        EXPECT_TRUE(planOf(db, c.sql).contains(c.index)) << planOf(db, c.sql).toStdString();
+    for (const Case &c : cases) {
+        const QString plan = planOf(db, c.sql);
+        EXPECT_TRUE(std::any_of(c.indexes.begin(), c.indexes.end(), [&plan](const QString &index) {
+            return plan.contains(index);
+        })) << plan.toStdString();
+    }
     DatabaseHelper::instance().closeDatabase();
 }
 

@@ -311,6 +311,27 @@ TEST_F(ReadPoolTest, AReadWaitingForAnotherDoesNotStall)
     EXPECT_EQ(std::any_cast<qint64>(outer.result()), 12);
 }
 
+// A read may hold the last hold on its pool (a page gone while its read
+// ran): the pool then ends after it, and the answer still comes.
+TEST_F(ReadPoolTest, AReadHoldingTheLastHoldOnItsPoolStillAnswers)
+{
+    for (const bool ownConnection : {false, true}) {
+        SCOPED_TRACE(ownConnection ? "own connection" : "pool connection");
+        QObject context;
+        std::any answer;
+        const auto done = [&](const std::any &result, const QString &) { answer = result; };
+        {
+            auto held = std::make_shared<ReadPool>(db->path());
+            if (ownConnection)
+                held->submitOwn([held]() -> std::any { return qint64(5); }, &context, done);
+            else
+                held->submit([held](Database &connection) -> std::any { return total(connection); }, &context, done);
+        }
+        ASSERT_TRUE(spinUntil([&] { return answer.has_value(); })) << "the answer never came";
+        EXPECT_EQ(std::any_cast<qint64>(answer), ownConnection ? 5 : 6);
+    }
+}
+
 // At most three threads, at least one, whatever is asked for.
 TEST_F(ReadPoolTest, ThreadCountIsBounded)
 {

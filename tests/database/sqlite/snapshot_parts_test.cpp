@@ -20,6 +20,9 @@ protected:
         path = test::testHome() + QStringLiteral("/parts.db");
         QFile::remove(path);
         db = Database::open(path);
+        // As the live file: readers and the writer do not wait for each other.
+        db->writeOutsideTransaction(
+            [](AutoCommitWrites &writes) { writes.rawQuery(QStringLiteral("PRAGMA journal_mode = WAL")); });
         db->transaction([](Transaction &txn) {
             txn.execute(QStringLiteral("CREATE TABLE notes (id INTEGER PRIMARY KEY, amount INTEGER)"));
             txn.execute(QStringLiteral("INSERT INTO notes (amount) VALUES (1), (2), (3)"));
@@ -42,54 +45,42 @@ protected:
     std::unique_ptr<Database> db;
 };
 
-// Each part reads on a connection of its own thread; with no commit
-// meanwhile they stand.
-TEST_F(SnapshotPartsTest, PartsReadOnConnectionsOfTheirOwn)
+// The parts run in order on the caller's connection and read one point in
+// time: another connection's commit between two parts is seen by neither,
+// and by the next run.
+TEST_F(SnapshotPartsTest, PartsReadOnePointInTimeOnTheCallersConnection)
 {
     const SnapshotParts parts(*db);
     ASSERT_TRUE(parts.available());
-    qint64 sums[3] = {};
-    std::thread::id threads[3];
+    std::vector<qint64> sums;
+    std::vector<std::thread::id> threads;
     std::vector<SnapshotParts::Part> reads;
     for (int i = 0; i < 3; ++i) {
         reads.push_back([&, i](Database &own) {
-            EXPECT_NE(&own, db.get());
-            sums[i] = total(own);
-            threads[i] = std::this_thread::get_id();
+            EXPECT_EQ(&own, db.get());
+            sums.push_back(total(own));
+            threads.push_back(std::this_thread::get_id());
+            if (i == 0)
+                add(10);
         });
     }
     EXPECT_TRUE(parts.run(reads));
-    for (const qint64 sum : sums)
-        EXPECT_EQ(sum, 6);
-    EXPECT_EQ(threads[0], std::this_thread::get_id()) << "the first part runs on the caller's thread";
-    EXPECT_NE(threads[1], threads[2]);
+    EXPECT_EQ(sums, (std::vector<qint64>{6, 6, 6})) << "a later part saw the commit made meanwhile";
+    for (const std::thread::id thread : threads)
+        EXPECT_EQ(thread, std::this_thread::get_id());
+    sums.clear();
+    EXPECT_TRUE(parts.run({reads.at(1)}));
+    EXPECT_EQ(sums, (std::vector<qint64>{16}));
 }
 
-// A commit after the parts' point of reference was taken makes them not
-// stand; a later read stands again.
-TEST_F(SnapshotPartsTest, ACommitMeanwhileMakesThePartsNotStand)
-{
-    {
-        const SnapshotParts parts(*db);
-        add(10);
-        qint64 seen = 0;
-        EXPECT_FALSE(parts.run({[&](Database &own) { seen = total(own); }, [](Database &) {}}));
-        EXPECT_EQ(seen, 16) << "the parts read the file as it is now, which is not the caller's point in time";
-    }
-    const SnapshotParts parts(*db);
-    EXPECT_TRUE(parts.run({[](Database &) {}, [](Database &) {}}));
-}
-
-// A failing part passes its failure on once the others are done; the
-// one-connection read runs every part on the caller's connection.
+// A failing part passes its failure on and ends the read transaction; the
+// one-connection read runs every part on the connection it is given.
 TEST_F(SnapshotPartsTest, FailuresPassOnAndOneConnectionReadsAll)
 {
     const SnapshotParts parts(*db);
-    bool otherDone = false;
-    EXPECT_THROW(parts.run({[](Database &) { throw std::runtime_error("broken"); },
-                            [&otherDone](Database &) { otherDone = true; }}),
+    EXPECT_THROW(parts.run({[](Database &) { throw std::runtime_error("broken"); }, [](Database &) {}}),
                  std::runtime_error);
-    EXPECT_TRUE(otherDone);
+    EXPECT_FALSE(db->inTransaction()) << "the failed parts left their read transaction open";
 
     qint64 sums[2] = {};
     SnapshotParts::runOn(*db, {[&](Database &own) {

@@ -1,5 +1,6 @@
 #include "serial_inventory_fixture.h"
 
+#include "database/schema/core_schema.h"
 #include "database/sync/serial_inventory_proofs.h"
 #include "services/sync/serial_inventory_page_applier.h"
 #include "support/future_wait.h"
@@ -515,7 +516,7 @@ TEST_F(SerialInventory, EnsureSchemaAddsTheMovementCursorToAnOlderStateTable)
                         "TEXT NOT NULL, download_proof TEXT NOT NULL, local_hash TEXT NOT NULL, stock INTEGER NOT "
                         "NULL)"));
     exec(QStringLiteral("INSERT INTO serial_inventory_state VALUES (9, 9, 'p', 's', 'd', 'h', 4)"));
-    db->transaction([](Transaction &txn) { SerialInventoryStore::ensureSchema(txn); });
+    db->transaction([](Transaction &txn) { CoreSchema::createSerialInventoryTables(txn); });
     EXPECT_TRUE(db->tableColumns(QStringLiteral("serial_inventory_state")).contains(QStringLiteral("movement_cursor")));
     EXPECT_TRUE(db->scalar(QStringLiteral("SELECT movement_cursor FROM serial_inventory_state")).isNull());
     EXPECT_EQ(number(QStringLiteral("SELECT stock FROM serial_inventory_state WHERE server_product_id = 9")), 4);

@@ -62,7 +62,10 @@ TEST_F(AccountEntryPagesTest, AmountsMustBePositiveNumbersAndAreStoredTrimmed)
     ExpenseEntryPage *page = openExpense();
     QPointer<ExpenseEntryPage> guard(page);
     typeInto(child<QLineEdit>(page, "expense-description"), QStringLiteral("  Printer ink  "));
-    for (const char *bad : {"0", "-5", "abc"}) {
+    // A sign or letters never reach the field: "-5" is typed as 5, "abc" as nothing.
+    typeInto(child<QLineEdit>(page, "expense-amount"), QStringLiteral("-5"));
+    EXPECT_EQ(child<QLineEdit>(page, "expense-amount")->text(), QStringLiteral("5"));
+    for (const char *bad : {"0", ".", "abc"}) {
         SCOPED_TRACE(bad);
         typeInto(child<QLineEdit>(page, "expense-amount"), QString::fromLatin1(bad));
         click(page, "expense-save");
@@ -160,7 +163,7 @@ TEST_F(AccountEntryPagesTest, JournalEntriesAreCheckedOnTheFormAndByTheStore)
     const auto rows = [this] { return db->scalar(QStringLiteral("SELECT COUNT(*) FROM account_journal")).toInt(); };
 
     typeInto(child<QPlainTextEdit>(page, "journal-reason"), QStringLiteral("   "));
-    for (const char *bad : {"0", "-5"}) {
+    for (const char *bad : {"0", "."}) {
         typeInto(child<QLineEdit>(page, "journal-amount"), QString::fromLatin1(bad));
         click(page, "journal-save");
         EXPECT_EQ(errorUnder(page, "journal-amount-error"), QStringLiteral("Enter a positive amount"));
@@ -168,14 +171,10 @@ TEST_F(AccountEntryPagesTest, JournalEntriesAreCheckedOnTheFormAndByTheStore)
     EXPECT_EQ(errorUnder(page, "journal-reason-error"), QStringLiteral("Enter the reason"));
     EXPECT_EQ(rows(), 0);
 
-    typeInto(child<QLineEdit>(page, "journal-amount"), QStringLiteral("12.345"));
+    // A third decimal and a sign never reach the field.
+    typeInto(child<QLineEdit>(page, "journal-amount"), QStringLiteral("-12.345"));
     typeInto(child<QPlainTextEdit>(page, "journal-reason"), QStringLiteral("Deposit"));
-    click(page, "journal-save");
-    EXPECT_EQ(snackText(),
-              QStringLiteral("Invalid argument(s): Enter a positive amount with at most two decimal places."));
-    EXPECT_EQ(stack->top(), page);
-    EXPECT_EQ(child<QLineEdit>(page, "journal-amount")->text(), QStringLiteral("12.345"));
-    EXPECT_EQ(child<QPlainTextEdit>(page, "journal-reason")->toPlainText(), QStringLiteral("Deposit"));
+    EXPECT_EQ(child<QLineEdit>(page, "journal-amount")->text(), QStringLiteral("12.34"));
     EXPECT_EQ(child<QPushButton>(page, "journal-save")->text(), QStringLiteral("SAVE ENTRY"));
     EXPECT_EQ(rows(), 0);
 

@@ -175,11 +175,14 @@ TEST_F(AccountsDashboardPageTest, OpeningBalancesNeedABranchAndAcceptOnlyNumbers
     }
 
     child<QComboBox>(page, "accounts-branch")->setCurrentText(kHead);
-    // Letters keep the dialog open; an empty field is 0.
+    // A point alone keeps the dialog open; letters never reach the field; an
+    // empty field is 0.
     onNextModalDialog<QDialog>(stack.get(), [this](QDialog *dialog) {
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Opening Balance • Head Office"));
         EXPECT_EQ(child<QLineEdit>(dialog, "opening-cash")->text(), QStringLiteral("0.00"));
         typeInto(child<QLineEdit>(dialog, "opening-cash"), QStringLiteral("abc"));
+        EXPECT_EQ(child<QLineEdit>(dialog, "opening-cash")->text(), QString());
+        typeInto(child<QLineEdit>(dialog, "opening-cash"), QStringLiteral("."));
         typeInto(child<QLineEdit>(dialog, "opening-digital"), QStringLiteral("250.75"));
         click(dialog, "opening-save");
         EXPECT_TRUE(dialog->isVisible());

@@ -214,7 +214,13 @@ TEST_F(MonthlyRequirementPageTest, TheBillEditorRefusesAmountsThatAreNotNonNegat
     editBills(page, [&](MonthlyBillsDialog *dialog) {
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Monthly Bills • December 2026"));
         auto *rent = child<QLineEdit>(dialog, "monthly-bills-rent");
-        for (const char *typed : {"", "-5", "abc"}) {
+        // A sign or letters never reach the field; what can be typed and is
+        // no amount is refused.
+        for (const auto &[typed, shown] : {std::pair{"-5", "5"}, std::pair{"abc", ""}, std::pair{"7.125", "7.12"}}) {
+            typeInto(rent, QString::fromLatin1(typed));
+            EXPECT_EQ(rent->text(), QString::fromLatin1(shown)) << typed;
+        }
+        for (const char *typed : {"", ".", "abc"}) {
             typeInto(rent, QString::fromLatin1(typed));
             click(dialog, "monthly-bills-save");
             errors << (dialog->isVisible() ? child<QLabel>(dialog, "monthly-bills-error")->text() : QString());

@@ -1,7 +1,7 @@
 #include "bill_pages_fixture.h"
 
+#include "main/navigation_registry.h"
 #include "pages/billing/bill_card_delegate.h"
-#include "pages/dashboard/navigation_registry.h"
 #include "support/tool_tip_probe.h"
 #include "support/widget_pixels.h"
 #include "widgets/entry/customer_entry_fields.h"

@@ -57,13 +57,15 @@ TEST_F(CrmLeadFormTest, NewLeadsTakeTheNextNumbersWithACreatedHistoryRow)
 
     type(form, "leadName", QStringLiteral("  Priya Traders "));
     type(form, "leadAssignedTo", QStringLiteral("Ravi"));
+    // Grouping commas never reach the money field: "1,50,000" is typed as 150000.
     type(form, "leadExpectedValue", QStringLiteral("1,50,000"));
+    EXPECT_EQ(form->findChild<QLineEdit *>(QStringLiteral("leadExpectedValue"))->text(), QStringLiteral("150000"));
     save(form);
     EXPECT_EQ(snack(), QStringLiteral("Lead created."));
     const Row first = leadByNumber(QStringLiteral("LEAD-00001"));
     ASSERT_FALSE(first.isEmpty());
     EXPECT_EQ(first.value(QStringLiteral("name")).toString(), QStringLiteral("Priya Traders"));
-    EXPECT_DOUBLE_EQ(first.value(QStringLiteral("expected_value")).toDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(first.value(QStringLiteral("expected_value")).toDouble(), 150000.0);
     const Rows made = history(first.value(QStringLiteral("id")).toLongLong());
     ASSERT_EQ(made.size(), 1);
     EXPECT_EQ(made.first().value(QStringLiteral("old_status")).toString(), QStringLiteral(""));

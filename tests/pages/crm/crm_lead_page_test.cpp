@@ -1,4 +1,5 @@
 #include "crm_page_fixture.h"
+#include "main/navigation_registry.h"
 
 #include <QAbstractItemModelTester>
 
@@ -18,7 +19,7 @@ TEST_F(CrmLeadPageTest, TheHubOpensTheDashboardOnPendingLeads)
     std::unique_ptr<QWidget> built(NavigationRegistry::create(NavigationTarget::Crm, context));
     auto *hub = qobject_cast<CrmLeadPage *>(built.get());
     ASSERT_NE(hub, nullptr);
-    EXPECT_EQ(NavigationRegistry::label(NavigationTarget::Crm), QStringLiteral("CRM"));
+    EXPECT_EQ(NavigationTargets::label(NavigationTarget::Crm), QStringLiteral("CRM"));
     hub->show();
     QApplication::processEvents();
     EXPECT_TRUE(child<QFrame>(hub, "crmDashboard")->isVisible());

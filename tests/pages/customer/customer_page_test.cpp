@@ -336,11 +336,17 @@ TEST_F(CustomerPageTest, TheFormRefusesBadInputAndADuplicateMobileAndKeepsTheInp
         const char *credit;
         const char *refusal;
     };
+    // A sign, letters and grouping never reach the fields.
+    for (const auto &[typed, shown] : {std::pair{"-1", "1"}, std::pair{"abc", ""}, std::pair{"12,000", "12000"},
+                                       std::pair{"2360.002360", "2360.00"}}) {
+        typeInto(child<QLineEdit>(form, "opening-balance"), QString::fromUtf8(typed));
+        typeInto(child<QLineEdit>(form, "credit-limit"), QString::fromUtf8(typed));
+        EXPECT_EQ(child<QLineEdit>(form, "opening-balance")->text(), QString::fromUtf8(shown)) << typed;
+        EXPECT_EQ(child<QLineEdit>(form, "credit-limit")->text(), QString::fromUtf8(shown)) << typed;
+    }
     const Case cases[] = {
-        {"-1", "", "Opening balance cannot be negative"},
-        {"", "-5", "Credit limit cannot be negative"},
-        {"abc", "", "Enter a valid opening balance."},
-        {"", "12,000", "Enter a valid credit limit."},
+        {".", "", "Enter a valid opening balance."},
+        {"", ".", "Enter a valid credit limit."},
     };
     for (const Case &c : cases) {
         typeInto(child<QLineEdit>(form, "opening-balance"), QString::fromUtf8(c.opening));
@@ -461,7 +467,9 @@ TEST_F(CustomerPageTest, APullAtTheTopReloadsFromTheFileAPullFurtherDownDoesNot)
         addPlainCustomer(added, QStringLiteral("9300%1").arg(width, 6, 10, QLatin1Char('0')));
         EXPECT_NE(firstCardName(), added);
 
-        // Scrolled down, the wheel upwards only scrolls back.
+        // Scrolled down, the wheel upwards only scrolls back (once the
+        // loaded cards have been laid out).
+        ASSERT_TRUE(QTest::qWaitFor([scrolled] { return scrolled->maximum() > 0; }, 2000));
         scrolled->setValue(scrolled->maximum());
         ASSERT_GT(scrolled->value(), 0);
         turn(cards()->viewport(), 1);

@@ -66,9 +66,14 @@ TEST_F(CustomerPaymentPageTest, AmountsAreTakenUpToAPaisaOverTheCurrentDue)
     EXPECT_EQ(textOf(payment, "currentDue"), QStringLiteral("₹1000.00"));
     EXPECT_EQ(refusalFor(QStringLiteral("1000.05")),
               QStringLiteral("Payment cannot be greater than current due ₹1000.00."));
-    for (const char *typed : {"", "0", "abc", "-5"})
+    for (const char *typed : {"", "0", ".", "abc"})
         EXPECT_EQ(refusalFor(QString::fromUtf8(typed)), QStringLiteral("Please enter a valid payment amount."))
             << typed;
+    // A sign and a third decimal never reach the field.
+    for (const auto &[typed, shown] : {std::pair{"-5", "5"}, std::pair{"2360.002360", "2360.00"}}) {
+        typeAmount(QString::fromUtf8(typed));
+        EXPECT_EQ(child<QLineEdit>(payment, "paymentAmount")->text(), QString::fromUtf8(shown)) << typed;
+    }
     typeAmount(QStringLiteral("1000.01"));
     save();
     QTRY_COMPARE(results, 1);

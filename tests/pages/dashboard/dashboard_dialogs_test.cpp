@@ -58,9 +58,11 @@ TEST(DashboardFormatTest, FinancialYearAndMonthTexts)
 
 TEST(SalesTargetDialogTest, SaveAcceptsOnlyAmountsOfZeroOrMore)
 {
+    // Spaces, signs, letters and exponents never reach the field: " 1200 " is
+    // typed as 1200 and "-5" as 5.
     const std::pair<const char *, std::optional<double>> cases[] = {
-        {"25000.6", 25000.6}, {" 1200 ", 1200.0},    {"0", 0.0},         {"1e3", 1000.0},
-        {"-5", std::nullopt}, {"abc", std::nullopt}, {"", std::nullopt}, {"inf", std::nullopt},
+        {"25000.6", 25000.6}, {" 1200 ", 1200.0},    {"0", 0.0},          {"-5", 5.0}, {"abc", std::nullopt},
+        {"", std::nullopt},   {"inf", std::nullopt}, {".", std::nullopt},
     };
     for (const auto &[text, expected] : cases) {
         SCOPED_TRACE(text);

@@ -245,23 +245,23 @@ TEST_F(DashboardPageTest, EveryEntryOfAnMdShowsItsIconAndWholeLabelInTheSidebar)
     const QStringList labels = test::child<DashboardSidebar>(page, "dashboardSidebar")->shownLabels();
     ASSERT_EQ(labels.size(), 18);
     QStringList iconNames;
-    for (NavigationTarget target : NavigationRegistry::sidebarTargets()) {
+    for (NavigationTarget target : NavigationTargets::sidebarTargets()) {
         QPushButton *entry = test::child<DashboardSidebar>(page, "dashboardSidebar")->entryButton(target);
         ASSERT_NE(entry, nullptr);
-        SCOPED_TRACE(NavigationRegistry::label(target).toStdString());
+        SCOPED_TRACE(NavigationTargets::label(target).toStdString());
         EXPECT_FALSE(entry->icon().isNull());
-        iconNames.append(NavigationRegistry::iconName(target));
+        iconNames.append(NavigationTargets::iconName(target));
         // Every line of the label fits beside the icon, also in the selected (bold) form.
         QFont bold = entry->font();
         bold.setBold(true);
         const int room = entry->width() - 2 * 10 - entry->iconSize().width();
         for (const QString &line : entry->text().split(QLatin1Char('\n')))
             EXPECT_LE(QFontMetrics(bold).horizontalAdvance(line), room) << line.toStdString();
-        EXPECT_EQ(entry->text().split(QLatin1Char('\n')).join(QLatin1Char(' ')), NavigationRegistry::label(target));
+        EXPECT_EQ(entry->text().split(QLatin1Char('\n')).join(QLatin1Char(' ')), NavigationTargets::label(target));
     }
     // CRM and Customers have icons of their own.
-    EXPECT_NE(NavigationRegistry::iconName(NavigationTarget::Crm),
-              NavigationRegistry::iconName(NavigationTarget::Customers));
+    EXPECT_NE(NavigationTargets::iconName(NavigationTarget::Crm),
+              NavigationTargets::iconName(NavigationTarget::Customers));
     // The list scrolls with a bar in the panel's colours when it does not fit.
     auto *bar = test::child<DashboardSidebar>(page, "dashboardSidebar")
                     ->findChild<QScrollBar *>(QStringLiteral("sidebarScrollBar"));

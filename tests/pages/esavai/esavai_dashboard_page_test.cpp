@@ -139,7 +139,10 @@ TEST_F(EsavaiDashboardPageTest, EntriesAreCheckedInOrderAndNothingIsStoredOnARef
     QTest::mouseClick(child<QPushButton>(form, "esavaiAddProduct"), Qt::LeftButton);
     type(lineField(1, "esavaiLineProduct"), QStringLiteral("Lamination"));
     type(lineField(1, "esavaiLinePrice"), QStringLiteral("5.50"));
+    // Letters never reach the money field; more than the bill is refused.
     type(edit("esavaiReceived"), QStringLiteral("abc"));
+    EXPECT_EQ(edit("esavaiReceived")->text(), QString());
+    type(edit("esavaiReceived"), QStringLiteral("25.51"));
     EXPECT_EQ(pressSave(), QStringLiteral("Received Now must be between 0 and 25.50."));
 
     QTest::mouseClick(child<QRadioButton>(form, "esavaiKindWork"), Qt::LeftButton);
@@ -359,6 +362,9 @@ TEST_F(EsavaiDashboardPageTest, HistorySearchesOnEnterAndFiltersByKind)
     ASSERT_EQ(printer.jobs.size(), 1);
     EXPECT_EQ(printer.jobs.first().name, xerox + QStringLiteral(".pdf"));
     EXPECT_TRUE(printer.jobs.first().pdf.startsWith("%PDF"));
+    // The dialog asks the printer for the receipt's own A5 sheet.
+    EXPECT_EQ(printer.jobs.first().sheet.pageSize().id(), QPageSize::A5);
+    EXPECT_EQ(printer.jobs.first().sheet.orientation(), QPageLayout::Portrait);
 
     auto *search = child<QLineEdit>(panel, "esavaiHistorySearch");
     search->setFocus();

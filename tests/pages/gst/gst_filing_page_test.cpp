@@ -2,6 +2,7 @@
 #include "pages/gst/gst_filing_page.h"
 #include "pages/gst/gst_filing_page_fixture.h"
 
+#include "platform/user_folders.h"
 #include "services/spreadsheet/xlsx_workbook_reader.h"
 #include "support/portal_two_b_workbook.h"
 #include "support/recording_print_dialog_service.h"
@@ -286,8 +287,15 @@ public:
         openTypes = types;
         return openAnswer;
     }
+    std::optional<QString> openFileIn(const QString &title, const QList<FileType> &types,
+                                      const QString &startFolder) override
+    {
+        openFolder = startFolder;
+        return openFile(title, types);
+    }
     std::optional<QString> openAnswer;
     QList<FileType> openTypes;
+    QString openFolder;
 };
 
 class GstFilingFilesTest : public GstFilingPageTest {
@@ -353,7 +361,12 @@ TEST_F(GstFilingFilesTest, ImportReconcilesTheStatementAndKeepsItAcrossFilterCha
     showTab(page, 4);
     EXPECT_EQ(status(page), QStringLiteral("No GSTR-2B file imported."));
 
+    // The statement comes from the portal: the dialog opens in Downloads.
+    const QString downloads = QDir(testHome()).filePath(QStringLiteral("Downloads"));
+    UserFolders::setDownloadsFolder(downloads);
     importFile(page, file(QStringLiteral("2b.csv"), statement()));
+    UserFolders::setDownloadsFolder(QString());
+    EXPECT_EQ(dialogs.openFolder.toStdString(), downloads.toStdString());
     ASSERT_EQ(dialogs.openTypes.size(), 1);
     EXPECT_EQ(dialogs.openTypes.first().label, QStringLiteral("GSTR-2B CSV / Excel"));
     EXPECT_EQ(dialogs.openTypes.first().extensions, (QStringList{QStringLiteral("csv"), QStringLiteral("xlsx")}));

@@ -1,6 +1,6 @@
 #include "inventory_page_fixture.h"
 
-#include "pages/dashboard/navigation_registry.h"
+#include "main/navigation_registry.h"
 #include "pages/inventory/inventory_dashboard_page.h"
 #include "pages/inventory/product_details_dialog.h"
 #include "widgets/page_stack.h"

@@ -1,7 +1,7 @@
 #include "purchase_page_fixture.h"
 
 #include "database/purchases/purchase_bill_save.h"
-#include "pages/dashboard/navigation_registry.h"
+#include "main/navigation_registry.h"
 #include "pages/purchase/purchase_bill_dashboard_page.h"
 #include "pages/purchase/purchase_bill_row_delegate.h"
 #include "pages/purchase/purchase_bill_view_dialog.h"

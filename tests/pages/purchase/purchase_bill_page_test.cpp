@@ -158,7 +158,10 @@ TEST_F(PurchaseBillPageTest, SavesANewBillWithStockSerialsAndTheInitialPayment)
     typeInto(field<QLineEdit>(QStringLiteral("givenPayment")), QStringLiteral("536.01"));
     clickSave();
     EXPECT_EQ(snack(), QStringLiteral("Amount paid must be between ₹0 and the total amount."));
+    // Letters never reach the field; a point alone is no amount.
     typeInto(field<QLineEdit>(QStringLiteral("givenPayment")), QStringLiteral("ab"));
+    EXPECT_EQ(field<QLineEdit>(QStringLiteral("givenPayment"))->text(), QString());
+    typeInto(field<QLineEdit>(QStringLiteral("givenPayment")), QStringLiteral("."));
     clickSave();
     EXPECT_EQ(snack(), QStringLiteral("Enter a valid payment amount."));
     typeInto(field<QLineEdit>(QStringLiteral("givenPayment")), QStringLiteral("536.00"));

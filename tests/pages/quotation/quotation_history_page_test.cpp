@@ -1,3 +1,4 @@
+#include "main/navigation_registry.h"
 #include "quotation_fixture.h"
 
 #include "pages/quotation/quotation_dashboard_model.h"
@@ -62,7 +63,7 @@ TEST_F(QuotationHistoryPageTest, TheDashboardOpensItAsItsQuotationWorkspace)
     context.database = db;
     std::unique_ptr<QWidget> built(NavigationRegistry::create(NavigationTarget::Quotation, context));
     ASSERT_NE(qobject_cast<QuotationHistoryPage *>(built.get()), nullptr);
-    EXPECT_EQ(NavigationRegistry::label(NavigationTarget::Quotation), QStringLiteral("Quotation"));
+    EXPECT_EQ(NavigationTargets::label(NavigationTarget::Quotation), QStringLiteral("Quotation"));
 }
 
 TEST_F(QuotationHistoryPageTest, ChipsNameThePeriodsOfToday)

@@ -178,7 +178,6 @@ TEST_F(QuotationPageTest, ChecksStopTheSaveWithTheirSentenceAndWriteNothing)
     const Case cases[] = {
         {"Meena", "9000000001", false, "", "", QStringLiteral("Please add at least one product or labour item.")},
         {"Meena", "9000000001", true, "101", "", QuotationLines::kLabourGstRange},
-        {"Meena", "9000000001", true, "", "-10", QuotationLines::kNegativeDiscount},
     };
     for (const Case &c : cases) {
         QuotationPage *form = openEntry();
@@ -197,14 +196,16 @@ TEST_F(QuotationPageTest, ChecksStopTheSaveWithTheirSentenceAndWriteNothing)
         EXPECT_EQ(stack->top(), form);
         EXPECT_FALSE(form->isSaving());
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM quotations")), 0);
-        if (c.message == QuotationLines::kNegativeDiscount) {
-            EXPECT_TRUE(test::child<QLabel>(form, "discountError")->isVisible());
-            EXPECT_EQ(test::child<QLabel>(form, "discountError")->text(), QuotationLines::kNegativeDiscount);
-            // Meanwhile the totals count no discount.
-            EXPECT_EQ(test::child<QLabel>(form, QStringLiteral("Grand Total"))->text(), QStringLiteral("₹118.00"));
-        }
         stack->back();
     }
+    // A sign never reaches the discount: "-10" is typed as a discount of 10.
+    QuotationPage *form = openEntry();
+    pick(form, camera);
+    typeInto(test::child<QLineEdit>(form, "discount"), QStringLiteral("-10"));
+    EXPECT_EQ(test::child<QLineEdit>(form, "discount")->text(), QStringLiteral("10"));
+    EXPECT_FALSE(test::child<QLabel>(form, "discountError")->isVisible());
+    EXPECT_EQ(test::child<QLabel>(form, QStringLiteral("Grand Total"))->text(), QStringLiteral("₹108.00"));
+    stack->back();
 }
 
 TEST_F(QuotationPageTest, ATakenMobileOpensTheChooserAndWritesNothing)

@@ -1,15 +1,17 @@
 #include "pages/dashboard/dashboard_fixture.h"
 #include "pages/reports/document_report_tabs.h"
 #include "pages/reports/party_report_tabs.h"
-#include "pages/reports/report_cells.h"
 #include "pages/reports/reports_page.h"
+#include "widgets/reports/report_cells.h"
 
 #include "database/accounts/account_journal_store.h"
 #include "database/reports/report_store.h"
 #include "database/returns/return_store.h"
+#include "database/schema/core_schema.h"
 #include "support/return_note_rows.h"
 #include "widgets/live_data_refresh_state.h"
 
+#include <QAbstractItemView>
 #include <QBrush>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -102,6 +104,23 @@ protected:
         combo->setFocus();
         for (int guard = 0; combo->currentText() != wanted && guard < 20; ++guard)
             QTest::keyClick(combo, combo->findText(wanted) > combo->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_EQ(combo->currentText(), wanted);
+    }
+
+    // Opens the list (F4), walks it to `wanted` and takes it with Enter: one
+    // choice, where arrow keys on the closed box choose every period passed.
+    void pickFromList(QWidget *page, const char *comboName, const QString &wanted)
+    {
+        auto *combo = page->findChild<QComboBox *>(QString::fromLatin1(comboName));
+        ASSERT_NE(combo, nullptr) << comboName;
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_F4);
+        QAbstractItemView *list = combo->view();
+        ASSERT_TRUE(list->isVisible()) << "the list did not open";
+        const int target = combo->findText(wanted);
+        for (int guard = 0; list->currentIndex().row() != target && guard < 20; ++guard)
+            QTest::keyClick(list, target > list->currentIndex().row() ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(list, Qt::Key_Return);
         ASSERT_EQ(combo->currentText(), wanted);
     }
 
@@ -551,7 +570,7 @@ TEST_F(ReportsPageTest, TrendTabShowsDaysWithTheirResultInColour)
 
 TEST_F(ReportsPageTest, AccountsTabListsMovementsAndSplitsCashFromDigital)
 {
-    db->transaction([](Transaction &txn) { AccountJournalStore::ensureSchema(txn); });
+    db->transaction([](Transaction &txn) { CoreSchema::createAccountJournalTable(txn); });
     // 500 moved from the drawer to the bank, and rent paid in cash.
     insert(*db, QStringLiteral("account_journal"),
            {{QStringLiteral("entry_date"), QStringLiteral("2025-03-11")},
@@ -832,7 +851,7 @@ TEST_F(ReportsPageTest, ReconciliationCardAgreesOnEveryKindOfRowAndTheOtherTabsR
     EXPECT_EQ(reconciliationOf(page).failing, QStringList());
 
     const int billReads = page->billReadCount();
-    chooseByKey(page, "reportPeriod", QStringLiteral("Month"));
+    pickFromList(page, "reportPeriod", QStringLiteral("Month"));
     settle(page);
     EXPECT_EQ(reconciliationOf(page).failing, QStringList());
     EXPECT_EQ(page->billReadCount(), billReads + 1) << "the P&L and its card's two reads share the period's bills";

@@ -195,7 +195,7 @@ TEST_F(ServerCrmActivityFlowsTest, ANewVisitStartsFromTheLeadAndRefusesAnUnusabl
     } refused[] = {
         {"value not a number", QStringLiteral("04-02-2026"), QStringLiteral("abc"), QString(),
          QStringLiteral("Enter an estimated value of 0 or more.")},
-        {"negative value", QStringLiteral("04-02-2026"), QStringLiteral("-5"), QString(),
+        {"a point for a value", QStringLiteral("04-02-2026"), QStringLiteral("."), QString(),
          QStringLiteral("Enter an estimated value of 0 or more.")},
         {"empty value", QStringLiteral("04-02-2026"), QString(), QString(),
          QStringLiteral("Enter an estimated value of 0 or more.")},

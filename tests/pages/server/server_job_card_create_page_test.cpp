@@ -108,7 +108,7 @@ TEST_F(ServerJobCardCreatePageTest, RefusesAnIncompleteFormAndBadAmountsWithoutS
         {"a delivery time of blanks", true, "   ", "100", "0", missing},
         {"advance two paise over", true, "18:00", "100", "100.02", amounts},
         {"empty advance", true, "18:00", "100", "", amounts},
-        {"negative advance", true, "18:00", "100", "-1", amounts},
+        {"a point for an advance", true, "18:00", "100", ".", amounts},
         {"empty estimate", true, "18:00", "", "0", amounts},
     };
     for (const auto &c : cases) {

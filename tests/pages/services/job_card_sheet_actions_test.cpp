@@ -37,7 +37,8 @@ QString s(const char *text)
 // A printer that breaks down when asked to print.
 class BrokenPrintDialog : public PrintDialogService {
 public:
-    bool printDocument(const QString &, const QByteArray &, const Renderer &) override
+    using PrintDialogService::printDocument;
+    bool printDocument(const QString &, const QByteArray &, const Renderer &, const QPageLayout &) override
     {
         throw GeneralError(s("Printer offline"));
     }

@@ -1,4 +1,4 @@
-#include "pages/dashboard/navigation_registry.h"
+#include "main/navigation_registry.h"
 #include "pages/services/job_card_page_fixture.h"
 #include "pages/services/service_job_card_card_delegate.h"
 #include "pages/services/service_job_card_page.h"
@@ -303,7 +303,7 @@ TEST_F(JobCardWorkspaceTest, TheRegistryOpensTheWorkspaceOnItsSearchText)
     ASSERT_NE(page, nullptr);
     stack->push(page);
     settle();
-    EXPECT_EQ(NavigationRegistry::label(NavigationTarget::ServiceJobCards), QStringLiteral("Service/Install JC"));
+    EXPECT_EQ(NavigationTargets::label(NavigationTarget::ServiceJobCards), QStringLiteral("Service/Install JC"));
     EXPECT_EQ(page->searchText(), QStringLiteral("JC-CCTV-042"));
     EXPECT_EQ(listedNumbers(), QStringList({QStringLiteral("JC-CCTV-042")}));
 }

@@ -18,7 +18,8 @@ namespace erp::test {
 // A print dialog whose printer fails.
 class FailingPrintDialogService : public PrintDialogService {
 public:
-    bool printDocument(const QString &, const QByteArray &, const Renderer &) override
+    using PrintDialogService::printDocument;
+    bool printDocument(const QString &, const QByteArray &, const Renderer &, const QPageLayout &) override
     {
         throw GeneralError(QStringLiteral("Printer is offline."));
     }

@@ -196,9 +196,6 @@ TEST_F(ServiceInvoicePageTest, PreviewAndSaveRefuseWhatTheBillCannotCarry)
     const Case cases[] = {
         {"the only line deleted", [this](qint64) { QTest::mouseClick(lineButton(0, "lineDelete"), Qt::LeftButton); },
          "There are no bill items to preview.", "Job Card has no bill items."},
-        {"a negative discount",
-         [this](qint64) { typeInto(test::child<QLineEdit>(invoice, "discountAmount"), QStringLiteral("-5")); },
-         "Discount cannot be negative.", "Discount cannot be negative."},
         {"a discount above the items total",
          [this](qint64) { typeInto(test::child<QLineEdit>(invoice, "discountAmount"), QStringLiteral("1000.01")); },
          "Discount cannot exceed the items total.", "Discount cannot exceed the items total."},
@@ -242,9 +239,12 @@ TEST_F(ServiceInvoicePageTest, PreviewAndSaveRefuseWhatTheBillCannotCarry)
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills")), 0);
         stack->pop();
     }
-    // An empty list says so where the lines were.
+    // An empty list says so where the lines were; a sign never reaches the
+    // discount ("-5" is typed as 5).
     const qint64 bare = newCard();
     open(cardRow(bare));
+    typeInto(test::child<QLineEdit>(invoice, "discountAmount"), QStringLiteral("-5"));
+    EXPECT_EQ(test::child<QLineEdit>(invoice, "discountAmount")->text(), QStringLiteral("5"));
     EXPECT_EQ(invoice->itemTexts(), QStringList{QStringLiteral("No Job Card items found.")} +
                                         QStringList{QStringLiteral("Items Total: ₹0.00")});
     // A blank name is shown under its field; nothing else is said.

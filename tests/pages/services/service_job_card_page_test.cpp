@@ -1,10 +1,10 @@
 #include "pages/services/job_card_form_fixture.h"
 
 #include "database/service/service_job_card_store.h"
+#include "main/navigation_registry.h"
 #include "models/service/service_job_card_form_rules.h"
 #include "pages/crm/crm_lead_conversions.h"
 #include "pages/crm/crm_lead_page.h"
-#include "pages/dashboard/navigation_registry.h"
 #include "utils/row_value.h"
 #include "widgets/job_card_credential_input_fields.h"
 #include "widgets/theme_palette.h"
@@ -190,8 +190,6 @@ TEST_F(JobCardFormPageTest, TheBalanceFollowsAndTheAdvanceIsCheckedOnSave)
         {QStringLiteral("5000"), QStringLiteral("5000"), QStringLiteral("₹0.00"), ThemeColor::Success, QString()},
         {QStringLiteral("5000"), QStringLiteral("6000"), QStringLiteral("₹0.00"), ThemeColor::Success,
          QStringLiteral("Advance cannot exceed Estimate Amount")},
-        {QStringLiteral("5000"), QStringLiteral("-1"), QStringLiteral("₹5001.00"), ThemeColor::Alert,
-         QStringLiteral("Advance cannot be negative")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.advance.toStdString());
@@ -212,6 +210,11 @@ TEST_F(JobCardFormPageTest, TheBalanceFollowsAndTheAdvanceIsCheckedOnSave)
         stack->back();
     }
     EXPECT_EQ(cards(), 2);
+    // A sign never reaches the advance: "-1" is typed as 1.
+    ServiceJobCardPage *form = openForm();
+    type(test::child<QLineEdit>(form, "advanceAmount"), QStringLiteral("-1"));
+    EXPECT_EQ(test::child<QLineEdit>(form, "advanceAmount")->text(), QStringLiteral("1"));
+    stack->back();
 }
 
 TEST_F(JobCardFormPageTest, ABlankProductStopsTheSaveUnderItsField)

@@ -160,7 +160,7 @@ TEST_F(ServiceLabourInlineEntryTest, UnacceptableEntriesAreRefusedWithTheRule)
                             {QStringLiteral("1.5"), QStringLiteral("100"), QString()},
                             {QStringLiteral("0"), QStringLiteral("100"), QString()},
                             {QString(), QStringLiteral("100"), QString()},
-                            {QStringLiteral("1"), QStringLiteral("-5"), QString()},
+                            {QStringLiteral("1"), QStringLiteral("."), QString()},
                             {QStringLiteral("1"), QStringLiteral("abc"), QString()}};
     open();
     for (const Case &item : cases) {

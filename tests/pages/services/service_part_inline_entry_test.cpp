@@ -154,19 +154,13 @@ TEST_F(ServicePartInlineEntryTest, UnusableQuantitiesAndRatesQueueNothing)
     };
     const QList<Case> cases{{"quantity", QStringLiteral("0")},   {"quantity", QStringLiteral("-2")},
                             {"quantity", QStringLiteral("abc")}, {"quantity", QString()},
-                            {"rate", QStringLiteral("abc")},     {"rate", QStringLiteral("-1")},
-                            {"rate", QStringLiteral("inf")},     {"rate", QStringLiteral("e400")}};
+                            {"rate", QStringLiteral("abc")},     {"rate", QStringLiteral(".")},
+                            {"rate", QStringLiteral("inf")}};
     for (const Case &item : cases) {
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(QString::fromLatin1(item.field), item.text).toStdString());
         QLineEdit *field = QString::fromLatin1(item.field) == QLatin1String("quantity") ? entry->quantityField(part)
                                                                                         : entry->rateField(part);
         retype(field, item.text);
-        if (item.text == QLatin1String("e400")) {
-            // 1e400: the exponent first, so no shorter number is typed on the way.
-            QTest::keyClick(field, Qt::Key_Home);
-            QTest::keyClick(field, Qt::Key_1);
-            EXPECT_EQ(field->text(), QStringLiteral("1e400"));
-        }
         EXPECT_FALSE(entry->hasPendingEdit(part));
         EXPECT_EQ(entry->amountText(part), QStringLiteral("₹200.00"));
     }

@@ -193,8 +193,10 @@ TEST_F(DatabaseBackupPageTest, TheFirstBackupIsMadeFromTheEmptyListAndAudited)
     EXPECT_EQ(stateOf(card), QStringLiteral("valid"));
     EXPECT_EQ(child<QLabel>(card, "backupType")->text(), QStringLiteral("MANUAL"));
     EXPECT_EQ(child<QLabel>(card, "backupFolderKind")->text(), QStringLiteral("ACTIVE BACKUP FOLDER"));
-    EXPECT_TRUE(
-        child<QLabel>(card, "backupSummary")->text().endsWith(QStringLiteral(" • Backup Format v1 • DB Schema v56")));
+    EXPECT_TRUE(child<QLabel>(card, "backupSummary")
+                    ->text()
+                    .endsWith(QStringLiteral(" • Backup Format v1 • DB Schema v") +
+                              QString::number(DatabaseHelper::kSchemaVersion)));
     EXPECT_TRUE(child<QPushButton>(card, "restoreBackup")->isEnabled());
     EXPECT_FALSE(page->isBusy());
 }
@@ -406,7 +408,10 @@ TEST_F(DatabaseBackupPageTest, ExportSharesTheFileAfterItsAuditRow)
     EXPECT_EQ(share.shared.first().sourcePath, good);
     EXPECT_EQ(share.shared.first().name, name);
     EXPECT_EQ(share.sharedSubject, QStringLiteral("BRIVANE ZURI ERP Backup"));
-    EXPECT_EQ(share.sharedText, QStringLiteral("BRIVANE ZURI ERP full-company backup • DB Schema v56 • ") + name);
+    EXPECT_EQ(
+        share.sharedText,
+        QStringLiteral("BRIVANE ZURI ERP full-company backup • DB Schema v%1 • ").arg(DatabaseHelper::kSchemaVersion) +
+            name);
     EXPECT_EQ(lastAudit().value(QStringLiteral("action")).toString(), QStringLiteral("EXPORT_EXISTING_BACKUP"));
     EXPECT_EQ(lastAudit().value(QStringLiteral("details")).toString(), QStringLiteral("Exported ERP backup ") + name);
     QTRY_VERIFY(!page->isBusy());
@@ -518,7 +523,8 @@ TEST_F(DatabaseBackupPageTest, ARestoreReplacesTheDataAndLeavesOnlyTheSignInPage
         [&completed](QDialog *dialog) {
             completed = child<QLabel>(dialog, "dialogMessage")
                             ->text()
-                            .startsWith(QStringLiteral("Database restored successfully to schema v56."));
+                            .startsWith(QStringLiteral("Database restored successfully to schema v%1.")
+                                            .arg(DatabaseHelper::kSchemaVersion));
             press(dialog, QStringLiteral("LOGIN AGAIN"));
         },
         QStringLiteral("restoreCompletedDialog"));
@@ -536,10 +542,11 @@ TEST_F(DatabaseBackupPageTest, ARestoreReplacesTheDataAndLeavesOnlyTheSignInPage
             .value(0);
     EXPECT_EQ(audit.value(QStringLiteral("actor_user_id")).toLongLong(), admin);
     EXPECT_EQ(audit.value(QStringLiteral("actor_username")).toString(), QStringLiteral("admin"));
-    EXPECT_TRUE(audit.value(QStringLiteral("details"))
-                    .toString()
-                    .startsWith(QStringLiteral("Restored ") + QFileInfo(backup).fileName() +
-                                QStringLiteral("; source schema v56; safety backup ")));
+    EXPECT_TRUE(
+        audit.value(QStringLiteral("details"))
+            .toString()
+            .startsWith(QStringLiteral("Restored ") + QFileInfo(backup).fileName() +
+                        QStringLiteral("; source schema v%1; safety backup ").arg(DatabaseHelper::kSchemaVersion)));
     EXPECT_EQ(DatabaseHelper::getBackupFiles().filter(QStringLiteral("before_restore_")).size(), 1);
 }
 

@@ -70,7 +70,10 @@ TEST_F(SupplierPaymentPageTest, AmountsAreCheckedAgainstTheDueInWholePaise)
     openPayments(metro);
     EXPECT_EQ(payment->financialYear(), QStringLiteral("2026-27"));
     EXPECT_EQ(textOf(payment, QStringLiteral("pay-due")), QStringLiteral("₹1000.00"));
-    for (const char *typed : {"", "0", "abc", "-5"}) {
+    // A sign never reaches the field.
+    typeAmount(QStringLiteral("-5"));
+    EXPECT_EQ(on<QLineEdit>(payment, QStringLiteral("paymentAmount"))->text(), QStringLiteral("5"));
+    for (const char *typed : {"", "0", ".", "abc"}) {
         typeAmount(QString::fromUtf8(typed));
         QTest::mouseClick(on<QPushButton>(payment, QStringLiteral("savePayment")), Qt::LeftButton);
         EXPECT_EQ(pageSnack(), QStringLiteral("Please enter a valid payment amount.")) << typed;

@@ -166,15 +166,35 @@ TEST_F(FastItemEntryRowTest, EnterLooksUpTheScannedCodeAndNeverPicksASuggestion)
         EXPECT_FALSE(row->isBusy());
         EXPECT_EQ(row->searchField()->text(), QString());
     }
-    // Moving the highlight and pressing Enter still picks nothing.
-    row->searchField()->setFocus();
-    row->searchField()->clear();
-    QTest::keyClicks(row->searchField(), QStringLiteral("cam"));
-    QTest::keyClick(row->searchField(), Qt::Key_Down);
-    EXPECT_EQ(row->suggestionPopup()->highlightedRow(), 0);
-    added.clear();
-    QTest::keyClick(row->searchField(), Qt::Key_Return);
-    EXPECT_TRUE(added.isEmpty());
+}
+
+TEST_F(FastItemEntryRowTest, UpDownAndEnterPickTheHighlightedSuggestion)
+{
+    struct Case {
+        QString typed;
+        QList<Qt::Key> moves;
+        QString picked;
+    };
+    // "cam" offers Dome Camera 2MP, then Bullet Camera 5MP.
+    for (const Case &c :
+         {Case{QStringLiteral("cam"), {Qt::Key_Down}, QStringLiteral("Dome Camera 2MP")},
+          Case{QStringLiteral("cam"), {Qt::Key_Down, Qt::Key_Down}, QStringLiteral("Bullet Camera 5MP")},
+          Case{QStringLiteral("cam"), {Qt::Key_Up}, QStringLiteral("Bullet Camera 5MP")},
+          Case{QStringLiteral("cam"), {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}, QStringLiteral("Dome Camera 2MP")}}) {
+        added.clear();
+        row->searchField()->setFocus();
+        row->searchField()->clear();
+        QTest::keyClicks(row->searchField(), c.typed);
+        ASSERT_TRUE(row->suggestionPopup()->isVisible());
+        for (Qt::Key key : c.moves)
+            QTest::keyClick(row->searchField(), key);
+        QTest::keyClick(row->searchField(), Qt::Key_Return);
+        ASSERT_EQ(added, QStringList{c.picked}) << c.moves.size();
+        EXPECT_EQ(row->searchField()->text(), c.picked);
+        EXPECT_FALSE(row->suggestionPopup()->isVisible());
+        finishAdding();
+        EXPECT_EQ(row->searchField()->text(), QString());
+    }
 }
 
 TEST_F(FastItemEntryRowTest, ClickPicksAndASecondChoiceWhileBusyIsIgnored)

@@ -317,5 +317,42 @@ TEST(SerialStockPickerTest, PreviousChoiceSeedsAtMostTheQuantityInListOrder)
     EXPECT_EQ(picker.windowTitle(), QStringLiteral("Select serials • Disk"));
 }
 
+TEST(SerialStockPickerTest, AScannersEnterTicksTheRecordItNamesAndAnEmptyFieldConfirms)
+{
+    SerialStockPicker picker(
+        SerialStockSelection(4, {serial(1, QStringLiteral("SN-A1")), serial(2, QStringLiteral("SN-A12")),
+                                 serial(3, QString(), QStringLiteral("8901234")), serial(4, QStringLiteral("SN-D4"))}),
+        QStringLiteral("Switch"), 3, {});
+    picker.show();
+    picker.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&picker));
+    picker.search()->setFocus();
+    struct Scan {
+        QString code;
+        QList<qint64> ticked; // after the scan
+        QString left;         // what stays in the field
+    };
+    for (const Scan &scan :
+         {Scan{QStringLiteral("SN-A1"), {1}, QString()},
+          // A part of a code only filters, as typing does.
+          Scan{QStringLiteral("SN-A"), {1}, QStringLiteral("SN-A")},
+          Scan{QStringLiteral(" sn-a12 "), {1, 2}, QString()},
+          // A second scan of a ticked record keeps it.
+          Scan{QStringLiteral("SN-A1"), {1, 2}, QString()}, Scan{QStringLiteral("8901234"), {1, 2, 3}, QString()},
+          // The quantity is full: a further record is not ticked.
+          Scan{QStringLiteral("SN-D4"), {1, 2, 3}, QString()}}) {
+        picker.search()->clear();
+        QTest::keyClicks(picker.search(), scan.code);
+        QTest::keyClick(picker.search(), Qt::Key_Return);
+        EXPECT_TRUE(picker.isVisible()) << scan.code.toStdString();
+        EXPECT_EQ(picker.choices()->chosenIds(), scan.ticked) << scan.code.toStdString();
+        EXPECT_EQ(picker.search()->text(), scan.left) << scan.code.toStdString();
+    }
+    EXPECT_EQ(picker.summary()->text(), QStringLiteral("Selected 3 of 3"));
+    QTest::keyClick(picker.search(), Qt::Key_Return);
+    EXPECT_FALSE(picker.isVisible());
+    EXPECT_EQ(ids(picker.chosen()), (QList<qint64>{1, 2, 3}));
+}
+
 } // namespace
 } // namespace erp

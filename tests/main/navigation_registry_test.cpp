@@ -1,7 +1,7 @@
 // The one table of navigation targets: what each target is called, which
 // permission opens it, which icon it shows and which screen it builds.
+#include "main/navigation_registry.h"
 #include "models/users/app_access_policy.h"
-#include "pages/dashboard/navigation_registry.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
@@ -20,8 +20,8 @@ namespace {
 TEST(NavigationRegistryTest, TheSidebarListsItsWorkspacesInTheirFixedOrder)
 {
     QStringList labels;
-    for (NavigationTarget target : NavigationRegistry::sidebarTargets())
-        labels.append(NavigationRegistry::label(target));
+    for (NavigationTarget target : NavigationTargets::sidebarTargets())
+        labels.append(NavigationTargets::label(target));
     EXPECT_EQ(labels, (QStringList{
                           QStringLiteral("Dashboard"), QStringLiteral("CRM"), QStringLiteral("E-Sevai"),
                           QStringLiteral("Developer"), QStringLiteral("Customers"), QStringLiteral("Inventory Product"),
@@ -30,46 +30,46 @@ TEST(NavigationRegistryTest, TheSidebarListsItsWorkspacesInTheirFixedOrder)
                           QStringLiteral("Accounts"), QStringLiteral("Monthly Requirement"),
                           QStringLiteral("Loan Management"), QStringLiteral("Staff Management"),
                           QStringLiteral("Reports"), QStringLiteral("Settings"), QStringLiteral("User Management")}));
-    EXPECT_FALSE(NavigationRegistry::entry(NavigationTarget::NewJobCard).inSidebar);
-    EXPECT_FALSE(NavigationRegistry::entry(NavigationTarget::DefaultAccount).inSidebar);
+    EXPECT_FALSE(NavigationTargets::entry(NavigationTarget::NewJobCard).inSidebar);
+    EXPECT_FALSE(NavigationTargets::entry(NavigationTarget::DefaultAccount).inSidebar);
 }
 
 TEST(NavigationRegistryTest, EveryEntryIsFoundByItsTargetLabelAndKey)
 {
     QSet<QString> keys;
-    for (const NavigationEntry &entry : NavigationRegistry::entries()) {
+    for (const NavigationEntry &entry : NavigationTargets::entries()) {
         SCOPED_TRACE(entry.label.toStdString());
-        EXPECT_EQ(NavigationRegistry::entry(entry.target).label, entry.label);
-        EXPECT_EQ(NavigationRegistry::fromLabel(entry.label), entry.target);
-        EXPECT_EQ(NavigationRegistry::fromKey(entry.key), entry.target);
+        EXPECT_EQ(NavigationTargets::entry(entry.target).label, entry.label);
+        EXPECT_EQ(NavigationTargets::fromLabel(entry.label), entry.target);
+        EXPECT_EQ(NavigationTargets::fromKey(entry.key), entry.target);
         EXPECT_FALSE(keys.contains(entry.key));
         keys.insert(entry.key);
     }
     // Labels match exactly, as the user sees them.
     for (const char *text : {"Nowhere", "invoice", "Invoice ", ""}) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(NavigationRegistry::fromLabel(QLatin1String(text)), std::nullopt);
+        EXPECT_EQ(NavigationTargets::fromLabel(QLatin1String(text)), std::nullopt);
     }
-    EXPECT_EQ(NavigationRegistry::fromKey(QStringLiteral("Invoice")), std::nullopt);
+    EXPECT_EQ(NavigationTargets::fromKey(QStringLiteral("Invoice")), std::nullopt);
 }
 
 TEST(NavigationRegistryTest, ModulesOpenByThePermissionOfTheirLabel)
 {
-    for (NavigationTarget target : NavigationRegistry::sidebarTargets()) {
-        const NavigationEntry &entry = NavigationRegistry::entry(target);
+    for (NavigationTarget target : NavigationTargets::sidebarTargets()) {
+        const NavigationEntry &entry = NavigationTargets::entry(target);
         SCOPED_TRACE(entry.label.toStdString());
         // "Dashboard" needs no permission; "Monthly Requirement" has a role rule of its own.
         const bool ownRule = target == NavigationTarget::Dashboard || target == NavigationTarget::MonthlyRequirement;
         EXPECT_EQ(entry.permissionKey, ownRule ? QString() : AppAccessPolicy::keyForLabel(entry.label));
         EXPECT_EQ(entry.permissionKey.isEmpty(), ownRule);
     }
-    EXPECT_EQ(NavigationRegistry::entry(NavigationTarget::NewJobCard).permissionKey, QStringLiteral("service"));
+    EXPECT_EQ(NavigationTargets::entry(NavigationTarget::NewJobCard).permissionKey, QStringLiteral("service"));
 }
 
 TEST(NavigationRegistryTest, EveryIconNameIsAGlyphOfTheIconFont)
 {
     ASSERT_TRUE(MaterialIcons::isAvailable()) << "the icon font package is not installed";
-    for (const NavigationEntry &entry : NavigationRegistry::entries()) {
+    for (const NavigationEntry &entry : NavigationTargets::entries()) {
         SCOPED_TRACE(entry.iconName.toStdString());
         EXPECT_NE(MaterialIcons::codepoint(entry.iconName), 0u);
     }
@@ -88,6 +88,11 @@ TEST(NavigationRegistryTest, EachCallBuildsANewScreenForTheTarget)
     ASSERT_NE(page, nullptr);
     EXPECT_NE(first.get(), second.get());
     EXPECT_EQ(page->title(), QStringLiteral("Reports"));
+    // A page opens a workspace through the targets' table, which the program
+    // (here the test main) hands the registry's screens.
+    std::unique_ptr<QWidget> opened(NavigationTargets::create(NavigationTarget::Reports, inside));
+    ASSERT_NE(qobject_cast<WorkspacePlaceholderPage *>(opened.get()), nullptr);
+    EXPECT_NE(opened.get(), first.get());
 
     // A full-window screen closes back to what it covers.
     PageStack window;

@@ -57,10 +57,8 @@ struct NavigationContext {
     QVariantMap arguments;
 };
 
-// One entry of the registry.
+// One place the dashboard can lead to, as the user sees it.
 struct NavigationEntry {
-    using PageFactory = QWidget *(*)(NavigationTarget target, const NavigationContext &context);
-
     NavigationTarget target;
     // A stable name for the target that never changes with the wording.
     QString key;
@@ -74,16 +72,16 @@ struct NavigationEntry {
     QString permissionKey;
     // Listed in the sidebar; otherwise it opens over the whole window.
     bool inSidebar;
-    // Builds a new screen at every call; none for "Dashboard", which is the
-    // dashboard's own overview.
-    PageFactory factory;
 };
 
-// The one table of navigation targets: key, label, icon, permission and the
-// screen behind each. Workspaces that this build does not have yet answer a
-// placeholder; a real screen plugs in here by giving its target a factory.
-class NavigationRegistry {
+// The one table of navigation targets: key, label, icon and permission. The
+// screens behind them are built above the pages (NavigationRegistry in
+// src/main), which hands its factory over once at start-up; a page that
+// opens another workspace asks here by target and never names that page.
+class NavigationTargets {
 public:
+    using PageFactory = QWidget *(*)(NavigationTarget target, const NavigationContext &context);
+
     // Every entry in enum order.
     static const QList<NavigationEntry> &entries();
     static const NavigationEntry &entry(NavigationTarget target);
@@ -97,7 +95,10 @@ public:
     static std::optional<NavigationTarget> fromLabel(const QString &label);
     static std::optional<NavigationTarget> fromKey(const QString &key);
 
-    // A new screen for the target; null for "Dashboard".
+    // The screens' factory; set once by the program (and the test main).
+    static void installPages(PageFactory factory);
+    // A new screen for the target; null for "Dashboard" and while no factory
+    // is installed.
     static QWidget *create(NavigationTarget target, const NavigationContext &context);
 };
 

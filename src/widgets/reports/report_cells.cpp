@@ -1,4 +1,4 @@
-#include "pages/reports/report_cells.h"
+#include "widgets/reports/report_cells.h"
 
 #include "models/reports/profit_loss_figures.h"
 #include "models/reports/report_row_rules.h"

@@ -1,0 +1,448 @@
+#include "database/customers/customer_balance_count.h"
+
+#include "database/sales/sale_bill_return_projection.h"
+#include "database/sqlite/column_reader.h"
+#include "database/sqlite/statement.h"
+#include "models/customers/customer_account_summary.h"
+#include "models/customers/customer_due_rules.h"
+#include "utils/iso_date.h"
+#include "utils/money.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace erp {
+
+namespace {
+
+// Receipts closer to 0 than this are noise and do not count.
+constexpr double kZeroReceipt = 0.0001;
+
+// Customers asked for at once, well inside SQLite's limit of bound values.
+constexpr qsizetype kIdsPerRead = 500;
+
+// The lenient number reading: a number as it is, a text parsed as a
+// decimal, anything else 0.
+double number(const Statement &row, int column)
+{
+    if (const std::optional<double> value = row.real(column))
+        return *value;
+    if (row.type(column) == Statement::ColumnType::Text)
+        return Lenient::toDouble(QVariant(row.text(column)));
+    return 0.0;
+}
+
+// Status trimmed and upper-cased is "CANCELLED"; the usual stored "ACTIVE"
+// is answered without building a text.
+bool isCancelled(const Statement &row, int column)
+{
+    if (row.isNull(column))
+        return false;
+    if (row.utf8(column) == QByteArrayView("ACTIVE"))
+        return false;
+    return row.text(column).trimmed().toUpper() == QLatin1String("CANCELLED");
+}
+
+// " WHERE <column> IN (?, ...)" for a slice of ids, or nothing for all rows.
+QString among(const QString &column, const QList<qint64> *ids)
+{
+    if (!ids)
+        return {};
+    return QStringLiteral(" WHERE %1 IN (%2)").arg(column, QStringList(ids->size(), QStringLiteral("?")).join(u','));
+}
+
+void bindIds(Statement &statement, const QList<qint64> *ids, int first = 1)
+{
+    if (!ids)
+        return;
+    for (qsizetype i = 0; i < ids->size(); ++i)
+        statement.bind(first + static_cast<int>(i), ids->at(i));
+}
+
+// A file being upgraded may not have every table or column yet.
+bool hasCustomerColumn(const SqlReader &db, const QString &table)
+{
+    return db.tableExists(table) && db.columnSet(table).contains(QStringLiteral("customer_id"));
+}
+
+QString receiptColumns(const SqlReader &db)
+{
+    return ColumnReader::columnsOrNull(
+        db, QStringLiteral("customer_payments"),
+        {QStringLiteral("customer_id"), QStringLiteral("bill_id"), QStringLiteral("amount")});
+}
+
+// id, opening balance and the two places an opening-balance type may be kept.
+QString customerColumns(const SqlReader &db)
+{
+    const QSet<QString> &columns = db.columnSet(QStringLiteral("customers"));
+    auto column = [&columns](const QString &name) {
+        return columns.contains(name) ? SqlReader::quoteIdentifier(name) : QStringLiteral("NULL");
+    };
+    return QStringLiteral("SELECT id, %1, %2, %3 FROM customers")
+        .arg(column(QStringLiteral("opening_balance")), column(QStringLiteral("opening_balance_type")),
+             column(QStringLiteral("balance_type")));
+}
+
+double readOpening(const Statement &row)
+{
+    const double opening = number(row, 1);
+    QString type = row.isNull(2) ? QString() : row.text(2).trimmed();
+    if (type.isEmpty() && !row.isNull(3))
+        type = row.text(3).trimmed();
+    return type.toUpper() == QLatin1String("PAYABLE") ? -opening : opening;
+}
+
+// The closing balances of a set of customers, gathered row by row.
+class BalanceGathering {
+public:
+    struct Bill {
+        qint64 id = 0;
+        qint64 customerId = 0;
+        double grandTotal = 0.0;
+        double recorded = 0.0; // larger of advance_paid and received_amount
+        qint64 receiptedPaise = 0;
+    };
+
+    void addBill(const Bill &bill) { m_bills.push_back(bill); }
+
+    // Bills must all be added first. onAccount: the receipt names no bill
+    // (bill_id NULL); a bill id that is not an integer counts nowhere.
+    void addReceipt(qint64 customerId, bool onAccount, const std::optional<qint64> &billId, double amount)
+    {
+        if (std::abs(amount) <= kZeroReceipt)
+            return;
+        if (!std::isfinite(amount)) {
+            m_unreadable.insert(customerId);
+            return;
+        }
+        if (onAccount) {
+            m_onAccountPaise[customerId] += Money::toPaise(amount);
+            return;
+        }
+        if (!billId)
+            return;
+        // A receipt counts against a bill only when the bill is one of the
+        // same customer's counted bills.
+        Bill *bill = findBill(*billId);
+        if (bill && bill->customerId == customerId)
+            bill->receiptedPaise += Money::toPaise(amount);
+    }
+
+    void addCustomer(qint64 customerId, double opening) { m_customers.emplace_back(customerId, opening); }
+
+    // Posted sales returns of the customer's bills: the returned value
+    // lowers the balance, money refunded for them raises it again.
+    void addReturns(qint64 customerId, qint64 returnedPaise, qint64 refundedPaise)
+    {
+        m_returnPaise[customerId] += returnedPaise - refundedPaise;
+    }
+
+    // Customers in the order added, with their balance in paise.
+    std::vector<std::pair<qint64, qint64>> balancesInPaise() const
+    {
+        std::unordered_set<qint64> unreadable = m_unreadable;
+        std::unordered_map<qint64, qint64> billPart;
+        billPart.reserve(m_customers.size());
+        for (const Bill &bill : m_bills) {
+            if (!std::isfinite(bill.grandTotal) || !std::isfinite(bill.recorded)) {
+                unreadable.insert(bill.customerId);
+                continue;
+            }
+            billPart[bill.customerId] +=
+                Money::toPaise(bill.grandTotal) - std::max(Money::toPaise(bill.recorded), bill.receiptedPaise);
+        }
+        std::vector<std::pair<qint64, qint64>> result;
+        result.reserve(m_customers.size());
+        for (const auto &[customerId, opening] : m_customers) {
+            if (!std::isfinite(opening) || unreadable.count(customerId) > 0) {
+                result.emplace_back(customerId, 0);
+                continue;
+            }
+            qint64 balance = Money::toPaise(opening);
+            if (const auto it = billPart.find(customerId); it != billPart.end())
+                balance += it->second;
+            if (const auto it = m_onAccountPaise.find(customerId); it != m_onAccountPaise.end())
+                balance -= it->second;
+            if (const auto it = m_returnPaise.find(customerId); it != m_returnPaise.end())
+                balance -= it->second;
+            result.emplace_back(customerId, balance);
+        }
+        return result;
+    }
+
+private:
+    Bill *findBill(qint64 billId)
+    {
+        if (!m_indexBuilt) {
+            m_indexBuilt = true;
+            std::sort(m_bills.begin(), m_bills.end(), [](const Bill &a, const Bill &b) { return a.id < b.id; });
+            // Ids are usually dense, so a direct table is both small and fast.
+            const qint64 largest = m_bills.empty() ? 0 : m_bills.back().id;
+            if (!m_bills.empty() && m_bills.front().id >= 0 &&
+                largest <= 4 * static_cast<qint64>(m_bills.size()) + 4096) {
+                m_denseIndex.assign(static_cast<std::size_t>(largest) + 1, -1);
+                for (std::size_t i = 0; i < m_bills.size(); ++i)
+                    m_denseIndex[static_cast<std::size_t>(m_bills[i].id)] = static_cast<qint32>(i);
+            }
+        }
+        if (!m_denseIndex.empty()) {
+            if (billId < 0 || billId >= static_cast<qint64>(m_denseIndex.size()))
+                return nullptr;
+            const qint32 at = m_denseIndex[static_cast<std::size_t>(billId)];
+            return at < 0 ? nullptr : &m_bills[static_cast<std::size_t>(at)];
+        }
+        const auto found = std::lower_bound(m_bills.begin(), m_bills.end(), billId,
+                                            [](const Bill &bill, qint64 id) { return bill.id < id; });
+        return found != m_bills.end() && found->id == billId ? &*found : nullptr;
+    }
+
+    std::vector<Bill> m_bills; // ascending id once a receipt has looked
+    std::vector<qint32> m_denseIndex;
+    bool m_indexBuilt = false;
+    std::unordered_map<qint64, qint64> m_onAccountPaise;
+    std::unordered_map<qint64, qint64> m_returnPaise;
+    std::vector<std::pair<qint64, double>> m_customers; // opening balance as read
+    // Customers with an amount that is not a finite number.
+    std::unordered_set<qint64> m_unreadable;
+};
+
+void gatherBalances(const SqlReader &db, const QList<qint64> *ids, BalanceGathering &gathering)
+{
+    if (hasCustomerColumn(db, QStringLiteral("bills"))) {
+        Statement row(db, QStringLiteral("SELECT %1 FROM bills")
+                                  .arg(ColumnReader::columnsOrNull(
+                                      db, QStringLiteral("bills"),
+                                      {QStringLiteral("id"), QStringLiteral("customer_id"),
+                                       QStringLiteral("bill_status"), QStringLiteral("grand_total"),
+                                       QStringLiteral("advance_paid"), QStringLiteral("received_amount")})) +
+                              among(QStringLiteral("customer_id"), ids));
+        bindIds(row, ids);
+        while (row.next()) {
+            const std::optional<qint64> customerId = row.integer(1);
+            if (!customerId || isCancelled(row, 2))
+                continue;
+            BalanceGathering::Bill bill;
+            bill.id = row.integer(0).value_or(0);
+            bill.customerId = *customerId;
+            bill.grandTotal = number(row, 3);
+            if (!(bill.grandTotal > 0.0))
+                continue;
+            bill.recorded = std::max(number(row, 4), number(row, 5));
+            gathering.addBill(bill);
+        }
+    }
+    if (hasCustomerColumn(db, QStringLiteral("customer_payments"))) {
+        Statement row(db, QStringLiteral("SELECT %1 FROM customer_payments").arg(receiptColumns(db)) +
+                              among(QStringLiteral("customer_id"), ids));
+        bindIds(row, ids);
+        while (row.next()) {
+            if (const std::optional<qint64> customer = row.integer(0))
+                gathering.addReceipt(*customer, row.isNull(1), row.integer(1), number(row, 2));
+        }
+    }
+    if (db.tableExists(QStringLiteral("customers"))) {
+        Statement row(db, customerColumns(db) + among(QStringLiteral("id"), ids));
+        bindIds(row, ids);
+        while (row.next())
+            gathering.addCustomer(row.integer(0).value_or(0), readOpening(row));
+    }
+    if (!db.tableExists(QStringLiteral("document_returns")) || !hasCustomerColumn(db, QStringLiteral("bills")))
+        return;
+    QString sql =
+        QStringLiteral("SELECT b.customer_id, SUM(r.total_paise), SUM(r.refund_paise) FROM document_returns r "
+                       "JOIN bills b ON b.id = r.source_id WHERE r.kind = 'sale' AND r.state = 'posted' "
+                       "AND typeof(b.customer_id) = 'integer' ");
+    if (ids)
+        // A few customers' bills first, each looking up its own notes, not
+        // every note of the file looking up its bill.
+        sql = QStringLiteral("SELECT b.customer_id, SUM(r.total_paise), SUM(r.refund_paise) FROM bills b "
+                             "CROSS JOIN document_returns r ON r.kind = 'sale' AND r.source_id = b.id "
+                             "WHERE r.state = 'posted' AND typeof(b.customer_id) = 'integer' "
+                             "AND b.customer_id IN (%1) ")
+                  .arg(QStringList(ids->size(), QStringLiteral("?")).join(QLatin1Char(',')));
+    Statement row(db, sql + QStringLiteral("GROUP BY b.customer_id"));
+    bindIds(row, ids);
+    while (row.next())
+        gathering.addReturns(row.integer(0).value_or(0), row.integer(1).value_or(0), row.integer(2).value_or(0));
+}
+
+// SQL true for a sales bill `b` with posted returns or applied return credit,
+// matched by id as the return projection matches a bill.
+QString hasReturns(const SqlReader &reader)
+{
+    QStringList tests;
+    if (reader.tableExists(QStringLiteral("document_returns")))
+        tests.append(QStringLiteral("EXISTS (SELECT 1 FROM document_returns r WHERE r.kind = 'sale' AND "
+                                    "r.source_id = b.id AND r.state = 'posted')"));
+    if (reader.tableExists(QStringLiteral("return_credit_allocations")))
+        tests.append(QStringLiteral("EXISTS (SELECT 1 FROM return_credit_allocations a WHERE a.kind = 'sale' AND "
+                                    "a.target_id = b.id)"));
+    return tests.isEmpty() ? QStringLiteral("0") : tests.join(QStringLiteral(" OR "));
+}
+
+// The bill a receipt's bill_id names. Receipts match bills by the text of
+// the id, and a bill id is an integer: a stored integer names that bill, any
+// other value the bill whose id reads as exactly its text ("12" or 12.0 names
+// bill 12, " 12" none).
+std::optional<qint64> namedBill(const Statement &row, int column)
+{
+    if (const std::optional<qint64> id = row.integer(column))
+        return id;
+    const QString text = Lenient::toText(ColumnReader::value(row, column));
+    bool ok = false;
+    const qint64 id = text.toLongLong(&ok);
+    if (!ok || QString::number(id) != text)
+        return std::nullopt;
+    return id;
+}
+
+// The oldest owing bill and the number of owing bills of each customer.
+void gatherOwingBills(const SqlReader &db, const QList<qint64> *ids, QHash<qint64, CustomerBalanceFigures> &figures)
+{
+    struct Bill {
+        qint64 customerId = 0;
+        QVariant id;
+        double grandTotal = 0.0;
+        double advancePaid = 0.0;
+        double receivedAmount = 0.0;
+        QVariant billDate;
+        QVariant dueDate;
+        QVariant netTotal;
+        QVariant returnCredit;
+    };
+    std::vector<Bill> bills;
+    // Each counted bill's customer and its receipts summed in payment order.
+    struct Receipted {
+        qint64 customerId = 0;
+        double amount = 0.0;
+    };
+    QHash<qint64, Receipted> receipted;
+    // Bills with posted returns or applied return credit owe less; only
+    // those few go through the return projection.
+    Rows withReturns;
+    std::vector<std::size_t> withReturnsAt;
+    if (!hasCustomerColumn(db, QStringLiteral("bills")))
+        return;
+    Statement billRow(db, QStringLiteral("SELECT %1, %2 FROM bills b")
+                                  .arg(ColumnReader::columnsOrNull(
+                                           db, QStringLiteral("bills"),
+                                           {QStringLiteral("id"), QStringLiteral("customer_id"),
+                                            QStringLiteral("bill_status"), QStringLiteral("grand_total"),
+                                            QStringLiteral("advance_paid"), QStringLiteral("received_amount"),
+                                            QStringLiteral("bill_date"), QStringLiteral("due_date"),
+                                            QStringLiteral("net_total"), QStringLiteral("return_credit_applied")}),
+                                       hasReturns(db)) +
+                              among(QStringLiteral("customer_id"), ids));
+    bindIds(billRow, ids);
+    while (billRow.next()) {
+        Bill bill;
+        bill.grandTotal = ColumnReader::number(billRow, 3);
+        if (!CustomerAccountSummary::isActiveBill(ColumnReader::value(billRow, 2), bill.grandTotal))
+            continue;
+        const std::optional<qint64> customerId = billRow.integer(1);
+        if (!customerId)
+            continue;
+        bill.id = ColumnReader::value(billRow, 0);
+        bill.customerId = *customerId;
+        bill.advancePaid = ColumnReader::number(billRow, 4);
+        bill.receivedAmount = ColumnReader::number(billRow, 5);
+        bill.billDate = ColumnReader::value(billRow, 6);
+        bill.dueDate = ColumnReader::value(billRow, 7);
+        bill.netTotal = ColumnReader::value(billRow, 8);
+        bill.returnCredit = ColumnReader::value(billRow, 9);
+        receipted.insert(bill.id.toLongLong(), {bill.customerId, 0.0});
+        if (billRow.integer(10).value_or(0) != 0) {
+            withReturns.append(QVariantMap{{QStringLiteral("id"), bill.id},
+                                           {QStringLiteral("grand_total"), bill.grandTotal},
+                                           {QStringLiteral("advance_paid"), bill.advancePaid},
+                                           {QStringLiteral("received_amount"), bill.receivedAmount}});
+            withReturnsAt.push_back(bills.size());
+        }
+        bills.push_back(std::move(bill));
+    }
+    const Rows projected = withReturns.isEmpty() ? Rows() : SaleBillReturnProjection::project(db, withReturns);
+    for (qsizetype i = 0; i < projected.size(); ++i) {
+        const Row &row = projected.at(i);
+        Bill &bill = bills[withReturnsAt[static_cast<std::size_t>(i)]];
+        if (row.contains(QStringLiteral("net_total")))
+            bill.netTotal = row.value(QStringLiteral("net_total"));
+        if (row.contains(QStringLiteral("return_credit_applied")))
+            bill.returnCredit = row.value(QStringLiteral("return_credit_applied"));
+    }
+
+    // Receipts within 0.0001 of zero, and receipts naming a bill that is not
+    // one of the customer's counted bills, do not count.
+    if (!hasCustomerColumn(db, QStringLiteral("customer_payments")))
+        return;
+    const bool dated = db.columnSet(QStringLiteral("customer_payments")).contains(QStringLiteral("payment_date"));
+    Statement receiptRow(
+        db, QStringLiteral("SELECT %1 FROM customer_payments").arg(receiptColumns(db)) +
+                among(QStringLiteral("customer_id"), ids) +
+                (dated ? QStringLiteral(" ORDER BY payment_date ASC, id ASC") : QStringLiteral(" ORDER BY id ASC")));
+    bindIds(receiptRow, ids);
+    while (receiptRow.next()) {
+        const std::optional<qint64> billId = namedBill(receiptRow, 1);
+        if (!billId)
+            continue;
+        const double amount = ColumnReader::number(receiptRow, 2);
+        if (std::abs(amount) <= CustomerAccountSummary::kZeroReceipt)
+            continue;
+        const auto bill = receipted.find(*billId);
+        if (bill != receipted.end() && bill->customerId == ColumnReader::value(receiptRow, 0).toLongLong())
+            bill->amount += amount;
+    }
+
+    for (const Bill &bill : bills) {
+        const auto customer = figures.find(bill.customerId);
+        if (customer == figures.end())
+            continue;
+        const double total = Lenient::isPresent(bill.netTotal) ? Lenient::toDouble(bill.netTotal) : bill.grandTotal;
+        const double received =
+            CustomerDueRules::receivedAmount(Lenient::isPresent(bill.id), bill.advancePaid, bill.receivedAmount,
+                                             receipted.value(bill.id.toLongLong()).amount);
+        if (CustomerDueRules::dueAmount(total, received, Lenient::toDouble(bill.returnCredit)) <= Money::kTolerance)
+            continue;
+        ++customer->unpaidBills;
+        // The age counts from the due date, else the bill date.
+        const bool hasDueDate = Lenient::isPresent(bill.dueDate) && !bill.dueDate.toString().trimmed().isEmpty();
+        const std::optional<QDate> date = IsoDate::parseDate(hasDueDate ? bill.dueDate : bill.billDate);
+        if (date && (!customer->oldestDue || *date < *customer->oldestDue))
+            customer->oldestDue = date;
+    }
+}
+
+QHash<qint64, CustomerBalanceFigures> count(const SqlReader &db, const QList<qint64> *ids)
+{
+    BalanceGathering gathering;
+    gatherBalances(db, ids, gathering);
+    QHash<qint64, CustomerBalanceFigures> figures;
+    for (const auto &[customerId, paise] : gathering.balancesInPaise())
+        figures[customerId].balancePaise = paise;
+    gatherOwingBills(db, ids, figures);
+    return figures;
+}
+
+} // namespace
+
+QHash<qint64, CustomerBalanceFigures> CustomerBalanceCount::all(const SqlReader &db)
+{
+    return count(db, nullptr);
+}
+
+QHash<qint64, CustomerBalanceFigures> CustomerBalanceCount::of(const SqlReader &db, const QList<qint64> &customerIds)
+{
+    QHash<qint64, CustomerBalanceFigures> figures;
+    for (qsizetype at = 0; at < customerIds.size(); at += kIdsPerRead) {
+        const QList<qint64> slice = customerIds.mid(at, kIdsPerRead);
+        figures.insert(count(db, &slice));
+    }
+    return figures;
+}
+
+} // namespace erp

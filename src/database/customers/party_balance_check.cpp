@@ -1,0 +1,140 @@
+#include "database/customers/party_balance_check.h"
+
+#include "database/customers/customer_balance_count.h"
+#include "database/customers/party_balance_ledger.h"
+#include "database/purchases/supplier_account_store.h"
+#include "database/sqlite/statement.h"
+#include "utils/iso_date.h"
+#include "utils/money.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace erp {
+
+namespace {
+
+QString dateText(const std::optional<QDate> &date)
+{
+    return date ? IsoDate::toIsoDate(*date) : QStringLiteral("none");
+}
+
+QString customerText(const CustomerBalanceFigures &figures)
+{
+    return QStringLiteral("balance %1 paise, oldest due %2, %3 owing bills")
+        .arg(figures.balancePaise)
+        .arg(dateText(figures.oldestDue))
+        .arg(figures.unpaidBills);
+}
+
+void compareCustomers(const SqlReader &db, QStringList &differences)
+{
+    const QList<qint64> pending = PartyBalanceLedger::pendingCustomers(db);
+    QHash<qint64, CustomerBalanceFigures> kept;
+    Statement row(db, QStringLiteral("SELECT customer_id, balance_paise, oldest_due_date, unpaid_bills "
+                                     "FROM customer_balances"));
+    while (row.next()) {
+        CustomerBalanceFigures figures;
+        figures.balancePaise = row.integer(1).value_or(0);
+        if (!row.isNull(2))
+            figures.oldestDue = IsoDate::parseDate(row.text(2));
+        figures.unpaidBills = static_cast<int>(row.integer(3).value_or(0));
+        kept.insert(row.integer(0).value_or(0), figures);
+    }
+    const QHash<qint64, CustomerBalanceFigures> counted = CustomerBalanceCount::all(db);
+    QSet<qint64> ids;
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+        ids.insert(it.key());
+    for (auto it = counted.cbegin(); it != counted.cend(); ++it) {
+        if (it.value().balancePaise != 0 || it.value().unpaidBills != 0)
+            ids.insert(it.key());
+    }
+    QList<qint64> sorted(ids.cbegin(), ids.cend());
+    std::sort(sorted.begin(), sorted.end());
+    for (qint64 id : std::as_const(sorted)) {
+        if (pending.contains(id))
+            continue;
+        const CustomerBalanceFigures keptFigures = kept.value(id);
+        const CustomerBalanceFigures countedFigures = counted.value(id);
+        if (!(keptFigures == countedFigures))
+            differences.append(QStringLiteral("customer %1: kept %2, counted %3")
+                                   .arg(id)
+                                   .arg(customerText(keptFigures), customerText(countedFigures)));
+    }
+}
+
+void compareSuppliers(const SqlReader &db, QStringList &differences)
+{
+    const QList<qint64> pending = PartyBalanceLedger::pendingSuppliers(db);
+    struct Figures {
+        double opening = 0.0;
+        double purchases = 0.0;
+        double paid = 0.0;
+        qint64 balancePaise = 0;
+    };
+    QHash<qint64, Figures> kept;
+    for (const Row &row : db.rawQuery(QStringLiteral("SELECT * FROM supplier_balances"))) {
+        kept.insert(row.value(QStringLiteral("supplier_id")).toLongLong(),
+                    {row.value(QStringLiteral("opening_balance")).toDouble(),
+                     row.value(QStringLiteral("purchases")).toDouble(), row.value(QStringLiteral("paid")).toDouble(),
+                     row.value(QStringLiteral("balance_paise")).toLongLong()});
+    }
+    const QHash<qint64, SupplierPeriodSums> sums = SupplierAccountStore::periodSums(
+        db, QStringLiteral("0001-01-01T00:00:00.000"), QStringLiteral("9999-12-31T23:59:59.999"));
+    QHash<qint64, Figures> counted;
+    if (db.tableExists(QStringLiteral("suppliers"))) {
+        for (const Row &row : db.rawQuery(QStringLiteral("SELECT * FROM suppliers")))
+            counted[row.value(QStringLiteral("id")).toLongLong()].opening =
+                Lenient::toDouble(row.value(QStringLiteral("opening_balance")));
+    }
+    for (auto it = sums.cbegin(); it != sums.cend(); ++it) {
+        Figures &figures = counted[it.key()];
+        figures.purchases = it.value().purchasesWithin;
+        figures.paid = it.value().paidWithin;
+    }
+    for (auto it = counted.begin(); it != counted.end(); ++it)
+        it->balancePaise = Money::toPaise(it->opening + it->purchases - it->paid);
+    QSet<qint64> ids;
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+        ids.insert(it.key());
+    for (auto it = counted.cbegin(); it != counted.cend(); ++it)
+        ids.insert(it.key());
+    QList<qint64> sorted(ids.cbegin(), ids.cend());
+    std::sort(sorted.begin(), sorted.end());
+    auto text = [](const Figures &f) {
+        return QStringLiteral("opening %1, purchases %2, paid %3, balance %4 paise")
+            .arg(f.opening)
+            .arg(f.purchases)
+            .arg(f.paid)
+            .arg(f.balancePaise);
+    };
+    for (qint64 id : std::as_const(sorted)) {
+        if (pending.contains(id))
+            continue;
+        const auto keptAt = kept.constFind(id);
+        const auto countedAt = counted.constFind(id);
+        const Figures a = keptAt == kept.cend() ? Figures{} : *keptAt;
+        const Figures b = countedAt == counted.cend() ? Figures{} : *countedAt;
+        const bool same = (keptAt == kept.cend()) == (countedAt == counted.cend()) &&
+                          std::abs(a.opening - b.opening) < 1e-9 && std::abs(a.purchases - b.purchases) < 1e-6 &&
+                          std::abs(a.paid - b.paid) < 1e-6 && a.balancePaise == b.balancePaise;
+        if (!same)
+            differences.append(QStringLiteral("supplier %1: kept %2, counted %3").arg(id).arg(text(a), text(b)));
+    }
+}
+
+} // namespace
+
+QStringList PartyBalanceCheck::differences(const SqlReader &db)
+{
+    QStringList differences;
+    if (!db.tableExists(QStringLiteral("customer_balances")) || !db.tableExists(QStringLiteral("supplier_balances")))
+        return differences;
+    compareCustomers(db, differences);
+    compareSuppliers(db, differences);
+    return differences;
+}
+
+} // namespace erp

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QStringList>
+
+namespace erp {
+
+class SqlReader;
+
+// The recount that keeps the parties' kept figures honest: every customer's
+// and supplier's figures counted again from the base rows with the plain
+// rules, compared with customer_balances and supplier_balances. Parties
+// written on a connection that keeps no figures, not counted again yet, are
+// left out: every reader counts those from their rows.
+class PartyBalanceCheck {
+public:
+    // One line per party whose kept figures differ; empty when all agree
+    // (and for a file without kept figures).
+    static QStringList differences(const SqlReader &db);
+};
+
+} // namespace erp

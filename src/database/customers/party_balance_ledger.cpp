@@ -1,0 +1,189 @@
+#include "database/customers/party_balance_ledger.h"
+
+#include "database/customers/customer_balance_count.h"
+#include "database/purchases/supplier_account_store.h"
+#include "database/sqlite/database.h"
+#include "database/sqlite/statement.h"
+#include "utils/iso_date.h"
+#include "utils/money.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace erp {
+
+namespace {
+
+const QString kChanges = QStringLiteral("party_balance_changes");
+const QString kCustomerBalances = QStringLiteral("customer_balances");
+const QString kSupplierBalances = QStringLiteral("supplier_balances");
+
+// Every dated row counts: the moment texts of the year 1 and the year 9999.
+const QString kFirstMoment = QStringLiteral("0001-01-01T00:00:00.000");
+const QString kLastMoment = QStringLiteral("9999-12-31T23:59:59.999");
+
+bool kept(const SqlReader &db)
+{
+    return db.tableExists(kCustomerBalances) && db.tableExists(kSupplierBalances);
+}
+
+QList<qint64> pending(const SqlReader &db, int kind)
+{
+    QList<qint64> ids;
+    if (!db.tableExists(kChanges))
+        return ids;
+    Statement row(db, QStringLiteral("SELECT DISTINCT party_id FROM party_balance_changes WHERE kind = ? "
+                                     "ORDER BY party_id"));
+    row.bind(1, kind);
+    while (row.next())
+        ids.append(row.integer(0).value_or(0));
+    return ids;
+}
+
+// Only a customer with something to show keeps a row.
+void writeCustomer(SqlExecutor &db, qint64 customerId, const CustomerBalanceFigures &figures)
+{
+    if (figures.balancePaise == 0 && figures.unpaidBills == 0) {
+        db.execute(QStringLiteral("DELETE FROM customer_balances WHERE customer_id = ?"), {customerId});
+        return;
+    }
+    db.execute(QStringLiteral("INSERT OR REPLACE INTO customer_balances (customer_id, balance_paise, "
+                              "oldest_due_date, unpaid_bills) VALUES (?, ?, ?, ?)"),
+               {customerId, figures.balancePaise,
+                figures.oldestDue ? QVariant(IsoDate::toIsoDate(*figures.oldestDue)) : QVariant(),
+                figures.unpaidBills});
+}
+
+void writeCustomers(SqlExecutor &db, const QList<qint64> &customerIds)
+{
+    const QHash<qint64, CustomerBalanceFigures> figures = CustomerBalanceCount::of(db, customerIds);
+    for (qint64 id : customerIds)
+        writeCustomer(db, id, figures.value(id));
+}
+
+QHash<qint64, double> supplierOpenings(const SqlReader &db, const QList<qint64> *ids)
+{
+    QHash<qint64, double> openings;
+    if (!db.tableExists(QStringLiteral("suppliers")))
+        return openings;
+    const bool hasOpening = db.columnSet(QStringLiteral("suppliers")).contains(QStringLiteral("opening_balance"));
+    const QString sql = QStringLiteral("SELECT id, %1 FROM suppliers")
+                            .arg(hasOpening ? QStringLiteral("opening_balance") : QStringLiteral("NULL"));
+    if (!ids) {
+        for (const Row &row : db.rawQuery(sql))
+            openings.insert(row.value(QStringLiteral("id")).toLongLong(),
+                            Lenient::toDouble(row.value(QStringLiteral("opening_balance"))));
+        return openings;
+    }
+    for (qint64 id : *ids) {
+        const Rows rows = db.rawQuery(sql + QStringLiteral(" WHERE id = ?"), {id});
+        if (!rows.isEmpty())
+            openings.insert(id, Lenient::toDouble(rows.first().value(QStringLiteral("opening_balance"))));
+    }
+    return openings;
+}
+
+// A supplier row or a supplier id on any bill, payment or return keeps a row.
+void writeSuppliers(SqlExecutor &db, const QList<qint64> *ids)
+{
+    const QHash<qint64, double> openings = supplierOpenings(db, ids);
+    const QHash<qint64, SupplierPeriodSums> sums = SupplierAccountStore::periodSums(db, kFirstMoment, kLastMoment, ids);
+    QSet<qint64> suppliers;
+    if (ids) {
+        for (qint64 id : *ids)
+            suppliers.insert(id);
+    } else {
+        for (auto it = openings.cbegin(); it != openings.cend(); ++it)
+            suppliers.insert(it.key());
+        for (auto it = sums.cbegin(); it != sums.cend(); ++it)
+            suppliers.insert(it.key());
+    }
+    for (qint64 id : std::as_const(suppliers)) {
+        const auto sum = sums.constFind(id);
+        if (!openings.contains(id) && sum == sums.cend()) {
+            db.execute(QStringLiteral("DELETE FROM supplier_balances WHERE supplier_id = ?"), {id});
+            continue;
+        }
+        const double purchases = sum == sums.cend() ? 0.0 : sum->purchasesWithin;
+        const double paid = sum == sums.cend() ? 0.0 : sum->paidWithin;
+        const double opening = openings.value(id);
+        db.execute(QStringLiteral("INSERT OR REPLACE INTO supplier_balances (supplier_id, opening_balance, "
+                                  "purchases, paid, balance_paise) VALUES (?, ?, ?, ?, ?)"),
+                   {id, opening, purchases, paid, Money::toPaise(opening + purchases - paid)});
+    }
+}
+
+void rebuildAll(SqlExecutor &db)
+{
+    db.execute(QStringLiteral("DELETE FROM customer_balances"));
+    const QHash<qint64, CustomerBalanceFigures> figures = CustomerBalanceCount::all(db);
+    QList<qint64> ids = figures.keys();
+    std::sort(ids.begin(), ids.end());
+    for (qint64 id : std::as_const(ids))
+        writeCustomer(db, id, figures.value(id));
+    db.execute(QStringLiteral("DELETE FROM supplier_balances"));
+    writeSuppliers(db, nullptr);
+    db.execute(QStringLiteral("DELETE FROM party_balance_changes"));
+}
+
+} // namespace
+
+void PartyBalanceLedger::customersChanged(Transaction &txn, const QList<qint64> &customerIds)
+{
+    if (!customerIds.isEmpty() && kept(txn))
+        writeCustomers(txn, customerIds);
+}
+
+void PartyBalanceLedger::suppliersChanged(Transaction &txn, const QList<qint64> &supplierIds)
+{
+    if (!supplierIds.isEmpty() && kept(txn))
+        writeSuppliers(txn, &supplierIds);
+}
+
+void PartyBalanceLedger::rebuild(Transaction &txn)
+{
+    rebuild(static_cast<SqlExecutor &>(txn));
+}
+
+void PartyBalanceLedger::rebuild(SqlExecutor &db)
+{
+    if (kept(db))
+        rebuildAll(db);
+}
+
+void PartyBalanceLedger::settle(SqlExecutor &db)
+{
+    if (!kept(db) || !db.tableExists(kChanges))
+        return;
+    if (!db.rawQuery(QStringLiteral("SELECT 1 FROM party_balance_changes LIMIT 1")).isEmpty()) {
+        const QList<qint64> customers = pending(db, kCustomer);
+        const QList<qint64> suppliers = pending(db, kSupplier);
+        if (customers.size() + suppliers.size() > kMaxIncrementalParties) {
+            rebuildAll(db);
+            return;
+        }
+        if (!customers.isEmpty())
+            writeCustomers(db, customers);
+        if (!suppliers.isEmpty())
+            writeSuppliers(db, &suppliers);
+        db.execute(QStringLiteral("DELETE FROM party_balance_changes"));
+    }
+}
+
+void PartyBalanceLedger::attach(Database &db)
+{
+    db.setBeforeCommit([](Transaction &txn) { settle(txn); });
+}
+
+QList<qint64> PartyBalanceLedger::pendingCustomers(const SqlReader &db)
+{
+    return pending(db, kCustomer);
+}
+
+QList<qint64> PartyBalanceLedger::pendingSuppliers(const SqlReader &db)
+{
+    return pending(db, kSupplier);
+}
+
+} // namespace erp

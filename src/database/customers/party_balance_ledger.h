@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QList>
+#include <QtGlobal>
+
+namespace erp {
+
+class Database;
+class SqlExecutor;
+class SqlReader;
+class Transaction;
+
+// The writer of the parties' kept figures: each customer's balance, oldest
+// owing bill and owing-bill count (customer_balances), and each supplier's
+// dated purchases, payments and balance (supplier_balances), counted from the
+// base rows with the rules the screens show (CustomerBalanceCount,
+// SupplierAccountStore).
+//
+// The file's own triggers name in party_balance_changes every customer and
+// supplier whose bills, receipts, payments, return notes or master row a
+// statement touched; settle() counts those parties again inside the same
+// transaction. attach() makes a connection settle before each commit that
+// wrote, so no writer, sync download or import can leave a figure behind.
+class PartyBalanceLedger {
+public:
+    // Changed parties beyond this number are cheaper to count afresh.
+    static constexpr int kMaxIncrementalParties = 2000;
+
+    // Counts these customers' (suppliers') figures again and writes them.
+    static void customersChanged(Transaction &txn, const QList<qint64> &customerIds);
+    static void suppliersChanged(Transaction &txn, const QList<qint64> &supplierIds);
+    // Counts every party afresh (a restore, a staged import, a version step).
+    static void rebuild(Transaction &txn);
+    static void rebuild(SqlExecutor &db);
+
+    // Counts the parties the triggers named, then forgets them.
+    static void settle(SqlExecutor &db);
+    // From now on every commit of this connection that wrote settles first.
+    static void attach(Database &db);
+
+    // Parties named by the triggers and not yet counted again (a write made
+    // on a connection that is not attached); readers count them afresh.
+    static QList<qint64> pendingCustomers(const SqlReader &db);
+    static QList<qint64> pendingSuppliers(const SqlReader &db);
+
+    // party_balance_changes.kind
+    static constexpr int kCustomer = 1;
+    static constexpr int kSupplier = 2;
+};
+
+} // namespace erp

@@ -1,0 +1,12 @@
+#include "database/schema/migration_steps.h"
+
+#include "database/schema/party_balance_schema.h"
+
+namespace erp {
+
+void migratePartyBalances(SqlExecutor &db)
+{
+    PartyBalanceSchema::ensure(db);
+}
+
+} // namespace erp

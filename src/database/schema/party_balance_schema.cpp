@@ -1,0 +1,177 @@
+#include "database/schema/party_balance_schema.h"
+
+#include "database/customers/party_balance_ledger.h"
+#include "database/sqlite/sql_executor.h"
+
+#include <QSet>
+#include <QStringList>
+
+namespace erp {
+
+namespace {
+
+// One source of changed parties: a table, and for a row of it (OLD or NEW)
+// the SELECT that names the parties it touches.
+struct ChangeSource {
+    const char *table;
+    // The columns whose update can move a figure; other updates (sync marks,
+    // names) leave the figures alone.
+    const char *watched;
+    QString (*parties)(const QString &row);
+};
+
+QString customerColumn(const QString &row, const char *column)
+{
+    return QStringLiteral("SELECT %1, %2.%3 WHERE typeof(%2.%3) = 'integer'")
+        .arg(PartyBalanceLedger::kCustomer)
+        .arg(row, QLatin1String(column));
+}
+
+QString supplierColumn(const QString &row, const char *column)
+{
+    return QStringLiteral("SELECT %1, %2.%3 WHERE typeof(%2.%3) = 'integer'")
+        .arg(PartyBalanceLedger::kSupplier)
+        .arg(row, QLatin1String(column));
+}
+
+// The customer of a sales bill a row names.
+QString billCustomer(const QString &row, const char *billColumn, const QString &condition)
+{
+    return QStringLiteral("SELECT %1, b.customer_id FROM bills b WHERE b.id = %2.%3 AND %4 "
+                          "AND typeof(b.customer_id) = 'integer'")
+        .arg(PartyBalanceLedger::kCustomer)
+        .arg(row, QLatin1String(billColumn), condition);
+}
+
+const ChangeSource kSources[] = {
+    {"bills",
+     "id,customer_id,bill_status,grand_total,advance_paid,received_amount,bill_date,due_date,net_total,return_credit_"
+     "applied",
+     [](const QString &row) { return customerColumn(row, "customer_id"); }},
+    // A receipt moves its customer's figures, and through the return figures
+    // the figures of the customer whose bill it names.
+    {"customer_payments", "id,customer_id,bill_id,amount,payment_date",
+     [](const QString &row) {
+         return customerColumn(row, "customer_id") + QStringLiteral(" UNION ALL ") +
+                billCustomer(row, "bill_id", QStringLiteral("1"));
+     }},
+    {"customers", "id,opening_balance,opening_balance_type,balance_type",
+     [](const QString &row) { return customerColumn(row, "id"); }},
+    {"document_returns", "kind,source_id,party_id,state,total_paise,refund_paise,return_date",
+     [](const QString &row) {
+         return billCustomer(row, "source_id", row + QStringLiteral(".kind = 'sale'")) + QStringLiteral(" UNION ALL ") +
+                supplierColumn(row, "party_id") + QStringLiteral(" AND %1.kind = 'purchase'").arg(row);
+     }},
+    {"return_credit_allocations", "kind,target_id,amount_paise",
+     [](const QString &row) { return billCustomer(row, "target_id", row + QStringLiteral(".kind = 'sale'")); }},
+    {"purchase_bills", "id,supplier_id,grand_total,bill_status,purchase_date",
+     [](const QString &row) { return supplierColumn(row, "supplier_id"); }},
+    {"supplier_payments", "id,supplier_id,amount,payment_date",
+     [](const QString &row) { return supplierColumn(row, "supplier_id"); }},
+    {"suppliers", "id,opening_balance", [](const QString &row) { return supplierColumn(row, "id"); }},
+};
+
+// The columns each named row must have for its trigger to be made.
+bool hasColumns(SqlExecutor &db, const QString &table, const QString &sql)
+{
+    const QSet<QString> &columns = db.columnSet(table);
+    for (const QString &row : {QStringLiteral("NEW."), QStringLiteral("OLD.")}) {
+        qsizetype at = 0;
+        while ((at = sql.indexOf(row, at)) >= 0) {
+            at += row.size();
+            qsizetype end = at;
+            while (end < sql.size() && (sql.at(end).isLetterOrNumber() || sql.at(end) == QLatin1Char('_')))
+                ++end;
+            if (!columns.contains(sql.mid(at, end - at)))
+                return false;
+        }
+    }
+    return true;
+}
+
+void ensureTriggers(SqlExecutor &db)
+{
+    for (const ChangeSource &source : kSources) {
+        const QString table = QString::fromLatin1(source.table);
+        if (!db.tableExists(table))
+            continue;
+        const QSet<QString> &columns = db.columnSet(table);
+        QStringList watched;
+        for (const QString &column : QString::fromLatin1(source.watched).split(QLatin1Char(','))) {
+            if (columns.contains(column))
+                watched.append(column);
+        }
+        auto record = [&source](const char *row) {
+            return QStringLiteral("INSERT INTO party_balance_changes (kind, party_id) %1;")
+                .arg(source.parties(QString::fromLatin1(row)));
+        };
+        const struct {
+            const char *name;
+            QString event;
+            QString body;
+        } events[] = {
+            {"insert", QStringLiteral("INSERT"), record("NEW")},
+            {"update", QStringLiteral("UPDATE OF ") + watched.join(QStringLiteral(", ")),
+             record("OLD") + record("NEW")},
+            {"delete", QStringLiteral("DELETE"), record("OLD")},
+        };
+        for (const auto &event : events) {
+            if (!hasColumns(db, table, event.body))
+                continue;
+            const QString name = QStringLiteral("party_balance_%1_%2").arg(table, QLatin1String(event.name));
+            const QString sql =
+                QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 BEGIN %4 END")
+                    .arg(SqlReader::quoteIdentifier(name), event.event, SqlReader::quoteIdentifier(table), event.body);
+            // A trigger made before a watched column was added is made again.
+            const QString stored =
+                db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?"), {name})
+                    .toString();
+            if (stored == sql)
+                continue;
+            if (!stored.isEmpty())
+                db.execute(QStringLiteral("DROP TRIGGER %1").arg(SqlReader::quoteIdentifier(name)));
+            db.execute(sql);
+        }
+    }
+}
+
+// The supplier list reads a period's rows by their date text and every row
+// whose date text is not plain; these hold the latter few.
+void ensureIrregularDateIndexes(SqlExecutor &db)
+{
+    const struct {
+        const char *table;
+        const char *column;
+    } dated[] = {{"purchase_bills", "purchase_date"}, {"supplier_payments", "payment_date"}};
+    for (const auto &entry : dated) {
+        const QString table = QString::fromLatin1(entry.table);
+        const QString column = QString::fromLatin1(entry.column);
+        if (!db.tableExists(table) || !db.columnSet(table).contains(column))
+            continue;
+        db.execute(
+            QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(%3) WHERE NOT (%3 GLOB "
+                           "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*')")
+                .arg(SqlReader::quoteIdentifier(QStringLiteral("idx_%1_irregular_date").arg(table)), table, column));
+    }
+}
+
+} // namespace
+
+void PartyBalanceSchema::ensure(SqlExecutor &db)
+{
+    const bool fresh =
+        !db.tableExists(QStringLiteral("customer_balances")) || !db.tableExists(QStringLiteral("supplier_balances"));
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS party_balance_changes (kind INTEGER NOT NULL, "
+                              "party_id INTEGER NOT NULL)"));
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS customer_balances (customer_id INTEGER PRIMARY KEY, "
+                              "balance_paise INTEGER NOT NULL, oldest_due_date TEXT, unpaid_bills INTEGER NOT NULL)"));
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS supplier_balances (supplier_id INTEGER PRIMARY KEY, "
+                              "opening_balance REAL NOT NULL, purchases REAL NOT NULL, paid REAL NOT NULL, "
+                              "balance_paise INTEGER NOT NULL)"));
+    ensureTriggers(db);
+    ensureIrregularDateIndexes(db);
+    if (fresh)
+        PartyBalanceLedger::rebuild(db);
+}
+
+} // namespace erp

@@ -1,0 +1,191 @@
+#include "database/customers/customer_balance_count.h"
+#include "database/customers/party_balance_check.h"
+#include "database/customers/party_balance_ledger.h"
+#include "database/schema/party_balance_schema.h"
+#include "support/database_fixtures.h"
+#include "support/purchase_fixture.h"
+
+#include <QFile>
+
+#include <functional>
+
+namespace erp::test {
+namespace {
+
+class PartyBalanceLedgerTest : public PurchaseDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        PurchaseDatabaseTest::SetUp();
+        customer = addCustomer(QStringLiteral("Ravi Kumar"), QStringLiteral("9876543210"));
+    }
+
+    static bool names(const QStringList &differences, const QString &party)
+    {
+        for (const QString &line : differences) {
+            if (line.startsWith(party + QLatin1Char(':')))
+                return true;
+        }
+        return false;
+    }
+
+    qint64 customer = 0;
+};
+
+// Each kind of money row, written once with the file's change record in place
+// and once with it taken away (a writer the ledger never hears of): the
+// recount agrees with the kept figures in the first case and names the party
+// in the second.
+TEST_F(PartyBalanceLedgerTest, TheRecountFindsEveryWriteTheLedgerMissed)
+{
+    struct Case {
+        const char *name;
+        const char *trigger;
+        bool supplier;
+        std::function<void(Database &, qint64 party, int round)> write;
+    };
+    const Case cases[] = {
+        {"sales bill", "party_balance_bills_insert", false,
+         [](Database &file, qint64 party, int round) {
+             insert(file, QStringLiteral("bills"),
+                    map({{"bill_number", QStringLiteral("GST-T%1").arg(round)},
+                         {"bill_type", QStringLiteral("GST")},
+                         {"customer_id", party},
+                         {"bill_date", QStringLiteral("2026-04-10")},
+                         {"grand_total", 1180.0}}));
+         }},
+        {"receipt on account", "party_balance_customer_payments_insert", false,
+         [](Database &file, qint64 party, int round) {
+             insert(file, QStringLiteral("customer_payments"),
+                    map({{"receipt_number", QStringLiteral("REC-T%1").arg(round)},
+                         {"customer_id", party},
+                         {"payment_date", QStringLiteral("2026-04-11")},
+                         {"amount", 250.0}}));
+         }},
+        {"customer opening balance", "party_balance_customers_update", false,
+         [](Database &file, qint64 party, int round) {
+             update(file, QStringLiteral("customers"), map({{"opening_balance", 300.0 + round}}),
+                    QStringLiteral("id = ?"), {party});
+         }},
+        {"purchase bill", "party_balance_purchase_bills_insert", true,
+         [](Database &file, qint64 party, int round) {
+             insert(file, QStringLiteral("purchase_bills"),
+                    map({{"purchase_number", QStringLiteral("PUR-T%1").arg(round)},
+                         {"purchase_date", QStringLiteral("2027-02-10")},
+                         {"supplier_id", party},
+                         {"grand_total", 4720.0}}));
+         }},
+        {"supplier payment", "party_balance_supplier_payments_insert", true,
+         [](Database &file, qint64 party, int round) {
+             insert(file, QStringLiteral("supplier_payments"),
+                    map({{"receipt_number", QStringLiteral("SPAY-T%1").arg(round)},
+                         {"supplier_id", party},
+                         {"payment_date", QStringLiteral("2027-02-11")},
+                         {"amount", 1000.0}}));
+         }},
+        {"supplier opening balance", "party_balance_suppliers_update", true,
+         [](Database &file, qint64 party, int round) {
+             update(file, QStringLiteral("suppliers"), map({{"opening_balance", 500.0 + round}}),
+                    QStringLiteral("id = ?"), {party});
+         }},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 party = c.supplier ? supplier : customer;
+        const QString named = (c.supplier ? QStringLiteral("supplier %1") : QStringLiteral("customer %1")).arg(party);
+        ASSERT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?"),
+                             {QString::fromLatin1(c.trigger)})
+                      .toInt(),
+                  1);
+
+        c.write(*db, party, ++round);
+        EXPECT_EQ(PartyBalanceCheck::differences(*db), QStringList());
+
+        execute(*db, QStringLiteral("DROP TRIGGER %1").arg(QString::fromLatin1(c.trigger)));
+        c.write(*db, party, ++round);
+        const QStringList missed = PartyBalanceCheck::differences(*db);
+        EXPECT_TRUE(names(missed, named)) << missed.join(QLatin1Char('\n')).toStdString();
+
+        // The record put back and the figures counted afresh agree again.
+        db->transaction([](Transaction &txn) {
+            PartyBalanceSchema::ensure(txn);
+            PartyBalanceLedger::rebuild(txn);
+        });
+        EXPECT_EQ(PartyBalanceCheck::differences(*db), QStringList());
+    }
+}
+
+// A kept figure changed by hand is a difference; a customer written on a
+// connection that keeps no figures is read from its rows until the program's
+// next commit counts it again.
+TEST_F(PartyBalanceLedgerTest, TheRecountNamesAlteredFiguresAndLeavesUncountedOnesToTheReaders)
+{
+    insert(*db, QStringLiteral("bills"),
+           map({{"bill_number", QStringLiteral("GST-1")},
+                {"bill_type", QStringLiteral("GST")},
+                {"customer_id", customer},
+                {"bill_date", QStringLiteral("2026-04-10")},
+                {"grand_total", 1000.0}}));
+    ASSERT_EQ(PartyBalanceCheck::differences(*db), QStringList());
+    const QString named = QStringLiteral("customer %1").arg(customer);
+    auto kept = [this] {
+        return db
+            ->scalar(QStringLiteral("SELECT balance_paise FROM customer_balances WHERE customer_id = ?"), {customer})
+            .toLongLong();
+    };
+
+    execute(*db, QStringLiteral("UPDATE customer_balances SET balance_paise = balance_paise + 1"));
+    EXPECT_TRUE(names(PartyBalanceCheck::differences(*db), named));
+    execute(*db, QStringLiteral("UPDATE customer_balances SET balance_paise = balance_paise - 1"));
+
+    auto other = openFile(db->path());
+    other->transaction([this](Transaction &txn) {
+        txn.execute(QStringLiteral("UPDATE bills SET grand_total = 900 WHERE customer_id = ?"), {customer});
+    });
+    EXPECT_EQ(PartyBalanceLedger::pendingCustomers(*db), QList<qint64>{customer});
+    EXPECT_NE(kept(), CustomerBalanceCount::of(*db, {customer}).value(customer).balancePaise);
+    EXPECT_EQ(PartyBalanceCheck::differences(*db), QStringList());
+    // The next commit of the program's connection counts the customer again.
+    execute(*db, QStringLiteral("UPDATE customers SET name = 'Ravi K' WHERE id = ?"), {customer});
+    EXPECT_TRUE(PartyBalanceLedger::pendingCustomers(*db).isEmpty());
+    EXPECT_EQ(kept(), CustomerBalanceCount::of(*db, {customer}).value(customer).balancePaise);
+    EXPECT_EQ(PartyBalanceCheck::differences(*db), QStringList());
+}
+
+// A file from before the kept figures gets them filled on its first open.
+TEST_F(PartyBalanceLedgerTest, AnOlderFileIsFilledOnUpgrade)
+{
+    DatabaseHelper::instance().closeDatabase();
+    const QString path = DatabaseHelper::databaseFilePath();
+    QFile::remove(path);
+    buildVersionFile(path, 56);
+    {
+        auto old = openFile(path);
+        old->transaction([](Transaction &txn) {
+            const qint64 id = txn.insert(QStringLiteral("customers"), {{QStringLiteral("name"), QStringLiteral("Anu")},
+                                                                       {QStringLiteral("mobile"), QStringLiteral("9")},
+                                                                       {QStringLiteral("opening_balance"), 75.5}});
+            txn.insert(QStringLiteral("bills"), {{QStringLiteral("bill_number"), QStringLiteral("GST-9")},
+                                                 {QStringLiteral("bill_type"), QStringLiteral("GST")},
+                                                 {QStringLiteral("customer_id"), id},
+                                                 {QStringLiteral("bill_date"), QStringLiteral("2026-05-01")},
+                                                 {QStringLiteral("grand_total"), 640.0}});
+        });
+        ASSERT_FALSE(old->tableExists(QStringLiteral("customer_balances")));
+    }
+    Database &upgraded = DatabaseHelper::instance().database();
+    db = &upgraded;
+    const QHash<qint64, CustomerBalanceFigures> counted = CustomerBalanceCount::all(upgraded);
+    qint64 owing = 0;
+    for (const CustomerBalanceFigures &figures : counted)
+        owing += figures.balancePaise != 0 ? 1 : 0;
+    ASSERT_GT(owing, 0);
+    EXPECT_EQ(
+        upgraded.scalar(QStringLiteral("SELECT COUNT(*) FROM customer_balances WHERE balance_paise <> 0")).toLongLong(),
+        owing);
+    EXPECT_EQ(PartyBalanceCheck::differences(upgraded), QStringList());
+}
+
+} // namespace
+} // namespace erp::test

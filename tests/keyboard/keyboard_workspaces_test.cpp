@@ -1,0 +1,342 @@
+// Each workspace from the sidebar to a saved document, by keys alone.
+#include "keyboard/keyboard_shop.h"
+
+#include "database/purchases/supplier_store.h"
+#include "pages/billing/billing_page.h"
+#include "pages/customer/customer_ledger_page.h"
+#include "pages/customer/customer_page.h"
+#include "pages/customer/customer_payment_page.h"
+#include "support/test_writes.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+
+namespace erp::test {
+namespace {
+
+using KeyboardWorkspaceTest = KeyboardShop;
+
+// Types this day into the open date picker and takes it with Enter.
+void typeTheDay(QDialog *picker, const QDate &day)
+{
+    auto *typed = picker->findChild<QLineEdit *>(QStringLiteral("datePickerTyped"));
+    ASSERT_NE(typed, nullptr) << "the date picker takes no typed day";
+    KeyboardShop::waitForFocus(QStringLiteral("datePickerTyped"));
+    ASSERT_EQ(KeyboardShop::focusedWidget(), typed);
+    QTest::keyClicks(typed, day.toString(QStringLiteral("dd-MM-yyyy")));
+    QTest::keyClick(typed, Qt::Key_Return);
+}
+
+TEST_F(KeyboardWorkspaceTest, FirstStartAndCompanySetUp)
+{
+    SHOP_STEP(firstStartByKeys());
+}
+
+TEST_F(KeyboardWorkspaceTest, ACustomerWithAnOpeningDuePaysPartOnAccount)
+{
+    SHOP_STEP(firstStartByKeys());
+    SHOP_STEP(openByKeys(QStringLiteral("customers")));
+    auto *customers = qobject_cast<CustomerPage *>(workspaceTop());
+    ASSERT_NE(customers, nullptr);
+    ASSERT_TRUE(waitUntil([customers] { return !customers->isLoading(); }));
+    SHOP_STEP(pressButton(customers, QStringLiteral("Add Customer")));
+    SHOP_STEP(waitFor(QStringLiteral("addCustomerPage")));
+
+    // The form opens on the name; Tab walks it and Enter in a field saves.
+    ASSERT_EQ(focusName(), QStringLiteral("customer-name"));
+    typeHere(kCustomer);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focusName(), QStringLiteral("customer-mobile"));
+    typeHere(kMobile);
+    SHOP_STEP(tabTo(QStringLiteral("opening-balance")));
+    typeHere(QStringLiteral("1500.005"));
+    EXPECT_EQ(qobject_cast<QLineEdit *>(focused())->text(), QStringLiteral("1500.00"));
+    press(Qt::Key_Return);
+    SHOP_STEP(waitFor(QStringLiteral("customerPage")));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM customers WHERE name = ? AND mobile = ? AND "
+                                   "opening_balance = 1500"),
+                    {kCustomer, kMobile}),
+              1);
+    ASSERT_TRUE(waitUntil([customers] { return !customers->isLoading() && customers->shownCount() == 1; }));
+
+    // Enter on her card opens her details; Tab to the ledger and Enter.
+    bool detailsShown = false;
+    onDialog(QStringLiteral("customerDetailsDialog"), [&detailsShown](QDialog *) {
+        detailsShown = true;
+        tabTo(QStringLiteral("detailsLedger"));
+        press(Qt::Key_Return);
+    });
+    SHOP_STEP(tabTo(QStringLiteral("customerCards")));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(detailsShown) << "Enter on the card opened nothing";
+    SHOP_STEP(waitFor(QStringLiteral("customerLedgerPage")));
+    auto *ledger = qobject_cast<CustomerLedgerPage *>(workspaceTop());
+    ASSERT_NE(ledger, nullptr);
+    ASSERT_TRUE(waitUntil([ledger] { return !ledger->isLoading(); }));
+
+    SHOP_STEP(tabTo(QStringLiteral("addPayment")));
+    press(Qt::Key_Return);
+    CustomerPaymentPage *payment = nullptr;
+    ASSERT_TRUE(waitUntil([this, &payment] {
+        payment = qobject_cast<CustomerPaymentPage *>(workspaceTop());
+        return payment && !payment->isLoading();
+    })) << "Enter on Add Payment opened "
+        << (workspaceTop() ? workspaceTop()->objectName().toStdString() : "nothing");
+    EXPECT_EQ(child<QLabel>(payment, QStringLiteral("currentDue"))->text(), QStringLiteral("₹1500.00"));
+    // The branch by arrows in its drop-down, then the amount.
+    SHOP_STEP(tabTo(QStringLiteral("paymentBranch")));
+    press(Qt::Key_Down);
+    ASSERT_TRUE(waitUntil([payment] { return !payment->isLoading(); }));
+    EXPECT_EQ(child<QComboBox>(payment, QStringLiteral("paymentBranch"))->currentText(), QStringLiteral("Head Office"));
+    SHOP_STEP(tabTo(QStringLiteral("paymentAmount")));
+    typeHere(QStringLiteral("400"));
+    QStringList receipt;
+    onDialog(QStringLiteral("paymentSavedDialog"), [&receipt](QDialog *saved) {
+        for (const QLabel *line : saved->findChildren<QLabel *>(QStringLiteral("savedLine")))
+            receipt << line->text();
+        tabTo(QStringLiteral("paymentSavedOk"));
+        press(Qt::Key_Return);
+    });
+    SHOP_STEP(tabTo(QStringLiteral("savePayment")));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([this, payment] { return workspaceTop() != payment; }))
+        << lastSnack().toStdString() << " receipt: " << receipt.join(QStringLiteral(" | ")).toStdString() << " focus "
+        << focusName().toStdString();
+    EXPECT_TRUE(receipt.contains(QStringLiteral("Received: ₹400.00")))
+        << receipt.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM customer_payments WHERE amount = 400 AND bill_id IS NULL")),
+              1);
+
+    // Escape goes back page by page to the list.
+    for (const QString &page : {QStringLiteral("customerPage")}) {
+        while (workspaceTop() && workspaceTop()->objectName() != page && workspaceTop() != customers) {
+            QWidget *before = workspaceTop();
+            press(Qt::Key_Escape);
+            ASSERT_TRUE(waitUntil([this, before] { return workspaceTop() != before; }))
+                << "Escape did not leave " << before->objectName().toStdString() << "; the focus is on "
+                << focusName().toStdString();
+        }
+    }
+}
+
+TEST_F(KeyboardWorkspaceTest, ABillWithTwoItemsPickedFromTheSuggestions)
+{
+    SHOP_STEP(firstStartByKeys());
+    SHOP_STEP(stockTheShelves());
+    SHOP_STEP(openByKeys(QStringLiteral("invoice")));
+    SHOP_STEP(pressButton(workspaceTop(), QStringLiteral("ADD INVOICE")));
+    ASSERT_TRUE(waitUntil([this] { return qobject_cast<BillingPage *>(workspaceTop()) != nullptr; }));
+    auto *page = qobject_cast<BillingPage *>(workspaceTop());
+    settle();
+
+    // Two letters, Down to the match, Enter: the item is on the bill.
+    SHOP_STEP(tabTo(QStringLiteral("fast-item-empty-row")));
+    typeHere(QStringLiteral("HD"));
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([page] { return page->items().size() == 1; }))
+        << "Down and Enter in the suggestions picked nothing; " << lastSnack().toStdString();
+    // The camera has serials: the scanner's code and Enter tick one, Enter confirms.
+    onDialog(QStringLiteral("erp::SerialStockPicker"), [](QDialog *picker) {
+        picker->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(picker));
+        tabTo(QStringLiteral("serialSearch"));
+        typeHere(QStringLiteral("DC-1002"));
+        press(Qt::Key_Return);
+        press(Qt::Key_Return);
+    });
+    SHOP_STEP(tabTo(QStringLiteral("fast-item-empty-row")));
+    ASSERT_TRUE(waitUntil([] { return focusedWidget() && focusedWidget()->isEnabled(); }));
+    typeHere(QStringLiteral("Do"));
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([page] { return page->items().size() == 2 && !page->isChoosingStock(); }))
+        << lastSnack().toStdString();
+
+    SHOP_STEP(tabTo(QStringLiteral("customerName")));
+    typeHere(kCustomer);
+    SHOP_STEP(tabTo(QStringLiteral("customerMobile")));
+    typeHere(kMobile);
+    SHOP_STEP(tabTo(QStringLiteral("receivedPayment")));
+    press(Qt::Key_A, Qt::ControlModifier);
+    typeHere(QStringLiteral("1000"));
+    SHOP_STEP(tabTo(QStringLiteral("saveBill")));
+    press(Qt::Key_Return);
+    SHOP_STEP(waitFor(QStringLiteral("billPreviewPage")));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bill_items")), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT status FROM product_serials WHERE serial_number = 'DC-1002'")).toString(),
+              QStringLiteral("SOLD"));
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT grand_total FROM bills")).toDouble(), 1416.0);
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([this] { return !showing(QStringLiteral("billPreviewPage")); }))
+        << "Escape did not leave the preview; the focus is on " << focusName().toStdString();
+}
+
+TEST_F(KeyboardWorkspaceTest, APurchaseOfAKnownProduct)
+{
+    SHOP_STEP(firstStartByKeys());
+    SHOP_STEP(stockTheShelves());
+    SupplierStore(db()).insertSupplier({{QStringLiteral("name"), QStringLiteral("Metro Traders")}});
+    SHOP_STEP(openByKeys(QStringLiteral("purchase")));
+    SHOP_STEP(tabTo(QStringLiteral("addPurchaseBill")));
+    press(Qt::Key_Return);
+    SHOP_STEP(waitFor(QStringLiteral("purchaseBillPage")));
+    SHOP_STEP(tabTo(QStringLiteral("supplierSearch")));
+    typeHere(QStringLiteral("Met"));
+    press(Qt::Key_Return);
+    SHOP_STEP(tabTo(QStringLiteral("supplierInvoiceNumber")));
+    typeHere(QStringLiteral("MT-778"));
+    SHOP_STEP(tabTo(QStringLiteral("productName")));
+    typeHere(QStringLiteral("HD"));
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    EXPECT_EQ(qobject_cast<QLineEdit *>(workspaceTop()->findChild<QLineEdit *>(QStringLiteral("productName")))->text(),
+              QStringLiteral("HDMI Cable"));
+    SHOP_STEP(tabTo(QStringLiteral("quantity")));
+    press(Qt::Key_A, Qt::ControlModifier);
+    typeHere(QStringLiteral("5"));
+    SHOP_STEP(tabTo(QStringLiteral("purchasePrice")));
+    press(Qt::Key_A, Qt::ControlModifier);
+    typeHere(QStringLiteral("118.005"));
+    EXPECT_EQ(qobject_cast<QLineEdit *>(focusedWidget())->text(), QStringLiteral("118.00"));
+    SHOP_STEP(tabTo(QStringLiteral("savePurchase")));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([this] { return !showing(QStringLiteral("purchaseBillPage")); }))
+        << lastSnack().toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT stock FROM products WHERE id = ?"), {cableId}), 25);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM purchase_bills WHERE supplier_invoice_number = 'MT-778'")), 1);
+}
+
+TEST_F(KeyboardWorkspaceTest, AnExpenseOfYesterday)
+{
+    SHOP_STEP(firstStartByKeys());
+    SHOP_STEP(openByKeys(QStringLiteral("accounts")));
+    SHOP_STEP(tabTo(QStringLiteral("accounts-new-expense")));
+    press(Qt::Key_Return);
+    SHOP_STEP(waitFor(QStringLiteral("expenseEntryPage")));
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    bool picked = false;
+    onDialog(QStringLiteral("datePickerDialog"), [&picked, yesterday](QDialog *picker) {
+        picked = true;
+        picker->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(picker));
+        typeTheDay(picker, yesterday);
+    });
+    SHOP_STEP(tabTo(QStringLiteral("expense-date")));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&picked] { return picked; })) << "Enter on the date opened no calendar";
+    settle();
+    EXPECT_EQ(child<QLineEdit>(workspaceTop(), QStringLiteral("expense-date"))->text(),
+              yesterday.toString(QStringLiteral("dd-MM-yyyy")));
+    SHOP_STEP(tabTo(QStringLiteral("expense-description")));
+    typeHere(QStringLiteral("Printer ink"));
+    SHOP_STEP(tabTo(QStringLiteral("expense-amount")));
+    typeHere(QStringLiteral("250.50"));
+    SHOP_STEP(tabTo(QStringLiteral("expense-save")));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([this] { return !showing(QStringLiteral("expenseEntryPage")); }))
+        << lastSnack().toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM expenses WHERE description = 'Printer ink' AND amount = 250.5 "
+                                   "AND expense_date = ?"),
+                    {yesterday.toString(QStringLiteral("yyyy-MM-dd"))}),
+              1);
+}
+
+TEST_F(KeyboardWorkspaceTest, ACrmLeadForAKnownCustomerWithAFollowUp)
+{
+    SHOP_STEP(firstStartByKeys());
+    insert(db(), QStringLiteral("customers"),
+           {{QStringLiteral("name"), kCustomer}, {QStringLiteral("mobile"), kMobile}});
+    SHOP_STEP(openByKeys(QStringLiteral("crm")));
+    const QDate tomorrow = QDate::currentDate().addDays(1);
+    QString linkedMobile;
+    bool saved = false;
+    onDialog(QStringLiteral("erp::CrmLeadFormDialog"), [&](QDialog *form) {
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+        waitForFocus(QStringLiteral("leadName"));
+        ASSERT_EQ(focusName(), QStringLiteral("leadName"));
+        // The customer from the suggestions: two letters, Down, Enter.
+        typeHere(QStringLiteral("As"));
+        press(Qt::Key_Down);
+        press(Qt::Key_Return);
+        ASSERT_TRUE(form->isVisible()) << "Enter in the suggestions saved the form";
+        linkedMobile = form->findChild<QLineEdit *>(QStringLiteral("leadMobile"))->text();
+        onDialog(QStringLiteral("datePickerDialog"), [tomorrow](QDialog *picker) {
+            picker->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(picker));
+            typeTheDay(picker, tomorrow);
+        });
+        tabTo(QStringLiteral("leadNextFollowUp"));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([form] {
+            return !form->findChild<QLineEdit *>(QStringLiteral("leadNextFollowUp"))->text().isEmpty();
+        })) << "no follow-up date was taken";
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+        tabTo(QStringLiteral("saveLeadButton"));
+        press(Qt::Key_Return);
+        saved = waitUntil([form] { return !form->isVisible(); });
+    });
+    SHOP_STEP(tabTo(QStringLiteral("newLeadButton")));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&saved] { return saved; })) << lastSnack().toStdString();
+    EXPECT_EQ(linkedMobile, kMobile);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM crm_leads WHERE name = ? AND next_follow_up = ? AND "
+                                   "customer_id IS NOT NULL"),
+                    {kCustomer, tomorrow.toString(QStringLiteral("dd-MM-yyyy"))}),
+              1);
+}
+
+TEST_F(KeyboardWorkspaceTest, AnESevaiWorkBillForAKnownCustomer)
+{
+    SHOP_STEP(firstStartByKeys());
+    insert(db(), QStringLiteral("customers"),
+           {{QStringLiteral("name"), kCustomer}, {QStringLiteral("mobile"), kMobile}});
+    SHOP_STEP(openByKeys(QStringLiteral("e_sevai")));
+    QWidget *form = nullptr;
+    ASSERT_TRUE(waitUntil([this, &form] {
+        form = current() ? current()->findChild<QWidget *>(QStringLiteral("esavaiBillForm")) : nullptr;
+        return form && form->isVisible();
+    }));
+    // The kind is a pair of radio buttons: Tab stops at the chosen one, an arrow moves on.
+    SHOP_STEP(tabTo(QStringLiteral("esavaiKindXerox")));
+    press(Qt::Key_Right);
+    ASSERT_TRUE(child<QAbstractButton>(form, QStringLiteral("esavaiKindWork"))->isChecked());
+    SHOP_STEP(tabTo(QStringLiteral("esavaiCustomerName")));
+    typeHere(QStringLiteral("As"));
+    auto *suggestions = child<QListWidget>(form, QStringLiteral("esavaiCustomerSuggestions"));
+    ASSERT_TRUE(waitUntil([suggestions] { return suggestions->isVisible() && suggestions->count() > 0; }));
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    EXPECT_EQ(child<QLineEdit>(form, QStringLiteral("esavaiCustomerMobile"))->text(), kMobile);
+    SHOP_STEP(tabTo(QStringLiteral("esavaiWorkType")));
+    typeHere(QStringLiteral("Patta transfer"));
+    SHOP_STEP(tabTo(QStringLiteral("esavaiCashUse")));
+    typeHere(QStringLiteral("650"));
+    SHOP_STEP(tabTo(QStringLiteral("esavaiCashIn")));
+    typeHere(QStringLiteral("700"));
+    bool closed = false;
+    onDialog(QStringLiteral("esavaiSavedDialog"), [&closed](QDialog *dialog) {
+        dialog->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+        tabTo(QStringLiteral("esavaiSavedClose"));
+        press(Qt::Key_Return);
+        closed = true;
+    });
+    SHOP_STEP(tabTo(QStringLiteral("esavaiSaveBill")));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&closed] { return closed; })) << lastSnack().toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM esavai_bills WHERE bill_type <> 'XEROX' AND "
+                                   "customer_id IS NOT NULL")),
+              1);
+}
+
+} // namespace
+} // namespace erp::test
