@@ -108,3 +108,5 @@ void BackupInspection::finish(const Job &job, const QString &key, const nlohmann
 }
 
 } // namespace erp
+
+#include "moc_backup_inspection.cpp"

@@ -55,3 +55,5 @@ void LiveFileCheck::finish(bool valid, const QString &error)
 }
 
 } // namespace erp
+
+#include "moc_live_file_check.cpp"

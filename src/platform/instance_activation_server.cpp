@@ -71,3 +71,5 @@ void InstanceActivationServer::answer(QLocalSocket *socket)
 }
 
 } // namespace erp
+
+#include "moc_instance_activation_server.cpp"

@@ -95,3 +95,5 @@ void AppBar::showEvent(QShowEvent *event)
 }
 
 } // namespace erp
+
+#include "moc_app_bar.cpp"

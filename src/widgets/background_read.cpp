@@ -79,3 +79,5 @@ void BackgroundRead::start(Compute compute, Done done)
 }
 
 } // namespace erp
+
+#include "moc_background_read.cpp"

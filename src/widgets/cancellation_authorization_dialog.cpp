@@ -135,3 +135,5 @@ void CancellationAuthorizationDialog::confirm()
 }
 
 } // namespace erp
+
+#include "moc_cancellation_authorization_dialog.cpp"

@@ -256,3 +256,5 @@ showCancelledPaymentSettlementDialog(QWidget *context, bool customerSide, const 
 }
 
 } // namespace erp
+
+#include "moc_cancelled_payment_settlement_dialog.cpp"

@@ -36,3 +36,5 @@ bool ConfirmDialog::ask(QWidget *parent, const QString &title, const QString &te
 }
 
 } // namespace erp
+
+#include "moc_confirm_dialog.cpp"

@@ -32,3 +32,5 @@ bool DateFieldKeys::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace erp
+
+#include "moc_date_field_keys.cpp"

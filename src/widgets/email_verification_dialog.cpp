@@ -150,3 +150,5 @@ void EmailVerificationDialog::refresh()
 }
 
 } // namespace erp
+
+#include "moc_email_verification_dialog.cpp"

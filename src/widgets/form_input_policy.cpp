@@ -128,3 +128,5 @@ bool FormInputPolicy::wheelOverUnfocused(QWidget *widget, QWheelEvent *event)
 }
 
 } // namespace erp
+
+#include "moc_form_input_policy.cpp"

@@ -28,3 +28,5 @@ bool FormKeys::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace erp
+
+#include "moc_form_keys.cpp"

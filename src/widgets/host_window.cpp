@@ -106,3 +106,5 @@ void HostWindow::markDestroyed()
 }
 
 } // namespace erp
+
+#include "moc_host_window.cpp"

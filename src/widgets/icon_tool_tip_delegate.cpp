@@ -25,3 +25,5 @@ bool IconToolTipDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, 
 }
 
 } // namespace erp
+
+#include "moc_icon_tool_tip_delegate.cpp"

@@ -45,3 +45,5 @@ void InlineFieldButton::layOut()
 }
 
 } // namespace erp
+
+#include "moc_inline_field_button.cpp"

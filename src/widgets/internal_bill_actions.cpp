@@ -244,3 +244,5 @@ void InternalBillActions::document(bool print)
 }
 
 } // namespace erp
+
+#include "moc_internal_bill_actions.cpp"

@@ -140,3 +140,5 @@ std::optional<QList<QVariantMap>> InternalBillLinesDialog::editLines(QWidget *co
 }
 
 } // namespace erp
+
+#include "moc_internal_bill_lines_dialog.cpp"

@@ -224,3 +224,5 @@ void InternalExpensePanel::voucher(const QVariantMap &row, bool print)
 }
 
 } // namespace erp
+
+#include "moc_internal_expense_panel.cpp"

@@ -113,3 +113,5 @@ std::optional<QVariantMap> InternalFieldsDialog::internalFields(QWidget *context
 }
 
 } // namespace erp
+
+#include "moc_internal_fields_dialog.cpp"

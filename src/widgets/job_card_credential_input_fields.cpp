@@ -291,3 +291,5 @@ void JobCardCredentialInputFields::applyLayout()
 }
 
 } // namespace erp
+
+#include "moc_job_card_credential_input_fields.cpp"

@@ -117,3 +117,5 @@ void LiveDataRefreshState::finishRefresh()
 }
 
 } // namespace erp
+
+#include "moc_live_data_refresh_state.cpp"

@@ -224,3 +224,5 @@ void ManagedStaffGate::signOut()
 }
 
 } // namespace erp
+
+#include "moc_managed_staff_gate.cpp"

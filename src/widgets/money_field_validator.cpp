@@ -35,3 +35,5 @@ void MoneyFieldValidator::apply(QLineEdit *field, Sign sign)
 }
 
 } // namespace erp
+
+#include "moc_money_field_validator.cpp"

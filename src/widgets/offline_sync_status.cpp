@@ -198,3 +198,5 @@ void OfflineSyncStatus::checkResolved(const QString &entity, qint64 localId)
 }
 
 } // namespace erp
+
+#include "moc_offline_sync_status.cpp"

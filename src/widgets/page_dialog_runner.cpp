@@ -54,3 +54,5 @@ bool PageDialogRunner::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace erp
+
+#include "moc_page_dialog_runner.cpp"

@@ -208,3 +208,5 @@ void PageStack::replaceAllNamed(const QString &name)
 }
 
 } // namespace erp
+
+#include "moc_page_stack.cpp"

@@ -128,3 +128,5 @@ QVariant PagedTableModel::displayValue(const QVariantMap &row, int column) const
 }
 
 } // namespace erp
+
+#include "moc_paged_table_model.cpp"

@@ -70,3 +70,5 @@ void PasswordConfirmField::clear()
 }
 
 } // namespace erp
+
+#include "moc_password_confirm_field.cpp"

@@ -74,3 +74,5 @@ void PasswordPromptDialog::confirm()
 }
 
 } // namespace erp
+
+#include "moc_password_prompt_dialog.cpp"

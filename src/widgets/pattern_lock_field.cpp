@@ -360,3 +360,5 @@ void PatternLockField::watchWindow()
 }
 
 } // namespace erp
+
+#include "moc_pattern_lock_field.cpp"

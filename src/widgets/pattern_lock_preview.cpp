@@ -90,3 +90,5 @@ void PatternLockPreview::refresh()
 }
 
 } // namespace erp
+
+#include "moc_pattern_lock_preview.cpp"

@@ -45,3 +45,5 @@ bool PullToReload::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace erp
+
+#include "moc_pull_to_reload.cpp"

@@ -34,3 +34,5 @@ void SegmentedChoice::setCurrent(const QString &choice)
 }
 
 } // namespace erp
+
+#include "moc_segmented_choice.cpp"

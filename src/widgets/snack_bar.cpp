@@ -248,3 +248,5 @@ QRect SnackBar::clearOfButtons(QRect placed) const
 }
 
 } // namespace erp
+
+#include "moc_snack_bar.cpp"

@@ -261,3 +261,5 @@ void StaffReconnectDialog::succeed()
 }
 
 } // namespace erp
+
+#include "moc_staff_reconnect_dialog.cpp"

@@ -129,3 +129,5 @@ void SyncDetailsDialog::showReviews(const QList<SyncReviewRow> &rows)
 }
 
 } // namespace erp
+
+#include "moc_sync_details_dialog.cpp"

@@ -135,3 +135,5 @@ void WindowsPageScroll::scrollBy(QAbstractScrollArea *area, bool forward)
 }
 
 } // namespace erp
+
+#include "moc_windows_page_scroll.cpp"

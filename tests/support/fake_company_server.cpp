@@ -96,7 +96,7 @@ nlohmann::ordered_json FakeRequest::json() const
     return nlohmann::ordered_json::parse(body.constBegin(), body.constEnd());
 }
 
-FakeCompanyServer::FakeCompanyServer(Security security) : m_security(security)
+FakeCompanyServer::FakeCompanyServer(Security security, quint16 port) : m_security(security)
 {
     if (security != Security::Plain) {
         const auto &certificates = TestCertificates::instance();
@@ -106,7 +106,7 @@ FakeCompanyServer::FakeCompanyServer(Security security) : m_security(security)
             sslSetup(certificates.untrustedCertificate, certificates.untrustedKey);
         }
     }
-    m_port = listen(QHostAddress::LocalHost, 0);
+    m_port = listen(QHostAddress::LocalHost, port);
     if (m_port == 0) {
         throw std::runtime_error("the fake company server could not listen on 127.0.0.1");
     }
@@ -168,6 +168,8 @@ bool FakeCompanyServer::handleRequest(const QHttpServerRequest &request, QTcpSoc
     recorded.headers = request.headers();
     recorded.body = request.body();
     m_requests.append(recorded);
+    if (m_observer)
+        m_observer(recorded);
 
     const QByteArray key = recorded.header(QByteArrayLiteral("Idempotency-Key"));
     if (!key.isEmpty() && recorded.method != "GET") {

@@ -48,7 +48,8 @@ class FakeCompanyServer : public QAbstractHttpServer {
 public:
     enum class Security { Plain, TrustedTls, UntrustedTls };
 
-    explicit FakeCompanyServer(Security security = Security::Plain);
+    // Listens on 127.0.0.1 only, on the given port or, for 0, on a free one.
+    explicit FakeCompanyServer(Security security = Security::Plain, quint16 port = 0);
     ~FakeCompanyServer() override;
 
     quint16 port() const { return m_port; }
@@ -78,6 +79,9 @@ public:
     // modules these tables hold; answers queued with answerOnce still come
     // first.
     void serveV9Modules(FakeServerV9Modules *modules) { m_v9Modules = modules; }
+
+    // Told of every request as it arrives, before it is answered.
+    void observeRequests(std::function<void(const FakeRequest &)> observer) { m_observer = std::move(observer); }
 
     const QList<FakeRequest> &requests() const { return m_requests; }
     // Records created through the "sync-import/..." routes so far.
@@ -116,6 +120,7 @@ private:
     const FakeServerSales *m_sales = nullptr;
     FakeServerV9Modules *m_v9Modules = nullptr;
     qint64 m_importedRecords = 0;
+    std::function<void(const FakeRequest &)> m_observer;
 };
 
 } // namespace erp::test

@@ -157,3 +157,5 @@ void AccountJournalPage::save()
 }
 
 } // namespace erp
+
+#include "moc_account_journal_page.cpp"

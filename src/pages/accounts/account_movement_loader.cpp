@@ -21,3 +21,5 @@ void AccountMovementLoader::refresh(const QString &developerBranch, const QStrin
 }
 
 } // namespace erp
+
+#include "moc_account_movement_loader.cpp"

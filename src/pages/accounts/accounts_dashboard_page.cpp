@@ -572,3 +572,5 @@ void AccountsDashboardPage::editOpening()
 }
 
 } // namespace erp
+
+#include "moc_accounts_dashboard_page.cpp"

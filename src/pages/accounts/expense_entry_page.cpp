@@ -257,3 +257,5 @@ void ExpenseEntryPage::save()
 }
 
 } // namespace erp
+
+#include "moc_expense_entry_page.cpp"

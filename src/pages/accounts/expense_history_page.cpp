@@ -523,3 +523,5 @@ void ExpenseHistoryPage::printReport()
 }
 
 } // namespace erp
+
+#include "moc_expense_history_page.cpp"

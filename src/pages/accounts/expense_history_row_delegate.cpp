@@ -127,3 +127,5 @@ void ExpenseHistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewI
 }
 
 } // namespace erp
+
+#include "moc_expense_history_row_delegate.cpp"

@@ -125,3 +125,5 @@ void MonthlyBillsDialog::save()
 }
 
 } // namespace erp
+
+#include "moc_monthly_bills_dialog.cpp"

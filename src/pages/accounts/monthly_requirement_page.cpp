@@ -707,3 +707,5 @@ void MonthlyRequirementPage::resizeEvent(QResizeEvent *event)
 }
 
 } // namespace erp
+
+#include "moc_monthly_requirement_page.cpp"

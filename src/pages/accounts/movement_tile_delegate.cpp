@@ -169,3 +169,5 @@ bool MovementTileDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
 }
 
 } // namespace erp
+
+#include "moc_movement_tile_delegate.cpp"

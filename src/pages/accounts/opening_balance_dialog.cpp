@@ -104,3 +104,5 @@ void OpeningBalanceDialog::save()
 }
 
 } // namespace erp
+
+#include "moc_opening_balance_dialog.cpp"

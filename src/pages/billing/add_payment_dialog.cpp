@@ -130,3 +130,5 @@ void AddPaymentDialog::trySave()
 }
 
 } // namespace erp
+
+#include "moc_add_payment_dialog.cpp"

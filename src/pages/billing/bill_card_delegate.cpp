@@ -232,3 +232,5 @@ bool BillCardDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, con
 }
 
 } // namespace erp
+
+#include "moc_bill_card_delegate.cpp"

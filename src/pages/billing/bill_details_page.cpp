@@ -634,3 +634,5 @@ void BillDetailsPage::removeInvoiceLine(const QVariantMap &line)
 }
 
 } // namespace erp
+
+#include "moc_bill_details_page.cpp"

@@ -691,3 +691,5 @@ void BillHistoryPage::deleteServiceInvoiceFromHistory(const QVariantMap &bill)
 }
 
 } // namespace erp
+
+#include "moc_bill_history_page.cpp"

@@ -220,3 +220,5 @@ void BillPreviewPage::savePdf()
 }
 
 } // namespace erp
+
+#include "moc_bill_preview_page.cpp"

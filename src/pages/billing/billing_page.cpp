@@ -424,3 +424,5 @@ void BillingPage::showMessage(const QString &text, bool success)
 }
 
 } // namespace erp
+
+#include "moc_billing_page.cpp"

@@ -593,3 +593,5 @@ QStringList InvoiceEditorDialog::summaryTexts() const
 }
 
 } // namespace erp
+
+#include "moc_invoice_editor_dialog.cpp"

@@ -109,3 +109,5 @@ QStringList PaymentHistoryDialog::texts() const
 }
 
 } // namespace erp
+
+#include "moc_payment_history_dialog.cpp"

@@ -78,3 +78,5 @@ void AfterServiceCardDelegate::paint(QPainter *painter, const QStyleOptionViewIt
 }
 
 } // namespace erp
+
+#include "moc_after_service_card_delegate.cpp"

@@ -272,3 +272,5 @@ void AfterServiceCrmPage::becameCurrent()
 }
 
 } // namespace erp
+
+#include "moc_after_service_crm_page.cpp"

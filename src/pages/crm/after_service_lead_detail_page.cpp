@@ -591,3 +591,5 @@ void AfterServiceLeadDetailPage::becameCurrent()
 }
 
 } // namespace erp
+
+#include "moc_after_service_lead_detail_page.cpp"

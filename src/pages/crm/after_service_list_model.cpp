@@ -46,3 +46,5 @@ void AfterServiceListModel::setQuery(const QString &filter, const QString &searc
 }
 
 } // namespace erp
+
+#include "moc_after_service_list_model.cpp"

@@ -133,3 +133,5 @@ std::optional<Customer> CrmCustomerFromLeadDialog::ask(Database &database, const
 }
 
 } // namespace erp
+
+#include "moc_crm_customer_from_lead_dialog.cpp"

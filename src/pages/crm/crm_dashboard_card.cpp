@@ -200,3 +200,5 @@ void CrmDashboardCard::setSummary(const CrmLeadSummary &s)
 }
 
 } // namespace erp
+
+#include "moc_crm_dashboard_card.cpp"

@@ -112,3 +112,5 @@ bool CrmDateField::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace erp
+
+#include "moc_crm_date_field.cpp"

@@ -336,3 +336,5 @@ QString CrmFollowupDialog::saveOnce()
 }
 
 } // namespace erp
+
+#include "moc_crm_followup_dialog.cpp"

@@ -156,3 +156,5 @@ void CrmLeadCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
 }
 
 } // namespace erp
+
+#include "moc_crm_lead_card_delegate.cpp"

@@ -337,3 +337,5 @@ void CrmLeadDetailsSheet::choose(Action action)
 }
 
 } // namespace erp
+
+#include "moc_crm_lead_details_sheet.cpp"

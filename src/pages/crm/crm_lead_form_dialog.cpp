@@ -414,3 +414,5 @@ bool CrmLeadFormDialog::save()
 }
 
 } // namespace erp
+
+#include "moc_crm_lead_form_dialog.cpp"

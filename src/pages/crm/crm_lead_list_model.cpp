@@ -43,3 +43,5 @@ Rows CrmLeadListModel::fetch(int offset, int limit)
 }
 
 } // namespace erp
+
+#include "moc_crm_lead_list_model.cpp"

@@ -783,3 +783,5 @@ void CrmLeadPage::showMessage(const QString &text, bool error)
 }
 
 } // namespace erp
+
+#include "moc_crm_lead_page.cpp"

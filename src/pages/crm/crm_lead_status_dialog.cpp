@@ -57,3 +57,5 @@ std::optional<QString> CrmLeadStatusDialog::ask(const QVariantMap &lead, QWidget
 }
 
 } // namespace erp
+
+#include "moc_crm_lead_status_dialog.cpp"

@@ -102,3 +102,5 @@ std::optional<QString> CrmLostReasonDialog::ask(const QVariantMap &lead, QWidget
 }
 
 } // namespace erp
+
+#include "moc_crm_lost_reason_dialog.cpp"

@@ -220,3 +220,5 @@ bool CrmSiteVisitDialog::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace erp
+
+#include "moc_crm_site_visit_dialog.cpp"

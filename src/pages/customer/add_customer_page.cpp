@@ -251,3 +251,5 @@ void AddCustomerPage::saveCustomer()
 }
 
 } // namespace erp
+
+#include "moc_add_customer_page.cpp"

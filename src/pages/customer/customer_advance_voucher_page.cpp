@@ -274,3 +274,5 @@ void CustomerAdvanceVoucherPage::showError(const QString &text)
 }
 
 } // namespace erp
+
+#include "moc_customer_advance_voucher_page.cpp"

@@ -213,3 +213,5 @@ bool CustomerCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *, cons
 }
 
 } // namespace erp
+
+#include "moc_customer_card_delegate.cpp"

@@ -681,3 +681,5 @@ void CustomerCompleteHistoryPage::openCrm(const QString &leadNumber)
 }
 
 } // namespace erp
+
+#include "moc_customer_complete_history_page.cpp"

@@ -118,3 +118,5 @@ void CustomerDetailsDialog::choose(Choice choice)
 }
 
 } // namespace erp
+
+#include "moc_customer_details_dialog.cpp"

@@ -150,3 +150,5 @@ void CustomerHistorySheet::setLeadNumber(const QString &leadNumber)
 }
 
 } // namespace erp
+
+#include "moc_customer_history_sheet.cpp"

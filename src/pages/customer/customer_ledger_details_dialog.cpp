@@ -81,3 +81,5 @@ void CustomerLedgerDetailsDialog::addLine(const QString &label, const QString &v
 }
 
 } // namespace erp
+
+#include "moc_customer_ledger_details_dialog.cpp"

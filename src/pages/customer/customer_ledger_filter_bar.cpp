@@ -79,3 +79,5 @@ void CustomerLedgerFilterBar::place(int width)
 }
 
 } // namespace erp
+
+#include "moc_customer_ledger_filter_bar.cpp"

@@ -241,3 +241,5 @@ void CustomerLedgerPage::showError(const QString &text)
 }
 
 } // namespace erp
+
+#include "moc_customer_ledger_page.cpp"

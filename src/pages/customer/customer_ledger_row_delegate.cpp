@@ -116,3 +116,5 @@ QSize CustomerLedgerRowDelegate::sizeHint(const QStyleOptionViewItem &option, co
 }
 
 } // namespace erp
+
+#include "moc_customer_ledger_row_delegate.cpp"

@@ -54,3 +54,5 @@ QVariant CustomerLedgerRowModel::data(const QModelIndex &index, int role) const
 }
 
 } // namespace erp
+
+#include "moc_customer_ledger_row_model.cpp"

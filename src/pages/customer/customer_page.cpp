@@ -810,3 +810,5 @@ void CustomerPage::showError(const QString &text)
 }
 
 } // namespace erp
+
+#include "moc_customer_page.cpp"

@@ -387,3 +387,5 @@ void CustomerPaymentPage::showSuccess(const QString &text)
 }
 
 } // namespace erp
+
+#include "moc_customer_payment_page.cpp"

@@ -47,3 +47,5 @@ CustomerPaymentSavedDialog::CustomerPaymentSavedDialog(const QString &receiptNum
 }
 
 } // namespace erp
+
+#include "moc_customer_payment_saved_dialog.cpp"

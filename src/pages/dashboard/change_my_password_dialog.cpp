@@ -91,3 +91,5 @@ ChangeMyPasswordDialog::Entry ChangeMyPasswordDialog::entry() const
 }
 
 } // namespace erp
+
+#include "moc_change_my_password_dialog.cpp"

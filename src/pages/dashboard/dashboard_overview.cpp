@@ -302,3 +302,5 @@ QWidget *DashboardOverview::heading(const QString &title, const QString &iconNam
 }
 
 } // namespace erp
+
+#include "moc_dashboard_overview.cpp"

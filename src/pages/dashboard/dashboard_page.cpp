@@ -469,3 +469,5 @@ DashboardPage::PasswordChange DashboardPage::runPasswordChange(bool required)
 }
 
 } // namespace erp
+
+#include "moc_dashboard_page.cpp"

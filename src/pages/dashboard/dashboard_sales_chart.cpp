@@ -132,3 +132,5 @@ bool DashboardSalesChart::event(QEvent *event)
 }
 
 } // namespace erp
+
+#include "moc_dashboard_sales_chart.cpp"

@@ -210,3 +210,5 @@ QPushButton *DashboardSidebar::entryButton(NavigationTarget target) const
 }
 
 } // namespace erp
+
+#include "moc_dashboard_sidebar.cpp"

@@ -28,3 +28,5 @@ void DashboardTile::mouseReleaseEvent(QMouseEvent *event)
 }
 
 } // namespace erp
+
+#include "moc_dashboard_tile.cpp"

@@ -88,3 +88,5 @@ void SalesTargetDialog::save()
 }
 
 } // namespace erp
+
+#include "moc_sales_target_dialog.cpp"

@@ -64,3 +64,5 @@ void WorkspacePlaceholderPage::setBackAction(std::function<void()> back)
 }
 
 } // namespace erp
+
+#include "moc_workspace_placeholder_page.cpp"

@@ -118,3 +118,5 @@ void DevCustomerPicker::resizeEvent(QResizeEvent *event)
 }
 
 } // namespace erp
+
+#include "moc_dev_customer_picker.cpp"

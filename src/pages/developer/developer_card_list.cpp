@@ -101,3 +101,5 @@ QWidget *DeveloperCardList::card(int index) const
 }
 
 } // namespace erp
+
+#include "moc_developer_card_list.cpp"

@@ -444,3 +444,5 @@ void DeveloperCrmPanel::convert(const QVariantMap &lead)
 }
 
 } // namespace erp
+
+#include "moc_developer_crm_panel.cpp"

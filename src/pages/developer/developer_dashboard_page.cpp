@@ -126,3 +126,5 @@ void DeveloperDashboardPage::buildPanel(int index)
 }
 
 } // namespace erp
+
+#include "moc_developer_dashboard_page.cpp"

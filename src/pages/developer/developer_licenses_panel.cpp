@@ -321,3 +321,5 @@ void DeveloperLicensesPanel::addLicense(const std::optional<QVariantMap> &record
 }
 
 } // namespace erp
+
+#include "moc_developer_licenses_panel.cpp"

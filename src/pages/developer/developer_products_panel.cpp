@@ -91,3 +91,5 @@ QWidget *DeveloperProductsPanel::buildCard(const QVariantMap &product, QWidget *
 }
 
 } // namespace erp
+
+#include "moc_developer_products_panel.cpp"

@@ -173,3 +173,5 @@ void DeveloperSalePanel::save()
 }
 
 } // namespace erp
+
+#include "moc_developer_sale_panel.cpp"

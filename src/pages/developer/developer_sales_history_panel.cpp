@@ -131,3 +131,5 @@ QWidget *DeveloperSalesHistoryPanel::buildCard(const QVariantMap &sale, QWidget 
 }
 
 } // namespace erp
+
+#include "moc_developer_sales_history_panel.cpp"

@@ -703,3 +703,5 @@ void EsavaiBillForm::showSavedDialog(const QVariantMap &bill, const QList<QVaria
 }
 
 } // namespace erp
+
+#include "moc_esavai_bill_form.cpp"

@@ -259,3 +259,5 @@ void EsavaiDashboardPage::reload()
 }
 
 } // namespace erp
+
+#include "moc_esavai_dashboard_page.cpp"

@@ -471,3 +471,5 @@ void EsavaiReportPanel::load()
 }
 
 } // namespace erp
+
+#include "moc_esavai_panels.cpp"

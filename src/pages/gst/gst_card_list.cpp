@@ -110,3 +110,5 @@ GstCard GstCardList::card(int row) const
 }
 
 } // namespace erp
+
+#include "moc_gst_card_list.cpp"

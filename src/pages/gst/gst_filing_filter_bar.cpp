@@ -152,3 +152,5 @@ void GstFilingFilterBar::arrange()
 }
 
 } // namespace erp
+
+#include "moc_gst_filing_filter_bar.cpp"

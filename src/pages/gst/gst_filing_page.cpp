@@ -529,3 +529,5 @@ void GstFilingPage::printPdf()
 }
 
 } // namespace erp
+
+#include "moc_gst_filing_page.cpp"

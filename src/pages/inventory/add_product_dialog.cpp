@@ -127,3 +127,5 @@ void AddProductDialog::save()
 }
 
 } // namespace erp
+
+#include "moc_add_product_dialog.cpp"

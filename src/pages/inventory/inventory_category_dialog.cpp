@@ -51,3 +51,5 @@ InventoryCategoryDialog::InventoryCategoryDialog(const QList<InventoryDashboardF
 }
 
 } // namespace erp
+
+#include "moc_inventory_category_dialog.cpp"

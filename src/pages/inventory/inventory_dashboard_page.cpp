@@ -504,3 +504,5 @@ void InventoryDashboardPage::showInventoryDashboard()
 }
 
 } // namespace erp
+
+#include "moc_inventory_dashboard_page.cpp"

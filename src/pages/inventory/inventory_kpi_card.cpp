@@ -64,3 +64,5 @@ void InventoryKpiCard::mouseReleaseEvent(QMouseEvent *event)
 }
 
 } // namespace erp
+
+#include "moc_inventory_kpi_card.cpp"

@@ -465,3 +465,5 @@ void InventoryPage::showSerialStockReconciliation(const Product &product)
 }
 
 } // namespace erp
+
+#include "moc_inventory_page.cpp"

@@ -237,3 +237,5 @@ QString InventoryReportFrame::filterCode() const
 }
 
 } // namespace erp
+
+#include "moc_inventory_report_frame.cpp"

@@ -42,3 +42,5 @@ QVariant InventoryReportModel::data(const QModelIndex &index, int role) const
 }
 
 } // namespace erp
+
+#include "moc_inventory_report_model.cpp"

@@ -259,3 +259,5 @@ void InventoryStockMovementReportPage::updateDateButtons()
 }
 
 } // namespace erp
+
+#include "moc_inventory_stock_movement_report_page.cpp"

@@ -219,3 +219,5 @@ void InventoryStockReportPage::savePdf()
 }
 
 } // namespace erp
+
+#include "moc_inventory_stock_report_page.cpp"

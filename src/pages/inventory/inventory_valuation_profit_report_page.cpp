@@ -116,3 +116,5 @@ void InventoryValuationProfitReportPage::applyFilter()
 }
 
 } // namespace erp
+
+#include "moc_inventory_valuation_profit_report_page.cpp"

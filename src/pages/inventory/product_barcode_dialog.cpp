@@ -67,3 +67,5 @@ ProductBarcodeDialog::ProductBarcodeDialog(const Product &product, QWidget *pare
 }
 
 } // namespace erp
+
+#include "moc_product_barcode_dialog.cpp"

@@ -136,3 +136,5 @@ bool ProductCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, 
 }
 
 } // namespace erp
+
+#include "moc_product_card_delegate.cpp"

@@ -92,3 +92,5 @@ QStringList ProductDetailsDialog::lines() const
 }
 
 } // namespace erp
+
+#include "moc_product_details_dialog.cpp"

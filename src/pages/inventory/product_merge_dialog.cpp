@@ -94,3 +94,5 @@ void ProductMergeDialog::search(const QString &text)
 }
 
 } // namespace erp
+
+#include "moc_product_merge_dialog.cpp"

@@ -51,3 +51,5 @@ ProductNameDialog::ProductNameDialog(const Product &product, QWidget *parent) : 
 }
 
 } // namespace erp
+
+#include "moc_product_name_dialog.cpp"

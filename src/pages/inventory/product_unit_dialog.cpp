@@ -35,3 +35,5 @@ ProductUnitDialog::ProductUnitDialog(const Product &product, QWidget *parent) : 
 }
 
 } // namespace erp
+
+#include "moc_product_unit_dialog.cpp"

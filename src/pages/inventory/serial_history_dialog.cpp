@@ -101,3 +101,5 @@ void SerialHistoryDialog::setWarranty()
 }
 
 } // namespace erp
+
+#include "moc_serial_history_dialog.cpp"

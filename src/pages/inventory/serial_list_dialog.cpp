@@ -180,3 +180,5 @@ void SerialListDialog::showHistory(int row)
 }
 
 } // namespace erp
+
+#include "moc_serial_list_dialog.cpp"

@@ -128,3 +128,5 @@ QVariant SerialListModel::data(const QModelIndex &index, int role) const
 }
 
 } // namespace erp
+
+#include "moc_serial_list_model.cpp"

@@ -91,3 +91,5 @@ QString SerialReconciliationDialog::resultText() const
 }
 
 } // namespace erp
+
+#include "moc_serial_reconciliation_dialog.cpp"

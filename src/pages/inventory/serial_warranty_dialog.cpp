@@ -114,3 +114,5 @@ void SerialWarrantyDialog::save()
 }
 
 } // namespace erp
+
+#include "moc_serial_warranty_dialog.cpp"

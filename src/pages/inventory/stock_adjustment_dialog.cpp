@@ -125,3 +125,5 @@ void StockAdjustmentDialog::save()
 }
 
 } // namespace erp
+
+#include "moc_stock_adjustment_dialog.cpp"

@@ -392,3 +392,5 @@ void LoanEditorDialog::save()
 }
 
 } // namespace erp
+
+#include "moc_loan_editor_dialog.cpp"

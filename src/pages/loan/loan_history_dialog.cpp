@@ -110,3 +110,5 @@ LoanHistoryDialog::LoanHistoryDialog(const QVariantMap &loan, const Rows &paymen
 }
 
 } // namespace erp
+
+#include "moc_loan_history_dialog.cpp"

@@ -694,3 +694,5 @@ void LoanManagementPage::guardedChange(const QString &subject, const QString &ti
 }
 
 } // namespace erp
+
+#include "moc_loan_management_page.cpp"

@@ -168,3 +168,5 @@ void LoanPaymentDialog::save()
 }
 
 } // namespace erp
+
+#include "moc_loan_payment_dialog.cpp"

@@ -84,3 +84,5 @@ void FirstRunPasswordStep::submit()
 }
 
 } // namespace erp
+
+#include "moc_first_run_password_step.cpp"

@@ -487,3 +487,5 @@ void LoginPage::chooseFirstPassword(const QString &password, const QString &conf
 }
 
 } // namespace erp
+
+#include "moc_login_page.cpp"

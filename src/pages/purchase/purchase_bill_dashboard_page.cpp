@@ -491,3 +491,5 @@ void PurchaseBillDashboardPage::showError(const QString &text)
 }
 
 } // namespace erp
+
+#include "moc_purchase_bill_dashboard_page.cpp"

@@ -676,3 +676,5 @@ void PurchaseBillPage::showMessage(const QString &text, bool success)
 }
 
 } // namespace erp
+
+#include "moc_purchase_bill_page.cpp"

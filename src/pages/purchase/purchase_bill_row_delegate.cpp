@@ -232,3 +232,5 @@ bool PurchaseBillRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *vi
 }
 
 } // namespace erp
+
+#include "moc_purchase_bill_row_delegate.cpp"

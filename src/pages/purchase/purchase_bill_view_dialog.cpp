@@ -179,3 +179,5 @@ void PurchaseBillViewDialog::addAmounts(QVBoxLayout *layout, const Row &bill)
 }
 
 } // namespace erp
+
+#include "moc_purchase_bill_view_dialog.cpp"

@@ -37,3 +37,5 @@ void PurchaseDashboardPage::becameCurrent()
 }
 
 } // namespace erp
+
+#include "moc_purchase_dashboard_page.cpp"

@@ -479,3 +479,5 @@ void PurchaseItemsGrid::appendRowWidgets(const PurchaseLine &line)
 }
 
 } // namespace erp
+
+#include "moc_purchase_items_grid.cpp"

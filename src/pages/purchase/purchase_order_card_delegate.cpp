@@ -149,3 +149,5 @@ bool PurchaseOrderCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *m
 }
 
 } // namespace erp
+
+#include "moc_purchase_order_card_delegate.cpp"

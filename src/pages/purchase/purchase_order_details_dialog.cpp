@@ -93,3 +93,5 @@ PurchaseOrderDetailsDialog::PurchaseOrderDetailsDialog(const Row &order, const R
 }
 
 } // namespace erp
+
+#include "moc_purchase_order_details_dialog.cpp"

@@ -351,3 +351,5 @@ void PurchaseOrderPage::showMessage(const QString &text)
 }
 
 } // namespace erp
+
+#include "moc_purchase_order_page.cpp"

@@ -121,3 +121,5 @@ void PurchaseSerialDialog::saveTracking()
 }
 
 } // namespace erp
+
+#include "moc_purchase_serial_dialog.cpp"

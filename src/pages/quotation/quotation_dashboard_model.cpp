@@ -109,3 +109,5 @@ QVariant QuotationDashboardModel::displayValue(const QVariantMap &row, int colum
 }
 
 } // namespace erp
+
+#include "moc_quotation_dashboard_model.cpp"

@@ -134,3 +134,5 @@ void QuotationDocumentOpener::openService(const QString &reference)
 }
 
 } // namespace erp
+
+#include "moc_quotation_document_opener.cpp"

@@ -480,3 +480,5 @@ void QuotationHistoryPage::showMessage(const QString &text)
 }
 
 } // namespace erp
+
+#include "moc_quotation_history_page.cpp"

@@ -393,3 +393,5 @@ void QuotationPage::showMessage(const QString &text)
 }
 
 } // namespace erp
+
+#include "moc_quotation_page.cpp"

@@ -375,3 +375,5 @@ void QuotationPreviewPage::openConvertedService()
 }
 
 } // namespace erp
+
+#include "moc_quotation_preview_page.cpp"

@@ -245,3 +245,5 @@ QWidget *ProfitLossTab::resultCard(double netProfit, QWidget *parent)
 }
 
 } // namespace erp
+
+#include "moc_profit_loss_tab.cpp"

@@ -134,3 +134,5 @@ void ReportFilterBar::arrange()
 }
 
 } // namespace erp
+
+#include "moc_report_filter_bar.cpp"

@@ -422,3 +422,5 @@ void ReportsPage::chooseTab(int index)
 }
 
 } // namespace erp
+
+#include "moc_reports_page.cpp"

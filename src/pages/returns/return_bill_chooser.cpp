@@ -104,3 +104,5 @@ bool ReturnBillChooser::isEmptyShown() const
 }
 
 } // namespace erp
+
+#include "moc_return_bill_chooser.cpp"

@@ -232,3 +232,5 @@ void ReturnCreditDialog::reject()
 }
 
 } // namespace erp
+
+#include "moc_return_credit_dialog.cpp"

@@ -373,3 +373,5 @@ void ReturnEntryPage::selectSerials(qint64 lineId)
 }
 
 } // namespace erp
+
+#include "moc_return_entry_page.cpp"

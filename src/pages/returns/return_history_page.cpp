@@ -427,3 +427,5 @@ void ReturnHistoryPage::printNote(const QVariantMap &note)
 }
 
 } // namespace erp
+
+#include "moc_return_history_page.cpp"

@@ -64,3 +64,5 @@ void CompleteFollowupDialog::complete()
 }
 
 } // namespace erp
+
+#include "moc_complete_followup_dialog.cpp"

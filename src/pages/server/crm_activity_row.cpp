@@ -137,3 +137,5 @@ void CrmActivityRow::paintEvent(QPaintEvent *)
 }
 
 } // namespace erp
+
+#include "moc_crm_activity_row.cpp"

@@ -237,3 +237,5 @@ std::optional<QVariant> CrmLeadFormPage::backResult() const
 }
 
 } // namespace erp
+
+#include "moc_crm_lead_form_page.cpp"

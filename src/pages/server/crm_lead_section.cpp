@@ -78,3 +78,5 @@ void CrmLeadSection::setExpanded(bool expanded)
 }
 
 } // namespace erp
+
+#include "moc_crm_lead_section.cpp"

@@ -192,3 +192,5 @@ void CrmQuotationPickerPage::applyState()
 }
 
 } // namespace erp
+
+#include "moc_crm_quotation_picker_page.cpp"

@@ -40,3 +40,5 @@ void DocumentLineCard::bind(const LineDraft &line, int position)
 }
 
 } // namespace erp
+
+#include "moc_document_line_card.cpp"

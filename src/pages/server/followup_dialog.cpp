@@ -40,3 +40,5 @@ void FollowupDialog::save()
 }
 
 } // namespace erp
+
+#include "moc_followup_dialog.cpp"

@@ -47,3 +47,5 @@ QString InlineNumberField::label() const
 }
 
 } // namespace erp
+
+#include "moc_inline_number_field.cpp"

@@ -32,3 +32,5 @@ QFuture<nlohmann::ordered_json> JobCardLabourDialog::send() const
 }
 
 } // namespace erp
+
+#include "moc_job_card_labour_dialog.cpp"

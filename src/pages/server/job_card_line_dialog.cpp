@@ -115,3 +115,5 @@ void JobCardLineDialog::applyState()
 }
 
 } // namespace erp
+
+#include "moc_job_card_line_dialog.cpp"

@@ -42,3 +42,5 @@ QFuture<nlohmann::ordered_json> JobCardPartDialog::send() const
 }
 
 } // namespace erp
+
+#include "moc_job_card_part_dialog.cpp"

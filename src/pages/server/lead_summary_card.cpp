@@ -88,3 +88,5 @@ LeadSummaryCard::LeadSummaryCard(const nlohmann::ordered_json &lead, QWidget *pa
 }
 
 } // namespace erp
+
+#include "moc_lead_summary_card.cpp"

@@ -93,3 +93,5 @@ void ModuleCard::activate()
 }
 
 } // namespace erp
+
+#include "moc_module_card.cpp"

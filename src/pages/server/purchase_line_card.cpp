@@ -32,3 +32,5 @@ void PurchaseLineCard::bind(const PurchaseLineDraft &line, int position)
 }
 
 } // namespace erp
+
+#include "moc_purchase_line_card.cpp"

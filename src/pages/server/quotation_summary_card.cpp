@@ -91,3 +91,5 @@ void QuotationSummaryCard::keyPressEvent(QKeyEvent *event)
 }
 
 } // namespace erp
+
+#include "moc_quotation_summary_card.cpp"

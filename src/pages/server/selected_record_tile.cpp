@@ -112,3 +112,5 @@ void SelectedRecordTile::keyPressEvent(QKeyEvent *event)
 }
 
 } // namespace erp
+
+#include "moc_selected_record_tile.cpp"

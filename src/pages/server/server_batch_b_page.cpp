@@ -160,3 +160,5 @@ void ServerBatchBPage::rebuild()
 }
 
 } // namespace erp
+
+#include "moc_server_batch_b_page.cpp"

@@ -153,3 +153,5 @@ void ServerCardListView::setBusy(bool busy)
 }
 
 } // namespace erp
+
+#include "moc_server_card_list.cpp"

@@ -99,3 +99,5 @@ bool ServerCrmLeadDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view
 }
 
 } // namespace erp
+
+#include "moc_server_crm_lead_delegate.cpp"

@@ -448,3 +448,5 @@ void ServerCrmLeadDetailPage::deleteSiteVisit(int index)
 }
 
 } // namespace erp
+
+#include "moc_server_crm_lead_detail_page.cpp"

@@ -102,3 +102,5 @@ ServerCrmLeadRow ServerCrmLeadListModel::rowOf(const nlohmann::ordered_json &lea
 }
 
 } // namespace erp
+
+#include "moc_server_crm_lead_list_model.cpp"

@@ -318,3 +318,5 @@ void ServerCrmLeadsPage::createLead()
 }
 
 } // namespace erp
+
+#include "moc_server_crm_leads_page.cpp"

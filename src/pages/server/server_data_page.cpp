@@ -136,3 +136,5 @@ void ServerDataPage::rebuild()
 }
 
 } // namespace erp
+
+#include "moc_server_data_page.cpp"

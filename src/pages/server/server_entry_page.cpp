@@ -99,3 +99,5 @@ void ServerEntryPage::showFoot()
 }
 
 } // namespace erp
+
+#include "moc_server_entry_page.cpp"

@@ -254,3 +254,5 @@ void ServerJobCardCreatePage::applyState()
 }
 
 } // namespace erp
+
+#include "moc_server_job_card_create_page.cpp"

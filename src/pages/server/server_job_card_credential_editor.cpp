@@ -244,3 +244,5 @@ void ServerJobCardCredentialEditor::applyState()
 }
 
 } // namespace erp
+
+#include "moc_server_job_card_credential_editor.cpp"

@@ -64,3 +64,5 @@ QSize ServerJobCardDelegate::sizeHint(const QStyleOptionViewItem &option, const 
 }
 
 } // namespace erp
+
+#include "moc_server_job_card_delegate.cpp"

@@ -445,3 +445,5 @@ void ServerJobCardDetailPage::applyState()
 }
 
 } // namespace erp
+
+#include "moc_server_job_card_detail_page.cpp"

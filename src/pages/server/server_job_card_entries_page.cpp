@@ -177,3 +177,5 @@ void ServerJobCardEntriesPage::addRow(bool part, const json &line)
 }
 
 } // namespace erp
+
+#include "moc_server_job_card_entries_page.cpp"

@@ -65,3 +65,5 @@ void ServerJobCardListModel::setRecords(const QList<nlohmann::ordered_json> &rec
 }
 
 } // namespace erp
+
+#include "moc_server_job_card_list_model.cpp"

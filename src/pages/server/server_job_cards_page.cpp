@@ -244,3 +244,5 @@ void ServerJobCardsPage::openJobCard(int row)
 }
 
 } // namespace erp
+
+#include "moc_server_job_cards_page.cpp"

@@ -62,3 +62,5 @@ bool ServerLineCard::rebind(const nlohmann::ordered_json &product, int position,
 }
 
 } // namespace erp
+
+#include "moc_server_line_card.cpp"

@@ -36,3 +36,5 @@ void ServerLineListModel::setLines(QList<Line> lines)
 }
 
 } // namespace erp
+
+#include "moc_server_line_list_model.cpp"

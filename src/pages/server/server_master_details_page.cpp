@@ -190,3 +190,5 @@ void ServerMasterDetailsPage::applyState()
 }
 
 } // namespace erp
+
+#include "moc_server_master_details_page.cpp"

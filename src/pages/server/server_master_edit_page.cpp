@@ -316,3 +316,5 @@ void ServerMasterEditPage::applyState()
 }
 
 } // namespace erp
+
+#include "moc_server_master_edit_page.cpp"

@@ -256,3 +256,5 @@ void ServerMasterPage::applyState()
 }
 
 } // namespace erp
+
+#include "moc_server_master_page.cpp"

@@ -366,3 +366,5 @@ void ServerMonthlyRequirementPage::applyState()
 }
 
 } // namespace erp
+
+#include "moc_server_monthly_requirement_page.cpp"

@@ -163,3 +163,5 @@ void ServerPurchaseCreatePage::applyState()
 }
 
 } // namespace erp
+
+#include "moc_server_purchase_create_page.cpp"

@@ -128,3 +128,5 @@ void ServerQuotationDetailPage::showQuotation(const json &answer)
 }
 
 } // namespace erp
+
+#include "moc_server_quotation_detail_page.cpp"

@@ -52,3 +52,5 @@ QSize ServerRecordDelegate::sizeHint(const QStyleOptionViewItem &option, const Q
 }
 
 } // namespace erp
+
+#include "moc_server_record_delegate.cpp"

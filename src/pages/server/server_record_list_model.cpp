@@ -53,3 +53,5 @@ QString ServerRecordListModel::subtitleFor(OstrelServerMaster::Kind kind, const 
 }
 
 } // namespace erp
+
+#include "moc_server_record_list_model.cpp"

@@ -136,3 +136,5 @@ void ServerRecordPickerPage::choose(int row)
 }
 
 } // namespace erp
+
+#include "moc_server_record_picker_page.cpp"

@@ -216,3 +216,5 @@ void ServerSaleDetailsPage::showInvoice(const json &answer)
 }
 
 } // namespace erp
+
+#include "moc_server_sale_details_page.cpp"

@@ -195,3 +195,5 @@ void ServerSaleQuotationCreatePage::applyState()
 }
 
 } // namespace erp
+
+#include "moc_server_sale_quotation_create_page.cpp"

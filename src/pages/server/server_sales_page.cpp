@@ -220,3 +220,5 @@ void ServerSalesPage::applyState()
 }
 
 } // namespace erp
+
+#include "moc_server_sales_page.cpp"

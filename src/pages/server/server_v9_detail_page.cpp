@@ -378,3 +378,5 @@ void ServerV9DetailPage::openPayments()
 }
 
 } // namespace erp
+
+#include "moc_server_v9_detail_page.cpp"

@@ -513,3 +513,5 @@ void ServerV9Form::applyState()
 }
 
 } // namespace erp
+
+#include "moc_server_v9_form.cpp"

@@ -378,3 +378,5 @@ void ServerV9Page::openReport(const QString &path, const QString &title)
 }
 
 } // namespace erp
+
+#include "moc_server_v9_page.cpp"

@@ -293,3 +293,5 @@ void ServerV9ReportPage::applyState()
 }
 
 } // namespace erp
+
+#include "moc_server_v9_report_page.cpp"

@@ -98,3 +98,5 @@ void SiteVisitDialog::save()
 }
 
 } // namespace erp
+
+#include "moc_site_visit_dialog.cpp"

@@ -170,3 +170,5 @@ void V9CustomerPicker::choose(int row)
 }
 
 } // namespace erp
+
+#include "moc_v9_customer_picker.cpp"

@@ -220,3 +220,5 @@ QList<V9EsavaiTotals::Item> V9ItemRows::totalsItems() const
 }
 
 } // namespace erp
+
+#include "moc_v9_item_rows.cpp"

@@ -116,3 +116,5 @@ void V9RecordDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 }
 
 } // namespace erp
+
+#include "moc_v9_record_delegate.cpp"

@@ -70,3 +70,5 @@ void V9RecordList::copyCurrent() const
 }
 
 } // namespace erp
+
+#include "moc_v9_record_list.cpp"

@@ -113,3 +113,5 @@ void V9RecordModel::appendToList(const QString &key, const nlohmann::ordered_jso
 }
 
 } // namespace erp
+
+#include "moc_v9_record_model.cpp"

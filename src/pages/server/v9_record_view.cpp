@@ -62,3 +62,5 @@ V9Error::V9Error(const QString &message, QWidget *parent) : QLabel(message, pare
 }
 
 } // namespace erp
+
+#include "moc_v9_record_view.cpp"

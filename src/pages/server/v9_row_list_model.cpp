@@ -93,3 +93,5 @@ bool V9RowListModel::matches(const Row &row) const
 }
 
 } // namespace erp
+
+#include "moc_v9_row_list_model.cpp"

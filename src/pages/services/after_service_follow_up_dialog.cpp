@@ -64,3 +64,5 @@ std::optional<bool> AfterServiceFollowUpDialog::ask(QWidget *parent, const QStri
 }
 
 } // namespace erp
+
+#include "moc_after_service_follow_up_dialog.cpp"

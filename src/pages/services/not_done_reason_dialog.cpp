@@ -64,3 +64,5 @@ std::optional<QString> NotDoneReasonDialog::ask(QWidget *parent, const QString &
 }
 
 } // namespace erp
+
+#include "moc_not_done_reason_dialog.cpp"

@@ -617,3 +617,5 @@ void ServiceInvoicePage::setSaving(bool saving)
 }
 
 } // namespace erp
+
+#include "moc_service_invoice_page.cpp"

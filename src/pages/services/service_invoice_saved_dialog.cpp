@@ -57,3 +57,5 @@ QStringList ServiceInvoiceSavedDialog::texts() const
 }
 
 } // namespace erp
+
+#include "moc_service_invoice_saved_dialog.cpp"

@@ -196,3 +196,5 @@ void ServiceJobCardCardDelegate::paint(QPainter *painter, const QStyleOptionView
 }
 
 } // namespace erp
+
+#include "moc_service_job_card_card_delegate.cpp"

@@ -194,3 +194,5 @@ bool ServiceJobCardChecklistSection::eventFilter(QObject *watched, QEvent *event
 }
 
 } // namespace erp
+
+#include "moc_service_job_card_checklist_section.cpp"

@@ -241,3 +241,5 @@ void ServiceJobCardCompletionDialog::rebuildItems()
 }
 
 } // namespace erp
+
+#include "moc_service_job_card_completion_dialog.cpp"

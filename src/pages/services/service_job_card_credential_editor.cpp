@@ -223,3 +223,5 @@ void ServiceJobCardCredentialEditor::refresh()
 }
 
 } // namespace erp
+
+#include "moc_service_job_card_credential_editor.cpp"

@@ -155,3 +155,5 @@ QToolButton *ServiceJobCardCredentialSummary::revealButton(int index) const
 }
 
 } // namespace erp
+
+#include "moc_service_job_card_credential_summary.cpp"

@@ -127,3 +127,5 @@ void ServiceJobCardCustomerNoteDialog::save()
 }
 
 } // namespace erp
+
+#include "moc_service_job_card_customer_note_dialog.cpp"

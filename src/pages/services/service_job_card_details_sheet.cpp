@@ -721,3 +721,5 @@ void ServiceJobCardDetailsSheet::closeThen(void (ServiceJobCardDetailsSheet::*si
 }
 
 } // namespace erp
+
+#include "moc_service_job_card_details_sheet.cpp"

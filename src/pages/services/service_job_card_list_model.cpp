@@ -25,3 +25,5 @@ void ServiceJobCardListModel::appendIds(const QList<qint64> &ids)
 }
 
 } // namespace erp
+
+#include "moc_service_job_card_list_model.cpp"

@@ -613,3 +613,5 @@ void ServiceJobCardManagementPage::openServiceInvoice(const QVariantMap &jobCard
 }
 
 } // namespace erp
+
+#include "moc_service_job_card_management_page.cpp"

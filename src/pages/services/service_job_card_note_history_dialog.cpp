@@ -100,3 +100,5 @@ QWidget *ServiceJobCardNoteHistoryDialog::noteCard(const Row &note)
 }
 
 } // namespace erp
+
+#include "moc_service_job_card_note_history_dialog.cpp"

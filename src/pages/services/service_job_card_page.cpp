@@ -627,3 +627,5 @@ void ServiceJobCardPage::setPatternPoints(const QList<int> &points)
 }
 
 } // namespace erp
+
+#include "moc_service_job_card_page.cpp"

@@ -221,3 +221,5 @@ void ServiceJobCardPreviewPage::close()
 }
 
 } // namespace erp
+
+#include "moc_service_job_card_preview_page.cpp"

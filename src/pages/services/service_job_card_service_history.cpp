@@ -129,3 +129,5 @@ QWidget *ServiceJobCardServiceHistory::cardRow(SessionContext &session, Database
 }
 
 } // namespace erp
+
+#include "moc_service_job_card_service_history.cpp"

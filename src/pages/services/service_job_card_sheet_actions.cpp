@@ -192,3 +192,5 @@ void ServiceJobCardSheetActions::connectSheet(ServiceJobCardDetailsSheet *sheet)
 }
 
 } // namespace erp
+
+#include "moc_service_job_card_sheet_actions.cpp"

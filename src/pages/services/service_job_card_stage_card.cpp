@@ -107,3 +107,5 @@ void ServiceJobCardStageCard::restyle()
 }
 
 } // namespace erp
+
+#include "moc_service_job_card_stage_card.cpp"

@@ -114,3 +114,5 @@ std::optional<QString> ServiceJobCardStatusMenu::choose(QWidget *parent, const Q
 }
 
 } // namespace erp
+
+#include "moc_service_job_card_status_menu.cpp"

@@ -206,3 +206,5 @@ void ServiceJobCardWorkflowActions::addTechnicianWorkNote(const QVariantMap &job
 }
 
 } // namespace erp
+
+#include "moc_service_job_card_workflow_actions.cpp"

@@ -192,3 +192,5 @@ void ServiceLabourInlineEntry::setBusy(bool busy)
 }
 
 } // namespace erp
+
+#include "moc_service_labour_inline_entry.cpp"

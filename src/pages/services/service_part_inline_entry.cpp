@@ -573,3 +573,5 @@ FastItemExistingRow ServicePartInlineEntry::describe(const Row &row)
 }
 
 } // namespace erp
+
+#include "moc_service_part_inline_entry.cpp"

@@ -60,3 +60,5 @@ QVariant ServiceSerialListModel::displayValue(const QVariantMap &row, int) const
 }
 
 } // namespace erp
+
+#include "moc_service_serial_list_model.cpp"

@@ -121,3 +121,5 @@ void ServiceSerialPickerDialog::refresh()
 }
 
 } // namespace erp
+
+#include "moc_service_serial_picker_dialog.cpp"

@@ -71,3 +71,5 @@ void TechnicianNoteDialog::save()
 }
 
 } // namespace erp
+
+#include "moc_technician_note_dialog.cpp"

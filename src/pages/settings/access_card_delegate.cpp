@@ -105,3 +105,5 @@ bool AccessCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const 
 }
 
 } // namespace erp
+
+#include "moc_access_card_delegate.cpp"

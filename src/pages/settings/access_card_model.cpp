@@ -52,3 +52,5 @@ void AccessCardModel::setButtonsEnabled(bool enabled)
 }
 
 } // namespace erp
+
+#include "moc_access_card_model.cpp"

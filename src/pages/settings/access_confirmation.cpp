@@ -75,3 +75,5 @@ std::optional<AccessConfirmation::Answer> AccessConfirmation::ask(QWidget *page,
 }
 
 } // namespace erp
+
+#include "moc_access_confirmation.cpp"

@@ -239,3 +239,5 @@ QFuture<void> AppUpdatePage::installAction()
 }
 
 } // namespace erp
+
+#include "moc_app_update_page.cpp"

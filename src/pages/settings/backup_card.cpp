@@ -258,3 +258,5 @@ void BackupCard::refresh()
 }
 
 } // namespace erp
+
+#include "moc_backup_card.cpp"

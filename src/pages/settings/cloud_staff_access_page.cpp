@@ -303,3 +303,5 @@ void CloudStaffAccessPage::applyState()
 }
 
 } // namespace erp
+
+#include "moc_cloud_staff_access_page.cpp"

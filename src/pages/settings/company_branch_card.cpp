@@ -141,3 +141,5 @@ bool CompanyBranchCard::validate()
 }
 
 } // namespace erp
+
+#include "moc_company_branch_card.cpp"

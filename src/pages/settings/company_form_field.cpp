@@ -93,3 +93,5 @@ QString CompanyFormField::errorText() const
 }
 
 } // namespace erp
+
+#include "moc_company_form_field.cpp"

@@ -455,3 +455,5 @@ void CompanySetupPage::leave(bool saved)
 }
 
 } // namespace erp
+
+#include "moc_company_setup_page.cpp"

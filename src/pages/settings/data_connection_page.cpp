@@ -217,3 +217,5 @@ void DataConnectionPage::refresh()
 }
 
 } // namespace erp
+
+#include "moc_data_connection_page.cpp"

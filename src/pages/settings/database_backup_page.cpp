@@ -699,3 +699,5 @@ void DatabaseBackupPage::openFolderPath(const QString &path)
 }
 
 } // namespace erp
+
+#include "moc_database_backup_page.cpp"

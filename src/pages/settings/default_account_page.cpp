@@ -32,3 +32,5 @@ DefaultAccountPage::DefaultAccountPage(SessionContext &session, std::function<vo
 }
 
 } // namespace erp
+
+#include "moc_default_account_page.cpp"

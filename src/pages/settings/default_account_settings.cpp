@@ -105,3 +105,5 @@ void DefaultAccountSettings::refresh()
 }
 
 } // namespace erp
+
+#include "moc_default_account_settings.cpp"

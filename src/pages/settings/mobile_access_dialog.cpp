@@ -159,3 +159,5 @@ std::optional<json> MobileAccessDialog::ask(QWidget *page, const QList<json> &ac
 }
 
 } // namespace erp
+
+#include "moc_mobile_access_dialog.cpp"

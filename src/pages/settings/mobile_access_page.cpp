@@ -295,3 +295,5 @@ void MobileAccessPage::applyState()
 }
 
 } // namespace erp
+
+#include "moc_mobile_access_page.cpp"

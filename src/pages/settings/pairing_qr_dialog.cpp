@@ -55,3 +55,5 @@ PairingQrDialog::PairingQrDialog(std::shared_ptr<const QrMatrix> matrix, QWidget
 }
 
 } // namespace erp
+
+#include "moc_pairing_qr_dialog.cpp"

@@ -242,3 +242,5 @@ void PaymentSettingsPage::open(QWidget *page)
 }
 
 } // namespace erp
+
+#include "moc_payment_settings_page.cpp"

@@ -590,3 +590,5 @@ void ServerConnectionPage::refresh()
 }
 
 } // namespace erp
+
+#include "moc_server_connection_page.cpp"

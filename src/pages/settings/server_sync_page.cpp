@@ -424,3 +424,5 @@ void ServerSyncPage::renderResults()
 }
 
 } // namespace erp
+
+#include "moc_server_sync_page.cpp"

@@ -175,3 +175,5 @@ void ServerSyncReviewList::scrollContentsBy(int dx, int dy)
 }
 
 } // namespace erp
+
+#include "moc_server_sync_review_list.cpp"

@@ -526,3 +526,5 @@ QWidget *ServerSyncReviewPage::buildRow(int row, int width)
 }
 
 } // namespace erp
+
+#include "moc_server_sync_review_page.cpp"

@@ -91,3 +91,5 @@ void SettingsTile::setTrailing(Trailing trailing)
 }
 
 } // namespace erp
+
+#include "moc_settings_tile.cpp"

@@ -180,3 +180,5 @@ void UserFormDialog::save()
 }
 
 } // namespace erp
+
+#include "moc_user_form_dialog.cpp"

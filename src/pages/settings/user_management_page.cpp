@@ -463,3 +463,5 @@ void UserManagementPage::changeMyPassword()
 }
 
 } // namespace erp
+
+#include "moc_user_management_page.cpp"

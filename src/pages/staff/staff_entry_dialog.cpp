@@ -147,3 +147,5 @@ double StaffEntryDialog::amountOrRefused(const QLineEdit *field)
 }
 
 } // namespace erp
+
+#include "moc_staff_entry_dialog.cpp"

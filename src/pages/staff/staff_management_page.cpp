@@ -470,3 +470,5 @@ void StaffManagementPage::markLeft(const QVariantMap &staff)
 }
 
 } // namespace erp
+
+#include "moc_staff_management_page.cpp"

@@ -169,3 +169,5 @@ StaffRowList::Fetch StaffRowList::filtered(std::function<Rows(qint64 limit, qint
 }
 
 } // namespace erp
+
+#include "moc_staff_row_list.cpp"

@@ -185,3 +185,5 @@ bool SupplierCardDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
 }
 
 } // namespace erp
+
+#include "moc_supplier_card_delegate.cpp"

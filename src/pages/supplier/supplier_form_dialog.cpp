@@ -124,3 +124,5 @@ void SupplierFormDialog::save()
 }
 
 } // namespace erp
+
+#include "moc_supplier_form_dialog.cpp"

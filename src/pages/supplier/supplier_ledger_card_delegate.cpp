@@ -128,3 +128,5 @@ bool SupplierLedgerCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *
 }
 
 } // namespace erp
+
+#include "moc_supplier_ledger_card_delegate.cpp"

@@ -444,3 +444,5 @@ void SupplierLedgerPage::openPaymentPage()
 }
 
 } // namespace erp
+
+#include "moc_supplier_ledger_page.cpp"

@@ -342,3 +342,5 @@ void SupplierPage::openLedger(int row)
 }
 
 } // namespace erp
+
+#include "moc_supplier_page.cpp"

@@ -792,3 +792,5 @@ void SupplierPaymentPage::showReceipt(const QVariantMap &payment)
 }
 
 } // namespace erp
+
+#include "moc_supplier_payment_page.cpp"

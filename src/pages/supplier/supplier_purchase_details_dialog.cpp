@@ -78,3 +78,5 @@ QString SupplierPurchaseDetailsDialog::quantityLine(const QVariantMap &item)
 }
 
 } // namespace erp
+
+#include "moc_supplier_purchase_details_dialog.cpp"

@@ -406,3 +406,5 @@ void ManagedStaffAccess::writeOnce(const PendingWrite &write)
 }
 
 } // namespace erp
+
+#include "moc_managed_staff_access.cpp"

@@ -967,3 +967,5 @@ void AutomaticSyncController::end(const std::shared_ptr<Cycle> &cycle)
 }
 
 } // namespace erp
+
+#include "moc_automatic_sync_controller.cpp"

@@ -235,3 +235,5 @@ void PackageDownload::end()
 }
 
 } // namespace erp
+
+#include "moc_package_download.cpp"

@@ -294,3 +294,5 @@ std::optional<QList<BulkProductSelection>> showBulkProductPicker(QWidget *contex
 }
 
 } // namespace erp
+
+#include "moc_bulk_product_picker.cpp"

@@ -90,3 +90,5 @@ void CustomUnitDialog::useUnit()
 }
 
 } // namespace erp
+
+#include "moc_custom_unit_dialog.cpp"

@@ -92,3 +92,5 @@ void CustomerChoiceDialog::choose(int row)
 }
 
 } // namespace erp
+
+#include "moc_customer_choice_dialog.cpp"

@@ -99,3 +99,5 @@ void CustomerEntryController::clearDetails()
 }
 
 } // namespace erp
+
+#include "moc_customer_entry_controller.cpp"

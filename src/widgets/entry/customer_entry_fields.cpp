@@ -410,3 +410,5 @@ bool CustomerEntryFields::detailsReadOnly() const
 }
 
 } // namespace erp
+
+#include "moc_customer_entry_fields.cpp"

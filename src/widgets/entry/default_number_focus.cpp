@@ -85,3 +85,5 @@ void DefaultNumberFocus::selectionStep()
 }
 
 } // namespace erp
+
+#include "moc_default_number_focus.cpp"

@@ -84,3 +84,5 @@ bool EntryLinesModel::setData(const QModelIndex &index, const QVariant &value, i
 }
 
 } // namespace erp
+
+#include "moc_entry_lines_model.cpp"

@@ -193,3 +193,5 @@ int EntryLinesTable::totalWidth() const
 }
 
 } // namespace erp
+
+#include "moc_entry_lines_table.cpp"

@@ -295,3 +295,5 @@ void FastItemEntryRow::updateActive()
 }
 
 } // namespace erp
+
+#include "moc_fast_item_entry_row.cpp"

@@ -235,3 +235,5 @@ void FastLabourEntryRow::refreshAmount()
 }
 
 } // namespace erp
+
+#include "moc_fast_labour_entry_row.cpp"

@@ -132,3 +132,5 @@ std::optional<QVariantMap> showGstItemEditor(QWidget *context, const QString &it
 }
 
 } // namespace erp
+
+#include "moc_gst_item_editor.cpp"

@@ -31,3 +31,5 @@ QVariant LookupListModel::data(const QModelIndex &index, int role) const
 }
 
 } // namespace erp
+
+#include "moc_lookup_list_model.cpp"

@@ -117,3 +117,5 @@ void ProductCellDelegate::updateEditorGeometry(QWidget *editor, const QStyleOpti
 }
 
 } // namespace erp
+
+#include "moc_product_cell_delegate.cpp"

@@ -98,3 +98,5 @@ void ProductUnitField::rebuild()
 }
 
 } // namespace erp
+
+#include "moc_product_unit_field.cpp"

@@ -29,3 +29,5 @@ QWidget *QuantityEditorDelegate::createEditor(QWidget *parent, const QStyleOptio
 }
 
 } // namespace erp
+
+#include "moc_quantity_editor_delegate.cpp"

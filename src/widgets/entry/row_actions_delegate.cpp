@@ -79,3 +79,5 @@ int RowActionsDelegate::actionAt(const QRect &cell, const QPoint &point, int cou
 }
 
 } // namespace erp
+
+#include "moc_row_actions_delegate.cpp"

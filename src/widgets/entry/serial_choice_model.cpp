@@ -136,3 +136,5 @@ void SerialChoiceModel::refreshChecks()
 }
 
 } // namespace erp
+
+#include "moc_serial_choice_model.cpp"

@@ -187,3 +187,5 @@ std::optional<Rows> pickSerialStock(QWidget *context, const SerialStockSelection
 }
 
 } // namespace erp
+
+#include "moc_serial_stock_picker.cpp"

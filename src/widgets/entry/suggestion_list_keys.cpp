@@ -46,3 +46,5 @@ bool SuggestionListKeys::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace erp
+
+#include "moc_suggestion_list_keys.cpp"

@@ -148,3 +148,5 @@ void SuggestionPopup::moveHighlight(int step)
 }
 
 } // namespace erp
+
+#include "moc_suggestion_popup.cpp"

@@ -9,3 +9,5 @@ void TrailingIconDelegate::initStyleOption(QStyleOptionViewItem *option, const Q
 }
 
 } // namespace erp
+
+#include "moc_trailing_icon_delegate.cpp"

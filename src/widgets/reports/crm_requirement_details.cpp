@@ -42,3 +42,5 @@ QString CrmRequirementDetails::shownText() const
 }
 
 } // namespace erp
+
+#include "moc_crm_requirement_details.cpp"

@@ -123,3 +123,5 @@ void GstReportTable::updateControls()
 }
 
 } // namespace erp
+
+#include "moc_gst_report_table.cpp"

@@ -101,3 +101,5 @@ QString GstTableSource::cellText(const QVariant &value)
 }
 
 } // namespace erp
+
+#include "moc_gst_table_source.cpp"

@@ -100,3 +100,5 @@ void ReportDataTable::fitRows()
 }
 
 } // namespace erp
+
+#include "moc_report_data_table.cpp"

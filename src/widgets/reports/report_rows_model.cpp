@@ -71,3 +71,5 @@ QVariant ReportRowsModel::displayValue(const QVariantMap &row, int column) const
 }
 
 } // namespace erp
+
+#include "moc_report_rows_model.cpp"

@@ -8,6 +8,7 @@
 #include "support/future_wait.h"
 #include "support/kept_money_check.h"
 #include "support/login_page_wait.h"
+#include "support/secret_service_session.h"
 #include "support/staff_access_fixture.h"
 #include "support/test_session.h"
 #include "widgets/page_stack.h"
@@ -42,8 +43,9 @@ protected:
         m_oldIterations = qgetenv("BRIVANE_PASSWORD_PBKDF2_ITERATIONS");
         qputenv("BRIVANE_PASSWORD_PBKDF2_ITERATIONS", "1000");
         store = std::make_shared<MemorySecureStore>();
-        session = makeSession(store);
-        staff = std::make_unique<StaffAccessRig>(store);
+        secureStore = chooseSecureStore();
+        session = makeSession(secureStore);
+        staff = std::make_unique<StaffAccessRig>(secureStore);
         session->setStaffAccess(staff->access.get());
         stack = std::make_unique<PageStack>();
         stack->resize(900, 700);
@@ -179,7 +181,12 @@ protected:
 
     static Rows history() { return db().rawQuery(QStringLiteral("SELECT * FROM app_login_history ORDER BY id")); }
 
+    // The secure store the session and staff access use: the in-memory one
+    // unless a test suite chooses another.
+    virtual std::shared_ptr<SecureStore> chooseSecureStore() { return store; }
+
     std::shared_ptr<MemorySecureStore> store;
+    std::shared_ptr<SecureStore> secureStore;
     std::unique_ptr<SessionContext> session;
     std::unique_ptr<StaffAccessRig> staff;
     bool reconnectRestores = false;
@@ -191,6 +198,19 @@ protected:
 private:
     bool m_hadIterations = false;
     QByteArray m_oldIterations;
+};
+
+// The sign-in page over each kind of secure store: the in-memory one and the
+// program's QtKeychain store over a real Secret Service.
+class LoginPageStoreTest : public LoginPageTest, public ::testing::WithParamInterface<SecureStoreKind> {
+protected:
+    void SetUp() override
+    {
+        ERP_REQUIRE_SECURE_STORE(GetParam());
+        LoginPageTest::SetUp();
+    }
+
+    std::shared_ptr<SecureStore> chooseSecureStore() override { return makeSecureStore(GetParam()); }
 };
 
 } // namespace erp::test

@@ -17,6 +17,11 @@ namespace erp::test {
 namespace {
 
 using SignInTest = LoginPageTest;
+using RememberedSignInTest = LoginPageStoreTest;
+
+INSTANTIATE_TEST_SUITE_P(Stores, RememberedSignInTest,
+                         ::testing::Values(SecureStoreKind::InMemory, SecureStoreKind::SecretService),
+                         secureStoreKindName);
 
 TEST_F(SignInTest, TheFormIsLockedWhileTheRememberedAccountIsTriedAtStart)
 {
@@ -345,19 +350,19 @@ TEST_F(SignInTest, WithdrawnCompanyAccessSignsTheUserOutAgain)
     }
 }
 
-TEST_F(SignInTest, TheRememberedAccountOpensTheAppUnlessCompanyAccessWasWithdrawn)
+TEST_P(RememberedSignInTest, TheRememberedAccountOpensTheAppUnlessCompanyAccessWasWithdrawn)
 {
     prepareAdmin(QStringLiteral("owner-pass"));
     saveProfile();
     ASSERT_TRUE(session->login(helper(), QStringLiteral("admin"), QStringLiteral("owner-pass")));
     session->setDefaultAccount(true);
     const QString key = QString::fromLatin1(SessionContext::kDefaultAccountKey);
-    const QString entry = store->entries().value(key);
+    const QString entry = secureStore->read(key).value_or(QString());
     ASSERT_FALSE(entry.isEmpty());
     // A new start of the program: no session, the entry still on this computer.
     auto restart = [&] {
         session->clearSessionAfterRestore();
-        store->write(key, entry);
+        secureStore->write(key, entry);
     };
 
     restart();
@@ -374,16 +379,16 @@ TEST_F(SignInTest, TheRememberedAccountOpensTheAppUnlessCompanyAccessWasWithdraw
         EXPECT_EQ(topName(), QStringLiteral("loginPage"));
         EXPECT_FALSE(session->isSignedIn());
         EXPECT_FALSE(page->isBusy());
-        EXPECT_FALSE(store->entries().contains(key));
+        EXPECT_EQ(secureStore->read(key), std::nullopt);
         EXPECT_TRUE(snack().isEmpty());
     }
 
     // An entry that is not even JSON is dropped without a word.
-    store->write(key, QStringLiteral("not json"));
+    secureStore->write(key, QStringLiteral("not json"));
     page = openLoginPage();
     EXPECT_EQ(topName(), QStringLiteral("loginPage"));
     EXPECT_FALSE(page->isBusy());
-    EXPECT_FALSE(store->entries().contains(key));
+    EXPECT_EQ(secureStore->read(key), std::nullopt);
     EXPECT_TRUE(snack().isEmpty());
 }
 

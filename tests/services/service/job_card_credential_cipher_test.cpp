@@ -2,6 +2,7 @@
 #include "services/service/job_card_credential_cipher.h"
 #include "services/session/memory_secure_store.h"
 #include "support/legacy_credential.h"
+#include "support/secret_service_session.h"
 #include "support/test_environment.h"
 #include "support/test_session.h"
 
@@ -265,6 +266,54 @@ TEST_F(JobCardCredentialCipherTest, TheProgramCipherFollowsTheSessionsSecureStor
     const QString sealed = shared.encrypt(QStringLiteral("9876"));
     JobCardCredentialCipher own(store);
     EXPECT_EQ(own.decrypt(sealed), QStringLiteral("9876"));
+}
+
+// Device login details sealed with a key kept in each kind of secure store:
+// the in-memory one and the program's QtKeychain store over a real Secret
+// Service.
+class JobCardCredentialStoreKindTest : public ::testing::TestWithParam<test::SecureStoreKind> {
+protected:
+    void SetUp() override
+    {
+        ERP_REQUIRE_SECURE_STORE(GetParam());
+        store = test::makeSecureStore(GetParam());
+    }
+
+    QString identityFolder() const { return QDir(test::testHome()).filePath(QStringLiteral("identity")); }
+
+    std::shared_ptr<SecureStore> store;
+};
+
+INSTANTIATE_TEST_SUITE_P(Stores, JobCardCredentialStoreKindTest,
+                         ::testing::Values(test::SecureStoreKind::InMemory, test::SecureStoreKind::SecretService),
+                         test::secureStoreKindName);
+
+TEST_P(JobCardCredentialStoreKindTest, TheKeyLivesInTheSecureStoreAndARestartOpensEveryValue)
+{
+    const QString values[] = {QStringLiteral(" admin@123 "), QStringLiteral("கடவுச்சொல் 🔒"),
+                              QString(600, QLatin1Char('p'))};
+    QStringList sealed;
+    {
+        JobCardCredentialCipher cipher(store, InstallationIdentity(identityFolder()));
+        for (const QString &value : values)
+            sealed.append(cipher.encrypt(value));
+    }
+    // The key: 32 random bytes, in the secure store and nowhere else.
+    const std::optional<QString> key = store->read(QString::fromLatin1(JobCardCredentialCipher::kKeyEntry));
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(QByteArray::fromBase64(key->toLatin1()).size(), 32);
+
+    JobCardCredentialCipher restarted(store, InstallationIdentity(identityFolder()));
+    JobCardCredentialCipher elsewhere(test::makeSecureStore(GetParam()), InstallationIdentity(identityFolder()));
+    for (qsizetype i = 0; i < sealed.size(); ++i) {
+        SCOPED_TRACE(values[i].left(12).toStdString());
+        EXPECT_FALSE(sealed.at(i).contains(values[i].trimmed()));
+        EXPECT_EQ(restarted.decrypt(sealed.at(i)), values[i]);
+        EXPECT_EQ(failureOf([&] { elsewhere.decrypt(sealed.at(i)); }), kCannotDecrypt);
+    }
+    // The program's cipher reads the same key through the session.
+    auto session = test::makeSession(store);
+    EXPECT_EQ(JobCardCredentialCipher::instance(*session).decrypt(sealed.first()), values[0]);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "services/session/memory_secure_store.h"
 #include "support/api_failure.h"
 #include "support/fake_company_server.h"
+#include "support/secret_service_session.h"
 #include "support/test_environment.h"
 
 #include <QDir>
@@ -17,18 +18,18 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-json entryOf(const MemorySecureStore &store, qint64 user)
+json entryOf(SecureStore &store, qint64 user)
 {
-    return json::parse(store.entries().value(RememberedServer::key(user)).toStdString());
+    return json::parse(store.read(RememberedServer::key(user)).value_or(QString()).toStdString());
 }
 
-class RememberedServerTest : public ::testing::Test {
+class RememberedServerFixture : public ::testing::Test {
 protected:
-    void SetUp() override
+    void prepare(std::shared_ptr<SecureStore> secureStore)
     {
         OstrelHttpTransport::setRequestTimeoutForTesting(std::chrono::milliseconds(400));
         folder = QDir(testHome()).filePath(QStringLiteral("support"));
-        store = std::make_shared<MemorySecureStore>();
+        store = std::move(secureStore);
         server = std::make_unique<FakeCompanyServer>();
         config = std::make_unique<OstrelServerConfig>(OstrelServerConfig::parse(server->address(), true));
         session.accessToken = QStringLiteral("token-1");
@@ -42,13 +43,40 @@ protected:
     RememberedServer remembered() const { return RememberedServer(store, folder); }
 
     QString folder;
-    std::shared_ptr<MemorySecureStore> store;
+    std::shared_ptr<SecureStore> store;
     std::unique_ptr<FakeCompanyServer> server;
     std::unique_ptr<OstrelServerConfig> config;
     OstrelServerSession session;
 };
 
-TEST_F(RememberedServerTest, EnrollingTwiceReplacesTheEntryWithANewSecret)
+// Remembered sign-ins kept in the in-memory store and in the program's own
+// QtKeychain store over a real Secret Service.
+class RememberedServerTest : public RememberedServerFixture, public ::testing::WithParamInterface<SecureStoreKind> {
+protected:
+    void SetUp() override
+    {
+        ERP_REQUIRE_SECURE_STORE(GetParam());
+        prepare(makeSecureStore(GetParam()));
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Stores, RememberedServerTest,
+                         ::testing::Values(SecureStoreKind::InMemory, SecureStoreKind::SecretService),
+                         secureStoreKindName);
+
+// The in-memory store, which can also play a computer without a secure store.
+class RememberedServerMemoryTest : public RememberedServerFixture {
+protected:
+    void SetUp() override
+    {
+        memory = std::make_shared<MemorySecureStore>();
+        prepare(memory);
+    }
+
+    std::shared_ptr<MemorySecureStore> memory;
+};
+
+TEST_P(RememberedServerTest, EnrollingTwiceReplacesTheEntryWithANewSecret)
 {
     EXPECT_EQ(remembered().read(3), std::nullopt);
     const json older = {{"endpoint", config->endpointText().toStdString()},
@@ -80,7 +108,7 @@ TEST_F(RememberedServerTest, EnrollingTwiceReplacesTheEntryWithANewSecret)
     EXPECT_EQ(enrolments.at(1).header("authorization"), QByteArray("Bearer token-1"));
 }
 
-TEST_F(RememberedServerTest, AFailedRegistrationLeavesNoRememberedDevice)
+TEST_P(RememberedServerTest, AFailedRegistrationLeavesNoRememberedDevice)
 {
     ASSERT_FALSE(failureOf(remembered().enroll(3, *config, session)).failed);
     server->answerOnce("POST", QStringLiteral("api/v1/device-session/enroll"),
@@ -90,7 +118,7 @@ TEST_F(RememberedServerTest, AFailedRegistrationLeavesNoRememberedDevice)
     EXPECT_EQ(remembered().read(3), std::nullopt);
 }
 
-TEST_F(RememberedServerTest, AMovedServerKeepsTheCredentialOfTheSameServerUser)
+TEST_P(RememberedServerTest, AMovedServerKeepsTheCredentialOfTheSameServerUser)
 {
     const json stored = {{"endpoint", "https://old.example.com/"},
                          {"server_user", 7},
@@ -126,7 +154,7 @@ TEST_F(RememberedServerTest, AMovedServerKeepsTheCredentialOfTheSameServerUser)
     }
 }
 
-TEST_F(RememberedServerTest, RevokeForgetsFirstAndWithdrawsTheCredential)
+TEST_P(RememberedServerTest, RevokeForgetsFirstAndWithdrawsTheCredential)
 {
     ASSERT_FALSE(failureOf(remembered().revoke(3)).failed);
     EXPECT_TRUE(server->requests().isEmpty());
@@ -139,21 +167,21 @@ TEST_F(RememberedServerTest, RevokeForgetsFirstAndWithdrawsTheCredential)
     EXPECT_EQ(server->requestsTo(QStringLiteral("api/v1/device-session/revoke")).value(0).json(), credential);
 }
 
-TEST_F(RememberedServerTest, WithoutASecureStoreNothingIsEnrolled)
+TEST_F(RememberedServerMemoryTest, WithoutASecureStoreNothingIsEnrolled)
 {
-    store->setAvailable(false);
+    memory->setAvailable(false);
     const ApiFailure outcome = failureOf(remembered().enroll(3, *config, session));
     EXPECT_TRUE(outcome.failed);
     EXPECT_TRUE(server->requests().isEmpty());
 }
 
-TEST_F(RememberedServerTest, AStoredEntryThatIsNotAnObjectFails)
+TEST_P(RememberedServerTest, AStoredEntryThatIsNotAnObjectFails)
 {
     store->write(RememberedServer::key(3), QStringLiteral("[1]"));
     EXPECT_THROW(remembered().read(3), FormatError);
 }
 
-TEST_F(RememberedServerTest, TheInstallationIdIsCreatedOnceAndNeverRepaired)
+TEST_F(RememberedServerMemoryTest, TheInstallationIdIsCreatedOnceAndNeverRepaired)
 {
     const QString id = RememberedServer::installationId(folder);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[a-f0-9]{48}$")).match(id).hasMatch());
