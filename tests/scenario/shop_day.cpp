@@ -1,5 +1,7 @@
 #include "scenario/shop_day.h"
 #include "support/dashboard_workspace.h"
+#include "support/database_fixtures.h"
+#include "support/kept_money_check.h"
 
 #include "database/database_helper.h"
 #include "main/application_setup.h"
@@ -65,6 +67,10 @@ void ShopDay::watchForUnansweredDialogs()
 void ShopDay::TearDown()
 {
     m_watchdog.reset();
+    // Whatever the day wrote, the kept money and balances are what the
+    // records make.
+    expectProgramMoneyMatchesRecords();
+    expectProgramFiguresAgree();
     app.reset();
     bridge.reset();
     window.reset();

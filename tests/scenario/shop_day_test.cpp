@@ -1,8 +1,8 @@
 // A shop's first day with the whole program, driven as its user drives it.
 #include "scenario/shop_day.h"
 
-#include "services/session/memory_secure_store.h"
 #include "services/session/session_context.h"
+#include "support/secret_service_session.h"
 #include "utils/erp_error.h"
 
 namespace erp::test {
@@ -50,7 +50,10 @@ TEST_F(ShopDayTest, AFirstDayWithoutAnySecretService)
 
 TEST_F(ShopDayTest, TheSameDayWithASecretService)
 {
-    auto secrets = std::make_shared<MemorySecureStore>();
+    // A real Secret Service (a keyring daemon on a private bus) behind the
+    // program's own key store.
+    ERP_REQUIRE_SECRET_SERVICE();
+    const std::shared_ptr<SecureStore> secrets = SecretServiceSession::freshKeychainStore();
     SHOP_STEP(startProgram(secrets));
     SHOP_STEP(chooseAdministratorPassword());
     SHOP_STEP(typeCompanySetup());
@@ -67,7 +70,7 @@ TEST_F(ShopDayTest, TheSameDayWithASecretService)
     SHOP_STEP(serviceInvoiceSaved());
     SHOP_STEP(salesReturnAtTheCounter());
     // The device login's key lives in the secure store only.
-    EXPECT_TRUE(secrets->entries().contains(QStringLiteral("service_job_card_credential_key_v2")));
+    EXPECT_TRUE(secrets->read(QStringLiteral("service_job_card_credential_key_v2")).has_value());
 
     // Remembered: the next start opens the dashboard without the sign-in form.
     app->session().setDefaultAccount(true);

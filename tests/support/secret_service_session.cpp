@@ -170,6 +170,10 @@ std::optional<QString> SecretServiceSession::start()
     if (!d.tried) {
         d.tried = true;
         d.failure = startDaemons(d);
+    } else if (!d.failure) {
+        // A fixture may have cleared the bus address since (a machine without
+        // desktop services): this test wants the service back.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", d.address);
     }
     return d.failure;
 }

@@ -148,10 +148,10 @@ void ensureIrregularDateIndexes(SqlExecutor &db)
         const QString column = QString::fromLatin1(entry.column);
         if (!db.tableExists(table) || !db.columnSet(table).contains(column))
             continue;
-        db.execute(
-            QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(%3) WHERE NOT (%3 GLOB "
-                           "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*')")
-                .arg(SqlReader::quoteIdentifier(QStringLiteral("idx_%1_irregular_date").arg(table)), table, column));
+        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(%3) WHERE NOT (%3 GLOB "
+                                  "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*')")
+                       .arg(SqlReader::quoteIdentifier(QStringLiteral("idx_%1_balance_irregular_date").arg(table)),
+                            table, column));
     }
 }
 
