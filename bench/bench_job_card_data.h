@@ -5,6 +5,7 @@
 // third open card and the after-service ladder of each delivered card.
 // Set-based statements, so it adds seconds, not minutes.
 
+#include "database/accounts/money_ledger.h"
 #include "database/sqlite/database.h"
 
 namespace erp::bench {
@@ -13,7 +14,9 @@ inline void addJobCardWorkData(Database &db)
 {
     if (!db.rawQuery(QStringLiteral("SELECT 1 FROM after_service_leads LIMIT 1")).isEmpty())
         return;
-    db.transaction([](Transaction &txn) {
+    // The advance receipts are money: settled into the kept account money in
+    // the same transaction, as the program's own writers do.
+    db.transaction(MoneyLedger::settledAfter([](Transaction &txn) {
         txn.execute(
             QStringLiteral("UPDATE service_job_cards SET advance_amount = CASE WHEN id % 3 = 0 THEN 500 ELSE 0 END"));
         // Numbered above every "REC-" receipt and receipt id, as the next
@@ -64,7 +67,7 @@ inline void addJobCardWorkData(Database &db)
         txn.execute(QStringLiteral("UPDATE after_service_leads SET status = 'COMPLETED' WHERE NOT EXISTS (SELECT 1 "
                                    "FROM after_service_reminders r "
                                    "WHERE r.after_service_lead_id = after_service_leads.id AND r.status = 'Pending')"));
-    });
+    }));
 }
 
 } // namespace erp::bench

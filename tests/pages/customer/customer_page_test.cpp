@@ -447,6 +447,9 @@ TEST_F(CustomerPageTest, WideOnlyTheCardsScrollNarrowTheWholePageScrollsAndReads
     // the page is scrolled near the end.
     EXPECT_EQ(list->model()->rowCount(), CustomerPage::kPageSize);
     EXPECT_EQ(cards()->verticalScrollBar()->maximum(), 0) << "the card list does not scroll by itself";
+    // Once the narrow layout has been laid out, the page itself scrolls.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return page()->verticalScrollBar()->maximum() > 0; }, 2000));
+    QApplication::processEvents();
     const int narrowSearchAt = searchTop();
     turn(cards()->viewport(), -1);
     EXPECT_GT(page()->verticalScrollBar()->value(), 0);
