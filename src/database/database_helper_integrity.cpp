@@ -13,6 +13,7 @@
 #include <QMetaObject>
 
 #include <atomic>
+#include <optional>
 
 namespace erp {
 
@@ -47,23 +48,34 @@ struct DatabaseHelper::BackgroundCheck {
 
     // The first line of the full check of `file`, read through an
     // interruptible connection of this check.
+    // Makes `db` the connection a cancel interrupts while it lives; none
+    // when the check was cancelled before it began.
+    struct Reading {
+        explicit Reading(BackgroundCheck &owner) : check(owner) {}
+        Reading(const Reading &) = delete;
+        Reading &operator=(const Reading &) = delete;
+        BackgroundCheck &check;
+        ~Reading()
+        {
+            std::lock_guard<std::mutex> lock(check.mutex);
+            check.reading = nullptr;
+        }
+    };
+    std::optional<Reading> startReading(Database &db)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (cancelled)
+            return std::nullopt;
+        reading = &db;
+        return std::optional<Reading>(std::in_place, *this);
+    }
+
     QString integrityReport(const QString &file)
     {
         std::unique_ptr<Database> db = Database::open(file, Database::OpenMode::ReadOnly);
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (cancelled)
-                return QString();
-            reading = db.get();
-        }
-        struct Forget {
-            BackgroundCheck &check;
-            ~Forget()
-            {
-                std::lock_guard<std::mutex> lock(check.mutex);
-                check.reading = nullptr;
-            }
-        } forget{*this};
+        const std::optional<Reading> held = startReading(*db);
+        if (!held)
+            return QString();
         const QVariant report = db->scalar(QStringLiteral("PRAGMA integrity_check"));
         return report.isValid() ? report.toString().toLower() : QString();
     }
@@ -75,20 +87,9 @@ struct DatabaseHelper::BackgroundCheck {
     {
         try {
             std::unique_ptr<Database> db = Database::open(file);
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (cancelled)
-                    return {};
-                reading = db.get();
-            }
-            struct Forget {
-                BackgroundCheck &check;
-                ~Forget()
-                {
-                    std::lock_guard<std::mutex> lock(check.mutex);
-                    check.reading = nullptr;
-                }
-            } forget{*this};
+            const std::optional<Reading> held = startReading(*db);
+            if (!held)
+                return {};
             if (!db->tableExists(MoneyLedger::kMovements))
                 return {};
             return db->transaction([](Transaction &txn) { return MoneyLedgerCheck::differences(txn); },
