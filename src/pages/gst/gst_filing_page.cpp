@@ -2,6 +2,7 @@
 
 #include "database/gst/gst_filing_store.h"
 #include "database/sqlite/database.h"
+#include "database/sqlite/read_pool.h"
 #include "pages/gst/gst_filing_filter_bar.h"
 #include "pages/gst/gst_filing_tabs.h"
 #include "platform/file_dialogs.h"
@@ -247,11 +248,13 @@ void GstFilingPage::runLoad(int serial)
             GstFilingView view(load.memo);
             view.setInputs(load.data, twoB, filter);
             view.deriveAll();
+            GstFilingTabs::prepare(view);
             return std::any(std::move(load));
         },
         [this, serial](const std::any &result, const QString &error) {
             if (serial != m_loadSerial)
                 return;
+            GstLoad shown{m_data, m_cache};
             if (error.isEmpty()) {
                 const auto &load = std::any_cast<const GstLoad &>(result);
                 m_data = load.data;
@@ -261,10 +264,23 @@ void GstFilingPage::runLoad(int serial)
             }
             m_loading = false;
             m_view.setInputs(m_data, m_twoB, m_filter);
+            retire(std::any(std::move(shown)));
             rebuildTabs();
             showState();
             Q_EMIT loaded();
         });
+}
+
+void GstFilingPage::retire(std::any shown)
+{
+    // A year's rows and their memo are some 200,000 objects: the pool frees
+    // them, not the window. A file-less database frees them here.
+    if (!BackgroundRead::hasOwnFile(m_database))
+        return;
+    ReadPool::shared(m_database.path())->submit([shown = std::move(shown)](Database &) mutable {
+        shown.reset();
+        return std::any();
+    });
 }
 
 void GstFilingPage::filterChanged()

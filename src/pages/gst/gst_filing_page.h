@@ -101,6 +101,8 @@ protected:
 
 private:
     void runLoad(int serial);
+    // Lets the read pool free the rows and memo a load replaced.
+    void retire(std::any shown);
     void filterChanged();
     void chooseCustomDate(bool from);
     void showState();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QVariantList>
 
 #include <functional>
 
@@ -24,6 +26,12 @@ public:
     static QWidget *twoBTab(GstFilingView &view, const QString &fileName, const std::function<void()> &import,
                             QWidget *parent);
     static QWidget *validationTab(GstFilingView &view, QWidget *parent);
+
+    // The registers' table cells, kept in the view's memo; `prepare` makes
+    // them where the rows are derived, off the window's thread.
+    static QList<QVariantList> salesCells(GstFilingView &view);
+    static QList<QVariantList> purchaseCells(GstFilingView &view);
+    static void prepare(GstFilingView &view);
 
     // "₹" and the amount read leniently, two decimals.
     static QString money(const QVariant &amount);
