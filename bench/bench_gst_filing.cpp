@@ -82,7 +82,9 @@ int main(int argc, char **argv)
                               {"Quarter", quarter},
                               {"Year (custom range)", year},
                               {"All", all}};
-    const GstFilingStore store(db);
+    // Read as the page reads: on a read pool's kind of connection.
+    const std::unique_ptr<Database> poolConnection = Database::open(db.path(), Database::OpenMode::OneThreadReadOnly);
+    const GstFilingStore store(*poolConnection);
     quint64 version = 0;
     for (const Period &period : periods) {
         std::vector<double> reads;

@@ -109,6 +109,14 @@ const GstRows &GstFilingView::twoBRows() const
     return m_twoB->rows;
 }
 
+template <typename T, typename Compute> T GstFilingView::cached(const QString &name, Compute &&compute)
+{
+    const GstFilingFilter &f = m_filter;
+    m_cache.useInputs({m_data->version, m_twoB->version, f.branch, f.period, f.month, f.year, f.quarter, f.customFrom,
+                       f.customTo, f.defaultBranch});
+    return m_cache.read<T>(name, std::forward<Compute>(compute));
+}
+
 template <typename Row> QList<Row> GstFilingView::periodRows(const QList<Row> &rows, bool cancelled) const
 {
     const ReportFilter branch = GstFilingFilterRules::asReportFilter(m_filter);

@@ -10,7 +10,6 @@
 #include <QSet>
 
 #include <memory>
-#include <utility>
 
 namespace erp {
 
@@ -107,21 +106,8 @@ public:
 
     const GstRows &twoBRows() const;
 
-    // A value a screen shows, made from the values above and kept in the
-    // memo with them under `name` (which starts with "_shown").
-    template <typename T, typename Compute> T shown(const QString &name, Compute &&compute)
-    {
-        return cached<T>(name, std::forward<Compute>(compute));
-    }
-
 private:
-    template <typename T, typename Compute> T cached(const QString &name, Compute &&compute)
-    {
-        const GstFilingFilter &f = m_filter;
-        m_cache.useInputs({m_data->version, m_twoB->version, f.branch, f.period, f.month, f.year, f.quarter,
-                           f.customFrom, f.customTo, f.defaultBranch});
-        return m_cache.read<T>(name, std::forward<Compute>(compute));
-    }
+    template <typename T, typename Compute> T cached(const QString &name, Compute &&compute);
     template <typename Row> QList<Row> periodRows(const QList<Row> &rows, bool cancelled) const;
     GstReturnNotes periodNotes(const GstReturnNotes &notes) const;
 

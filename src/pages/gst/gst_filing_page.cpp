@@ -248,7 +248,6 @@ void GstFilingPage::runLoad(int serial)
             GstFilingView view(load.memo);
             view.setInputs(load.data, twoB, filter);
             view.deriveAll();
-            GstFilingTabs::prepare(view);
             return std::any(std::move(load));
         },
         [this, serial](const std::any &result, const QString &error) {

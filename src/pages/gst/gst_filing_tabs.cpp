@@ -3,6 +3,7 @@
 #include "models/gst/gst_filing_view.h"
 #include "pages/gst/gst_card_list.h"
 #include "services/printing/gst_filing_papers.h"
+#include "utils/app_date.h"
 #include "widgets/material_icons.h"
 #include "widgets/reports/gst_report_table.h"
 #include "widgets/reports/report_cells.h"
@@ -257,58 +258,15 @@ QWidget *GstFilingTabs::overview(GstFilingView &view, bool compact, QWidget *par
     return scrolling(content, parent);
 }
 
-QList<QVariantList> GstFilingTabs::salesCells(GstFilingView &view)
-{
-    return view.shown<QList<QVariantList>>(QStringLiteral("_shownSalesCells"), [&view] {
-        const GstSalesRegister rows = view.salesRegister();
-        // A year repeats each of its days some hundred times.
-        GstDateTexts dateOf;
-        QList<QVariantList> cells;
-        cells.reserve(rows.size());
-        for (const GstSaleEntry &row : rows)
-            cells.append({dateOf(row.bill.billDate), textOf(row.bill.billNumber), row.supplyClass,
-                          textOf(row.bill.customerName), textOf(row.bill.customerGst), money(row.totals.taxable),
-                          money(row.totals.cgst), money(row.totals.sgst), money(row.totals.igst),
-                          money(row.bill.grandTotal)});
-        return cells;
-    });
-}
-
-QList<QVariantList> GstFilingTabs::purchaseCells(GstFilingView &view)
-{
-    return view.shown<QList<QVariantList>>(QStringLiteral("_shownPurchaseCells"), [&view] {
-        const GstPurchaseRegister rows = view.purchaseRegister();
-        GstDateTexts dateOf;
-        QList<QVariantList> cells;
-        cells.reserve(rows.size());
-        for (const GstPurchaseEntry &row : rows) {
-            const GstPurchase &purchase = row.purchase;
-            cells.append({dateOf(purchase.purchaseDate), textOf(purchase.purchaseNumber), textOf(purchase.supplierName),
-                          textOf(purchase.supplierGstin), textOf(purchase.supplierInvoiceNumber),
-                          money(row.totals.taxable), money(row.totals.cgst), money(row.totals.sgst),
-                          money(row.totals.igst), money(row.potentialItc), row.itcStatus});
-        }
-        return cells;
-    });
-}
-
-void GstFilingTabs::prepare(GstFilingView &view)
-{
-    salesCells(view);
-    purchaseCells(view);
-}
-
 QWidget *GstFilingTabs::salesTab(GstFilingView &view, bool compact, QWidget *parent)
 {
     const GstSalesRegister rows = view.salesRegister();
-    // A year repeats each of its days some hundred times.
-    GstDateTexts dateOf;
     if (compact) {
         QList<GstCard> cards;
         cards.reserve(rows.size());
         for (const GstSaleEntry &row : rows)
             cards.append({textOf(row.bill.billNumber) + QStringLiteral(" • ") + row.supplyClass,
-                          {dateOf(row.bill.billDate) + QStringLiteral(" • ") + textOf(row.bill.customerName),
+                          {AppDate::format(row.bill.billDate) + QStringLiteral(" • ") + textOf(row.bill.customerName),
                            QStringLiteral("GSTIN: ") + orDash(textOf(row.bill.customerGst)),
                            QStringLiteral("Taxable ") + money(row.totals.taxable) + QStringLiteral(" • GST ") +
                                money(row.totals.gst)},
@@ -317,11 +275,25 @@ QWidget *GstFilingTabs::salesTab(GstFilingView &view, bool compact, QWidget *par
                           {}});
         return new GstCardList(cards, parent);
     }
+    // A year is some 40,000 invoices: each page's rows are made as it is shown.
+    const auto cells = [rows](int index) -> QVariantList {
+        const GstSaleEntry &row = rows.at(index);
+        return {AppDate::format(row.bill.billDate),
+                textOf(row.bill.billNumber),
+                row.supplyClass,
+                textOf(row.bill.customerName),
+                textOf(row.bill.customerGst),
+                money(row.totals.taxable),
+                money(row.totals.cgst),
+                money(row.totals.sgst),
+                money(row.totals.igst),
+                money(row.bill.grandTotal)};
+    };
     auto *table = new GstReportTable({QStringLiteral("Date"), QStringLiteral("Invoice"), QStringLiteral("Class"),
                                       QStringLiteral("Customer"), QStringLiteral("GSTIN"), QStringLiteral("Taxable"),
                                       QStringLiteral("CGST"), QStringLiteral("SGST"), QStringLiteral("IGST"),
                                       QStringLiteral("Invoice Total")},
-                                     salesCells(view), parent);
+                                     static_cast<int>(rows.size()), cells, parent);
     table->setObjectName(QStringLiteral("gstSalesTable"));
     return table;
 }
@@ -329,31 +301,45 @@ QWidget *GstFilingTabs::salesTab(GstFilingView &view, bool compact, QWidget *par
 QWidget *GstFilingTabs::purchaseTab(GstFilingView &view, bool compact, QWidget *parent)
 {
     const GstPurchaseRegister rows = view.purchaseRegister();
-    GstDateTexts dateOf;
     if (compact) {
         QList<GstCard> cards;
         cards.reserve(rows.size());
         for (const GstPurchaseEntry &row : rows) {
             const GstPurchase &purchase = row.purchase;
             const bool credit = row.potentialItc > 0;
-            cards.append(
-                {textOf(purchase.purchaseNumber) + QStringLiteral(" • ") + textOf(purchase.supplierName),
-                 {dateOf(purchase.purchaseDate) + QStringLiteral(" • GSTIN ") + orDash(textOf(purchase.supplierGstin)),
-                  QStringLiteral("Supplier Inv: ") + orDash(textOf(purchase.supplierInvoiceNumber)),
-                  QStringLiteral("Taxable ") + money(row.totals.taxable) + QStringLiteral(" • GST ") +
-                      money(row.totals.gst),
-                  row.itcStatus},
-                 money(row.potentialItc),
-                 ThemePalette::color(credit ? ThemeColor::Success : ThemeColor::Alert),
-                 {}});
+            cards.append({textOf(purchase.purchaseNumber) + QStringLiteral(" • ") + textOf(purchase.supplierName),
+                          {AppDate::format(purchase.purchaseDate) + QStringLiteral(" • GSTIN ") +
+                               orDash(textOf(purchase.supplierGstin)),
+                           QStringLiteral("Supplier Inv: ") + orDash(textOf(purchase.supplierInvoiceNumber)),
+                           QStringLiteral("Taxable ") + money(row.totals.taxable) + QStringLiteral(" • GST ") +
+                               money(row.totals.gst),
+                           row.itcStatus},
+                          money(row.potentialItc),
+                          ThemePalette::color(credit ? ThemeColor::Success : ThemeColor::Alert),
+                          {}});
         }
         return new GstCardList(cards, parent);
     }
+    const auto cells = [rows](int index) -> QVariantList {
+        const GstPurchaseEntry &row = rows.at(index);
+        const GstPurchase &purchase = row.purchase;
+        return {AppDate::format(purchase.purchaseDate),
+                textOf(purchase.purchaseNumber),
+                textOf(purchase.supplierName),
+                textOf(purchase.supplierGstin),
+                textOf(purchase.supplierInvoiceNumber),
+                money(row.totals.taxable),
+                money(row.totals.cgst),
+                money(row.totals.sgst),
+                money(row.totals.igst),
+                money(row.potentialItc),
+                row.itcStatus};
+    };
     auto *table = new GstReportTable(
         {QStringLiteral("Date"), QStringLiteral("Purchase"), QStringLiteral("Supplier"), QStringLiteral("GSTIN"),
          QStringLiteral("Supplier Invoice"), QStringLiteral("Taxable"), QStringLiteral("CGST"), QStringLiteral("SGST"),
          QStringLiteral("IGST"), QStringLiteral("Potential ITC"), QStringLiteral("Status")},
-        purchaseCells(view), parent);
+        static_cast<int>(rows.size()), cells, parent);
     table->setObjectName(QStringLiteral("gstPurchaseTable"));
     return table;
 }

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QList>
 #include <QString>
-#include <QVariantList>
 
 #include <functional>
 
@@ -26,12 +24,6 @@ public:
     static QWidget *twoBTab(GstFilingView &view, const QString &fileName, const std::function<void()> &import,
                             QWidget *parent);
     static QWidget *validationTab(GstFilingView &view, QWidget *parent);
-
-    // The registers' table cells, kept in the view's memo; `prepare` makes
-    // them where the rows are derived, off the window's thread.
-    static QList<QVariantList> salesCells(GstFilingView &view);
-    static QList<QVariantList> purchaseCells(GstFilingView &view);
-    static void prepare(GstFilingView &view);
 
     // "₹" and the amount read leniently, two decimals.
     static QString money(const QVariant &amount);
