@@ -127,6 +127,9 @@ int main(int argc, char **argv)
         writes.scalar(QStringLiteral("PRAGMA journal_mode = WAL"));
         writes.execute(QStringLiteral("PRAGMA synchronous = FULL"));
     });
+    // And, as the program's live connection, leaves copying the log into
+    // the file to a thread of its own.
+    db->checkpointInBackground();
     // Every row of the four streams synced under its own id: the data set
     // keeps no outbox, and a changed row applies only over a proven mapping.
     db->transaction([](Transaction &txn) {
