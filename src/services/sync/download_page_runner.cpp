@@ -29,8 +29,8 @@ struct PageRun : std::enable_shared_from_this<PageRun> {
     QPromise<void> promise;
     qsizetype next = 0;
     // What a batch costs after its items (the kept figures settled, the
-    // commit) per item it took, as the last batch ran: the next one stops
-    // taking items early enough for the whole to stay within its time.
+    // commit) per item it took, when the last batch ran over its time: the
+    // next one stops taking items early enough for the whole to fit.
     double tailMsPerItem = 0.0;
 
     // Batches commit without waiting for the disk (its sync took longer than
@@ -101,7 +101,10 @@ struct PageRun : std::enable_shared_from_this<PageRun> {
                     OfflineDownloadStore::pageCommitted(txn, stream, page);
             }));
             unsynced = true;
-            tailMsPerItem = double(clock.elapsed() - itemsMs) / double(std::max<qsizetype>(inBatch, 1));
+            // Only a batch that ran over its time shortens the next.
+            tailMsPerItem = clock.elapsed() > options.batchMilliseconds
+                                ? double(clock.elapsed() - itemsMs) / double(std::max<qsizetype>(inBatch, 1))
+                                : 0.0;
             if (options.batchFinished)
                 options.batchFinished(clock.elapsed());
             if (done) {
