@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+namespace erp {
+
+// What a card list shows on each card, read from the row: the card's lines
+// of text, figures with their captions, chips, and the buttons a click or a
+// key can reach. `CardListDelegate` draws it and `CardList` lists it, so a
+// new list page only says what its cards hold.
+struct CardListDescription {
+    using Text = std::function<QString(const QVariantMap &row)>;
+    using Colour = std::function<QColor(const QVariantMap &row)>;
+    using Shown = std::function<bool(const QVariantMap &row)>;
+
+    // The action of a click on the card away from its buttons, or of Enter.
+    static constexpr int kOpen = 0;
+
+    enum class Leading {
+        None,
+        // The card's place in the shown list, in a tinted circle.
+        Position,
+        // The first letter of `initial`, in a round avatar.
+        Initial,
+    };
+
+    // A line of text; a line whose text is empty is left out.
+    struct Line {
+        Text text;
+        Colour colour = {};
+        bool bold = false;
+        qreal scale = 1.0;
+        // More than one: the text wraps to at most that many lines.
+        int maxLines = 1;
+        Qt::TextElideMode elide = Qt::ElideRight;
+    };
+
+    // A caption over a value (and a note under it, e.g. "LOW").
+    struct Figure {
+        QString caption;
+        Text value;
+        Colour colour = {};
+        Text note = {};
+    };
+
+    // A rounded, tinted label; an empty text is left out.
+    struct Chip {
+        Text text;
+        Colour colour;
+    };
+
+    // A button on the card: with a text, an outlined button at the card's
+    // bottom right (with its icon, if any); without, an icon at its top right.
+    struct Action {
+        int id = kOpen;
+        QString icon;
+        QString text;
+        QString toolTip;
+        Colour colour = {};
+        Shown shown = {};
+    };
+
+    Leading leading = Leading::None;
+    Text initial = {};
+    QList<Line> lines;
+    // In a row under the lines; one under the other on a card narrower
+    // than `figuresInRowWidth`.
+    QList<Figure> figures;
+    int figuresInRowWidth = 0;
+    // Lines under the figures.
+    QList<Line> footer;
+    // A figure in its own column at the card's right.
+    std::optional<Figure> side;
+    QList<Chip> chips;
+    QList<Action> actions;
+    // The tooltip over the card away from its buttons (none when empty).
+    Text toolTip = {};
+    // The card is never lower than this.
+    int minimumHeight = 0;
+};
+
+} // namespace erp
