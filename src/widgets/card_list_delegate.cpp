@@ -179,13 +179,22 @@ CardListDelegate::Layout CardListDelegate::layout(const QStyleOptionViewItem &op
                     metrics.boundingRect(QRect(0, 0, lineWidth, height * spec.maxLines), Qt::TextWordWrap, value);
                 count = std::clamp((needed.height() + metrics.height() - 1) / metrics.height(), 1, spec.maxLines);
             }
-            Layout::Text placed{QRect(left, y, lineWidth, height * count), value, colourOf(spec.colour, row, text),
+            int textWidth = lineWidth;
+            const QString trailing = spec.trailing ? spec.trailing(row) : QString();
+            if (!trailing.isEmpty()) {
+                const int trailingWidth = metrics.horizontalAdvance(trailing) + 4;
+                textWidth = std::max(40, lineWidth - trailingWidth - 8);
+                out.texts.append({QRect(left + lineWidth - trailingWidth, y, trailingWidth, height), trailing,
+                                  colourOf(spec.trailingColour, row, text), font, Qt::AlignRight | Qt::AlignVCenter});
+            }
+            Layout::Text placed{QRect(left, y, textWidth, height * count), value, colourOf(spec.colour, row, text),
                                 font, Qt::AlignLeft | Qt::AlignVCenter};
             if (count > 1)
                 placed.flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
             else
-                placed.text = metrics.elidedText(value, spec.elide, lineWidth);
-            out.texts.append(placed);
+                placed.text = metrics.elidedText(value, spec.elide, textWidth);
+            // The trailing text is listed after its line.
+            out.texts.insert(trailing.isEmpty() ? out.texts.size() : out.texts.size() - 1, placed);
             y += height * count;
         }
     };
@@ -210,20 +219,25 @@ CardListDelegate::Layout CardListDelegate::layout(const QStyleOptionViewItem &op
     placeLines(m_description.footer, right - left);
     bottom = std::max(bottom, y);
 
-    // Chips from the left and text buttons from the right, on one row.
+    // Chips and text buttons on one row: the buttons at the right, or in
+    // their order at the left before the chips.
     const QFontMetrics metrics(base);
     QList<Layout::Button> textButtons;
-    int buttonLeft = right;
+    int buttonsWidth = 0;
     for (const Description::Action &action : m_description.actions) {
         if (action.text.isEmpty() || !isShown(action, row))
             continue;
         const int buttonWidth = metrics.horizontalAdvance(action.text) + (action.icon.isEmpty() ? 24 : 40);
-        buttonLeft -= buttonWidth;
-        textButtons.append({QRect(buttonLeft, 0, buttonWidth, kButtonHeight), &action});
-        buttonLeft -= 8;
+        textButtons.append({QRect(0, 0, buttonWidth, kButtonHeight), &action});
+        buttonsWidth += buttonWidth + 8;
+    }
+    int buttonLeft = m_description.buttonsAtLeft ? left : right - buttonsWidth + 8;
+    for (Layout::Button &button : textButtons) {
+        button.rect.moveLeft(buttonLeft);
+        buttonLeft = button.rect.right() + 9;
     }
     QList<Layout::Chip> chips;
-    int chipLeft = left;
+    int chipLeft = m_description.buttonsAtLeft && !textButtons.isEmpty() ? buttonLeft : left;
     for (const Description::Chip &chip : m_description.chips) {
         const QString value = chip.text(row);
         if (value.isEmpty())
@@ -347,11 +361,13 @@ void CardListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
             continue;
         }
         painter->setPen(colour);
-        painter->setBrush(Qt::NoBrush);
+        painter->setBrush(action.filled ? QBrush(colour) : QBrush(Qt::NoBrush));
         painter->drawRoundedRect(QRectF(button.rect).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        if (action.filled)
+            painter->setPen(ThemePalette::color(ThemeColor::OnPrimary));
         QRect label = button.rect.adjusted(12, 0, -12, 0);
         if (!action.icon.isEmpty()) {
-            MaterialIcons::icon(action.icon, colour)
+            MaterialIcons::icon(action.icon, painter->pen().color())
                 .paint(painter, QRect(button.rect.left() + 8, button.rect.top() + 6, 16, 16));
             label = button.rect.adjusted(28, 0, -8, 0);
         }

@@ -32,38 +32,43 @@ struct CardListDescription {
 
     // A line of text; a line whose text is empty is left out.
     struct Line {
-        Text text;
+        Text text = {};
         Colour colour = {};
         bool bold = false;
         qreal scale = 1.0;
         // More than one: the text wraps to at most that many lines.
         int maxLines = 1;
         Qt::TextElideMode elide = Qt::ElideRight;
+        // Drawn at the card's right on the same line, in the same font.
+        Text trailing = {};
+        Colour trailingColour = {};
     };
 
     // A caption over a value (and a note under it, e.g. "LOW").
     struct Figure {
-        QString caption;
-        Text value;
+        QString caption = {};
+        Text value = {};
         Colour colour = {};
         Text note = {};
     };
 
     // A rounded, tinted label; an empty text is left out.
     struct Chip {
-        Text text;
-        Colour colour;
+        Text text = {};
+        Colour colour = {};
     };
 
     // A button on the card: with a text, an outlined button at the card's
     // bottom right (with its icon, if any); without, an icon at its top right.
     struct Action {
         int id = kOpen;
-        QString icon;
-        QString text;
-        QString toolTip;
+        QString icon = {};
+        QString text = {};
+        QString toolTip = {};
         Colour colour = {};
         Shown shown = {};
+        // A text button filled with its colour (the card's main action).
+        bool filled = false;
     };
 
     Leading leading = Leading::None;
@@ -79,6 +84,9 @@ struct CardListDescription {
     std::optional<Figure> side;
     QList<Chip> chips;
     QList<Action> actions;
+    // Text buttons stand in their order at the card's left (before the
+    // chips) instead of at its right.
+    bool buttonsAtLeft = false;
     // The tooltip over the card away from its buttons (none when empty).
     Text toolTip = {};
     // The card is never lower than this.
