@@ -45,7 +45,7 @@ PurchaseOrderPage::PurchaseOrderPage(SessionContext &session, Database &database
     setObjectName(QStringLiteral("purchaseOrderPage"));
     m_filter.branchScope = session.branchScope();
     buildUi();
-    m_live = m_cards->refreshLive(this, sync, [this] { return load(); });
+    m_live = new LiveDataRefreshState(this, sync, [this] { return load(); });
     load();
 }
 

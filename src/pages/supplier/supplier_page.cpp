@@ -57,7 +57,7 @@ SupplierPage::SupplierPage(SessionContext &session, Database &database, PageStac
     m_listRead = new BackgroundRead(database, this);
     m_figureRead = new BackgroundRead(database, this);
     buildUi();
-    m_live = m_cards->refreshLive(this, sync, [this] { return load(); });
+    m_live = new LiveDataRefreshState(this, sync, [this] { return load(); });
     load();
 }
 
