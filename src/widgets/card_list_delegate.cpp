@@ -131,40 +131,66 @@ CardListDelegate::Layout CardListDelegate::layout(const QStyleOptionViewItem &op
         bottom = std::max(bottom, out.leading.bottom());
     }
 
-    // Icon buttons from the top right leftwards.
+    // Icon buttons from the top right leftwards (placed at the bottom later
+    // when they stand there).
     const int right = card.right() - kPad;
     int textRight = right;
     int iconRight = right;
+    QList<Layout::Button> icons;
     for (const Description::Action &action : m_description.actions) {
         if (!action.text.isEmpty() || !isShown(action, row))
             continue;
         const QRect rect(iconRight - kIconButton, card.top() + kPad - 4, kIconButton, kIconButton);
-        out.buttons.append({rect, &action});
+        icons.append({rect, &action});
         iconRight = rect.left() - 4;
-        textRight = rect.left() - kPad;
-        bottom = std::max(bottom, rect.bottom());
+        if (!m_description.iconsAtBottom) {
+            textRight = rect.left() - kPad;
+            bottom = std::max(bottom, rect.bottom());
+        }
     }
+    if (!m_description.iconsAtBottom)
+        out.buttons.append(icons);
 
+    int sideTop = card.top() + 8;
+    int sideBottom = bottom;
+    if (m_description.badge) {
+        const QString value = m_description.badge->text(row);
+        if (!value.isEmpty()) {
+            const QFontMetrics metrics(base);
+            const int badgeWidth = metrics.horizontalAdvance(value) + 20;
+            const int badgeRight = m_description.iconsAtBottom ? right : iconRight;
+            const QRect rect(badgeRight - badgeWidth, card.top() + kPad, badgeWidth, kChipHeight);
+            out.chips.append({rect, value, m_description.badge->colour(row)});
+            textRight = std::min(textRight, rect.left() - 8);
+            sideTop = rect.bottom() + 6;
+            sideBottom = rect.bottom();
+        }
+    }
     if (m_description.side) {
         const Description::Figure &side = *m_description.side;
-        const QRect column(right - kSideWidth, card.top() + 8, kSideWidth, line);
+        QRect column(right - kSideWidth, sideTop, kSideWidth, line);
         textRight = std::min(textRight, column.left() - 8);
-        out.texts.append({column, side.caption, muted, base, Qt::AlignCenter});
+        if (!side.caption.isEmpty())
+            out.texts.append({column, side.caption, muted, base, Qt::AlignCenter});
+        else
+            column.translate(0, -line);
         const QFont large = fontOf(base, true, (base.pointSizeF() + 3) / base.pointSizeF());
         const QRect figure = column.translated(0, line).adjusted(0, 0, 0, 6);
         const QColor colour = colourOf(side.colour, row, text);
         out.texts.append({figure, side.value(row), colour, large, Qt::AlignCenter});
-        bottom = std::max(bottom, figure.bottom());
+        sideBottom = std::max(sideBottom, figure.bottom());
         const QString note = side.note ? side.note(row) : QString();
         if (!note.isEmpty()) {
             const QRect noteRect = figure.translated(0, figure.height()).adjusted(0, 0, 0, -6);
             out.texts.append({noteRect, note, colour, bold, Qt::AlignHCenter | Qt::AlignTop});
-            bottom = std::max(bottom, noteRect.bottom());
+            sideBottom = std::max(sideBottom, noteRect.bottom());
         }
     }
 
     const int width = std::max(40, textRight - left);
     int y = card.top() + kPad;
+    // How far right the lines' texts reach (a row of buttons may stand beside them).
+    int linesRight = left;
     auto placeLines = [&](const QList<Description::Line> &lines, int lineWidth) {
         for (const Description::Line &spec : lines) {
             const QString value = spec.text(row);
@@ -181,20 +207,37 @@ CardListDelegate::Layout CardListDelegate::layout(const QStyleOptionViewItem &op
             }
             int textWidth = lineWidth;
             const QString trailing = spec.trailing ? spec.trailing(row) : QString();
+            QRect trailingRect;
             if (!trailing.isEmpty()) {
                 const int trailingWidth = metrics.horizontalAdvance(trailing) + 4;
-                textWidth = std::max(40, lineWidth - trailingWidth - 8);
-                out.texts.append({QRect(left + lineWidth - trailingWidth, y, trailingWidth, height), trailing,
-                                  colourOf(spec.trailingColour, row, text), font, Qt::AlignRight | Qt::AlignVCenter});
+                if (spec.trailingInline) {
+                    // Right after the line's own text, which keeps its room.
+                    textWidth = std::min(lineWidth, metrics.horizontalAdvance(value) + 4);
+                    trailingRect = QRect(left + textWidth + 12, y, std::max(0, lineWidth - textWidth - 12), height);
+                } else {
+                    textWidth = std::max(40, lineWidth - trailingWidth - 8);
+                    trailingRect = QRect(left + lineWidth - trailingWidth, y, trailingWidth, height);
+                }
             }
             Layout::Text placed{QRect(left, y, textWidth, height * count), value, colourOf(spec.colour, row, text),
                                 font, Qt::AlignLeft | Qt::AlignVCenter};
-            if (count > 1)
+            if (count > 1) {
                 placed.flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
-            else
+                linesRight = std::max(linesRight, placed.rect.right());
+            } else {
                 placed.text = metrics.elidedText(value, spec.elide, textWidth);
-            // The trailing text is listed after its line.
-            out.texts.insert(trailing.isEmpty() ? out.texts.size() : out.texts.size() - 1, placed);
+                linesRight = std::max(linesRight, left + metrics.horizontalAdvance(placed.text));
+            }
+            out.texts.append(placed);
+            if (!trailing.isEmpty()) {
+                const QString shown = metrics.elidedText(trailing, Qt::ElideRight, trailingRect.width());
+                out.texts.append(
+                    {trailingRect, shown, colourOf(spec.trailingColour, row, text), font,
+                     static_cast<int>((spec.trailingInline ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter)});
+                linesRight =
+                    std::max(linesRight, spec.trailingInline ? trailingRect.left() + metrics.horizontalAdvance(shown)
+                                                             : trailingRect.right());
+            }
             y += height * count;
         }
     };
@@ -219,9 +262,12 @@ CardListDelegate::Layout CardListDelegate::layout(const QStyleOptionViewItem &op
     placeLines(m_description.footer, right - left);
     bottom = std::max(bottom, y);
 
-    // Chips and text buttons on one row: the buttons at the right, or in
-    // their order at the left before the chips.
+    // Chips and text buttons on one row: the buttons at the right (left of
+    // the icons that stand there), or in their order at the left before the
+    // chips.
     const QFontMetrics metrics(base);
+    const bool iconRow = m_description.iconsAtBottom && !icons.isEmpty();
+    const int buttonsRight = iconRow ? iconRight - 4 : right;
     QList<Layout::Button> textButtons;
     int buttonsWidth = 0;
     for (const Description::Action &action : m_description.actions) {
@@ -231,9 +277,11 @@ CardListDelegate::Layout CardListDelegate::layout(const QStyleOptionViewItem &op
         textButtons.append({QRect(0, 0, buttonWidth, kButtonHeight), &action});
         buttonsWidth += buttonWidth + 8;
     }
-    int buttonLeft = m_description.buttonsAtLeft ? left : right - buttonsWidth + 8;
+    int buttonLeft = m_description.buttonsAtLeft ? left : buttonsRight - buttonsWidth + 8;
+    int rowLeft = iconRow ? iconRight : right;
     for (Layout::Button &button : textButtons) {
         button.rect.moveLeft(buttonLeft);
+        rowLeft = std::min(rowLeft, buttonLeft);
         buttonLeft = button.rect.right() + 9;
     }
     QList<Layout::Chip> chips;
@@ -244,20 +292,33 @@ CardListDelegate::Layout CardListDelegate::layout(const QStyleOptionViewItem &op
             continue;
         const QRect rect(chipLeft, 0, metrics.horizontalAdvance(value) + 20, kChipHeight);
         chips.append({rect, value, chip.colour(row)});
+        rowLeft = std::min(rowLeft, chipLeft);
         chipLeft = rect.right() + 8;
     }
-    if (!textButtons.isEmpty() || !chips.isEmpty()) {
+    if (!textButtons.isEmpty() || !chips.isEmpty() || iconRow) {
         const int minimumBottom = card.top() + m_description.minimumHeight - CardPainter::kMargin - kPad;
-        const int rowBottom = std::max(bottom + 4 + kButtonHeight, minimumBottom);
+        // A row that stays right of the lines stands under the side column,
+        // beside them; a wider one takes a row of its own under everything.
+        const bool beside = rowLeft >= linesRight + 16;
+        const int rowBottom = beside ? std::max({bottom, sideBottom + 4 + kButtonHeight, minimumBottom})
+                                     : std::max(std::max(bottom, sideBottom) + 4 + kButtonHeight, minimumBottom);
         for (Layout::Button &button : textButtons) {
             button.rect.moveBottom(rowBottom);
             out.buttons.append(button);
+        }
+        if (iconRow) {
+            for (Layout::Button &icon : icons) {
+                icon.rect.moveBottom(rowBottom + 2);
+                out.buttons.append(icon);
+            }
         }
         for (Layout::Chip &chip : chips) {
             chip.rect.moveBottom(rowBottom - (kButtonHeight - kChipHeight) / 2);
             out.chips.append(chip);
         }
         bottom = rowBottom;
+    } else {
+        bottom = std::max(bottom, sideBottom);
     }
     out.height =
         std::max(bottom + kPad + CardPainter::kMargin / 2 - option.rect.top() + 1, m_description.minimumHeight);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "utils/row_value.h"
+#include "widgets/theme_palette.h"
+
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -22,6 +25,16 @@ struct CardListDescription {
     // The action of a click on the card away from its buttons, or of Enter.
     static constexpr int kOpen = 0;
 
+    // A column's text as stored; a theme colour for every row.
+    static Text field(const QString &key)
+    {
+        return [key](const QVariantMap &row) { return RowValue::text(row, key); };
+    }
+    static Colour themed(ThemeColor colour)
+    {
+        return [colour](const QVariantMap &) { return ThemePalette::color(colour); };
+    }
+
     enum class Leading {
         None,
         // The card's place in the shown list, in a tinted circle.
@@ -39,9 +52,11 @@ struct CardListDescription {
         // More than one: the text wraps to at most that many lines.
         int maxLines = 1;
         Qt::TextElideMode elide = Qt::ElideRight;
-        // Drawn at the card's right on the same line, in the same font.
+        // Drawn on the same line in the same font: at the card's right, or
+        // right after the line's text when inline.
         Text trailing = {};
         Colour trailingColour = {};
+        bool trailingInline = false;
     };
 
     // A caption over a value (and a note under it, e.g. "LOW").
@@ -80,13 +95,18 @@ struct CardListDescription {
     int figuresInRowWidth = 0;
     // Lines under the figures.
     QList<Line> footer;
-    // A figure in its own column at the card's right.
+    // A figure in its own column at the card's right (with no caption row
+    // when its caption is empty).
     std::optional<Figure> side;
+    // A chip at the card's top right, over the side figure (a status).
+    std::optional<Chip> badge;
     QList<Chip> chips;
     QList<Action> actions;
     // Text buttons stand in their order at the card's left (before the
     // chips) instead of at its right.
     bool buttonsAtLeft = false;
+    // Icon buttons stand at the card's bottom right instead of its top right.
+    bool iconsAtBottom = false;
     // The tooltip over the card away from its buttons (none when empty).
     Text toolTip = {};
     // The card is never lower than this.

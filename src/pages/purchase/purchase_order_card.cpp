@@ -15,11 +15,6 @@ bool isOpen(const QVariantMap &order)
     return RowValue::text(order, QStringLiteral("order_status")) == QLatin1String("OPEN");
 }
 
-CardListDescription::Colour theme(ThemeColor colour)
-{
-    return [colour](const QVariantMap &) { return ThemePalette::color(colour); };
-}
-
 } // namespace
 
 CardListDescription PurchaseOrderCard::description()
@@ -28,10 +23,10 @@ CardListDescription PurchaseOrderCard::description()
     CardListDescription::Line heading{&title};
     heading.bold = true;
     heading.trailing = &amount;
-    card.lines = {heading, {&subtitle, theme(ThemeColor::TextSecondary)}};
+    card.lines = {heading, {&subtitle, CardListDescription::themed(ThemeColor::TextSecondary)}};
     const auto action = [](Action id, const char *text, ThemeColor colour, bool onlyOpen) {
         CardListDescription::Action button{static_cast<int>(id), {}, QString::fromLatin1(text)};
-        button.colour = theme(colour);
+        button.colour = CardListDescription::themed(colour);
         if (onlyOpen)
             button.shown = &isOpen;
         button.filled = id == Action::Bill;

@@ -10,11 +10,6 @@ namespace erp {
 
 namespace {
 
-CardListDescription::Colour theme(ThemeColor colour)
-{
-    return [colour](const QVariantMap &) { return ThemePalette::color(colour); };
-}
-
 CardListDescription::Text amount(const QString &key)
 {
     return [key](const QVariantMap &row) { return MoneyText::screen(Lenient::toDouble(row.value(key))); };
@@ -26,18 +21,21 @@ CardListDescription SupplierCard::description()
 {
     CardListDescription card;
     card.lines = {
-        {[](const QVariantMap &row) { return RowValue::text(row, QStringLiteral("name")); }, theme(ThemeColor::Primary),
-         true},
-        {&dueLine, theme(ThemeColor::Alert)},
-        {&contactLine, theme(ThemeColor::TextSecondary)},
+        {CardListDescription::field(QStringLiteral("name")), CardListDescription::themed(ThemeColor::Primary), true},
+        {&dueLine, CardListDescription::themed(ThemeColor::Alert)},
+        {&contactLine, CardListDescription::themed(ThemeColor::TextSecondary)},
     };
-    card.actions = {{Edit, QStringLiteral("edit"), {}, QStringLiteral("Edit supplier"), theme(ThemeColor::Primary)}};
+    card.actions = {{Edit,
+                     QStringLiteral("edit"),
+                     {},
+                     QStringLiteral("Edit supplier"),
+                     CardListDescription::themed(ThemeColor::Primary)}};
     const QColor purple = CrmColors::tile(CrmColors::Tile::Purple);
     card.figures = {{QStringLiteral("Purchase"), amount(kPurchase), [purple](const QVariantMap &) { return purple; }},
-                    {QStringLiteral("Paid"), amount(kPaid), theme(ThemeColor::Success)},
-                    {QStringLiteral("Due"), amount(kDue), theme(ThemeColor::Error)}};
+                    {QStringLiteral("Paid"), amount(kPaid), CardListDescription::themed(ThemeColor::Success)},
+                    {QStringLiteral("Due"), amount(kDue), CardListDescription::themed(ThemeColor::Error)}};
     card.figuresInRowWidth = kAmountsInRowWidth;
-    card.footer = {{&previousDueLine, theme(ThemeColor::Alert)}};
+    card.footer = {{&previousDueLine, CardListDescription::themed(ThemeColor::Alert)}};
     return card;
 }
 
