@@ -2,6 +2,7 @@
 
 #include "models/purchases/purchase_bill_history_rules.h"
 #include "models/purchases/supplier_account_rules.h"
+#include "utils/app_date.h"
 #include "utils/money.h"
 #include "utils/money_text.h"
 #include "utils/row_value.h"
@@ -59,8 +60,7 @@ QString SupplierLedgerCard::title(const QVariantMap &bill)
 
 QStringList SupplierLedgerCard::lines(const QVariantMap &bill)
 {
-    QStringList result{
-        SupplierAccountRules::displayDate(bill.value(QStringLiteral("purchase_date")), QStringLiteral("-"))};
+    QStringList result{AppDate::displayStored(bill.value(QStringLiteral("purchase_date")), QStringLiteral("-"))};
     const QString invoice = RowValue::text(bill, QStringLiteral("supplier_invoice_number"));
     if (!invoice.isEmpty())
         result.append(QStringLiteral("Supplier Invoice: ") + invoice);

@@ -10,6 +10,7 @@
 #include "pages/supplier/supplier_payment_page.h"
 #include "pages/supplier/supplier_purchase_details_dialog.h"
 #include "services/session/session_context.h"
+#include "utils/app_date.h"
 #include "utils/money.h"
 #include "utils/money_text.h"
 #include "utils/row_value.h"
@@ -329,7 +330,8 @@ void SupplierLedgerPage::rebuildHistories()
                                               QStringLiteral("%1 settlement record(s)").arg(m_settlements.size()),
                                               QStringLiteral("history"), m_histories, &rows, m_expanded));
         for (const QVariantMap &row : m_settlements.mid(0, kSettlementsShown)) {
-            QString subtitle = Rules::displayDate(row.value(QStringLiteral("settlement_date")), QStringLiteral("-"));
+            QString subtitle =
+                AppDate::displayStored(row.value(QStringLiteral("settlement_date")), QStringLiteral("-"));
             const QString source = RowValue::text(row, QStringLiteral("source_number"));
             if (!source.isEmpty())
                 subtitle += QStringLiteral("  •  ") + source;

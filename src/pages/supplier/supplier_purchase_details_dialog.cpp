@@ -2,6 +2,7 @@
 
 #include "models/purchases/supplier_account_rules.h"
 #include "pages/supplier/supplier_ledger_card.h"
+#include "utils/app_date.h"
 #include "utils/money.h"
 #include "utils/money_text.h"
 #include "utils/row_value.h"
@@ -27,10 +28,10 @@ SupplierPurchaseDetailsDialog::SupplierPurchaseDetailsDialog(const QVariantMap &
     auto *heading = new QLabel(SupplierLedgerCard::title(bill), this);
     ThemePalette::applyFont(heading, ThemeFont::DialogTitle, true);
     layout->addWidget(heading);
-    layout->addWidget(new QLabel(
-        QStringLiteral("Date: ") +
-            SupplierAccountRules::displayDate(bill.value(QStringLiteral("purchase_date")), QStringLiteral("-")),
-        this));
+    layout->addWidget(
+        new QLabel(QStringLiteral("Date: ") +
+                       AppDate::displayStored(bill.value(QStringLiteral("purchase_date")), QStringLiteral("-")),
+                   this));
     layout->addWidget(new QLabel(QStringLiteral("Total: ") + SupplierLedgerCard::totalText(bill), this));
     auto *rule = new QFrame(this);
     rule->setFrameShape(QFrame::HLine);
