@@ -26,6 +26,8 @@ public:
 
     // Drops the rows and reads the first page again.
     void reload();
+    // Keeps room under the last card (for a button floating over the list).
+    void reserveBottom(int pixels) { setViewportMargins(0, 0, 0, pixels); }
 
     // What the user sees on the card of `row`, and where its button of
     // `action` lies in the viewport (empty when not shown).
