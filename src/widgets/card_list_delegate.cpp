@@ -78,6 +78,7 @@ struct CardListDelegate::Layout {
         QRect rect;
         QString text;
         QColor colour;
+        int action = -1;
     };
     struct Button {
         QRect rect;
@@ -118,6 +119,9 @@ CardListDelegate::Layout CardListDelegate::layout(const QStyleOptionViewItem &op
         // As CardPainter::drawPositionBadge draws it.
         out.leading = QRect(card.left() + 12, card.top() + 14, 30, 30);
         out.leadingText = QString::number(position + 1);
+        break;
+    case Description::Leading::Icon:
+        out.leading = QRect(card.left() + kPad, card.top() + kPad, kAvatar, kAvatar);
         break;
     case Description::Leading::Initial: {
         out.leading = QRect(card.left() + kPad, card.top() + kPad, kAvatar, kAvatar);
@@ -241,7 +245,28 @@ CardListDelegate::Layout CardListDelegate::layout(const QStyleOptionViewItem &op
             y += height * count;
         }
     };
-    placeLines(m_description.lines, width);
+    const int chipsAfter = m_description.chipsAfterLine;
+    if (chipsAfter < 0 || chipsAfter >= m_description.lines.size()) {
+        placeLines(m_description.lines, width);
+    } else {
+        placeLines(m_description.lines.mid(0, chipsAfter), width);
+        // The chip row under the first lines and the leading circle; the
+        // lines after it take the card's whole width.
+        y = std::max(y, out.leading.isNull() ? y : out.leading.bottom()) + 6;
+        const QFontMetrics chipMetrics(bold);
+        int chipLeft = card.left() + kPad;
+        for (const Description::Chip &chip : m_description.chips) {
+            const QString value = chip.text(row);
+            if (value.isEmpty())
+                continue;
+            const QRect rect(chipLeft, y, chipMetrics.horizontalAdvance(value) + 2 * kPad, kChipHeight);
+            out.chips.append({rect, value, chip.colour(row), chip.action});
+            chipLeft = rect.right() + 8;
+        }
+        y += kChipHeight + 6;
+        left = card.left() + kPad;
+        placeLines(m_description.lines.mid(chipsAfter), right - left);
+    }
 
     if (!m_description.figures.isEmpty()) {
         y += 8;
@@ -288,10 +313,10 @@ CardListDelegate::Layout CardListDelegate::layout(const QStyleOptionViewItem &op
     int chipLeft = m_description.buttonsAtLeft && !textButtons.isEmpty() ? buttonLeft : left;
     for (const Description::Chip &chip : m_description.chips) {
         const QString value = chip.text(row);
-        if (value.isEmpty())
+        if (value.isEmpty() || chipsAfter >= 0)
             continue;
         const QRect rect(chipLeft, 0, metrics.horizontalAdvance(value) + 20, kChipHeight);
-        chips.append({rect, value, chip.colour(row)});
+        chips.append({rect, value, chip.colour(row), chip.action});
         rowLeft = std::min(rowLeft, chipLeft);
         chipLeft = rect.right() + 8;
     }
@@ -332,6 +357,10 @@ QRect CardListDelegate::actionRect(const QStyleOptionViewItem &option, const QVa
     for (const Layout::Button &button : placed.buttons) {
         if (button.action->id == action)
             return button.rect;
+    }
+    for (const Layout::Chip &chip : placed.chips) {
+        if (chip.action >= 0 && chip.action == action)
+            return chip.rect;
     }
     return action == Description::kOpen ? placed.card : QRect();
 }
@@ -393,6 +422,13 @@ void CardListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     if (!placed.leading.isNull()) {
         if (m_description.leading == Description::Leading::Position) {
             CardPainter::drawPositionBadge(painter, placed.card, index.row() + 1, bold);
+        } else if (m_description.leading == Description::Leading::Icon) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(colourOf(m_description.leadingColour, row, primary));
+            painter->drawEllipse(placed.leading);
+            const QSize size(kAvatar / 2, kAvatar / 2);
+            MaterialIcons::icon(m_description.leadingIcon, Qt::white)
+                .paint(painter, QRect(placed.leading.center() - QPoint(kAvatar / 4, kAvatar / 4), size));
         } else {
             QColor fill = primary;
             fill.setAlpha(36);
@@ -409,9 +445,10 @@ void CardListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         painter->setPen(text.colour);
         painter->drawText(text.rect, text.flags, text.text);
     }
-    painter->setFont(option.font);
+    painter->setFont(m_description.chipsAfterLine >= 0 ? bold : option.font);
     for (const Layout::Chip &chip : placed.chips)
         drawChip(painter, chip.rect, chip.text, chip.colour);
+    painter->setFont(option.font);
     for (const Layout::Button &button : placed.buttons) {
         const Description::Action &action = *button.action;
         const QColor colour = colourOf(action.colour, row, primary);
@@ -448,6 +485,10 @@ bool CardListDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, con
     if (mouse->button() != Qt::LeftButton || !placed.card.contains(at))
         return QStyledItemDelegate::editorEvent(event, model, option, index);
     int action = Description::kOpen;
+    for (const Layout::Chip &chip : placed.chips) {
+        if (chip.action >= 0 && chip.rect.contains(at))
+            action = chip.action;
+    }
     for (const Layout::Button &button : placed.buttons) {
         const QRect reach = button.action->text.isEmpty()
                                 ? button.rect.adjusted(-kIconSlack, -kIconSlack, kIconSlack, kIconSlack)

@@ -41,6 +41,8 @@ struct CardListDescription {
         Position,
         // The first letter of `initial`, in a round avatar.
         Initial,
+        // `leadingIcon` in white on a circle of `leadingColour`.
+        Icon,
     };
 
     // A line of text; a line whose text is empty is left out.
@@ -67,10 +69,12 @@ struct CardListDescription {
         Text note = {};
     };
 
-    // A rounded, tinted label; an empty text is left out.
+    // A rounded, tinted label; an empty text is left out. A chip with an
+    // action asks for it when clicked.
     struct Chip {
         Text text = {};
         Colour colour = {};
+        int action = -1;
     };
 
     // A button on the card: with a text, an outlined button at the card's
@@ -88,6 +92,8 @@ struct CardListDescription {
 
     Leading leading = Leading::None;
     Text initial = {};
+    QString leadingIcon = {};
+    Colour leadingColour = {};
     QList<Line> lines;
     // In a row under the lines; one under the other on a card narrower
     // than `figuresInRowWidth`.
@@ -101,6 +107,10 @@ struct CardListDescription {
     // A chip at the card's top right, over the side figure (a status).
     std::optional<Chip> badge;
     QList<Chip> chips;
+    // The chips stand in a row after this many lines (and the lines after
+    // them take the card's whole width, under the leading circle); -1: on
+    // the bottom row with the text buttons.
+    int chipsAfterLine = -1;
     QList<Action> actions;
     // Text buttons stand in their order at the card's left (before the
     // chips) instead of at its right.
