@@ -15,11 +15,10 @@ CardList::CardList(CardListDescription description, PagedTableModel *model, cons
     setContent(m_view);
 }
 
-CardList::CardList(CardListDescription description, PagedTableModel::FetchPage fetch, int pageSize, const QString &what,
-                   const QString &listName, QWidget *parent)
-    : CardList(std::move(description),
-               new PagedTableModel({{QStringLiteral("card"), what}}, std::move(fetch), pageSize), what, listName,
-               parent)
+CardList::CardList(CardListDescription description, PagedTableModel::Column column, PagedTableModel::FetchPage fetch,
+                   int pageSize, const QString &what, const QString &listName, QWidget *parent)
+    : CardList(std::move(description), new PagedTableModel({std::move(column)}, std::move(fetch), pageSize), what,
+               listName, parent)
 {}
 
 void CardList::reload()

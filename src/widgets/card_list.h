@@ -18,9 +18,10 @@ public:
     // is found by `listName`.
     CardList(CardListDescription description, PagedTableModel *model, const QString &what, const QString &listName,
              QWidget *parent = nullptr);
-    // The same over a plain paged model of `fetch`.
-    CardList(CardListDescription description, PagedTableModel::FetchPage fetch, int pageSize, const QString &what,
-             const QString &listName, QWidget *parent = nullptr);
+    // The same over a plain paged model of `fetch` whose one column (the
+    // text of each row's index) is `column`.
+    CardList(CardListDescription description, PagedTableModel::Column column, PagedTableModel::FetchPage fetch,
+             int pageSize, const QString &what, const QString &listName, QWidget *parent = nullptr);
 
     // Reads the rows again from the first page and shows the cards, or the
     // empty text when there are none.

@@ -73,7 +73,7 @@ protected:
                 row("Chitra Stores and Electricals of the Long Street by the Temple", "Salem", 7, "9000000001")};
         auto *layout = new QVBoxLayout(&page);
         cards = new CardList(
-            description(),
+            description(), {QStringLiteral("name"), QStringLiteral("Customer")},
             [this](int offset, int limit) {
                 if (!failure.isEmpty())
                     throw std::runtime_error(failure.toStdString());
@@ -112,6 +112,8 @@ protected:
 TEST_F(CardListTest, CardsShowTheirRowsTexts)
 {
     ASSERT_EQ(cards->state(), LoadState::State::Content);
+    // Each row's index reads as its named column (what a search of the list finds).
+    EXPECT_EQ(view->model()->index(1, 0).data().toString(), QStringLiteral("Bala"));
     EXPECT_EQ(cards->cardTexts(0),
               (QStringList{QStringLiteral("A"), QStringLiteral("Stock"), QStringLiteral("12"), QStringLiteral("asha"),
                            QStringLiteral("Madurai"), QStringLiteral("Regular"), QStringLiteral("Note")}));

@@ -162,8 +162,9 @@ BillHistoryPage::BillHistoryPage(SessionContext &session, Database &database, Pa
     reserveLine(m_count);
 
     m_cards = new CardList(
-        BillCard::description(session.defaultBranch()), [this](int offset, int limit) { return fetch(offset, limit); },
-        PagedTableModel::kDefaultPageSize, QStringLiteral("bills"), QStringLiteral("billList"), this);
+        BillCard::description(session.defaultBranch()), {QStringLiteral("bill_number"), QStringLiteral("Bill")},
+        [this](int offset, int limit) { return fetch(offset, limit); }, PagedTableModel::kDefaultPageSize,
+        QStringLiteral("bills"), QStringLiteral("billList"), this);
     m_model = m_cards->model();
     m_list = m_cards->view();
     connect(m_cards, &CardList::actionRequested, this,

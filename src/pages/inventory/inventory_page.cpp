@@ -129,8 +129,9 @@ InventoryPage::InventoryPage(SessionContext &session, Database &database, PageSt
     ThemePalette::applyFont(m_countLabel, ThemeFont::CardHeading, true);
 
     m_cards = new CardList(
-        ProductCard::description(), [this](int offset, int limit) { return fetch(offset, limit); },
-        PagedTableModel::kDefaultPageSize, QStringLiteral("products"), QStringLiteral("productList"), this);
+        ProductCard::description(), {QStringLiteral("name"), QStringLiteral("Product")},
+        [this](int offset, int limit) { return fetch(offset, limit); }, PagedTableModel::kDefaultPageSize,
+        QStringLiteral("products"), QStringLiteral("productList"), this);
     m_model = m_cards->model();
     m_list = m_cards->view();
     connect(m_cards, &CardList::actionRequested, this, [this](int row, int action) { onCardAction(row, action); });

@@ -109,7 +109,7 @@ void PurchaseOrderPage::buildUi()
     body->addWidget(chipScroll);
 
     m_cards = new CardList(
-        PurchaseOrderCard::description(),
+        PurchaseOrderCard::description(), {QStringLiteral("purchase_number"), QStringLiteral("Order")},
         [this](int offset, int limit) { return PurchaseOrderStore::page(m_database, m_filter, offset, limit); },
         kPageSize, QStringLiteral("purchase orders"), QStringLiteral("purchaseOrderList"), this);
     m_model = m_cards->model();

@@ -126,7 +126,8 @@ void SupplierPage::buildUi()
     content->addLayout(m_cardRow);
 
     m_cards = new CardList(
-        SupplierCard::description(), [this](int offset, int limit) { return m_visible.mid(offset, limit); }, 100, kWhat,
+        SupplierCard::description(), {QStringLiteral("name"), QStringLiteral("Supplier")},
+        [this](int offset, int limit) { return m_visible.mid(offset, limit); }, 100, kWhat,
         QStringLiteral("supplierList"), contentView);
     m_cards->setEmptyText(QStringLiteral("No suppliers added yet."));
     connect(m_cards, &CardList::retryRequested, this, [this] { load(); });
