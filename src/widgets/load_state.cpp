@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace erp {
 
@@ -18,12 +19,17 @@ LoadState::LoadState(QWidget *parent) : QStackedWidget(parent)
 
     m_content = new QWidget(this);
 
-    m_empty = new QLabel(this);
+    m_emptyView = new QWidget(this);
+    auto *emptyLayout = new QVBoxLayout(m_emptyView);
+    m_empty = new QLabel(m_emptyView);
     m_empty->setObjectName(QStringLiteral("load-state-empty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
     m_empty->setTextFormat(Qt::PlainText);
     m_empty->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
+    emptyLayout->addStretch(1);
+    emptyLayout->addWidget(m_empty);
+    emptyLayout->addStretch(1);
 
     const LoadStateViews::ErrorView error = LoadStateViews::createErrorView(this);
     m_errorView = error.widget;
@@ -36,7 +42,7 @@ LoadState::LoadState(QWidget *parent) : QStackedWidget(parent)
 
     addWidget(m_loadingView);
     addWidget(m_content);
-    addWidget(m_empty);
+    addWidget(m_emptyView);
     addWidget(m_errorView);
     showLoading();
 }
@@ -56,6 +62,21 @@ void LoadState::setContent(QWidget *content)
 void LoadState::setEmptyText(const QString &text)
 {
     m_empty->setText(text);
+    if (m_emptyAction)
+        m_empty->setVisible(!text.isEmpty());
+}
+
+QPushButton *LoadState::setEmptyAction(const QString &text)
+{
+    if (!m_emptyAction) {
+        m_emptyAction = new QPushButton(m_emptyView);
+        m_emptyAction->setObjectName(QStringLiteral("load-state-empty-action"));
+        auto *layout = static_cast<QVBoxLayout *>(m_emptyView->layout());
+        layout->insertWidget(layout->indexOf(m_empty) + 1, m_emptyAction, 0, Qt::AlignHCenter);
+    }
+    m_emptyAction->setText(text);
+    m_empty->setVisible(!m_empty->text().isEmpty());
+    return m_emptyAction;
 }
 
 void LoadState::showLoading()
@@ -105,7 +126,7 @@ void LoadState::showState(State state)
         setCurrentWidget(m_content);
         break;
     case State::Empty:
-        setCurrentWidget(m_empty);
+        setCurrentWidget(m_emptyView);
         break;
     case State::Error:
         setCurrentWidget(m_errorView);

@@ -24,6 +24,9 @@ public:
     // The widget shown in the content state; the state takes it over.
     void setContent(QWidget *content);
     void setEmptyText(const QString &text);
+    // A centred button in the empty state ("load-state-empty-action"), for a
+    // page whose empty list offers to start the first record.
+    QPushButton *setEmptyAction(const QString &text);
 
     void showLoading();
     void showContent();
@@ -47,7 +50,9 @@ private:
     State m_state = State::Loading;
     QWidget *m_loadingView = nullptr;
     QWidget *m_content = nullptr;
+    QWidget *m_emptyView = nullptr;
     QLabel *m_empty = nullptr;
+    QPushButton *m_emptyAction = nullptr;
     QWidget *m_errorView = nullptr;
     QLabel *m_error = nullptr;
 };

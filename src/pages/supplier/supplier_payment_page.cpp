@@ -396,7 +396,7 @@ void SupplierPaymentPage::rebuildLists()
         const QVariant number = purchase.value(QStringLiteral("purchase_number"));
         m_purchaseBox->addItem(
             (Lenient::isPresent(number) ? number.toString() : QStringLiteral("Purchase")) + QStringLiteral(" | ") +
-            Rules::displayDate(purchase.value(QStringLiteral("purchase_date"))) + QStringLiteral(" | Total ") +
+            AppDate::displayStored(purchase.value(QStringLiteral("purchase_date"))) + QStringLiteral(" | Total ") +
             MoneyText::screen(Lenient::toDouble(purchase.value(QStringLiteral("grand_total")))) +
             QStringLiteral(" | Due ") + MoneyText::screen(purchaseDue(purchase)));
     }
@@ -426,7 +426,7 @@ void SupplierPaymentPage::rebuildLists()
                                Lenient::isPresent(number) ? number.toString() : QStringLiteral("Purchase"), row));
         texts->addWidget(label(QStringLiteral("outstandingFacts"),
                                QStringLiteral("Date: ") +
-                                   Rules::displayDate(purchase.value(QStringLiteral("purchase_date"))) +
+                                   AppDate::displayStored(purchase.value(QStringLiteral("purchase_date"))) +
                                    QStringLiteral("  |  Total: ") +
                                    MoneyText::screen(Lenient::toDouble(purchase.value(QStringLiteral("grand_total")))),
                                row));
@@ -472,7 +472,7 @@ void SupplierPaymentPage::rebuildLists()
         auto *texts = new QVBoxLayout;
         texts->addWidget(label(QStringLiteral("historyTitle"), title, row));
         auto *subtitle = label(QStringLiteral("historySubtitle"),
-                               Rules::displayDate(payment.value(QStringLiteral("payment_date"))) +
+                               AppDate::displayStored(payment.value(QStringLiteral("payment_date"))) +
                                    QStringLiteral("  •  ") + RowValue::text(payment, QStringLiteral("payment_mode")),
                                row);
         subtitle->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
