@@ -3,6 +3,7 @@
 #include "database/customers/customer_balance_count.h"
 #include "database/customers/party_balance_ledger.h"
 #include "database/purchases/supplier_account_store.h"
+#include "database/purchases/supplier_bill_dues.h"
 #include "database/sqlite/statement.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
@@ -125,6 +126,42 @@ void compareSuppliers(const SqlReader &db, QStringList &differences)
     }
 }
 
+// Every purchase bill's open-from month, as the supplier dues read it.
+void compareBillDues(const SqlReader &db, QStringList &differences)
+{
+    if (!db.tableExists(QStringLiteral("supplier_bill_dues")))
+        return;
+    const QList<qint64> pending = PartyBalanceLedger::pendingSuppliers(db);
+    const QHash<qint64, SupplierBillDues::Due> kept = SupplierBillDues::kept(db);
+    const QHash<qint64, SupplierBillDues::Due> counted = SupplierBillDues::count(db, nullptr);
+    QSet<qint64> ids;
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+        ids.insert(it.key());
+    for (auto it = counted.cbegin(); it != counted.cend(); ++it)
+        ids.insert(it.key());
+    QList<qint64> sorted(ids.cbegin(), ids.cend());
+    std::sort(sorted.begin(), sorted.end());
+    const auto text = [](const std::optional<SupplierBillDues::Due> &due) {
+        if (!due)
+            return QStringLiteral("no row");
+        return QStringLiteral("supplier %1, open from %2")
+            .arg(due->supplierId)
+            .arg(due->openFrom.isNull() ? QStringLiteral("never settled") : due->openFrom.toString());
+    };
+    for (qint64 id : std::as_const(sorted)) {
+        const auto keptAt = kept.constFind(id);
+        const auto countedAt = counted.constFind(id);
+        const std::optional<SupplierBillDues::Due> a =
+            keptAt == kept.cend() ? std::nullopt : std::optional<SupplierBillDues::Due>(*keptAt);
+        const std::optional<SupplierBillDues::Due> b =
+            countedAt == counted.cend() ? std::nullopt : std::optional<SupplierBillDues::Due>(*countedAt);
+        if ((a && pending.contains(a->supplierId)) || (b && pending.contains(b->supplierId)))
+            continue;
+        if (a != b)
+            differences.append(QStringLiteral("purchase bill %1: kept %2, counted %3").arg(id).arg(text(a), text(b)));
+    }
+}
+
 } // namespace
 
 QStringList PartyBalanceCheck::differences(const SqlReader &db)
@@ -134,6 +171,7 @@ QStringList PartyBalanceCheck::differences(const SqlReader &db)
         return differences;
     compareCustomers(db, differences);
     compareSuppliers(db, differences);
+    compareBillDues(db, differences);
     return differences;
 }
 

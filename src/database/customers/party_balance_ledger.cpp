@@ -2,6 +2,7 @@
 
 #include "database/customers/customer_balance_count.h"
 #include "database/purchases/supplier_account_store.h"
+#include "database/purchases/supplier_bill_dues.h"
 #include "database/sqlite/database.h"
 #include "database/sqlite/statement.h"
 #include "utils/iso_date.h"
@@ -12,6 +13,8 @@
 #include <algorithm>
 
 namespace erp {
+
+static_assert(SupplierBillDues::kChangedSupplier == PartyBalanceLedger::kSupplier);
 
 namespace {
 
@@ -112,6 +115,7 @@ void writeSuppliers(SqlExecutor &db, const QList<qint64> *ids)
                                   "purchases, paid, balance_paise) VALUES (?, ?, ?, ?, ?)"),
                    {id, opening, purchases, paid, Money::toPaise(opening + purchases - paid)});
     }
+    SupplierBillDues::write(db, ids);
 }
 
 void rebuildAll(SqlExecutor &db)

@@ -12,7 +12,8 @@ class Transaction;
 
 // The writer of the parties' kept figures: each customer's balance, oldest
 // owing bill and owing-bill count (customer_balances), and each supplier's
-// dated purchases, payments and balance (supplier_balances), counted from the
+// dated purchases, payments and balance (supplier_balances) with each of its
+// bills' open-from month (SupplierBillDues), counted from the
 // base rows with the rules the screens show (CustomerBalanceCount,
 // SupplierAccountStore).
 //

@@ -9,4 +9,9 @@ void migratePartyBalances(SqlExecutor &db)
     PartyBalanceSchema::ensure(db);
 }
 
+void migrateSupplierBillDues(SqlExecutor &db)
+{
+    PartyBalanceSchema::ensure(db);
+}
+
 } // namespace erp

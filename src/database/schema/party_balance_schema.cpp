@@ -1,6 +1,7 @@
 #include "database/schema/party_balance_schema.h"
 
 #include "database/customers/party_balance_ledger.h"
+#include "database/purchases/supplier_bill_dues.h"
 #include "database/sqlite/sql_executor.h"
 
 #include <QSet>
@@ -57,16 +58,20 @@ const ChangeSource kSources[] = {
      }},
     {"customers", "id,opening_balance,opening_balance_type,balance_type",
      [](const QString &row) { return customerColumn(row, "id"); }},
-    {"document_returns", "kind,source_id,party_id,state,total_paise,refund_paise,return_date",
+    {"document_returns", "kind,source_id,party_id,state,total_paise,refund_paise,return_date,branch",
      [](const QString &row) {
          return billCustomer(row, "source_id", row + QStringLiteral(".kind = 'sale'")) + QStringLiteral(" UNION ALL ") +
                 supplierColumn(row, "party_id") + QStringLiteral(" AND %1.kind = 'purchase'").arg(row);
      }},
-    {"return_credit_allocations", "kind,target_id,amount_paise",
-     [](const QString &row) { return billCustomer(row, "target_id", row + QStringLiteral(".kind = 'sale'")); }},
-    {"purchase_bills", "id,supplier_id,grand_total,bill_status,purchase_date",
+    // Purchase allocations move the supplier's kept bill dues.
+    {"return_credit_allocations", "kind,target_id,amount_paise,party_id,branch,allocation_date",
+     [](const QString &row) {
+         return billCustomer(row, "target_id", row + QStringLiteral(".kind = 'sale'")) + QStringLiteral(" UNION ALL ") +
+                supplierColumn(row, "party_id") + QStringLiteral(" AND %1.kind = 'purchase'").arg(row);
+     }},
+    {"purchase_bills", "id,supplier_id,grand_total,bill_status,purchase_date,paid_amount,branch",
      [](const QString &row) { return supplierColumn(row, "supplier_id"); }},
-    {"supplier_payments", "id,supplier_id,amount,payment_date",
+    {"supplier_payments", "id,supplier_id,amount,payment_date,purchase_bill_id,branch",
      [](const QString &row) { return supplierColumn(row, "supplier_id"); }},
     {"suppliers", "id,opening_balance", [](const QString &row) { return supplierColumn(row, "id"); }},
 };
@@ -155,6 +160,29 @@ void ensureIrregularDateIndexes(SqlExecutor &db)
     }
 }
 
+// The supplier dues of a month read the bills still open at its start, the
+// few bills whose supplier id is no integer, and the payments that name no
+// bill (credits) besides those of the bills read.
+void ensureSupplierBillDues(SqlExecutor &db)
+{
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS supplier_bill_dues (bill_id INTEGER PRIMARY KEY, "
+                              "supplier_id INTEGER NOT NULL, open_from TEXT)"));
+    db.execute(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_supplier_bill_dues_open ON supplier_bill_dues(open_from)"));
+    db.execute(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS idx_supplier_bill_dues_supplier ON supplier_bill_dues(supplier_id)"));
+    if (db.tableExists(QStringLiteral("purchase_bills")) &&
+        db.columnSet(QStringLiteral("purchase_bills")).contains(QStringLiteral("supplier_id")))
+        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_purchase_bills_untyped_supplier ON "
+                                  "purchase_bills(id) WHERE ") +
+                   SupplierBillDues::untypedSupplierBill());
+    if (db.tableExists(QStringLiteral("supplier_payments")) &&
+        db.columnSet(QStringLiteral("supplier_payments")).contains(QStringLiteral("purchase_bill_id")))
+        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_supplier_payments_no_bill ON "
+                                  "supplier_payments(id) WHERE ") +
+                   SupplierBillDues::paymentWithoutBill());
+}
+
 } // namespace
 
 void PartyBalanceSchema::ensure(SqlExecutor &db)
@@ -168,10 +196,14 @@ void PartyBalanceSchema::ensure(SqlExecutor &db)
     db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS supplier_balances (supplier_id INTEGER PRIMARY KEY, "
                               "opening_balance REAL NOT NULL, purchases REAL NOT NULL, paid REAL NOT NULL, "
                               "balance_paise INTEGER NOT NULL)"));
+    const bool freshDues = !db.tableExists(QStringLiteral("supplier_bill_dues"));
+    ensureSupplierBillDues(db);
     ensureTriggers(db);
     ensureIrregularDateIndexes(db);
     if (fresh)
         PartyBalanceLedger::rebuild(db);
+    else if (freshDues)
+        SupplierBillDues::write(db, nullptr);
 }
 
 } // namespace erp
