@@ -153,6 +153,66 @@ TEST_F(PartyBalanceLedgerTest, TheRecountNamesAlteredFiguresAndLeavesUncountedOn
     EXPECT_EQ(PartyBalanceCheck::differences(*db), QStringList());
 }
 
+// A purchase bill's kept open-from month changed by hand, or lost, is a
+// difference named by the bill; counting afresh puts it right.
+TEST_F(PartyBalanceLedgerTest, TheRecountNamesAlteredBillDues)
+{
+    const qint64 bill = insert(*db, QStringLiteral("purchase_bills"),
+                               map({{"purchase_number", QStringLiteral("PUR-D1")},
+                                    {"purchase_date", QStringLiteral("2027-02-10")},
+                                    {"supplier_id", supplier},
+                                    {"grand_total", 4720.0}}));
+    insert(*db, QStringLiteral("supplier_payments"),
+           map({{"receipt_number", QStringLiteral("SPAY-D1")},
+                {"supplier_id", supplier},
+                {"purchase_bill_id", bill},
+                {"payment_date", QStringLiteral("2027-03-11")},
+                {"amount", 4720.0}}));
+    // Paid in March: no month from April on shows it.
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT open_from FROM supplier_bill_dues WHERE bill_id = ?"), {bill}),
+              QVariant(QStringLiteral("2027-04-01")));
+    ASSERT_EQ(PartyBalanceCheck::differences(*db), QStringList());
+    const QString named = QStringLiteral("purchase bill %1").arg(bill);
+    for (const QString &tamper : {QStringLiteral("UPDATE supplier_bill_dues SET open_from = '2027-03-01'"),
+                                  QStringLiteral("UPDATE supplier_bill_dues SET open_from = NULL"),
+                                  QStringLiteral("DELETE FROM supplier_bill_dues")}) {
+        SCOPED_TRACE(tamper.toStdString());
+        execute(*db, tamper);
+        EXPECT_TRUE(names(PartyBalanceCheck::differences(*db), named));
+        db->transaction([](Transaction &txn) { PartyBalanceLedger::rebuild(txn); });
+        EXPECT_EQ(PartyBalanceCheck::differences(*db), QStringList());
+    }
+}
+
+// A file from before the bills' kept dues gets them on its first open.
+TEST_F(PartyBalanceLedgerTest, AnOlderFileGetsItsBillDuesOnUpgrade)
+{
+    DatabaseHelper::instance().closeDatabase();
+    const QString path = DatabaseHelper::databaseFilePath();
+    QFile::remove(path);
+    buildVersionFile(path, 58);
+    {
+        auto old = openFile(path);
+        old->transaction([](Transaction &txn) {
+            const qint64 id =
+                txn.insert(QStringLiteral("suppliers"), {{QStringLiteral("name"), QStringLiteral("Devi Agencies")}});
+            txn.insert(QStringLiteral("purchase_bills"),
+                       {{QStringLiteral("purchase_number"), QStringLiteral("PUR-1")},
+                        {QStringLiteral("purchase_date"), QStringLiteral("2026-05-01")},
+                        {QStringLiteral("supplier_id"), id},
+                        {QStringLiteral("grand_total"), 640.0}});
+            txn.execute(QStringLiteral("DROP TABLE supplier_bill_dues"));
+        });
+    }
+    Database &upgraded = DatabaseHelper::instance().database();
+    db = &upgraded;
+    EXPECT_EQ(upgraded.userVersion(), DatabaseHelper::kSchemaVersion);
+    EXPECT_EQ(
+        upgraded.scalar(QStringLiteral("SELECT COUNT(*) FROM supplier_bill_dues WHERE open_from IS NULL")).toLongLong(),
+        1);
+    EXPECT_EQ(PartyBalanceCheck::differences(upgraded), QStringList());
+}
+
 // A file from before the kept figures gets them filled on its first open.
 TEST_F(PartyBalanceLedgerTest, AnOlderFileIsFilledOnUpgrade)
 {
