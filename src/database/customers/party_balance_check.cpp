@@ -2,6 +2,7 @@
 
 #include "database/customers/customer_balance_count.h"
 #include "database/customers/party_balance_ledger.h"
+#include "database/dashboard/dashboard_month_totals.h"
 #include "database/purchases/supplier_account_store.h"
 #include "database/purchases/supplier_bill_dues.h"
 #include "database/sqlite/statement.h"
@@ -172,6 +173,7 @@ QStringList PartyBalanceCheck::differences(const SqlReader &db)
     compareCustomers(db, differences);
     compareSuppliers(db, differences);
     compareBillDues(db, differences);
+    differences.append(DashboardMonthTotals::differences(db));
     return differences;
 }
 

@@ -1,6 +1,7 @@
 #include "database/customers/party_balance_ledger.h"
 
 #include "database/customers/customer_balance_count.h"
+#include "database/dashboard/dashboard_month_totals.h"
 #include "database/purchases/supplier_account_store.h"
 #include "database/purchases/supplier_bill_dues.h"
 #include "database/sqlite/database.h"
@@ -154,6 +155,7 @@ void PartyBalanceLedger::rebuild(SqlExecutor &db)
 {
     if (kept(db))
         rebuildAll(db);
+    DashboardMonthTotals::rebuild(db);
 }
 
 void PartyBalanceLedger::settle(SqlExecutor &db)

@@ -30,7 +30,8 @@ public:
     // Counts these customers' (suppliers') figures again and writes them.
     static void customersChanged(Transaction &txn, const QList<qint64> &customerIds);
     static void suppliersChanged(Transaction &txn, const QList<qint64> &supplierIds);
-    // Counts every party afresh (a restore, a staged import, a version step).
+    // Counts every party afresh (a restore, a staged import, a version step),
+    // and the dashboard's month totals with them.
     static void rebuild(Transaction &txn);
     static void rebuild(SqlExecutor &db);
 

@@ -1,5 +1,6 @@
 #include "database/schema/migration_steps.h"
 
+#include "database/schema/dashboard_totals_schema.h"
 #include "database/schema/party_balance_schema.h"
 
 namespace erp {
@@ -9,9 +10,10 @@ void migratePartyBalances(SqlExecutor &db)
     PartyBalanceSchema::ensure(db);
 }
 
-void migrateSupplierBillDues(SqlExecutor &db)
+void migrateKeptDuesAndMonthTotals(SqlExecutor &db)
 {
     PartyBalanceSchema::ensure(db);
+    DashboardTotalsSchema::ensure(db);
 }
 
 } // namespace erp

@@ -1,0 +1,169 @@
+#include "database/dashboard/dashboard_month_totals.h"
+
+#include "database/dashboard/dashboard_date_sql.h"
+#include "database/sqlite/sql_executor.h"
+#include "database/sqlite/statement.h"
+
+#include <QHash>
+#include <QPair>
+
+#include <map>
+#include <tuple>
+
+namespace erp {
+
+namespace {
+
+const QString kTable = QStringLiteral("dashboard_month_totals");
+
+// A bill counts unless its status, upper-cased, is CANCELLED.
+QString countedBill(const QString &row)
+{
+    return QStringLiteral("(%1bill_status = 'ACTIVE' OR upper(coalesce(%1bill_status, '')) <> 'CANCELLED')").arg(row);
+}
+
+QString everyReceipt(const QString &)
+{
+    return QStringLiteral("1");
+}
+
+// The lenient number reading in SQL: a stored number as it is, anything else 0.
+QString number(const QString &column)
+{
+    return QStringLiteral("(CASE WHEN typeof(%1) IN ('integer', 'real') THEN %1 ELSE 0 END)").arg(column);
+}
+
+using Key = std::tuple<int, QString, QString>; // kind, branch, month
+using Totals = std::map<Key, QPair<qint64, qint64>>;
+
+Totals keptTotals(const SqlReader &db)
+{
+    Totals totals;
+    Statement row(db, QStringLiteral("SELECT kind, branch, month, paise, odd FROM dashboard_month_totals WHERE "
+                                     "paise <> 0 OR odd <> 0"));
+    while (row.next())
+        totals[{static_cast<int>(row.integer(0).value_or(0)), row.text(1), row.text(2)}] = {row.integer(3).value_or(0),
+                                                                                            row.integer(4).value_or(0)};
+    return totals;
+}
+
+// The SELECT of every total counted from the rows.
+QString countSql(const DashboardMonthTotals::Source &source)
+{
+    return QStringLiteral("SELECT %1, coalesce(branch, ''), substr(%2, 1, 7), SUM(%3), SUM(%4) FROM %5 WHERE %6 "
+                          "AND %7 GROUP BY 2, 3")
+        .arg(static_cast<int>(source.kind))
+        .arg(source.date, DashboardMonthTotals::paiseOf(source.amount), DashboardMonthTotals::oddOf(source.amount),
+             source.table, DashboardDateSql::regularDate(source.date), source.counts(QString()));
+}
+
+} // namespace
+
+const QList<DashboardMonthTotals::Source> &DashboardMonthTotals::sources()
+{
+    static const QList<Source> list{
+        {Kind::sales, QStringLiteral("bills"), QStringLiteral("bill_date"), QStringLiteral("grand_total"), countedBill},
+        {Kind::collections, QStringLiteral("customer_payments"), QStringLiteral("payment_date"),
+         QStringLiteral("amount"), everyReceipt},
+    };
+    return list;
+}
+
+QString DashboardMonthTotals::paiseOf(const QString &amount)
+{
+    return QStringLiteral("(CASE WHEN abs(%1) < 1e13 THEN CAST(round(%1 * 100) AS INTEGER) ELSE 0 END)")
+        .arg(number(amount));
+}
+
+QString DashboardMonthTotals::oddOf(const QString &amount)
+{
+    // A whole number of paise times 100 lies within a rounding step of a
+    // whole number.
+    return QStringLiteral("(CASE WHEN abs(%1) < 1e13 AND abs(%1 * 100 - round(%1 * 100)) < 1e-6 THEN 0 ELSE 1 END)")
+        .arg(number(amount));
+}
+
+QList<std::optional<qint64>> DashboardMonthTotals::monthPaise(const SqlReader &db, Kind kind, const QString &branch,
+                                                              const QDate &first, int months)
+{
+    QList<std::optional<qint64>> result(months);
+    if (!db.tableExists(kTable))
+        return result;
+    QHash<QString, int> at;
+    for (int i = 0; i < months; ++i) {
+        at.insert(first.addMonths(i).toString(QStringLiteral("yyyy-MM")), i);
+        result[i] = 0;
+    }
+    Statement row(db, QStringLiteral("SELECT month, SUM(paise), SUM(odd) FROM dashboard_month_totals WHERE kind = ? "
+                                     "AND month >= ? AND month < ?%1 GROUP BY month")
+                          .arg(branch.isEmpty() ? QString() : QStringLiteral(" AND branch = ?")));
+    row.bind(1, static_cast<qint64>(kind));
+    row.bind(2, first.toString(QStringLiteral("yyyy-MM")));
+    row.bind(3, first.addMonths(months).toString(QStringLiteral("yyyy-MM")));
+    if (!branch.isEmpty())
+        row.bind(4, branch);
+    while (row.next()) {
+        const auto month = at.constFind(row.text(0));
+        if (month == at.constEnd())
+            continue;
+        if (row.integer(2).value_or(0) != 0)
+            result[*month] = std::nullopt;
+        else
+            result[*month] = row.integer(1).value_or(0);
+    }
+    return result;
+}
+
+void DashboardMonthTotals::rebuild(SqlExecutor &db)
+{
+    if (!db.tableExists(kTable))
+        return;
+    db.execute(QStringLiteral("DELETE FROM dashboard_month_totals"));
+    for (const Source &source : sources()) {
+        if (!db.tableExists(source.table))
+            continue;
+        db.execute(QStringLiteral("INSERT INTO dashboard_month_totals (kind, branch, month, paise, odd) ") +
+                   countSql(source));
+    }
+}
+
+QStringList DashboardMonthTotals::differences(const SqlReader &db)
+{
+    QStringList lines;
+    if (!db.tableExists(kTable))
+        return lines;
+    const Totals kept = keptTotals(db);
+    Totals counted;
+    for (const Source &source : sources()) {
+        if (!db.tableExists(source.table))
+            continue;
+        Statement row(db, countSql(source));
+        while (row.next()) {
+            const QPair<qint64, qint64> figures{row.integer(3).value_or(0), row.integer(4).value_or(0)};
+            if (figures.first != 0 || figures.second != 0)
+                counted[{static_cast<int>(row.integer(0).value_or(0)), row.text(1), row.text(2)}] = figures;
+        }
+    }
+    std::map<Key, bool> keys;
+    for (const auto &[key, figures] : kept)
+        keys[key] = true;
+    for (const auto &[key, figures] : counted)
+        keys[key] = true;
+    for (const auto &[key, unused] : keys) {
+        const auto a = kept.find(key);
+        const auto b = counted.find(key);
+        const QPair<qint64, qint64> keptFigures = a == kept.end() ? QPair<qint64, qint64>{0, 0} : a->second;
+        const QPair<qint64, qint64> countedFigures = b == counted.end() ? QPair<qint64, qint64>{0, 0} : b->second;
+        if (keptFigures != countedFigures)
+            lines.append(QStringLiteral("month total %1 of '%2' %3: kept %4 paise (%5 odd), counted %6 paise (%7 odd)")
+                             .arg(std::get<0>(key))
+                             .arg(std::get<1>(key), std::get<2>(key))
+                             .arg(keptFigures.first)
+                             .arg(keptFigures.second)
+                             .arg(countedFigures.first)
+                             .arg(countedFigures.second));
+    }
+    return lines;
+}
+
+} // namespace erp
