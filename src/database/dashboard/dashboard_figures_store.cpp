@@ -91,26 +91,28 @@ public:
         }
     }
 
-    // Every month from the kept totals (regular dates); the rows with an
-    // irregular date are then added with addIrregular.
-    void setKept(const QList<std::optional<qint64>> &paise)
-    {
-        for (qsizetype i = 0; i < paise.size() && i < m_sums.size(); ++i)
-            m_sums[i] = Money::fromPaise(paise.at(i).value_or(0));
-    }
+    // Every month from the kept totals in paise (rows of regular dates);
+    // the rows with an irregular date are then added with addIrregular, in
+    // whole paise each as the kept totals take them.
+    void setKept(const QList<qint64> &paise) { m_paise = paise; }
 
     void addIrregular(const QVariant &date, double amount)
     {
         if (const std::optional<QDate> parsed = IsoDate::parseDate(date)) {
             const auto at = m_keys.constFind(yearMonthKey(*parsed));
-            if (at != m_keys.constEnd())
-                m_sums[*at] += amount;
+            if (at != m_keys.constEnd() && *at < m_paise.size())
+                m_paise[*at] += Money::toPaise(amount);
         }
     }
 
     QList<double> roundedSums() const
     {
         QList<double> result;
+        if (!m_paise.isEmpty()) {
+            for (qint64 paise : m_paise)
+                result.append(Money::fromPaise(paise));
+            return result;
+        }
         for (double sum : m_sums)
             result.append(Money::roundPaise(sum));
         return result;
@@ -119,29 +121,19 @@ public:
 private:
     QDate m_first;
     QList<double> m_sums;
+    QList<qint64> m_paise;
     QHash<QString, int> m_keys;
 };
-
-// True when every month of the window is kept whole (no amount in it is a
-// fraction of a paisa).
-bool allKept(const QList<std::optional<qint64>> &kept)
-{
-    for (const std::optional<qint64> &month : kept) {
-        if (!month)
-            return false;
-    }
-    return !kept.isEmpty();
-}
 
 QList<double> salesByMonth(const SqlReader &db, const QString &branch, const QDate &first, int months)
 {
     MonthSums sums(first, months);
     const bool filtered = branch != kAllBranches;
-    const QList<std::optional<qint64>> kept = DashboardMonthTotals::monthPaise(
+    const std::optional<QList<qint64>> kept = DashboardMonthTotals::monthPaise(
         db, DashboardMonthTotals::Kind::sales, filtered ? branch : QString(), first, months);
-    const bool fromKept = allKept(kept);
+    const bool fromKept = kept.has_value();
     if (fromKept) {
-        sums.setKept(kept);
+        sums.setKept(*kept);
     } else {
         QVariantList args{sums.startText(), sums.endText()};
         if (filtered)
@@ -174,11 +166,11 @@ double collectionsInMonth(const SqlReader &db, const QString &branch, const QDat
 {
     MonthSums sums(month, 1);
     const bool filtered = branch != kAllBranches;
-    const QList<std::optional<qint64>> kept = DashboardMonthTotals::monthPaise(
+    const std::optional<QList<qint64>> kept = DashboardMonthTotals::monthPaise(
         db, DashboardMonthTotals::Kind::collections, filtered ? branch : QString(), month, 1);
-    const bool fromKept = allKept(kept);
+    const bool fromKept = kept.has_value();
     if (fromKept) {
-        sums.setKept(kept);
+        sums.setKept(*kept);
     } else {
         QVariantList args{sums.startText(), sums.endText()};
         if (filtered)

@@ -5,7 +5,6 @@
 #include "database/sqlite/statement.h"
 
 #include <QHash>
-#include <QPair>
 
 #include <map>
 #include <tuple>
@@ -34,27 +33,25 @@ QString number(const QString &column)
 }
 
 using Key = std::tuple<int, QString, QString>; // kind, branch, month
-using Totals = std::map<Key, QPair<qint64, qint64>>;
+using Totals = std::map<Key, qint64>;
 
 Totals keptTotals(const SqlReader &db)
 {
     Totals totals;
-    Statement row(db, QStringLiteral("SELECT kind, branch, month, paise, odd FROM dashboard_month_totals WHERE "
-                                     "paise <> 0 OR odd <> 0"));
+    Statement row(db, QStringLiteral("SELECT kind, branch, month, paise FROM dashboard_month_totals WHERE paise <> 0"));
     while (row.next())
-        totals[{static_cast<int>(row.integer(0).value_or(0)), row.text(1), row.text(2)}] = {row.integer(3).value_or(0),
-                                                                                            row.integer(4).value_or(0)};
+        totals[{static_cast<int>(row.integer(0).value_or(0)), row.text(1), row.text(2)}] = row.integer(3).value_or(0);
     return totals;
 }
 
 // The SELECT of every total counted from the rows.
 QString countSql(const DashboardMonthTotals::Source &source)
 {
-    return QStringLiteral("SELECT %1, coalesce(branch, ''), substr(%2, 1, 7), SUM(%3), SUM(%4) FROM %5 WHERE %6 "
-                          "AND %7 GROUP BY 2, 3")
+    return QStringLiteral("SELECT %1, coalesce(branch, ''), substr(%2, 1, 7), SUM(%3) FROM %4 WHERE %5 AND %6 "
+                          "GROUP BY 2, 3")
         .arg(static_cast<int>(source.kind))
-        .arg(source.date, DashboardMonthTotals::paiseOf(source.amount), DashboardMonthTotals::oddOf(source.amount),
-             source.table, DashboardDateSql::regularDate(source.date), source.counts(QString()));
+        .arg(source.date, DashboardMonthTotals::paiseOf(source.amount), source.table,
+             DashboardDateSql::regularDate(source.date), source.counts(QString()));
 }
 
 } // namespace
@@ -71,31 +68,27 @@ const QList<DashboardMonthTotals::Source> &DashboardMonthTotals::sources()
 
 QString DashboardMonthTotals::paiseOf(const QString &amount)
 {
-    return QStringLiteral("(CASE WHEN abs(%1) < 1e13 THEN CAST(round(%1 * 100) AS INTEGER) ELSE 0 END)")
-        .arg(number(amount));
+    // The whole part, then a paisa more (or less) from half a paisa on: the
+    // remainder of a value below 2^53 is exact, so this is llround's answer
+    // (SQL's round(x) adds 0.5 first and may round up 0.49999999999999994).
+    const QString scaled = number(amount) + QStringLiteral(" * 100");
+    return QStringLiteral("(CASE WHEN abs(%1) < 9.0e18 THEN CAST(%1 AS INTEGER) + CASE WHEN %1 - CAST(%1 AS "
+                          "INTEGER) >= 0.5 THEN 1 WHEN %1 - CAST(%1 AS INTEGER) <= -0.5 THEN -1 ELSE 0 END ELSE 0 "
+                          "END)")
+        .arg(scaled);
 }
 
-QString DashboardMonthTotals::oddOf(const QString &amount)
-{
-    // A whole number of paise times 100 lies within a rounding step of a
-    // whole number.
-    return QStringLiteral("(CASE WHEN abs(%1) < 1e13 AND abs(%1 * 100 - round(%1 * 100)) < 1e-6 THEN 0 ELSE 1 END)")
-        .arg(number(amount));
-}
-
-QList<std::optional<qint64>> DashboardMonthTotals::monthPaise(const SqlReader &db, Kind kind, const QString &branch,
+std::optional<QList<qint64>> DashboardMonthTotals::monthPaise(const SqlReader &db, Kind kind, const QString &branch,
                                                               const QDate &first, int months)
 {
-    QList<std::optional<qint64>> result(months);
     if (!db.tableExists(kTable))
-        return result;
+        return std::nullopt;
+    QList<qint64> result(months, 0);
     QHash<QString, int> at;
-    for (int i = 0; i < months; ++i) {
+    for (int i = 0; i < months; ++i)
         at.insert(first.addMonths(i).toString(QStringLiteral("yyyy-MM")), i);
-        result[i] = 0;
-    }
-    Statement row(db, QStringLiteral("SELECT month, SUM(paise), SUM(odd) FROM dashboard_month_totals WHERE kind = ? "
-                                     "AND month >= ? AND month < ?%1 GROUP BY month")
+    Statement row(db, QStringLiteral("SELECT month, SUM(paise) FROM dashboard_month_totals WHERE kind = ? AND month "
+                                     ">= ? AND month < ?%1 GROUP BY month")
                           .arg(branch.isEmpty() ? QString() : QStringLiteral(" AND branch = ?")));
     row.bind(1, static_cast<qint64>(kind));
     row.bind(2, first.toString(QStringLiteral("yyyy-MM")));
@@ -104,11 +97,7 @@ QList<std::optional<qint64>> DashboardMonthTotals::monthPaise(const SqlReader &d
         row.bind(4, branch);
     while (row.next()) {
         const auto month = at.constFind(row.text(0));
-        if (month == at.constEnd())
-            continue;
-        if (row.integer(2).value_or(0) != 0)
-            result[*month] = std::nullopt;
-        else
+        if (month != at.constEnd())
             result[*month] = row.integer(1).value_or(0);
     }
     return result;
@@ -122,7 +111,7 @@ void DashboardMonthTotals::rebuild(SqlExecutor &db)
     for (const Source &source : sources()) {
         if (!db.tableExists(source.table))
             continue;
-        db.execute(QStringLiteral("INSERT INTO dashboard_month_totals (kind, branch, month, paise, odd) ") +
+        db.execute(QStringLiteral("INSERT INTO dashboard_month_totals (kind, branch, month, paise) ") +
                    countSql(source));
     }
 }
@@ -139,29 +128,26 @@ QStringList DashboardMonthTotals::differences(const SqlReader &db)
             continue;
         Statement row(db, countSql(source));
         while (row.next()) {
-            const QPair<qint64, qint64> figures{row.integer(3).value_or(0), row.integer(4).value_or(0)};
-            if (figures.first != 0 || figures.second != 0)
-                counted[{static_cast<int>(row.integer(0).value_or(0)), row.text(1), row.text(2)}] = figures;
+            if (const qint64 paise = row.integer(3).value_or(0); paise != 0)
+                counted[{static_cast<int>(row.integer(0).value_or(0)), row.text(1), row.text(2)}] = paise;
         }
     }
     std::map<Key, bool> keys;
-    for (const auto &[key, figures] : kept)
+    for (const auto &[key, paise] : kept)
         keys[key] = true;
-    for (const auto &[key, figures] : counted)
+    for (const auto &[key, paise] : counted)
         keys[key] = true;
     for (const auto &[key, unused] : keys) {
         const auto a = kept.find(key);
         const auto b = counted.find(key);
-        const QPair<qint64, qint64> keptFigures = a == kept.end() ? QPair<qint64, qint64>{0, 0} : a->second;
-        const QPair<qint64, qint64> countedFigures = b == counted.end() ? QPair<qint64, qint64>{0, 0} : b->second;
-        if (keptFigures != countedFigures)
-            lines.append(QStringLiteral("month total %1 of '%2' %3: kept %4 paise (%5 odd), counted %6 paise (%7 odd)")
+        const qint64 keptPaise = a == kept.end() ? 0 : a->second;
+        const qint64 countedPaise = b == counted.end() ? 0 : b->second;
+        if (keptPaise != countedPaise)
+            lines.append(QStringLiteral("month total %1 of '%2' %3: kept %4 paise, counted %5 paise")
                              .arg(std::get<0>(key))
                              .arg(std::get<1>(key), std::get<2>(key))
-                             .arg(keptFigures.first)
-                             .arg(keptFigures.second)
-                             .arg(countedFigures.first)
-                             .arg(countedFigures.second));
+                             .arg(keptPaise)
+                             .arg(countedPaise));
     }
     return lines;
 }

@@ -15,9 +15,9 @@ class SqlReader;
 
 // The dashboard's month figures kept in dashboard_month_totals: per kind
 // (the sales bills' grand totals, the customer receipts' amounts), branch as
-// stored (null as "") and month ("yyyy-MM"), the sum in paise of the rows
-// whose date text is a regular date (DashboardDateSql) and the number of
-// those rows whose amount is no whole number of paise. The file's triggers
+// stored (null as "") and month ("yyyy-MM"), the sum of the rows whose date
+// text is a regular date (DashboardDateSql), each taken in whole paise as
+// Money::toPaise takes it, as the dashboard's rule adds them. The file's triggers
 // (DashboardTotalsSchema) add and take away each row as it is written, in
 // the writer's statement; rows with an irregular date are read on their own
 // through their partial index.
@@ -36,16 +36,13 @@ public:
     };
     static const QList<Source> &sources();
 
-    // The SQL value a row adds: its amount in whole paise, and 1 when the
-    // amount is no whole number of paise (or too large to count so).
+    // The SQL value a row adds: its amount in whole paise, half a paisa
+    // away from zero, and 0 for an amount too large to count.
     static QString paiseOf(const QString &amount);
-    static QString oddOf(const QString &amount);
 
     // Each month of [first, first + months): the kept sum in paise for
-    // `branch` (every branch when empty), or none when the month holds an
-    // amount that is no whole number of paise and must be summed from its
-    // rows. None for every month when the file keeps no totals.
-    static QList<std::optional<qint64>> monthPaise(const SqlReader &db, Kind kind, const QString &branch,
+    // `branch` (every branch when empty); none when the file keeps no totals.
+    static std::optional<QList<qint64>> monthPaise(const SqlReader &db, Kind kind, const QString &branch,
                                                    const QDate &first, int months);
 
     // Counts every total afresh from the rows.

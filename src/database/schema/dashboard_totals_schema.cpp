@@ -17,15 +17,13 @@ QString change(const DashboardMonthTotals::Source &source, const QString &row, i
     const QString prefix = row + QLatin1Char('.');
     const QString date = prefix + source.date;
     const QString amount = prefix + source.amount;
-    return QStringLiteral("INSERT INTO dashboard_month_totals (kind, branch, month, paise, odd) SELECT %1, "
-                          "coalesce(%2branch, ''), substr(%3, 1, 7), %4 * %5, %4 * %6 WHERE %7 AND %8 ON "
-                          "CONFLICT(kind, branch, month) DO UPDATE SET paise = paise + excluded.paise, odd = odd + "
-                          "excluded.odd;")
+    return QStringLiteral("INSERT INTO dashboard_month_totals (kind, branch, month, paise) SELECT %1, "
+                          "coalesce(%2branch, ''), substr(%3, 1, 7), %4 * %5 WHERE %6 AND %7 ON CONFLICT(kind, "
+                          "branch, month) DO UPDATE SET paise = paise + excluded.paise;")
         .arg(static_cast<int>(source.kind))
         .arg(prefix, date)
         .arg(sign)
-        .arg(DashboardMonthTotals::paiseOf(amount), DashboardMonthTotals::oddOf(amount),
-             DashboardDateSql::regularDate(date), source.counts(prefix));
+        .arg(DashboardMonthTotals::paiseOf(amount), DashboardDateSql::regularDate(date), source.counts(prefix));
 }
 
 // True when a trigger was made anew: rows written before it are not kept yet.
@@ -75,8 +73,8 @@ bool ensureTriggers(SqlExecutor &db, const DashboardMonthTotals::Source &source)
 void DashboardTotalsSchema::ensure(SqlExecutor &db)
 {
     db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS dashboard_month_totals (kind INTEGER NOT NULL, branch "
-                              "NOT NULL, month TEXT NOT NULL, paise INTEGER NOT NULL, odd INTEGER NOT NULL, PRIMARY "
-                              "KEY (kind, branch, month)) WITHOUT ROWID"));
+                              "NOT NULL, month TEXT NOT NULL, paise INTEGER NOT NULL, PRIMARY KEY (kind, branch, "
+                              "month)) WITHOUT ROWID"));
     bool made = false;
     for (const DashboardMonthTotals::Source &source : DashboardMonthTotals::sources())
         made = ensureTriggers(db, source) || made;
