@@ -44,14 +44,35 @@ Totals keptTotals(const SqlReader &db)
     return totals;
 }
 
-// The SELECT of every total counted from the rows.
-QString countSql(const DashboardMonthTotals::Source &source)
+// The totals of the rows of one date kind, grouped by branch and the month
+// their text begins with.
+QString groupSql(const DashboardMonthTotals::Source &source, const QString &dates)
 {
-    return QStringLiteral("SELECT %1, coalesce(branch, ''), substr(%2, 1, 7), SUM(%3) FROM %4 WHERE %5 AND %6 "
-                          "GROUP BY 2, 3")
-        .arg(static_cast<int>(source.kind))
-        .arg(source.date, DashboardMonthTotals::paiseOf(source.amount), source.table,
-             DashboardDateSql::regularDate(source.date), source.counts(QString()));
+    return QStringLiteral("SELECT coalesce(branch, ''), substr(%1, 1, 7), SUM(%2) FROM %3 WHERE %4 AND %5 GROUP BY "
+                          "1, 2")
+        .arg(source.date, DashboardMonthTotals::paiseOf(source.amount), source.table, dates, source.counts(QString()));
+}
+
+// Every total counted from the rows: those of every dated row less those of
+// the few whose date is irregular (found through their partial index), which
+// is quicker than testing every date.
+Totals countedTotals(const SqlReader &db)
+{
+    Totals counted;
+    for (const DashboardMonthTotals::Source &source : DashboardMonthTotals::sources()) {
+        if (!db.tableExists(source.table))
+            continue;
+        const int kind = static_cast<int>(source.kind);
+        for (const auto &[dates, sign] : {std::pair{QStringLiteral("%1 IS NOT NULL").arg(source.date), 1},
+                                          std::pair{DashboardDateSql::irregularDate(source.date), -1}}) {
+            Statement row(db, groupSql(source, dates));
+            while (row.next())
+                counted[{kind, row.text(0), row.text(1)}] += sign * row.integer(2).value_or(0);
+        }
+    }
+    for (auto it = counted.begin(); it != counted.end();)
+        it = it->second == 0 ? counted.erase(it) : std::next(it);
+    return counted;
 }
 
 } // namespace
@@ -111,8 +132,11 @@ void DashboardMonthTotals::rebuild(SqlExecutor &db)
     for (const Source &source : sources()) {
         if (!db.tableExists(source.table))
             continue;
-        db.execute(QStringLiteral("INSERT INTO dashboard_month_totals (kind, branch, month, paise) ") +
-                   countSql(source));
+    }
+    for (const auto &[key, paise] : countedTotals(db)) {
+        db.execute(
+            QStringLiteral("INSERT INTO dashboard_month_totals (kind, branch, month, paise) VALUES (?, ?, ?, ?)"),
+            {std::get<0>(key), std::get<1>(key), std::get<2>(key), paise});
     }
 }
 
@@ -122,16 +146,7 @@ QStringList DashboardMonthTotals::differences(const SqlReader &db)
     if (!db.tableExists(kTable))
         return lines;
     const Totals kept = keptTotals(db);
-    Totals counted;
-    for (const Source &source : sources()) {
-        if (!db.tableExists(source.table))
-            continue;
-        Statement row(db, countSql(source));
-        while (row.next()) {
-            if (const qint64 paise = row.integer(3).value_or(0); paise != 0)
-                counted[{static_cast<int>(row.integer(0).value_or(0)), row.text(1), row.text(2)}] = paise;
-        }
-    }
+    const Totals counted = countedTotals(db);
     std::map<Key, bool> keys;
     for (const auto &[key, paise] : kept)
         keys[key] = true;

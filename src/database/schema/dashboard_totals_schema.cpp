@@ -72,7 +72,7 @@ bool ensureTriggers(SqlExecutor &db, const DashboardMonthTotals::Source &source)
 
 void DashboardTotalsSchema::ensure(SqlExecutor &db)
 {
-    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS dashboard_month_totals (kind INTEGER NOT NULL, branch "
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS dashboard_month_totals (kind INTEGER NOT NULL, branch TEXT "
                               "NOT NULL, month TEXT NOT NULL, paise INTEGER NOT NULL, PRIMARY KEY (kind, branch, "
                               "month)) WITHOUT ROWID"));
     bool made = false;
