@@ -20,12 +20,16 @@ class Transaction;
 // The file's own triggers name in party_balance_changes every customer and
 // supplier whose bills, receipts, payments, return notes or master row a
 // statement touched; settle() counts those parties again inside the same
-// transaction. attach() makes a connection settle before each commit that
+// transaction, each customer from the kept parts of its bills
+// (customer_bill_balances) after the bills the statement touched are counted
+// again, so a receipt costs the same for a customer of two bills or of
+// thousands. attach() makes a connection settle before each commit that
 // wrote, so no writer, sync download or import can leave a figure behind.
 class PartyBalanceLedger {
 public:
-    // Changed parties beyond this number are cheaper to count afresh.
+    // Changed parties (bills) beyond this number are cheaper to count afresh.
     static constexpr int kMaxIncrementalParties = 2000;
+    static constexpr int kMaxIncrementalBills = 20000;
 
     // Counts these customers' (suppliers') figures again and writes them.
     static void customersChanged(Transaction &txn, const QList<qint64> &customerIds);
@@ -44,10 +48,13 @@ public:
     // on a connection that is not attached); readers count them afresh.
     static QList<qint64> pendingCustomers(const SqlReader &db);
     static QList<qint64> pendingSuppliers(const SqlReader &db);
+    static QList<qint64> pendingBills(const SqlReader &db);
 
-    // party_balance_changes.kind
+    // party_balance_changes.kind: a customer, a supplier, a sales bill whose
+    // kept part (CustomerBillParts) is to be counted again.
     static constexpr int kCustomer = 1;
     static constexpr int kSupplier = 2;
+    static constexpr int kBill = 3;
 };
 
 } // namespace erp

@@ -44,30 +44,41 @@ QString billCustomer(const QString &row, const char *billColumn, const QString &
         .arg(row, QLatin1String(billColumn), condition);
 }
 
+// The sales bill whose kept part a row moves (a bill id a receipt may name
+// is counted again whatever its stored form).
+QString billPart(const QString &row, const char *column, const QString &condition = QStringLiteral("1"))
+{
+    return QStringLiteral(" UNION ALL SELECT %1, CAST(%2.%3 AS INTEGER) WHERE %2.%3 IS NOT NULL AND %4")
+        .arg(PartyBalanceLedger::kBill)
+        .arg(row, QLatin1String(column), condition);
+}
+
 const ChangeSource kSources[] = {
     {"bills",
      "id,customer_id,bill_status,grand_total,advance_paid,received_amount,bill_date,due_date,net_total,return_credit_"
      "applied",
-     [](const QString &row) { return customerColumn(row, "customer_id"); }},
+     [](const QString &row) { return customerColumn(row, "customer_id") + billPart(row, "id"); }},
     // A receipt moves its customer's figures, and through the return figures
     // the figures of the customer whose bill it names.
     {"customer_payments", "id,customer_id,bill_id,amount,payment_date",
      [](const QString &row) {
          return customerColumn(row, "customer_id") + QStringLiteral(" UNION ALL ") +
-                billCustomer(row, "bill_id", QStringLiteral("1"));
+                billCustomer(row, "bill_id", QStringLiteral("1")) + billPart(row, "bill_id");
      }},
     {"customers", "id,opening_balance,opening_balance_type,balance_type",
      [](const QString &row) { return customerColumn(row, "id"); }},
     {"document_returns", "kind,source_id,party_id,state,total_paise,refund_paise,return_date,branch",
      [](const QString &row) {
          return billCustomer(row, "source_id", row + QStringLiteral(".kind = 'sale'")) + QStringLiteral(" UNION ALL ") +
-                supplierColumn(row, "party_id") + QStringLiteral(" AND %1.kind = 'purchase'").arg(row);
+                supplierColumn(row, "party_id") + QStringLiteral(" AND %1.kind = 'purchase'").arg(row) +
+                billPart(row, "source_id", row + QStringLiteral(".kind = 'sale'"));
      }},
     // Purchase allocations move the supplier's kept bill dues.
     {"return_credit_allocations", "kind,target_id,amount_paise,party_id,branch,allocation_date",
      [](const QString &row) {
          return billCustomer(row, "target_id", row + QStringLiteral(".kind = 'sale'")) + QStringLiteral(" UNION ALL ") +
-                supplierColumn(row, "party_id") + QStringLiteral(" AND %1.kind = 'purchase'").arg(row);
+                supplierColumn(row, "party_id") + QStringLiteral(" AND %1.kind = 'purchase'").arg(row) +
+                billPart(row, "target_id", row + QStringLiteral(".kind = 'sale'"));
      }},
     {"purchase_bills", "id,supplier_id,grand_total,bill_status,purchase_date,paid_amount,branch",
      [](const QString &row) { return supplierColumn(row, "supplier_id"); }},
@@ -163,6 +174,15 @@ void ensureIrregularDateIndexes(SqlExecutor &db)
 // The supplier dues of a month read the bills still open at its start, the
 // few bills whose supplier id is no integer, and the payments that name no
 // bill (credits) besides those of the bills read.
+void ensureCustomerBillParts(SqlExecutor &db)
+{
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS customer_bill_balances (bill_id INTEGER PRIMARY KEY, "
+                              "customer_id INTEGER NOT NULL, balance_paise INTEGER NOT NULL, unreadable INTEGER NOT "
+                              "NULL, owing INTEGER NOT NULL, age_date TEXT)"));
+    db.execute(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS idx_customer_bill_balances_customer ON customer_bill_balances(customer_id)"));
+}
+
 void ensureSupplierBillDues(SqlExecutor &db)
 {
     db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS supplier_bill_dues (bill_id INTEGER PRIMARY KEY, "
@@ -197,13 +217,15 @@ void PartyBalanceSchema::ensure(SqlExecutor &db)
                               "opening_balance REAL NOT NULL, purchases REAL NOT NULL, paid REAL NOT NULL, "
                               "balance_paise INTEGER NOT NULL)"));
     const bool freshDues = !db.tableExists(QStringLiteral("supplier_bill_dues"));
+    const bool freshParts = !db.tableExists(QStringLiteral("customer_bill_balances"));
     ensureSupplierBillDues(db);
+    ensureCustomerBillParts(db);
     ensureTriggers(db);
     ensureIrregularDateIndexes(db);
     if (fresh)
         PartyBalanceLedger::rebuild(db);
-    else if (freshDues)
-        SupplierBillDues::write(db, nullptr);
+    else if (freshDues || freshParts)
+        PartyBalanceLedger::rebuild(db);
 }
 
 } // namespace erp
