@@ -240,6 +240,11 @@ void CustomerBillParts::write(SqlExecutor &db, const QList<qint64> *billIds)
     flush();
 }
 
+QString CustomerBillParts::receiptOnAccountOrLoose()
+{
+    return QStringLiteral("(bill_id IS NULL OR typeof(amount) NOT IN ('integer', 'real') OR abs(amount) > 1.0e308)");
+}
+
 QHash<qint64, CustomerBillParts::Part> CustomerBillParts::kept(const SqlReader &db)
 {
     QHash<qint64, Part> parts;
@@ -279,9 +284,9 @@ QHash<qint64, CustomerBalanceFigures> CustomerBillParts::figures(const SqlReader
         if (hasCustomerColumn(db, QStringLiteral("customer_payments"))) {
             // Receipts on account, and any receipt whose amount may be no
             // finite number (a text, an infinity).
-            Statement row(db, QStringLiteral("SELECT %1 FROM customer_payments WHERE %2 AND (bill_id IS NULL OR "
-                                             "typeof(amount) NOT IN ('integer', 'real') OR abs(amount) > 1.0e308)")
-                                  .arg(receiptColumns(db), inIds(QStringLiteral("customer_id"), slice)));
+            Statement row(db, QStringLiteral("SELECT %1 FROM customer_payments WHERE %2 AND %3")
+                                  .arg(receiptColumns(db), inIds(QStringLiteral("customer_id"), slice),
+                                       receiptOnAccountOrLoose()));
             bindIds(row, slice);
             while (row.next()) {
                 const std::optional<qint64> customer = row.integer(0);

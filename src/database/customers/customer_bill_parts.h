@@ -42,6 +42,11 @@ public:
     // These customers' figures from their bills' kept parts, opening balance
     // and receipts; an id without a customer row has none.
     static QHash<qint64, CustomerBalanceFigures> figures(const SqlReader &db, const QList<qint64> &customerIds);
+
+    // The receipts a customer's figures read besides its bills' parts: on
+    // account, or of an amount that may be no finite number (the condition
+    // of their partial index, for readers to name exactly so).
+    static QString receiptOnAccountOrLoose();
 };
 
 } // namespace erp

@@ -1,5 +1,6 @@
 #include "database/schema/party_balance_schema.h"
 
+#include "database/customers/customer_bill_parts.h"
 #include "database/customers/party_balance_ledger.h"
 #include "database/purchases/supplier_bill_dues.h"
 #include "database/sqlite/sql_executor.h"
@@ -179,8 +180,18 @@ void ensureCustomerBillParts(SqlExecutor &db)
     db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS customer_bill_balances (bill_id INTEGER PRIMARY KEY, "
                               "customer_id INTEGER NOT NULL, balance_paise INTEGER NOT NULL, unreadable INTEGER NOT "
                               "NULL, owing INTEGER NOT NULL, age_date TEXT)"));
-    db.execute(QStringLiteral(
-        "CREATE INDEX IF NOT EXISTS idx_customer_bill_balances_customer ON customer_bill_balances(customer_id)"));
+    // A customer's figures add up its bills' parts from the index alone, and
+    // read only its receipts on account (or of a loose amount).
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_customer_bill_balances_customer ON "
+                              "customer_bill_balances(customer_id, balance_paise, unreadable, owing, age_date)"));
+    if (db.tableExists(QStringLiteral("customer_payments"))) {
+        const QSet<QString> &columns = db.columnSet(QStringLiteral("customer_payments"));
+        if (columns.contains(QStringLiteral("customer_id")) && columns.contains(QStringLiteral("bill_id")) &&
+            columns.contains(QStringLiteral("amount")))
+            db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_customer_payments_account ON "
+                                      "customer_payments(customer_id, bill_id, amount) WHERE ") +
+                       CustomerBillParts::receiptOnAccountOrLoose());
+    }
 }
 
 void ensureSupplierBillDues(SqlExecutor &db)
