@@ -3,11 +3,13 @@
 #include "database/accounts/monthly_requirement_load.h"
 #include "database/accounts/monthly_requirement_store.h"
 #include "database/esavai/internal_module_store.h"
+#include "database/loans/loan_store.h"
 #include "database/returns/return_credit_store.h"
 #include "database/returns/return_store.h"
 #include "models/purchases/supplier_due_requirement.h"
 #include "utils/erp_error.h"
 
+#include "support/local_zone.h"
 #include "support/return_note_rows.h"
 #include "support/sales_fixture.h"
 
@@ -486,4 +488,58 @@ TEST_F(MonthlyRequirementLoadTest, SupplierDuesOfTheOpenBillsMatchTheWholeHistor
     EXPECT_GT(
         db->scalar(QStringLiteral("SELECT COUNT(*) FROM supplier_bill_dues WHERE open_from IS NOT NULL")).toLongLong(),
         0);
+}
+
+// Loan EMIs and bills paid are read only for rows dated near the month; a
+// moment stored with a zone just outside the month may still fall inside it
+// in local time, and the month's figures equal the rule over every row in
+// every zone.
+TEST_F(MonthlyRequirementLoadTest, MomentsJustOutsideTheMonthCountWhereTheirLocalDayFalls)
+{
+    const qint64 loan = insert(*db, QStringLiteral("loans"),
+                               map({{"loan_name", QStringLiteral("Shop loan")},
+                                    {"lender_name", QStringLiteral("Bank")},
+                                    {"branch", kHead},
+                                    {"loan_date", QStringLiteral("2024-04-10")},
+                                    {"total_principal", 30000},
+                                    {"tenure_months", 12},
+                                    {"emi_amount", 2500},
+                                    {"next_emi_date", QStringLiteral("2025-04-10")}}));
+    const QString moments[] = {
+        QStringLiteral("2025-03-10"),           QStringLiteral("2025-02-28T23:30:00-05:00"),
+        QStringLiteral("2025-03-31T22:00:00Z"), QStringLiteral("2025-04-01T00:30:00+05:30"),
+        QStringLiteral("2025-02-27T23:00:00"),  QStringLiteral("2025-04-03"),
+        QStringLiteral("10-03-2025"),           QStringLiteral("2025-01-15"),
+    };
+    double amount = 100;
+    for (const QString &moment : moments) {
+        insert(*db, QStringLiteral("loan_payments"),
+               map({{"loan_id", loan},
+                    {"payment_date", moment},
+                    {"payment_type", QStringLiteral("EMI PAYMENT")},
+                    {"total_amount", amount},
+                    {"payment_mode", QStringLiteral("Bank")}}));
+        addExpense(QStringLiteral("Rent"), amount, moment);
+        amount *= 2;
+    }
+    const MonthlyRequirementStore store(*db);
+    for (const char *zone : {"Asia/Kolkata", "UTC", "America/New_York", "Pacific/Kiritimati"}) {
+        const LocalZone local(zone);
+        for (const QDate &month : {QDate(2025, 2, 1), kMarch, QDate(2025, 4, 1)}) {
+            SCOPED_TRACE(std::string(zone) + " " + month.toString(Qt::ISODate).toStdString());
+            const Rows entries = db->rawQuery(QStringLiteral("SELECT * FROM (%1) ORDER BY payment_date DESC, id DESC")
+                                                  .arg(AccountCashFlowStore::loanEntriesSql()));
+            const Calc::Requirement expected =
+                Calc::loanEmiRequirement(kHead, month, LoanStore(*db).getLoans(), entries);
+            const Calc::Requirement read = loader()._loadLoanEmiRequirement(kHead, month);
+            EXPECT_EQ(read.paid, expected.paid);
+            EXPECT_EQ(read.total, expected.total);
+            EXPECT_EQ(store.paidMonthlyBills(kHead, month).rent,
+                      Calc::paidBillSums(kHead, month, ExpenseStore(*db).getExpenses()).rent);
+        }
+    }
+    // Kolkata's March holds the 10 March payment and the New York moment of
+    // 28 February, not the 31 March UTC one (1 April there).
+    const LocalZone kolkata("Asia/Kolkata");
+    EXPECT_EQ(loader()._loadLoanEmiRequirement(kHead, kMarch).paid, 100 + 200);
 }
