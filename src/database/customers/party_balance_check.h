@@ -8,7 +8,9 @@ class SqlReader;
 
 // The recount that keeps the parties' kept figures honest: every customer's
 // and supplier's figures counted again from the base rows with the plain
-// rules, compared with customer_balances and supplier_balances. Parties
+// rules, compared with customer_balances and supplier_balances (and each
+// purchase bill's supplier_bill_dues); the dashboard's kept month totals are
+// counted again with them (DashboardMonthTotals). Parties
 // written on a connection that keeps no figures, not counted again yet, are
 // left out: every reader counts those from their rows.
 class PartyBalanceCheck {
