@@ -6,7 +6,9 @@
 #include "database/dashboard/dashboard_month_totals.h"
 #include "database/purchases/supplier_account_store.h"
 #include "database/purchases/supplier_bill_dues.h"
+#include "database/sqlite/database.h"
 #include "database/sqlite/statement.h"
+#include "database/sqlite/transaction.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
 
@@ -215,6 +217,16 @@ QStringList PartyBalanceCheck::differences(const SqlReader &db)
     compareBillDues(db, differences);
     differences.append(DashboardMonthTotals::differences(db));
     return differences;
+}
+
+QStringList PartyBalanceCheck::checkAndRepair(Database &database)
+{
+    return database.transaction([](Transaction &txn) {
+        QStringList found = differences(txn);
+        if (!found.isEmpty())
+            PartyBalanceLedger::rebuild(txn);
+        return found;
+    });
 }
 
 } // namespace erp

@@ -4,6 +4,7 @@
 
 namespace erp {
 
+class Database;
 class SqlReader;
 
 // The recount that keeps the parties' kept figures honest: every customer's
@@ -18,6 +19,9 @@ public:
     // One line per party whose kept figures differ; empty when all agree
     // (and for a file without kept figures).
     static QStringList differences(const SqlReader &db);
+    // Compares in one transaction and, when anything differs, counts every
+    // party's figures again from the base rows; answers what differed.
+    static QStringList checkAndRepair(Database &database);
 };
 
 } // namespace erp
