@@ -54,13 +54,13 @@ LoadState::LoadState(QWidget *parent) : QStackedWidget(parent)
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setTextFormat(Qt::PlainText);
     m_error->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
-    auto *retry = new QPushButton(QStringLiteral("TRY AGAIN"), m_errorView);
-    retry->setObjectName(QStringLiteral("load-state-retry"));
+    m_retry = new QPushButton(QStringLiteral("TRY AGAIN"), m_errorView);
+    m_retry->setObjectName(QStringLiteral("load-state-retry"));
     errorLayout->addStretch(1);
     errorLayout->addWidget(m_error);
-    errorLayout->addWidget(retry, 0, Qt::AlignHCenter);
+    errorLayout->addWidget(m_retry, 0, Qt::AlignHCenter);
     errorLayout->addStretch(1);
-    connect(retry, &QPushButton::clicked, this, &LoadState::retryRequested);
+    connect(m_retry, &QPushButton::clicked, this, &LoadState::retryRequested);
 
     addWidget(m_loadingView);
     addWidget(m_content);
@@ -99,6 +99,11 @@ QPushButton *LoadState::setEmptyAction(const QString &text)
     m_emptyAction->setText(text);
     m_empty->setVisible(!m_empty->text().isEmpty());
     return m_emptyAction;
+}
+
+void LoadState::setRetryText(const QString &text)
+{
+    m_retry->setText(text);
 }
 
 void LoadState::showLoading()

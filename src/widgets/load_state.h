@@ -28,6 +28,8 @@ public:
     // A centred button in the empty state ("load-state-empty-action"), for a
     // page whose empty list offers to start the first record.
     QPushButton *setEmptyAction(const QString &text);
+    // The retry button's words where a page's own are given ("Retry").
+    void setRetryText(const QString &text);
 
     void showLoading();
     void showContent();
@@ -63,6 +65,7 @@ private:
     QPushButton *m_emptyAction = nullptr;
     QWidget *m_errorView = nullptr;
     QLabel *m_error = nullptr;
+    QPushButton *m_retry = nullptr;
 };
 
 } // namespace erp
