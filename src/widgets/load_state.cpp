@@ -74,7 +74,7 @@ void LoadState::setContent(QWidget *content)
     const bool shown = m_state == State::Content;
     const int index = indexOf(m_content);
     removeWidget(m_content);
-    m_content->deleteLater();
+    delete m_content;
     m_content = content;
     insertWidget(index, m_content);
     if (shown)

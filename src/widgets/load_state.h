@@ -22,7 +22,8 @@ public:
 
     explicit LoadState(QWidget *parent = nullptr);
 
-    // The widget shown in the content state; the state takes it over.
+    // The widget shown in the content state; the state takes it over. The
+    // one it replaces goes at once, so call this outside that one's signals.
     void setContent(QWidget *content);
     void setEmptyText(const QString &text);
     // A centred button in the empty state ("load-state-empty-action"), for a
