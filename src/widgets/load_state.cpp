@@ -137,6 +137,11 @@ QString LoadState::errorText() const
     return m_state == State::Error ? m_error->text() : QString();
 }
 
+QString LoadState::emptyText() const
+{
+    return m_state == State::Empty ? m_empty->text() : QString();
+}
+
 QString LoadState::failureText(const QString &what, const QString &error)
 {
     return QStringLiteral("Could not load %1: %2").arg(what, error);

@@ -42,6 +42,8 @@ public:
 
     State state() const { return m_state; }
     QString errorText() const;
+    // The empty line while it is shown, else nothing.
+    QString emptyText() const;
 
     static QString failureText(const QString &what, const QString &error);
 
