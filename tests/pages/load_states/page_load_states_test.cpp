@@ -2,6 +2,7 @@
 
 #include "models/customers/customer.h"
 #include "pages/customer/customer_complete_history_page.h"
+#include "pages/esavai/esavai_panels.h"
 #include "pages/loan/loan_management_page.h"
 #include "pages/returns/return_history_page.h"
 #include "pages/settings/company_setup_page.h"
@@ -63,7 +64,7 @@ TEST_F(PageLoadStatesTest, AFailedReadSaysSoAndTryingAgainShowsTheRecordsOrTheEm
         QString failure;
         QString retry;
         // What the user sees once the read works: a named part of the
-        // records, or the empty state's button with its words.
+        // records, or the empty state's line or button with its words.
         const char *afterRetry;
         QString afterRetryText;
     } cases[] = {
@@ -75,6 +76,9 @@ TEST_F(PageLoadStatesTest, AFailedReadSaysSoAndTryingAgainShowsTheRecordsOrTheEm
         {"customer history", "crm_lead_followups", true,
          [&] { return new CustomerCompleteHistoryPage(*session, *db, stack.get(), customer); },
          QStringLiteral("Could not load customer history: "), QStringLiteral("Retry"), "summaryCard0", QString()},
+        {"E-Sevai bills", "esavai_bills", false, [&] { return new EsavaiHistoryPanel(*session, *db); },
+         QStringLiteral("Could not load E-Sevai bills: "), QStringLiteral("TRY AGAIN"), "load-state-empty",
+         QStringLiteral("No E-Sevai bills found.")},
         {"company details", "company_profile", false, [&] { return new CompanySetupPage(*session, false, [] {}); },
          QStringLiteral("Could not load company details: "), QStringLiteral("TRY AGAIN"), "saveCompany", QString()},
     };
@@ -103,7 +107,10 @@ TEST_F(PageLoadStatesTest, AFailedReadSaysSoAndTryingAgainShowsTheRecordsOrTheEm
         EXPECT_FALSE(error->isVisible());
         EXPECT_FALSE(shown(page, "load-state-loading"));
         if (!c.afterRetryText.isEmpty()) {
-            EXPECT_EQ(test::child<QPushButton>(page, c.afterRetry)->text(), c.afterRetryText);
+            const QWidget *after = test::child<QWidget>(page, c.afterRetry);
+            const auto *label = qobject_cast<const QLabel *>(after);
+            const auto *button = qobject_cast<const QAbstractButton *>(after);
+            EXPECT_EQ(label ? label->text() : button ? button->text() : QString(), c.afterRetryText);
         }
         stack->pop();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
