@@ -94,14 +94,14 @@ struct DatabaseHelper::BackgroundCheck {
             if (!held)
                 return;
             if (db->tableExists(MoneyLedger::kMovements))
-                result.moneyDifferences = db->transaction(
-                    [](Transaction &txn) { return MoneyLedgerCheck::differences(txn); },
-                    Database::TransactionMode::Deferred);
+                result.moneyDifferences =
+                    db->transaction([](Transaction &txn) { return MoneyLedgerCheck::differences(txn); },
+                                    Database::TransactionMode::Deferred);
             if (cancelled)
                 return;
-            result.partyDifferences = db->transaction(
-                [](Transaction &txn) { return PartyBalanceCheck::differences(txn); },
-                Database::TransactionMode::Deferred);
+            result.partyDifferences =
+                db->transaction([](Transaction &txn) { return PartyBalanceCheck::differences(txn); },
+                                Database::TransactionMode::Deferred);
         } catch (const std::exception &) {
             // Interrupted or unreadable: the next day's check looks again.
         }

@@ -438,6 +438,10 @@ void MoneyLedger::settle()
     static thread_local QHash<quint64, qint64> checkedSchema;
     const qint64 schema = m_db.scalar(QStringLiteral("PRAGMA schema_version")).toLongLong();
     if (checkedSchema.value(m_db.connectionId(), -1) != schema) {
+        // Noted first: a file whose watched tables cannot all get triggers
+        // (one replaced by a view) stays incomplete, and the settling that
+        // ensureSchema ends with must not ask again.
+        checkedSchema.insert(m_db.connectionId(), schema);
         if (!complete(m_db))
             ensureSchema(m_db);
         checkedSchema.insert(m_db.connectionId(), m_db.scalar(QStringLiteral("PRAGMA schema_version")).toLongLong());

@@ -117,6 +117,24 @@ TEST_F(MoneyLedgerTest, TheDailyCheckRebuildsKeptMoneyThatDrifted)
     }
 }
 
+// A file where a watched money table was replaced by a view (edited by
+// hand, another tool) can never have every trigger: writes still go on,
+// where asking for the missing triggers again and again overflowed the stack.
+TEST_F(MoneyLedgerTest, AWatchedTableReplacedByAViewLeavesWritesWorking)
+{
+    const qint64 bill = addBill(QStringLiteral("GST-1"), customer, 1000, 400);
+    writeUnsettled(*db, QStringLiteral("ALTER TABLE loans RENAME TO loans_kept"));
+    writeUnsettled(*db, QStringLiteral("CREATE VIEW loans AS SELECT * FROM loans_kept"));
+    const qint64 before = receipts();
+    addReceipt(bill, customer, 250);
+    addReceipt(QVariant(), customer, 80, QStringLiteral("2026-05-09"));
+    EXPECT_EQ(receipts(), before + Money::toPaise(80)) << "the receipt on account is kept";
+    const QStringList differences = differencesOf(*db);
+    EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
+    writeUnsettled(*db, QStringLiteral("DROP VIEW loans"));
+    writeUnsettled(*db, QStringLiteral("ALTER TABLE loans_kept RENAME TO loans"));
+}
+
 // A file of the layout before the kept money is given it by the version
 // step, filled from the money records it already holds.
 TEST_F(MoneyLedgerTest, TheVersionStepFillsTheKeptMoneyFromTheRecordsThere)
