@@ -2,6 +2,7 @@
 
 #include "database/accounts/money_ledger.h"
 #include "database/accounts/money_ledger_check.h"
+#include "database/customers/party_balance_check.h"
 #include "database/database_helper.h"
 
 #include <gtest/gtest.h>
@@ -37,8 +38,19 @@ void expectKeptMoneyMatchesRecords(Database &db)
 void expectProgramMoneyMatchesRecords()
 {
     DatabaseHelper &helper = DatabaseHelper::instance();
-    if (helper.isOpen())
-        expectKeptMoneyMatchesRecords(helper.database());
+    if (!helper.isOpen())
+        return;
+    expectKeptMoneyMatchesRecords(helper.database());
+    if (helper.isUnderMaintenance())
+        return;
+    QStringList differences;
+    try {
+        differences = PartyBalanceCheck::differences(helper.database());
+    } catch (const std::exception &) {
+        return; // A file the test damaged or holds locked on purpose.
+    }
+    EXPECT_TRUE(differences.isEmpty()) << "Kept party balances differ from a recount:\n"
+                                       << differences.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace erp::test
