@@ -14,6 +14,7 @@
 #include "database/products/product_merge_store.h"
 #include "database/products/product_name_store.h"
 #include "database/schema/product_identity_indexes.h"
+#include "database/schema/product_record_schema.h"
 #include "database/sqlite/database.h"
 #include "models/users/actor.h"
 #include "utils/erp_error.h"
@@ -49,7 +50,7 @@ int run(int argc, char **argv)
         auto file = Database::open(DatabaseHelper::databaseFilePath());
         firstSchema.push_back(benchMillis([&] {
             file->transaction([](Transaction &txn) {
-                ProductConsolidationStore::ensureSchema(txn);
+                ProductRecordSchema::ensureConsolidation(txn);
                 ProductIdentityIndexes::ensure(txn);
             });
         }));

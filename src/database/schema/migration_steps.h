@@ -75,6 +75,10 @@ void migrateProductConsolidation(SqlExecutor &db);
 // The parties' kept balances, filled from the base rows (57).
 void migratePartyBalances(SqlExecutor &db);
 
+// The history tables stores once made on first use (59,
+// migration_step_store_history.cpp).
+void migrateStoreHistoryTables(SqlExecutor &db);
+
 // Columns every upgrade adds when missing, whatever the file's version.
 void addJobCardCustomerColumn(SqlExecutor &db);
 void addBillItemIgstColumn(SqlExecutor &db);

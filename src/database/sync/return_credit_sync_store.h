@@ -17,8 +17,6 @@ class ReturnCreditSyncStore {
 public:
     explicit ReturnCreditSyncStore(Database &db) : m_db(db) {}
 
-    static void ensureSchema(SqlExecutor &db);
-
     // The offline_sync_meta row when the sync identity is the one given.
     static Row _binding(Transaction &txn, const QString &address, qint64 serverUserId, qint64 localUserId);
 

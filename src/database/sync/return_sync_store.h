@@ -19,10 +19,6 @@ class ReturnSyncStore {
 public:
     explicit ReturnSyncStore(Database &db) : m_db(db) {}
 
-    static void ensureSchema(SqlExecutor &db);
-    // return_sync_messages, shared with the credit outbox.
-    static void ensureMessageTable(SqlExecutor &db);
-
     // The offline_sync_meta row when the sync identity is the one given and
     // the device id is well formed.
     static Row _binding(Transaction &txn, const QString &address, qint64 serverUserId, qint64 localUserId);
