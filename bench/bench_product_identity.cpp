@@ -20,6 +20,7 @@
 #include "utils/erp_error.h"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 using namespace erp;

@@ -2,7 +2,7 @@
 
 #include "database/sqlite/database.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <QDateTime>
 #include <QString>

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace erp;
 

@@ -13,6 +13,7 @@
 
 #include <QElapsedTimer>
 
+#include <nlohmann/json.hpp>
 #include <optional>
 
 namespace erp {

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <functional>
 

@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace erp {
 

@@ -11,6 +11,7 @@
 #include "utils/timestamp.h"
 
 #include <QRegularExpression>
+#include <nlohmann/json.hpp>
 
 namespace erp {
 

@@ -12,6 +12,7 @@
 #include "utils/timestamp.h"
 
 #include <QStringList>
+#include <nlohmann/json.hpp>
 
 namespace erp {
 

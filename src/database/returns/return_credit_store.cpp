@@ -13,6 +13,7 @@
 #include "utils/timestamp.h"
 
 #include <QRegularExpression>
+#include <nlohmann/json.hpp>
 
 namespace erp {
 

@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 
+#include <nlohmann/json.hpp>
 #include <optional>
 
 namespace erp {

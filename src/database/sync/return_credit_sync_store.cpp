@@ -14,6 +14,7 @@
 #include "utils/row_value.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 namespace erp {
 

@@ -10,6 +10,8 @@
 #include "utils/json_writer.h"
 #include "utils/row_value.h"
 
+#include <nlohmann/json.hpp>
+
 namespace erp {
 
 using json = nlohmann::ordered_json;

@@ -3,7 +3,7 @@
 #include "database/sqlite/sql_executor.h"
 #include "utils/row.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace erp {
 

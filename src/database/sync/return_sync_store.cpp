@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <limits>
+#include <nlohmann/json.hpp>
 
 namespace erp {
 

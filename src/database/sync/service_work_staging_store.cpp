@@ -6,6 +6,8 @@
 #include "utils/erp_error.h"
 #include "utils/json_writer.h"
 
+#include <nlohmann/json.hpp>
+
 namespace erp {
 
 namespace {

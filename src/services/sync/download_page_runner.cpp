@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <nlohmann/json.hpp>
 
 namespace erp {
 

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace erp::test {
 namespace {
