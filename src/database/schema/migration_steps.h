@@ -74,8 +74,11 @@ void migrateProductConsolidation(SqlExecutor &db);
 
 // The parties' kept balances, filled from the base rows (57).
 void migratePartyBalances(SqlExecutor &db);
+// Each purchase bill's kept open-from month and the dashboard's kept month
+// totals, filled from the base rows (59).
+void migrateKeptDuesAndMonthTotals(SqlExecutor &db);
 
-// The history tables stores once made on first use (59,
+// The history tables stores once made on first use (60,
 // migration_step_store_history.cpp).
 void migrateStoreHistoryTables(SqlExecutor &db);
 

@@ -90,7 +90,8 @@ const QList<MigrationStep> &stepsInOrder()
         {56, migrateToV56},
         {57, migratePartyBalances},
         {58, migrateToV58},
-        {59, migrateStoreHistoryTables},
+        {59, migrateKeptDuesAndMonthTotals},
+        {60, migrateStoreHistoryTables},
     };
     return steps;
 }

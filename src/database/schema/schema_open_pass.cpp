@@ -7,6 +7,7 @@
 #include "database/sales/customer_document_store.h"
 #include "database/schema/core_schema.h"
 #include "database/schema/dashboard_indexes.h"
+#include "database/schema/dashboard_totals_schema.h"
 #include "database/schema/esavai_schema.h"
 #include "database/schema/migration_steps.h"
 #include "database/schema/party_balance_schema.h"
@@ -113,6 +114,7 @@ void ensureAfterSerialRebuild(SqlExecutor &db)
     CoreSchema::createSerialInventoryTables(db);
     // Triggers for base tables made above.
     PartyBalanceSchema::ensure(db);
+    DashboardTotalsSchema::ensure(db);
     // The kept account money over every money table, once all are made.
     EsavaiSchema::ensureTables(db);
     MoneyLedger::ensureSchema(db);

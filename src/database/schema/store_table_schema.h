@@ -28,7 +28,7 @@ public:
 
     // The invoice edit audit, the product merge requests and renames, and the
     // list of one-time data repairs done: tables stores once made on first
-    // use, now made with the file (creation and version 59).
+    // use, now made with the file (creation and version 60).
     static void createHistoryTables(SqlExecutor &db);
 };
 
