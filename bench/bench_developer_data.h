@@ -5,7 +5,7 @@
 // known customers with a first receipt) and 300 licences. The report rows
 // add developer sales of their own beside these.
 
-#include "database/esavai/internal_module_store.h"
+#include "database/schema/esavai_schema.h"
 #include "database/sqlite/database.h"
 #include "database/sqlite/transaction.h"
 
@@ -33,7 +33,7 @@ inline void addDeveloperData(Database &db)
         return first.addDays(qint64(i) * 1826 / of).toString(Qt::ISODate) + QStringLiteral("T10:30:00.000");
     };
     db.transaction([&](Transaction &txn) {
-        InternalModuleStore::ensureTables(txn);
+        EsavaiSchema::ensureTables(txn);
         // Written as history: the receipts' upload triggers stay silent.
         txn.execute(QStringLiteral("UPDATE offline_sync_meta SET applying_download = 1 WHERE id = 1"));
         const qint64 customers = txn.scalar(QStringLiteral("SELECT COUNT(*) FROM customers")).toLongLong();

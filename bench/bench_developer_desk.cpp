@@ -10,7 +10,7 @@
 #include "bench_preamble.h"
 
 #include "database/database_helper.h"
-#include "database/esavai/internal_module_store.h"
+#include "database/schema/esavai_schema.h"
 #include "pages/developer/developer_crm_panel.h"
 #include "pages/developer/developer_licenses_panel.h"
 #include "pages/developer/developer_products_panel.h"
@@ -38,7 +38,7 @@ int main(int argc, char **argv)
     const int runs = bench.runs;
     DatabaseHelper &helper = DatabaseHelper::instance();
     Database &db = helper.database();
-    InternalModuleStore::ensureTables(db);
+    EsavaiSchema::ensureTables(db);
     if (!bench::hasDeveloperData(db))
         bench::addDeveloperData(db);
     SessionContext session(std::make_shared<MemorySecureStore>());

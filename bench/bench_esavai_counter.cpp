@@ -12,7 +12,7 @@
 #include "database/database_helper.h"
 #include "database/esavai/esavai_bill_store.h"
 #include "database/esavai/internal_customer_store.h"
-#include "database/esavai/internal_module_store.h"
+#include "database/schema/esavai_schema.h"
 #include "database/sqlite/transaction.h"
 
 #include <QCoreApplication>
@@ -48,7 +48,7 @@ int main(int argc, char **argv)
         return 1;
     const int runs = bench.runs;
     Database &db = DatabaseHelper::instance().database();
-    InternalModuleStore::ensureTables(db);
+    EsavaiSchema::ensureTables(db);
     if (!bench::hasEsavaiData(db))
         bench::addEsavaiData(db);
     if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM esavai_expenses")).toLongLong() < 2000)

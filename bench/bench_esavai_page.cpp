@@ -11,7 +11,7 @@
 
 #include "database/database_helper.h"
 #include "database/esavai/esavai_bill_store.h"
-#include "database/esavai/internal_module_store.h"
+#include "database/schema/esavai_schema.h"
 #include "pages/esavai/esavai_dashboard_page.h"
 #include "pages/esavai/esavai_panels.h"
 #include "services/printing/esavai_receipt.h"
@@ -37,7 +37,7 @@ int main(int argc, char **argv)
     const int runs = bench.runs;
     DatabaseHelper &helper = DatabaseHelper::instance();
     Database &db = helper.database();
-    InternalModuleStore::ensureTables(db);
+    EsavaiSchema::ensureTables(db);
     if (!bench::hasEsavaiData(db))
         bench::addEsavaiData(db);
     SessionContext session(std::make_shared<MemorySecureStore>());

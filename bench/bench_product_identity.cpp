@@ -14,11 +14,13 @@
 #include "database/products/product_merge_store.h"
 #include "database/products/product_name_store.h"
 #include "database/schema/product_identity_indexes.h"
+#include "database/schema/product_record_schema.h"
 #include "database/sqlite/database.h"
 #include "models/users/actor.h"
 #include "utils/erp_error.h"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 using namespace erp;
@@ -49,7 +51,7 @@ int run(int argc, char **argv)
         auto file = Database::open(DatabaseHelper::databaseFilePath());
         firstSchema.push_back(benchMillis([&] {
             file->transaction([](Transaction &txn) {
-                ProductConsolidationStore::ensureSchema(txn);
+                ProductRecordSchema::ensureConsolidation(txn);
                 ProductIdentityIndexes::ensure(txn);
             });
         }));

@@ -10,13 +10,13 @@
 #include "database/accounts/account_cash_flow_store.h"
 #include "database/accounts/account_journal_store.h"
 #include "database/accounts/account_movement_store.h"
-#include "database/esavai/internal_module_store.h"
 #include "database/schema/core_schema.h"
 #include "database/sqlite/database.h"
 #include "database/sqlite/transaction.h"
 
 #include <QDate>
 
+#include "database/schema/esavai_schema.h"
 #include "utils/calendar_period.h"
 #include "utils/money.h"
 
@@ -31,7 +31,7 @@ inline void addReportData(Database &db)
 {
     const QDate first(2021, 12, 17);
     db.transaction([&](Transaction &txn) {
-        InternalModuleStore::ensureTables(txn);
+        EsavaiSchema::ensureTables(txn);
         // History, not changes to upload.
         txn.execute(QStringLiteral("UPDATE offline_sync_meta SET applying_download = 1 WHERE id = 1"));
         CoreSchema::createAccountJournalTable(txn);

@@ -26,6 +26,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 using namespace erp;

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 namespace erp {
 

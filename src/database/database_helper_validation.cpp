@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <nlohmann/json.hpp>
 
 namespace erp {
 

@@ -1,6 +1,7 @@
 #include "utils/json_writer.h"
 
 #include <QCryptographicHash>
+#include <nlohmann/json.hpp>
 
 namespace erp {
 

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace erp;
 
@@ -154,7 +155,7 @@ TEST_F(DatabaseOpenTest, CallersShareOneOpenHandle)
 TEST_F(DatabaseOpenTest, OlderFilesAreMigratedToTheCurrentLayout)
 {
     const QMap<QString, QStringList> expected = freshLayout();
-    for (int version : {1, 2, 6, 7, 15, 22, 30, 40, 45, 50, 55, 56}) {
+    for (int version : {1, 2, 6, 7, 15, 22, 30, 40, 45, 50, 55, 56, 58, 59}) {
         SCOPED_TRACE(version);
         DatabaseHelper::instance().closeDatabase();
         QFile::remove(livePath());

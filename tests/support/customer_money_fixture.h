@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/returns/return_store.h"
+#include "database/schema/return_schema.h"
 #include "models/customers/customer_account_announcer.h"
 #include "support/sales_fixture.h"
 
@@ -74,7 +75,7 @@ protected:
                       const QString &returnDate = QStringLiteral("2026-05-10T10:00:00.000"),
                       const QString &financialYear = QStringLiteral("2026-27"))
     {
-        db->transaction([&](Transaction &txn) { ReturnStore::ensureSchema(txn); });
+        db->transaction([&](Transaction &txn) { ReturnSchema::ensure(txn); });
         const qint64 next =
             db->scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) + 1 FROM document_returns")).toLongLong();
         return insert(*db, QStringLiteral("document_returns"),

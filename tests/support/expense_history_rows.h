@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/esavai/internal_module_store.h"
+#include "database/schema/esavai_schema.h"
 #include "database/staff/staff_store.h"
 #include "support/test_writes.h"
 
@@ -21,7 +21,7 @@ struct ExpenseHistoryRows {
 
     static void insertAll(Database &db)
     {
-        InternalModuleStore::ensureTables(db);
+        EsavaiSchema::ensureTables(db);
         const auto general = [&](qint64 id, const char *date, const char *branch, const char *category,
                                  const char *description, double amount, const char *mode, const char *status) {
             insert(db, QStringLiteral("expenses"),

@@ -24,7 +24,6 @@ set(allowed_platform "")
 # that no longer includes both ways, so the list cannot go stale.
 set(exceptions
     "database|database/schema" "DatabaseHelper runs the schema, and creation and migration read its version and file rules"
-    "database/accounts|database/esavai" "E-Sevai money settles through the account money ledger, and the ledger's rules read E-Sevai bills"
     "database/accounts|database/loans" "loan payments settle through the account money ledger, and the monthly requirement reads loan EMIs"
     "database/accounts|database/returns" "return refunds settle through the account money ledger, and the ledger's rules read return refunds"
     "database/accounts|database/staff" "payroll and advances settle through the account money ledger, and the ledger's rules read staff money"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/products/product_identity_store.h"
+#include "database/schema/product_record_schema.h"
 #include "database/sqlite/database.h"
 
 namespace erp::test {
@@ -13,7 +14,7 @@ namespace erp::test {
 inline void insertLegacyAlias(Database &db, qint64 source, qint64 canonical)
 {
     db.transaction([&](Transaction &txn) {
-        ProductIdentityStore::ensureSchema(txn);
+        ProductRecordSchema::ensureIdentityAliases(txn);
         for (const char *trigger : {"product_alias_flat_insert", "product_alias_serial_guard",
                                     "product_alias_serial_insert", "product_alias_serial_update"})
             txn.execute(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QString::fromLatin1(trigger)));

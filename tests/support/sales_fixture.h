@@ -3,6 +3,7 @@
 #include "database/database_helper.h"
 #include "database/products/product_identity_store.h"
 #include "database/sales/customer_document_store.h"
+#include "database/schema/product_record_schema.h"
 #include "database/sqlite/database.h"
 #include "models/customers/customer.h"
 #include "support/database_fixtures.h"
@@ -69,7 +70,7 @@ protected:
     }
     void makeAlias(qint64 source, qint64 canonical)
     {
-        db->transaction([&](Transaction &txn) { ProductIdentityStore::ensureSchema(txn); });
+        db->transaction([&](Transaction &txn) { ProductRecordSchema::ensureIdentityAliases(txn); });
         erp::test::insert(*db, QStringLiteral("product_identity_aliases"),
                           map({{"source_product_id", source},
                                {"canonical_product_id", canonical},

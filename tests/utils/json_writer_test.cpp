@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <ostream>
 
 inline void PrintTo(const QString &text, std::ostream *os)

@@ -4,7 +4,7 @@
 #include "database/esavai/esavai_bill_store.h"
 #include "database/esavai/esavai_expense_store.h"
 #include "database/esavai/internal_customer_store.h"
-#include "database/esavai/internal_module_store.h"
+#include "database/schema/esavai_schema.h"
 #include "support/recording_print_dialog_service.h"
 #include "support/scripted_file_dialogs.h"
 #include "support/session_fixture.h"
@@ -92,7 +92,7 @@ protected:
     {
         SessionFixture::SetUp();
         signInAdmin();
-        InternalModuleStore::ensureTables(*db);
+        EsavaiSchema::ensureTables(*db);
         host.resize(600, 400);
         host.show();
     }

@@ -1,3 +1,4 @@
+#include "database/schema/return_schema.h"
 #include "database/sync/return_download_store.h"
 #include "database/sync/return_sync_store.h"
 #include "sync_strip_fixture.h"
@@ -142,8 +143,8 @@ TEST_F(OfflineSyncStatusTest, DetailsListEveryReviewSourceAndOnlyOutboxRowsCanBe
 {
     const qint64 customer = addCustomer(QStringLiteral("Asha"));
     db->transaction([](Transaction &txn) {
-        ReturnSyncStore::ensureMessageTable(txn);
-        ReturnDownloadStore::ensureSchema(txn);
+        ReturnSchema::createSyncMessages(txn);
+        ReturnSchema::ensureSync(txn);
     });
     test::execute(*db, QStringLiteral("INSERT INTO return_sync_messages (entity, local_id, message) VALUES "
                                       "('document-return', 12, 'Return quantity exceeds the bill')"));

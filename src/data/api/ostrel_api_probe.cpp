@@ -5,6 +5,7 @@
 #include "models/server/ostrel_json.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace erp {
 

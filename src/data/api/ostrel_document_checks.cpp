@@ -3,6 +3,8 @@
 #include "data/api/ostrel_api_exception.h"
 #include "models/server/ostrel_json.h"
 
+#include <nlohmann/json.hpp>
+
 namespace erp {
 
 using json = nlohmann::ordered_json;

@@ -2,7 +2,7 @@
 
 #include <QList>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace erp {
 

@@ -2,6 +2,8 @@
 
 #include "models/server/ostrel_json.h"
 
+#include <nlohmann/json.hpp>
+
 namespace erp {
 
 OstrelServerUser OstrelServerUser::fromJson(const nlohmann::ordered_json &user)

@@ -1,7 +1,6 @@
 #include "database/accounts/money_ledger.h"
 
 #include "database/accounts/account_sort_key.h"
-#include "database/esavai/internal_module_store.h"
 #include "database/sqlite/database.h"
 #include "models/company/company_identity.h"
 
@@ -331,12 +330,7 @@ void MoneyLedger::ensure(Database &database)
 {
     if (complete(database))
         return;
-    database.transaction([](Transaction &txn) {
-        // Tables some stores make on first use, so that their triggers exist
-        // before their first row.
-        InternalModuleStore::ensureTables(txn);
-        ensureSchema(txn);
-    });
+    database.transaction([](Transaction &txn) { ensureSchema(txn); });
 }
 
 bool MoneyLedger::needsSettling(const SqlReader &reader)

@@ -56,10 +56,10 @@ qint64 WorkflowSyncStore::nextLeadSequence(const SqlReader &db)
     return largest + 1;
 }
 
-void WorkflowSyncStore::ensureIndexes(SqlExecutor &db)
+PartialIndex WorkflowSyncStore::numberIndex()
 {
-    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ") + kIndex + QStringLiteral(" ON crm_leads(length(") +
-               kDigits + QStringLiteral("), ") + kDigits + QStringLiteral(") WHERE ") + kMatching);
+    return {kIndex, QStringLiteral("crm_leads"), QStringLiteral("length(") + kDigits + QStringLiteral("), ") + kDigits,
+            kMatching};
 }
 
 QString WorkflowSyncStore::leadNumberFor(qint64 sequence)

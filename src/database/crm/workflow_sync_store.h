@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/sqlite/partial_index.h"
+
 #include <QString>
 
 namespace erp {
@@ -22,7 +24,7 @@ public:
     static qint64 leadNumberSequence(const QString &leadNumber);
 
     // The partial index that finds the largest number without a sort.
-    static void ensureIndexes(SqlExecutor &db);
+    static PartialIndex numberIndex();
 };
 
 } // namespace erp

@@ -21,7 +21,9 @@ const QString kCustomerId = QStringLiteral("customer_id");
 const QLatin1Char kPhonePunctuation[] = {QLatin1Char(' '), QLatin1Char('-'), QLatin1Char('+'),
                                          QLatin1Char('('), QLatin1Char(')'), QLatin1Char('.')};
 
-const QString &mobileDigitsExpression()
+} // namespace
+
+const QString &CustomerEntryStore::mobileDigitsExpression()
 {
     static const QString expression = [] {
         QString sql = QStringLiteral("mobile");
@@ -32,11 +34,13 @@ const QString &mobileDigitsExpression()
     return expression;
 }
 
-const QString &irregularMobileCondition()
+const QString &CustomerEntryStore::irregularMobileCondition()
 {
     static const QString condition = QStringLiteral("mobile GLOB '*[^0-9 ()+.-]*'");
     return condition;
 }
+
+namespace {
 
 QString mobileDigits(const QString &mobile)
 {
@@ -61,9 +65,10 @@ QList<Customer> duplicateCandidates(const SqlReader &db, const QString &mobile)
 {
     if (!CustomerEntryRules::mobileKey(mobile).isEmpty())
         return CustomerEntryStore::findByMobileKey(db, mobile);
-    const Rows rows = db.rawQuery(QStringLiteral("SELECT * FROM customers WHERE ") + mobileDigitsExpression() +
-                                      QStringLiteral(" = ? AND mobile = ? ORDER BY id"),
-                                  {mobileDigits(mobile), mobile});
+    const Rows rows =
+        db.rawQuery(QStringLiteral("SELECT * FROM customers WHERE ") + CustomerEntryStore::mobileDigitsExpression() +
+                        QStringLiteral(" = ? AND mobile = ? ORDER BY id"),
+                    {mobileDigits(mobile), mobile});
     return toCustomers(rows);
 }
 
@@ -82,10 +87,11 @@ QList<Customer> CustomerEntryStore::findByMobileKey(const SqlReader &db, const Q
     QStringList marks;
     for (qsizetype i = 0; i < forms.size(); ++i)
         marks << QStringLiteral("?");
-    const QString sql = QStringLiteral("SELECT * FROM customers WHERE ") + mobileDigitsExpression() +
-                        QStringLiteral(" IN (") + marks.join(QStringLiteral(", ")) +
-                        QStringLiteral(") UNION ALL SELECT * FROM customers WHERE ") + irregularMobileCondition() +
-                        QStringLiteral(" ORDER BY id");
+    const QString sql = QStringLiteral("SELECT * FROM customers WHERE ") +
+                        CustomerEntryStore::mobileDigitsExpression() + QStringLiteral(" IN (") +
+                        marks.join(QStringLiteral(", ")) +
+                        QStringLiteral(") UNION ALL SELECT * FROM customers WHERE ") +
+                        CustomerEntryStore::irregularMobileCondition() + QStringLiteral(" ORDER BY id");
     QList<Customer> matches;
     for (const Customer &customer : toCustomers(db.rawQuery(sql, forms))) {
         if (CustomerEntryRules::mobileKey(customer.mobile) == key)
@@ -189,49 +195,6 @@ qint64 CustomerEntryStore::linkedCount(const SqlReader &db, const QString &table
 bool CustomerEntryStore::tableHasColumn(const SqlReader &db, const QString &table)
 {
     return db.tableExists(table) && db.columnSet(table).contains(kCustomerId);
-}
-
-void CustomerEntryStore::ensureMasterIndexes(SqlExecutor &db)
-{
-    if (db.tableExists(kCustomers)) {
-        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_customers_mobile_digits ON customers(") +
-                   mobileDigitsExpression() + QLatin1Char(')'));
-        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_customers_mobile_irregular ON customers(id) WHERE ") +
-                   irregularMobileCondition());
-        // The suggestions walk names in their list order and stop at the
-        // page; the texts they match sit in the index, so even a text no
-        // customer holds never reads the table.
-        if (db.columnSet(kCustomers).contains(QStringLiteral("gst")))
-            db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_customers_name_key ON customers(lower(name), "
-                                      "id DESC, name, gst, mobile)"));
-    }
-    // Barcode look-ups compare without blanks and case (product saves and
-    // purchase lines); blank barcodes are left out as in the unique index.
-    if (db.tableExists(QStringLiteral("products")) &&
-        db.columnSet(QStringLiteral("products")).contains(QStringLiteral("barcode"))) {
-        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_products_barcode_compact "
-                                  "ON products(LOWER(REPLACE(barcode, ' ', ''))) "
-                                  "WHERE TRIM(COALESCE(barcode, '')) <> ''"));
-    }
-    if (tableHasColumn(db, QStringLiteral("bills")) &&
-        db.columnSet(QStringLiteral("bills")).contains(QStringLiteral("bill_date"))) {
-        db.execute(
-            QStringLiteral("CREATE INDEX IF NOT EXISTS idx_bills_customer_date ON bills(customer_id, bill_date)"));
-    }
-    // Index name -> table; each counted by customer when deleting one.
-    const std::pair<const char *, const char *> byCustomer[] = {
-        {"idx_quotations_customer", "quotations"},
-        {"idx_service_job_cards_customer", "service_job_cards"},
-        {"idx_crm_leads_customer", "crm_leads"},
-        {"idx_product_serials_customer", "product_serials"},
-    };
-    for (const auto &[index, table] : byCustomer) {
-        const QString tableName = QLatin1String(table);
-        if (!tableHasColumn(db, tableName))
-            continue;
-        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(customer_id)")
-                       .arg(SqlReader::quoteIdentifier(QLatin1String(index)), SqlReader::quoteIdentifier(tableName)));
-    }
 }
 
 } // namespace erp

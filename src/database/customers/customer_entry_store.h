@@ -42,15 +42,15 @@ public:
     // it there, reduced to the columns the table has.
     static QVariantMap storedRow(const SqlReader &db, const Customer &customer);
 
-    // The indexes behind the master look-ups: the mobile digits of
-    // `customers`, the few customers whose mobile holds other characters,
-    // `customer_id` of the tables that name a customer, and the barcode of
-    // `products` without blanks and case. Safe to repeat.
-    static void ensureMasterIndexes(SqlExecutor &db);
+    // The mobile without its punctuation, as the mobile index keys it, and
+    // the few mobiles that hold other characters (found through an index of
+    // their own).
+    static const QString &mobileDigitsExpression();
+    static const QString &irregularMobileCondition();
+    static bool tableHasColumn(const SqlReader &db, const QString &table);
 
 private:
     static qint64 linkedCount(const SqlReader &db, const QString &table, qint64 customerId);
-    static bool tableHasColumn(const SqlReader &db, const QString &table);
 };
 
 } // namespace erp

@@ -2,7 +2,6 @@
 
 #include "database/accounts/money_ledger.h"
 
-#include "database/esavai/internal_module_store.h"
 #include "utils/timestamp.h"
 
 namespace erp {
@@ -18,19 +17,16 @@ QString DeveloperLeadStore::nextNumber(const SqlReader &reader, const QString &t
 
 Rows DeveloperLeadStore::developerLeads()
 {
-    InternalModuleStore::ensureTables(m_database);
     return m_database.rawQuery(QStringLiteral("SELECT * FROM developer_leads ORDER BY id DESC"));
 }
 
 QString DeveloperLeadStore::nextDeveloperLeadNumber()
 {
-    InternalModuleStore::ensureTables(m_database);
     return nextNumber(m_database, QStringLiteral("developer_leads"), QStringLiteral("DEV-LEAD-"));
 }
 
 qint64 DeveloperLeadStore::saveDeveloperLead(const QVariantMap &values, std::optional<qint64> id)
 {
-    InternalModuleStore::ensureTables(m_database);
     const QString table = QStringLiteral("developer_leads");
     QVariantMap row = m_database.knownColumnsOnly(table, values);
     row.remove(QStringLiteral("id"));
@@ -46,7 +42,6 @@ qint64 DeveloperLeadStore::saveDeveloperLead(const QVariantMap &values, std::opt
 void DeveloperLeadStore::addDeveloperFollowup(const QString &followUpDate, qint64 leadId,
                                               const QString &nextFollowUpDate, const QString &note)
 {
-    InternalModuleStore::ensureTables(m_database);
     m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
         txn.insert(QStringLiteral("developer_followups"), {{QStringLiteral("lead_id"), leadId},
                                                            {QStringLiteral("follow_up_date"), followUpDate},

@@ -2,20 +2,17 @@
 
 #include "database/accounts/money_ledger.h"
 
-#include "database/esavai/internal_module_store.h"
 #include "utils/timestamp.h"
 
 namespace erp {
 
 Rows DeveloperLicenseStore::developerLicenses()
 {
-    InternalModuleStore::ensureTables(m_database);
     return m_database.rawQuery(QStringLiteral("SELECT * FROM developer_licenses ORDER BY expiry_date ASC, id DESC"));
 }
 
 qint64 DeveloperLicenseStore::saveDeveloperLicense(const License &license)
 {
-    InternalModuleStore::ensureTables(m_database);
     const QString table = QStringLiteral("developer_licenses");
     const QVariantMap values{
         {QStringLiteral("customer_id"), QVariant()},

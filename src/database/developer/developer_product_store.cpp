@@ -2,14 +2,12 @@
 
 #include "database/accounts/money_ledger.h"
 
-#include "database/esavai/internal_module_store.h"
 #include "utils/timestamp.h"
 
 namespace erp {
 
 Rows DeveloperProductStore::developerProducts(bool activeOnly)
 {
-    InternalModuleStore::ensureTables(m_database);
     return m_database.rawQuery(
         QStringLiteral("SELECT * FROM developer_products %1 ORDER BY product_name COLLATE NOCASE")
             .arg(activeOnly ? QStringLiteral("WHERE active = 1") : QString()));
@@ -17,7 +15,6 @@ Rows DeveloperProductStore::developerProducts(bool activeOnly)
 
 qint64 DeveloperProductStore::saveDeveloperProduct(const Product &product)
 {
-    InternalModuleStore::ensureTables(m_database);
     const QString category = product.category.trimmed();
     const QVariantMap values{
         {QStringLiteral("product_name"), product.name.trimmed()},

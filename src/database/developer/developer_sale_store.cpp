@@ -3,7 +3,6 @@
 #include "database/accounts/money_ledger.h"
 
 #include "database/developer/developer_lead_store.h"
-#include "database/esavai/internal_module_store.h"
 #include "database/esavai/internal_receipts.h"
 #include "database/sqlite/folded_text.h"
 #include "database/sqlite/sql_text_function.h"
@@ -41,7 +40,6 @@ Rows shownRows(const SqlReader &reader, const QString &needle, qint64 limit, qin
 
 Rows DeveloperSaleStore::developerSales()
 {
-    InternalModuleStore::ensureTables(m_database);
     return m_database.rawQuery(QStringLiteral("SELECT * FROM developer_sales "
                                               "WHERE UPPER(COALESCE(sale_status, 'ACTIVE')) <> 'CANCELLED' "
                                               "ORDER BY sale_date DESC, id DESC"));
@@ -49,7 +47,6 @@ Rows DeveloperSaleStore::developerSales()
 
 DeveloperSaleStore::SalePage DeveloperSaleStore::developerSalePage(const QString &search, qint64 limit, qint64 offset)
 {
-    InternalModuleStore::ensureTables(m_database);
     const QString needle = search.trimmed().toLower();
     // One read, so the count and the rows agree.
     return m_database.transaction(
@@ -65,13 +62,11 @@ DeveloperSaleStore::SalePage DeveloperSaleStore::developerSalePage(const QString
 
 Rows DeveloperSaleStore::developerSaleRows(const QString &search, qint64 limit, qint64 offset)
 {
-    InternalModuleStore::ensureTables(m_database);
     return shownRows(m_database, search.trimmed().toLower(), limit, offset);
 }
 
 QString DeveloperSaleStore::nextDeveloperSaleNumber()
 {
-    InternalModuleStore::ensureTables(m_database);
     return DeveloperLeadStore::nextNumber(m_database, kTable, kPrefix);
 }
 
@@ -87,7 +82,6 @@ qint64 DeveloperSaleStore::saveDeveloperSale(const NewSale &sale)
                                                                : QStringLiteral("DUE");
     const qint64 customerId = sale.customerId.value_or(0);
     const qint64 leadId = sale.leadId.value_or(0);
-    InternalModuleStore::ensureTables(m_database);
     // The branch is read before the write lock is taken.
     const QString branch =
         customerId > 0 && sale.receivedAmount > 0 ? InternalReceipts::developerBranch(m_database) : QString();

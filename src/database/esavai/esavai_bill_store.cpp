@@ -2,7 +2,6 @@
 
 #include "database/accounts/money_ledger.h"
 
-#include "database/esavai/internal_module_store.h"
 #include "database/esavai/internal_receipts.h"
 #include "database/sqlite/like_pattern.h"
 #include "models/customers/customer_account_announcer.h"
@@ -74,7 +73,6 @@ const QString &activeBill()
 
 QString EsavaiBillStore::nextEsavaiBillNumber(const QString &billType)
 {
-    InternalModuleStore::ensureTables(m_database);
     return nextEsavaiNumber(m_database, storedTypeFor(billType));
 }
 
@@ -116,7 +114,6 @@ EsavaiBillStore::SavedBill EsavaiBillStore::saveEsavaiBill(const NewBill &bill)
         if (bill.customerId &&
             !txn.scalar(QStringLiteral("SELECT 1 FROM customers WHERE id = ?"), {customerId}).isValid())
             throw StateError(QStringLiteral("Customer not found."));
-        InternalModuleStore::ensureTables(txn);
         SavedBill result;
         result.billNumber = isPreviewNumber(bill.billNumber) ? nextEsavaiNumber(txn, type) : bill.billNumber;
         result.id =
@@ -162,7 +159,6 @@ EsavaiBillStore::SavedBill EsavaiBillStore::saveEsavaiBill(const NewBill &bill)
 
 Rows EsavaiBillStore::esavaiBills(const QString &billType, const QString &search, qint64 limit, qint64 offset)
 {
-    InternalModuleStore::ensureTables(m_database);
     QString sql = QStringLiteral("SELECT * FROM esavai_bills b WHERE ") + activeBill();
     QVariantList args;
     if (!billType.trimmed().isEmpty()) {
@@ -197,14 +193,12 @@ Rows EsavaiBillStore::esavaiBills(const QString &billType, const QString &search
 
 Rows EsavaiBillStore::esavaiBillItems(qint64 billId)
 {
-    InternalModuleStore::ensureTables(m_database);
     return m_database.rawQuery(QStringLiteral("SELECT * FROM esavai_bill_items WHERE bill_id = ? ORDER BY id"),
                                {billId});
 }
 
 QVariantMap EsavaiBillStore::esavaiSummary(const QString &from, const QString &to)
 {
-    InternalModuleStore::ensureTables(m_database);
     // An end that is empty (or not a date) leaves that side open.
     const QDate first = IsoDate::parseDate(from).value_or(QDate());
     const QDate last = IsoDate::parseDate(to).value_or(QDate());

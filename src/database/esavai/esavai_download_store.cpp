@@ -2,7 +2,6 @@
 
 #include "database/accounts/money_ledger.h"
 
-#include "database/esavai/internal_module_store.h"
 #include "database/sqlite/database.h"
 #include "database/sqlite/transaction.h"
 #include "database/sync/applying_download_scope.h"
@@ -14,6 +13,7 @@
 
 #include <QElapsedTimer>
 
+#include <nlohmann/json.hpp>
 #include <optional>
 
 namespace erp {
@@ -331,26 +331,6 @@ void applyItem(Transaction &txn, const Json &page, const Json &item, qint64 serv
 
 } // namespace
 
-void EsavaiDownloadStore::ensureSchema(SqlExecutor &db)
-{
-    InternalModuleStore::ensureTables(db);
-    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS esavai_download_map ("
-                              "server_id INTEGER PRIMARY KEY, "
-                              "local_id INTEGER NOT NULL UNIQUE REFERENCES esavai_bills(id), "
-                              "source_version TEXT NOT NULL, "
-                              "download_proof TEXT NOT NULL)"));
-    const QSet<QString> columns = db.columnSet(QStringLiteral("esavai_download_map"));
-    if (!columns.contains(QStringLiteral("local_hash")))
-        db.execute(QStringLiteral("ALTER TABLE esavai_download_map ADD COLUMN local_hash TEXT"));
-    if (!columns.contains(QStringLiteral("download_historical")))
-        db.execute(QStringLiteral(
-            "ALTER TABLE esavai_download_map ADD COLUMN download_historical INTEGER NOT NULL DEFAULT 1"));
-    db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS esavai_mapping_identity_frozen "
-                              "BEFORE UPDATE OF server_id, local_id ON esavai_download_map "
-                              "WHEN NEW.server_id IS NOT OLD.server_id OR NEW.local_id IS NOT OLD.local_id "
-                              "BEGIN SELECT RAISE(ABORT, 'E-Sevai source identity is immutable'); END"));
-}
-
 void EsavaiDownloadStore::_bound(const SqlReader &db, const Json &page, const QString &address, qint64 serverUserId,
                                  qint64 localUserId)
 {
@@ -383,7 +363,6 @@ void EsavaiDownloadStore::apply(Database &db, const Json &page, const std::funct
                                 const QString &address, qint64 localUserId, qint64 serverUserId)
 {
     _bound(db, page, address, serverUserId, localUserId);
-    db.transaction(MoneyLedger::settledAfter([](Transaction &txn) { ensureSchema(txn); }));
     const Json &items = page.at("items");
     std::size_t position = 0;
     bool current = true;

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <functional>
 
@@ -19,10 +19,6 @@ class SqlReader;
 // esavai_download_map.
 class EsavaiDownloadStore {
 public:
-    // The bill tables, the map with its later columns and the trigger that
-    // freezes a mapping's identity. Idempotent.
-    static void ensureSchema(SqlExecutor &db);
-
     // Applies a page: each bill in a transaction of its own. A bill that
     // cannot be applied is recorded as a download issue and the page goes
     // on; a page of another binding or a bill with a bad identity fails the

@@ -2,7 +2,6 @@
 
 #include "database/accounts/money_ledger.h"
 
-#include "database/esavai/internal_module_store.h"
 #include "database/esavai/internal_receipts.h"
 #include "utils/erp_error.h"
 
@@ -25,7 +24,6 @@ bool positiveAmount(const QVariant &value)
 
 Rows EsavaiExpenseStore::esavaiExpenses()
 {
-    InternalModuleStore::ensureTables(m_database);
     return m_database.rawQuery(QStringLiteral("SELECT * FROM esavai_expenses "
                                               "WHERE UPPER(COALESCE(expense_status, 'ACTIVE')) <> 'CANCELLED' "
                                               "ORDER BY expense_date DESC, id DESC"));
@@ -36,7 +34,6 @@ qint64 EsavaiExpenseStore::addEsavaiExpense(const NewExpense &expense)
     if (!std::isfinite(expense.amount) || expense.amount <= 0.0)
         throw StateError(QStringLiteral("Expense amount must be greater than zero."));
     return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
-        InternalModuleStore::ensureTables(txn);
         return txn.insert(QStringLiteral("esavai_expenses"),
                           {{QStringLiteral("expense_date"), expense.expenseDate},
                            {QStringLiteral("branch"), InternalReceipts::counterBranch()},
@@ -57,7 +54,6 @@ int EsavaiExpenseStore::updateEsavaiExpense(qint64 id, const QVariantMap &values
     if (!remove && !cancel && !positiveAmount(values.value(QStringLiteral("amount"))))
         throw StateError(QStringLiteral("Enter a valid expense amount."));
     return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
-        InternalModuleStore::ensureTables(txn);
         if (remove)
             return txn.remove(QStringLiteral("esavai_expenses"), QStringLiteral("id = ?"), {id});
         QVariantMap columns;

@@ -2,7 +2,7 @@
 
 #include <QtGlobal>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace erp {
 
@@ -15,10 +15,6 @@ class SqlReader;
 class EsavaiUploadStore {
 public:
     static constexpr qint64 kReceiptOffset = 1000000000;
-
-    // Creates the triggers once the bill tables and the outbox both exist;
-    // never replaces one. Does nothing while a side is missing.
-    static void ensureSchema(SqlExecutor &db);
 
     // The bill's row, its lines under "items" and its receipts under
     // "_payments", all columns as stored. A bill with a customer whose

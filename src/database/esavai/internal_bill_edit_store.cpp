@@ -2,7 +2,6 @@
 
 #include "database/accounts/money_ledger.h"
 
-#include "database/esavai/internal_module_store.h"
 #include "database/esavai/internal_receipts.h"
 #include "models/customers/customer_account_announcer.h"
 #include "models/esavai/esavai_money.h"
@@ -161,7 +160,6 @@ void InternalBillEditStore::editInternalBill(bool developer, qint64 billId,
                                              const std::optional<QList<QVariantMap>> &lines, const QVariantMap &values)
 {
     const BillTable &t = tableFor(developer);
-    InternalModuleStore::ensureTables(m_database);
     const QString branch =
         developer ? InternalReceipts::developerBranch(m_database) : InternalReceipts::counterBranch();
 
@@ -262,7 +260,6 @@ void InternalBillEditStore::editInternalBill(bool developer, qint64 billId,
 void InternalBillEditStore::removeInternalBill(bool remove, bool developer, qint64 billId)
 {
     const BillTable &t = tableFor(developer);
-    InternalModuleStore::ensureTables(m_database);
     const qint64 customerId = m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) -> qint64 {
         const Rows found =
             txn.rawQuery(QStringLiteral("SELECT customer_id FROM %1 WHERE id = ?").arg(t.table), {billId});

@@ -11,6 +11,7 @@
 #include "utils/timestamp.h"
 
 #include <QRegularExpression>
+#include <nlohmann/json.hpp>
 
 namespace erp {
 
@@ -43,30 +44,6 @@ bool isHex64(const QString &text)
 QString ProductConsolidationStore::mergeReason()
 {
     return QStringLiteral("User-confirmed zero-stock duplicate merge");
-}
-
-void ProductConsolidationStore::ensureSchema(SqlExecutor &db)
-{
-    ProductIdentityStore::ensureSchema(db);
-    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS product_reconciliations ("
-                              "reconciliation_key TEXT PRIMARY KEY, "
-                              "request_hash TEXT NOT NULL, "
-                              "canonical_product_id INTEGER NOT NULL REFERENCES products(id), "
-                              "physical_quantity INTEGER NOT NULL, "
-                              "combined_ledger_quantity INTEGER NOT NULL, "
-                              "count_variance INTEGER NOT NULL, "
-                              "cost_basis TEXT NOT NULL CHECK(cost_basis = 'UNKNOWN'), "
-                              "reason TEXT NOT NULL, "
-                              "actor_id INTEGER NOT NULL, "
-                              "created_at TEXT NOT NULL, "
-                              "before_quantities TEXT NOT NULL, "
-                              "evidence_hash TEXT NOT NULL)"));
-    db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS product_reconciliation_immutable_update "
-                              "BEFORE UPDATE ON product_reconciliations "
-                              "BEGIN SELECT RAISE(ABORT, 'Stock reconciliation history is immutable'); END"));
-    db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS product_reconciliation_immutable_delete "
-                              "BEFORE DELETE ON product_reconciliations "
-                              "BEGIN SELECT RAISE(ABORT, 'Stock reconciliation history is immutable'); END"));
 }
 
 QString ProductConsolidationStore::hash(const nlohmann::ordered_json &list)
@@ -130,8 +107,6 @@ void ProductConsolidationStore::commit(Transaction &txn, const Actor &actor, qin
 
 void ProductConsolidationStore::apply(Transaction &txn, const Request &request)
 {
-    ensureSchema(txn);
-
     const QVariant stored = txn.scalar(
         QStringLiteral("SELECT request_hash FROM product_reconciliations WHERE reconciliation_key = ?"), {request.key});
     if (stored.isValid() && !stored.isNull()) {

@@ -4,7 +4,7 @@
 #include <QMap>
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace erp {
 
@@ -23,10 +23,6 @@ public:
 
     // Why every consolidation so far was made.
     static QString mergeReason();
-
-    // Creates the alias table with its guards, then product_reconciliations
-    // with the triggers that keep it immutable; each only when missing.
-    static void ensureSchema(SqlExecutor &db);
 
     // Commits one consolidation inside the caller's transaction. The hashes
     // are those the user confirmed; any change of the members since then

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 namespace erp {
@@ -219,7 +220,6 @@ void ProductIdentityDownloadStore::apply(Database &db, const nlohmann::ordered_j
     while (next < aliases.size() && !stop) {
         db.transaction([&](Transaction &txn) {
             ApplyingDownloadScope silenced(txn);
-            ProductIdentityStore::ensureSchema(txn);
             for (size_t end = std::min(aliases.size(), next + kBatch); next < end; ++next) {
                 try {
                     applyBehindSavepoint(txn, validated(aliases.at(next)), expected);

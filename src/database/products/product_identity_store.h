@@ -20,11 +20,6 @@ public:
     // (product id, signed quantity change) in the order the caller met them.
     using StockDeltas = QList<std::pair<qint64, qint64>>;
 
-    // Creates product_identity_aliases and the triggers that keep aliases
-    // flat, immutable and stock-free, each only when missing; the serial
-    // guards only once product_serials exists. Safe to repeat.
-    static void ensureSchema(SqlExecutor &db);
-
     // The id of the product row that owns the stock of productId: the id
     // itself, or the canonical product of an alias. Reads the tables anew on
     // every call so that a merge made earlier in the same transaction counts.

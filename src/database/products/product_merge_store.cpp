@@ -12,24 +12,11 @@
 #include "utils/timestamp.h"
 
 #include <QStringList>
+#include <nlohmann/json.hpp>
 
 namespace erp {
 
 namespace {
-
-void ensureRequestTable(Transaction &txn)
-{
-    txn.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS product_merge_requests ("
-                               "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                               "source_id INTEGER NOT NULL, "
-                               "target_id INTEGER NOT NULL, "
-                               "actor_id INTEGER NOT NULL, "
-                               "status TEXT NOT NULL, "
-                               "reason TEXT NOT NULL, "
-                               "evidence TEXT NOT NULL, "
-                               "created_at TEXT NOT NULL, "
-                               "UNIQUE(source_id, target_id))"));
-}
 
 bool hasServerIdentity(const Transaction &txn, qint64 source, qint64 target)
 {
@@ -69,7 +56,6 @@ QString ProductMergeStore::request(Database &db, const Actor &actor, qint64 sour
         throw ArgumentError(QStringLiteral("Confirm two different products before merging."));
 
     return db.transaction([&](Transaction &txn) {
-        ensureRequestTable(txn);
         const QVariant decided = txn.scalar(
             QStringLiteral("SELECT status FROM product_merge_requests WHERE source_id = ? AND target_id = ?"),
             {sourceProductId, targetProductId});

@@ -30,13 +30,6 @@ void ProductNameStore::rename(Database &db, const Actor &actor, const QString &s
         if (oldName == name)
             return;
 
-        txn.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS product_name_history ("
-                                   "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                   "product_id INTEGER NOT NULL, "
-                                   "old_name TEXT NOT NULL, "
-                                   "new_name TEXT NOT NULL, "
-                                   "actor_id INTEGER NOT NULL, "
-                                   "changed_at TEXT NOT NULL)"));
         if (txn.rawUpdate(QStringLiteral("UPDATE products SET name = ? WHERE id = ? AND name = ?"),
                           {name, productId, oldName}) != 1)
             throw StateError(changed);

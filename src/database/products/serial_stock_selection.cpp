@@ -10,11 +10,6 @@ namespace erp {
 
 namespace {
 
-// What makes a serial free to sell. The partial index below carries the same
-// condition, so the counts posting makes read only the index.
-const char *const kFreeCondition =
-    "status = 'AVAILABLE' AND (trim(coalesce(serial_number, '')) <> '' OR trim(coalesce(barcode, '')) <> '')";
-
 QString placeholders(qsizetype count)
 {
     QStringList marks;
@@ -95,13 +90,6 @@ bool SerialStockSelection::acceptsIssue(const SqlReader &db, const QList<qint64>
     const qint64 free = Lenient::toInt(
         db.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 ") + freeSerial + QStringLiteral(" LIMIT ?)"), args));
     return free <= allowedFree;
-}
-
-void SerialStockSelection::ensureIndexes(SqlExecutor &db)
-{
-    db.execute(
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_product_serials_free ON product_serials(product_id) WHERE ") +
-        QLatin1String(kFreeCondition));
 }
 
 qint64 SerialStockSelection::untracked() const

@@ -18,6 +18,11 @@ namespace erp {
 // whichever of the merged products a line names.
 class SerialStockSelection {
 public:
+    // What makes a serial free to sell. The schema's partial index on
+    // product_serials carries the same condition, so the counts posting makes
+    // read only the index.
+    static constexpr const char *kFreeCondition =
+        "status = 'AVAILABLE' AND (trim(coalesce(serial_number, '')) <> '' OR trim(coalesce(barcode, '')) <> '')";
     static inline const QString kChanged =
         QStringLiteral("Stock or serial availability changed. Review the serial selection.");
 
@@ -38,10 +43,6 @@ public:
     // `stock` the owner's stock. Posting uses this; the picker uses load().
     static bool acceptsIssue(const SqlReader &db, const QList<qint64> &pool, qint64 stock, qint64 quantity,
                              const QList<qint64> &chosenIds);
-
-    // The index that lets posting count a product's free serials from the
-    // index alone; created on open.
-    static void ensureIndexes(SqlExecutor &db);
 
     // Units in stock that no available serial record stands for.
     qint64 untracked() const;

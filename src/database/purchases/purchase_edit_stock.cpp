@@ -6,6 +6,7 @@
 #include "utils/timestamp.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <utility>
 

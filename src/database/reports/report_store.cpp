@@ -2,7 +2,6 @@
 
 #include "database/accounts/account_cash_flow_store.h"
 #include "database/accounts/expense_store.h"
-#include "database/esavai/internal_module_store.h"
 #include "database/reports/report_bill_read.h"
 #include "database/reports/report_sql.h"
 #include "database/returns/return_store.h"
@@ -11,9 +10,6 @@
 #include "utils/all_branches.h"
 
 #include <QMap>
-#include <QMutex>
-#include <QMutexLocker>
-#include <QSet>
 
 #include <algorithm>
 
@@ -61,22 +57,10 @@ ReportStore::ReportStore(Database &database) : m_database(database)
     ReportSql::install(m_database);
 }
 
-void ReportStore::prepare(Database &database)
+void ReportStore::prepare(Database &)
 {
-    // Once per connection: a write transaction on every reload could wait
-    // on another writer while the window waits too. A restored file comes
-    // back on a new connection and is prepared again.
-    static QMutex mutex;
-    static QSet<quint64> prepared;
-    const quint64 connection = database.connectionId();
-    {
-        const QMutexLocker lock(&mutex);
-        if (prepared.contains(connection))
-            return;
-    }
-    database.transaction([](Transaction &txn) { InternalModuleStore::ensureTables(txn); });
-    const QMutexLocker lock(&mutex);
-    prepared.insert(connection);
+    // Nothing left to make: every table the reports read is made when the
+    // file opens.
 }
 
 double ReportStore::sum(const QString &sql, const QVariantList &args) const

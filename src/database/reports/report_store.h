@@ -37,8 +37,9 @@ class ReportStore {
 public:
     explicit ReportStore(Database &database);
 
-    // What a report load needs on the writable connection first: the
-    // internal-module tables the reports read. Once per connection.
+    // What a report load needs on the writable connection first: nothing
+    // now that the file's tables are all made when it opens (kept for the
+    // callers until they go).
     static void prepare(Database &database);
 
     // The period's bills: revenue without GST, GST, product cost and parts

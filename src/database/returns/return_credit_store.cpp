@@ -2,7 +2,6 @@
 
 #include "database/accounts/money_ledger.h"
 
-#include "database/returns/return_guard_trigger.h"
 #include "database/returns/return_source_reads.h"
 #include "database/returns/return_store.h"
 #include "utils/all_branches.h"
@@ -14,6 +13,7 @@
 #include "utils/timestamp.h"
 
 #include <QRegularExpression>
+#include <nlohmann/json.hpp>
 
 namespace erp {
 
@@ -46,26 +46,6 @@ bool everyBranch(const Actor &actor)
 }
 
 } // namespace
-
-void ReturnCreditStore::ensureSchema(SqlExecutor &db)
-{
-    db.execute(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS return_credit_allocations ("
-        "id INTEGER PRIMARY KEY AUTOINCREMENT, request_key TEXT NOT NULL UNIQUE, request_body TEXT NOT NULL, "
-        "return_id INTEGER NOT NULL REFERENCES document_returns(id), "
-        "kind TEXT NOT NULL CHECK(kind IN ('sale','purchase')), target_id INTEGER NOT NULL, "
-        "party_id INTEGER NOT NULL, branch TEXT NOT NULL, amount_paise INTEGER NOT NULL CHECK(amount_paise>0), "
-        "allocation_date TEXT NOT NULL, actor_id INTEGER NOT NULL, sync_status TEXT NOT NULL DEFAULT 'pending')"));
-    db.execute(QStringLiteral(
-        "CREATE INDEX IF NOT EXISTS idx_return_credit_target ON return_credit_allocations(kind,target_id)"));
-    db.execute(
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_return_credit_source ON return_credit_allocations(return_id)"));
-    db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS return_credit_no_delete BEFORE DELETE ON "
-                              "return_credit_allocations "
-                              "BEGIN SELECT RAISE(ABORT, 'Credit allocations cannot be deleted'); END"));
-    ReturnGuardTrigger::ensure(db, QStringLiteral("return_credit_immutable"), kTable, QStringLiteral("sync_status"),
-                               QString(), QStringLiteral("Credit allocations cannot be edited"));
-}
 
 Rows ReturnCreditStore::allocations(std::optional<ReturnKind> kind, std::optional<qint64> returnId,
                                     std::optional<qint64> targetId) const

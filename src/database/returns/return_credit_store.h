@@ -14,9 +14,6 @@ class ReturnCreditStore {
 public:
     explicit ReturnCreditStore(const SqlReader &db) : m_db(db) {}
 
-    // The allocation table, its indexes and guards. Safe to repeat.
-    static void ensureSchema(SqlExecutor &db);
-
     // Allocates in one BEGIN IMMEDIATE transaction and answers the id; a
     // replay of a stored request answers the stored id and writes nothing.
     static qint64 apply(Database &db, const ReturnCreditRequest &request);

@@ -19,10 +19,6 @@ class ReturnStore {
 public:
     explicit ReturnStore(const SqlReader &db) : m_db(db) {}
 
-    // Creates or completes the note tables, their indexes and guards, and the
-    // credit allocation table. Safe to repeat.
-    static void ensureSchema(SqlExecutor &db);
-
     // Writes one note with its lines, stock, history and serial effects in one
     // BEGIN IMMEDIATE transaction and answers its id; a replay of a stored
     // request answers the stored id and writes nothing.

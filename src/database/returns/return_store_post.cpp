@@ -18,6 +18,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 namespace erp {
 

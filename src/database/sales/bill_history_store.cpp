@@ -10,23 +10,11 @@
 #include "utils/erp_error.h"
 #include "utils/row_value.h"
 
-#include <QDebug>
-
 #include <algorithm>
 
 namespace erp {
 
 namespace {
-
-const QString kPaymentHistorySql = QStringLiteral("CREATE TABLE IF NOT EXISTS payment_history ("
-                                                  "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                                  "bill_id INTEGER NOT NULL, "
-                                                  "bill_number TEXT NOT NULL, "
-                                                  "payment_date TEXT NOT NULL, "
-                                                  "payment_amount REAL NOT NULL DEFAULT 0, "
-                                                  "payment_mode TEXT NOT NULL DEFAULT 'Cash', "
-                                                  "notes TEXT, "
-                                                  "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)");
 
 // A stored amount as a number; text that is no number reads as 0.
 QString num(const QString &column)
@@ -106,17 +94,6 @@ BillHistorySummary &BillHistorySummary::operator+=(const BillHistorySummary &oth
     duePaise += other.duePaise;
     matchingCount += other.matchingCount;
     return *this;
-}
-
-void BillHistoryStore::ensurePaymentHistoryTable() noexcept
-{
-    try {
-        if (m_database.tableExists(QStringLiteral("payment_history")))
-            return;
-        m_database.transaction(MoneyLedger::settledAfter([](Transaction &txn) { txn.execute(kPaymentHistorySql); }));
-    } catch (const std::exception &error) {
-        qWarning().noquote() << QStringLiteral("Payment history error: ") + QString::fromUtf8(error.what());
-    }
 }
 
 // Every bill row with its figures: receipts summed through the bill_id

@@ -48,10 +48,6 @@ public:
 
     explicit BillHistoryStore(Database &database) : m_database(database) {}
 
-    // Older receipts of bills live in payment_history; nothing writes it,
-    // but the readers expect it. A failure is only logged.
-    void ensurePaymentHistoryTable() noexcept;
-
     // At most `limit` bills with ids below `beforeId` (all when none),
     // newest first, carrying the recomputed advance_paid, received_amount,
     // balance_amount and payment_status, display_status and the return

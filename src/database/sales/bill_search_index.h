@@ -13,7 +13,6 @@ public:
     static constexpr int kMostCandidates = 20000;
 
     static const TrigramSearchIndex &index();
-    static void ensureSchema(SqlExecutor &db) { index().ensureSchema(db); }
     // The condition that keeps `idColumn` to the candidates of the
     // lower-cased, trimmed needle, with its argument appended; empty when
     // the index cannot or should not narrow it.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/sales/customer_document_result.h"
+#include "database/sqlite/partial_index.h"
 #include "models/customers/customer.h"
 
 #include <QDate>
@@ -94,7 +95,7 @@ public:
     // nothing. A screen shows it ahead; the save still takes its own.
     static QString peekBillNumber(const SqlReader &db, const QString &billType);
     // The indexes that keep number allocation fast on years of documents.
-    static void ensureNumberIndexes(SqlExecutor &db);
+    static QList<PartialIndex> numberIndexes();
     // "REC-": one above the larger of the highest receipt id and number.
     // Writes nothing, so insert the receipt before asking for another.
     static QString nextPaymentReceiptNumber(Transaction &txn);

@@ -173,8 +173,6 @@ int CustomerDocumentStore::repairLegacyJobAdvances(Database &database)
 {
     return database.transaction(
         MoneyLedger::settledAfter([](Transaction &txn) {
-            txn.execute(QStringLiteral(
-                "CREATE TABLE IF NOT EXISTS brivane_data_repairs (name TEXT PRIMARY KEY, completed_at TEXT NOT NULL)"));
             if (!txn.rawQuery(QStringLiteral("SELECT 1 FROM brivane_data_repairs WHERE name = ?"), {kRepairName})
                      .isEmpty())
                 return 0;

@@ -48,13 +48,6 @@ QString sequenceCondition(const SequenceIndex &index)
     return QStringLiteral("%1 GLOB '%2-[0-9]*'").arg(QLatin1String(index.column), QLatin1String(index.prefix));
 }
 
-void ensureSequenceIndex(SqlExecutor &db, const SequenceIndex &index)
-{
-    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(%3) WHERE %4")
-                   .arg(QLatin1String(index.name), QLatin1String(index.table), sequenceExpression(index),
-                        sequenceCondition(index)));
-}
-
 // The highest sequence in use under the prefix, 0 when none. Without the
 // index (a file not yet opened by this version) the same value is read
 // without it.
@@ -105,10 +98,14 @@ qint64 nextQuotationSequence(const SqlReader &db)
 
 } // namespace
 
-void CustomerDocumentStore::ensureNumberIndexes(SqlExecutor &db)
+QList<PartialIndex> CustomerDocumentStore::numberIndexes()
 {
-    for (const SequenceIndex &index : {kGstBills, kPlainBills, kReceipts})
-        ensureSequenceIndex(db, index);
+    QList<PartialIndex> out;
+    for (const SequenceIndex &index : {kGstBills, kPlainBills, kReceipts}) {
+        out.append({QLatin1String(index.name), QLatin1String(index.table), sequenceExpression(index),
+                    sequenceCondition(index)});
+    }
+    return out;
 }
 
 QString CustomerDocumentStore::documentNumber(const QString &prefix, qint64 sequence)

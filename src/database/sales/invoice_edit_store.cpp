@@ -210,13 +210,6 @@ void InvoiceEditStore::_adjustStock(Transaction &txn, const StockChange &change,
 void InvoiceEditStore::_audit(Transaction &txn, qint64 billId, const QString &action, const QByteArray &oldDetails,
                               const QByteArray &newDetails, const QString &now)
 {
-    txn.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS invoice_edit_history ("
-                               "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                               "bill_id INTEGER NOT NULL, "
-                               "action TEXT NOT NULL, "
-                               "old_details TEXT NOT NULL, "
-                               "new_details TEXT NOT NULL, "
-                               "changed_at TEXT NOT NULL)"));
     txn.insert(QStringLiteral("invoice_edit_history"),
                {{key("bill_id"), billId},
                 {key("action"), action},

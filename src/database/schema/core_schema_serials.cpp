@@ -1,6 +1,6 @@
 #include "database/schema/core_schema.h"
 
-#include "database/products/product_identity_store.h"
+#include "database/schema/product_record_schema.h"
 #include "database/sqlite/database.h"
 
 namespace erp {
@@ -110,7 +110,7 @@ QStringList CoreSchema::ensureProductSerialAllowsBarcodeOnly(Database &db)
         txn.execute(QStringLiteral("ALTER TABLE %1 RENAME TO product_serials").arg(kRebuildTable));
         createSerialIndexes(txn);
         if (txn.tableExists(QStringLiteral("product_identity_aliases")))
-            ProductIdentityStore::ensureSchema(txn);
+            ProductRecordSchema::ensureIdentityAliases(txn);
         return clashing;
     });
 }

@@ -78,6 +78,10 @@ void migratePartyBalances(SqlExecutor &db);
 // totals, filled from the base rows (59).
 void migrateKeptDuesAndMonthTotals(SqlExecutor &db);
 
+// The history tables stores once made on first use (60,
+// migration_step_store_history.cpp).
+void migrateStoreHistoryTables(SqlExecutor &db);
+
 // Columns every upgrade adds when missing, whatever the file's version.
 void addJobCardCustomerColumn(SqlExecutor &db);
 void addBillItemIgstColumn(SqlExecutor &db);

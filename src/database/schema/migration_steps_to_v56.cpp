@@ -1,8 +1,8 @@
 #include "database/schema/migration_steps.h"
 #include "database/schema/offline_sync_schema.h"
 
-#include "database/products/product_consolidation_store.h"
 #include "database/schema/core_schema.h"
+#include "database/schema/product_record_schema.h"
 
 namespace erp {
 
@@ -50,7 +50,7 @@ void migrateSyncOutbox(SqlExecutor &db)
 
 void migrateProductConsolidation(SqlExecutor &db)
 {
-    ProductConsolidationStore::ensureSchema(db);
+    ProductRecordSchema::ensureConsolidation(db);
 }
 
 } // namespace erp

@@ -1,16 +1,11 @@
 #include "database/schema/offline_sync_schema.h"
 
-#include "database/esavai/esavai_upload_store.h"
 #include "database/schema/core_schema.h"
+#include "database/schema/download_apply_indexes.h"
+#include "database/schema/esavai_schema.h"
+#include "database/schema/offline_sync_triggers.h"
 #include "database/sqlite/sql_executor.h"
-#include "database/sync/download_apply_indexes.h"
-#include "database/sync/extended_sync_store.h"
-#include "database/sync/offline_document_item_store.h"
-#include "database/sync/offline_sync_status_tally.h"
 #include "database/sync/offline_sync_store.h"
-#include "database/sync/offline_sync_triggers.h"
-#include "database/sync/receipt_number_store.h"
-#include "database/sync/service_work_staging_store.h"
 #include "database/sync/sync_entity_map.h"
 
 namespace erp {
@@ -138,13 +133,14 @@ void OfflineSyncSchema::ensure(SqlExecutor &db)
     const bool metaUpgraded = upgradeColumns(db);
     createDownloadTables(db);
     createQueueIndexes(db);
-    OfflineDocumentItemStore::ensureSchema(db);
-    ReceiptNumberStore::ensureSchema(db);
-    ExtendedSyncStore::ensureSchema(db);
+    createDocumentItemTable(db);
+    createReceiptNumberTable(db);
+    createDashboardTargetTables(db);
+    createLoanIdentityHistory(db);
     const bool brvn = db.applicationId() == kBrvn;
     // E-Sevai bills have triggers of their own, made once both sides exist.
-    EsavaiUploadStore::ensureSchema(db);
-    ServiceWorkStagingStore::ensureSchema(db);
+    EsavaiSchema::ensureUploadTriggers(db);
+    createJobWorkStageTable(db);
 
     OfflineSyncTriggers::Existing existing = OfflineSyncTriggers::existing(db);
     for (const SyncEntity &entity : SyncEntityMap::entities()) {
@@ -161,7 +157,7 @@ void OfflineSyncSchema::ensure(SqlExecutor &db)
     createEnvelopeReadIndexes(db);
     DownloadApplyIndexes::ensure(db);
     // Last, so a first fill of the queue above is counted once, by the fill.
-    OfflineSyncStatusTally::ensureSchema(db);
+    ensureStatusTally(db);
 }
 
 } // namespace erp

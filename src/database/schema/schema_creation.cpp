@@ -2,6 +2,7 @@
 
 #include "database/database_helper.h"
 #include "database/schema/core_schema.h"
+#include "database/schema/store_table_schema.h"
 
 namespace erp {
 
@@ -28,6 +29,7 @@ void SchemaCreation::createDB(SqlExecutor &db, int)
     CoreSchema::createFinancialYearsTable(db);
     CoreSchema::seedFinancialYears(db);
     CoreSchema::createQuotationTables(db);
+    StoreTableSchema::createHistoryTables(db);
 }
 
 } // namespace erp

@@ -91,6 +91,7 @@ const QList<MigrationStep> &stepsInOrder()
         {57, migratePartyBalances},
         {58, migrateToV58},
         {59, migrateKeptDuesAndMonthTotals},
+        {60, migrateStoreHistoryTables},
     };
     return steps;
 }

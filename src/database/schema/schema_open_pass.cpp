@@ -2,26 +2,22 @@
 #include "database/schema/offline_sync_schema.h"
 
 #include "database/accounts/money_ledger.h"
-#include "database/crm/workflow_sync_store.h"
-#include "database/customers/customer_entry_store.h"
 #include "database/customers/party_balance_ledger.h"
-#include "database/esavai/esavai_download_store.h"
-#include "database/esavai/internal_module_store.h"
-#include "database/products/product_consolidation_store.h"
-#include "database/products/serial_stock_selection.h"
 #include "database/sales/bill_search_index.h"
 #include "database/sales/customer_document_store.h"
 #include "database/schema/core_schema.h"
 #include "database/schema/dashboard_indexes.h"
 #include "database/schema/dashboard_totals_schema.h"
+#include "database/schema/esavai_schema.h"
 #include "database/schema/migration_steps.h"
 #include "database/schema/party_balance_schema.h"
 #include "database/schema/product_identity_indexes.h"
+#include "database/schema/product_record_schema.h"
 #include "database/schema/purchase_lookup_indexes.h"
 #include "database/schema/report_indexes.h"
 #include "database/schema/sales_lookup_indexes.h"
-#include "database/service/service_job_card_credential_store.h"
-#include "database/service/service_job_card_link_store.h"
+#include "database/schema/store_table_schema.h"
+#include "database/schema/trigram_index_schema.h"
 #include "database/service/service_job_card_search_index.h"
 #include "database/sqlite/database.h"
 #include "database/sync/offline_sync_store.h"
@@ -47,7 +43,7 @@ void ensureBeforeSerialRebuild(SqlExecutor &db)
 {
     add(db, "bill_items", "item_type", QStringLiteral("TEXT NOT NULL DEFAULT 'Product'"));
     CoreSchema::createCompanyProfileTables(db);
-    ServiceJobCardCredentialStore::ensureSchemaFor(db);
+    StoreTableSchema::ensureJobCardCredentials(db);
     CoreSchema::ensureCrmTables(db);
     CoreSchema::createPaymentSettingsTable(db);
     CoreSchema::createCustomerPaymentTable(db);
@@ -92,36 +88,35 @@ void ensureAfterSerialRebuild(SqlExecutor &db)
     CoreSchema::createMonthlyRequirementTables(db);
     CoreSchema::createUserSecurityTables(db);
     CoreSchema::ensureAfterServiceTables(db);
-    CustomerEntryStore::ensureMasterIndexes(db);
+    StoreTableSchema::ensureCustomerIndexes(db);
     DashboardIndexes::ensureDashboardIndexes(db);
-    CustomerDocumentStore::ensureNumberIndexes(db);
+    StoreTableSchema::ensureNumberIndexes(db);
     SalesLookupIndexes::ensure(db);
     CoreSchema::ensureQuotationDateIndex(db);
     PurchaseLookupIndexes::ensure(db);
-    SerialStockSelection::ensureIndexes(db);
+    ProductRecordSchema::ensureFreeSerialIndex(db);
     CoreSchema::ensureJobCardLookupIndexes(db);
-    ServiceJobCardLinkStore::ensureIndexes(db);
-    ServiceJobCardSearchIndex::ensureSchema(db);
-    BillSearchIndex::ensureSchema(db);
+    StoreTableSchema::ensureJobCardLinkIndexes(db);
+    TrigramIndexSchema::ensure(db, ServiceJobCardSearchIndex::index());
+    TrigramIndexSchema::ensure(db, BillSearchIndex::index());
     CoreSchema::ensureAfterServiceIndexes(db);
     CoreSchema::ensureCrmLeadIndexes(db);
-    WorkflowSyncStore::ensureIndexes(db);
     CoreSchema::ensureExpenseHistoryIndex(db);
     ReportIndexes::ensure(db);
     // The internal module tables, then the E-Sevai download map over them.
-    EsavaiDownloadStore::ensureSchema(db);
+    EsavaiSchema::ensureDownloadMap(db);
     // The outbox triggers go on every entity table, so all exist by now.
     OfflineSyncSchema::ensure(db);
     ensureReturnStores(db);
     // After the serial rebuild, so the serial guards sit on the new table.
-    ProductConsolidationStore::ensureSchema(db);
+    ProductRecordSchema::ensureConsolidation(db);
     ProductIdentityIndexes::ensure(db);
     CoreSchema::createSerialInventoryTables(db);
     // Triggers for base tables made above.
     PartyBalanceSchema::ensure(db);
     DashboardTotalsSchema::ensure(db);
     // The kept account money over every money table, once all are made.
-    InternalModuleStore::ensureTables(db);
+    EsavaiSchema::ensureTables(db);
     MoneyLedger::ensureSchema(db);
 }
 

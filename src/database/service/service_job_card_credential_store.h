@@ -19,11 +19,6 @@ public:
     ServiceJobCardCredentialStore(Database &database, CredentialSealer &sealer) : m_database(database), m_sealer(sealer)
     {}
 
-    // Makes sure the table, the columns added after its first layout and its
-    // category index exist. Safe to repeat; a failure passes on unchanged and
-    // the next call simply tries again.
-    static void ensureSchemaFor(SqlExecutor &db);
-
     // Keeps the fields the category shows (user id and CCTV login id trimmed,
     // passwords as typed, the pattern in its text form), each sealed on its
     // own, and keeps the first save's created_at. A category without login

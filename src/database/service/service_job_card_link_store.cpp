@@ -30,12 +30,9 @@ std::optional<Row> ServiceJobCardLinkStore::getLinkedServiceQuotation(const QStr
                             {number}));
 }
 
-void ServiceJobCardLinkStore::ensureIndexes(SqlExecutor &db)
+QString ServiceJobCardLinkStore::trimmedReference()
 {
-    db.execute(QStringLiteral(
-        "CREATE INDEX IF NOT EXISTS idx_service_job_cards_mobile ON service_job_cards(mobile_number, id)"));
-    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_quotations_conversion_reference "
-                              "ON quotations(" ERP_TRIMMED_REFERENCE ")"));
+    return QStringLiteral(ERP_TRIMMED_REFERENCE);
 }
 
 } // namespace erp

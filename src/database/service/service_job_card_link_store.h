@@ -23,8 +23,9 @@ public:
     // trimmed and lower-cased, is "service"; none for an empty number.
     std::optional<Row> getLinkedServiceQuotation(const QString &jobCardNumber);
 
-    // The open-time indexes behind the two reads; idempotent.
-    static void ensureIndexes(SqlExecutor &db);
+    // The quotation's conversion reference as the reads compare it (the
+    // schema indexes the same text).
+    static QString trimmedReference();
 
 private:
     Database &m_database;

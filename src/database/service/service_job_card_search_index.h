@@ -11,7 +11,6 @@ public:
     static const char *const kTable;
 
     static const TrigramSearchIndex &index();
-    static void ensureSchema(SqlExecutor &db) { index().ensureSchema(db); }
     static bool exists(const SqlReader &db) { return index().exists(db); }
     static std::optional<QString> matchFor(const QString &needle) { return TrigramSearchIndex::matchFor(needle); }
 };

@@ -20,10 +20,9 @@ public:
     TrigramSearchIndex(const char *table, const char *source, std::vector<const char *> columns);
 
     const char *table() const { return m_table; }
+    const char *source() const { return m_source; }
+    const std::vector<const char *> &columns() const { return m_columns; }
 
-    // Creates the index and its triggers when missing and fills it from the
-    // rows already in the file; idempotent.
-    void ensureSchema(SqlExecutor &db) const;
     // Whether this file has the index (a file the open pass has not run on
     // has not).
     bool exists(const SqlReader &db) const;

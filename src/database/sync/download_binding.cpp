@@ -7,6 +7,8 @@
 #include "database/sync/download_value.h"
 #include "utils/erp_error.h"
 
+#include <nlohmann/json.hpp>
+
 namespace erp {
 
 using Json = nlohmann::ordered_json;

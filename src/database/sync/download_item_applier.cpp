@@ -13,6 +13,8 @@
 #include "database/sync/sync_entity_map.h"
 #include "utils/erp_error.h"
 
+#include <nlohmann/json.hpp>
+
 namespace erp {
 
 namespace {

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace erp {
 

@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 
+#include <nlohmann/json.hpp>
 #include <optional>
 
 namespace erp {
@@ -178,24 +179,6 @@ void merge(Transaction &txn, const Json &item, qint64 retiredId)
 
 } // namespace
 
-void LoanIdentityStore::ensureSchema(SqlExecutor &db)
-{
-    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS loan_identity_history ("
-                              "retired_server_id INTEGER PRIMARY KEY, "
-                              "canonical_server_id INTEGER NOT NULL, "
-                              "local_id INTEGER NOT NULL, "
-                              "original_row TEXT NOT NULL, "
-                              "original_queue TEXT NOT NULL, "
-                              "evidence_hash TEXT NOT NULL, "
-                              "applied_at TEXT NOT NULL)"));
-    for (const char *event : {"UPDATE", "DELETE"}) {
-        db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS loan_identity_history_%1 BEFORE %2 ON "
-                                  "loan_identity_history BEGIN SELECT RAISE(ABORT, "
-                                  "'Loan identity history is immutable'); END")
-                       .arg(QString::fromLatin1(event).toLower(), QLatin1String(event)));
-    }
-}
-
 bool LoanIdentityStore::same(const Row &localLoan, const Json &retiredData)
 {
     for (const QString &field : loanFields()) {
@@ -226,7 +209,6 @@ void LoanIdentityStore::apply(Database &db, const Json &page, const std::functio
     if (B::integerOf(B::at(page, "protocol")) != 1 || !items.is_array() || items.size() > 100 ||
         !B::holds(db, page, address, serverUserId, localUserId))
         throw StateError(QStringLiteral("Loan identities belong to another company/device/user"));
-    db.transaction(MoneyLedger::settledAfter([](Transaction &txn) { ensureSchema(txn); }));
 
     for (std::size_t position = 0; position < items.size(); ++position) {
         if (stillCurrent && !stillCurrent())

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <functional>
 
@@ -19,9 +19,6 @@ class SqlExecutor;
 // merge as a download issue.
 class LoanIdentityStore {
 public:
-    // The history table and the two triggers that make it immutable.
-    static void ensureSchema(SqlExecutor &db);
-
     static void apply(Database &db, const nlohmann::ordered_json &page, const std::function<bool()> &stillCurrent,
                       const QString &address, qint64 localUserId, qint64 serverUserId);
 

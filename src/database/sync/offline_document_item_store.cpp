@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace erp {
 
@@ -63,21 +64,6 @@ bool isHex64(const QString &text)
 }
 
 } // namespace
-
-void OfflineDocumentItemStore::ensureSchema(SqlExecutor &db)
-{
-    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS offline_document_items ("
-                              "entity TEXT NOT NULL CHECK(entity IN ('sale', 'purchase')), "
-                              "parent_local_id INTEGER NOT NULL, "
-                              "item_local_id INTEGER NOT NULL, "
-                              "parent_server_id INTEGER NOT NULL, "
-                              "item_server_id INTEGER NOT NULL, "
-                              "source_version TEXT NOT NULL, "
-                              "download_proof TEXT NOT NULL, "
-                              "local_hash TEXT NOT NULL, "
-                              "PRIMARY KEY(entity, parent_local_id, item_local_id), "
-                              "UNIQUE(entity, parent_server_id, item_server_id))"));
-}
 
 QString OfflineDocumentItemStore::hash(const nlohmann::ordered_json &object)
 {

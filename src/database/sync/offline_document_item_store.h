@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace erp {
 
@@ -25,8 +25,6 @@ struct ResolvedItemIdentity {
 // pair was recorded.
 class OfflineDocumentItemStore {
 public:
-    static void ensureSchema(SqlExecutor &db);
-
     // Canonical line hash: the top-level "id" left out, keys in UTF-16 code
     // unit order, every number as its integer or shortest decimal text (so 5,
     // 5.0 and "5" hash alike), lists kept as they are; SHA-256 in hex.

@@ -17,10 +17,6 @@ class OfflineSyncStatusTally {
 public:
     static const char *const kTable;
 
-    // Creates the tally and its triggers when missing, filled from the queue
-    // as it stands; idempotent.
-    static void ensureSchema(SqlExecutor &db);
-
     // Rows per status (statuses with none left out); none when this file
     // has no tally (the open pass has not run on it).
     static std::optional<QMap<QString, qint64>> counts(const SqlReader &db);

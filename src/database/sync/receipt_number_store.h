@@ -16,8 +16,6 @@ class Transaction;
 // A pair, once written, is history: triggers refuse its update and delete.
 class ReceiptNumberStore {
 public:
-    static void ensureSchema(SqlExecutor &db);
-
     // The one local payment of that kind ("payment" or "supplier-payment")
     // whose receipt number equals this one (trimmed, ASCII case ignored) and
     // that is acknowledged under another server id; none otherwise.

@@ -3,7 +3,7 @@
 #include "database/sqlite/sql_executor.h"
 #include "utils/row.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace erp {
 
@@ -16,8 +16,6 @@ class Transaction;
 class ReturnCreditSyncStore {
 public:
     explicit ReturnCreditSyncStore(Database &db) : m_db(db) {}
-
-    static void ensureSchema(SqlExecutor &db);
 
     // The offline_sync_meta row when the sync identity is the one given.
     static Row _binding(Transaction &txn, const QString &address, qint64 serverUserId, qint64 localUserId);

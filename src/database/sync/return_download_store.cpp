@@ -10,6 +10,8 @@
 #include "utils/json_writer.h"
 #include "utils/row_value.h"
 
+#include <nlohmann/json.hpp>
+
 namespace erp {
 
 using json = nlohmann::ordered_json;
@@ -34,25 +36,6 @@ std::optional<qint64> ownDocument(const SqlReader &db, const QString &sql, const
 }
 
 } // namespace
-
-void ReturnDownloadStore::ensureSchema(SqlExecutor &db)
-{
-    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS return_download_map (server_return_id INTEGER PRIMARY KEY, "
-                              "local_return_id INTEGER NOT NULL UNIQUE, receipt_version TEXT NOT NULL, "
-                              "receipt_json TEXT NOT NULL)"));
-    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS return_download_issues (kind TEXT NOT NULL, "
-                              "server_id INTEGER NOT NULL, message TEXT NOT NULL, PRIMARY KEY(kind, server_id))"));
-    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS return_download_state (stream TEXT PRIMARY KEY, "
-                              "cursor INTEGER NOT NULL DEFAULT 0)"));
-    // Downloaded returns find the local bill and party by their server ids.
-    if (db.tableExists(QStringLiteral("offline_sync_queue"))) {
-        db.execute(QStringLiteral(
-            "CREATE INDEX IF NOT EXISTS idx_offline_sync_server ON offline_sync_queue(entity, server_id)"));
-    }
-    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS return_credit_download_map ("
-                              "server_allocation_id INTEGER PRIMARY KEY, local_allocation_id INTEGER NOT NULL UNIQUE, "
-                              "receipt_version TEXT NOT NULL, receipt_json TEXT NOT NULL)"));
-}
 
 qint64 ReturnDownloadStore::issueCount(const SqlReader &db)
 {

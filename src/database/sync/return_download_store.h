@@ -3,7 +3,7 @@
 #include "database/sqlite/sql_executor.h"
 #include "utils/row.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace erp {
 
@@ -20,7 +20,6 @@ class ReturnDownloadStore {
 public:
     explicit ReturnDownloadStore(Database &db) : m_db(db) {}
 
-    static void ensureSchema(SqlExecutor &db);
     // Downloaded notes and allocations refused locally (return_download_issues).
     static qint64 issueCount(const SqlReader &db);
 

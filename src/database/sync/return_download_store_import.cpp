@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace erp {
 

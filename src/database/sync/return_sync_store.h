@@ -3,7 +3,7 @@
 #include "database/sqlite/sql_executor.h"
 #include "utils/row.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace erp {
 
@@ -18,10 +18,6 @@ class Transaction;
 class ReturnSyncStore {
 public:
     explicit ReturnSyncStore(Database &db) : m_db(db) {}
-
-    static void ensureSchema(SqlExecutor &db);
-    // return_sync_messages, shared with the credit outbox.
-    static void ensureMessageTable(SqlExecutor &db);
 
     // The offline_sync_meta row when the sync identity is the one given and
     // the device id is well formed.

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <nlohmann/json.hpp>
 #include <optional>
 
 namespace erp {

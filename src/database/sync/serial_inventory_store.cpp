@@ -7,6 +7,8 @@
 #include "database/sync/serial_inventory_proofs.h"
 #include "utils/erp_error.h"
 
+#include <nlohmann/json.hpp>
+
 namespace erp {
 
 namespace {

@@ -6,6 +6,8 @@
 #include "utils/erp_error.h"
 #include "utils/json_writer.h"
 
+#include <nlohmann/json.hpp>
+
 namespace erp {
 
 namespace {
@@ -22,14 +24,6 @@ bool stageMatches(const SqlReader &txn, qint64 jobId, qint64 saleId, const QStri
 }
 
 } // namespace
-
-void ServiceWorkStagingStore::ensureSchema(SqlExecutor &db)
-{
-    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS offline_job_work_stage ("
-                              "job_local_id INTEGER PRIMARY KEY, "
-                              "invoice_local_id INTEGER NOT NULL, "
-                              "source_hash TEXT NOT NULL)"));
-}
 
 QString ServiceWorkStagingStore::hash(const SqlReader &txn, qint64 jobId)
 {

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace erp {
 
@@ -17,8 +17,6 @@ class Transaction;
 // transaction.
 class ServiceWorkStagingStore {
 public:
-    static void ensureSchema(SqlExecutor &db);
-
     // Leaves the record as it is, turns it into the staged form, or throws
     // (SyncDependencyPending to wait, StateError for review).
     static void stageJob(Transaction &txn, qint64 jobId, nlohmann::ordered_json &record);

@@ -3,6 +3,8 @@
 #include "database/sqlite/sql_reader.h"
 #include "utils/json_writer.h"
 
+#include <nlohmann/json.hpp>
+
 namespace erp {
 
 nlohmann::ordered_json SyncRecordReader::record(const SqlReader &db, const QString &table, const Row &row)

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace erp {
 

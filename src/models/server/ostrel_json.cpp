@@ -3,6 +3,7 @@
 #include "utils/erp_error.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace erp {
 

@@ -1,6 +1,7 @@
 #include "models/server/server_crm_followup_form.h"
 
 #include <QStringList>
+#include <nlohmann/json.hpp>
 
 namespace erp {
 

@@ -5,6 +5,7 @@
 #include "utils/money.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 namespace erp {

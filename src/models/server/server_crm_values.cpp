@@ -3,6 +3,7 @@
 #include "utils/money.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace erp {
 

@@ -3,6 +3,7 @@
 #include "utils/json_writer.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace erp {
 

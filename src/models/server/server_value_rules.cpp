@@ -6,6 +6,7 @@
 #include "utils/money_text.h"
 
 #include <QStringList>
+#include <nlohmann/json.hpp>
 
 namespace erp {
 

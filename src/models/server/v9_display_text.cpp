@@ -3,6 +3,7 @@
 #include "models/server/ostrel_json.h"
 
 #include <QStringList>
+#include <nlohmann/json.hpp>
 
 namespace erp {
 

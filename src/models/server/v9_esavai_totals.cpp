@@ -3,6 +3,8 @@
 #include "models/esavai/esavai_money.h"
 #include "utils/erp_error.h"
 
+#include <nlohmann/json.hpp>
+
 namespace erp {
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <nlohmann/json.hpp>
 
 namespace erp {
 

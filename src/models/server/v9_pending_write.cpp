@@ -4,6 +4,7 @@
 #include "utils/secure_random.h"
 
 #include <chrono>
+#include <nlohmann/json.hpp>
 
 namespace erp {
 

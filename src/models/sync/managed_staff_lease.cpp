@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QTime>
 #include <QTimeZone>
+#include <nlohmann/json.hpp>
 
 namespace erp {
 

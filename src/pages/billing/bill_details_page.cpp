@@ -134,7 +134,6 @@ BillDetailsPage::BillDetailsPage(SessionContext &session, Database &database, QV
     layout->addWidget(bar);
     layout->addWidget(m_stackedBody, 1);
 
-    BillHistoryStore(m_database).ensurePaymentHistoryTable();
     rebuild();
     if (openEditorOnStart) {
         QPointer<BillDetailsPage> self = this;
@@ -580,7 +579,6 @@ void BillDetailsPage::showPaymentHistory()
 {
     try {
         BillHistoryStore store(m_database);
-        store.ensurePaymentHistoryTable();
         const QList<QVariantMap> rows = store.getBillPaymentHistory(Lenient::toInt(m_bill.value(QStringLiteral("id"))));
         PaymentHistoryDialog dialog(toDouble(m_bill, "advance_paid"), rows, this);
         dialog.exec();

@@ -198,7 +198,6 @@ BillHistoryPage::BillHistoryPage(SessionContext &session, Database &database, Pa
         loadBills();
         return QtFuture::makeReadyFuture();
     });
-    m_store.ensurePaymentHistoryTable();
     QTimer::singleShot(0, this, [this] { loadBills(); });
 }
 
@@ -351,7 +350,6 @@ void BillHistoryPage::startLoad(bool queryOnly)
     m_loadGeneration = generation;
     if (!m_live->isRefreshing())
         m_live->requestBackgroundSync();
-    m_store.ensurePaymentHistoryTable();
     m_searchReady = false;
     m_searchRows.clear();
     // The tiles never follow the filter or the search: a change of either

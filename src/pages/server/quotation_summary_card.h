@@ -2,7 +2,7 @@
 
 #include <QFrame>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <functional>
 

@@ -2,6 +2,8 @@
 
 #include "models/server/server_crm_values.h"
 
+#include <nlohmann/json.hpp>
+
 namespace erp {
 
 namespace {

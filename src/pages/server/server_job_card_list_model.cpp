@@ -3,6 +3,8 @@
 #include "models/server/ostrel_json.h"
 #include "models/server/server_value_rules.h"
 
+#include <nlohmann/json.hpp>
+
 namespace erp {
 
 namespace {

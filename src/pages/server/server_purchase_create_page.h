@@ -5,7 +5,7 @@
 #include "pages/server/server_entry_page.h"
 #include "pages/server/server_entry_parts.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 class QLineEdit;
 class QPlainTextEdit;

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <nlohmann/json.hpp>
 
 namespace erp {
 

@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <optional>
 

@@ -5,7 +5,7 @@
 #include <QList>
 #include <QWidget>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 class QLabel;
 class QLineEdit;

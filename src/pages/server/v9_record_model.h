@@ -3,7 +3,7 @@
 #include <QAbstractListModel>
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <vector>
 

@@ -5,6 +5,7 @@
 
 #include <QFrame>
 #include <QVBoxLayout>
+#include <nlohmann/json.hpp>
 
 namespace erp {
 

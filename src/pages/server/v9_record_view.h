@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QWidget>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <exception>
 #include <functional>

@@ -9,6 +9,7 @@
 #include "utils/json_writer.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
+#include <nlohmann/json.hpp>
 
 namespace erp {
 

@@ -5,7 +5,7 @@
 #include <QFuture>
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace erp {
 

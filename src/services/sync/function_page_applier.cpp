@@ -1,6 +1,7 @@
 #include "services/sync/function_page_applier.h"
 
 #include <QPromise>
+#include <nlohmann/json.hpp>
 
 namespace erp {
 

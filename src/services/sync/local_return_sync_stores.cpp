@@ -4,6 +4,8 @@
 #include "database/sync/return_download_store.h"
 #include "database/sync/return_sync_store.h"
 
+#include <nlohmann/json.hpp>
+
 namespace erp {
 
 using json = nlohmann::ordered_json;

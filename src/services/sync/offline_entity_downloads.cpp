@@ -3,6 +3,7 @@
 #include "database/sync/offline_download_store.h"
 
 #include <memory>
+#include <nlohmann/json.hpp>
 
 namespace erp {
 

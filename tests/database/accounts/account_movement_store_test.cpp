@@ -3,12 +3,12 @@
 #include "database/accounts/account_movement_store.h"
 #include "database/accounts/expense_store.h"
 #include "database/accounts/money_ledger_check.h"
-#include "database/esavai/internal_module_store.h"
 #include "database/schema/core_schema.h"
 #include "models/accounts/account_money_balance.h"
 #include "utils/app_date.h"
 #include "utils/money.h"
 
+#include "database/schema/esavai_schema.h"
 #include "support/customer_money_fixture.h"
 #include "support/local_zone.h"
 
@@ -54,7 +54,7 @@ protected:
     void SetUp() override
     {
         CustomerMoneyTest::SetUp();
-        InternalModuleStore::ensureTables(*db);
+        EsavaiSchema::ensureTables(*db);
         db->transaction([](Transaction &txn) { CoreSchema::createAccountJournalTable(txn); });
     }
 

@@ -1,10 +1,10 @@
 #include "database/accounts/account_movement_store.h"
 #include "database/accounts/money_ledger.h"
 #include "database/accounts/money_ledger_check.h"
-#include "database/esavai/internal_module_store.h"
 #include "database/schema/schema_migration.h"
 #include "utils/money.h"
 
+#include "database/schema/esavai_schema.h"
 #include "support/customer_money_fixture.h"
 
 #include <QTemporaryDir>
@@ -35,7 +35,7 @@ protected:
     void SetUp() override
     {
         CustomerMoneyTest::SetUp();
-        InternalModuleStore::ensureTables(*db);
+        EsavaiSchema::ensureTables(*db);
     }
     qint64 receipts(const QString &branch = kAll)
     {

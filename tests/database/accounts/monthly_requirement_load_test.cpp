@@ -2,10 +2,10 @@
 #include "database/accounts/expense_store.h"
 #include "database/accounts/monthly_requirement_load.h"
 #include "database/accounts/monthly_requirement_store.h"
-#include "database/esavai/internal_module_store.h"
 #include "database/loans/loan_store.h"
 #include "database/returns/return_credit_store.h"
 #include "database/returns/return_store.h"
+#include "database/schema/esavai_schema.h"
 #include "models/purchases/supplier_due_requirement.h"
 #include "utils/erp_error.h"
 
@@ -32,7 +32,7 @@ protected:
     void SetUp() override
     {
         SalesDatabaseTest::SetUp();
-        InternalModuleStore::ensureTables(*db);
+        EsavaiSchema::ensureTables(*db);
     }
 
     MonthlyRequirementLoad loader() { return MonthlyRequirementLoad(*db, {kAll, kHead, kOther}, kHead); }

@@ -5,6 +5,7 @@
 #include "models/customers/customer_account_summary.h"
 #include "utils/money.h"
 
+#include "database/schema/return_schema.h"
 #include "support/customer_money_fixture.h"
 
 using namespace erp;
@@ -17,7 +18,7 @@ protected:
     void SetUp() override
     {
         CustomerMoneyTest::SetUp();
-        db->transaction([](Transaction &txn) { ReturnStore::ensureSchema(txn); });
+        db->transaction([](Transaction &txn) { ReturnSchema::ensure(txn); });
     }
 
     void allocateCredit(qint64 returnId, qint64 billId, qint64 customerId, qint64 paise)

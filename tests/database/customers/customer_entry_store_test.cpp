@@ -4,6 +4,7 @@
 
 #include "database/customers/customer_entry_store.h"
 #include "database/customers/customer_selection_required.h"
+#include "database/schema/store_table_schema.h"
 #include "models/customers/customer.h"
 #include "support/test_environment.h"
 #include "utils/erp_error.h"
@@ -135,7 +136,7 @@ TEST_F(CustomerEntryStoreTest, ResolveRefusesInvalidEntriesAndVanishedChoices)
 
 TEST_F(CustomerEntryStoreTest, ResolveReadsOnlyCandidateRowsThroughTheMobileIndexes)
 {
-    db().transaction([&](Transaction &txn) { CustomerEntryStore::ensureMasterIndexes(txn); });
+    db().transaction([&](Transaction &txn) { StoreTableSchema::ensureCustomerIndexes(txn); });
     db().transaction([](Transaction &txn) {
         for (int i = 0; i < 3000; ++i) {
             txn.insert(QStringLiteral("customers"),
@@ -290,8 +291,8 @@ TEST(CustomerDeleteImpactLayoutTest, MissingTablesCountNothing)
     EXPECT_FALSE(CustomerEntryStore::deleteIfUnused(*db, 1));
 
     // The indexes are created only where their table and column exist.
-    db->transaction([&](Transaction &txn) { CustomerEntryStore::ensureMasterIndexes(txn); });
-    db->transaction([&](Transaction &txn) { CustomerEntryStore::ensureMasterIndexes(txn); });
+    db->transaction([&](Transaction &txn) { StoreTableSchema::ensureCustomerIndexes(txn); });
+    db->transaction([&](Transaction &txn) { StoreTableSchema::ensureCustomerIndexes(txn); });
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN "
                                         "('idx_customers_mobile_digits', 'idx_bills_customer_date', "
                                         "'idx_quotations_customer')"))

@@ -4,7 +4,6 @@
 #include "database/developer/developer_product_store.h"
 #include "database/developer/developer_sale_store.h"
 #include "database/esavai/internal_bill_edit_store.h"
-#include "database/esavai/internal_module_store.h"
 #include "database/esavai/internal_receipts.h"
 #include "support/customer_money_fixture.h"
 #include "utils/erp_error.h"

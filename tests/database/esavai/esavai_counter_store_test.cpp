@@ -2,8 +2,8 @@
 #include "database/esavai/esavai_expense_store.h"
 #include "database/esavai/internal_bill_edit_store.h"
 #include "database/esavai/internal_customer_store.h"
-#include "database/esavai/internal_module_store.h"
 #include "database/esavai/internal_receipts.h"
+#include "database/schema/esavai_schema.h"
 #include "support/customer_money_fixture.h"
 #include "support/table_snapshot.h"
 
@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         CustomerMoneyTest::SetUp();
-        db->transaction([](Transaction &txn) { InternalModuleStore::ensureTables(txn); });
+        db->transaction([](Transaction &txn) { EsavaiSchema::ensureTables(txn); });
         bills = std::make_unique<EsavaiBillStore>(*db, &announcer);
         edits = std::make_unique<InternalBillEditStore>(*db, &announcer);
     }

@@ -1,8 +1,8 @@
 #include "database/esavai/esavai_upload_store.h"
-#include "database/esavai/internal_module_store.h"
 #include "database/sync/sync_dependency_pending.h"
 
 #include "../sync/sync_fixture.h"
+#include "database/schema/esavai_schema.h"
 
 namespace erp::test {
 namespace {
@@ -67,7 +67,7 @@ TEST_F(EsavaiUploadTest, TablesAndTriggersComeOnceBothSidesExist)
     // Twice changes nothing and keeps the rows.
     const qint64 kept = bill(QStringLiteral("ESV-00001"));
     const QString schemaBefore = text(QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master"));
-    db->transaction([](Transaction &txn) { InternalModuleStore::ensureTables(txn); });
+    db->transaction([](Transaction &txn) { EsavaiSchema::ensureTables(txn); });
     EXPECT_EQ(text(QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master")), schemaBefore);
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM esavai_bills WHERE id = ?"), {kept}), 1);
 
@@ -83,7 +83,7 @@ TEST_F(EsavaiUploadTest, WithoutTheOutboxNoTriggersUntilItExists)
     bare->transaction([](Transaction &txn) {
         txn.execute(QStringLiteral("CREATE TABLE customers (id INTEGER PRIMARY KEY)"));
         txn.execute(QStringLiteral("CREATE TABLE customer_payments (id INTEGER PRIMARY KEY, bill_id INTEGER)"));
-        InternalModuleStore::ensureTables(txn);
+        EsavaiSchema::ensureTables(txn);
     });
     const auto triggers = [&bare] {
         return bare->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'")).toLongLong();
@@ -98,7 +98,7 @@ TEST_F(EsavaiUploadTest, WithoutTheOutboxNoTriggersUntilItExists)
         txn.execute(QStringLiteral("CREATE TABLE offline_sync_queue (entity TEXT, local_id INTEGER, revision INTEGER "
                                    "NOT NULL DEFAULT 1, baseline INTEGER NOT NULL DEFAULT 0, status TEXT NOT NULL "
                                    "DEFAULT 'pending')"));
-        InternalModuleStore::ensureTables(txn);
+        EsavaiSchema::ensureTables(txn);
     });
     EXPECT_EQ(triggers(), 9);
     // The bill made before the triggers has no row, and its edits add none.

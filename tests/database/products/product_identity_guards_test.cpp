@@ -1,6 +1,7 @@
 #include "database/products/product_consolidation_store.h"
 #include "database/products/product_identity_store.h"
 #include "database/schema/core_schema.h"
+#include "database/schema/product_record_schema.h"
 #include "database/schema/schema_migration.h"
 #include "database/schema/schema_open_pass.h"
 #include "database/sync/sync_fixture.h"
@@ -54,19 +55,19 @@ TEST(ProductIdentitySchema, RepeatsWithoutChangeAndAddsSerialGuardsOnceSerialsEx
     db->transaction([&](Transaction &txn) { CoreSchema::createSalesCoreTables(txn); });
     ASSERT_FALSE(db->tableExists(QStringLiteral("product_serials")));
 
-    db->transaction([&](Transaction &txn) { ProductConsolidationStore::ensureSchema(txn); });
+    db->transaction([&](Transaction &txn) { ProductRecordSchema::ensureConsolidation(txn); });
     EXPECT_EQ(aliasTriggers(*db), sorted(kWithoutSerials));
     const QString first = schemaText(*db);
     const qint64 changes = db->scalar(QStringLiteral("SELECT total_changes()")).toLongLong();
-    db->transaction([&](Transaction &txn) { ProductConsolidationStore::ensureSchema(txn); });
+    db->transaction([&](Transaction &txn) { ProductRecordSchema::ensureConsolidation(txn); });
     EXPECT_EQ(schemaText(*db), first);
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT total_changes()")).toLongLong(), changes);
 
     db->transaction([&](Transaction &txn) { CoreSchema::createProductSerialTable(txn); });
-    db->transaction([&](Transaction &txn) { ProductIdentityStore::ensureSchema(txn); });
+    db->transaction([&](Transaction &txn) { ProductRecordSchema::ensureIdentityAliases(txn); });
     EXPECT_EQ(aliasTriggers(*db), sorted(kAll));
     const QString withSerials = schemaText(*db);
-    db->transaction([&](Transaction &txn) { ProductIdentityStore::ensureSchema(txn); });
+    db->transaction([&](Transaction &txn) { ProductRecordSchema::ensureIdentityAliases(txn); });
     EXPECT_EQ(schemaText(*db), withSerials);
 }
 
@@ -88,7 +89,7 @@ TEST(ProductIdentitySchema, SerialTableRebuildKeepsTheGuards)
                                    "created_at TEXT)"));
         txn.execute(QStringLiteral("INSERT INTO products (id, name) VALUES (1, 'Camera'), (2, 'Camera old')"));
         txn.execute(QStringLiteral("INSERT INTO product_serials (product_id, serial_number) VALUES (1, 'SN-1')"));
-        ProductConsolidationStore::ensureSchema(txn);
+        ProductRecordSchema::ensureConsolidation(txn);
     });
     ASSERT_EQ(aliasTriggers(*db), sorted(kAll));
 

@@ -1,5 +1,6 @@
 #include "database/products/product_identity_store.h"
 #include "database/schema/core_schema.h"
+#include "database/schema/product_record_schema.h"
 #include "database/sqlite/database.h"
 #include "support/legacy_alias.h"
 #include "support/test_environment.h"
@@ -26,7 +27,7 @@ protected:
 
     void addAlias(qint64 source, qint64 canonical)
     {
-        db->transaction([&](Transaction &txn) { ProductIdentityStore::ensureSchema(txn); });
+        db->transaction([&](Transaction &txn) { ProductRecordSchema::ensureIdentityAliases(txn); });
         erp::test::execute(
             *db,
             QStringLiteral("INSERT INTO product_identity_aliases (source_product_id, canonical_product_id, "
@@ -57,7 +58,7 @@ TEST_F(ProductIdentityStoreTest, RefusesNonPositiveIdsWithOrWithoutAliasTable)
 {
     for (bool withTable : {false, true}) {
         if (withTable)
-            db->transaction([&](Transaction &txn) { ProductIdentityStore::ensureSchema(txn); });
+            db->transaction([&](Transaction &txn) { ProductRecordSchema::ensureIdentityAliases(txn); });
         for (qint64 id : {0, -3}) {
             EXPECT_EQ(failureOf([&] { ProductIdentityStore::stockOwner(*db, id); }),
                       QStringLiteral("Invalid product reference"))
@@ -127,9 +128,9 @@ TEST_F(ProductIdentityStoreTest, CombinesChangesPerOwnerInOrderOfFirstAppearance
 
 TEST_F(ProductIdentityStoreTest, EnsureSchemaIsRepeatable)
 {
-    db->transaction([&](Transaction &txn) { ProductIdentityStore::ensureSchema(txn); });
+    db->transaction([&](Transaction &txn) { ProductRecordSchema::ensureIdentityAliases(txn); });
     addAlias(5, 9);
-    db->transaction([&](Transaction &txn) { ProductIdentityStore::ensureSchema(txn); });
+    db->transaction([&](Transaction &txn) { ProductRecordSchema::ensureIdentityAliases(txn); });
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM product_identity_aliases")).toLongLong(), 1);
     EXPECT_EQ(db->tableColumns(QStringLiteral("product_identity_aliases")),
               (QStringList{QStringLiteral("source_product_id"), QStringLiteral("canonical_product_id"),

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace erp::test {
 namespace {
@@ -53,7 +54,7 @@ TEST_F(ProductMergeStoreTest, RefusesAPairThatIsNotTwoProductsOrAnActorNotSigned
                   QStringLiteral("Confirm two different products before merging."))
             << source << " " << target << " " << user;
     }
-    EXPECT_FALSE(db->tableExists(QStringLiteral("product_merge_requests")));
+    EXPECT_EQ(requestCount(), 0);
 }
 
 TEST_F(ProductMergeStoreTest, TwoQuietDuplicatesMergeOnceWithTheirEvidence)

@@ -5,6 +5,7 @@
 
 #include "database/customers/customer_entry_store.h"
 #include "database/products/product_identity_store.h"
+#include "database/schema/store_table_schema.h"
 #include "models/products/product.h"
 #include "utils/erp_error.h"
 
@@ -237,7 +238,7 @@ TEST_F(ProductRecordsTest, SerialMapTakesTheProductOfTheNewestPurchaseLine)
 
 TEST_F(ProductRecordsTest, BarcodeCheckUsesTheCompactBarcodeIndex)
 {
-    db().transaction([&](Transaction &txn) { CustomerEntryStore::ensureMasterIndexes(txn); });
+    db().transaction([&](Transaction &txn) { StoreTableSchema::ensureCustomerIndexes(txn); });
     db().transaction([](Transaction &txn) {
         for (int i = 0; i < 2000; ++i) {
             txn.insert(QStringLiteral("products"), {{QStringLiteral("name"), QStringLiteral("P%1").arg(i)},

@@ -1,6 +1,7 @@
 #include "database/products/product_identity_store.h"
 #include "database/purchases/purchase_edit_stock.h"
 #include "database/schema/core_schema.h"
+#include "database/schema/product_record_schema.h"
 #include "database/sqlite/database.h"
 #include "support/test_environment.h"
 #include "support/test_writes.h"
@@ -206,7 +207,7 @@ TEST_F(PurchaseEditStockTest, SwappedProductMovesBoth)
 TEST_F(PurchaseEditStockTest, AliasAndCanonicalProductShareOneStock)
 {
     addProduct(5, QStringLiteral("Widget (old)"), 0, 40.0);
-    db->transaction([&](Transaction &txn) { ProductIdentityStore::ensureSchema(txn); });
+    db->transaction([&](Transaction &txn) { ProductRecordSchema::ensureIdentityAliases(txn); });
     erp::test::execute(*db, QStringLiteral("INSERT INTO product_identity_aliases VALUES (5, 1, 'k', ?, '2026-04-01')"),
                        {QString(64, QLatin1Char('f'))});
     storeLine(1, 4);

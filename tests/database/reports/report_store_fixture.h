@@ -4,6 +4,7 @@
 // program writes them, for the report store tests.
 #include "database/reports/report_store.h"
 #include "database/returns/return_store.h"
+#include "database/schema/return_schema.h"
 #include "support/sales_fixture.h"
 
 #include <optional>
@@ -31,7 +32,7 @@ protected:
     {
         SalesDatabaseTest::SetUp();
         ReportStore::prepare(*db);
-        db->transaction([](Transaction &txn) { ReturnStore::ensureSchema(txn); });
+        db->transaction([](Transaction &txn) { ReturnSchema::ensure(txn); });
     }
 
     ReportFilter filter(const QString &branch, const QString &period, const QDate &from = {}, const QDate &to = {})

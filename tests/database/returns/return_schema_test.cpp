@@ -1,6 +1,7 @@
 #include "return_fixture.h"
 
 #include "database/returns/return_credit_store.h"
+#include "database/schema/return_schema.h"
 
 namespace erp::test {
 namespace {
@@ -160,7 +161,7 @@ TEST_F(ReturnSchemaTest, SyncOutboxGuardsHoldFrozenRequests)
 TEST_F(ReturnSchemaTest, EnsuringAgainLeavesOneCopyAndGuardsNewColumns)
 {
     const qint64 before = objects();
-    db->transaction([](Transaction &txn) { ReturnStore::ensureSchema(txn); });
+    db->transaction([](Transaction &txn) { ReturnSchema::ensure(txn); });
     EXPECT_EQ(objects(), before);
 
     const qint64 note = insertNote(QStringLiteral("note-key-posting-0004"), QStringLiteral("posted"));
@@ -190,7 +191,7 @@ TEST_F(ReturnSchemaTest, OldLinesGetBothCostColumns)
         execute(*db, QStringLiteral("INSERT INTO document_return_lines (return_id, source_item_id, quantity, snapshot, "
                                     "taxable_paise, cgst_paise, sgst_paise, igst_paise, total_paise, serial_ids) "
                                     "VALUES (1, 1, 1, '{}', 1, 0, 0, 0, 1, '[]')"));
-        db->transaction([](Transaction &txn) { ReturnStore::ensureSchema(txn); });
+        db->transaction([](Transaction &txn) { ReturnSchema::ensure(txn); });
         const Row line =
             db->rawQuery(QStringLiteral("SELECT cost_paise, cost_basis FROM document_return_lines")).first();
         EXPECT_TRUE(line.value(QStringLiteral("cost_paise")).isNull());

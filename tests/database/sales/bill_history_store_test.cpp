@@ -266,14 +266,23 @@ TEST_F(BillHistoryStoreTest, PagesFollowEachOtherWithoutOverlap)
 TEST_F(BillHistoryStoreTest, PaymentHistoryReadsOneBillsReceiptsAndOlderRows)
 {
     BillHistoryStore store(*db);
-    store.ensurePaymentHistoryTable();
-    EXPECT_EQ(db->tableColumns(QStringLiteral("payment_history")),
-              texts({"id", "bill_id", "bill_number", "payment_date", "payment_amount", "payment_mode", "notes",
-                     "created_at"}));
     const qint64 billId = addBill({.number = "GST-5", .advance = 700.0, .received = 700.0, .balance = 300.0});
     const qint64 other = addBill({.number = "GST-6"});
     addReceipt(billId, 200.0, QStringLiteral("2026-04-20T10:00:00.000"));
     addReceipt(other, 50.0);
+    // A file this program made has no payment_history: the receipt and the
+    // advance it does not cover, and reading never makes the table.
+    const Rows withoutHistory = store.getBillPaymentHistory(billId);
+    ASSERT_EQ(withoutHistory.size(), 2);
+    for (const Row &row : withoutHistory)
+        EXPECT_NE(row.value(QStringLiteral("payment_mode")).toString(), QStringLiteral("Bank"));
+    EXPECT_FALSE(db->tableExists(QStringLiteral("payment_history")));
+
+    // An older file keeps its payment_history in the layout it was made with.
+    execute(*db, QStringLiteral("CREATE TABLE payment_history (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                "bill_id INTEGER NOT NULL, bill_number TEXT NOT NULL, payment_date TEXT NOT NULL, "
+                                "payment_amount REAL NOT NULL DEFAULT 0, payment_mode TEXT NOT NULL DEFAULT 'Cash', "
+                                "notes TEXT, created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)"));
     insert(*db, QStringLiteral("payment_history"),
            map({{"bill_id", billId},
                 {"bill_number", QStringLiteral("GST-5")},

@@ -1,3 +1,4 @@
+#include "database/schema/store_table_schema.h"
 #include "database/service/service_job_card_credential_store.h"
 #include "schema_layout.h"
 #include "support/test_writes.h"
@@ -18,7 +19,7 @@ protected:
 
 TEST_F(CredentialStoreSchemaTest, CreatesTheTableWithItsKeyAndCategoryIndex)
 {
-    db->transaction([&](Transaction &txn) { ServiceJobCardCredentialStore::ensureSchemaFor(txn); });
+    db->transaction([&](Transaction &txn) { StoreTableSchema::ensureJobCardCredentials(txn); });
 
     test::expectLayout(
         *db,
@@ -51,7 +52,7 @@ TEST_F(CredentialStoreSchemaTest, OlderTableGainsTheCctvColumnsWithEmptyValues)
             "INSERT INTO service_job_card_credentials (job_card_id, job_card_number, category, password_encrypted) "
             "VALUES (4, 'JC-CCTV-004', 'CCTV', 'sealed');"));
 
-    db->transaction([&](Transaction &txn) { ServiceJobCardCredentialStore::ensureSchemaFor(txn); });
+    db->transaction([&](Transaction &txn) { StoreTableSchema::ensureJobCardCredentials(txn); });
 
     // The present column stays where it was; the two missing ones follow in their order.
     EXPECT_EQ(db->tableColumns(QStringLiteral("service_job_card_credentials")).mid(9),
@@ -67,11 +68,11 @@ TEST_F(CredentialStoreSchemaTest, OlderTableGainsTheCctvColumnsWithEmptyValues)
 
 TEST_F(CredentialStoreSchemaTest, RepeatingChangesNothing)
 {
-    db->transaction([&](Transaction &txn) { ServiceJobCardCredentialStore::ensureSchemaFor(txn); });
+    db->transaction([&](Transaction &txn) { StoreTableSchema::ensureJobCardCredentials(txn); });
     const QStringList schema = test::schemaOf(*db);
     const qint64 changes = test::totalChanges(*db);
 
-    db->transaction([&](Transaction &txn) { ServiceJobCardCredentialStore::ensureSchemaFor(txn); });
+    db->transaction([&](Transaction &txn) { StoreTableSchema::ensureJobCardCredentials(txn); });
 
     EXPECT_EQ(test::schemaOf(*db), schema);
     EXPECT_EQ(test::totalChanges(*db), changes);
@@ -81,11 +82,11 @@ TEST_F(CredentialStoreSchemaTest, AFailureReachesTheCallerAndTheNextCallRetries)
 {
     // Something else already holds the index's name, so the last step fails.
     erp::test::execute(*db, QStringLiteral("CREATE TABLE idx_service_job_card_credentials_category (x INTEGER)"));
-    EXPECT_THROW(db->transaction([&](Transaction &txn) { ServiceJobCardCredentialStore::ensureSchemaFor(txn); }),
+    EXPECT_THROW(db->transaction([&](Transaction &txn) { StoreTableSchema::ensureJobCardCredentials(txn); }),
                  DatabaseError);
 
     erp::test::execute(*db, QStringLiteral("DROP TABLE idx_service_job_card_credentials_category"));
-    db->transaction([&](Transaction &txn) { ServiceJobCardCredentialStore::ensureSchemaFor(txn); });
+    db->transaction([&](Transaction &txn) { StoreTableSchema::ensureJobCardCredentials(txn); });
     EXPECT_EQ(test::indexesOf(*db, QStringLiteral("service_job_card_credentials")),
               strings({"idx_service_job_card_credentials_category(category)"}));
 }

@@ -1,3 +1,4 @@
+#include "database/schema/trigram_index_schema.h"
 #include "database/service/service_job_card_list_store.h"
 #include "database/service/service_job_card_search_index.h"
 #include "database/service/service_job_card_store.h"
@@ -412,11 +413,11 @@ TEST_F(ServiceJobCardListStoreTest, AnOlderFileIsSearchedBeforeAndAfterItsIndexI
         EXPECT_EQ(early.getServiceJobCardListing(query).ids, byRules(query).ids) << search.toStdString();
     }
 
-    db->transaction([](Transaction &txn) { ServiceJobCardSearchIndex::ensureSchema(txn); });
+    db->transaction([](Transaction &txn) { TrigramIndexSchema::ensure(txn, ServiceJobCardSearchIndex::index()); });
     ASSERT_TRUE(ServiceJobCardSearchIndex::exists(*db));
     EXPECT_GT(expectSearchesAsRules(searches, "index built at open"), 3);
     // Opening again builds nothing twice.
-    db->transaction([](Transaction &txn) { ServiceJobCardSearchIndex::ensureSchema(txn); });
+    db->transaction([](Transaction &txn) { TrigramIndexSchema::ensure(txn, ServiceJobCardSearchIndex::index()); });
     EXPECT_GT(expectSearchesAsRules(searches, "opened again"), 3);
     // And the triggers came with it.
     const qint64 id = card(QStringLiteral("JC-NEW"), QStringLiteral("Checking"), QStringLiteral("2026-05-06T10:00:00"),

@@ -1,3 +1,4 @@
+#include "database/schema/offline_sync_schema.h"
 #include "database/sync/offline_sync_status_tally.h"
 #include "database/sync/sync_dependency_pending.h"
 #include "sync_fixture.h"
@@ -218,7 +219,7 @@ TEST_F(OutboxQueueTest, TheStatusTallyAgreesWithCountingTheQueue)
     // A file without the tally is counted, and gets it back whole.
     exec(QStringLiteral("DROP TABLE offline_sync_status_tally"));
     EXPECT_EQ(OfflineSyncStore(*db).counts(), counted());
-    db->transaction([](Transaction &txn) { OfflineSyncStatusTally::ensureSchema(txn); });
+    db->transaction([](Transaction &txn) { OfflineSyncSchema::ensureStatusTally(txn); });
     agree("rebuilt");
     queue(QStringLiteral("expense"), 9, 0, QStringLiteral("review"));
     agree("after the rebuild");

@@ -1,6 +1,6 @@
 #include "database/schema/core_schema.h"
+#include "database/schema/offline_sync_triggers.h"
 #include "database/schema/schema_migration.h"
-#include "database/sync/offline_sync_triggers.h"
 #include "database/sync/sync_entity_map.h"
 #include "support/database_fixtures.h"
 #include "sync_fixture.h"

@@ -1,3 +1,4 @@
+#include "database/schema/return_schema.h"
 #include "database/sync/return_download_store.h"
 #include "database/sync/return_sync_store.h"
 #include "database/sync/sync_review_list.h"
@@ -14,8 +15,8 @@ protected:
     {
         SyncFixture::SetUp();
         db->transaction([](Transaction &txn) {
-            ReturnSyncStore::ensureMessageTable(txn);
-            ReturnDownloadStore::ensureSchema(txn);
+            ReturnSchema::createSyncMessages(txn);
+            ReturnSchema::ensureSync(txn);
         });
     }
 

@@ -2,6 +2,7 @@
 #include "models/server/v9_display_text.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace erp {
 namespace {

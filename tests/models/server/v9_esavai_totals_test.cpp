@@ -1,6 +1,7 @@
 #include "models/server/v9_esavai_totals.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace erp {
 namespace {

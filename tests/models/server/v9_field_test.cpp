@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <nlohmann/json.hpp>
 
 namespace erp {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database/accounts/account_movement_store.h"
-#include "database/esavai/internal_module_store.h"
+#include "database/schema/esavai_schema.h"
 #include "pages/accounts/accounts_dashboard_page.h"
 #include "support/modal_dialog_driver.h"
 #include "support/session_fixture.h"
@@ -38,7 +38,7 @@ protected:
     {
         SessionFixture::SetUp();
         session = makeSession(store, [] { return kNow; });
-        InternalModuleStore::ensureTables(*db);
+        EsavaiSchema::ensureTables(*db);
         for (const QString &branch : {kHead, kOther}) {
             if (db->scalar(QStringLiteral("SELECT COUNT(*) FROM company_branches WHERE branch_name = ?"), {branch})
                     .toInt() == 0)

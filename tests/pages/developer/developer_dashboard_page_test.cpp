@@ -4,8 +4,8 @@
 #include "database/developer/developer_sale_store.h"
 #include "database/esavai/internal_bill_edit_store.h"
 #include "database/esavai/internal_customer_store.h"
-#include "database/esavai/internal_module_store.h"
 #include "database/esavai/internal_receipts.h"
+#include "database/schema/esavai_schema.h"
 #include "pages/developer/dev_customer_picker.h"
 #include "pages/developer/developer_crm_panel.h"
 #include "pages/developer/developer_dashboard_page.h"
@@ -45,7 +45,7 @@ protected:
     {
         SessionFixture::SetUp();
         signInAdmin();
-        db->transaction([](Transaction &txn) { InternalModuleStore::ensureTables(txn); });
+        db->transaction([](Transaction &txn) { EsavaiSchema::ensureTables(txn); });
     }
     void TearDown() override
     {

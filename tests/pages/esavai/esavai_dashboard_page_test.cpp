@@ -1,6 +1,6 @@
 #include "database/esavai/esavai_bill_store.h"
 #include "database/esavai/esavai_expense_store.h"
-#include "database/esavai/internal_module_store.h"
+#include "database/schema/esavai_schema.h"
 #include "pages/esavai/esavai_bill_form.h"
 #include "pages/esavai/esavai_dashboard_page.h"
 #include "pages/esavai/esavai_panels.h"
@@ -62,7 +62,7 @@ protected:
     {
         SessionFixture::SetUp();
         signInAdmin();
-        db->transaction([](Transaction &txn) { InternalModuleStore::ensureTables(txn); });
+        db->transaction([](Transaction &txn) { EsavaiSchema::ensureTables(txn); });
         page = std::make_unique<EsavaiDashboardPage>(*session, *db);
         page->resize(1280, 720);
         page->show();

@@ -8,6 +8,7 @@
 #include "database/reports/report_store.h"
 #include "database/returns/return_store.h"
 #include "database/schema/core_schema.h"
+#include "database/schema/return_schema.h"
 #include "support/return_note_rows.h"
 #include "widgets/live_data_refresh_state.h"
 
@@ -128,7 +129,7 @@ protected:
     qint64 postedReturn(const QString &kind, qint64 sourceId, qint64 totalPaise, qint64 taxPaise,
                         const QVariant &costPaise, const QString &snapshot)
     {
-        db->transaction([](Transaction &txn) { ReturnStore::ensureSchema(txn); });
+        db->transaction([](Transaction &txn) { ReturnSchema::ensure(txn); });
         const qint64 note = insertReturnNote(*db, QStringLiteral("k-%1").arg(sourceId) + kind, totalPaise - 1000,
                                              {{QStringLiteral("kind"), kind},
                                               {QStringLiteral("source_id"), sourceId},
@@ -313,7 +314,7 @@ TEST_F(ReportsPageTest, CustomDatesMoveTogetherAndNarrowFiltersStack)
 
 TEST_F(ReportsPageTest, ReturnWithoutCostWarnsAndAFailedLoadShowsOnlyTheError)
 {
-    db->transaction([](Transaction &txn) { ReturnStore::ensureSchema(txn); });
+    db->transaction([](Transaction &txn) { ReturnSchema::ensure(txn); });
     bill(customer(QStringLiteral("Asha")), QStringLiteral("2025-03-11"), 2000.0);
     const qint64 note = insertReturnNote(*db, QStringLiteral("k1"), 0,
                                          {{QStringLiteral("branch"), QStringLiteral("North")},

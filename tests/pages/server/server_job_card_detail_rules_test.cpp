@@ -1,6 +1,7 @@
 #include "pages/server/server_job_card_detail_rules.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace erp::test {
 namespace {

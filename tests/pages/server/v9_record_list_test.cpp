@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace erp::test {
 namespace {

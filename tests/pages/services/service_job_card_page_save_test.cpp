@@ -1,5 +1,6 @@
 #include "pages/services/job_card_form_fixture.h"
 
+#include "database/schema/store_table_schema.h"
 #include "database/service/service_job_card_credential_store.h"
 #include "models/service/job_card_confirmation_message.h"
 #include "services/service/job_card_credential_cipher.h"
@@ -203,7 +204,9 @@ TEST_F(JobCardFormSaveTest, AFailedLoginWriteKeepsTheCardAndTheRetryUpdatesIt)
     ASSERT_TRUE(form->heldJobCard().has_value());
     EXPECT_EQ(test::child<QPushButton>(form, "saveJobCard")->text(), QStringLiteral("UPDATE JOB CARD"));
 
+    // The table back as every open makes it.
     execute(*db, QStringLiteral("DROP VIEW service_job_card_credentials"));
+    db->transaction([](Transaction &txn) { StoreTableSchema::ensureJobCardCredentials(txn); });
     save(form);
     EXPECT_EQ(notice(form), QStringLiteral("Job Card JC-CCTV001 updated successfully."));
     EXPECT_EQ(cards(), 1);

@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace erp::test {
 namespace {

@@ -11,6 +11,7 @@
 #include <QtGlobal>
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace erp {
 

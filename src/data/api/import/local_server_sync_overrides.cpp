@@ -15,6 +15,7 @@
 #ifdef Q_OS_WIN
 #include <io.h>
 #else
+#include <nlohmann/json.hpp>
 #include <unistd.h>
 #endif
 

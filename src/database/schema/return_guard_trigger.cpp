@@ -1,4 +1,4 @@
-#include "database/returns/return_guard_trigger.h"
+#include "database/schema/return_guard_trigger.h"
 
 #include <QStringList>
 

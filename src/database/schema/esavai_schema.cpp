@@ -1,14 +1,40 @@
-#include "database/esavai/internal_module_store.h"
+#include "database/schema/esavai_schema.h"
 
 #include "database/accounts/money_ledger.h"
-
-#include "database/esavai/esavai_upload_store.h"
 #include "database/sqlite/database.h"
 #include "database/sqlite/sql_executor.h"
 
+#include <QList>
+#include <QSet>
+
 namespace erp {
 
-void InternalModuleStore::ensureTables(SqlExecutor &db)
+namespace {
+
+const char *const kSilent = "(SELECT applying_download FROM offline_sync_meta WHERE id=1)=0";
+const char *const kReceipt = "BETWEEN -1999999999 AND -1000000001";
+
+// Back to pending after a local change; a row a person must look at keeps
+// its status and only counts the change.
+QString repend(const QString &billId)
+{
+    return QStringLiteral("UPDATE offline_sync_queue SET revision = revision + 1, "
+                          "status = CASE WHEN status IN ('review','conflict') THEN status ELSE 'pending' END "
+                          "WHERE entity = 'esavai' AND local_id = ") +
+           billId + QLatin1Char(';');
+}
+
+struct Trigger {
+    const char *name;
+    const char *table;
+    const char *event;
+    QString when;
+    QString body;
+};
+
+} // namespace
+
+void EsavaiSchema::ensureTables(SqlExecutor &db)
 {
     static const char *const statements[] = {
         "CREATE TABLE IF NOT EXISTS esavai_bills ("
@@ -133,15 +159,83 @@ void InternalModuleStore::ensureTables(SqlExecutor &db)
     };
     for (const char *statement : statements)
         db.execute(QString::fromLatin1(statement));
-    EsavaiUploadStore::ensureSchema(db);
+    ensureUploadTriggers(db);
 }
 
-void InternalModuleStore::ensureTables(Database &database)
+void EsavaiSchema::ensureTables(Database &database)
 {
     if (database.tableExists(QStringLiteral("esavai_bills")) &&
         database.tableExists(QStringLiteral("developer_licenses")))
         return;
     database.transaction(MoneyLedger::settledAfter([](Transaction &txn) { ensureTables(txn); }));
+}
+
+void EsavaiSchema::ensureUploadTriggers(SqlExecutor &db)
+{
+    for (const char *table :
+         {"esavai_bills", "esavai_bill_items", "customer_payments", "offline_sync_meta", "offline_sync_queue"}) {
+        if (!db.tableExists(QLatin1String(table)))
+            return;
+    }
+    if (!db.columnSet(QStringLiteral("offline_sync_meta")).contains(QStringLiteral("applying_download")))
+        return;
+
+    const QString receiptBill = QStringLiteral("(-%1.bill_id - 1000000000)");
+    const QString isReceipt = QStringLiteral(" AND %1.bill_id ") + QLatin1String(kReceipt);
+    const QList<Trigger> triggers = {
+        {"live_esavai_insert",
+         "esavai_bills",
+         "INSERT",
+         {},
+         QStringLiteral("INSERT INTO offline_sync_queue(entity, local_id, baseline) VALUES('esavai', NEW.id, 0);")},
+        {"live_esavai_update", "esavai_bills", "UPDATE", {}, repend(QStringLiteral("NEW.id"))},
+        {"live_esavai_delete",
+         "esavai_bills",
+         "DELETE",
+         {},
+         QStringLiteral("UPDATE offline_sync_queue SET revision = revision + 1, status = 'review' "
+                        "WHERE entity = 'esavai' AND local_id = OLD.id;")},
+        {"live_esavai_items_insert", "esavai_bill_items", "INSERT", {}, repend(QStringLiteral("NEW.bill_id"))},
+        {"live_esavai_items_update", "esavai_bill_items", "UPDATE", {}, repend(QStringLiteral("NEW.bill_id"))},
+        {"live_esavai_items_delete", "esavai_bill_items", "DELETE", {}, repend(QStringLiteral("OLD.bill_id"))},
+        {"live_esavai_receipts_insert", "customer_payments", "INSERT", isReceipt.arg(QStringLiteral("NEW")),
+         repend(receiptBill.arg(QStringLiteral("NEW")))},
+        {"live_esavai_receipts_update", "customer_payments", "UPDATE", isReceipt.arg(QStringLiteral("NEW")),
+         repend(receiptBill.arg(QStringLiteral("NEW")))},
+        {"live_esavai_receipts_delete", "customer_payments", "DELETE", isReceipt.arg(QStringLiteral("OLD")),
+         repend(receiptBill.arg(QStringLiteral("OLD")))},
+    };
+    QSet<QString> existing;
+    for (const QVariantMap &row : db.rawQuery(
+             QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'live_esavai_%'")))
+        existing.insert(row.value(QStringLiteral("name")).toString());
+    for (const Trigger &trigger : triggers) {
+        if (existing.contains(QLatin1String(trigger.name)))
+            continue;
+        db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER %2 ON %3 FOR EACH ROW WHEN %4%5 BEGIN %6 END")
+                       .arg(QLatin1String(trigger.name), QLatin1String(trigger.event), QLatin1String(trigger.table),
+                            QLatin1String(kSilent), trigger.when, trigger.body));
+    }
+}
+
+void EsavaiSchema::ensureDownloadMap(SqlExecutor &db)
+{
+    ensureTables(db);
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS esavai_download_map ("
+                              "server_id INTEGER PRIMARY KEY, "
+                              "local_id INTEGER NOT NULL UNIQUE REFERENCES esavai_bills(id), "
+                              "source_version TEXT NOT NULL, "
+                              "download_proof TEXT NOT NULL)"));
+    const QSet<QString> columns = db.columnSet(QStringLiteral("esavai_download_map"));
+    if (!columns.contains(QStringLiteral("local_hash")))
+        db.execute(QStringLiteral("ALTER TABLE esavai_download_map ADD COLUMN local_hash TEXT"));
+    if (!columns.contains(QStringLiteral("download_historical")))
+        db.execute(QStringLiteral(
+            "ALTER TABLE esavai_download_map ADD COLUMN download_historical INTEGER NOT NULL DEFAULT 1"));
+    db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS esavai_mapping_identity_frozen "
+                              "BEFORE UPDATE OF server_id, local_id ON esavai_download_map "
+                              "WHEN NEW.server_id IS NOT OLD.server_id OR NEW.local_id IS NOT OLD.local_id "
+                              "BEGIN SELECT RAISE(ABORT, 'E-Sevai source identity is immutable'); END"));
 }
 
 } // namespace erp

@@ -1,4 +1,4 @@
-#include "database/sync/download_apply_indexes.h"
+#include "database/schema/download_apply_indexes.h"
 
 #include "database/sqlite/sql_executor.h"
 #include "database/sync/identity_collision_check.h"

@@ -1,6 +1,7 @@
-#include "database/returns/return_credit_store.h"
-#include "database/returns/return_guard_trigger.h"
-#include "database/returns/return_store.h"
+#include "database/schema/return_schema.h"
+
+#include "database/schema/return_guard_trigger.h"
+#include "database/sqlite/sql_executor.h"
 
 namespace erp {
 
@@ -75,7 +76,7 @@ void createLineGuards(SqlExecutor &db)
 
 } // namespace
 
-void ReturnStore::ensureSchema(SqlExecutor &db)
+void ReturnSchema::ensure(SqlExecutor &db)
 {
     createServerCosts(db);
     createNoteTables(db);
@@ -98,7 +99,29 @@ void ReturnStore::ensureSchema(SqlExecutor &db)
                                QStringLiteral("sync_status"), QStringLiteral("OLD.state='posted'"),
                                QStringLiteral("Posted return notes cannot be edited"));
     createLineGuards(db);
-    ReturnCreditStore::ensureSchema(db);
+    createCreditAllocations(db);
+    ensureSync(db);
+}
+
+void ReturnSchema::createCreditAllocations(SqlExecutor &db)
+{
+    db.execute(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS return_credit_allocations ("
+        "id INTEGER PRIMARY KEY AUTOINCREMENT, request_key TEXT NOT NULL UNIQUE, request_body TEXT NOT NULL, "
+        "return_id INTEGER NOT NULL REFERENCES document_returns(id), "
+        "kind TEXT NOT NULL CHECK(kind IN ('sale','purchase')), target_id INTEGER NOT NULL, "
+        "party_id INTEGER NOT NULL, branch TEXT NOT NULL, amount_paise INTEGER NOT NULL CHECK(amount_paise>0), "
+        "allocation_date TEXT NOT NULL, actor_id INTEGER NOT NULL, sync_status TEXT NOT NULL DEFAULT 'pending')"));
+    db.execute(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS idx_return_credit_target ON return_credit_allocations(kind,target_id)"));
+    db.execute(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_return_credit_source ON return_credit_allocations(return_id)"));
+    db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS return_credit_no_delete BEFORE DELETE ON "
+                              "return_credit_allocations "
+                              "BEGIN SELECT RAISE(ABORT, 'Credit allocations cannot be deleted'); END"));
+    ReturnGuardTrigger::ensure(db, QStringLiteral("return_credit_immutable"),
+                               QStringLiteral("return_credit_allocations"), QStringLiteral("sync_status"), QString(),
+                               QStringLiteral("Credit allocations cannot be edited"));
 }
 
 } // namespace erp

@@ -1,4 +1,4 @@
-#include "database/sync/offline_sync_triggers.h"
+#include "database/schema/offline_sync_triggers.h"
 
 #include "database/sqlite/sql_executor.h"
 #include "database/sync/sync_entity_map.h"

@@ -1,0 +1,61 @@
+# Fails when a table, index, trigger or view is created in src/ outside
+# src/database/schema: a store never makes the tables it reads and writes, so
+# every file has one layout however its stores were used. A TEMP table a
+# read builds for itself is not part of the file and may stay where it is used.
+#   cmake -DSOURCE=<src folder> -P schema_home_check.cmake
+cmake_policy(SET CMP0007 NEW)
+# Files that still create one, each with why (no semicolon in a reason). The
+# check fails on a listed file that no longer does, so the list cannot go stale.
+set(exceptions
+    "database/accounts/money_ledger.cpp" "the kept account money makes its marking triggers again when settle() meets a money table made after them, and drops and makes its indexes around a full rebuild (restore, check repair, change of zone)")
+
+set(statement "CREATE[ \t]+(UNIQUE[ \t]+)?(TABLE|INDEX|TRIGGER|VIEW|VIRTUAL[ \t]+TABLE)[ \t\"]")
+file(GLOB_RECURSE files "${SOURCE}/*.h" "${SOURCE}/*.cpp")
+if(NOT files)
+    message(FATAL_ERROR "No sources under ${SOURCE}")
+endif()
+set(listed "")
+list(LENGTH exceptions count)
+math(EXPR last "${count} - 1")
+foreach(index RANGE 0 ${last} 2)
+    list(GET exceptions ${index} path)
+    list(APPEND listed "${path}")
+endforeach()
+
+set(problems "")
+set(seen "")
+foreach(file IN LISTS files)
+    file(RELATIVE_PATH shown "${SOURCE}" "${file}")
+    if(shown MATCHES "^database/schema/")
+        continue()
+    endif()
+    file(STRINGS "${file}" lines REGEX "${statement}")
+    if(NOT lines)
+        continue()
+    endif()
+    list(FIND listed "${shown}" found)
+    if(found GREATER -1)
+        list(APPEND seen "${shown}")
+        continue()
+    endif()
+    # A line holding a semicolon comes in pieces; the piece with the
+    # statement is enough to find it.
+    foreach(line IN LISTS lines)
+        string(STRIP "${line}" line)
+        if(line MATCHES "${statement}")
+            list(APPEND problems "src/${shown}: ${line}")
+        endif()
+    endforeach()
+endforeach()
+foreach(path IN LISTS listed)
+    list(FIND seen "${path}" found)
+    if(found EQUAL -1)
+        list(APPEND problems "exception src/${path} creates nothing any more: remove it from the list")
+    endif()
+endforeach()
+
+if(problems)
+    list(JOIN problems "\n" shown)
+    message(FATAL_ERROR "Schema made outside src/database/schema:\n${shown}")
+endif()
+message(STATUS "every table, index, trigger and view of the file is made in src/database/schema")
