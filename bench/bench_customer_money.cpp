@@ -196,17 +196,49 @@ int main(int argc, char **argv)
     const qint64 busiest =
         db.scalar(QStringLiteral("SELECT customer_id FROM bills GROUP BY customer_id ORDER BY COUNT(*) DESC LIMIT 1"))
             .toLongLong();
-    std::vector<double> busiestRecount;
+    std::vector<double> busiestRecount, busiestKept, busiestUnkept, busiestSettle;
     for (int run = 0; run < runs; ++run) {
         db.transaction([&](Transaction &txn) {
             busiestRecount.push_back(benchMillis([&] { PartyBalanceLedger::customersChanged(txn, {busiest}); }));
+        });
+    }
+    // A receipt of that customer as a write makes it: the commit counts
+    // again only the bill it names and adds up the customer's kept bills.
+    const qint64 busiestBill =
+        db.scalar(QStringLiteral("SELECT MAX(id) FROM bills WHERE customer_id = ?"), {busiest}).toLongLong();
+    for (int run = 0; run < runs; ++run) {
+        CustomerPaymentStore::Payment payment;
+        payment.branch = QStringLiteral("Head Office");
+        payment.customerId = busiest;
+        payment.financialYear = QStringLiteral("2026-27");
+        payment.paymentDate = QStringLiteral("2026-12-04");
+        payment.amount = 1.0;
+        payment.paymentMode = QStringLiteral("UPI");
+        payments.insertCustomerPayment(payment);
+        db.setBeforeCommit({});
+        busiestUnkept.push_back(benchMillis([&] { payments.insertCustomerPayment(payment); }));
+        PartyBalanceLedger::attach(db);
+        busiestKept.push_back(benchMillis([&] { payments.insertCustomerPayment(payment); }));
+        db.transaction([&](Transaction &txn) {
+            txn.insert(QStringLiteral("customer_payments"),
+                       {{QStringLiteral("receipt_number"), QStringLiteral("BENCH-BUSY-%1").arg(run)},
+                        {QStringLiteral("customer_id"), busiest},
+                        {QStringLiteral("bill_id"), busiestBill},
+                        {QStringLiteral("payment_date"), QStringLiteral("2026-12-04")},
+                        {QStringLiteral("amount"), 1.0}});
+            busiestSettle.push_back(benchMillis([&] { PartyBalanceLedger::settle(txn); }));
         });
     }
     benchReport("receipt on a bill", receipt);
     benchReport("receipt on account, balances recounted", keptReceipt);
     benchReport("receipt on account, balances not recounted", unkeptReceipt);
     benchReport("  the recount of one customer's balance alone", recount);
-    benchReport("  the recount of the customer with the most bills", busiestRecount);
+    benchReport("  the whole recount of the customer with the most bills", busiestRecount);
+    std::printf("  (customer %lld, %lld bills)\n", static_cast<long long>(busiest),
+                db.scalar(QStringLiteral("SELECT COUNT(*) FROM bills WHERE customer_id = ?"), {busiest}).toLongLong());
+    benchReport("receipt on account of that customer, balances kept", busiestKept);
+    benchReport("receipt on account of that customer, balances not kept", busiestUnkept);
+    benchReport("  a receipt on one of its bills: the commit's recount alone", busiestSettle);
     benchReport("deletion of that receipt", deletion);
     benchReport("advance voucher", voucher);
     benchReport("advance applied to an invoice", apply);

@@ -1,8 +1,9 @@
 // Measures the dashboard's load on a copy of the five-year data set: what
-// the overview reads on the UI thread (month figures, sales target, customer
-// due) on a fresh connection, when nothing changed and right after a receipt
-// is written; and the first open of the copy, whose version step fills the
-// kept customer and supplier balances.
+// the overview reads on the UI thread (month figures from the kept month
+// totals, sales target, customer due) on a fresh connection, when nothing
+// changed and right after a receipt is written; and the first open of the
+// copy, whose version step fills the kept customer and supplier balances,
+// the bills' open-from months and the month totals.
 //
 // Usage: bench_dashboard [folder] [--runs N]   (run generate_dataset first)
 #include "bench_data_copy.h"
@@ -11,7 +12,9 @@
 #include "database/customers/party_balance_check.h"
 #include "database/customers/party_balance_ledger.h"
 #include "database/dashboard/dashboard_figures_store.h"
+#include "database/dashboard/dashboard_month_totals.h"
 #include "database/database_helper.h"
+#include "database/purchases/supplier_bill_dues.h"
 #include "database/schema/dashboard_indexes.h"
 #include "models/customers/customer_due_total.h"
 #include "models/dashboard/business_dashboard_snapshot.h"
@@ -73,6 +76,10 @@ int main(int argc, char **argv)
     // open also checks the copied file whole).
     std::printf("Customer and supplier balances counted afresh (the backfill): %.1f ms\n",
                 benchMillis([&] { db.transaction([](Transaction &txn) { PartyBalanceLedger::rebuild(txn); }); }));
+    std::printf("  of which each purchase bill's open-from month: %.1f ms\n",
+                benchMillis([&] { db.transaction([](Transaction &txn) { SupplierBillDues::write(txn, nullptr); }); }));
+    std::printf("  of which the month totals of sales and receipts: %.1f ms\n",
+                benchMillis([&] { db.transaction([](Transaction &txn) { DashboardMonthTotals::rebuild(txn); }); }));
     const QStringList differences = PartyBalanceCheck::differences(db);
     std::printf("Kept balances that differ from a recount of the base rows: %lld\n",
                 static_cast<long long>(differences.size()));

@@ -127,7 +127,20 @@ int main(int argc, char **argv)
         writes.scalar(QStringLiteral("PRAGMA journal_mode = WAL"));
         writes.execute(QStringLiteral("PRAGMA synchronous = FULL"));
     });
+    // And, as the program's live connection, leaves copying the log into
+    // the file to a thread of its own.
+    db->checkpointInBackground();
+    // Every row of the four streams synced under its own id: the data set
+    // keeps no outbox, and a changed row applies only over a proven mapping.
     db->transaction([](Transaction &txn) {
+        for (const auto &[entity, table] : {std::pair{"customer", "customers"}, std::pair{"product", "products"},
+                                            std::pair{"sale", "bills"}, std::pair{"payment", "customer_payments"}}) {
+            txn.execute(
+                QStringLiteral("INSERT OR REPLACE INTO offline_sync_queue (entity, local_id, status, server_id, "
+                               "server_version, baseline) SELECT ?, id, 'synced', id, 'bench', 0 FROM %1")
+                    .arg(QString::fromLatin1(table)),
+                {QString::fromLatin1(entity)});
+        }
         txn.execute(QStringLiteral("UPDATE offline_sync_queue SET status = 'synced', server_id = local_id, "
                                    "server_version = 'bench', baseline = 0, inflight = NULL"));
     });

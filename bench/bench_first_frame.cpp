@@ -21,6 +21,7 @@
 #include "database/database_helper.h"
 #include "database/sqlite/transaction.h"
 #include "database/users/user_store.h"
+#include "models/users/password_hasher.h"
 #include "platform/private_files.h"
 #include "platform/window_bridge.h"
 #include "widgets/host_window.h"
@@ -459,10 +460,19 @@ int main(int argc, char **argv)
         afterKill.push_back(*run);
     }
 
+    // The goal of the sign-in is the password hash's own time and 300 ms:
+    // the hash as the program runs it for the administrator's stored form.
+    std::vector<double> hashes;
+    const QString salt = PasswordHasher::generateSalt();
+    const QString stored = PasswordHasher::hash(kPassword, salt);
+    for (int i = 0; i < runs; ++i)
+        hashes.push_back(benchMillis([&] { PasswordHasher::verify(stored, kPassword, salt); }));
+
     std::printf("\nClean close, then start (%d runs):\n", runs);
     report("start -> first window", clean, "start", "first_window");
     report("start -> sign-in possible", clean, "start", "sign_in_possible");
     report("sign-in -> first page frame", clean, "sign_in_clicked", "page_frame");
+    benchReport("  the password hash alone", hashes);
     report("close -> window hidden", clean, "close_confirmed", "window_hidden");
     report("close -> process ended", clean, "close_confirmed", "end");
     qint64 mostThreads = 0, mostConnections = 0;

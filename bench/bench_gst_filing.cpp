@@ -1,8 +1,9 @@
 // Measures the GST filing assistant on the five-year data set: the period's
 // rows read in SQL and every derived value (registers, totals, HSN rows,
 // issues, the 2B reconciliation, the overview) for a month, a quarter, a
-// year and all periods; then the page itself, a reload with the overview
-// drawn, on a month.
+// year and all periods; then the page itself on a month, a quarter and a
+// year: a reload with the overview drawn, how long the window's thread was
+// held meanwhile, and the tab switches.
 //
 // Usage: bench_gst_filing [folder] [--runs N]   (run generate_dataset first;
 // it works on a copy, and adds the GST rows of bench_gst_data.h to a data set
@@ -17,8 +18,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QThread>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 using namespace erp;
@@ -78,7 +82,9 @@ int main(int argc, char **argv)
                               {"Quarter", quarter},
                               {"Year (custom range)", year},
                               {"All", all}};
-    const GstFilingStore store(db);
+    // Read as the page reads: on a read pool's kind of connection.
+    const std::unique_ptr<Database> poolConnection = Database::open(db.path(), Database::OpenMode::OneThreadReadOnly);
+    const GstFilingStore store(*poolConnection);
     quint64 version = 0;
     for (const Period &period : periods) {
         std::vector<double> reads;
@@ -107,27 +113,73 @@ int main(int argc, char **argv)
                     static_cast<long long>(touched));
     }
 
-    // The page on a month: a reload and the overview drawn again.
+    // The page on a month, a quarter and a year: a reload until the overview
+    // shows, the longest the window's thread was held by one event batch
+    // meanwhile (the rows are read and derived on the read pool), then each
+    // tab switch (the first builds the tab, the second only shows it).
     SessionContext session(nullptr, [today] { return QDateTime(today, QTime(12, 0)); });
     if (!signInBenchAdmin(helper, session))
         return 1;
     GstFilingPage page(session, db);
     page.resize(1280, 720);
     page.show();
-    const auto settle = [&page] {
+    double held = 0;
+    const auto settle = [&page, &held] {
         QElapsedTimer clock;
         clock.start();
-        while (page.isLoading() && clock.elapsed() < 60000)
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        do {
+            QElapsedTimer step;
+            step.start();
+            QApplication::processEvents(QEventLoop::AllEvents);
+            held = std::max(held, double(step.nsecsElapsed()) / 1e6);
+            // The read runs on the pool: the window's thread waits as an
+            // idle window does, leaving the cores to it.
+            if (page.isLoading())
+                QThread::usleep(200);
+        } while (page.isLoading() && clock.elapsed() < 60000);
     };
     settle();
-    std::vector<double> reloads;
-    for (int i = 0; i < runs; ++i) {
-        reloads.push_back(benchMillis([&] {
-            page.load();
-            settle();
-        }));
+    struct PagePeriod {
+        const char *name;
+        std::function<void()> choose;
+    };
+    const PagePeriod pagePeriods[] = {{"month", [&] { page.choosePeriod(QStringLiteral("Month")); }},
+                                      {"quarter", [&] { page.choosePeriod(QStringLiteral("Quarter")); }},
+                                      {"year", [&] {
+                                           page.choosePeriod(QStringLiteral("Custom"));
+                                           page.pickCustomFrom(QDate(today.year(), 1, 1));
+                                           page.pickCustomTo(QDate(today.year(), 12, 31));
+                                       }}};
+    for (const PagePeriod &period : pagePeriods) {
+        page.chooseTab(0);
+        period.choose();
+        settle();
+        std::vector<double> reloads;
+        std::vector<double> holds;
+        for (int i = 0; i < runs; ++i) {
+            held = 0;
+            reloads.push_back(benchMillis([&] {
+                page.load();
+                settle();
+            }));
+            holds.push_back(held);
+        }
+        const QByteArray name = QByteArray("GST page ") + period.name;
+        benchReport((name + " reload until the overview shows").constData(), reloads);
+        benchReport((name + " longest hold of the window's thread during it").constData(), holds);
+        std::vector<double> firstSwitches;
+        std::vector<double> againSwitches;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int tab = 1; tab <= GstFilingPage::tabTitles().size(); ++tab) {
+                const int index = tab % int(GstFilingPage::tabTitles().size());
+                (pass == 0 ? firstSwitches : againSwitches).push_back(benchMillis([&] {
+                    page.chooseTab(index);
+                    QApplication::processEvents(QEventLoop::AllEvents);
+                }));
+            }
+        }
+        benchReport((name + " tab switch building the tab").constData(), firstSwitches);
+        benchReport((name + " tab switch back to a built tab").constData(), againSwitches);
     }
-    benchReport("GST page reload (month, overview drawn)", reloads);
     return 0;
 }

@@ -3,6 +3,9 @@
 // and reconciled with a year's purchases), the three exports for a year
 // (sales CSV, six-sheet workbook, PDF) and the PDF for a month. The derived
 // values are computed before the clock starts, as the page has them memoised.
+// Then the page's own year exports: how long the workbook and the PDF take to
+// reach the save dialog, and the longest the window's thread was held
+// meanwhile (they are made on the read pool).
 //
 // Usage: bench_gst_papers [folder] [--runs N]   (works on a copy; adds the
 // GST rows of bench_gst_data.h when the data set has none)
@@ -12,13 +15,18 @@
 
 #include "database/gst/gst_filing_store.h"
 #include "models/gst/gst_filing_view.h"
+#include "pages/gst/gst_filing_page.h"
+#include "platform/file_dialogs.h"
 #include "services/printing/gst_filing_papers.h"
 #include "services/printing/gst_filing_pdf.h"
 #include "services/printing/xlsx_workbook_writer.h"
 #include "services/spreadsheet/gst_two_b_file.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -50,6 +58,19 @@ QList<XlsxWorkbookWriter::SheetRow> statementRows(const GstPurchaseRegister &pur
     return rows;
 }
 
+// The save dialog, cancelled: the file has been made when it is asked.
+class CancelledDialogs : public FileDialogs {
+public:
+    std::optional<QString> openFile(const QString &, const QList<FileType> &) override { return std::nullopt; }
+    std::optional<QString> saveFile(const QString &, const QString &, const QList<FileType> &) override
+    {
+        ++asked;
+        return std::nullopt;
+    }
+    std::optional<QString> chooseFolder(const QString &, const QString &) override { return std::nullopt; }
+    int asked = 0;
+};
+
 QByteArray csvOf(const QList<XlsxWorkbookWriter::SheetRow> &rows)
 {
     QStringList lines;
@@ -67,11 +88,12 @@ QByteArray csvOf(const QList<XlsxWorkbookWriter::SheetRow> &rows)
 
 int main(int argc, char **argv)
 {
-    BenchPreamble<QGuiApplication> bench(argc, argv, 5, QStringLiteral("bench-gst-papers"));
+    BenchPreamble<QApplication> bench(argc, argv, 5, QStringLiteral("bench-gst-papers"));
     if (!bench.ready())
         return 1;
     const int runs = bench.runs;
-    Database &db = DatabaseHelper::instance().database();
+    DatabaseHelper &helper = DatabaseHelper::instance();
+    Database &db = helper.database();
     if (!bench::hasGstData(db))
         std::printf("Adding the GST rows: %.0f ms\n", benchMillis([&] { bench::addGstData(db); }));
     const QDate today = QDate::fromString(
@@ -170,6 +192,60 @@ int main(int argc, char **argv)
                         static_cast<long long>(view.salesRegister().size()),
                         static_cast<long long>(view.purchaseRegister().size()), static_cast<long long>(size / 1024));
         }
+    }
+
+    // The page's year exports, made off the window's thread.
+    SessionContext session(nullptr, [today] { return QDateTime(today, QTime(12, 0)); });
+    if (!signInBenchAdmin(helper, session))
+        return 1;
+    GstFilingPage page(session, db);
+    CancelledDialogs dialogs;
+    page.setFileDialogs(&dialogs);
+    page.resize(1280, 720);
+    page.show();
+    double held = 0;
+    const auto wait = [&held](const std::function<bool()> &busy) {
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            QElapsedTimer step;
+            step.start();
+            QApplication::processEvents(QEventLoop::AllEvents);
+            held = std::max(held, double(step.nsecsElapsed()) / 1e6);
+            if (busy())
+                QThread::usleep(200);
+        } while (busy() && clock.elapsed() < 120000);
+    };
+    page.choosePeriod(QStringLiteral("Custom"));
+    page.pickCustomFrom(year.customFrom);
+    page.pickCustomTo(year.customTo);
+    wait([&page] { return page.isLoading(); });
+    struct PageExport {
+        const char *name;
+        void (GstFilingPage::*run)();
+    };
+    for (const PageExport &action :
+         {PageExport{"workbook", &GstFilingPage::exportExcel}, PageExport{"PDF", &GstFilingPage::savePdf}}) {
+        std::vector<double> times;
+        std::vector<double> holds;
+        for (int i = 0; i < runs; ++i) {
+            held = 0;
+            const int asked = dialogs.asked;
+            times.push_back(benchMillis([&] {
+                QElapsedTimer click;
+                click.start();
+                (page.*action.run)();
+                held = double(click.nsecsElapsed()) / 1e6;
+                wait([&] { return dialogs.asked == asked; });
+            }));
+            holds.push_back(held);
+        }
+        benchReport(
+            qPrintable(QStringLiteral("GST page year %1 until the save dialog").arg(QString::fromLatin1(action.name))),
+            times);
+        benchReport(qPrintable(QStringLiteral("GST page year %1: longest hold of the window's thread")
+                                   .arg(QString::fromLatin1(action.name))),
+                    holds);
     }
     return 0;
 }

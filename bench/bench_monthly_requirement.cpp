@@ -1,8 +1,10 @@
 // Times one full load of the monthly requirement on a copy of the five-year
 // data set, for one branch and for "All Branches": plans with carry-forward,
 // payroll with a preview per unpaid member, loan EMIs, the bills paid in the
-// month, the cash and bank balance over every money record, and the supplier
-// dues over every purchase bill and payment. A month change is one more load.
+// month (both read for rows dated near the month), the cash and bank balance
+// from the kept money, and the supplier dues over the purchase bills still
+// open at the month's start (their kept open-from month) with their payments.
+// A month change is one more load.
 // The first load after start is reported on its own; the money in hand comes
 // from the money the file keeps.
 // Each loader is also timed on its own. The staff, loan and expense rows are

@@ -22,7 +22,7 @@ class DataFolderLock;
 // a failed open is retried by the next call.
 class DatabaseHelper {
 public:
-    static constexpr int kSchemaVersion = 58;
+    static constexpr int kSchemaVersion = 59;
     static constexpr qint64 kApplicationId = 1112692303; // "BRVO"
     static inline const char *const kDatabaseFileName = "brivane_erp_ostrel_server.db";
 
@@ -168,9 +168,9 @@ private:
     // Interrupts a running background check and waits for its thread.
     void stopBackgroundCheck();
     void tellDamage(const QString &text);
-    // Rebuilds the kept account money when it still differs from the records
-    // on the live connection, with a notice.
-    void rebuildAccountMoney(const QStringList &differences);
+    // Rebuilds the kept account money and the kept party figures that still
+    // differ from the records on the live connection, with a notice each.
+    void rebuildKeptFigures(const QStringList &money, const QStringList &parties);
     // Takes the data-folder lock for the folder of the live file, or throws.
     void lockDataFolder(const QString &folder);
     // Removes what an interrupted backup or restore left and tells the user

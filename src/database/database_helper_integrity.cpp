@@ -6,6 +6,7 @@
 
 #include "database/accounts/money_ledger.h"
 #include "database/accounts/money_ledger_check.h"
+#include "database/customers/party_balance_check.h"
 #include "database/sqlite/read_pool.h"
 
 #include <QCoreApplication>
@@ -27,8 +28,10 @@ struct CheckResult {
     QDateTime at;
     QString report;
     QString goodBackup;
-    // How the kept account money differs from its records, when it does.
+    // How the kept account money and the kept party figures differ from
+    // their records, when they do.
     QStringList moneyDifferences;
+    QStringList partyDifferences;
 };
 
 } // namespace
@@ -80,23 +83,27 @@ struct DatabaseHelper::BackgroundCheck {
         return report.isValid() ? report.toString().toLower() : QString();
     }
 
-    // The kept account money recomputed from the records on a connection of
-    // its own: it writes only its temporary tables, so the window's writes
-    // go on meanwhile.
-    QStringList moneyDifferences(const QString &file)
+    // The kept account money and party figures recomputed from the records
+    // on a connection of their own: they write only temporary tables, so the
+    // window's writes go on meanwhile.
+    void keptDifferences(const QString &file, CheckResult &result)
     {
         try {
             std::unique_ptr<Database> db = Database::open(file);
             const std::optional<Reading> held = startReading(*db);
             if (!held)
-                return {};
-            if (!db->tableExists(MoneyLedger::kMovements))
-                return {};
-            return db->transaction([](Transaction &txn) { return MoneyLedgerCheck::differences(txn); },
-                                   Database::TransactionMode::Deferred);
+                return;
+            if (db->tableExists(MoneyLedger::kMovements))
+                result.moneyDifferences = db->transaction(
+                    [](Transaction &txn) { return MoneyLedgerCheck::differences(txn); },
+                    Database::TransactionMode::Deferred);
+            if (cancelled)
+                return;
+            result.partyDifferences = db->transaction(
+                [](Transaction &txn) { return PartyBalanceCheck::differences(txn); },
+                Database::TransactionMode::Deferred);
         } catch (const std::exception &) {
             // Interrupted or unreadable: the next day's check looks again.
-            return {};
         }
     }
 
@@ -112,7 +119,7 @@ struct DatabaseHelper::BackgroundCheck {
             if (result.report == QLatin1String("ok")) {
                 result.passed = true;
                 result.at = QDateTime::currentDateTimeUtc();
-                result.moneyDifferences = moneyDifferences(live);
+                keptDifferences(live, result);
                 result.cancelled = cancelled;
                 return result;
             }
@@ -199,8 +206,8 @@ void DatabaseHelper::startBackgroundCheckIfDue()
                         m_fullCheckPassedAt = result.at;
                         m_fullCheckSkipped = false;
                     }
-                    if (!result.moneyDifferences.isEmpty())
-                        rebuildAccountMoney(result.moneyDifferences);
+                    if (!result.moneyDifferences.isEmpty() || !result.partyDifferences.isEmpty())
+                        rebuildKeptFigures(result.moneyDifferences, result.partyDifferences);
                     return;
                 }
                 {
@@ -249,26 +256,32 @@ void DatabaseHelper::setDamageNoticeHandler(std::function<void(const QString &)>
         m_damageHandler(text);
 }
 
-void DatabaseHelper::rebuildAccountMoney(const QStringList &differences)
+void DatabaseHelper::rebuildKeptFigures(const QStringList &money, const QStringList &parties)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_database || !m_database->isOpen())
         return;
     // Compared once more on the live connection, so that a write since the
     // background read is not taken for a difference.
+    QStringList texts;
     try {
-        if (MoneyLedgerCheck::checkAndRepair(*m_database).isEmpty())
-            return;
+        if (!money.isEmpty() && !MoneyLedgerCheck::checkAndRepair(*m_database).isEmpty())
+            texts << QStringLiteral(
+                         "The accounts money figures did not match the records and were rebuilt from them (%1).")
+                         .arg(money.value(0).section(QLatin1Char(':'), 0, 0));
+        if (!parties.isEmpty() && !PartyBalanceCheck::checkAndRepair(*m_database).isEmpty())
+            texts << QStringLiteral("The customer and supplier balances did not match the records and were "
+                                    "rebuilt from them (%1).")
+                         .arg(parties.value(0).section(QLatin1Char(':'), 0, 0));
     } catch (const std::exception &) {
         return;
     }
-    const QString text =
-        QStringLiteral("The accounts money figures did not match the records and were rebuilt from them (%1).")
-            .arg(differences.value(0).section(QLatin1Char(':'), 0, 0));
-    if (m_noticeHandler)
-        m_noticeHandler(text);
-    else
-        m_pendingNotices << text;
+    for (const QString &text : texts) {
+        if (m_noticeHandler)
+            m_noticeHandler(text);
+        else
+            m_pendingNotices << text;
+    }
 }
 
 void DatabaseHelper::tellDamage(const QString &text)

@@ -49,7 +49,11 @@ namespace {
 
 void quickCheck(const QString &path)
 {
-    const std::unique_ptr<Database> db = Database::open(path, Database::OpenMode::ReadOnly);
+    // A connection of this thread alone, with SQLite's small default cache:
+    // the check reads each page once, and the large cache of the program's
+    // connections only made it slower (measured: 0.2-0.4 s of about 2 s).
+    const std::unique_ptr<Database> db = Database::open(path, Database::OpenMode::OneThreadReadOnly);
+    db->scalar(QStringLiteral("PRAGMA cache_size = -2000"));
     const QVariant answer = db->scalar(QStringLiteral("PRAGMA quick_check"));
     const QString report = answer.isValid() ? answer.toString().toLower() : QString();
     if (report != QLatin1String("ok"))

@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -32,6 +33,7 @@ namespace {
 
 // Room for the window system's own buttons beside a dialog's title.
 constexpr int kTitleBarButtons = 160;
+constexpr int kSharedPoolThreads = 2;
 
 BrivaneZuriApp::Lifecycle lifecycleOf(Qt::ApplicationState state)
 {
@@ -146,6 +148,9 @@ void BrivaneZuriApp::start()
     if (m_started)
         return;
     m_started = true;
+    // Qt's shared pool (the log's sync to disk, large image work of the
+    // toolkit) would otherwise start a thread per core and keep them.
+    QThreadPool::globalInstance()->setMaxThreadCount(kSharedPoolThreads);
 
     if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         m_lifecycleConnection =

@@ -1,5 +1,7 @@
 #include "utils/app_date.h"
 
+#include "utils/iso_date.h"
+
 #include <QRegularExpression>
 
 namespace erp {
@@ -139,6 +141,15 @@ QString AppDate::display(const QVariant &value)
 {
     const std::optional<QDateTime> parsed = parse(value);
     return parsed ? display(parsed->date()) : (value.isNull() ? QString() : value.toString());
+}
+
+QString AppDate::displayStored(const QVariant &value, const QString &missing)
+{
+    const QString text = value.isNull() ? QString() : value.toString();
+    if (text.isEmpty())
+        return missing;
+    const std::optional<QDateTime> stored = IsoDate::parseDateTime(text);
+    return stored ? display(stored->date()) : text;
 }
 
 QString AppDate::format(const QVariant &value, const QString &fallback)

@@ -30,6 +30,9 @@ public:
     // The parsed value's date on screen; a value that is no date shows as
     // its own text ("" for null).
     static QString display(const QVariant &value);
+    // A row's stored ISO date or date-time on screen; any other text as it
+    // was stored ("05/04/2026" stays so); null or empty as `missing`.
+    static QString displayStored(const QVariant &value, const QString &missing = QString());
     // The parsed value in the display pattern, without any zone conversion.
     static QString format(const QVariant &value, const QString &fallback = QStringLiteral("-"));
     // The parsed value converted to local time, in the display date-time pattern.

@@ -13,6 +13,7 @@ namespace erp {
 // line when the read found nothing, and a failure with "TRY AGAIN". Tests
 // see it as "load-state" with the children "load-state-loading",
 // "load-state-empty", "load-state-error" and "load-state-retry".
+// Only one page-wide LoadState stands on a page, so those names stay unique.
 class LoadState : public QStackedWidget {
     Q_OBJECT
 
@@ -21,9 +22,15 @@ public:
 
     explicit LoadState(QWidget *parent = nullptr);
 
-    // The widget shown in the content state; the state takes it over.
+    // The widget shown in the content state; the state takes it over. The
+    // one it replaces goes at once, so call this outside that one's signals.
     void setContent(QWidget *content);
     void setEmptyText(const QString &text);
+    // A centred button in the empty state ("load-state-empty-action"), for a
+    // page whose empty list offers to start the first record.
+    QPushButton *setEmptyAction(const QString &text);
+    // The retry button's words where a page's own are given ("Retry").
+    void setRetryText(const QString &text);
 
     void showLoading();
     void showContent();
@@ -35,8 +42,17 @@ public:
 
     State state() const { return m_state; }
     QString errorText() const;
+    // The empty line while it is shown, else nothing.
+    QString emptyText() const;
 
     static QString failureText(const QString &what, const QString &error);
+
+    // The slim form, for a page that keeps its content in view while it
+    // reads again: a thin indeterminate bar to run above the content, and a
+    // wrapped plain-text line in the error colour, hidden until there is a
+    // failure to show.
+    static QProgressBar *busyBar(const QString &name, QWidget *parent);
+    static QLabel *errorLine(const QString &name, QWidget *parent);
 
 Q_SIGNALS:
     void retryRequested();
@@ -47,9 +63,12 @@ private:
     State m_state = State::Loading;
     QWidget *m_loadingView = nullptr;
     QWidget *m_content = nullptr;
+    QWidget *m_emptyView = nullptr;
     QLabel *m_empty = nullptr;
+    QPushButton *m_emptyAction = nullptr;
     QWidget *m_errorView = nullptr;
     QLabel *m_error = nullptr;
+    QPushButton *m_retry = nullptr;
 };
 
 } // namespace erp

@@ -1,19 +1,11 @@
 #include "widgets/load_state_views.h"
 
-#include "widgets/theme_palette.h"
-
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace erp {
-
-namespace {
-
-constexpr int kBusyBarHeight = 3;
-
-} // namespace
 
 QWidget *LoadStateViews::createLoadingView(QWidget *parent)
 {
@@ -44,27 +36,6 @@ LoadStateViews::ErrorView LoadStateViews::createErrorView(QWidget *parent)
     layout->addWidget(view.retry, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     return view;
-}
-
-QProgressBar *LoadStateViews::createBusyBar(const QString &name, QWidget *parent)
-{
-    auto *bar = new QProgressBar(parent);
-    bar->setObjectName(name);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedHeight(kBusyBarHeight);
-    return bar;
-}
-
-QLabel *LoadStateViews::createErrorLine(const QString &name, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
-    label->hide();
-    return label;
 }
 
 } // namespace erp

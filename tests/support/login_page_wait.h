@@ -10,13 +10,14 @@
 namespace erp::test {
 
 // Lets every sign-in page on screen finish its start: the data file check
-// runs on a worker thread, and the page opens the data after its first frame.
+// runs on a worker thread, and the page opens the data after its first frame;
+// a typed password is checked on a worker thread too.
 inline void waitForLoginPages(int timeoutMs = 10000)
 {
     const auto opening = [] {
         for (QWidget *widget : QApplication::allWidgets()) {
             const auto *page = qobject_cast<LoginPage *>(widget);
-            if (page && page->isOpeningData())
+            if (page && (page->isOpeningData() || page->isCheckingPassword()))
                 return true;
         }
         return false;

@@ -119,11 +119,38 @@ TEST(AppDateTest, FormatsForDisplayAndStorage)
         EXPECT_EQ(AppDate::display(c.value), QString::fromUtf8(c.shown));
     }
     EXPECT_EQ(AppDate::display(QDate(2026, 12, 19)), QStringLiteral("19-12-2026"));
+    // Day, month and year are zero-padded.
+    EXPECT_EQ(AppDate::display(QDate(987, 1, 2)), QStringLiteral("02-01-0987"));
     EXPECT_EQ(AppDate::display(QDateTime(QDate(2026, 12, 19), QTime(23, 59))), QStringLiteral("19-12-2026"));
     EXPECT_EQ(AppDate::format(QStringLiteral("soon"), QString()), QString());
     EXPECT_EQ(AppDate::formatDateTime(QStringLiteral("soon"), QStringLiteral("never")), QStringLiteral("never"));
     EXPECT_EQ(AppDate::storageFromText(QStringLiteral("soon"), QStringLiteral("n/a")), QStringLiteral("n/a"));
     EXPECT_EQ(AppDate::storage(QDateTime(QDate(2026, 4, 5), QTime(23, 59), Qt::UTC)), QStringLiteral("2026-04-05"));
+}
+
+// A row's stored date shows in the display pattern; a text the row holds in
+// any other form shows as it was stored.
+TEST(AppDateTest, StoredDatesShowAsDatesAndOtherTextsAsStored)
+{
+    const struct {
+        QVariant value;
+        const char *shown;
+    } cases[] = {
+        {QStringLiteral("2026-04-05"), "05-04-2026"},
+        {QStringLiteral("2026-04-05T10:30:00"), "05-04-2026"},
+        {QStringLiteral("2026-04-05T10:30:00.250"), "05-04-2026"},
+        {QStringLiteral("05/04/2026"), "05/04/2026"},
+        {QStringLiteral("05-04-2026"), "05-04-2026"},
+        {QStringLiteral("someday"), "someday"},
+        {QStringLiteral("2026-02-30"), "2026-02-30"},
+        {QStringLiteral(""), "none"},
+        {QVariant(), "none"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value.toString().toStdString());
+        EXPECT_EQ(AppDate::displayStored(c.value, QStringLiteral("none")), QString::fromUtf8(c.shown));
+    }
+    EXPECT_EQ(AppDate::displayStored(QVariant()), QString());
 }
 
 } // namespace

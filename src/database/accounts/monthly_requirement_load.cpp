@@ -9,6 +9,7 @@
 #include "database/staff/staff_store.h"
 #include "utils/all_branches.h"
 #include "utils/erp_error.h"
+#include "utils/iso_date.h"
 #include "utils/money.h"
 
 #include <exception>
@@ -70,11 +71,17 @@ MonthlyRequirementLoad::Calculation::Requirement MonthlyRequirementLoad::_loadLo
                                                                                                  const QDate &month)
 {
     // The loan entries of the accounts list, in its order, with only the
-    // columns the EMI rule reads.
+    // columns the EMI rule reads: those dated near the month (a zone moves a
+    // stored day by less than three days), those whose date is no plain date
+    // and those whose loan id the rule must still find to be no number.
     const Rows entries = m_database.rawQuery(
-        QStringLiteral("SELECT loan_id, payment_date, payment_type, total_amount, branch, entry_kind FROM (%1) ORDER "
-                       "BY payment_date DESC, id DESC")
-            .arg(AccountCashFlowStore::loanEntriesSql()));
+        QStringLiteral("SELECT loan_id, payment_date, payment_type, total_amount, branch, entry_kind FROM (%1) WHERE "
+                       "payment_date >= ? AND payment_date < ? OR NOT (payment_date GLOB "
+                       "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*') OR typeof(loan_id) <> 'integer' ORDER BY "
+                       "payment_date DESC, id DESC")
+            .arg(AccountCashFlowStore::loanEntriesSql()),
+        {IsoDate::toIsoDate(Calculation::monthStart(month).addDays(-3)),
+         IsoDate::toIsoDate(Calculation::monthEndExclusive(month).addDays(3))});
     return Calculation::loanEmiRequirement(branch, month, LoanStore(m_database).getLoans(), entries);
 }
 

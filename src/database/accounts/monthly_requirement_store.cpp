@@ -7,6 +7,7 @@
 #include "utils/all_branches.h"
 #include "utils/app_date.h"
 #include "utils/erp_error.h"
+#include "utils/iso_date.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
 #include "utils/timestamp.h"
@@ -127,13 +128,19 @@ MonthlyRequirementCalculation::BillAmounts MonthlyRequirementStore::paidMonthlyB
                ExpenseStore::activeSiteFundEntriesSource();
     const bool all = AllBranches::is(branch);
     const Rows rows = m_database.rawQuery(
+        // Only dates whose text is near the month, or is no plain date, go
+        // through the day rule (a zone moves a stored day by less than three
+        // days), and only the month's rows through the bucket rule.
         QStringLiteral("SELECT bucket, TOTAL(amount) AS paid, MIN(CASE WHEN typeof(amount) NOT IN ('integer', "
-                       "'real', 'null') THEN amount END) AS not_a_number FROM (SELECT %1(category) AS bucket, "
-                       "amount FROM (%3) WHERE (? OR branch = ?) AND (status IS NULL OR UPPER(status) <> "
-                       "'CANCELLED') AND %2(day) >= ? AND %2(day) < ?) WHERE bucket IS NOT NULL GROUP BY bucket")
+                       "'real', 'null') THEN amount END) AS not_a_number FROM (SELECT CASE WHEN (day >= ? AND day "
+                       "< ? OR NOT (day GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*')) AND %2(day) >= ? AND "
+                       "%2(day) < ? THEN %1(category) END AS bucket, amount FROM (%3) WHERE (? OR branch = ?) AND "
+                       "(status IS NULL OR UPPER(status) <> 'CANCELLED')) WHERE bucket IS NOT NULL GROUP BY bucket")
             .arg(QLatin1String(kBucketFunction), QLatin1String(kDayFunction), sources),
-        {all ? 1 : 0, branch, AppDate::storage(MonthlyRequirementCalculation::monthStart(month)),
-         AppDate::storage(MonthlyRequirementCalculation::monthEndExclusive(month))});
+        {IsoDate::toIsoDate(MonthlyRequirementCalculation::monthStart(month).addDays(-3)),
+         IsoDate::toIsoDate(MonthlyRequirementCalculation::monthEndExclusive(month).addDays(3)),
+         AppDate::storage(MonthlyRequirementCalculation::monthStart(month)),
+         AppDate::storage(MonthlyRequirementCalculation::monthEndExclusive(month)), all ? 1 : 0, branch});
     MonthlyRequirementCalculation::BillAmounts sums;
     for (const Row &row : rows) {
         const QVariant bad = row.value(QStringLiteral("not_a_number"));

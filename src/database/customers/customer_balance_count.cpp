@@ -1,5 +1,7 @@
 #include "database/customers/customer_balance_count.h"
 
+#include "database/customers/customer_balance_rows.h"
+
 #include "database/sales/sale_bill_return_projection.h"
 #include "database/sqlite/column_reader.h"
 #include "database/sqlite/statement.h"
@@ -20,33 +22,13 @@ namespace erp {
 
 namespace {
 
+using namespace customer_balance_rows;
+
 // Receipts closer to 0 than this are noise and do not count.
 constexpr double kZeroReceipt = 0.0001;
 
 // Customers asked for at once, well inside SQLite's limit of bound values.
 constexpr qsizetype kIdsPerRead = 500;
-
-// The lenient number reading: a number as it is, a text parsed as a
-// decimal, anything else 0.
-double number(const Statement &row, int column)
-{
-    if (const std::optional<double> value = row.real(column))
-        return *value;
-    if (row.type(column) == Statement::ColumnType::Text)
-        return Lenient::toDouble(QVariant(row.text(column)));
-    return 0.0;
-}
-
-// Status trimmed and upper-cased is "CANCELLED"; the usual stored "ACTIVE"
-// is answered without building a text.
-bool isCancelled(const Statement &row, int column)
-{
-    if (row.isNull(column))
-        return false;
-    if (row.utf8(column) == QByteArrayView("ACTIVE"))
-        return false;
-    return row.text(column).trimmed().toUpper() == QLatin1String("CANCELLED");
-}
 
 // " WHERE <column> IN (?, ...)" for a slice of ids, or nothing for all rows.
 QString among(const QString &column, const QList<qint64> *ids)
@@ -62,40 +44,6 @@ void bindIds(Statement &statement, const QList<qint64> *ids, int first = 1)
         return;
     for (qsizetype i = 0; i < ids->size(); ++i)
         statement.bind(first + static_cast<int>(i), ids->at(i));
-}
-
-// A file being upgraded may not have every table or column yet.
-bool hasCustomerColumn(const SqlReader &db, const QString &table)
-{
-    return db.tableExists(table) && db.columnSet(table).contains(QStringLiteral("customer_id"));
-}
-
-QString receiptColumns(const SqlReader &db)
-{
-    return ColumnReader::columnsOrNull(
-        db, QStringLiteral("customer_payments"),
-        {QStringLiteral("customer_id"), QStringLiteral("bill_id"), QStringLiteral("amount")});
-}
-
-// id, opening balance and the two places an opening-balance type may be kept.
-QString customerColumns(const SqlReader &db)
-{
-    const QSet<QString> &columns = db.columnSet(QStringLiteral("customers"));
-    auto column = [&columns](const QString &name) {
-        return columns.contains(name) ? SqlReader::quoteIdentifier(name) : QStringLiteral("NULL");
-    };
-    return QStringLiteral("SELECT id, %1, %2, %3 FROM customers")
-        .arg(column(QStringLiteral("opening_balance")), column(QStringLiteral("opening_balance_type")),
-             column(QStringLiteral("balance_type")));
-}
-
-double readOpening(const Statement &row)
-{
-    const double opening = number(row, 1);
-    QString type = row.isNull(2) ? QString() : row.text(2).trimmed();
-    if (type.isEmpty() && !row.isNull(3))
-        type = row.text(3).trimmed();
-    return type.toUpper() == QLatin1String("PAYABLE") ? -opening : opening;
 }
 
 // The closing balances of a set of customers, gathered row by row.
@@ -270,36 +218,6 @@ void gatherBalances(const SqlReader &db, const QList<qint64> *ids, BalanceGather
     bindIds(row, ids);
     while (row.next())
         gathering.addReturns(row.integer(0).value_or(0), row.integer(1).value_or(0), row.integer(2).value_or(0));
-}
-
-// SQL true for a sales bill `b` with posted returns or applied return credit,
-// matched by id as the return projection matches a bill.
-QString hasReturns(const SqlReader &reader)
-{
-    QStringList tests;
-    if (reader.tableExists(QStringLiteral("document_returns")))
-        tests.append(QStringLiteral("EXISTS (SELECT 1 FROM document_returns r WHERE r.kind = 'sale' AND "
-                                    "r.source_id = b.id AND r.state = 'posted')"));
-    if (reader.tableExists(QStringLiteral("return_credit_allocations")))
-        tests.append(QStringLiteral("EXISTS (SELECT 1 FROM return_credit_allocations a WHERE a.kind = 'sale' AND "
-                                    "a.target_id = b.id)"));
-    return tests.isEmpty() ? QStringLiteral("0") : tests.join(QStringLiteral(" OR "));
-}
-
-// The bill a receipt's bill_id names. Receipts match bills by the text of
-// the id, and a bill id is an integer: a stored integer names that bill, any
-// other value the bill whose id reads as exactly its text ("12" or 12.0 names
-// bill 12, " 12" none).
-std::optional<qint64> namedBill(const Statement &row, int column)
-{
-    if (const std::optional<qint64> id = row.integer(column))
-        return id;
-    const QString text = Lenient::toText(ColumnReader::value(row, column));
-    bool ok = false;
-    const qint64 id = text.toLongLong(&ok);
-    if (!ok || QString::number(id) != text)
-        return std::nullopt;
-    return id;
 }
 
 // The oldest owing bill and the number of owing bills of each customer.

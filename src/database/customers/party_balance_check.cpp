@@ -1,9 +1,14 @@
 #include "database/customers/party_balance_check.h"
 
 #include "database/customers/customer_balance_count.h"
+#include "database/customers/customer_bill_parts.h"
 #include "database/customers/party_balance_ledger.h"
+#include "database/dashboard/dashboard_month_totals.h"
 #include "database/purchases/supplier_account_store.h"
+#include "database/purchases/supplier_bill_dues.h"
+#include "database/sqlite/database.h"
 #include "database/sqlite/statement.h"
+#include "database/sqlite/transaction.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
 
@@ -125,6 +130,80 @@ void compareSuppliers(const SqlReader &db, QStringList &differences)
     }
 }
 
+// Every sales bill's kept part of its customer's figures.
+void compareBillParts(const SqlReader &db, QStringList &differences)
+{
+    if (!db.tableExists(QStringLiteral("customer_bill_balances")))
+        return;
+    const QList<qint64> pending = PartyBalanceLedger::pendingBills(db);
+    const QHash<qint64, CustomerBillParts::Part> kept = CustomerBillParts::kept(db);
+    const QHash<qint64, CustomerBillParts::Part> counted = CustomerBillParts::count(db, nullptr);
+    QSet<qint64> ids;
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+        ids.insert(it.key());
+    for (auto it = counted.cbegin(); it != counted.cend(); ++it)
+        ids.insert(it.key());
+    QList<qint64> sorted(ids.cbegin(), ids.cend());
+    std::sort(sorted.begin(), sorted.end());
+    const auto text = [](const std::optional<CustomerBillParts::Part> &part) {
+        if (!part)
+            return QStringLiteral("no row");
+        return QStringLiteral("customer %1, %2 paise%3, %4")
+            .arg(part->customerId)
+            .arg(part->balancePaise)
+            .arg(part->unreadable ? QStringLiteral(" (unreadable)") : QString())
+            .arg(part->owing ? QStringLiteral("owing since %1").arg(dateText(part->age)) : QStringLiteral("settled"));
+    };
+    for (qint64 id : std::as_const(sorted)) {
+        if (pending.contains(id))
+            continue;
+        const auto keptAt = kept.constFind(id);
+        const auto countedAt = counted.constFind(id);
+        const std::optional<CustomerBillParts::Part> a =
+            keptAt == kept.cend() ? std::nullopt : std::optional<CustomerBillParts::Part>(*keptAt);
+        const std::optional<CustomerBillParts::Part> b =
+            countedAt == counted.cend() ? std::nullopt : std::optional<CustomerBillParts::Part>(*countedAt);
+        if (a != b)
+            differences.append(QStringLiteral("sales bill %1: kept %2, counted %3").arg(id).arg(text(a), text(b)));
+    }
+}
+
+// Every purchase bill's open-from month, as the supplier dues read it.
+void compareBillDues(const SqlReader &db, QStringList &differences)
+{
+    if (!db.tableExists(QStringLiteral("supplier_bill_dues")))
+        return;
+    const QList<qint64> pending = PartyBalanceLedger::pendingSuppliers(db);
+    const QHash<qint64, SupplierBillDues::Due> kept = SupplierBillDues::kept(db);
+    const QHash<qint64, SupplierBillDues::Due> counted = SupplierBillDues::count(db, nullptr);
+    QSet<qint64> ids;
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+        ids.insert(it.key());
+    for (auto it = counted.cbegin(); it != counted.cend(); ++it)
+        ids.insert(it.key());
+    QList<qint64> sorted(ids.cbegin(), ids.cend());
+    std::sort(sorted.begin(), sorted.end());
+    const auto text = [](const std::optional<SupplierBillDues::Due> &due) {
+        if (!due)
+            return QStringLiteral("no row");
+        return QStringLiteral("supplier %1, open from %2")
+            .arg(due->supplierId)
+            .arg(due->openFrom.isNull() ? QStringLiteral("never settled") : due->openFrom.toString());
+    };
+    for (qint64 id : std::as_const(sorted)) {
+        const auto keptAt = kept.constFind(id);
+        const auto countedAt = counted.constFind(id);
+        const std::optional<SupplierBillDues::Due> a =
+            keptAt == kept.cend() ? std::nullopt : std::optional<SupplierBillDues::Due>(*keptAt);
+        const std::optional<SupplierBillDues::Due> b =
+            countedAt == counted.cend() ? std::nullopt : std::optional<SupplierBillDues::Due>(*countedAt);
+        if ((a && pending.contains(a->supplierId)) || (b && pending.contains(b->supplierId)))
+            continue;
+        if (a != b)
+            differences.append(QStringLiteral("purchase bill %1: kept %2, counted %3").arg(id).arg(text(a), text(b)));
+    }
+}
+
 } // namespace
 
 QStringList PartyBalanceCheck::differences(const SqlReader &db)
@@ -134,7 +213,20 @@ QStringList PartyBalanceCheck::differences(const SqlReader &db)
         return differences;
     compareCustomers(db, differences);
     compareSuppliers(db, differences);
+    compareBillParts(db, differences);
+    compareBillDues(db, differences);
+    differences.append(DashboardMonthTotals::differences(db));
     return differences;
+}
+
+QStringList PartyBalanceCheck::checkAndRepair(Database &database)
+{
+    return database.transaction([](Transaction &txn) {
+        QStringList found = differences(txn);
+        if (!found.isEmpty())
+            PartyBalanceLedger::rebuild(txn);
+        return found;
+    });
 }
 
 } // namespace erp

@@ -1,17 +1,23 @@
 #include "database/customers/party_balance_ledger.h"
 
 #include "database/customers/customer_balance_count.h"
+#include "database/customers/customer_bill_parts.h"
+#include "database/dashboard/dashboard_month_totals.h"
 #include "database/purchases/supplier_account_store.h"
+#include "database/purchases/supplier_bill_dues.h"
 #include "database/sqlite/database.h"
 #include "database/sqlite/statement.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
 
 #include <QSet>
+#include <QStringList>
 
 #include <algorithm>
 
 namespace erp {
+
+static_assert(SupplierBillDues::kChangedSupplier == PartyBalanceLedger::kSupplier);
 
 namespace {
 
@@ -55,11 +61,44 @@ void writeCustomer(SqlExecutor &db, qint64 customerId, const CustomerBalanceFigu
                 figures.unpaidBills});
 }
 
-void writeCustomers(SqlExecutor &db, const QList<qint64> &customerIds)
+bool keepsBillParts(const SqlReader &db)
 {
-    const QHash<qint64, CustomerBalanceFigures> figures = CustomerBalanceCount::of(db, customerIds);
+    return db.tableExists(QStringLiteral("customer_bill_balances"));
+}
+
+// These customers' figures from their bills' kept parts (the bills a write
+// touched are counted again first, in settle).
+void writeCustomersFromParts(SqlExecutor &db, const QList<qint64> &customerIds)
+{
+    const QHash<qint64, CustomerBalanceFigures> figures = CustomerBillParts::figures(db, customerIds);
     for (qint64 id : customerIds)
         writeCustomer(db, id, figures.value(id));
+}
+
+// These customers counted afresh: every bill of theirs, then their figures.
+void writeCustomers(SqlExecutor &db, const QList<qint64> &customerIds)
+{
+    if (!keepsBillParts(db)) {
+        const QHash<qint64, CustomerBalanceFigures> figures = CustomerBalanceCount::of(db, customerIds);
+        for (qint64 id : customerIds)
+            writeCustomer(db, id, figures.value(id));
+        return;
+    }
+    QList<qint64> bills;
+    for (qsizetype at = 0; at < customerIds.size(); at += 500) {
+        const QList<qint64> slice = customerIds.mid(at, 500);
+        QVariantList args;
+        for (qint64 id : slice)
+            args.append(id);
+        for (const Row &row :
+             db.rawQuery(QStringLiteral("SELECT id FROM bills WHERE customer_id IN (%1) UNION SELECT bill_id FROM "
+                                        "customer_bill_balances WHERE customer_id IN (%1)")
+                             .arg(QStringList(slice.size(), QStringLiteral("?")).join(u',')),
+                         args + args))
+            bills.append(row.value(QStringLiteral("id")).toLongLong());
+    }
+    CustomerBillParts::write(db, &bills);
+    writeCustomersFromParts(db, customerIds);
 }
 
 QHash<qint64, double> supplierOpenings(const SqlReader &db, const QList<qint64> *ids)
@@ -112,10 +151,12 @@ void writeSuppliers(SqlExecutor &db, const QList<qint64> *ids)
                                   "purchases, paid, balance_paise) VALUES (?, ?, ?, ?, ?)"),
                    {id, opening, purchases, paid, Money::toPaise(opening + purchases - paid)});
     }
+    SupplierBillDues::write(db, ids);
 }
 
 void rebuildAll(SqlExecutor &db)
 {
+    CustomerBillParts::write(db, nullptr);
     db.execute(QStringLiteral("DELETE FROM customer_balances"));
     const QHash<qint64, CustomerBalanceFigures> figures = CustomerBalanceCount::all(db);
     QList<qint64> ids = figures.keys();
@@ -150,6 +191,7 @@ void PartyBalanceLedger::rebuild(SqlExecutor &db)
 {
     if (kept(db))
         rebuildAll(db);
+    DashboardMonthTotals::rebuild(db);
 }
 
 void PartyBalanceLedger::settle(SqlExecutor &db)
@@ -159,12 +201,19 @@ void PartyBalanceLedger::settle(SqlExecutor &db)
     if (!db.rawQuery(QStringLiteral("SELECT 1 FROM party_balance_changes LIMIT 1")).isEmpty()) {
         const QList<qint64> customers = pending(db, kCustomer);
         const QList<qint64> suppliers = pending(db, kSupplier);
-        if (customers.size() + suppliers.size() > kMaxIncrementalParties) {
+        const QList<qint64> bills = pending(db, kBill);
+        if (customers.size() + suppliers.size() > kMaxIncrementalParties || bills.size() > kMaxIncrementalBills) {
             rebuildAll(db);
             return;
         }
-        if (!customers.isEmpty())
+        if (!customers.isEmpty() && !keepsBillParts(db)) {
             writeCustomers(db, customers);
+        } else if (!customers.isEmpty() || !bills.isEmpty()) {
+            // Only the bills the writes touched are counted again; each
+            // customer's figures then add up its bills' kept parts.
+            CustomerBillParts::write(db, &bills);
+            writeCustomersFromParts(db, customers);
+        }
         if (!suppliers.isEmpty())
             writeSuppliers(db, &suppliers);
         db.execute(QStringLiteral("DELETE FROM party_balance_changes"));
@@ -184,6 +233,11 @@ QList<qint64> PartyBalanceLedger::pendingCustomers(const SqlReader &db)
 QList<qint64> PartyBalanceLedger::pendingSuppliers(const SqlReader &db)
 {
     return pending(db, kSupplier);
+}
+
+QList<qint64> PartyBalanceLedger::pendingBills(const SqlReader &db)
+{
+    return pending(db, kBill);
 }
 
 } // namespace erp

@@ -12,24 +12,30 @@ class Transaction;
 
 // The writer of the parties' kept figures: each customer's balance, oldest
 // owing bill and owing-bill count (customer_balances), and each supplier's
-// dated purchases, payments and balance (supplier_balances), counted from the
+// dated purchases, payments and balance (supplier_balances) with each of its
+// bills' open-from month (SupplierBillDues), counted from the
 // base rows with the rules the screens show (CustomerBalanceCount,
 // SupplierAccountStore).
 //
 // The file's own triggers name in party_balance_changes every customer and
 // supplier whose bills, receipts, payments, return notes or master row a
 // statement touched; settle() counts those parties again inside the same
-// transaction. attach() makes a connection settle before each commit that
+// transaction, each customer from the kept parts of its bills
+// (customer_bill_balances) after the bills the statement touched are counted
+// again, so a receipt costs the same for a customer of two bills or of
+// thousands. attach() makes a connection settle before each commit that
 // wrote, so no writer, sync download or import can leave a figure behind.
 class PartyBalanceLedger {
 public:
-    // Changed parties beyond this number are cheaper to count afresh.
+    // Changed parties (bills) beyond this number are cheaper to count afresh.
     static constexpr int kMaxIncrementalParties = 2000;
+    static constexpr int kMaxIncrementalBills = 20000;
 
     // Counts these customers' (suppliers') figures again and writes them.
     static void customersChanged(Transaction &txn, const QList<qint64> &customerIds);
     static void suppliersChanged(Transaction &txn, const QList<qint64> &supplierIds);
-    // Counts every party afresh (a restore, a staged import, a version step).
+    // Counts every party afresh (a restore, a staged import, a version step),
+    // and the dashboard's month totals with them.
     static void rebuild(Transaction &txn);
     static void rebuild(SqlExecutor &db);
 
@@ -42,10 +48,13 @@ public:
     // on a connection that is not attached); readers count them afresh.
     static QList<qint64> pendingCustomers(const SqlReader &db);
     static QList<qint64> pendingSuppliers(const SqlReader &db);
+    static QList<qint64> pendingBills(const SqlReader &db);
 
-    // party_balance_changes.kind
+    // party_balance_changes.kind: a customer, a supplier, a sales bill whose
+    // kept part (CustomerBillParts) is to be counted again.
     static constexpr int kCustomer = 1;
     static constexpr int kSupplier = 2;
+    static constexpr int kBill = 3;
 };
 
 } // namespace erp

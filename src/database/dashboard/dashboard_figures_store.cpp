@@ -2,6 +2,7 @@
 
 #include "database/customers/customer_due_tally.h"
 #include "database/dashboard/dashboard_date_sql.h"
+#include "database/dashboard/dashboard_month_totals.h"
 #include "database/sales/sale_bill_return_projection.h"
 #include "database/schema/dashboard_indexes.h"
 #include "models/customers/customer_due_total.h"
@@ -90,9 +91,28 @@ public:
         }
     }
 
+    // Every month from the kept totals in paise (rows of regular dates);
+    // the rows with an irregular date are then added with addIrregular, in
+    // whole paise each as the kept totals take them.
+    void setKept(const QList<qint64> &paise) { m_paise = paise; }
+
+    void addIrregular(const QVariant &date, double amount)
+    {
+        if (const std::optional<QDate> parsed = IsoDate::parseDate(date)) {
+            const auto at = m_keys.constFind(yearMonthKey(*parsed));
+            if (at != m_keys.constEnd() && *at < m_paise.size())
+                m_paise[*at] += Money::toPaise(amount);
+        }
+    }
+
     QList<double> roundedSums() const
     {
         QList<double> result;
+        if (!m_paise.isEmpty()) {
+            for (qint64 paise : m_paise)
+                result.append(Money::fromPaise(paise));
+            return result;
+        }
         for (double sum : m_sums)
             result.append(Money::roundPaise(sum));
         return result;
@@ -101,6 +121,7 @@ public:
 private:
     QDate m_first;
     QList<double> m_sums;
+    QList<qint64> m_paise;
     QHash<QString, int> m_keys;
 };
 
@@ -108,15 +129,22 @@ QList<double> salesByMonth(const SqlReader &db, const QString &branch, const QDa
 {
     MonthSums sums(first, months);
     const bool filtered = branch != kAllBranches;
-    QVariantList args{sums.startText(), sums.endText()};
-    if (filtered)
-        args.append(branch);
-    sums.addGroups(
-        db.rawQuery(QStringLiteral("SELECT substr(bill_date, 1, 7) AS year_month, SUM(%1) AS total FROM bills "
-                                   "WHERE bill_date >= ? AND bill_date < ? AND %2%3 GROUP BY year_month")
-                        .arg(number(QStringLiteral("grand_total")), countedBill(),
-                             filtered ? QStringLiteral(" AND coalesce(branch, '') = ?") : QString()),
-                    args));
+    const std::optional<QList<qint64>> kept = DashboardMonthTotals::monthPaise(
+        db, DashboardMonthTotals::Kind::sales, filtered ? branch : QString(), first, months);
+    const bool fromKept = kept.has_value();
+    if (fromKept) {
+        sums.setKept(*kept);
+    } else {
+        QVariantList args{sums.startText(), sums.endText()};
+        if (filtered)
+            args.append(branch);
+        sums.addGroups(
+            db.rawQuery(QStringLiteral("SELECT substr(bill_date, 1, 7) AS year_month, SUM(%1) AS total FROM bills "
+                                       "WHERE bill_date >= ? AND bill_date < ? AND %2%3 GROUP BY year_month")
+                            .arg(number(QStringLiteral("grand_total")), countedBill(),
+                                 filtered ? QStringLiteral(" AND coalesce(branch, '') = ?") : QString()),
+                        args));
+    }
     const Rows irregular =
         db.rawQuery(QStringLiteral("SELECT bill_date, branch, bill_status, grand_total FROM bills WHERE %1")
                         .arg(DashboardDateSql::irregularDate(QStringLiteral("bill_date"))));
@@ -124,8 +152,12 @@ QList<double> salesByMonth(const SqlReader &db, const QString &branch, const QDa
         if (Lenient::toText(bill.value(QStringLiteral("bill_status"))).toUpper() == QLatin1String("CANCELLED") ||
             !branchMatches(branch, bill.value(QStringLiteral("branch"))))
             continue;
-        sums.moveIrregular(bill.value(QStringLiteral("bill_date")),
-                           Lenient::toDouble(bill.value(QStringLiteral("grand_total"))));
+        const QVariant date = bill.value(QStringLiteral("bill_date"));
+        const double amount = Lenient::toDouble(bill.value(QStringLiteral("grand_total")));
+        if (fromKept)
+            sums.addIrregular(date, amount);
+        else
+            sums.moveIrregular(date, amount);
     }
     return sums.roundedSums();
 }
@@ -134,22 +166,34 @@ double collectionsInMonth(const SqlReader &db, const QString &branch, const QDat
 {
     MonthSums sums(month, 1);
     const bool filtered = branch != kAllBranches;
-    QVariantList args{sums.startText(), sums.endText()};
-    if (filtered)
-        args.append(branch);
-    sums.addGroups(db.rawQuery(
-        QStringLiteral("SELECT substr(payment_date, 1, 7) AS year_month, SUM(%1) AS total FROM customer_payments "
-                       "WHERE payment_date >= ? AND payment_date < ?%2 GROUP BY year_month")
-            .arg(number(QStringLiteral("amount")),
-                 filtered ? QStringLiteral(" AND coalesce(branch, '') = ?") : QString()),
-        args));
+    const std::optional<QList<qint64>> kept = DashboardMonthTotals::monthPaise(
+        db, DashboardMonthTotals::Kind::collections, filtered ? branch : QString(), month, 1);
+    const bool fromKept = kept.has_value();
+    if (fromKept) {
+        sums.setKept(*kept);
+    } else {
+        QVariantList args{sums.startText(), sums.endText()};
+        if (filtered)
+            args.append(branch);
+        sums.addGroups(db.rawQuery(
+            QStringLiteral("SELECT substr(payment_date, 1, 7) AS year_month, SUM(%1) AS total FROM customer_payments "
+                           "WHERE payment_date >= ? AND payment_date < ?%2 GROUP BY year_month")
+                .arg(number(QStringLiteral("amount")),
+                     filtered ? QStringLiteral(" AND coalesce(branch, '') = ?") : QString()),
+            args));
+    }
     const Rows irregular =
         db.rawQuery(QStringLiteral("SELECT payment_date, branch, amount FROM customer_payments WHERE %1")
                         .arg(DashboardDateSql::irregularDate(QStringLiteral("payment_date"))));
     for (const Row &payment : irregular) {
-        if (branchMatches(branch, payment.value(QStringLiteral("branch"))))
-            sums.moveIrregular(payment.value(QStringLiteral("payment_date")),
-                               Lenient::toDouble(payment.value(QStringLiteral("amount"))));
+        if (!branchMatches(branch, payment.value(QStringLiteral("branch"))))
+            continue;
+        const QVariant date = payment.value(QStringLiteral("payment_date"));
+        const double amount = Lenient::toDouble(payment.value(QStringLiteral("amount")));
+        if (fromKept)
+            sums.addIrregular(date, amount);
+        else
+            sums.moveIrregular(date, amount);
     }
     return sums.roundedSums().value(0);
 }

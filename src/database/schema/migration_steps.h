@@ -74,6 +74,9 @@ void migrateProductConsolidation(SqlExecutor &db);
 
 // The parties' kept balances, filled from the base rows (57).
 void migratePartyBalances(SqlExecutor &db);
+// Each purchase bill's kept open-from month and the dashboard's kept month
+// totals, filled from the base rows (59).
+void migrateKeptDuesAndMonthTotals(SqlExecutor &db);
 
 // Columns every upgrade adds when missing, whatever the file's version.
 void addJobCardCustomerColumn(SqlExecutor &db);

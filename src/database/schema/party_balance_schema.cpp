@@ -1,6 +1,8 @@
 #include "database/schema/party_balance_schema.h"
 
+#include "database/customers/customer_bill_parts.h"
 #include "database/customers/party_balance_ledger.h"
+#include "database/purchases/supplier_bill_dues.h"
 #include "database/sqlite/sql_executor.h"
 
 #include <QSet>
@@ -43,30 +45,45 @@ QString billCustomer(const QString &row, const char *billColumn, const QString &
         .arg(row, QLatin1String(billColumn), condition);
 }
 
+// The sales bill whose kept part a row moves (a bill id a receipt may name
+// is counted again whatever its stored form).
+QString billPart(const QString &row, const char *column, const QString &condition = QStringLiteral("1"))
+{
+    return QStringLiteral(" UNION ALL SELECT %1, CAST(%2.%3 AS INTEGER) WHERE %2.%3 IS NOT NULL AND %4")
+        .arg(PartyBalanceLedger::kBill)
+        .arg(row, QLatin1String(column), condition);
+}
+
 const ChangeSource kSources[] = {
     {"bills",
      "id,customer_id,bill_status,grand_total,advance_paid,received_amount,bill_date,due_date,net_total,return_credit_"
      "applied",
-     [](const QString &row) { return customerColumn(row, "customer_id"); }},
+     [](const QString &row) { return customerColumn(row, "customer_id") + billPart(row, "id"); }},
     // A receipt moves its customer's figures, and through the return figures
     // the figures of the customer whose bill it names.
     {"customer_payments", "id,customer_id,bill_id,amount,payment_date",
      [](const QString &row) {
          return customerColumn(row, "customer_id") + QStringLiteral(" UNION ALL ") +
-                billCustomer(row, "bill_id", QStringLiteral("1"));
+                billCustomer(row, "bill_id", QStringLiteral("1")) + billPart(row, "bill_id");
      }},
     {"customers", "id,opening_balance,opening_balance_type,balance_type",
      [](const QString &row) { return customerColumn(row, "id"); }},
-    {"document_returns", "kind,source_id,party_id,state,total_paise,refund_paise,return_date",
+    {"document_returns", "kind,source_id,party_id,state,total_paise,refund_paise,return_date,branch",
      [](const QString &row) {
          return billCustomer(row, "source_id", row + QStringLiteral(".kind = 'sale'")) + QStringLiteral(" UNION ALL ") +
-                supplierColumn(row, "party_id") + QStringLiteral(" AND %1.kind = 'purchase'").arg(row);
+                supplierColumn(row, "party_id") + QStringLiteral(" AND %1.kind = 'purchase'").arg(row) +
+                billPart(row, "source_id", row + QStringLiteral(".kind = 'sale'"));
      }},
-    {"return_credit_allocations", "kind,target_id,amount_paise",
-     [](const QString &row) { return billCustomer(row, "target_id", row + QStringLiteral(".kind = 'sale'")); }},
-    {"purchase_bills", "id,supplier_id,grand_total,bill_status,purchase_date",
+    // Purchase allocations move the supplier's kept bill dues.
+    {"return_credit_allocations", "kind,target_id,amount_paise,party_id,branch,allocation_date",
+     [](const QString &row) {
+         return billCustomer(row, "target_id", row + QStringLiteral(".kind = 'sale'")) + QStringLiteral(" UNION ALL ") +
+                supplierColumn(row, "party_id") + QStringLiteral(" AND %1.kind = 'purchase'").arg(row) +
+                billPart(row, "target_id", row + QStringLiteral(".kind = 'sale'"));
+     }},
+    {"purchase_bills", "id,supplier_id,grand_total,bill_status,purchase_date,paid_amount,branch",
      [](const QString &row) { return supplierColumn(row, "supplier_id"); }},
-    {"supplier_payments", "id,supplier_id,amount,payment_date",
+    {"supplier_payments", "id,supplier_id,amount,payment_date,purchase_bill_id,branch",
      [](const QString &row) { return supplierColumn(row, "supplier_id"); }},
     {"suppliers", "id,opening_balance", [](const QString &row) { return supplierColumn(row, "id"); }},
 };
@@ -155,6 +172,48 @@ void ensureIrregularDateIndexes(SqlExecutor &db)
     }
 }
 
+// The supplier dues of a month read the bills still open at its start, the
+// few bills whose supplier id is no integer, and the payments that name no
+// bill (credits) besides those of the bills read.
+void ensureCustomerBillParts(SqlExecutor &db)
+{
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS customer_bill_balances (bill_id INTEGER PRIMARY KEY, "
+                              "customer_id INTEGER NOT NULL, balance_paise INTEGER NOT NULL, unreadable INTEGER NOT "
+                              "NULL, owing INTEGER NOT NULL, age_date TEXT)"));
+    // A customer's figures add up its bills' parts from the index alone, and
+    // read only its receipts on account (or of a loose amount).
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_customer_bill_balances_customer ON "
+                              "customer_bill_balances(customer_id, balance_paise, unreadable, owing, age_date)"));
+    if (db.tableExists(QStringLiteral("customer_payments"))) {
+        const QSet<QString> &columns = db.columnSet(QStringLiteral("customer_payments"));
+        if (columns.contains(QStringLiteral("customer_id")) && columns.contains(QStringLiteral("bill_id")) &&
+            columns.contains(QStringLiteral("amount")))
+            db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_customer_payments_account ON "
+                                      "customer_payments(customer_id, bill_id, amount) WHERE ") +
+                       CustomerBillParts::receiptOnAccountOrLoose());
+    }
+}
+
+void ensureSupplierBillDues(SqlExecutor &db)
+{
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS supplier_bill_dues (bill_id INTEGER PRIMARY KEY, "
+                              "supplier_id INTEGER NOT NULL, open_from TEXT)"));
+    db.execute(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_supplier_bill_dues_open ON supplier_bill_dues(open_from)"));
+    db.execute(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS idx_supplier_bill_dues_supplier ON supplier_bill_dues(supplier_id)"));
+    if (db.tableExists(QStringLiteral("purchase_bills")) &&
+        db.columnSet(QStringLiteral("purchase_bills")).contains(QStringLiteral("supplier_id")))
+        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_purchase_bills_untyped_supplier ON "
+                                  "purchase_bills(id) WHERE ") +
+                   SupplierBillDues::untypedSupplierBill());
+    if (db.tableExists(QStringLiteral("supplier_payments")) &&
+        db.columnSet(QStringLiteral("supplier_payments")).contains(QStringLiteral("purchase_bill_id")))
+        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_supplier_payments_no_bill ON "
+                                  "supplier_payments(id) WHERE ") +
+                   SupplierBillDues::paymentWithoutBill());
+}
+
 } // namespace
 
 void PartyBalanceSchema::ensure(SqlExecutor &db)
@@ -168,9 +227,15 @@ void PartyBalanceSchema::ensure(SqlExecutor &db)
     db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS supplier_balances (supplier_id INTEGER PRIMARY KEY, "
                               "opening_balance REAL NOT NULL, purchases REAL NOT NULL, paid REAL NOT NULL, "
                               "balance_paise INTEGER NOT NULL)"));
+    const bool freshDues = !db.tableExists(QStringLiteral("supplier_bill_dues"));
+    const bool freshParts = !db.tableExists(QStringLiteral("customer_bill_balances"));
+    ensureSupplierBillDues(db);
+    ensureCustomerBillParts(db);
     ensureTriggers(db);
     ensureIrregularDateIndexes(db);
     if (fresh)
+        PartyBalanceLedger::rebuild(db);
+    else if (freshDues || freshParts)
         PartyBalanceLedger::rebuild(db);
 }
 

@@ -4,7 +4,8 @@ namespace erp {
 
 class SqlExecutor;
 
-// The parties' kept figures (customer_balances, supplier_balances), the list
+// The parties' kept figures (customer_balances, supplier_balances, each
+// purchase bill's supplier_bill_dues), the list
 // of parties whose rows changed (party_balance_changes) and the triggers that
 // fill it. PartyBalanceLedger writes the figures.
 class PartyBalanceSchema {

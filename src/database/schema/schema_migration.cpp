@@ -90,6 +90,7 @@ const QList<MigrationStep> &stepsInOrder()
         {56, migrateToV56},
         {57, migratePartyBalances},
         {58, migrateToV58},
+        {59, migrateKeptDuesAndMonthTotals},
     };
     return steps;
 }

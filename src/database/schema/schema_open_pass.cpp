@@ -13,6 +13,7 @@
 #include "database/sales/customer_document_store.h"
 #include "database/schema/core_schema.h"
 #include "database/schema/dashboard_indexes.h"
+#include "database/schema/dashboard_totals_schema.h"
 #include "database/schema/migration_steps.h"
 #include "database/schema/party_balance_schema.h"
 #include "database/schema/product_identity_indexes.h"
@@ -118,6 +119,7 @@ void ensureAfterSerialRebuild(SqlExecutor &db)
     CoreSchema::createSerialInventoryTables(db);
     // Triggers for base tables made above.
     PartyBalanceSchema::ensure(db);
+    DashboardTotalsSchema::ensure(db);
     // The kept account money over every money table, once all are made.
     InternalModuleStore::ensureTables(db);
     MoneyLedger::ensureSchema(db);

@@ -340,6 +340,10 @@ void ReadPool::Shared::work()
         if (!connection) {
             try {
                 connection = Database::open(path, Database::OpenMode::OneThreadReadOnly);
+                // The reads of screens take kept figures and pages of rows;
+                // a pool connection keeps less cached than the program's
+                // own, each of which would otherwise hold 32 MiB for good.
+                connection->scalar(QStringLiteral("PRAGMA cache_size = -8192"));
                 ReadPool::watchCancel(*connection);
                 const std::lock_guard lock(mutex);
                 ++connections;

@@ -124,7 +124,35 @@ bool isActiveBranch(const SqlReader &db, const QString &branch)
 
 } // namespace
 
-std::optional<Row> UserStore::authenticateAppUser(const QString &username, const QString &password)
+std::optional<UserStore::PasswordCheck> UserStore::passwordToCheck(const QString &username)
+{
+    const std::optional<Row> account = RowValue::first(
+        m_db.rawQuery(QStringLiteral("SELECT id, is_active, password_hash, password_salt FROM app_users "
+                                     "WHERE LOWER(username) = LOWER(?) LIMIT 1"),
+                      {username.trimmed()}));
+    if (!account || account->value(QStringLiteral("is_active")).toLongLong() != 1)
+        return std::nullopt;
+    PasswordCheck check;
+    check.userId = account->value(QStringLiteral("id")).toLongLong();
+    check.storedHash = RowValue::text(*account, QStringLiteral("password_hash"));
+    check.storedSalt = RowValue::text(*account, QStringLiteral("password_salt"));
+    return check;
+}
+
+void UserStore::checkPassword(PasswordCheck &check, const QString &password)
+{
+    check.matches = PasswordHasher::verify(check.storedHash, password, check.storedSalt);
+    // The password is known right now, so an old-format hash is replaced
+    // by the current form without asking the user for anything.
+    if (check.matches && PasswordHasher::needsRehash(check.storedHash)) {
+        check.newSalt = PasswordHasher::generateSalt();
+        check.newHash = PasswordHasher::hash(password, check.newSalt);
+    }
+    check.checked = true;
+}
+
+std::optional<Row> UserStore::authenticateAppUser(const QString &username, const QString &password,
+                                                  const std::optional<PasswordCheck> &ahead)
 {
     Database &db = m_db;
     const QString typed = username.trimmed();
@@ -140,21 +168,26 @@ std::optional<Row> UserStore::authenticateAppUser(const QString &username, const
             writeLoginAttempt(txn, account, typed, false, QStringLiteral("User account is inactive"), now);
             return std::nullopt;
         }
-        const QString storedHash = RowValue::text(*account, QStringLiteral("password_hash"));
-        const QString storedSalt = RowValue::text(*account, QStringLiteral("password_salt"));
-        if (!PasswordHasher::verify(storedHash, password, storedSalt)) {
+        PasswordCheck check;
+        check.userId = account->value(QStringLiteral("id")).toLongLong();
+        check.storedHash = RowValue::text(*account, QStringLiteral("password_hash"));
+        check.storedSalt = RowValue::text(*account, QStringLiteral("password_salt"));
+        // A password changed since the check ahead was worked out is checked again.
+        if (ahead && ahead->checked && ahead->userId == check.userId && ahead->storedHash == check.storedHash &&
+            ahead->storedSalt == check.storedSalt)
+            check = *ahead;
+        else
+            checkPassword(check, password);
+        if (!check.matches) {
             writeLoginAttempt(txn, account, typed, false, QStringLiteral("Invalid password"), now);
             return std::nullopt;
         }
 
         Row signedIn = *account;
         Row changes{{QStringLiteral("last_login_at"), now}, {QStringLiteral("updated_at"), now}};
-        // The password is known right now, so an old-format hash is replaced
-        // by the current form without asking the user for anything.
-        if (PasswordHasher::needsRehash(storedHash)) {
-            const QString salt = PasswordHasher::generateSalt();
-            changes.insert(QStringLiteral("password_salt"), salt);
-            changes.insert(QStringLiteral("password_hash"), PasswordHasher::hash(password, salt));
+        if (!check.newHash.isEmpty()) {
+            changes.insert(QStringLiteral("password_salt"), check.newSalt);
+            changes.insert(QStringLiteral("password_hash"), check.newHash);
         }
         txn.update(kUsers, changes, QStringLiteral("id = ?"), {account->value(QStringLiteral("id"))});
         for (auto it = changes.cbegin(); it != changes.cend(); ++it)

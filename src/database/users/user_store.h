@@ -18,10 +18,32 @@ class UserStore {
 public:
     explicit UserStore(Database &db) : m_db(db) {}
 
+    // The password hash of a sign-in, the slow part of it, worked out ahead
+    // of the transaction that records the attempt (and off the window's
+    // thread): what was checked, and the answer.
+    struct PasswordCheck {
+        qint64 userId = 0;
+        QString storedHash;
+        QString storedSalt;
+        bool checked = false;
+        bool matches = false;
+        // The current stored form, when the stored hash is an old one that matches.
+        QString newSalt;
+        QString newHash;
+    };
+
     // Checks a sign-in and records the attempt in app_login_history; the
     // account row (with login_history_id) or none. A legacy hash that
-    // verifies is stored again in the current form.
-    std::optional<Row> authenticateAppUser(const QString &username, const QString &password);
+    // verifies is stored again in the current form. A check worked out
+    // ahead is used when it is of the account's hash as stored now;
+    // otherwise the hash runs here.
+    std::optional<Row> authenticateAppUser(const QString &username, const QString &password,
+                                           const std::optional<PasswordCheck> &ahead = std::nullopt);
+    // What the sign-in of the typed name would hash: none for an unknown or
+    // inactive account, which is refused without one.
+    std::optional<PasswordCheck> passwordToCheck(const QString &username);
+    // Works `check` out for `password`: no database, any thread.
+    static void checkPassword(PasswordCheck &check, const QString &password);
     void endAppUserSession(qint64 loginHistoryId);
     QSet<QString> getAppUserPermissions(qint64 userId);
     std::optional<Row> getAppUserById(qint64 userId);

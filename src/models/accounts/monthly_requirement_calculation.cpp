@@ -39,6 +39,21 @@ double strictNumber(const QVariant &value, const QString &column)
     }
 }
 
+// True when a stored moment cannot fall inside the month: its text begins
+// with a plain date more than three days away (a zone or 24:00 moves the
+// local day by less), so the full parse can be skipped. Any other value is
+// parsed.
+bool plainlyOutside(const QVariant &value, const QDate &first, const QDate &next)
+{
+    if (value.metaType().id() != QMetaType::QString)
+        return false;
+    const QString text = value.toString().trimmed();
+    if (text.size() < 10)
+        return false;
+    const std::optional<QDate> day = IsoDate::parseDate(text.left(10));
+    return day && (*day < first.addDays(-3) || *day >= next.addDays(3));
+}
+
 } // namespace
 
 double &MonthlyRequirementCalculation::BillAmounts::of(MonthlyRequirementExpenseBucket bucket)
@@ -196,6 +211,8 @@ MonthlyRequirementCalculation::Requirement MonthlyRequirementCalculation::loanEm
         double paidInMonth = 0.0;
         for (const QVariantMap *payment : paymentsOf(id)) {
             if (upper(*payment, QStringLiteral("payment_type")) != QLatin1String("EMI PAYMENT"))
+                continue;
+            if (plainlyOutside(payment->value(QStringLiteral("payment_date")), first, monthEndExclusive(month)))
                 continue;
             const std::optional<QDateTime> paidOn = isoMoment(payment->value(QStringLiteral("payment_date")));
             if (paidOn && insideMonth(month, *paidOn))

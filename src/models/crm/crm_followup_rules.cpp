@@ -1,5 +1,6 @@
 #include "models/crm/crm_followup_rules.h"
 
+#include "utils/app_date.h"
 #include "utils/calendar_period.h"
 #include "utils/erp_error.h"
 #include "utils/input_bounds.h"
@@ -63,14 +64,6 @@ std::optional<QDate> CrmFollowupRules::parseDate(const QVariant &value)
     return date;
 }
 
-QString CrmFollowupRules::dateText(const QDate &date)
-{
-    return QStringLiteral("%1-%2-%3")
-        .arg(date.day(), 2, 10, QLatin1Char('0'))
-        .arg(date.month(), 2, 10, QLatin1Char('0'))
-        .arg(date.year(), 4, 10, QLatin1Char('0'));
-}
-
 QString CrmFollowupRules::requireDate(const QString &text, bool optional)
 {
     if (optional && text.trimmed().isEmpty())
@@ -79,7 +72,7 @@ QString CrmFollowupRules::requireDate(const QString &text, bool optional)
     const std::optional<QDate> date = parseDate(QVariant(text));
     if (!date || !InputBounds::isDateInRange(*date))
         throw FormatError(QStringLiteral("Please select a valid follow-up date."));
-    return dateText(*date);
+    return AppDate::display(*date);
 }
 
 bool CrmFollowupRules::isOpenLead(const QVariantMap &lead)

@@ -18,8 +18,6 @@ public:
     // "dd-MM-yyyy" exactly, or an ISO date-time text whose first ten characters
     // are "yyyy-MM-dd"; impossible calendar dates give none.
     static std::optional<QDate> parseDate(const QVariant &value);
-    // "dd-MM-yyyy", zero-padded.
-    static QString dateText(const QDate &date);
     // The normalised form of a follow-up date from 1900 to 2199; an empty text
     // is allowed only when optional. Throws FormatError "Please select a valid
     // follow-up date.".

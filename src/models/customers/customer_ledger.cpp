@@ -297,23 +297,12 @@ QString CustomerLedger::settlementLabel(const QVariant &settlementType)
 QString CustomerLedger::settlementLine(const QVariantMap &settlement)
 {
     const QString separator = QStringLiteral("  •  ");
-    QString line = displayDate(settlement.value(QStringLiteral("settlement_date"))) + separator +
+    QString line = AppDate::displayStored(settlement.value(QStringLiteral("settlement_date"))) + separator +
                    Lenient::toText(settlement.value(QStringLiteral("source_number")));
     const QString reference = Lenient::toText(settlement.value(kReferenceNumber));
     if (!reference.trimmed().isEmpty())
         line += separator + reference;
     return line;
-}
-
-QString CustomerLedger::displayDate(const QVariant &value)
-{
-    if (!Lenient::isPresent(value))
-        return QString();
-    const QString text = Lenient::toText(value);
-    if (text.isEmpty())
-        return QString();
-    const std::optional<QDate> day = IsoDate::parseDate(text);
-    return day ? AppDate::display(*day) : text;
 }
 
 } // namespace erp

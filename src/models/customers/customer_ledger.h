@@ -69,8 +69,6 @@ public:
     // label from settlement_type, and "<date>  •  <source>[  •  <reference>]".
     static QString settlementLabel(const QVariant &settlementType);
     static QString settlementLine(const QVariantMap &settlement);
-    // "dd-MM-yyyy" of an ISO date; "" for nothing; other text unchanged.
-    static QString displayDate(const QVariant &value);
 
 private:
     QList<QVariantMap> m_rows;

@@ -333,6 +333,23 @@ QList<GstReconciliation> GstFilingView::twoBResults()
     });
 }
 
+void GstFilingView::deriveAll()
+{
+    overview();
+    salesRegister();
+    purchaseRegister();
+    potentialItc();
+    hsnRows();
+    validationIssues();
+    zeroTaxItems();
+    b2bTaxable();
+    b2cTaxable();
+    twoBResults();
+    cancelledPeriodBills();
+    periodBills();
+    periodPurchases();
+}
+
 GstOverviewFigures GstFilingView::overview()
 {
     GstOverviewFigures figures;

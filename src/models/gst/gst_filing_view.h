@@ -100,6 +100,9 @@ public:
     double b2cTaxable();
     QList<GstReconciliation> twoBResults();
     GstOverviewFigures overview();
+    // Computes every value above, so a load made off the window's thread
+    // hands the page a memo its tabs and exports only read.
+    void deriveAll();
 
     const GstRows &twoBRows() const;
 

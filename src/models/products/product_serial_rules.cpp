@@ -34,10 +34,8 @@ QString ProductSerialRules::formatDisplayDate(const QString &value)
     const QString trimmed = value.trimmed();
     if (trimmed.isEmpty())
         return QStringLiteral("—");
-    const QStringList parts = trimmed.section(QLatin1Char('T'), 0, 0).split(QLatin1Char('-'));
-    if (parts.size() == 3 && parts.at(0).size() == 4 && parts.at(1).size() == 2 && parts.at(2).size() >= 2)
-        return parts.at(2).left(2) + QLatin1Char('-') + parts.at(1) + QLatin1Char('-') + parts.at(0);
-    if (const std::optional<QDate> date = IsoDate::parseDate(trimmed))
+    // The date of an ISO date or date-time ("2025-03-07 10:22:00" too).
+    if (const std::optional<QDate> date = IsoDate::parseDate(trimmed.section(QLatin1Char(' '), 0, 0)))
         return AppDate::display(*date);
     return trimmed;
 }

@@ -85,14 +85,6 @@ QStringList SupplierAccountRules::financialYears(const QDate &today, const QVari
     return years;
 }
 
-QString SupplierAccountRules::displayDate(const QVariant &value, const QString &missing)
-{
-    if (!value.isValid() || value.isNull() || value.toString().isEmpty())
-        return missing;
-    const std::optional<QDateTime> moment = IsoDate::parseDateTime(value);
-    return moment ? AppDate::display(moment->date()) : value.toString();
-}
-
 QString SupplierAccountRules::settlementTitle(const QString &settlementType)
 {
     const QString type = settlementType.toUpper();

@@ -62,10 +62,6 @@ public:
     // The fixed five years, today's and those of the given dates, sorted.
     static QStringList financialYears(const QDate &today, const QVariantList &dates);
 
-    // dd-MM-yyyy for an ISO date or date-time; other text unchanged; a
-    // missing or empty value as `missing`.
-    static QString displayDate(const QVariant &value, const QString &missing = {});
-
     // The heading of a payment_settlement_audit row by its type.
     static QString settlementTitle(const QString &settlementType);
 

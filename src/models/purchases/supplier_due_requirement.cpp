@@ -79,6 +79,64 @@ struct DueRow {
     bool opening = false;
 };
 
+// What a bill owes before a month's payments (returns and credit allocated
+// within the month already taken off) and what was paid on it within the
+// month. `linked` are the supplier's payments naming the bill, in payment
+// order; `returns` and `allocations` the supplier's notes and allocations
+// against the bill, any date.
+struct Owing {
+    double before = 0.0;
+    double during = 0.0;
+};
+
+template <typename PaymentList, typename RowList>
+Owing owingOf(const SupplierDueRequirement::Bill &bill, const PaymentList &linked, const RowList &returns,
+              const RowList &allocations, const QDate &monthStart, const QDate &nextMonthStart)
+{
+    const auto datedBeforeNextMonth = [&](const QVariantMap &row, const QString &key) {
+        const auto day = readDate(row.value(key));
+        return day && *day < nextMonthStart;
+    };
+    const QDate &purchaseDate = *bill.purchaseDate;
+    double linkedTotal = 0.0;
+    for (const SupplierDueRequirement::Payment *payment : linked)
+        linkedTotal += payment->amount;
+    // Money shown as paid on the bill without a payment row of its own.
+    const double unrecorded = std::max(0.0, bill.paidAmount - linkedTotal);
+    double paidBefore = purchaseDate < monthStart ? unrecorded : 0.0;
+    double during = (purchaseDate >= monthStart && purchaseDate < nextMonthStart) ? unrecorded : 0.0;
+    for (const SupplierDueRequirement::Payment *payment : linked) {
+        if (!payment->paidOn)
+            continue;
+        if (*payment->paidOn < monthStart)
+            paidBefore += payment->amount;
+        else if (*payment->paidOn < nextMonthStart)
+            during += payment->amount;
+    }
+    double returned = 0.0;
+    for (const QVariantMap *note : returns) {
+        if (datedBeforeNextMonth(*note, QStringLiteral("return_date")))
+            returned += paiseAsRupees(*note, QStringLiteral("total_paise"));
+    }
+    double allocated = 0.0;
+    for (const QVariantMap *allocation : allocations) {
+        if (datedBeforeNextMonth(*allocation, QStringLiteral("allocation_date")))
+            allocated += paiseAsRupees(*allocation, QStringLiteral("amount_paise"));
+    }
+    return {std::max(0.0, bill.grandTotal - returned - paidBefore - allocated), during};
+}
+
+bool isPurchaseReturn(const QVariantMap &note)
+{
+    const QVariant kind = note.value(QStringLiteral("kind"));
+    return !Lenient::isPresent(kind) || kind.toString() == QLatin1String("purchase");
+}
+
+QDate monthOf(const QDate &day)
+{
+    return QDate(day.year(), day.month(), 1);
+}
+
 } // namespace
 
 SupplierDueRequirement::Supplier SupplierDueRequirement::Supplier::fromMap(const QVariantMap &row)
@@ -255,30 +313,10 @@ SupplierDueRequirement::calculate(const QString &branch, const QDate &month, con
                 continue;
 
             const qint64 billId = bill.id;
-            const QList<const Payment *> linked = paymentsOfBill.value(billId);
-            double linkedTotal = 0.0;
-            for (const Payment *payment : linked)
-                linkedTotal += payment->amount;
-            // Money shown as paid on the bill without a payment row of its own.
-            const double unrecorded = std::max(0.0, bill.paidAmount - linkedTotal);
-            double paidBefore = *purchaseDate < monthStart ? unrecorded : 0.0;
-            double during = (*purchaseDate >= monthStart && *purchaseDate < nextMonthStart) ? unrecorded : 0.0;
-            for (const Payment *payment : linked) {
-                if (!payment->paidOn)
-                    continue;
-                if (*payment->paidOn < monthStart)
-                    paidBefore += payment->amount;
-                else if (*payment->paidOn < nextMonthStart)
-                    during += payment->amount;
-            }
-
-            double returned = 0.0;
-            for (const QVariantMap *note : returnsOfBill.value(billId))
-                returned += paiseAsRupees(*note, QStringLiteral("total_paise"));
-            double allocated = 0.0;
-            for (const QVariantMap *allocation : allocationsOfBill.value(billId))
-                allocated += paiseAsRupees(*allocation, QStringLiteral("amount_paise"));
-            const double before = std::max(0.0, bill.grandTotal - returned - paidBefore - allocated);
+            const Owing owing = owingOf(bill, paymentsOfBill.value(billId), returnsOfBill.value(billId),
+                                        allocationsOfBill.value(billId), monthStart, nextMonthStart);
+            const double before = owing.before;
+            const double during = owing.during;
             dues.append({due, bill.purchaseNumber, before, during, false});
         }
 
@@ -346,6 +384,79 @@ SupplierDueRequirement::calculate(const QString &branch, const QDate &month, con
         }
     }
     return result;
+}
+
+std::optional<QDate> SupplierDueRequirement::settledFrom(const Bill &bill, const std::vector<Payment> &linked,
+                                                         const QList<QVariantMap> &returns,
+                                                         const QList<QVariantMap> &allocations)
+{
+    if (bill.cancelled || !bill.purchaseDate)
+        return QDate(1, 1, 1);
+    struct View {
+        QList<const Payment *> linked;
+        QList<const QVariantMap *> returns;
+        QList<const QVariantMap *> allocations;
+    };
+    // The supplier's own view, and the view of the bill's branch.
+    View views[2];
+    std::vector<QDate> changes;
+    const auto changesAt = [&changes](const QDate &day) {
+        changes.push_back(monthOf(day));
+        changes.push_back(monthOf(day).addMonths(1));
+    };
+    changesAt(*bill.purchaseDate);
+    for (const Payment &payment : linked) {
+        views[0].linked.append(&payment);
+        if (payment.branch == bill.branch)
+            views[1].linked.append(&payment);
+        if (payment.paidOn)
+            changesAt(*payment.paidOn);
+    }
+    const auto sameBranch = [&bill](const QVariantMap &row) {
+        return Lenient::toText(row.value(QStringLiteral("branch"))) == bill.branch;
+    };
+    for (const QVariantMap &note : returns) {
+        if (!isPurchaseReturn(note))
+            continue;
+        views[0].returns.append(&note);
+        if (sameBranch(note))
+            views[1].returns.append(&note);
+        if (const auto day = readDate(note.value(QStringLiteral("return_date"))))
+            changesAt(*day);
+    }
+    for (const QVariantMap &allocation : allocations) {
+        if (Lenient::toText(allocation.value(QStringLiteral("kind"))) != QLatin1String("purchase"))
+            continue;
+        views[0].allocations.append(&allocation);
+        if (sameBranch(allocation))
+            views[1].allocations.append(&allocation);
+        if (const auto day = readDate(allocation.value(QStringLiteral("allocation_date"))))
+            changesAt(*day);
+    }
+    std::sort(changes.begin(), changes.end());
+    changes.erase(std::unique(changes.begin(), changes.end()), changes.end());
+    // Between two of these month starts nothing the bill's figures read
+    // changes; a month shows the bill while it owes before the month's
+    // payments or a negative payment of the month opens it again.
+    const auto shown = [&](const QDate &monthStart) {
+        for (const View &view : views) {
+            const Owing owing =
+                owingOf(bill, view.linked, view.returns, view.allocations, monthStart, monthStart.addMonths(1));
+            if (owing.before > 0.0 || owing.during < 0.0)
+                return true;
+        }
+        return false;
+    };
+    std::optional<std::size_t> lastShown;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        if (shown(changes[i]))
+            lastShown = i;
+    }
+    if (!lastShown)
+        return changes.front();
+    if (*lastShown + 1 == changes.size())
+        return std::nullopt;
+    return changes[*lastShown + 1];
 }
 
 double SupplierDueRequirement::paid() const

@@ -79,6 +79,17 @@ public:
                                             const std::vector<Payment> &payments, const QList<QVariantMap> &returns,
                                             const QList<QVariantMap> &allocations);
 
+    // The first day of the month from which the bill neither owes anything
+    // before a month's payments nor takes a payment that could open it again,
+    // both over all branches and within its own branch: no month from then
+    // on shows it or spends a credit on it. `linked` are its supplier's
+    // payments naming the bill, in payment order; `returns` and
+    // `allocations` its supplier's return notes and credit allocations
+    // against the bill. None while it stays open; a bill never shown (no
+    // purchase date, cancelled) gives the first day of the year 1.
+    static std::optional<QDate> settledFrom(const Bill &bill, const std::vector<Payment> &linked,
+                                            const QList<QVariantMap> &returns, const QList<QVariantMap> &allocations);
+
     // In supplier order and, within a supplier, by due date.
     const QList<QVariantMap> &rows() const { return m_rows; }
     double paid() const;

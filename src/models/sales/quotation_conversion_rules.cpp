@@ -122,12 +122,4 @@ QString QuotationConversionRules::money(const QVariant &value)
     return MoneyText::screen(value);
 }
 
-QString QuotationConversionRules::displayDate(const QVariant &value)
-{
-    const QString text = Lenient::toText(value);
-    if (const std::optional<QDateTime> parsed = IsoDate::parseDateTime(text))
-        return AppDate::display(parsed->date());
-    return text;
-}
-
 } // namespace erp

@@ -36,8 +36,6 @@ public:
 
     // "₹" and two decimals, no grouping; a missing value is 0.
     static QString money(const QVariant &value);
-    // An ISO date or date-time as dd-MM-yyyy; any other text as stored.
-    static QString displayDate(const QVariant &value);
 };
 
 } // namespace erp

@@ -24,7 +24,7 @@
 #include "widgets/app_bar.h"
 #include "widgets/filled_button.h"
 #include "widgets/invoice_edit_guard.h"
-#include "widgets/load_state_views.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
@@ -39,7 +39,6 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -123,13 +122,12 @@ BillDetailsPage::BillDetailsPage(SessionContext &session, Database &database, QV
     action(QStringLiteral("print"), QStringLiteral("Print Bill"), [this] { printBill(); });
     m_cancelAction = action(QStringLiteral("cancel"), QString(), [this] { cancelBill(); });
 
-    m_stackedBody = new QStackedWidget(this);
-    m_stackedBody->addWidget(LoadStateViews::createLoadingView(m_stackedBody));
+    m_stackedBody = new LoadState(this);
     m_scroll = new QScrollArea(m_stackedBody);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_stackedBody->addWidget(m_scroll);
-    m_stackedBody->setCurrentIndex(1);
+    m_stackedBody->setContent(m_scroll);
+    m_stackedBody->showContent();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -191,7 +189,10 @@ void BillDetailsPage::showMessage(const QString &message, bool success)
 void BillDetailsPage::setBusy(bool busy)
 {
     m_busy = busy;
-    m_stackedBody->setCurrentIndex(busy ? 0 : 1);
+    if (busy)
+        m_stackedBody->showLoading();
+    else
+        m_stackedBody->showContent();
     for (QToolButton *button : m_actions) {
         const QString tip = button->toolTip();
         if (tip == QLatin1String("Save PDF") || tip == QLatin1String("WhatsApp Invoice"))

@@ -13,11 +13,12 @@
 class QLabel;
 class QPushButton;
 class QScrollArea;
-class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
 namespace erp {
+
+class LoadState;
 
 class Database;
 class FileDialogs;
@@ -93,7 +94,7 @@ private:
 
     QList<QToolButton *> m_actions;
     QToolButton *m_cancelAction = nullptr;
-    QStackedWidget *m_stackedBody = nullptr;
+    LoadState *m_stackedBody = nullptr;
     QScrollArea *m_scroll = nullptr;
 };
 

@@ -3,7 +3,7 @@
 #include "database/sales/sales_store.h"
 #include "database/service/service_invoice_store.h"
 #include "models/sales/bill_figures.h"
-#include "pages/billing/bill_card_delegate.h"
+#include "pages/billing/bill_card.h"
 #include "pages/billing/bill_details_page.h"
 #include "pages/billing/billing_page.h"
 #include "pages/billing/sales_bill_cancel_flow.h"
@@ -13,9 +13,9 @@
 #include "utils/erp_error.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
+#include "widgets/card_list.h"
 #include "widgets/filled_button.h"
 #include "widgets/live_data_refresh_state.h"
-#include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
 #include "widgets/navigation_targets.h"
 #include "widgets/page_stack.h"
@@ -161,47 +161,21 @@ BillHistoryPage::BillHistoryPage(SessionContext &session, Database &database, Pa
     ThemePalette::applyFont(m_count, ThemeFont::CardHeading, true);
     reserveLine(m_count);
 
-    m_model = new PagedTableModel(
-        {{QStringLiteral("bill_number"), QStringLiteral("Bill")}},
-        [this](int offset, int limit) { return fetch(offset, limit); }, PagedTableModel::kDefaultPageSize, this);
-    m_list = new QListView(this);
-    m_list->setObjectName(QStringLiteral("billList"));
-    m_list->setModel(m_model);
-    m_list->setUniformItemSizes(true);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFrameShape(QFrame::NoFrame);
-    // Cards take the list's width; they never scroll sideways.
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setResizeMode(QListView::Adjust);
-    m_delegate = new BillCardDelegate(session.defaultBranch(), m_list);
-    m_list->setItemDelegate(m_delegate);
-    connect(m_delegate, &BillCardDelegate::actionRequested, this,
-            [this](const QModelIndex &index, BillCardDelegate::Action action) {
-                onCardAction(index, static_cast<int>(action));
-            });
+    m_cards = new CardList(
+        BillCard::description(session.defaultBranch()), {QStringLiteral("bill_number"), QStringLiteral("Bill")},
+        [this](int offset, int limit) { return fetch(offset, limit); }, PagedTableModel::kDefaultPageSize,
+        QStringLiteral("bills"), QStringLiteral("billList"), this);
+    m_model = m_cards->model();
+    m_list = m_cards->view();
+    connect(m_cards, &CardList::actionRequested, this,
+            [this](int row, int action) { onCardAction(m_model->index(row, 0), action); });
+    connect(m_cards, &CardList::retryRequested, this, [this] { loadBills(); });
     connect(m_model, &PagedTableModel::fetchFailed, this, [this](const QString &text) {
         SnackBar::showMessage(this, QStringLiteral("Error loading bills: ") + text);
     });
     // Narrow windows: the blocks above the list give way once the user
     // scrolls into the cards.
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { applyLayoutWidth(); });
-
-    auto *emptyView = new QWidget(this);
-    auto *emptyLayout = new QVBoxLayout(emptyView);
-    emptyLayout->addStretch();
-    emptyLayout->addWidget(MaterialIcons::label(QStringLiteral("receipt"), ThemePalette::color(ThemeColor::TextMuted),
-                                                56, QString(), emptyView),
-                           0, Qt::AlignHCenter);
-    m_empty = new QLabel(emptyView);
-    m_empty->setAlignment(Qt::AlignCenter);
-    emptyLayout->addWidget(m_empty);
-    emptyLayout->addStretch();
-
-    m_body = new QStackedWidget(this);
-    m_body->addWidget(LoadStateViews::createLoadingView(m_body));
-    m_body->addWidget(m_list);
-    m_body->addWidget(emptyView);
 
     auto *content = new QWidget(this);
     auto *contentLayout = new QVBoxLayout(content);
@@ -212,7 +186,7 @@ BillHistoryPage::BillHistoryPage(SessionContext &session, Database &database, Pa
     contentLayout->addWidget(filters);
     contentLayout->addWidget(m_search);
     contentLayout->addWidget(m_count);
-    contentLayout->addWidget(m_body, 1);
+    contentLayout->addWidget(m_cards, 1);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -351,7 +325,7 @@ void BillHistoryPage::changeFilter(const QString &filter)
         button->setStyleSheet(on ? QStringLiteral("QPushButton { background: %1; color: white; }").arg(selected)
                                  : QStringLiteral("QPushButton { background: #e0e0e0; color: black; }"));
     }
-    if (changed && !m_isLoading)
+    if (changed && !isLoading())
         startLoad(true);
 }
 
@@ -419,7 +393,6 @@ void BillHistoryPage::searchStep(int generation)
         const qint64 elapsed = std::max<qint64>(1, clock.elapsed());
         m_searchStep = nextSliceSize(m_searchStep, elapsed);
     } catch (const std::exception &error) {
-        m_isLoading = false;
         showListState();
         SnackBar::showMessage(this, ScreenFailure::text(QStringLiteral("Error loading bills: "), error));
         return;
@@ -444,24 +417,20 @@ void BillHistoryPage::showLoaded()
             throw StateError(m_model->lastError());
     } catch (const std::exception &error) {
         if (m_live->isLatestLiveLoad(generation)) {
-            m_isLoading = false;
             showListState();
             SnackBar::showMessage(this, ScreenFailure::text(QStringLiteral("Error loading bills: "), error));
         }
         return;
     }
-    m_isLoading = false;
     showListState();
     startSummary();
 }
 
 void BillHistoryPage::showListState()
 {
-    m_empty->setText(QString::fromLatin1(choiceOf(m_query.filter).empty));
-    if (m_isLoading)
-        m_body->setCurrentIndex(0);
-    else
-        m_body->setCurrentIndex(m_model->rowCount() > 0 ? 1 : 2);
+    m_emptyText = QString::fromLatin1(choiceOf(m_query.filter).empty);
+    m_cards->setEmptyText(m_emptyText);
+    m_cards->showRows();
 }
 
 void BillHistoryPage::startSummary()
@@ -543,14 +512,24 @@ QString BillHistoryPage::countLine() const
     return m_count->text();
 }
 
+bool BillHistoryPage::isLoading() const
+{
+    return m_cards->state() == LoadState::State::Loading;
+}
+
+QListView *BillHistoryPage::list() const
+{
+    return m_list;
+}
+
 QString BillHistoryPage::emptyText() const
 {
-    return m_empty->text();
+    return m_emptyText;
 }
 
 bool BillHistoryPage::isEmptyShown() const
 {
-    return m_body->currentIndex() == 2;
+    return m_cards->state() == LoadState::State::Empty;
 }
 
 QRect BillHistoryPage::cardRect(int row) const
@@ -598,14 +577,14 @@ void BillHistoryPage::openPage(QWidget *page)
 void BillHistoryPage::onCardAction(const QModelIndex &index, int action)
 {
     const QVariantMap bill = m_model->rowAt(index.row());
-    switch (static_cast<BillCardDelegate::Action>(action)) {
-    case BillCardDelegate::Action::Open:
+    switch (static_cast<BillCard::Action>(action)) {
+    case BillCard::Action::Open:
         viewBill(bill);
         break;
-    case BillCardDelegate::Action::Cancel:
+    case BillCard::Action::Cancel:
         cancelBillFromHistory(bill);
         break;
-    case BillCardDelegate::Action::Delete:
+    case BillCard::Action::Delete:
         deleteServiceInvoiceFromHistory(bill);
         break;
     }

@@ -14,13 +14,13 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QPushButton;
-class QStackedWidget;
 class QTimer;
 class QToolButton;
 
 namespace erp {
 
-class BillCardDelegate;
+class CardList;
+class CardListView;
 struct NavigationContext;
 enum class NavigationTarget;
 class Database;
@@ -69,7 +69,7 @@ public:
     void cancelBillFromHistory(const QVariantMap &bill);
     void deleteServiceInvoiceFromHistory(const QVariantMap &bill);
 
-    bool isLoading() const { return m_isLoading; }
+    bool isLoading() const;
     // True while the figures of the latest load are still being summed.
     bool isSummarizing() const { return m_summarizing; }
     const BillHistorySummary &summary() const { return m_summary; }
@@ -86,7 +86,7 @@ public:
     QToolButton *salesReturnButton() const { return m_salesReturn; }
     QToolButton *refreshButton() const { return m_refresh; }
     QLineEdit *searchField() const { return m_search; }
-    QListView *list() const { return m_list; }
+    QListView *list() const;
     PagedTableModel *model() const { return m_model; }
     // The card's rectangle in the list's viewport coordinates.
     QRect cardRect(int row) const;
@@ -126,7 +126,6 @@ private:
     DetailsFactory m_detailsFactory;
     PageFactory m_salesReturnFactory;
 
-    bool m_isLoading = true;
     int m_loadGeneration = 0;
     bool m_summarizing = false;
     BillHistorySummary m_summary;
@@ -148,7 +147,7 @@ private:
     QLabel *m_tiles[4] = {};
     QLabel *m_cancelled = nullptr;
     QLabel *m_count = nullptr;
-    QLabel *m_empty = nullptr;
+    QString m_emptyText;
     QWidget *m_tileGrid = nullptr;
     QWidget *m_header = nullptr;
     QPushButton *m_addInvoice = nullptr;
@@ -157,10 +156,9 @@ private:
     QToolButton *m_refresh = nullptr;
     QLineEdit *m_search = nullptr;
     QTimer *m_searchTimer = nullptr;
-    QStackedWidget *m_body = nullptr;
-    QListView *m_list = nullptr;
+    CardList *m_cards = nullptr;
+    CardListView *m_list = nullptr;
     PagedTableModel *m_model = nullptr;
-    BillCardDelegate *m_delegate = nullptr;
 };
 
 } // namespace erp

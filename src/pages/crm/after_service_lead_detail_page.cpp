@@ -14,6 +14,7 @@
 #include "utils/money.h"
 #include "widgets/app_bar.h"
 #include "widgets/live_data_refresh_state.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
@@ -26,7 +27,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace erp {
@@ -119,22 +119,9 @@ AfterServiceLeadDetailPage::AfterServiceLeadDetailPage(SessionContext &session, 
     m_bar->addAction(refresh);
     layout->addWidget(m_bar);
 
-    m_body = new QStackedWidget(this);
-    m_failure = new QWidget(m_body);
-    auto *failureLayout = new QVBoxLayout(m_failure);
-    failureLayout->addStretch();
-    m_failureText = new QLabel(m_failure);
-    m_failureText->setObjectName(QStringLiteral("loadFailure"));
-    m_failureText->setWordWrap(true);
-    m_failureText->setAlignment(Qt::AlignCenter);
-    m_failureText->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
-    failureLayout->addWidget(m_failureText);
-    auto *retry = new QPushButton(QStringLiteral("Retry"), m_failure);
-    retry->setObjectName(QStringLiteral("retryLoad"));
-    connect(retry, &QPushButton::clicked, this, &AfterServiceLeadDetailPage::load);
-    failureLayout->addWidget(retry, 0, Qt::AlignCenter);
-    failureLayout->addStretch();
-    m_body->addWidget(m_failure);
+    m_body = new LoadState(this);
+    m_body->setRetryText(QStringLiteral("Retry"));
+    connect(m_body, &LoadState::retryRequested, this, &AfterServiceLeadDetailPage::load);
     layout->addWidget(m_body, 1);
     load();
 }
@@ -170,8 +157,7 @@ void AfterServiceLeadDetailPage::load()
     } catch (const std::exception &error) {
         if (!m_live->isLatestLiveLoad(generation))
             return;
-        m_failureText->setText(ScreenFailure::text(QStringLiteral("Could not load After Service Call: "), error));
-        m_body->setCurrentWidget(m_failure);
+        m_body->showErrorText(ScreenFailure::text(QStringLiteral("Could not load After Service Call: "), error));
         return;
     }
     rebuild();
@@ -181,12 +167,6 @@ void AfterServiceLeadDetailPage::rebuild()
 {
     m_bar->setTitle(AfterServiceRules::ascNumber(m_lead, m_leadId) + QStringLiteral(" • After Service Call • ") +
                     textOf(m_lead, "customer_name"));
-    if (m_content) {
-        // Gone at once, so no card of the last load is found or shown again;
-        // the card buttons run their actions after their click has returned.
-        m_body->removeWidget(m_content);
-        delete m_content;
-    }
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("detailContent"));
     scroll->setWidgetResizable(true);
@@ -205,9 +185,10 @@ void AfterServiceLeadDetailPage::rebuild()
     addConversions(layout);
     layout->addStretch();
     scroll->setWidget(inner);
-    m_content = scroll;
-    m_body->addWidget(m_content);
-    m_body->setCurrentWidget(m_content);
+    // The last load's cards go at once, so none of them is found or shown
+    // again; the card buttons run their actions after their click returned.
+    m_body->setContent(scroll);
+    m_body->showContent();
 }
 
 QWidget *AfterServiceLeadDetailPage::buildHeader()

@@ -11,10 +11,11 @@
 
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace erp {
+
+class LoadState;
 
 class AppBar;
 class LiveDataRefreshState;
@@ -79,10 +80,7 @@ private:
     QString m_clickToChatHost;
 
     AppBar *m_bar = nullptr;
-    QStackedWidget *m_body = nullptr;
-    QWidget *m_failure = nullptr;
-    QLabel *m_failureText = nullptr;
-    QWidget *m_content = nullptr;
+    LoadState *m_body = nullptr;
 };
 
 } // namespace erp

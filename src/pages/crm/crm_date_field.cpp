@@ -1,6 +1,7 @@
 #include "pages/crm/crm_date_field.h"
 
 #include "models/crm/crm_followup_rules.h"
+#include "utils/app_date.h"
 #include "widgets/date_field_keys.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/material_icons.h"
@@ -98,7 +99,7 @@ void CrmDateField::pick()
     }
     initial = std::clamp(initial, first, m_last);
     if (const std::optional<QDate> day = DatePickerDialog::pick(this, m_title, initial, first, m_last))
-        setText(CrmFollowupRules::dateText(*day));
+        setText(AppDate::display(*day));
 }
 
 bool CrmDateField::eventFilter(QObject *watched, QEvent *event)

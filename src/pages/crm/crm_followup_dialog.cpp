@@ -86,7 +86,7 @@ CrmFollowupDialog::CrmFollowupDialog(Database &database, Clock clock, const QVar
                            ThemeColor::TextSecondary));
 
     m_followupDate = new CrmDateField(QStringLiteral("followupDate"), QStringLiteral("Follow-up Date"), today, true);
-    m_followupDate->setText(CrmFollowupRules::dateText(today()));
+    m_followupDate->setText(AppDate::display(today()));
     m_nextDate = new CrmDateField(QStringLiteral("nextDate"), QStringLiteral("Next Follow-up Date"), today, true);
     if (completing) {
         // Completion keeps the record's own date: the entry is never shown.

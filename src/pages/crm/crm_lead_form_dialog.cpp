@@ -5,6 +5,7 @@
 #include "models/crm/crm_followup_rules.h"
 #include "pages/crm/crm_form_fields.h"
 #include "services/session/session_context.h"
+#include "utils/app_date.h"
 #include "utils/money.h"
 #include "utils/timestamp.h"
 #include "widgets/crm_colors.h"
@@ -365,7 +366,7 @@ void CrmLeadFormDialog::pickFollowUpDate()
     const std::optional<QDate> picked =
         DatePickerDialog::pick(this, QStringLiteral("Select Next Follow-up Date"), initial, first, last);
     if (picked)
-        m_nextFollowUp->setText(CrmFollowupRules::dateText(*picked));
+        m_nextFollowUp->setText(AppDate::display(*picked));
 }
 
 bool CrmLeadFormDialog::eventFilter(QObject *watched, QEvent *event)

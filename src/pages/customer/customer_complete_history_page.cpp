@@ -15,6 +15,7 @@
 #include "widgets/app_bar.h"
 #include "widgets/background_read.h"
 #include "widgets/filled_button.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/navigation_targets.h"
 #include "widgets/page_stack.h"
@@ -32,7 +33,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QStringListModel>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -161,31 +161,15 @@ void CustomerCompleteHistoryPage::buildUi()
     bar->addAction(m_refresh);
     outer->addWidget(bar);
 
-    m_body = new QStackedWidget(this);
-    auto *progress = new QLabel(QStringLiteral("Loading..."), m_body);
-    progress->setAlignment(Qt::AlignCenter);
-    m_progress = progress;
-    m_body->addWidget(m_progress);
-    m_errorView = new QWidget(m_body);
-    auto *error = new QVBoxLayout(m_errorView);
-    error->addStretch(1);
-    m_errorText = new QLabel(m_errorView);
-    m_errorText->setObjectName(QStringLiteral("historyError"));
-    m_errorText->setAlignment(Qt::AlignCenter);
-    m_errorText->setWordWrap(true);
-    error->addWidget(m_errorText);
-    auto *retry = new QPushButton(QStringLiteral("Retry"), m_errorView);
-    retry->setObjectName(QStringLiteral("retryHistory"));
-    connect(retry, &QPushButton::clicked, this, [this] { loadHistory(); });
-    error->addWidget(retry, 0, Qt::AlignHCenter);
-    error->addStretch(2);
-    m_body->addWidget(m_errorView);
+    m_body = new LoadState(this);
+    m_body->setRetryText(QStringLiteral("Retry"));
+    connect(m_body, &LoadState::retryRequested, this, [this] { loadHistory(); });
     auto *scroll = new QScrollArea(m_body);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     m_content = buildContent();
     scroll->setWidget(m_content);
-    m_body->addWidget(scroll);
+    m_body->setContent(scroll);
     outer->addWidget(m_body, 1);
 }
 
@@ -266,14 +250,22 @@ QWidget *CustomerCompleteHistoryPage::buildContent()
     return content;
 }
 
+bool CustomerCompleteHistoryPage::isLoading() const
+{
+    return m_body->state() == LoadState::State::Loading;
+}
+
+QString CustomerCompleteHistoryPage::errorText() const
+{
+    return m_body->errorText();
+}
+
 void CustomerCompleteHistoryPage::loadHistory()
 {
-    m_loading = true;
-    m_error.clear();
+    m_body->showLoading();
     render();
     if (!m_customer.id) {
-        m_error = QStringLiteral("Could not load customer history: Customer ID is missing.");
-        m_loading = false;
+        m_body->showErrorText(QStringLiteral("Could not load customer history: Customer ID is missing."));
         render();
         return;
     }
@@ -288,19 +280,23 @@ void CustomerCompleteHistoryPage::loadHistory()
             return std::any(std::move(history));
         },
         [this, customerId](const std::any &result, const QString &error) {
+            QString failure;
             if (!error.isEmpty()) {
-                m_error = QStringLiteral("Could not load customer history: ") + error;
+                failure = QStringLiteral("Could not load customer history: ") + error;
             } else {
                 try {
                     auto history = std::any_cast<CustomerHistoryStore::History>(result);
                     CustomerHistoryStore(m_database, JobCardCredentialCipher::instance(m_session))
                         .readRecords(customerId, history);
                     m_history = std::move(history);
-                } catch (const std::exception &failure) {
-                    m_error = ScreenFailure::text(QStringLiteral("Could not load customer history: "), failure);
+                } catch (const std::exception &problem) {
+                    failure = ScreenFailure::text(QStringLiteral("Could not load customer history: "), problem);
                 }
             }
-            m_loading = false;
+            if (failure.isEmpty())
+                m_body->showContent();
+            else
+                m_body->showErrorText(failure);
             render();
         });
 }
@@ -349,17 +345,9 @@ void CustomerCompleteHistoryPage::setSearch(const QString &typed)
 
 void CustomerCompleteHistoryPage::render()
 {
-    m_refresh->setEnabled(!m_loading);
-    if (m_loading) {
-        m_body->setCurrentWidget(m_progress);
+    m_refresh->setEnabled(!isLoading());
+    if (m_body->state() != LoadState::State::Content)
         return;
-    }
-    if (!m_error.isEmpty()) {
-        m_errorText->setText(m_error);
-        m_body->setCurrentWidget(m_errorView);
-        return;
-    }
-    m_body->setCurrentIndex(2);
     const double owing = outstanding();
     const QString owingTitle = Rules::outstandingTitle(owing);
     const QList<std::pair<QString, QString>> cards{

@@ -10,11 +10,12 @@
 class QLabel;
 class QLineEdit;
 class QListView;
-class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
 namespace erp {
+
+class LoadState;
 
 class Database;
 class BackgroundRead;
@@ -48,8 +49,8 @@ public:
     void showDetails(Section section, int row);
 
     // What the page shows.
-    bool isLoading() const { return m_loading; }
-    const QString &errorText() const { return m_error; }
+    bool isLoading() const;
+    QString errorText() const;
     const CustomerHistoryStore::History &history() const { return m_history; }
     QList<QVariantMap> shownRows(Section section) const;
     double salesTotal() const;
@@ -70,17 +71,12 @@ private:
     PageStack *m_stack;
     Customer m_customer;
     BackgroundRead *m_read = nullptr;
-    bool m_loading = true;
-    QString m_error;
     QString m_search;
     CustomerHistoryStore::History m_history;
     QHash<int, bool> m_collapsed;
 
     QToolButton *m_refresh = nullptr;
-    QStackedWidget *m_body = nullptr;
-    QWidget *m_progress = nullptr;
-    QWidget *m_errorView = nullptr;
-    QLabel *m_errorText = nullptr;
+    LoadState *m_body = nullptr;
     QWidget *m_content = nullptr;
     QList<QLabel *> m_summaryTitles;
     QList<QLabel *> m_summaryValues;

@@ -1,6 +1,7 @@
 #include "pages/customer/customer_ledger_details_dialog.h"
 
 #include "models/customers/customer_ledger.h"
+#include "utils/app_date.h"
 #include "utils/money.h"
 #include "widgets/theme_palette.h"
 
@@ -38,7 +39,7 @@ CustomerLedgerDetailsDialog::CustomerLedgerDetailsDialog(const QVariantMap &row,
 
     const QString type = row.value(QStringLiteral("type")).toString();
     const auto text = [&row](const char *key) { return Lenient::toText(row.value(QString::fromUtf8(key))); };
-    addLine(QStringLiteral("Date"), CustomerLedger::displayDate(row.value(QStringLiteral("date"))));
+    addLine(QStringLiteral("Date"), AppDate::displayStored(row.value(QStringLiteral("date"))));
     if (!text("reference").isEmpty())
         addLine(QStringLiteral("Reference"), text("reference"));
     if (!text("payment_mode").isEmpty())

@@ -1,6 +1,7 @@
 #include "pages/customer/customer_ledger_row_model.h"
 
 #include "models/customers/customer_ledger.h"
+#include "utils/app_date.h"
 #include "utils/money.h"
 
 namespace erp {
@@ -30,7 +31,7 @@ QVariant CustomerLedgerRowModel::data(const QModelIndex &index, int role) const
     case ParticularsRole:
         return row.value(QStringLiteral("particulars")).toString();
     case DateTextRole:
-        return CustomerLedger::displayDate(row.value(QStringLiteral("date")));
+        return AppDate::displayStored(row.value(QStringLiteral("date")));
     case ReferenceRole:
         return Lenient::toText(row.value(QStringLiteral("reference")));
     case ModeTextRole:

@@ -8,7 +8,7 @@
 #include "models/customers/customer_whatsapp_number.h"
 #include "models/service/service_whatsapp_link.h"
 #include "pages/customer/add_customer_page.h"
-#include "pages/customer/customer_card_delegate.h"
+#include "pages/customer/customer_card.h"
 #include "pages/customer/customer_complete_history_page.h"
 #include "pages/customer/customer_details_dialog.h"
 #include "pages/customer/customer_ledger_page.h"
@@ -20,6 +20,7 @@
 #include "utils/money.h"
 #include "widgets/app_bar.h"
 #include "widgets/background_read.h"
+#include "widgets/card_list.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/filled_button.h"
 #include "widgets/live_data_refresh_state.h"
@@ -65,28 +66,6 @@ QList<qint64> findCustomers(Database &database, const CustomerSearchIndex &index
     return CustomerListStore(database).searchCustomerIds(text);
 }
 constexpr int kFabSize = 56;
-
-// The card list keeps room under its last card for the round add button, so
-// the button never stands over a card's own buttons.
-class CardListView : public QListView {
-public:
-    explicit CardListView(QWidget *parent) : QListView(parent)
-    {
-        setViewportMargins(0, 0, 0, kFabSize + ThemePalette::kPagePadding);
-    }
-    // Enter on the card the arrows reached opens it, as a click on the card does.
-    std::function<void(int)> onEnter;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid() && onEnter) {
-            onEnter(currentIndex().row());
-            return;
-        }
-        QListView::keyPressEvent(event);
-    }
-};
 
 // The summary cards stand three in a row on a wide header, two on a middle
 // one and one each below that.
@@ -207,50 +186,19 @@ void CustomerPage::buildUi()
     countBar->addWidget(m_count, 1);
     column->addLayout(countBar);
 
-    m_body = new QStackedWidget(content);
-    m_progress = new QLabel(QStringLiteral("Loading customers..."), m_body);
-    static_cast<QLabel *>(m_progress)->setAlignment(Qt::AlignCenter);
-    m_progress->setObjectName(QStringLiteral("customersLoading"));
-    m_body->addWidget(m_progress);
-
-    m_emptyView = new QWidget(m_body);
-    auto *empty = new QVBoxLayout(m_emptyView);
-    empty->addStretch(1);
-    QLabel *icon = MaterialIcons::label(QStringLiteral("people_outline"), ThemePalette::color(ThemeColor::TextMuted),
-                                        ThemePalette::kNoticeIconSize, QString(), m_emptyView);
-    icon->setAlignment(Qt::AlignCenter);
-    empty->addWidget(icon);
-    m_emptyText = new QLabel(m_emptyView);
-    m_emptyText->setObjectName(QStringLiteral("customersEmpty"));
-    m_emptyText->setAlignment(Qt::AlignCenter);
-    ThemePalette::applyFont(m_emptyText, ThemeFont::CardHeading, true);
-    empty->addWidget(m_emptyText);
-    m_addFirst = new QPushButton(QStringLiteral("Add First Customer"), m_emptyView);
-    m_addFirst->setObjectName(QStringLiteral("addFirstCustomer"));
+    m_cards = new CardList(CustomerCard::description(), m_model, QStringLiteral("customers"),
+                           QStringLiteral("customerCards"), content);
+    m_list = m_cards->view();
+    // The card list keeps room under its last card for the round add button,
+    // so the button never stands over a card's own buttons.
+    m_list->reserveBottom(kFabSize + ThemePalette::kPagePadding);
+    m_list->setUniformItemSizes(true);
+    connect(m_cards, &CardList::actionRequested, this, [this](int row, int action) { runCardAction(row, action); });
+    connect(m_cards, &CardList::retryRequested, this, [this] { loadCustomers(); });
+    m_addFirst = m_cards->setEmptyAction(QStringLiteral("Add First Customer"));
     FilledButton::apply(m_addFirst, ThemeColor::Primary, QStringLiteral("person_add"));
     connect(m_addFirst, &QPushButton::clicked, this, [this] { openAddCustomer(); });
-    empty->addWidget(m_addFirst, 0, Qt::AlignHCenter);
-    empty->addStretch(2);
-    m_body->addWidget(m_emptyView);
-
-    auto *cards = new CardListView(m_body);
-    m_list = cards;
-    m_list->setObjectName(QStringLiteral("customerCards"));
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setUniformItemSizes(true);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setMouseTracking(true);
-    m_delegate = new CustomerCardDelegate(m_list);
-    m_list->setItemDelegate(m_delegate);
-    m_list->setModel(m_model);
-    connect(m_delegate, &CustomerCardDelegate::actionRequested, this,
-            [this](int row, CustomerCardDelegate::Action action) { runCardAction(row, static_cast<int>(action)); });
-    // Enter on the card the arrows reached opens it, as a click on the card does.
-    cards->onEnter = [this](int row) { runCardAction(row, static_cast<int>(CustomerCardDelegate::Action::View)); };
-    m_body->addWidget(m_list);
-    column->addWidget(m_body, 1);
+    column->addWidget(m_cards, 1);
     m_scroller->setWidget(content);
     outer->addWidget(m_scroller, 1);
 
@@ -261,7 +209,7 @@ void CustomerPage::buildUi()
             loadCustomers();
     });
     new PullToReload(m_scroller, [this] {
-        if (m_compact || m_body->currentWidget() != m_list)
+        if (m_compact || m_cards->state() != LoadState::State::Content)
             loadCustomers();
     });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { fitCompactList(); });
@@ -360,8 +308,15 @@ void CustomerPage::fitCompactList()
         m_list->setMaximumHeight(QWIDGETSIZE_MAX);
         return;
     }
-    const int rows = m_body->currentWidget() == m_list ? m_model->rowCount() : 0;
-    m_list->setFixedHeight(rows * CustomerCardDelegate::kCardHeight + kFabSize + ThemePalette::kPagePadding);
+    const int rows = m_cards->state() == LoadState::State::Content ? m_model->rowCount() : 0;
+    m_list->setFixedHeight(rows * cardHeight() + kFabSize + ThemePalette::kPagePadding);
+}
+
+int CustomerPage::cardHeight() const
+{
+    // Every card is as high (the list lays them out uniformly).
+    return m_model->rowCount() > 0 ? std::max(CustomerCard::kCardHeight, m_list->sizeHintForRow(0))
+                                   : CustomerCard::kCardHeight;
 }
 
 bool CustomerPage::mayFetchMoreCards() const
@@ -371,7 +326,7 @@ bool CustomerPage::mayFetchMoreCards() const
     // The end of the loaded cards, where the page shows it now: read on once
     // it is less than a screen below the visible part.
     const QWidget *viewport = m_scroller->viewport();
-    const int end = m_list->mapTo(viewport, QPoint(0, m_model->rowCount() * CustomerCardDelegate::kCardHeight)).y();
+    const int end = m_list->mapTo(viewport, QPoint(0, m_model->rowCount() * cardHeight())).y();
     return end <= 2 * viewport->height();
 }
 
@@ -603,13 +558,13 @@ void CustomerPage::render()
                          .arg(m_shownIds.size())
                          .arg(Filter::dueCount(m_shownIds, m_dueBalances)));
     if (m_loading) {
-        m_body->setCurrentWidget(m_progress);
+        m_cards->showLoading();
     } else if (m_shownIds.isEmpty()) {
-        m_emptyText->setText(Filter::emptyText(m_anyCustomer, m_metric));
+        m_cards->setEmptyText(Filter::emptyText(m_anyCustomer, m_metric));
         m_addFirst->setVisible(!m_anyCustomer);
-        m_body->setCurrentWidget(m_emptyView);
+        m_cards->showEmpty();
     } else {
-        m_body->setCurrentWidget(m_list);
+        m_cards->showContent();
     }
     fitCompactList();
     placeFab();
@@ -634,27 +589,26 @@ void CustomerPage::runCardAction(int row, int action)
     const std::optional<Customer> customer = customerAt(row);
     if (!customer)
         return;
-    switch (static_cast<CustomerCardDelegate::Action>(action)) {
-    case CustomerCardDelegate::Action::View:
+    switch (static_cast<CustomerCard::Action>(action)) {
+    case CustomerCard::Action::View:
         showCustomerDetails(*customer);
         break;
-    case CustomerCardDelegate::Action::WhatsApp:
+    case CustomerCard::Action::WhatsApp:
         sendDueWhatsApp(*customer);
         break;
-    case CustomerCardDelegate::Action::Payment:
+    case CustomerCard::Action::Payment:
         openCustomerPayment(*customer);
         break;
-    case CustomerCardDelegate::Action::Ledger:
+    case CustomerCard::Action::Ledger:
         openCustomerLedger(*customer);
         break;
-    case CustomerCardDelegate::Action::Menu: {
+    case CustomerCard::Action::Menu: {
         QMenu menu(this);
         menu.setObjectName(QStringLiteral("customerCardMenu"));
         QAction *view = menu.addAction(QStringLiteral("View"));
         QAction *edit = menu.addAction(QStringLiteral("Edit"));
         QAction *remove = menu.addAction(QStringLiteral("Delete"));
-        const QRect rowRect = m_list->visualRect(m_model->index(row, 0));
-        const QRect button = CustomerCardDelegate::actionRect(rowRect, CustomerCardDelegate::Action::Menu);
+        const QRect button = m_cards->actionRect(row, static_cast<int>(CustomerCard::Action::Menu));
         QAction *chosen = menu.exec(m_list->viewport()->mapToGlobal(button.bottomLeft()));
         if (chosen == view)
             showCustomerDetails(*customer);

@@ -15,16 +15,15 @@
 class QGridLayout;
 class QLabel;
 class QLineEdit;
-class QListView;
 class QPushButton;
 class QScrollArea;
-class QStackedWidget;
 
 namespace erp {
 
 class BackgroundRead;
 
-class CustomerCardDelegate;
+class CardList;
+class CardListView;
 class LiveDataRefreshState;
 class OfflineSyncController;
 class PageStack;
@@ -111,6 +110,7 @@ private:
     // In the compact layout the card list is as tall as its cards.
     void fitCompactList();
     bool mayFetchMoreCards() const;
+    int cardHeight() const;
     // What a load reads off the window's thread.
     struct ListRead {
         CustomerListStore::PeriodFigures figures;
@@ -156,19 +156,15 @@ private:
     QList<qint64> m_shownIds;
 
     PagedTableModel *m_model = nullptr;
-    CustomerCardDelegate *m_delegate = nullptr;
     QHash<QString, QPushButton *> m_chips;
     QHash<QString, QPushButton *> m_metricCards;
     QHash<QString, QLabel *> m_metricAmounts;
     QLabel *m_overview = nullptr;
     QLineEdit *m_searchBox = nullptr;
     QLabel *m_count = nullptr;
-    QStackedWidget *m_body = nullptr;
-    QWidget *m_progress = nullptr;
-    QWidget *m_emptyView = nullptr;
-    QLabel *m_emptyText = nullptr;
+    CardList *m_cards = nullptr;
     QPushButton *m_addFirst = nullptr;
-    QListView *m_list = nullptr;
+    CardListView *m_list = nullptr;
     QPushButton *m_fab = nullptr;
     QPushButton *m_barAdd = nullptr;
     QScrollArea *m_scroller = nullptr;

@@ -12,6 +12,7 @@
 #include "utils/money_text.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/date_picker_dialog.h"
+#include "widgets/load_state.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
@@ -70,7 +71,7 @@ CustomerPaymentPage::~CustomerPaymentPage() = default;
 QFuture<void> CustomerPaymentPage::loadPaymentData()
 {
     const int load = ++m_load;
-    m_loading = true;
+    m_body->showLoading();
     render();
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
@@ -122,13 +123,14 @@ void CustomerPaymentPage::runLoad(int load)
         m_totalSales = m_account.totalSales();
         m_totalReceived = m_account.totalReceived();
         m_currentDue = std::max(0.0, m_account.closingBalance());
-        m_loading = false;
+        m_body->showContent();
         render();
         renderHistory();
     } catch (const std::exception &error) {
         if (load != m_load)
             return;
-        m_loading = false;
+        // The failure is said in the snack bar over the figures shown before.
+        m_body->showContent();
         render();
         showError(ScreenFailure::text(QStringLiteral("Error loading payment data: "), error));
     }

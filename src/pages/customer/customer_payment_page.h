@@ -19,11 +19,12 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
 namespace erp {
+
+class LoadState;
 
 class Database;
 class PageStack;
@@ -67,7 +68,7 @@ public:
     void applyCustomerAdvance();
 
     // What the page holds.
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isSaving() const { return m_saving; }
     QString branch() const { return m_branch; }
     QString financialYear() const { return m_year; }
@@ -117,7 +118,6 @@ private:
     QString m_year;
     QString m_mode = QStringLiteral("Cash");
     QDateTime m_paymentDate;
-    bool m_loading = true;
     bool m_saving = false;
     int m_load = 0;
     // A long history is built in short steps; a newer list drops the rest.
@@ -132,8 +132,7 @@ private:
     double m_advance = 0.0;
 
     QToolButton *m_refresh = nullptr;
-    QStackedWidget *m_body = nullptr;
-    QWidget *m_progress = nullptr;
+    LoadState *m_body = nullptr;
     QWidget *m_content = nullptr;
     QComboBox *m_branchBox = nullptr;
     QComboBox *m_yearBox = nullptr;

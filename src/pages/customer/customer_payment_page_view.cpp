@@ -7,7 +7,7 @@
 #include "utils/money.h"
 #include "widgets/app_bar.h"
 #include "widgets/filled_button.h"
-#include "widgets/load_state_views.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/money_field_validator.h"
 #include "widgets/theme_palette.h"
@@ -22,7 +22,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -69,8 +68,7 @@ void CustomerPaymentPage::buildUi()
     bar->addAction(m_refresh);
     outer->addWidget(bar);
 
-    m_body = new QStackedWidget(this);
-    m_progress = LoadStateViews::createLoadingView(m_body);
+    m_body = new LoadState(this);
     auto *scroll = new QScrollArea(m_body);
     scroll->setObjectName(QStringLiteral("paymentScroll"));
     scroll->setWidgetResizable(true);
@@ -103,8 +101,7 @@ void CustomerPaymentPage::buildUi()
     column->addWidget(m_history);
     column->addStretch(1);
     scroll->setWidget(holder);
-    m_body->addWidget(m_progress);
-    m_body->addWidget(scroll);
+    m_body->setContent(scroll);
     outer->addWidget(m_body, 1);
 }
 
@@ -261,10 +258,14 @@ void CustomerPaymentPage::setSaving(bool saving)
     render();
 }
 
+bool CustomerPaymentPage::isLoading() const
+{
+    return m_body->state() == LoadState::State::Loading;
+}
+
 void CustomerPaymentPage::render()
 {
-    m_refresh->setEnabled(!m_loading);
-    m_body->setCurrentIndex(m_loading ? 0 : 1);
+    m_refresh->setEnabled(!isLoading());
     CustomerMoneyWidgets::fillChoices(m_branchBox, m_session.allowedBranches(true), m_branch);
     CustomerMoneyWidgets::fillChoices(m_yearBox, m_years, m_year);
     m_branchBox->setEnabled(!m_saving);

@@ -9,6 +9,7 @@
 #include "pages/dashboard/dashboard_overview.h"
 #include "pages/dashboard/dashboard_sidebar.h"
 #include "pages/dashboard/sales_target_dialog.h"
+#include "platform/freed_memory.h"
 #include "services/session/session_context.h"
 #include "utils/erp_error.h"
 #include "widgets/live_data_refresh_state.h"
@@ -31,6 +32,8 @@ namespace erp {
 namespace {
 
 constexpr int kMessageMs = 4000;
+// Long enough for the closed workspace to be deleted and its last reads to end.
+constexpr int kGiveBackMemoryMs = 1500;
 
 std::optional<double> askTarget(QWidget *parent, const QString &fieldLabel, const QString &initialText)
 {
@@ -54,6 +57,10 @@ DashboardPage::DashboardPage(PageStack *stack, SessionContext &session, std::fun
       m_passwordPrompt(askPasswordChange), m_hasWindowStack(stack != nullptr)
 {
     setObjectName(QStringLiteral("dashboardPage"));
+    m_giveBackMemory = new QTimer(this);
+    m_giveBackMemory->setSingleShot(true);
+    m_giveBackMemory->setInterval(kGiveBackMemoryMs);
+    connect(m_giveBackMemory, &QTimer::timeout, this, [] { FreedMemory::giveBack(); });
     startLiveRefresh();
     const QDate today = m_session.now().date();
     m_yearStart = DashboardFormat::financialYearStart(today);
@@ -310,6 +317,7 @@ void DashboardPage::showWorkspace(NavigationTarget target, QWidget *screen)
         m_workspaceHost->layout()->removeWidget(m_workspaceStack);
         m_workspaceStack->hide();
         m_workspaceStack->deleteLater();
+        m_giveBackMemory->start();
     }
     m_workspaceHost->layout()->addWidget(stack);
     m_workspaceStack = stack;
@@ -328,6 +336,7 @@ void DashboardPage::showDashboard()
         m_workspaceHost->layout()->removeWidget(m_workspaceStack);
         m_workspaceStack->hide();
         m_workspaceStack->deleteLater();
+        m_giveBackMemory->start();
         m_workspaceStack = nullptr;
     }
     m_sidebar->setCurrent(NavigationTarget::Dashboard);

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QTimer;
+
 #include <functional>
 #include <optional>
 
@@ -166,6 +168,9 @@ private:
     QString m_error;
     NavigationTarget m_workspace = NavigationTarget::Dashboard;
     int m_workspaceSerial = 0;
+    // A while after a workspace is closed, what its pages freed goes back
+    // to the system.
+    QTimer *m_giveBackMemory = nullptr;
     int m_loadSerial = 0;
     bool m_liveRefreshRunning = false;
     LiveDataRefreshState *m_live = nullptr;

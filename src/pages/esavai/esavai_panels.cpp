@@ -8,6 +8,7 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/filled_button.h"
 #include "widgets/internal_bill_actions.h"
+#include "widgets/load_state.h"
 #include "widgets/money_field_validator.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
@@ -28,7 +29,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -42,16 +42,6 @@ namespace {
 constexpr int kRecentExpenses = 30;
 // Bills listed at a time; "Load more" adds the next page.
 constexpr int kHistoryRows = 50;
-
-QLabel *failureLabel(QWidget *parent, const QString &objectName)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(objectName);
-    label->setStyleSheet(QStringLiteral("color: #b91c1c;"));
-    label->setWordWrap(true);
-    label->hide();
-    return label;
-}
 
 } // namespace
 
@@ -104,7 +94,7 @@ EsavaiExpensePanel::EsavaiExpensePanel(Database &database, QWidget *parent) : QW
     bold.setBold(true);
     heading->setFont(bold);
     layout->addWidget(heading);
-    m_loadFailure = failureLabel(this, QStringLiteral("esavaiExpenseLoadFailure"));
+    m_loadFailure = LoadState::errorLine(QStringLiteral("esavaiExpenseLoadFailure"), this);
     layout->addWidget(m_loadFailure);
     m_recent = new QListWidget(this);
     m_recent->setObjectName(QStringLiteral("esavaiRecentExpenses"));
@@ -245,17 +235,19 @@ EsavaiHistoryPanel::EsavaiHistoryPanel(SessionContext &session, Database &databa
     connect(refresh, &QToolButton::clicked, this, &EsavaiHistoryPanel::reload);
     top->addWidget(refresh);
     layout->addLayout(top);
-    m_loadFailure = failureLabel(this, QStringLiteral("esavaiHistoryLoadFailure"));
+    m_loadFailure = LoadState::errorLine(QStringLiteral("esavaiHistoryLoadFailure"), this);
     layout->addWidget(m_loadFailure);
 
-    m_view = new QStackedWidget(this);
+    // A failed read keeps the bills shown above it, in the line over the list.
+    m_view = new LoadState(this);
     m_list = new QListWidget(m_view);
     m_list->setObjectName(QStringLiteral("esavaiHistoryList"));
-    m_empty = new QLabel(QStringLiteral("No E-Sevai bills found."), m_view);
-    m_empty->setObjectName(QStringLiteral("esavaiHistoryEmpty"));
-    m_empty->setAlignment(Qt::AlignCenter);
-    m_view->addWidget(m_list);
-    m_view->addWidget(m_empty);
+    m_view->setEmptyText(QStringLiteral("No E-Sevai bills found."));
+    m_view->setContent(m_list);
+    connect(m_view, &LoadState::retryRequested, this, [this] {
+        m_view->showLoading();
+        showPage(false);
+    });
     layout->addWidget(m_view, 1);
     m_more = new QPushButton(QStringLiteral("Load more"), this);
     m_more->setObjectName(QStringLiteral("esavaiHistoryMore"));
@@ -297,10 +289,19 @@ void EsavaiHistoryPanel::showPage(bool more)
             addCard(static_cast<int>(m_rows.size() - 1));
         }
         m_more->setVisible(bills.size() == kHistoryRows);
-        m_view->setCurrentWidget(m_rows.isEmpty() ? static_cast<QWidget *>(m_empty) : m_list);
+        if (m_rows.isEmpty())
+            m_view->showEmpty();
+        else
+            m_view->showContent();
         m_loadFailure->hide();
     } catch (const std::exception &error) {
-        m_loadFailure->setText(ScreenFailure::text(QStringLiteral("Could not load E-Sevai bills: "), error));
+        const QString text = ScreenFailure::text(QStringLiteral("Could not load E-Sevai bills: "), error);
+        // With no bills shown yet the failure takes the list's place.
+        if (m_view->state() == LoadState::State::Loading || m_view->state() == LoadState::State::Error) {
+            m_view->showErrorText(text);
+            return;
+        }
+        m_loadFailure->setText(text);
         m_loadFailure->show();
     }
 }
@@ -347,7 +348,7 @@ void EsavaiHistoryPanel::addCard(int row)
 QStringList EsavaiHistoryPanel::shownTitles() const
 {
     QStringList titles;
-    if (m_view->currentWidget() != m_list)
+    if (m_view->state() != LoadState::State::Content)
         return titles;
     for (int i = 0; i < m_list->count(); ++i)
         titles << m_list->item(i)->data(Qt::UserRole).toString();
@@ -356,7 +357,7 @@ QStringList EsavaiHistoryPanel::shownTitles() const
 
 QString EsavaiHistoryPanel::emptyText() const
 {
-    return m_view->currentWidget() == m_empty ? m_empty->text() : QString();
+    return m_view->emptyText();
 }
 
 EsavaiReportPanel::EsavaiReportPanel(Database &database, QWidget *parent) : QWidget(parent), m_database(database)
@@ -374,7 +375,7 @@ EsavaiReportPanel::EsavaiReportPanel(Database &database, QWidget *parent) : QWid
     row->addWidget(m_period);
     row->addStretch();
     layout->addLayout(row);
-    m_loadFailure = failureLabel(this, QStringLiteral("esavaiReportLoadFailure"));
+    m_loadFailure = LoadState::errorLine(QStringLiteral("esavaiReportLoadFailure"), this);
     layout->addWidget(m_loadFailure);
 
     auto *tileRow = new QWidget(this);

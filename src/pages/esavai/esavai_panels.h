@@ -16,13 +16,13 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
-class QStackedWidget;
 
 namespace erp {
 
 class Database;
 class EsavaiReceiptPrinter;
 class FileDialogs;
+class LoadState;
 class PrintDialogService;
 class SessionContext;
 
@@ -93,9 +93,8 @@ private:
     Rows m_rows;
     QLineEdit *m_search = nullptr;
     QComboBox *m_kind = nullptr;
-    QStackedWidget *m_view = nullptr;
+    LoadState *m_view = nullptr;
     QListWidget *m_list = nullptr;
-    QLabel *m_empty = nullptr;
     QLabel *m_loadFailure = nullptr;
     QPushButton *m_more = nullptr;
 

@@ -2,17 +2,20 @@
 
 #include "database/gst/gst_filing_store.h"
 #include "database/sqlite/database.h"
+#include "database/sqlite/read_pool.h"
 #include "pages/gst/gst_filing_filter_bar.h"
 #include "pages/gst/gst_filing_tabs.h"
 #include "platform/file_dialogs.h"
 #include "platform/user_folders.h"
 #include "services/printing/gst_filing_papers.h"
 #include "services/printing/gst_filing_pdf.h"
+#include "services/printing/pdf_fonts.h"
 #include "services/session/session_context.h"
 #include "services/spreadsheet/gst_two_b_file.h"
 #include "utils/all_branches.h"
 #include "utils/erp_error.h"
 #include "widgets/app_bar.h"
+#include "widgets/background_read.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
@@ -53,6 +56,19 @@ const char *const kTabIcons[] = {"dashboard", "point_of_sale", "shopping_cart", 
 // The compact filter panel takes at most this share of the page's height.
 constexpr double kFilterPanelShare = 0.28;
 
+// What a load hands the window: the rows and the memo of every value
+// derived from them.
+struct GstLoad {
+    std::shared_ptr<const GstFilingData> data;
+    GstReportCache memo;
+};
+
+// A printed PDF: the file for the dialog and the document its printer draws.
+struct GstPrint {
+    QByteArray pdf;
+    std::shared_ptr<const GstFilingPdf> document;
+};
+
 } // namespace
 
 const QStringList &GstFilingPage::tabTitles()
@@ -70,6 +86,8 @@ GstFilingPage::GstFilingPage(SessionContext &session, Database &database, QWidge
     m_filter = GstFilingFilter::startingOn(m_session.now().date(), m_session.normalizeBranch(AllBranches::kName, true),
                                            m_session.defaultBranch());
     m_built = QList<bool>(tabTitles().size(), false);
+    m_read = new BackgroundRead(m_database, this);
+    m_exportRead = new BackgroundRead(m_database, this);
 
     auto *bar = new AppBar(QStringLiteral("GST Filing Assistant"), this);
     m_title = bar->titleLabel();
@@ -216,16 +234,52 @@ void GstFilingPage::runLoad(int serial)
 {
     if (serial != m_loadSerial)
         return;
-    try {
-        m_data = std::make_shared<GstFilingData>(GstFilingStore(m_database).load(m_filter, ++m_versions));
-    } catch (const std::exception &error) {
-        m_error = kLoadFailed + QString::fromUtf8(error.what());
-    }
-    m_loading = false;
-    m_view.setInputs(m_data, m_twoB, m_filter);
-    rebuildTabs();
-    showState();
-    Q_EMIT loaded();
+    // A year is some 40,000 bills with their lines: they are read and every
+    // value the tabs show is derived on the read pool, so the window only
+    // draws. A 2B import meanwhile changes the memo's inputs, and the values
+    // of the new statement are derived again when asked for.
+    const GstFilingFilter filter = m_filter;
+    const quint64 version = ++m_versions;
+    const std::shared_ptr<const GstTwoBData> twoB = m_twoB;
+    m_read->start(
+        [filter, version, twoB](Database &connection) {
+            GstLoad load;
+            load.data = std::make_shared<const GstFilingData>(GstFilingStore(connection).load(filter, version));
+            GstFilingView view(load.memo);
+            view.setInputs(load.data, twoB, filter);
+            view.deriveAll();
+            return std::any(std::move(load));
+        },
+        [this, serial](const std::any &result, const QString &error) {
+            if (serial != m_loadSerial)
+                return;
+            GstLoad shown{m_data, m_cache};
+            if (error.isEmpty()) {
+                const auto &load = std::any_cast<const GstLoad &>(result);
+                m_data = load.data;
+                m_cache = load.memo;
+            } else {
+                m_error = kLoadFailed + error;
+            }
+            m_loading = false;
+            m_view.setInputs(m_data, m_twoB, m_filter);
+            retire(std::any(std::move(shown)));
+            rebuildTabs();
+            showState();
+            Q_EMIT loaded();
+        });
+}
+
+void GstFilingPage::retire(std::any shown)
+{
+    // A year's rows and their memo are some 200,000 objects: the pool frees
+    // them, not the window. A file-less database frees them here.
+    if (!BackgroundRead::hasOwnFile(m_database))
+        return;
+    ReadPool::shared(m_database.path())->submit([shown = std::move(shown)](Database &) mutable {
+        shown.reset();
+        return std::any();
+    });
 }
 
 void GstFilingPage::filterChanged()
@@ -336,7 +390,18 @@ void GstFilingPage::showState()
 
 bool GstFilingPage::exportMenuEnabled() const
 {
-    return !m_loading && m_error.isEmpty();
+    return !m_loading && m_error.isEmpty() && !m_exporting;
+}
+
+void GstFilingPage::setExporting(bool exporting)
+{
+    m_exporting = exporting;
+    m_actions->setEnabled(!exporting);
+    m_exportMenu->setEnabled(exportMenuEnabled());
+    if (exporting)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
 }
 
 void GstFilingPage::rebuildTabs()
@@ -465,31 +530,73 @@ GstFilingPapers GstFilingPage::papers()
     return GstFilingPapers::from(m_view, m_session.company().businessName(), filterLabel());
 }
 
-void GstFilingPage::exportFile(const QString &leadIn, const QString &suggestedName, const QString &typeLabel,
-                               const QString &extension, const std::function<QByteArray()> &build, const QString &done)
+void GstFilingPage::buildFile(const QString &leadIn, FileKind kind, Build build,
+                              std::function<void(const std::any &)> use)
 {
-    const QPointer<GstFilingPage> alive(this);
+    if (m_exporting)
+        return;
+    GstFilingPapers gathered;
+    std::any made;
     try {
-        // The file is made before the dialog, so a cancelled dialog is the
-        // only thing between it and the disk.
-        const QByteArray bytes = build();
-        const std::optional<QString> path =
-            fileDialogs().saveFile(QStringLiteral("Save ") + typeLabel, suggestedName, {{typeLabel, {extension}}});
-        if (!path || !alive)
-            return;
-        PdfFileSave::write(*path, bytes);
-        SnackBar::showMessage(this, done);
+        gathered = papers();
+        // The document fonts are registered here, on the window's thread; a
+        // missing font file stops the print before anything is drawn.
+        if (kind == FileKind::Pdf)
+            PdfFonts::families();
+        if (kind == FileKind::Csv)
+            made = build(gathered);
     } catch (const std::exception &error) {
-        if (alive)
-            ScreenFailure::show(this, leadIn, error);
+        ScreenFailure::show(this, leadIn, error);
+        return;
     }
+    if (kind == FileKind::Csv) {
+        use(made);
+        return;
+    }
+    // A year's papers take seconds to draw: the window stays free meanwhile.
+    setExporting(true);
+    m_exportRead->start(
+        [gathered = std::move(gathered), build = std::move(build)](Database &) { return build(gathered); },
+        [this, leadIn, use = std::move(use)](const std::any &result, const QString &error) {
+            setExporting(false);
+            if (!error.isEmpty()) {
+                SnackBar::showError(this, leadIn + error);
+                return;
+            }
+            use(result);
+        });
+}
+
+void GstFilingPage::exportFile(const QString &leadIn, const QString &suggestedName, const QString &typeLabel,
+                               const QString &extension, FileKind kind,
+                               const std::function<QByteArray(const GstFilingPapers &)> &build, const QString &done)
+{
+    // The file is made before the dialog, so a cancelled dialog is the only
+    // thing between it and the disk.
+    buildFile(
+        leadIn, kind, [build](const GstFilingPapers &papers) { return std::any(build(papers)); },
+        [this, leadIn, suggestedName, typeLabel, extension, done](const std::any &result) {
+            const QPointer<GstFilingPage> alive(this);
+            try {
+                const auto &bytes = std::any_cast<const QByteArray &>(result);
+                const std::optional<QString> path = fileDialogs().saveFile(QStringLiteral("Save ") + typeLabel,
+                                                                           suggestedName, {{typeLabel, {extension}}});
+                if (!path || !alive)
+                    return;
+                PdfFileSave::write(*path, bytes);
+                SnackBar::showMessage(this, done);
+            } catch (const std::exception &error) {
+                if (alive)
+                    ScreenFailure::show(this, leadIn, error);
+            }
+        });
 }
 
 void GstFilingPage::exportCsv()
 {
     exportFile(
         QStringLiteral("Could not export GST CSV: "), GstFilingPapers::kCsvName, QStringLiteral("CSV"),
-        QStringLiteral("csv"), [this] { return papers().salesCsv().toUtf8(); },
+        QStringLiteral("csv"), FileKind::Csv, [](const GstFilingPapers &papers) { return papers.salesCsv().toUtf8(); },
         QStringLiteral("GST Sales CSV exported."));
 }
 
@@ -497,9 +604,9 @@ void GstFilingPage::exportExcel()
 {
     exportFile(
         QStringLiteral("Could not export GST Excel: "), GstFilingPapers::kWorkbookName, QStringLiteral("Excel"),
-        QStringLiteral("xlsx"),
-        [this] {
-            const QByteArray bytes = papers().workbook();
+        QStringLiteral("xlsx"), FileKind::Workbook,
+        [](const GstFilingPapers &papers) {
+            const QByteArray bytes = papers.workbook();
             if (bytes.isEmpty())
                 throw GeneralError(QStringLiteral("Excel encoding failed."));
             return bytes;
@@ -511,21 +618,34 @@ void GstFilingPage::savePdf()
 {
     exportFile(
         QStringLiteral("Could not save GST PDF: "), GstFilingPapers::kPdfName, QStringLiteral("PDF"),
-        QStringLiteral("pdf"), [this] { return GstFilingPdf(papers()).pdf(); }, QStringLiteral("GST PDF saved."));
+        QStringLiteral("pdf"), FileKind::Pdf, [](const GstFilingPapers &papers) { return GstFilingPdf(papers).pdf(); },
+        QStringLiteral("GST PDF saved."));
 }
 
 void GstFilingPage::printPdf()
 {
-    const QPointer<GstFilingPage> alive(this);
-    try {
-        const auto document = std::make_shared<const GstFilingPdf>(papers());
-        const QByteArray pdf = document->pdf();
-        printDialog().printDocument(GstFilingPapers::kPdfName, pdf,
-                                    [document](QPagedPaintDevice &device) { document->render(device); });
-    } catch (const std::exception &error) {
-        if (alive)
-            ScreenFailure::show(this, QStringLiteral("Could not print GST report: "), error);
-    }
+    const QString leadIn = QStringLiteral("Could not print GST report: ");
+    buildFile(
+        leadIn, FileKind::Pdf,
+        [](const GstFilingPapers &papers) {
+            GstPrint print;
+            auto document = std::make_shared<const GstFilingPdf>(papers);
+            print.pdf = document->pdf();
+            print.document = std::move(document);
+            return std::any(std::move(print));
+        },
+        [this, leadIn](const std::any &result) {
+            const QPointer<GstFilingPage> alive(this);
+            try {
+                const auto &print = std::any_cast<const GstPrint &>(result);
+                const std::shared_ptr<const GstFilingPdf> document = print.document;
+                printDialog().printDocument(GstFilingPapers::kPdfName, print.pdf,
+                                            [document](QPagedPaintDevice &device) { document->render(device); });
+            } catch (const std::exception &error) {
+                if (alive)
+                    ScreenFailure::show(this, leadIn, error);
+            }
+        });
 }
 
 } // namespace erp

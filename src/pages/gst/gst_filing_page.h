@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include <any>
 #include <functional>
 #include <memory>
 
@@ -18,6 +19,7 @@ class QToolButton;
 
 namespace erp {
 
+class BackgroundRead;
 class Database;
 class FileDialogs;
 class GstFilingFilterBar;
@@ -30,7 +32,9 @@ class SessionContext;
 // their lines (not the four tables whole); a filter change loads again, a tab
 // switch only shows what was built. Loads are numbered: a load asked for
 // while another waits replaces it, so the last one asked for wins. Every
-// figure comes from the memoised derived values of GstFilingView.
+// figure comes from the memoised derived values of GstFilingView, which the
+// read pool computes with the rows; the workbook and the PDF are made there
+// too, while the export actions wait disabled under a busy cursor.
 class GstFilingPage : public QWidget {
     Q_OBJECT
 
@@ -71,6 +75,8 @@ public:
 
     // What the user sees.
     bool isLoading() const { return m_loading; }
+    // A file is being made for an export or a print.
+    bool isExporting() const { return m_exporting; }
     const QString &errorText() const { return m_error; }
     const GstFilingFilter &filter() const { return m_filter; }
     QString filterLabel() const;
@@ -95,6 +101,8 @@ protected:
 
 private:
     void runLoad(int serial);
+    // Lets the read pool free the rows and memo a load replaced.
+    void retire(std::any shown);
     void filterChanged();
     void chooseCustomDate(bool from);
     void showState();
@@ -104,8 +112,16 @@ private:
     GstFilingPapers papers();
     FileDialogs &fileDialogs();
     PrintDialogService &printDialog();
+    using Build = std::function<std::any(const GstFilingPapers &)>;
+    // The sales CSV is made at once; a workbook or a PDF on the read pool.
+    enum class FileKind { Csv, Workbook, Pdf };
+    // Makes a file of the current papers, then hands it to `use` on the
+    // window's thread; a failure is told after `leadIn`.
+    void buildFile(const QString &leadIn, FileKind kind, Build build, std::function<void(const std::any &)> use);
     void exportFile(const QString &leadIn, const QString &suggestedName, const QString &typeLabel,
-                    const QString &extension, const std::function<QByteArray()> &build, const QString &done);
+                    const QString &extension, FileKind kind,
+                    const std::function<QByteArray(const GstFilingPapers &)> &build, const QString &done);
+    void setExporting(bool exporting);
 
     SessionContext &m_session;
     Database &m_database;
@@ -118,6 +134,9 @@ private:
     quint64 m_versions = 0;
     int m_loadSerial = 0;
     bool m_loading = true;
+    bool m_exporting = false;
+    BackgroundRead *m_read = nullptr;
+    BackgroundRead *m_exportRead = nullptr;
     QString m_error;
     bool m_showFilters = false;
     bool m_compact = false;

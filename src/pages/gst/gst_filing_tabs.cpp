@@ -275,18 +275,25 @@ QWidget *GstFilingTabs::salesTab(GstFilingView &view, bool compact, QWidget *par
                           {}});
         return new GstCardList(cards, parent);
     }
-    QList<QVariantList> cells;
-    cells.reserve(rows.size());
-    for (const GstSaleEntry &row : rows)
-        cells.append({AppDate::format(row.bill.billDate), textOf(row.bill.billNumber), row.supplyClass,
-                      textOf(row.bill.customerName), textOf(row.bill.customerGst), money(row.totals.taxable),
-                      money(row.totals.cgst), money(row.totals.sgst), money(row.totals.igst),
-                      money(row.bill.grandTotal)});
+    // A year is some 40,000 invoices: each page's rows are made as it is shown.
+    const auto cells = [rows](int index) -> QVariantList {
+        const GstSaleEntry &row = rows.at(index);
+        return {AppDate::format(row.bill.billDate),
+                textOf(row.bill.billNumber),
+                row.supplyClass,
+                textOf(row.bill.customerName),
+                textOf(row.bill.customerGst),
+                money(row.totals.taxable),
+                money(row.totals.cgst),
+                money(row.totals.sgst),
+                money(row.totals.igst),
+                money(row.bill.grandTotal)};
+    };
     auto *table = new GstReportTable({QStringLiteral("Date"), QStringLiteral("Invoice"), QStringLiteral("Class"),
                                       QStringLiteral("Customer"), QStringLiteral("GSTIN"), QStringLiteral("Taxable"),
                                       QStringLiteral("CGST"), QStringLiteral("SGST"), QStringLiteral("IGST"),
                                       QStringLiteral("Invoice Total")},
-                                     cells, parent);
+                                     static_cast<int>(rows.size()), cells, parent);
     table->setObjectName(QStringLiteral("gstSalesTable"));
     return table;
 }
@@ -313,20 +320,26 @@ QWidget *GstFilingTabs::purchaseTab(GstFilingView &view, bool compact, QWidget *
         }
         return new GstCardList(cards, parent);
     }
-    QList<QVariantList> cells;
-    cells.reserve(rows.size());
-    for (const GstPurchaseEntry &row : rows) {
+    const auto cells = [rows](int index) -> QVariantList {
+        const GstPurchaseEntry &row = rows.at(index);
         const GstPurchase &purchase = row.purchase;
-        cells.append({AppDate::format(purchase.purchaseDate), textOf(purchase.purchaseNumber),
-                      textOf(purchase.supplierName), textOf(purchase.supplierGstin),
-                      textOf(purchase.supplierInvoiceNumber), money(row.totals.taxable), money(row.totals.cgst),
-                      money(row.totals.sgst), money(row.totals.igst), money(row.potentialItc), row.itcStatus});
-    }
+        return {AppDate::format(purchase.purchaseDate),
+                textOf(purchase.purchaseNumber),
+                textOf(purchase.supplierName),
+                textOf(purchase.supplierGstin),
+                textOf(purchase.supplierInvoiceNumber),
+                money(row.totals.taxable),
+                money(row.totals.cgst),
+                money(row.totals.sgst),
+                money(row.totals.igst),
+                money(row.potentialItc),
+                row.itcStatus};
+    };
     auto *table = new GstReportTable(
         {QStringLiteral("Date"), QStringLiteral("Purchase"), QStringLiteral("Supplier"), QStringLiteral("GSTIN"),
          QStringLiteral("Supplier Invoice"), QStringLiteral("Taxable"), QStringLiteral("CGST"), QStringLiteral("SGST"),
          QStringLiteral("IGST"), QStringLiteral("Potential ITC"), QStringLiteral("Status")},
-        cells, parent);
+        static_cast<int>(rows.size()), cells, parent);
     table->setObjectName(QStringLiteral("gstPurchaseTable"));
     return table;
 }

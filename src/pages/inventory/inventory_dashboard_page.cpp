@@ -16,7 +16,7 @@
 #include "widgets/background_read.h"
 #include "widgets/filled_button.h"
 #include "widgets/live_data_refresh_state.h"
-#include "widgets/load_state_views.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/navigation_targets.h"
 #include "widgets/page_stack.h"
@@ -33,7 +33,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -134,9 +133,8 @@ InventoryDashboardPage::InventoryDashboardPage(SessionContext &session, Database
     m_detail->push(buildAnalytics());
     contentLayout->addWidget(m_detail, 1);
 
-    m_body = new QStackedWidget(this);
-    m_body->addWidget(LoadStateViews::createLoadingView(this));
-    m_body->addWidget(content);
+    m_body = new LoadState(this);
+    m_body->setContent(content);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -276,11 +274,15 @@ void InventoryDashboardPage::fillPanel(const QString &title, QWidget *content)
     body->addWidget(content);
 }
 
+bool InventoryDashboardPage::isLoading() const
+{
+    return m_body->state() == LoadState::State::Loading;
+}
+
 void InventoryDashboardPage::loadDashboard()
 {
-    m_loading = true;
     m_refresh->setEnabled(false);
-    m_body->setCurrentIndex(0);
+    m_body->showLoading();
     // The detail area starts again at the analytics view after every load.
     while (m_detail->depth() > 1)
         m_detail->pop();
@@ -297,9 +299,11 @@ QFuture<void> InventoryDashboardPage::readFigures()
     // so it ends the wait of every read before it.
     m_read->start([](Database &connection) { return std::any(InventoryDashboardStore(connection).load()); },
                   [this](const std::any &result, const QString &error) {
-                      const bool loading = std::exchange(m_loading, false);
+                      // Only a read the user asked for says its failure; the
+                      // figures shown before stay.
+                      const bool loading = isLoading();
                       m_refresh->setEnabled(true);
-                      m_body->setCurrentIndex(1);
+                      m_body->showContent();
                       if (error.isEmpty()) {
                           m_figures = std::any_cast<InventoryDashboardFigures>(result);
                           showFigures();
@@ -441,7 +445,7 @@ void InventoryDashboardPage::showFigures()
 
 void InventoryDashboardPage::showDetailPage(QWidget *page)
 {
-    if (m_loading) {
+    if (isLoading()) {
         delete page;
         return;
     }

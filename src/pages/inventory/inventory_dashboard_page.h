@@ -12,11 +12,12 @@
 #include <optional>
 #include <vector>
 
-class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
 namespace erp {
+
+class LoadState;
 
 class BackgroundRead;
 
@@ -64,7 +65,7 @@ public:
     // What the user sees.
     const InventoryDashboardFigures &figures() const { return m_figures; }
     PageStack *detailStack() const { return m_detail; }
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
 
 private:
     QWidget *buildHeader();
@@ -83,10 +84,9 @@ private:
     LiveDataRefreshState *m_live = nullptr;
     std::vector<std::shared_ptr<QPromise<void>>> m_waiting;
     InventoryDashboardFigures m_figures;
-    bool m_loading = true;
 
     QToolButton *m_refresh = nullptr;
-    QStackedWidget *m_body = nullptr;
+    LoadState *m_body = nullptr;
     PageStack *m_detail = nullptr;
     QHash<QString, InventoryKpiCard *> m_cards;
     QHash<QString, QVBoxLayout *> m_panels;

@@ -11,7 +11,7 @@
 #include "pages/inventory/inventory_stock_report_page.h"
 #include "pages/inventory/inventory_valuation_profit_report_page.h"
 #include "pages/inventory/product_barcode_dialog.h"
-#include "pages/inventory/product_card_delegate.h"
+#include "pages/inventory/product_card.h"
 #include "pages/inventory/product_details_dialog.h"
 #include "pages/inventory/product_merge_dialog.h"
 #include "pages/inventory/product_name_dialog.h"
@@ -22,6 +22,7 @@
 #include "services/session/session_context.h"
 #include "utils/row_value.h"
 #include "widgets/app_bar.h"
+#include "widgets/card_list.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/filled_button.h"
 #include "widgets/live_data_refresh_state.h"
@@ -35,10 +36,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -129,47 +128,20 @@ InventoryPage::InventoryPage(SessionContext &session, Database &database, PageSt
     m_countLabel->setObjectName(QStringLiteral("productCount"));
     ThemePalette::applyFont(m_countLabel, ThemeFont::CardHeading, true);
 
-    m_model = new PagedTableModel(
-        {{QStringLiteral("name"), QStringLiteral("Product")}},
-        [this](int offset, int limit) { return fetch(offset, limit); }, PagedTableModel::kDefaultPageSize, this);
-    m_list = new QListView(this);
-    m_list->setObjectName(QStringLiteral("productList"));
-    m_list->setModel(m_model);
-    m_list->setUniformItemSizes(true);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setResizeMode(QListView::Adjust);
-    m_delegate = new ProductCardDelegate(m_list);
-    m_list->setItemDelegate(m_delegate);
-    connect(m_delegate, &ProductCardDelegate::actionRequested, this,
-            [this](const QModelIndex &index, ProductCardDelegate::Action action) {
-                onCardAction(index.row(), static_cast<int>(action));
-            });
+    m_cards = new CardList(
+        ProductCard::description(), {QStringLiteral("name"), QStringLiteral("Product")},
+        [this](int offset, int limit) { return fetch(offset, limit); }, PagedTableModel::kDefaultPageSize,
+        QStringLiteral("products"), QStringLiteral("productList"), this);
+    m_model = m_cards->model();
+    m_list = m_cards->view();
+    connect(m_cards, &CardList::actionRequested, this, [this](int row, int action) { onCardAction(row, action); });
+    connect(m_cards, &CardList::retryRequested, this, [this] { loadProducts(); });
     connect(m_model, &PagedTableModel::fetchFailed, this,
             [this](const QString &text) { SnackBar::showError(this, kLoadFailed + text); });
-
-    auto *emptyView = new QWidget(this);
-    emptyView->setObjectName(QStringLiteral("productsEmpty"));
-    auto *emptyLayout = new QVBoxLayout(emptyView);
-    emptyLayout->addStretch();
-    emptyLayout->addWidget(MaterialIcons::label(QStringLiteral("inventory_2"),
-                                                ThemePalette::color(ThemeColor::TextMuted), 72, QString(), emptyView),
-                           0, Qt::AlignHCenter);
-    auto *emptyText = new QLabel(QStringLiteral("No Products Found"), emptyView);
-    ThemePalette::applyFont(emptyText, ThemeFont::CardHeading, true);
-    emptyLayout->addWidget(emptyText, 0, Qt::AlignHCenter);
-    auto *addFirst = new QPushButton(QStringLiteral("Add First Spare"), emptyView);
-    addFirst->setObjectName(QStringLiteral("addFirstSpare"));
+    m_cards->setEmptyText(QStringLiteral("No Products Found"));
+    QPushButton *addFirst = m_cards->setEmptyAction(QStringLiteral("Add First Spare"));
     FilledButton::apply(addFirst, ThemeColor::Primary, QStringLiteral("add"));
     connect(addFirst, &QPushButton::clicked, this, [this] { showAddProductDialog(); });
-    emptyLayout->addWidget(addFirst, 0, Qt::AlignHCenter);
-    emptyLayout->addStretch();
-
-    m_body = new QStackedWidget(this);
-    m_body->addWidget(m_list);
-    m_body->addWidget(emptyView);
 
     auto *addSpare = new QPushButton(QStringLiteral("Add Spare"), this);
     addSpare->setObjectName(QStringLiteral("addSpare"));
@@ -186,7 +158,7 @@ InventoryPage::InventoryPage(SessionContext &session, Database &database, PageSt
     content->addLayout(chipRow);
     content->addWidget(m_search);
     content->addWidget(m_countLabel);
-    content->addWidget(m_body, 1);
+    content->addWidget(m_cards, 1);
     content->addLayout(bottom);
 
     auto *layout = new QVBoxLayout(this);
@@ -195,7 +167,7 @@ InventoryPage::InventoryPage(SessionContext &session, Database &database, PageSt
     layout->addWidget(m_bar);
     layout->addLayout(content, 1);
 
-    // Until the first load is applied the list is empty.
+    // Until the first load is applied the list shows its loading state.
     showListState();
     m_live = new LiveDataRefreshState(this, sync, [this] {
         loadProducts();
@@ -252,17 +224,20 @@ void InventoryPage::readList(int generation)
         first = m_store.getProductPage(m_query, std::nullopt, m_model->pageSize());
         count = m_store.countProducts(m_query);
     } catch (const std::exception &error) {
-        if (m_live->isLatestLiveLoad(generation))
-            SnackBar::showError(this, ScreenFailure::text(kLoadFailed, error));
+        if (m_live->isLatestLiveLoad(generation)) {
+            const QString text = ScreenFailure::text(kLoadFailed, error);
+            SnackBar::showError(this, text);
+            // The cards already shown stay; a list never read shows the failure.
+            if (m_model->rowCount() == 0)
+                m_cards->showErrorText(text);
+        }
         return;
     }
     if (!m_live->isLatestLiveLoad(generation))
         return;
     m_count = count;
     m_firstPage = std::move(first);
-    m_model->reload();
-    if (m_model->canFetchMore({}))
-        m_model->fetchMore({});
+    m_cards->reload();
     m_firstPage.reset();
     showListState();
 }
@@ -270,7 +245,6 @@ void InventoryPage::readList(int generation)
 void InventoryPage::showListState()
 {
     m_countLabel->setText(QStringLiteral("Products: ") + QString::number(m_count));
-    m_body->setCurrentIndex(m_model->rowCount() > 0 ? 0 : 1);
 }
 
 QString InventoryPage::pageTitle() const
@@ -290,7 +264,7 @@ QString InventoryPage::countLine() const
 
 bool InventoryPage::isEmptyShown() const
 {
-    return m_body->currentIndex() == 1;
+    return m_cards->state() == LoadState::State::Empty;
 }
 
 QRect InventoryPage::cardRect(int row) const
@@ -303,7 +277,7 @@ void InventoryPage::onCardAction(int row, int action)
     if (row < 0 || row >= m_model->rowCount())
         return;
     const Product product = Product::fromMap(m_model->rowAt(row));
-    if (static_cast<ProductCardDelegate::Action>(action) == ProductCardDelegate::Action::Adjust)
+    if (static_cast<ProductCard::Action>(action) == ProductCard::Action::Adjust)
         showStockAdjustmentDialog(product);
     else
         showProductDetails(product);

@@ -11,9 +11,7 @@
 
 class QLabel;
 class QLineEdit;
-class QListView;
 class QPushButton;
-class QStackedWidget;
 class QToolButton;
 
 namespace erp {
@@ -23,9 +21,10 @@ class Database;
 class LiveDataRefreshState;
 class OfflineSyncController;
 class PageStack;
+class CardList;
+class CardListView;
 class PagedTableModel;
 class Product;
-class ProductCardDelegate;
 class SessionContext;
 
 // "Product / Item": the product master with stock, narrowed by the way the
@@ -95,10 +94,9 @@ private:
     QLabel *m_chip = nullptr;
     QLineEdit *m_search = nullptr;
     QLabel *m_countLabel = nullptr;
-    QStackedWidget *m_body = nullptr;
-    QListView *m_list = nullptr;
+    CardList *m_cards = nullptr;
+    CardListView *m_list = nullptr;
     PagedTableModel *m_model = nullptr;
-    ProductCardDelegate *m_delegate = nullptr;
 };
 
 } // namespace erp

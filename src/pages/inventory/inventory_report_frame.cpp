@@ -164,9 +164,13 @@ void InventoryReportFrame::setModel(InventoryReportModel *model)
     m_table->setModel(model);
 }
 
+bool InventoryReportFrame::isLoading() const
+{
+    return m_body->state() == LoadState::State::Loading;
+}
+
 void InventoryReportFrame::setLoading(bool loading)
 {
-    m_loading = loading;
     m_refresh->setEnabled(!loading);
     // A load that ends without rows (a failure) shows what was shown before.
     if (loading)

@@ -38,7 +38,7 @@ public:
     // Rebuilds the shown rows from the search and the filter.
     virtual void applyFilter() = 0;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     QString countLine() const;
     // A card's value as shown.
     QString cardValue(const QString &label) const;
@@ -84,7 +84,6 @@ private:
     LoadState *m_body = nullptr;
     QTableView *m_table = nullptr;
     InventoryReportModel *m_model = nullptr;
-    bool m_loading = true;
     bool m_tallHead = false;
     // What a finished load returns to: the empty line at first.
     bool m_hasRows = false;

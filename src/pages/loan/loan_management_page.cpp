@@ -15,7 +15,7 @@
 #include "widgets/cancellation_guard.h"
 #include "widgets/filled_button.h"
 #include "widgets/live_data_refresh_state.h"
-#include "widgets/load_state_views.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/navigation_targets.h"
 #include "widgets/screen_failure.h"
@@ -32,7 +32,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
-#include <QStackedWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -102,8 +101,8 @@ LoanManagementPage::LoanManagementPage(SessionContext &session, Database &databa
     f5->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f5, &QShortcut::activated, this, &LoanManagementPage::load);
 
-    m_body = new QStackedWidget(this);
-    m_body->addWidget(LoadStateViews::createLoadingView(m_body));
+    m_body = new LoadState(this);
+    connect(m_body, &LoadState::retryRequested, this, &LoanManagementPage::load);
     auto *scroll = new QScrollArea(m_body);
     scroll->setObjectName(QStringLiteral("loan-scroll"));
     scroll->setWidgetResizable(true);
@@ -127,7 +126,7 @@ LoanManagementPage::LoanManagementPage(SessionContext &session, Database &databa
     column->addSpacing(72);
     column->addStretch(1);
     scroll->setWidget(content);
-    m_body->addWidget(scroll);
+    m_body->setContent(scroll);
     outer->addWidget(m_body, 1);
 
     m_add = new QPushButton(QStringLiteral("Add Loan"), this);
@@ -258,8 +257,11 @@ void LoanManagementPage::load()
         loans = LoanStore(m_database).getLoans();
         branches = LoanReport::branchNames(LoanStore(m_database).getLoanBranches());
     } catch (const std::exception &error) {
-        // What was shown stays; on the first load, the spinner.
-        ScreenFailure::show(this, QStringLiteral("Could not load loans: "), error);
+        // What was shown stays; a first read that fails offers TRY AGAIN.
+        if (m_body->state() == LoadState::State::Content)
+            ScreenFailure::show(this, QStringLiteral("Could not load loans: "), error);
+        else
+            m_body->showErrorText(ScreenFailure::text(QStringLiteral("Could not load loans: "), error));
         return;
     }
     if (!m_live->isLatestLiveLoad(generation))
@@ -277,12 +279,16 @@ void LoanManagementPage::load()
     }
     m_loans = loans;
     m_branches = branches;
-    m_loading = false;
     readPayments();
     applyFilterControls();
     showReport();
     showCards();
-    m_body->setCurrentIndex(1);
+    m_body->showContent();
+}
+
+bool LoanManagementPage::isLoading() const
+{
+    return m_body->state() == LoadState::State::Loading;
 }
 
 void LoanManagementPage::readPayments()

@@ -13,7 +13,6 @@ class QComboBox;
 class QGridLayout;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QTableWidget;
 class QVBoxLayout;
 
@@ -21,6 +20,7 @@ namespace erp {
 
 class Database;
 class LiveDataRefreshState;
+class LoadState;
 class OfflineSyncController;
 class SessionContext;
 struct NavigationContext;
@@ -60,7 +60,7 @@ public:
     void setFilter(const LoanReport::Filter &filter);
 
     // What the user sees.
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     const Rows &loans() const { return m_loans; }
     QStringList branchNames() const { return m_branches; }
     LoanReport::Filter filter() const { return m_filter; }
@@ -99,7 +99,6 @@ private:
     Database &m_database;
     LiveDataRefreshState *m_live = nullptr;
 
-    bool m_loading = true;
     bool m_applyingFilter = false;
     Rows m_loans;
     QList<LoanReport::Payment> m_payments;
@@ -110,7 +109,7 @@ private:
     int m_shownCards = 0;
     int m_cardGeneration = 0;
 
-    QStackedWidget *m_body = nullptr;
+    LoadState *m_body = nullptr;
     QPushButton *m_add = nullptr;
     QComboBox *m_period = nullptr;
     QComboBox *m_month = nullptr;

@@ -3,6 +3,7 @@
 #include "database/company/company_store.h"
 #include "database/database_helper.h"
 #include "database/live_file_check.h"
+#include "database/sqlite/read_pool.h"
 #include "pages/login/first_run_password_step.h"
 #include "services/session/managed_staff_access.h"
 #include "services/session/session_context.h"
@@ -368,10 +369,46 @@ void LoginPage::login()
 void LoginPage::signIn(const QString &username, const QString &password)
 {
     setBusy(true);
+    std::optional<UserStore::PasswordCheck> check;
+    try {
+        check = UserStore(DatabaseHelper::instance().database()).passwordToCheck(username);
+    } catch (const std::exception &error) {
+        showFailure(ScreenFailure::text(QStringLiteral("Login failed: "), error));
+        setBusy(false);
+        return;
+    }
+    // An unknown or inactive account is refused without a hash.
+    if (!check) {
+        completeSignIn(username, password, std::nullopt);
+        return;
+    }
+    // Hundreds of milliseconds of hashing: the window keeps drawing and
+    // answering meanwhile, and the busy button takes no second sign-in.
+    m_checkingPassword = true;
+    const std::shared_ptr<ReadPool> pool = ReadPool::shared(DatabaseHelper::databaseFilePath());
+    pool->submitOwn(
+        [check = *check, password]() -> std::any {
+            UserStore::PasswordCheck worked = check;
+            UserStore::checkPassword(worked, password);
+            return worked;
+        },
+        this,
+        [this, username, password](const std::any &result, const QString &) {
+            m_checkingPassword = false;
+            // A hash that failed to run is run again by the sign-in itself.
+            const auto *worked = std::any_cast<UserStore::PasswordCheck>(&result);
+            completeSignIn(username, password,
+                           worked ? std::optional<UserStore::PasswordCheck>(*worked) : std::nullopt);
+        });
+}
+
+void LoginPage::completeSignIn(const QString &username, const QString &password,
+                               const std::optional<UserStore::PasswordCheck> &ahead)
+{
     const QPointer<LoginPage> self(this);
     DatabaseHelper &helper = DatabaseHelper::instance();
     try {
-        const bool signedIn = m_session.login(helper, username, password);
+        const bool signedIn = m_session.login(helper, username, password, ahead);
         if (signedIn) {
             const qint64 userId = m_session.currentUserId();
             ManagedStaffAccess *staffAccess = m_session.staffAccess();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/users/user_store.h"
 #include "pages/login/first_run_administrator.h"
 
 #include <QPointer>
@@ -59,6 +60,8 @@ public:
     // The data file is still being checked, or the page waits for its first
     // frame before it opens the data.
     bool isOpeningData() const;
+    // A typed password is being checked off the window's thread.
+    bool isCheckingPassword() const { return m_checkingPassword; }
     // The Material icon name the eye button shows ("visibility" while the
     // password is hidden, "visibility_off" while it is shown).
     QString eyeIconName() const { return m_eyeIconName; }
@@ -72,7 +75,11 @@ protected:
 private:
     void restoreWhenDrawn();
     void restoreSignIn();
+    // The password hash runs on the read pool, the button busy meanwhile;
+    // the sign-in then completes here.
     void signIn(const QString &username, const QString &password);
+    void completeSignIn(const QString &username, const QString &password,
+                        const std::optional<UserStore::PasswordCheck> &ahead);
     void openSignedInApp();
     void continueAfterCompanySetup();
     void chooseFirstPassword(const QString &password, const QString &confirmation);
@@ -101,6 +108,7 @@ private:
     bool m_dataChecked = false;
     bool m_drawn = false;
     bool m_restoreStarted = false;
+    bool m_checkingPassword = false;
     QString m_eyeIconName;
     LiveFileCheck *m_fileCheck = nullptr;
     QLabel *m_title = nullptr;

@@ -2,15 +2,15 @@
 
 #include "database/sqlite/database.h"
 #include "pages/purchase/purchase_bill_page.h"
-#include "pages/purchase/purchase_order_card_delegate.h"
+#include "pages/purchase/purchase_order_card.h"
 #include "pages/purchase/purchase_order_details_dialog.h"
 #include "services/printing/purchase_order_pdf.h"
 #include "services/session/session_context.h"
 #include "utils/money.h"
 #include "widgets/app_bar.h"
+#include "widgets/card_list.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/live_data_refresh_state.h"
-#include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
 #include "widgets/paged_table_model.h"
@@ -22,11 +22,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -46,11 +44,6 @@ PurchaseOrderPage::PurchaseOrderPage(SessionContext &session, Database &database
 {
     setObjectName(QStringLiteral("purchaseOrderPage"));
     m_filter.branchScope = session.branchScope();
-    m_model = new PagedTableModel(
-        {{QStringLiteral("purchase_number"), QStringLiteral("Order")}},
-        [this](int offset, int limit) { return PurchaseOrderStore::page(m_database, m_filter, offset, limit); },
-        kPageSize, this);
-    connect(m_model, &PagedTableModel::fetchFailed, this, [this](const QString &text) { showMessage(text); });
     buildUi();
     m_live = new LiveDataRefreshState(this, sync, [this] { return load(); });
     load();
@@ -115,49 +108,35 @@ void PurchaseOrderPage::buildUi()
     chipScroll->setFixedHeight(chipRow->sizeHint().height() + 4);
     body->addWidget(chipScroll);
 
-    m_results = new QStackedWidget(this);
-    m_progress = LoadStateViews::createLoadingView(m_results);
-    m_empty = new QLabel(QStringLiteral("No purchase orders"), m_results);
-    m_empty->setObjectName(QStringLiteral("emptyText"));
-    m_empty->setAlignment(Qt::AlignCenter);
-    m_list = new QListView(m_results);
-    m_list->setObjectName(QStringLiteral("purchaseOrderList"));
-    m_list->setUniformItemSizes(true);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    // Cards take the list's width; they never scroll sideways.
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *delegate = new PurchaseOrderCardDelegate(m_list);
-    m_list->setItemDelegate(delegate);
-    connect(delegate, &PurchaseOrderCardDelegate::actionRequested, this,
-            [this](const QModelIndex &index, PurchaseOrderCardDelegate::Action chosen) {
-                using Action = PurchaseOrderCardDelegate::Action;
-                switch (chosen) {
-                case Action::Details:
-                    showDetails(index.row());
-                    break;
-                case Action::Print:
-                    print(index.row());
-                    break;
-                case Action::Edit:
-                    edit(index.row());
-                    break;
-                case Action::Bill:
-                    createBill(index.row());
-                    break;
-                case Action::Cancel:
-                    cancelOrder(index.row());
-                    break;
-                case Action::None:
-                    break;
-                }
-            });
-    m_results->addWidget(m_progress);
-    m_results->addWidget(m_empty);
-    m_results->addWidget(m_list);
-    body->addWidget(m_results, 1);
+    m_cards = new CardList(
+        PurchaseOrderCard::description(), {QStringLiteral("purchase_number"), QStringLiteral("Order")},
+        [this](int offset, int limit) { return PurchaseOrderStore::page(m_database, m_filter, offset, limit); },
+        kPageSize, QStringLiteral("purchase orders"), QStringLiteral("purchaseOrderList"), this);
+    m_model = m_cards->model();
+    connect(m_model, &PagedTableModel::fetchFailed, this, [this](const QString &text) { showMessage(text); });
+    m_cards->setEmptyText(QStringLiteral("No purchase orders"));
+    connect(m_cards, &CardList::retryRequested, this, [this] { load(); });
+    connect(m_cards, &CardList::actionRequested, this, [this](int row, int chosen) {
+        using Action = PurchaseOrderCard::Action;
+        switch (static_cast<Action>(chosen)) {
+        case Action::Details:
+            showDetails(row);
+            break;
+        case Action::Print:
+            print(row);
+            break;
+        case Action::Edit:
+            edit(row);
+            break;
+        case Action::Bill:
+            createBill(row);
+            break;
+        case Action::Cancel:
+            cancelOrder(row);
+            break;
+        }
+    });
+    body->addWidget(m_cards, 1);
     outer->addLayout(body, 1);
     m_chips.value(m_filter.status)->setChecked(true);
 }
@@ -168,10 +147,8 @@ QFuture<void> PurchaseOrderPage::load()
     // The scope is the session's at each load.
     m_filter.branchScope = m_session.branchScope();
     const bool fromRefresh = m_live->isRefreshing();
-    if (m_live->isLatestLiveLoad(generation)) {
-        m_loading = false;
+    if (m_live->isLatestLiveLoad(generation))
         reloadList();
-    }
     if (!fromRefresh)
         m_live->requestBackgroundSync();
     return QtFuture::makeReadyFuture();
@@ -180,24 +157,10 @@ QFuture<void> PurchaseOrderPage::load()
 void PurchaseOrderPage::reloadList()
 {
     try {
-        m_model->reload();
+        m_cards->reload();
     } catch (const std::exception &error) {
         showMessage(ScreenFailure::text(QString(), error));
     }
-    refreshResults();
-}
-
-void PurchaseOrderPage::refreshResults()
-{
-    if (m_loading) {
-        m_results->setCurrentWidget(m_progress);
-        return;
-    }
-    if (m_list->model() != m_model)
-        m_list->setModel(m_model);
-    if (m_model->rowCount() == 0 && m_model->canFetchMore({}))
-        m_model->fetchMore({});
-    m_results->setCurrentWidget(m_model->rowCount() == 0 ? static_cast<QWidget *>(m_empty) : m_list);
 }
 
 void PurchaseOrderPage::setStatus(const QString &status)

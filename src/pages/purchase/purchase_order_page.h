@@ -9,14 +9,12 @@
 
 #include <memory>
 
-class QLabel;
 class QLineEdit;
-class QListView;
 class QPushButton;
-class QStackedWidget;
 
 namespace erp {
 
+class CardList;
 class Database;
 class LiveDataRefreshState;
 class OfflineSyncController;
@@ -63,7 +61,6 @@ public:
 private:
     void buildUi();
     void reloadList();
-    void refreshResults();
     void openEditor(QWidget *editor);
     Rows itemsOf(const QVariantMap &order) const;
     void showMessage(const QString &text);
@@ -76,14 +73,10 @@ private:
     PrintDialogService *m_printDialog = nullptr;
     std::unique_ptr<PrintDialogService> m_systemPrint;
     PurchaseOrderFilter m_filter;
-    bool m_loading = true;
 
     QLineEdit *m_search = nullptr;
     QHash<QString, QPushButton *> m_chips;
-    QStackedWidget *m_results = nullptr;
-    QWidget *m_progress = nullptr;
-    QLabel *m_empty = nullptr;
-    QListView *m_list = nullptr;
+    CardList *m_cards = nullptr;
 };
 
 } // namespace erp

@@ -1,6 +1,7 @@
 #include "pages/quotation/quotation_dashboard_model.h"
 
 #include "models/sales/quotation_conversion_rules.h"
+#include "utils/app_date.h"
 #include "utils/money.h"
 #include "widgets/material_icons.h"
 
@@ -68,7 +69,7 @@ QVariant QuotationDashboardModel::data(const QModelIndex &index, int role) const
         return QStringLiteral("%1. %2   [%3]\n%4\n%5 • %6 • %7")
             .arg(QString::number(index.row() + 1), Lenient::toText(row.value(QStringLiteral("quotation_number"))),
                  Rules::badge(row), Lenient::toText(row.value(QStringLiteral("customer_name"))),
-                 Rules::displayDate(row.value(QStringLiteral("quotation_date"))),
+                 AppDate::displayStored(row.value(QStringLiteral("quotation_date"))),
                  Lenient::toText(row.value(QStringLiteral("branch"))),
                  Rules::money(row.value(QStringLiteral("grand_total"))));
     }
@@ -98,7 +99,7 @@ QVariant QuotationDashboardModel::displayValue(const QVariantMap &row, int colum
 {
     switch (column) {
     case 2:
-        return Rules::displayDate(row.value(QStringLiteral("quotation_date")));
+        return AppDate::displayStored(row.value(QStringLiteral("quotation_date")));
     case 5:
         return Rules::money(row.value(QStringLiteral("grand_total")));
     case kStatusColumn:

@@ -14,7 +14,7 @@
 #include "utils/money_text.h"
 #include "utils/row_value.h"
 #include "widgets/app_bar.h"
-#include "widgets/load_state_views.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
@@ -28,7 +28,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -63,20 +62,10 @@ ReturnHistoryPage::ReturnHistoryPage(SessionContext &session, Database &database
     connect(m_refreshAction, &QToolButton::clicked, this, [this] { load(); });
     connect(m_newAction, &QToolButton::clicked, this, [this] { newReturn(); });
 
-    m_body = new QStackedWidget(this);
-    m_body->addWidget(LoadStateViews::createLoadingView(m_body));
-    m_errorLabel = new QLabel(m_body);
-    m_errorLabel->setAlignment(Qt::AlignCenter);
-    m_errorLabel->setWordWrap(true);
-    m_body->addWidget(m_errorLabel);
-    auto *empty = new QWidget(m_body);
-    auto *emptyLayout = new QVBoxLayout(empty);
-    m_emptyButton = new QPushButton(QStringLiteral("New ") + title(), empty);
+    m_body = new LoadState(this);
+    connect(m_body, &LoadState::retryRequested, this, [this] { load(); });
+    m_emptyButton = m_body->setEmptyAction(QStringLiteral("New ") + title());
     connect(m_emptyButton, &QPushButton::clicked, this, [this] { newReturn(); });
-    emptyLayout->addStretch();
-    emptyLayout->addWidget(m_emptyButton, 0, Qt::AlignCenter);
-    emptyLayout->addStretch();
-    m_body->addWidget(empty);
     m_scroll = new QScrollArea(m_body);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -87,10 +76,10 @@ ReturnHistoryPage::ReturnHistoryPage(SessionContext &session, Database &database
     m_cards->setContentsMargins(ThemePalette::kPagePadding, 0, ThemePalette::kPagePadding, ThemePalette::kPagePadding);
     m_cards->addStretch();
     m_scroll->setWidget(list);
-    m_body->addWidget(m_scroll);
+    m_body->setContent(m_scroll);
     // The next page is read as the user nears the end of the cards.
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (!m_loading && !m_atEnd && value >= m_scroll->verticalScrollBar()->maximum() - height() / 2)
+        if (!isLoading() && !m_atEnd && value >= m_scroll->verticalScrollBar()->maximum() - height() / 2)
             loadMore();
     });
 
@@ -123,9 +112,10 @@ void ReturnHistoryPage::authorize()
 
 void ReturnHistoryPage::load()
 {
-    m_loading = true;
-    m_error.clear();
-    rebuild();
+    m_body->showLoading();
+    updateActions();
+    rebuild(false);
+    QString failure;
     try {
         authorize();
         m_notes.clear();
@@ -134,10 +124,27 @@ void ReturnHistoryPage::load()
         authorize();
         m_notes = page;
     } catch (const std::exception &error) {
-        m_error = ScreenFailure::sentence(error);
+        failure = ScreenFailure::sentence(error);
     }
-    m_loading = false;
-    rebuild();
+    // The cards are laid in before the list comes into view, so they show with it.
+    rebuild(failure.isEmpty() && !m_notes.isEmpty());
+    if (!failure.isEmpty())
+        m_body->showErrorText(failure);
+    else if (m_notes.isEmpty())
+        m_body->showEmpty();
+    else
+        m_body->showContent();
+    updateActions();
+}
+
+QString ReturnHistoryPage::loadError() const
+{
+    return m_body->errorText();
+}
+
+bool ReturnHistoryPage::isLoading() const
+{
+    return m_body->state() == LoadState::State::Loading;
 }
 
 QList<QVariantMap> ReturnHistoryPage::readPage()
@@ -152,7 +159,7 @@ QList<QVariantMap> ReturnHistoryPage::readPage()
 
 void ReturnHistoryPage::loadMore()
 {
-    if (m_loading || m_atEnd || !m_error.isEmpty())
+    if (m_atEnd || m_body->state() != LoadState::State::Content)
         return;
     try {
         authorize();
@@ -167,10 +174,14 @@ void ReturnHistoryPage::loadMore()
     }
 }
 
-void ReturnHistoryPage::rebuild()
+void ReturnHistoryPage::updateActions()
 {
-    m_refreshAction->setEnabled(!m_loading);
-    m_newAction->setEnabled(!m_loading && m_error.isEmpty());
+    m_refreshAction->setEnabled(!isLoading());
+    m_newAction->setEnabled(!isLoading() && loadError().isEmpty());
+}
+
+void ReturnHistoryPage::rebuild(bool withCards)
+{
     // The cards go; the stretch that keeps them at the top stays last.
     while (m_cards->count() > 1) {
         QLayoutItem *item = m_cards->takeAt(0);
@@ -180,22 +191,10 @@ void ReturnHistoryPage::rebuild()
         }
         delete item;
     }
-    if (m_loading) {
-        m_body->setCurrentIndex(0);
+    if (!withCards)
         return;
-    }
-    if (!m_error.isEmpty()) {
-        m_errorLabel->setText(m_error);
-        m_body->setCurrentIndex(1);
-        return;
-    }
-    if (m_notes.isEmpty()) {
-        m_body->setCurrentIndex(2);
-        return;
-    }
     m_scroll->verticalScrollBar()->setValue(0);
     appendCards(0);
-    m_body->setCurrentIndex(3);
 }
 
 void ReturnHistoryPage::appendCards(qsizetype from)

@@ -14,11 +14,12 @@
 class QLabel;
 class QPushButton;
 class QScrollArea;
-class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
 namespace erp {
+
+class LoadState;
 
 class Database;
 class PageStack;
@@ -67,8 +68,8 @@ public:
     QString title() const;
     // The notes read so far, newest first.
     const QList<QVariantMap> &notes() const { return m_notes; }
-    QString loadError() const { return m_error; }
-    bool isLoading() const { return m_loading; }
+    QString loadError() const;
+    bool isLoading() const;
     // Every text the list shows, top to bottom.
     QStringList texts() const;
     QToolButton *newReturnAction() const { return m_newAction; }
@@ -84,7 +85,9 @@ private:
     void showError(const std::exception &error);
     // Reads the page after the notes shown within the branch filter.
     QList<QVariantMap> readPage();
-    void rebuild();
+    void updateActions();
+    // Clears the cards and, with `withCards`, lays in the first page again.
+    void rebuild(bool withCards);
     void appendCards(qsizetype from);
     QWidget *noteCard(const QVariantMap &note, QWidget *parent);
 
@@ -99,14 +102,11 @@ private:
     std::optional<qint64> m_user;
     std::optional<QString> m_scope;
     QList<QVariantMap> m_notes;
-    QString m_error;
-    bool m_loading = true;
     bool m_atEnd = true;
 
     QToolButton *m_refreshAction = nullptr;
     QToolButton *m_newAction = nullptr;
-    QStackedWidget *m_body = nullptr;
-    QLabel *m_errorLabel = nullptr;
+    LoadState *m_body = nullptr;
     QPushButton *m_emptyButton = nullptr;
     QVBoxLayout *m_cards = nullptr;
     QScrollArea *m_scroll = nullptr;

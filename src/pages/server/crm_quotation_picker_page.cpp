@@ -7,6 +7,7 @@
 #include "pages/server/server_quotation_detail_page.h"
 #include "widgets/app_bar.h"
 #include "widgets/guarded_continuation.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
 #include "widgets/theme_palette.h"
@@ -26,7 +27,6 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-constexpr int kProgressHeight = 3;
 const char *const kRowProperty = "quotation-row";
 
 } // namespace
@@ -62,17 +62,11 @@ CrmQuotationPickerPage::CrmQuotationPickerPage(OstrelServerConfig config, Ostrel
     connect(m_searchButton, &QToolButton::clicked, this, &CrmQuotationPickerPage::search);
     row->addWidget(m_searchButton);
     top->addLayout(row);
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("quotation-progress"));
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
-    m_progress->setFixedHeight(kProgressHeight);
+    m_progress = LoadState::busyBar(QStringLiteral("quotation-progress"), this);
     top->addWidget(m_progress);
-    m_errorLabel = new QLabel(this);
-    m_errorLabel->setObjectName(QStringLiteral("quotation-error"));
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setTextFormat(Qt::PlainText);
-    m_errorLabel->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
+    // The line stays in the layout; an empty text clears it.
+    m_errorLabel = LoadState::errorLine(QStringLiteral("quotation-error"), this);
+    m_errorLabel->setHidden(false);
     top->addWidget(m_errorLabel);
     outer->addLayout(top);
 

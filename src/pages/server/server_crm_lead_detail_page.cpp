@@ -15,7 +15,7 @@
 #include "widgets/app_bar.h"
 #include "widgets/filled_button.h"
 #include "widgets/guarded_continuation.h"
-#include "widgets/load_state_views.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/outlined_button.h"
 #include "widgets/page_stack.h"
@@ -28,7 +28,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -107,20 +106,14 @@ ServerCrmLeadDetailPage::ServerCrmLeadDetailPage(OstrelServerConfig config, Ostr
     connect(m_edit, &QToolButton::clicked, this, &ServerCrmLeadDetailPage::_editLead);
     outer->addWidget(m_bar);
 
-    m_body = new QStackedWidget(this);
-    m_spinner = LoadStateViews::createLoadingView(m_body);
-    m_message = new QLabel(m_body);
-    m_message->setObjectName(QStringLiteral("crm-lead-message"));
-    m_message->setAlignment(Qt::AlignCenter);
-    m_message->setWordWrap(true);
-    m_message->setTextFormat(Qt::PlainText);
+    m_body = new LoadState(this);
+    m_body->setEmptyText(QStringLiteral("CRM lead not available."));
+    connect(m_body, &LoadState::retryRequested, this, &ServerCrmLeadDetailPage::reload);
     m_scroll = new QScrollArea(m_body);
     m_scroll->setObjectName(QStringLiteral("crm-lead-scroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_body->addWidget(m_spinner);
-    m_body->addWidget(m_message);
-    m_body->addWidget(m_scroll);
+    m_body->setContent(m_scroll);
     outer->addWidget(m_body, 1);
     applyState();
     // The lead loads once the page is on its stack.
@@ -313,16 +306,15 @@ void ServerCrmLeadDetailPage::applyState()
         if (action)
             action->setEnabled(!locked && !m_busy);
     }
-    if (lead) {
-        m_body->setCurrentWidget(m_scroll);
-    } else if (m_loading) {
-        m_body->setCurrentWidget(m_spinner);
-    } else {
-        m_message->setText(m_error.isEmpty() ? QStringLiteral("CRM lead not available.") : m_error);
-        m_message->setStyleSheet(
-            ThemePalette::textStyle(m_error.isEmpty() ? ThemeColor::TextMuted : ThemeColor::Error));
-        m_body->setCurrentWidget(m_message);
-    }
+    // A lead once shown stays in view through a refresh and its failure.
+    if (lead)
+        m_body->showContent();
+    else if (m_loading)
+        m_body->showLoading();
+    else if (!m_error.isEmpty())
+        m_body->showErrorText(m_error);
+    else
+        m_body->showEmpty();
 }
 
 void ServerCrmLeadDetailPage::setBusy(bool busy)

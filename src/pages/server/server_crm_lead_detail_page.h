@@ -15,11 +15,12 @@
 class QLabel;
 class QPushButton;
 class QScrollArea;
-class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
 namespace erp {
+
+class LoadState;
 
 class AppBar;
 class ServerCrmActivityFlows;
@@ -101,9 +102,7 @@ private:
     AppBar *m_bar = nullptr;
     QToolButton *m_refresh = nullptr;
     QToolButton *m_edit = nullptr;
-    QStackedWidget *m_body = nullptr;
-    QWidget *m_spinner = nullptr;
-    QLabel *m_message = nullptr;
+    LoadState *m_body = nullptr;
     QScrollArea *m_scroll = nullptr;
     QPointer<QWidget> m_content;
     QList<QPointer<QWidget>> m_actions;

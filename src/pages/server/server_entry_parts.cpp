@@ -4,7 +4,7 @@
 #include "models/server/server_value_rules.h"
 #include "pages/server/server_record_picker_page.h"
 #include "widgets/filled_button.h"
-#include "widgets/load_state_views.h"
+#include "widgets/load_state.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
 #include "widgets/theme_palette.h"
@@ -89,7 +89,7 @@ ServerEntryParts::Totals ServerEntryParts::totals(QWidget *parent, QVBoxLayout *
 
 QLabel *ServerEntryParts::errorLine(QWidget *parent, const QString &name)
 {
-    return LoadStateViews::createErrorLine(name, parent);
+    return LoadState::errorLine(name, parent);
 }
 
 void ServerEntryParts::showError(QLabel *line, const QString &text)

@@ -11,6 +11,7 @@
 #include "pages/server/server_list_widgets.h"
 #include "pages/server/server_record_delegate.h"
 #include "widgets/app_bar.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
@@ -39,7 +40,6 @@ namespace {
 using json = nlohmann::ordered_json;
 using Rules = ServerJobCardDetailRules;
 
-constexpr int kSpinnerWidth = 160;
 constexpr int kPersonIconSize = 28;
 
 QLineEdit *lineEdit(const char *name, QWidget *parent)
@@ -91,22 +91,15 @@ ServerJobCardDetailPage::ServerJobCardDetailPage(OstrelServerConfig config, Ostr
     bar->addAction(m_refresh);
     outer->addWidget(bar);
 
-    // Before the first answer the page holds only this, centred.
-    m_waiting = new QWidget(this);
-    auto *centre = new QVBoxLayout(m_waiting);
-    m_progress = new QProgressBar(m_waiting);
-    m_progress->setObjectName(QStringLiteral("job-card-progress"));
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
-    m_progress->setFixedWidth(kSpinnerWidth);
-    centre->addWidget(m_progress, 0, Qt::AlignCenter);
-    outer->addWidget(m_waiting, 1);
-
-    m_scroll = new QScrollArea(this);
+    // Before the first answer the page holds only the busy bar; a failure
+    // is said in the form's own line, with the form.
+    m_body = new LoadState(this);
+    m_scroll = new QScrollArea(m_body);
     m_scroll->setObjectName(QStringLiteral("job-card-scroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(m_scroll, 1);
+    m_body->setContent(m_scroll);
+    outer->addWidget(m_body, 1);
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding,
@@ -427,8 +420,10 @@ void ServerJobCardDetailPage::applyState()
 {
     const bool loaded = m_job.has_value();
     m_refresh->setEnabled(!m_loadRunning);
-    m_waiting->setVisible(m_loading && !loaded);
-    m_scroll->setVisible(!(m_loading && !loaded));
+    if (m_loading && !loaded)
+        m_body->showLoading();
+    else
+        m_body->showContent();
     m_form->setVisible(loaded);
     m_errorLabel->setText(m_error);
     m_errorLabel->setVisible(!m_error.isEmpty());

@@ -28,6 +28,8 @@ class QVBoxLayout;
 
 namespace erp {
 
+class LoadState;
+
 class ServerJobCardCredentialEditor;
 class ServerLineListModel;
 
@@ -95,8 +97,7 @@ private:
     QList<std::function<void()>> m_afterLoad;
 
     QToolButton *m_refresh = nullptr;
-    QWidget *m_waiting = nullptr;
-    QProgressBar *m_progress = nullptr;
+    LoadState *m_body = nullptr;
     QScrollArea *m_scroll = nullptr;
     QLabel *m_errorLabel = nullptr;
     QWidget *m_form = nullptr;

@@ -1,6 +1,6 @@
 #include "pages/server/server_list_widgets.h"
 
-#include "widgets/load_state_views.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/theme_palette.h"
 
@@ -16,14 +16,14 @@ namespace erp {
 
 QProgressBar *ServerListWidgets::busyBar(const QString &name, QWidget *parent)
 {
-    QProgressBar *bar = LoadStateViews::createBusyBar(name, parent);
+    QProgressBar *bar = LoadState::busyBar(name, parent);
     bar->hide();
     return bar;
 }
 
 QLabel *ServerListWidgets::errorLine(const QString &name, QWidget *parent)
 {
-    return LoadStateViews::createErrorLine(name, parent);
+    return LoadState::errorLine(name, parent);
 }
 
 QToolButton *ServerListWidgets::iconButton(const QString &name, const QString &icon, const QString &tip,

@@ -1,5 +1,6 @@
 #include "pages/server/server_page_parts.h"
 
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/theme_palette.h"
 
@@ -11,22 +12,16 @@ namespace erp {
 
 QProgressBar *ServerPageParts::progressBar(const QString &name, QWidget *parent)
 {
-    auto *progress = new QProgressBar(parent);
-    progress->setObjectName(name);
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
-    progress->setFixedHeight(ThemePalette::kSpaceTight - 1);
+    QProgressBar *progress = LoadState::busyBar(name, parent);
     progress->hide();
     return progress;
 }
 
 QLabel *ServerPageParts::errorLine(const QString &name, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
+    // These pages keep the line in their layout and clear its text instead.
+    QLabel *label = LoadState::errorLine(name, parent);
+    label->setHidden(false);
     return label;
 }
 

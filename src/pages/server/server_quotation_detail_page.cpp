@@ -7,12 +7,11 @@
 #include "pages/server/server_failure_text.h"
 #include "widgets/app_bar.h"
 #include "widgets/guarded_continuation.h"
-#include "widgets/load_state_views.h"
+#include "widgets/load_state.h"
 #include "widgets/theme_palette.h"
 
 #include <QLabel>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -40,17 +39,23 @@ ServerQuotationDetailPage::ServerQuotationDetailPage(OstrelServerConfig config, 
     outer->setSpacing(0);
     m_bar = new AppBar(QStringLiteral("Server Quotation"), this);
     outer->addWidget(m_bar);
-    m_body = new QStackedWidget(this);
-    m_body->addWidget(LoadStateViews::createLoadingView(m_body));
-    m_errorLabel = new QLabel(m_body);
-    m_errorLabel->setObjectName(QStringLiteral("quotation-detail-error"));
-    m_errorLabel->setAlignment(Qt::AlignCenter);
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setTextFormat(Qt::PlainText);
-    m_errorLabel->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
-    m_body->addWidget(m_errorLabel);
+    m_body = new LoadState(this);
+    connect(m_body, &LoadState::retryRequested, this, [this] {
+        m_body->showLoading();
+        load();
+    });
     outer->addWidget(m_body, 1);
     QTimer::singleShot(0, this, &ServerQuotationDetailPage::load);
+}
+
+bool ServerQuotationDetailPage::isLoading() const
+{
+    return m_body->state() == LoadState::State::Loading;
+}
+
+QString ServerQuotationDetailPage::errorText() const
+{
+    return m_body->errorText();
 }
 
 void ServerQuotationDetailPage::load()
@@ -58,15 +63,12 @@ void ServerQuotationDetailPage::load()
     continueOn(
         this, OstrelSalesDocumentCalls(m_client).loadQuotation(m_config, m_quotationId, m_session),
         [this](const json &answer) {
-            m_loading = false;
             showQuotation(answer);
             Q_EMIT loadFinished();
         },
         [this](std::exception_ptr failure) {
-            m_error = ServerFailureText::of(failure, QStringLiteral("The server quotation could not be loaded."));
-            m_loading = false;
-            m_errorLabel->setText(m_error);
-            m_body->setCurrentWidget(m_errorLabel);
+            m_body->showErrorText(
+                ServerFailureText::of(failure, QStringLiteral("The server quotation could not be loaded.")));
             Q_EMIT loadFinished();
         });
 }
@@ -123,8 +125,8 @@ void ServerQuotationDetailPage::showQuotation(const json &answer)
     column->addWidget(lines);
     column->addStretch(1);
     scroll->setWidget(content);
-    m_body->addWidget(scroll);
-    m_body->setCurrentWidget(scroll);
+    m_body->setContent(scroll);
+    m_body->showContent();
 }
 
 } // namespace erp

@@ -9,9 +9,10 @@
 #include <nlohmann/json.hpp>
 
 class QLabel;
-class QStackedWidget;
 
 namespace erp {
+
+class LoadState;
 
 class AppBar;
 
@@ -24,8 +25,8 @@ public:
     ServerQuotationDetailPage(OstrelServerConfig config, OstrelServerSession session, qint64 quotationId,
                               OstrelApiClient client, QWidget *parent = nullptr);
 
-    bool isLoading() const { return m_loading; }
-    QString errorText() const { return m_error; }
+    bool isLoading() const;
+    QString errorText() const;
 
 Q_SIGNALS:
     void loadFinished();
@@ -38,11 +39,8 @@ private:
     OstrelServerSession m_session;
     qint64 m_quotationId;
     OstrelApiClient m_client;
-    bool m_loading = true;
-    QString m_error;
     AppBar *m_bar = nullptr;
-    QStackedWidget *m_body = nullptr;
-    QLabel *m_errorLabel = nullptr;
+    LoadState *m_body = nullptr;
 };
 
 } // namespace erp

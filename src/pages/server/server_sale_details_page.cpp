@@ -6,6 +6,7 @@
 #include "models/server/server_value_rules.h"
 #include "pages/server/server_page_parts.h"
 #include "widgets/app_bar.h"
+#include "widgets/load_state.h"
 #include "widgets/theme_palette.h"
 
 #include <QFrame>
@@ -22,8 +23,6 @@ namespace erp {
 namespace {
 
 using json = nlohmann::ordered_json;
-
-constexpr int kBusyWidth = 160;
 
 QString rupees(const json &value)
 {
@@ -96,29 +95,17 @@ ServerSaleDetailsPage::ServerSaleDetailsPage(OstrelServerConfig config, OstrelSe
     outer->setSpacing(0);
     outer->addWidget(new AppBar(QStringLiteral("Server Invoice"), this));
     // The progress circle or the message, centred, until the invoice shows.
-    auto *status = new QWidget(this);
-    status->setObjectName(QStringLiteral("sale-status"));
-    auto *centre = new QVBoxLayout(status);
-    centre->addStretch(1);
-    m_progress = new QProgressBar(status);
-    m_progress->setObjectName(QStringLiteral("sale-progress"));
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
-    m_progress->setFixedWidth(kBusyWidth);
-    centre->addWidget(m_progress, 0, Qt::AlignCenter);
-    m_errorLabel = ServerPageParts::errorLine(QStringLiteral("sale-error"), status);
-    m_errorLabel->setAlignment(Qt::AlignCenter);
-    m_errorLabel->hide();
-    centre->addWidget(m_errorLabel);
-    centre->addStretch(1);
-    outer->addWidget(status, 1);
-    m_status = status;
-    m_scroll = new QScrollArea(this);
+    m_body = new LoadState(this);
+    connect(m_body, &LoadState::retryRequested, this, [this] {
+        m_body->showLoading();
+        load();
+    });
+    m_scroll = new QScrollArea(m_body);
     m_scroll->setObjectName(QStringLiteral("sale-scroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->hide();
-    outer->addWidget(m_scroll, 1);
+    m_body->setContent(m_scroll);
+    outer->addWidget(m_body, 1);
     QTimer::singleShot(0, this, &ServerSaleDetailsPage::load);
 }
 
@@ -133,25 +120,25 @@ void ServerSaleDetailsPage::load()
             try {
                 self->showInvoice(done.result());
             } catch (const OstrelApiException &error) {
-                self->m_error = error.message();
-                self->showError();
+                self->showError(error.message());
             } catch (const std::exception &error) {
                 // Shown instead of a progress circle that would never end.
-                self->m_error = QString::fromUtf8(error.what());
-                self->showError();
+                self->showError(QString::fromUtf8(error.what()));
             } catch (...) {
-                self->m_error = QStringLiteral("Server details could not be loaded.");
-                self->showError();
+                self->showError(QStringLiteral("Server details could not be loaded."));
             }
             Q_EMIT self->loadFinished();
         });
 }
 
-void ServerSaleDetailsPage::showError()
+void ServerSaleDetailsPage::showError(const QString &text)
 {
-    m_progress->hide();
-    m_errorLabel->setText(m_error);
-    m_errorLabel->show();
+    m_body->showErrorText(text);
+}
+
+QString ServerSaleDetailsPage::errorText() const
+{
+    return m_body->errorText();
 }
 
 void ServerSaleDetailsPage::showInvoice(const json &answer)
@@ -210,8 +197,7 @@ void ServerSaleDetailsPage::showInvoice(const json &answer)
     }
     column->addStretch(1);
     m_scroll->setWidget(content);
-    m_status->hide();
-    m_scroll->show();
+    m_body->showContent();
     m_loaded = true;
 }
 

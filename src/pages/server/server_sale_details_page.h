@@ -14,6 +14,8 @@ class QScrollArea;
 
 namespace erp {
 
+class LoadState;
+
 // One sales invoice as the company server holds it, read only: its heading,
 // customer, date and branch, totals, lines and payments. It loads once, when
 // it opens; an unreadable id is refused without asking the server.
@@ -25,7 +27,7 @@ public:
                           QWidget *parent = nullptr);
 
     bool isLoaded() const { return m_loaded; }
-    QString errorText() const { return m_error; }
+    QString errorText() const;
 
 Q_SIGNALS:
     // The load ended, with the invoice or a message.
@@ -34,17 +36,14 @@ Q_SIGNALS:
 private:
     void load();
     void showInvoice(const nlohmann::ordered_json &answer);
-    void showError();
+    void showError(const QString &text);
 
     OstrelServerConfig m_config;
     OstrelServerSession m_session;
     qint64 m_id;
     OstrelApiClient m_client;
     bool m_loaded = false;
-    QString m_error;
-    QWidget *m_status = nullptr;
-    QProgressBar *m_progress = nullptr;
-    QLabel *m_errorLabel = nullptr;
+    LoadState *m_body = nullptr;
     QScrollArea *m_scroll = nullptr;
 };
 

@@ -9,6 +9,7 @@
 #include "utils/row_value.h"
 #include "widgets/date_field_keys.h"
 #include "widgets/entry/default_number_focus.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/money_field_validator.h"
 #include "widgets/scrolling_form.h"
@@ -21,7 +22,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -313,7 +313,10 @@ QWidget *ServiceInvoicePage::buildBillItems()
     m_itemsBody->setObjectName(QStringLiteral("billItems"));
     m_itemsLayout = new QVBoxLayout(m_itemsBody);
     m_itemsLayout->setContentsMargins(0, 0, 0, 0);
-    frame->layout()->addWidget(m_itemsBody);
+    m_itemsState = new LoadState(frame);
+    m_itemsState->setEmptyText(QStringLiteral("No Job Card items found."));
+    m_itemsState->setContent(m_itemsBody);
+    frame->layout()->addWidget(m_itemsState);
     m_itemsTotal = boldLabel(QString(), frame);
     m_itemsTotal->setObjectName(QStringLiteral("itemsTotal"));
     m_itemsTotal->setAlignment(Qt::AlignRight);
@@ -470,6 +473,11 @@ void ServiceInvoicePage::refreshChoices()
         m_saveButton->setText(gst ? QStringLiteral("SAVE GST INVOICE") : QStringLiteral("SAVE BILL"));
 }
 
+bool ServiceInvoicePage::isLoading() const
+{
+    return m_itemsState->state() == LoadState::State::Loading;
+}
+
 void ServiceInvoicePage::refreshItems()
 {
     while (QLayoutItem *item = m_itemsLayout->takeAt(0)) {
@@ -478,17 +486,13 @@ void ServiceInvoicePage::refreshItems()
         delete item;
     }
     const bool gst = m_billType == ServiceInvoiceFigures::kGst;
-    if (m_loading) {
-        auto *busy = new QProgressBar(m_itemsBody);
-        busy->setRange(0, 0);
-        busy->setTextVisible(false);
-        m_itemsLayout->addWidget(busy);
-    } else if (m_lines.isEmpty()) {
-        auto *empty = new QLabel(QStringLiteral("No Job Card items found."), m_itemsBody);
-        empty->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
-        m_itemsLayout->addWidget(empty);
-    }
-    for (int index = 0; !m_loading && index < m_lines.size(); ++index) {
+    if (isLoading())
+        return;
+    if (m_lines.isEmpty())
+        m_itemsState->showEmpty();
+    else
+        m_itemsState->showContent();
+    for (int index = 0; index < m_lines.size(); ++index) {
         const QVariantMap &line = m_lines.at(index);
         const bool labour = ServiceInvoiceLines::isLabour(line);
         auto *card = new QFrame(m_itemsBody);
@@ -593,9 +597,13 @@ ServiceInvoiceHeader ServiceInvoicePage::header() const
 QStringList ServiceInvoicePage::itemTexts() const
 {
     QStringList texts;
-    for (const QLabel *label : m_itemsBody->findChildren<QLabel *>()) {
-        if (!label->text().isEmpty())
-            texts.append(label->text());
+    if (const QString empty = m_itemsState->emptyText(); !empty.isEmpty()) {
+        texts.append(empty);
+    } else if (m_itemsState->state() == LoadState::State::Content) {
+        for (const QLabel *label : m_itemsBody->findChildren<QLabel *>()) {
+            if (!label->text().isEmpty())
+                texts.append(label->text());
+        }
     }
     texts.append(m_itemsTotal->text());
     return texts;

@@ -23,6 +23,8 @@ class QVBoxLayout;
 
 namespace erp {
 
+class LoadState;
+
 class Database;
 class PageStack;
 class PrintDialogService;
@@ -76,7 +78,7 @@ public:
     const QList<QVariantMap> &lines() const { return m_lines; }
     const QString &branch() const { return m_branch; }
     QDateTime invoiceDate() const { return m_invoiceDate; }
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isSaving() const { return m_saving; }
     QString title() const;
     // The texts of the item section, top to bottom (the empty-list line
@@ -138,7 +140,6 @@ private:
     QString m_branch;
     QString m_financialYear = QStringLiteral("2026-27");
     QList<QVariantMap> m_lines;
-    bool m_loading = true;
     bool m_saving = false;
 
     QLineEdit *m_customerName = nullptr;
@@ -159,6 +160,7 @@ private:
     QLabel *m_advanceNote = nullptr;
     QVBoxLayout *m_itemsLayout = nullptr;
     QWidget *m_itemsBody = nullptr;
+    LoadState *m_itemsState = nullptr;
     QLabel *m_itemsTotal = nullptr;
     QHash<QString, QWidget *> m_totalRows;
     QHash<QString, QLabel *> m_totalNames;

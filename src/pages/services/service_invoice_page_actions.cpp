@@ -14,6 +14,7 @@
 #include "utils/row_value.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/entry/gst_item_editor.h"
+#include "widgets/load_state.h"
 #include "widgets/page_dialog_runner.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
@@ -49,13 +50,14 @@ void ServiceInvoicePage::loadJobCardItems()
         if (!self)
             return;
         m_lines = lines;
-        m_loading = false;
+        m_itemsState->showContent();
         updatePaymentStatusFromAmount();
         refresh();
     } catch (const std::exception &error) {
         if (!self)
             return;
-        m_loading = false;
+        // The snack bar says why; the items section shows its empty line.
+        m_itemsState->showEmpty();
         refresh();
         showMessage(ScreenFailure::text(QStringLiteral("Could not load Job Card items: "), error));
     }

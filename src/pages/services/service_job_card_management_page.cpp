@@ -4,7 +4,7 @@
 #include "database/service/service_job_card_part_store.h"
 #include "database/service/service_job_card_store.h"
 #include "pages/services/service_invoice_opener.h"
-#include "pages/services/service_job_card_card_delegate.h"
+#include "pages/services/service_job_card_card.h"
 #include "pages/services/service_job_card_details_sheet.h"
 #include "pages/services/service_job_card_invoice_actions.h"
 #include "pages/services/service_job_card_list_model.h"
@@ -14,9 +14,10 @@
 #include "pages/services/service_job_card_workflow_actions.h"
 #include "services/session/session_context.h"
 #include "utils/money.h"
+#include "utils/row_value.h"
+#include "widgets/card_list.h"
 #include "widgets/job_card_colors.h"
 #include "widgets/live_data_refresh_state.h"
-#include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
@@ -30,7 +31,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -182,32 +182,16 @@ void ServiceJobCardManagementPage::buildUi(const QString &initialSearch)
     divider->setStyleSheet(QStringLiteral("color: %1;").arg(ThemePalette::css(ThemeColor::Border)));
     layout->addWidget(divider);
 
-    m_body = new QStackedWidget(this);
-    m_spinner = LoadStateViews::createLoadingView(m_body);
     m_model = new ServiceJobCardListModel(m_database, this);
     m_listStore = std::make_unique<ServiceJobCardListStore>(m_database);
     connect(m_model, &ServiceJobCardListModel::fetchFailed, this,
             [this](const QString &text) { showMessage(QStringLiteral("Unable to load Job Cards: ") + text, true); });
-    m_list = new QListView(m_body);
-    m_list->setObjectName(QStringLiteral("jobCardList"));
-    m_list->setModel(m_model);
-    m_list->setItemDelegate(new ServiceJobCardCardDelegate(m_list));
-    m_list->setMouseTracking(true);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(m_list, &QListView::clicked, this, &ServiceJobCardManagementPage::openRow);
-    m_list->viewport()->installEventFilter(this);
-    m_empty = new QLabel(QStringLiteral("No Job Cards Found"), m_body);
-    m_empty->setObjectName(QStringLiteral("emptyList"));
-    m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
-    ThemePalette::applyFont(m_empty, ThemeFont::FormHeading, false);
-    m_body->addWidget(m_spinner);
-    m_body->addWidget(m_list);
-    m_body->addWidget(m_empty);
-    layout->addWidget(m_body, 1);
+    m_cards = new CardList(ServiceJobCardCard::description(), m_model, QStringLiteral("job cards"),
+                           QStringLiteral("jobCardList"), this);
+    m_cards->setEmptyText(QStringLiteral("No Job Cards Found"));
+    connect(m_cards, &CardList::actionRequested, this, [this](int row, int action) { openRow(row, action); });
+    connect(m_cards, &CardList::retryRequested, this, [this] { loadJobCards(); });
+    layout->addWidget(m_cards, 1);
     syncFilterControls();
     showResult();
 }
@@ -487,11 +471,9 @@ void ServiceJobCardManagementPage::showResult()
     }
     // A read still looking for its first rows is not an empty list yet.
     if (m_loading || (m_counting && !m_listShown && m_model->rowCount() == 0))
-        m_body->setCurrentWidget(m_spinner);
-    else if (m_model->rowCount() > 0)
-        m_body->setCurrentWidget(m_list);
+        m_cards->showLoading();
     else
-        m_body->setCurrentWidget(m_empty);
+        m_cards->showRows();
 }
 
 void ServiceJobCardManagementPage::showMessage(const QString &text, bool error)
@@ -520,26 +502,17 @@ void ServiceJobCardManagementPage::openNewJobCard()
     });
 }
 
-void ServiceJobCardManagementPage::openRow(const QModelIndex &index)
+void ServiceJobCardManagementPage::openRow(int row, int action)
 {
-    if (!index.isValid())
+    if (row < 0 || row >= m_model->rowCount())
         return;
-    const QVariantMap row = index.data(PagedTableModel::RowRole).toMap();
-    const QString invoice =
-        ServiceJobCardCardDelegate::invoiceBadgeAt(m_list->visualRect(index), m_list->font(), row, m_lastClick);
-    if (!invoice.isEmpty()) {
-        m_sheetActions->invoiceActions().openLinkedInvoice(invoice);
+    const QVariantMap jobCard = m_model->rowAt(row);
+    if (static_cast<ServiceJobCardCard::Action>(action) == ServiceJobCardCard::Action::Invoice) {
+        m_sheetActions->invoiceActions().openLinkedInvoice(
+            RowValue::trimmedText(jobCard, QStringLiteral("invoice_number")));
         return;
     }
-    showJobCardDetails(row);
-}
-
-bool ServiceJobCardManagementPage::eventFilter(QObject *watched, QEvent *event)
-{
-    // The list reports a click on mouse release, after this has seen it.
-    if (m_list && watched == m_list->viewport() && event->type() == QEvent::MouseButtonRelease)
-        m_lastClick = static_cast<QMouseEvent *>(event)->position().toPoint();
-    return QWidget::eventFilter(watched, event);
+    showJobCardDetails(jobCard);
 }
 
 void ServiceJobCardManagementPage::showJobCardDetails(const QVariantMap &jobCard)

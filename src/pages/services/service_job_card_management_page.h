@@ -15,12 +15,12 @@
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
-class QListView;
 class QPushButton;
-class QStackedWidget;
 class QToolButton;
 
 namespace erp {
+
+class CardList;
 
 class Database;
 class LiveDataRefreshState;
@@ -122,8 +122,7 @@ private:
     void showResult();
     void syncFilterControls();
     void openNewJobCard();
-    void openRow(const QModelIndex &index);
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void openRow(int row, int action);
 
     SessionContext &m_session;
     Database &m_database;
@@ -156,15 +155,11 @@ private:
     QButtonGroup *m_workflowChips = nullptr;
     QToolButton *m_dateMenu = nullptr;
     QList<ServiceJobCardStageCard *> m_stageCards;
-    QStackedWidget *m_body = nullptr;
-    QWidget *m_spinner = nullptr;
-    QListView *m_list = nullptr;
-    QLabel *m_empty = nullptr;
+    CardList *m_cards = nullptr;
     ServiceJobCardListModel *m_model = nullptr;
     QPointer<ServiceJobCardDetailsSheet> m_sheet;
     // Where the last click on the list landed, to tell the invoice badge
     // from the rest of the row.
-    QPoint m_lastClick;
 };
 
 } // namespace erp

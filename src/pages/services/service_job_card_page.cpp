@@ -16,6 +16,7 @@
 #include "widgets/entry/default_number_focus.h"
 #include "widgets/entry/document_form.h"
 #include "widgets/job_card_credential_input_fields.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/money_field_validator.h"
 #include "widgets/page_stack.h"
@@ -268,11 +269,7 @@ void ServiceJobCardPage::buildUi()
     m_customerFields = new CustomerEntryFields(m_customer, &m_customerLookup, QStringLiteral("job card"), m_form);
     m_customerFields->setObjectName(QStringLiteral("customerFields"));
     layout->addWidget(m_customerFields);
-    m_loadingBar = new QProgressBar(m_form);
-    m_loadingBar->setObjectName(QStringLiteral("customerLoading"));
-    m_loadingBar->setRange(0, 0);
-    m_loadingBar->setTextVisible(false);
-    m_loadingBar->setMaximumHeight(4);
+    m_loadingBar = LoadState::busyBar(QStringLiteral("customerLoading"), m_form);
     layout->addWidget(m_loadingBar);
 
     addSectionTitle(layout, QStringLiteral("product"), QStringLiteral("devices"), m_form);

@@ -4,7 +4,7 @@
 #include "pages/settings/access_card_model.h"
 #include "widgets/app_bar.h"
 #include "widgets/card_painter.h"
-#include "widgets/load_state_views.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/screen_failure.h"
 #include "widgets/theme_palette.h"
@@ -45,12 +45,12 @@ QToolButton *AccessPageParts::frame(QWidget *page, const QString &title, const Q
 
 QProgressBar *AccessPageParts::progressBar(const QString &name, QWidget *parent)
 {
-    return LoadStateViews::createBusyBar(name, parent);
+    return LoadState::busyBar(name, parent);
 }
 
 QLabel *AccessPageParts::errorLabel(const QString &name, QWidget *parent)
 {
-    return LoadStateViews::createErrorLine(name, parent);
+    return LoadState::errorLine(name, parent);
 }
 
 QListView *AccessPageParts::cardList(const QString &name, AccessCardModel *model, QWidget *parent, QBoxLayout *layout,

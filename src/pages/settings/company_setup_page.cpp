@@ -1,5 +1,5 @@
 #include "pages/settings/company_setup_page.h"
-#include "widgets/load_state_views.h"
+#include "widgets/load_state.h"
 #include "widgets/theme_palette.h"
 
 #include "database/company/company_store.h"
@@ -24,7 +24,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
-#include <QStackedWidget>
 #include <QStyle>
 #include <QToolButton>
 
@@ -94,22 +93,15 @@ CompanySetupPage::CompanySetupPage(SessionContext &session, bool firstRun, std::
     titleRow->addWidget(m_titleLabel, 1);
     column->addWidget(titleBar);
 
-    m_states = new QStackedWidget(this);
-    m_loadingView = LoadStateViews::createLoadingView(m_states);
-    const LoadStateViews::ErrorView error = LoadStateViews::createErrorView(m_states);
-    m_errorView = error.widget;
-    m_errorLabel = error.message;
-    error.retry->setObjectName(QStringLiteral("retryLoad"));
-    connect(error.retry, &QPushButton::clicked, this, &CompanySetupPage::load);
+    m_states = new LoadState(this);
+    connect(m_states, &LoadState::retryRequested, this, &CompanySetupPage::load);
 
     m_formScroll = new QScrollArea(m_states);
     m_formScroll->setWidgetResizable(true);
     m_formScroll->setFrameShape(QFrame::NoFrame);
     buildForm();
 
-    m_states->addWidget(m_loadingView);
-    m_states->addWidget(m_errorView);
-    m_states->addWidget(m_formScroll);
+    m_states->setContent(m_formScroll);
     column->addWidget(m_states, 1);
 
     load();
@@ -227,23 +219,19 @@ CompanyFormField *CompanySetupPage::field(const QString &key) const
     return nullptr;
 }
 
-void CompanySetupPage::showState()
+bool CompanySetupPage::isLoading() const
 {
-    if (m_loading) {
-        m_states->setCurrentWidget(m_loadingView);
-    } else if (!m_loadError.isEmpty()) {
-        m_errorLabel->setText(m_loadError);
-        m_states->setCurrentWidget(m_errorView);
-    } else {
-        m_states->setCurrentWidget(m_formScroll);
-    }
+    return m_states->state() == LoadState::State::Loading;
+}
+
+QString CompanySetupPage::loadError() const
+{
+    return m_states->errorText();
 }
 
 void CompanySetupPage::load()
 {
-    m_loading = true;
-    m_loadError.clear();
-    showState();
+    m_states->showLoading();
     std::optional<Row> profile;
     Rows branches;
     try {
@@ -252,9 +240,7 @@ void CompanySetupPage::load()
         branches = store.getCompanyBranches(false);
     } catch (const std::exception &error) {
         // A failed read must not leave the page spinning for ever.
-        m_loading = false;
-        m_loadError = ScreenFailure::text(QStringLiteral("Could not load company details: "), error);
-        showState();
+        m_states->showErrorText(ScreenFailure::text(QStringLiteral("Could not load company details: "), error));
         return;
     }
     if (profile) {
@@ -271,14 +257,13 @@ void CompanySetupPage::load()
             continue;
         appendBranch()->loadFrom(row);
     }
-    m_loading = false;
-    showState();
+    m_states->showContent();
     focusFirstField();
 }
 
 void CompanySetupPage::focusFirstField()
 {
-    if (!m_loading && m_loadError.isEmpty())
+    if (m_states->state() == LoadState::State::Content)
         field(QStringLiteral("business_name"))->lineEdit()->setFocus(Qt::OtherFocusReason);
 }
 
@@ -380,7 +365,7 @@ void CompanySetupPage::setSaving(bool saving)
 
 void CompanySetupPage::save()
 {
-    if (m_saving || m_loading || !m_loadError.isEmpty())
+    if (m_saving || m_states->state() != LoadState::State::Content)
         return;
     bool valid = true;
     for (const QString &key : {QStringLiteral("business_name"), QStringLiteral("gstin")})

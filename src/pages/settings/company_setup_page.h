@@ -9,11 +9,12 @@ class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
-class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
 namespace erp {
+
+class LoadState;
 
 class CompanyBranchCard;
 class CompanyFormField;
@@ -38,9 +39,9 @@ public:
     ~CompanySetupPage() override;
 
     bool isFirstRun() const { return m_firstRun; }
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isSaving() const { return m_saving; }
-    QString loadError() const { return m_loadError; }
+    QString loadError() const;
 
     // Reads the profile and every branch into the form ("TRY AGAIN" after a failure).
     void load();
@@ -74,24 +75,18 @@ private:
     void focusFirstError();
     // The form opens ready for typing the business name.
     void focusFirstField();
-    void showState();
     // Edit mode: leaves the page, on the enclosing navigator when there is one.
     void leave(bool saved);
 
     SessionContext &m_session;
     bool m_firstRun = false;
     std::function<void()> m_onCompleted;
-    bool m_loading = true;
     bool m_saving = false;
     bool m_shownOnce = false;
-    QString m_loadError;
 
     QLabel *m_titleLabel = nullptr;
     QToolButton *m_backButton = nullptr;
-    QStackedWidget *m_states = nullptr;
-    QWidget *m_loadingView = nullptr;
-    QWidget *m_errorView = nullptr;
-    QLabel *m_errorLabel = nullptr;
+    LoadState *m_states = nullptr;
     QScrollArea *m_formScroll = nullptr;
     QWidget *m_form = nullptr;
     QList<CompanyFormField *> m_fields;

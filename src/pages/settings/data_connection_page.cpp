@@ -8,6 +8,7 @@
 #include "utils/erp_error.h"
 #include "widgets/app_bar.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
 #include "widgets/theme_palette.h"
@@ -31,16 +32,6 @@ QLabel *wrapped(const QString &text, QWidget *parent, ThemeColor colour = ThemeC
     label->setWordWrap(true);
     label->setStyleSheet(ThemePalette::textStyle(colour));
     return label;
-}
-
-QProgressBar *indefiniteBar(const QString &name, QWidget *parent)
-{
-    auto *bar = new QProgressBar(parent);
-    bar->setObjectName(name);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setMaximumHeight(ThemePalette::kSpaceTight);
-    return bar;
 }
 
 } // namespace
@@ -78,7 +69,7 @@ DataConnectionPage::DataConnectionPage(SessionContext &session, PageStack *stack
     m_messageLabel = wrapped(QString(), content, ThemeColor::Error);
     m_messageLabel->setObjectName(QStringLiteral("dataConnectionMessage"));
     column->addWidget(m_messageLabel);
-    m_loadingBar = indefiniteBar(QStringLiteral("dataConnectionLoading"), content);
+    m_loadingBar = LoadState::busyBar(QStringLiteral("dataConnectionLoading"), content);
     column->addWidget(m_loadingBar);
     m_local =
         new SettingsTile(QStringLiteral("modeLocalOnly"), QStringLiteral("computer"), QStringLiteral("Local Only"),
@@ -92,7 +83,7 @@ DataConnectionPage::DataConnectionPage(SessionContext &session, PageStack *stack
                                content);
     column->addWidget(m_local);
     column->addWidget(m_cloud);
-    m_busyBar = indefiniteBar(QStringLiteral("dataConnectionBusy"), content);
+    m_busyBar = LoadState::busyBar(QStringLiteral("dataConnectionBusy"), content);
     column->addWidget(m_busyBar);
 
     m_cloudPart = new QWidget(content);

@@ -9,7 +9,7 @@
 #include "services/session/session_context.h"
 #include "services/sync/sync_paused_maintenance.h"
 #include "widgets/app_bar.h"
-#include "widgets/load_state_views.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/outlined_button.h"
 #include "widgets/page_stack.h"
@@ -31,7 +31,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -143,7 +142,6 @@ DatabaseBackupPage::DatabaseBackupPage(SessionContext &session, DatabaseHelper &
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (!allowed()) {
-        m_loading = false;
         auto *denied =
             new QLabel(QStringLiteral("You do not have permission for Data Management / Backup & Restore."), this);
         denied->setObjectName(QStringLiteral("backupDenied"));
@@ -152,8 +150,7 @@ DatabaseBackupPage::DatabaseBackupPage(SessionContext &session, DatabaseHelper &
         return;
     }
     layout->addWidget(new AppBar(QStringLiteral("Data Management • Backup & Restore"), this));
-    m_body = new QStackedWidget(this);
-    m_body->addWidget(LoadStateViews::createLoadingView(m_body));
+    m_body = new LoadState(this);
     auto *scroll = new QScrollArea(m_body);
     scroll->setObjectName(QStringLiteral("backupScroll"));
     scroll->setWidgetResizable(true);
@@ -242,7 +239,7 @@ DatabaseBackupPage::DatabaseBackupPage(SessionContext &session, DatabaseHelper &
     column->addLayout(m_list);
     column->addStretch(1);
     scroll->setWidget(m_content);
-    m_body->addWidget(scroll);
+    m_body->setContent(scroll);
     layout->addWidget(m_body, 1);
 
     // The dark veil over the whole page while an action runs.
@@ -312,22 +309,25 @@ void DatabaseBackupPage::message(const QString &textLine, Tone tone)
 
 void DatabaseBackupPage::loadBackups()
 {
-    if (!allowed() || !m_body) {
-        m_loading = false;
+    if (!allowed() || !m_body)
         return;
-    }
     try {
         const QString folder = DatabaseHelper::getBackupDirectory();
         const QStringList files = DatabaseHelper::getBackupFiles();
         m_activeFolder = folder;
         m_files = files;
-        m_loading = false;
+        m_body->showContent();
         buildList();
     } catch (const std::exception &error) {
-        m_loading = false;
+        // The folder buttons still work, so the page stays in view.
+        m_body->showContent();
         message(ScreenFailure::sentence(QStringLiteral("Unable to load backups: "), error), Tone::Error);
     }
-    m_body->setCurrentIndex(1);
+}
+
+bool DatabaseBackupPage::isLoading() const
+{
+    return m_body && m_body->state() == LoadState::State::Loading;
 }
 
 void DatabaseBackupPage::buildList()

@@ -11,10 +11,11 @@
 
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace erp {
+
+class LoadState;
 
 class BackupCard;
 class BackupInspection;
@@ -41,7 +42,7 @@ public:
                        ShareService *share = nullptr, FolderOpener *opener = nullptr);
     ~DatabaseBackupPage() override;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isBusy() const { return m_busy; }
     const QString &activeFolder() const { return m_activeFolder; }
     const QStringList &backupFiles() const { return m_files; }
@@ -88,12 +89,11 @@ private:
     FolderOpener *m_opener = nullptr;
     BackupInspection *m_inspection = nullptr;
 
-    bool m_loading = true;
     bool m_busy = false;
     QString m_activeFolder;
     QStringList m_files;
 
-    QStackedWidget *m_body = nullptr;
+    LoadState *m_body = nullptr;
     QWidget *m_content = nullptr;
     QVBoxLayout *m_list = nullptr;
     QLabel *m_activeLine = nullptr;

@@ -8,7 +8,7 @@
 #include "pages/settings/settings_tile_pages.h"
 #include "services/session/session_context.h"
 #include "widgets/app_bar.h"
-#include "widgets/load_state_views.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
@@ -20,7 +20,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace erp {
@@ -59,8 +58,7 @@ PaymentSettingsPage::PaymentSettingsPage(SessionContext &session, Database &data
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(new AppBar(QStringLiteral("Settings"), this));
-    m_states = new QStackedWidget(this);
-    m_states->addWidget(LoadStateViews::createLoadingView(m_states));
+    m_states = new LoadState(this);
     auto *scroll = new QScrollArea(m_states);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -71,7 +69,7 @@ PaymentSettingsPage::PaymentSettingsPage(SessionContext &session, Database &data
     centre->addWidget(body);
     buildBody(body);
     scroll->setWidget(holder);
-    m_states->addWidget(scroll);
+    m_states->setContent(scroll);
     outer->addWidget(m_states, 1);
 }
 
@@ -188,6 +186,11 @@ void PaymentSettingsPage::refreshAccess()
     m_save->setHidden(!editable);
 }
 
+bool PaymentSettingsPage::isLoading() const
+{
+    return m_states->state() == LoadState::State::Loading;
+}
+
 void PaymentSettingsPage::loadPaymentSettings()
 {
     try {
@@ -199,8 +202,8 @@ void PaymentSettingsPage::loadPaymentSettings()
     } catch (const std::exception &error) {
         ScreenFailure::show(this, QStringLiteral("Could not load payment settings: "), error);
     }
-    m_loading = false;
-    m_states->setCurrentIndex(1);
+    // The hub's tiles stand on their own, so a failed read still shows the page.
+    m_states->showContent();
 }
 
 void PaymentSettingsPage::savePaymentSettings()

@@ -9,12 +9,12 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 
 namespace erp {
 
 class Database;
 class DefaultAccountSettings;
+class LoadState;
 class PageStack;
 class SessionContext;
 class SettingsTile;
@@ -32,7 +32,7 @@ public:
     PaymentSettingsPage(SessionContext &session, Database &database, PageStack *stack, std::function<void()> logout,
                         QWidget *parent = nullptr);
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isSaving() const { return m_saving; }
     // Whether the signed-in user may change the payment details now.
     bool canEditPayment() const;
@@ -58,11 +58,10 @@ private:
     SessionContext &m_session;
     Database &m_database;
     PageStack *m_stack = nullptr;
-    bool m_loading = true;
     bool m_saving = false;
     bool m_shownOnce = false;
 
-    QStackedWidget *m_states = nullptr;
+    LoadState *m_states = nullptr;
     DefaultAccountSettings *m_account = nullptr;
     QList<SettingsTile *> m_tiles;
     SettingsTile *m_mobileAccess = nullptr;

@@ -8,6 +8,7 @@
 #include "widgets/app_bar.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/filled_button.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
 #include "widgets/theme_palette.h"
@@ -114,10 +115,7 @@ ServerSyncPage::ServerSyncPage(const OstrelServerConfig &config, const OstrelSer
                        "stays in Review instead of risking a duplicate.")));
     layout->addWidget(intro);
 
-    m_loadingBar = new QProgressBar(content);
-    m_loadingBar->setObjectName(QStringLiteral("preview-loading"));
-    m_loadingBar->setRange(0, 0);
-    m_loadingBar->setTextVisible(false);
+    m_loadingBar = LoadState::busyBar(QStringLiteral("preview-loading"), content);
     layout->addWidget(m_loadingBar);
 
     m_errorLabel = ServerSyncCards::text(QString(), QStringLiteral("sync-error"));

@@ -9,6 +9,7 @@
 #include "widgets/app_bar.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/filled_button.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
@@ -54,10 +55,7 @@ ServerSyncReviewPage::ServerSyncReviewPage(const OstrelServerConfig &config, con
                        "never overwrite server data. Safe Retry uses the existing duplicate/idempotency protection.")));
     body->addWidget(intro);
 
-    m_loadingBar = new QProgressBar(this);
-    m_loadingBar->setObjectName(QStringLiteral("review-loading"));
-    m_loadingBar->setRange(0, 0);
-    m_loadingBar->setTextVisible(false);
+    m_loadingBar = LoadState::busyBar(QStringLiteral("review-loading"), this);
     body->addWidget(m_loadingBar);
 
     m_actingArea = new QWidget(this);

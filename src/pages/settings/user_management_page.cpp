@@ -13,7 +13,7 @@
 #include "utils/all_branches.h"
 #include "utils/row_value.h"
 #include "widgets/app_bar.h"
-#include "widgets/load_state_views.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
 #include "widgets/password_action_guard.h"
@@ -30,7 +30,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -129,7 +128,6 @@ UserManagementPage::UserManagementPage(SessionContext &session, DatabaseHelper &
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (!allowed()) {
-        m_loading = false;
         layout->addWidget(emptyLine(QStringLiteral("userManagementDenied"),
                                     QStringLiteral("You do not have permission to manage ERP users."), this));
         return;
@@ -154,8 +152,7 @@ UserManagementPage::UserManagementPage(SessionContext &session, DatabaseHelper &
     bar->addAction(refresh);
     layout->addWidget(bar);
 
-    m_body = new QStackedWidget(this);
-    m_body->addWidget(LoadStateViews::createLoadingView(m_body));
+    m_body = new LoadState(this);
     m_tabs = new QTabWidget(m_body);
     m_tabs->setObjectName(QStringLiteral("userTabs"));
     m_usersScroll = new QScrollArea(m_tabs);
@@ -174,7 +171,7 @@ UserManagementPage::UserManagementPage(SessionContext &session, DatabaseHelper &
     m_auditList = entryList(QStringLiteral("auditList"), m_tabs);
     m_auditEmpty = emptyLine(QStringLiteral("auditEmpty"), QStringLiteral("No security audit entries yet."), m_tabs);
     m_tabs->addTab(listTab(m_auditList, m_auditEmpty, m_tabs), QStringLiteral("SECURITY AUDIT"));
-    m_body->addWidget(m_tabs);
+    m_body->setContent(m_tabs);
     layout->addWidget(m_body, 1);
 
     // The page shows first; the lists follow at once.
@@ -212,6 +209,11 @@ bool UserManagementPage::attempt(QWidget *anchor, const QString &leadIn, const s
     }
 }
 
+bool UserManagementPage::isLoading() const
+{
+    return m_body && m_body->state() == LoadState::State::Loading;
+}
+
 void UserManagementPage::reload()
 {
     if (!m_body || !allowed())
@@ -226,8 +228,8 @@ void UserManagementPage::reload()
         m_history = std::move(history);
         m_audit = std::move(audit);
     });
-    m_loading = false;
-    m_body->setCurrentWidget(m_tabs);
+    // A failed read is said in the snack bar; the tabs stay usable.
+    m_body->showContent();
     if (read)
         showLists();
 }
@@ -316,7 +318,7 @@ void UserManagementPage::buildUsersTab()
 
 bool UserManagementPage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_usersScroll && watched == m_usersScroll->viewport() && event->type() == QEvent::Resize && !m_loading) {
+    if (m_usersScroll && watched == m_usersScroll->viewport() && event->type() == QEvent::Resize && !isLoading()) {
         const bool wide = m_usersScroll->viewport()->width() >= kWideFrom;
         if (wide != m_wide)
             QTimer::singleShot(0, this, &UserManagementPage::buildUsersTab);

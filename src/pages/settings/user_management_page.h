@@ -9,12 +9,13 @@
 
 class QLabel;
 class QScrollArea;
-class QStackedWidget;
 class QTabWidget;
 class QTreeWidget;
 class QVBoxLayout;
 
 namespace erp {
+
+class LoadState;
 
 class DatabaseHelper;
 class PageStack;
@@ -39,7 +40,7 @@ public:
 
     static QWidget *create(NavigationTarget target, const NavigationContext &context);
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isWide() const { return m_wide; }
     const Rows &users() const { return m_users; }
     const Rows &loginHistory() const { return m_history; }
@@ -68,13 +69,12 @@ private:
     SessionContext &m_session;
     DatabaseHelper &m_helper;
     PageStack *m_stack = nullptr;
-    bool m_loading = true;
     bool m_wide = true;
     Rows m_users;
     Rows m_history;
     Rows m_audit;
 
-    QStackedWidget *m_body = nullptr;
+    LoadState *m_body = nullptr;
     QTabWidget *m_tabs = nullptr;
     QScrollArea *m_usersScroll = nullptr;
     QTreeWidget *m_historyList = nullptr;

@@ -15,7 +15,7 @@
 #include "widgets/app_bar.h"
 #include "widgets/filled_button.h"
 #include "widgets/live_data_refresh_state.h"
-#include "widgets/load_state_views.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/navigation_targets.h"
 #include "widgets/password_action_guard.h"
@@ -96,15 +96,14 @@ StaffManagementPage::StaffManagementPage(SessionContext &session, Database &data
                        QString::fromLatin1(label));
     outer->addWidget(m_tabs);
 
-    m_body = new QStackedWidget(this);
-    m_body->addWidget(LoadStateViews::createLoadingView(m_body));
+    m_body = new LoadState(this);
     m_views = new QStackedWidget(m_body);
     m_views->addWidget(buildStaffTab());
     m_views->addWidget(buildAttendanceTab());
     m_views->addWidget(buildAdvanceTab());
     m_views->addWidget(buildPayrollTab());
     m_views->addWidget(buildSiteFundTab());
-    m_body->addWidget(m_views);
+    m_body->setContent(m_views);
     outer->addWidget(m_body, 1);
 
     connect(m_tabs, &QTabBar::currentChanged, m_views, &QStackedWidget::setCurrentIndex);
@@ -173,10 +172,8 @@ void StaffManagementPage::load()
 void StaffManagementPage::reload()
 {
     const int generation = m_live->beginLiveLoad();
-    if (!m_live->isRefreshing()) {
+    if (!m_live->isRefreshing())
         m_live->requestBackgroundSync();
-        m_loading = true;
-    }
     const auto filter = [this](const Rows &rows) {
         Rows kept;
         for (const QVariantMap &row : rows) {
@@ -214,10 +211,9 @@ void StaffManagementPage::reload()
             previews.append(payrollStore.getStaffPayrollPreview(id, monthStart.year(), monthStart.month()));
         }
     } catch (...) {
-        if (m_live->isLatestLiveLoad(generation)) {
-            m_loading = false;
-            m_body->setCurrentIndex(1);
-        }
+        // The failure is said in the snack bar; the lists stay usable.
+        if (m_live->isLatestLiveLoad(generation))
+            m_body->showContent();
         throw;
     }
     if (!m_live->isLatestLiveLoad(generation))
@@ -225,9 +221,13 @@ void StaffManagementPage::reload()
     m_staff = staff;
     m_payrolls = payrolls;
     m_previews = previews;
-    m_loading = false;
     showLists();
-    m_body->setCurrentIndex(1);
+    m_body->showContent();
+}
+
+bool StaffManagementPage::isLoading() const
+{
+    return m_body->state() == LoadState::State::Loading;
 }
 
 void StaffManagementPage::showLists()

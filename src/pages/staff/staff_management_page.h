@@ -16,6 +16,8 @@ class QVBoxLayout;
 
 namespace erp {
 
+class LoadState;
+
 class Database;
 class LiveDataRefreshState;
 class OfflineSyncController;
@@ -64,7 +66,7 @@ public:
     void cancelSiteFund(const QVariantMap &fund);
 
     // What the user sees.
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     const Rows &staff() const { return m_staff; }
     const Rows &payrolls() const { return m_payrolls; }
     const Rows &payrollPreviews() const { return m_previews; }
@@ -109,14 +111,13 @@ private:
     Database &m_database;
     LiveDataRefreshState *m_live = nullptr;
 
-    bool m_loading = true;
     Rows m_staff;
     Rows m_payrolls;
     Rows m_previews;
     QDate m_attendanceMonth;
     QDate m_payrollMonth;
 
-    QStackedWidget *m_body = nullptr;
+    LoadState *m_body = nullptr;
     QTabBar *m_tabs = nullptr;
     QStackedWidget *m_views = nullptr;
     QLabel *m_titles[5] = {};

@@ -6,17 +6,19 @@
 #include "models/purchases/purchase_bill_history_rules.h"
 #include "models/purchases/supplier_account_rules.h"
 #include "pages/supplier/supplier_cards.h"
-#include "pages/supplier/supplier_ledger_card_delegate.h"
+#include "pages/supplier/supplier_ledger_card.h"
 #include "pages/supplier/supplier_payment_page.h"
 #include "pages/supplier/supplier_purchase_details_dialog.h"
 #include "services/session/session_context.h"
+#include "utils/app_date.h"
 #include "utils/money.h"
 #include "utils/money_text.h"
 #include "utils/row_value.h"
 #include "widgets/app_bar.h"
+#include "widgets/card_list_view.h"
 #include "widgets/crm_colors.h"
 #include "widgets/live_data_refresh_state.h"
-#include "widgets/load_state_views.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
 #include "widgets/paged_table_model.h"
@@ -26,11 +28,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListView>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -135,9 +135,8 @@ void SupplierLedgerPage::buildUi()
     bar->addAction(m_refresh);
     outer->addWidget(bar);
 
-    m_body = new QStackedWidget(this);
-    m_progress = LoadStateViews::createLoadingView(m_body);
-    m_body->addWidget(m_progress);
+    m_body = new LoadState(this);
+    connect(m_body, &LoadState::retryRequested, this, [this] { load(); });
     auto *scroll = new QScrollArea(m_body);
     scroll->setObjectName(QStringLiteral("ledgerScroll"));
     scroll->setWidgetResizable(true);
@@ -210,23 +209,12 @@ void SupplierLedgerPage::buildUi()
     m_noPurchases = new QLabel(QStringLiteral("No purchase transactions found."), content);
     m_noPurchases->setObjectName(QStringLiteral("noPurchases"));
     layout->addWidget(m_noPurchases);
-    m_list = new QListView(content);
-    m_list->setObjectName(QStringLiteral("purchaseList"));
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setUniformItemSizes(true);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list = new CardListView(SupplierLedgerCard::description(), m_model, QStringLiteral("purchaseList"), content);
     m_list->setMinimumHeight(320);
-    auto *delegate = new SupplierLedgerCardDelegate(m_list);
-    m_list->setItemDelegate(delegate);
-    m_list->setModel(m_model);
-    connect(delegate, &SupplierLedgerCardDelegate::detailsRequested, this,
-            [this](const QModelIndex &index) { showPurchaseDetails(index.row()); });
+    connect(m_list, &CardListView::actionRequested, this, [this](int row, int) { showPurchaseDetails(row); });
     layout->addWidget(m_list, 1);
     scroll->setWidget(content);
-    m_body->addWidget(scroll);
+    m_body->setContent(scroll);
     outer->addWidget(m_body, 1);
     refreshView();
 }
@@ -247,7 +235,7 @@ QFuture<void> SupplierLedgerPage::load()
     if (!m_live->isRefreshing()) {
         m_live->requestBackgroundSync();
         if (m_live->isLatestLiveLoad(generation)) {
-            m_loading = true;
+            m_body->showLoading();
             refreshView();
         }
     }
@@ -278,15 +266,14 @@ QFuture<void> SupplierLedgerPage::load()
         m_opening = Lenient::toDouble(m_supplier.value(QStringLiteral("opening_balance")));
         m_purchasesTotal = Money::roundPaise(purchasesTotal);
         m_paidTotal = Money::roundPaise(paidTotal);
-        m_loading = false;
+        m_body->showContent();
         m_model->reload();
         rebuildHistories();
         refreshView();
     } catch (const std::exception &error) {
         if (m_live->isLatestLiveLoad(generation)) {
-            m_loading = false;
+            m_body->showErrorText(ScreenFailure::text(QStringLiteral("Could not load supplier ledger: "), error));
             refreshView();
-            SnackBar::showError(this, ScreenFailure::text(QStringLiteral("Could not load supplier ledger: "), error));
         }
     }
     return QtFuture::makeReadyFuture();
@@ -343,7 +330,8 @@ void SupplierLedgerPage::rebuildHistories()
                                               QStringLiteral("%1 settlement record(s)").arg(m_settlements.size()),
                                               QStringLiteral("history"), m_histories, &rows, m_expanded));
         for (const QVariantMap &row : m_settlements.mid(0, kSettlementsShown)) {
-            QString subtitle = Rules::displayDate(row.value(QStringLiteral("settlement_date")), QStringLiteral("-"));
+            QString subtitle =
+                AppDate::displayStored(row.value(QStringLiteral("settlement_date")), QStringLiteral("-"));
             const QString source = RowValue::text(row, QStringLiteral("source_number"));
             if (!source.isEmpty())
                 subtitle += QStringLiteral("  •  ") + source;
@@ -373,7 +361,6 @@ void SupplierLedgerPage::rebuildHistories()
 
 void SupplierLedgerPage::refreshView()
 {
-    m_body->setCurrentIndex(m_loading ? 0 : 1);
     m_openingValue->setText(MoneyText::screen(m_opening));
     m_purchasesValue->setText(MoneyText::screen(m_purchasesTotal));
     m_paidValue->setText(MoneyText::screen(m_paidTotal));
@@ -401,7 +388,12 @@ void SupplierLedgerPage::refreshView()
     m_list->setVisible(!empty);
     if (!empty && m_model->rowCount() == 0 && m_model->canFetchMore({}))
         m_model->fetchMore({});
-    m_refresh->setEnabled(!m_loading);
+    m_refresh->setEnabled(!isLoading());
+}
+
+bool SupplierLedgerPage::isLoading() const
+{
+    return m_body->state() == LoadState::State::Loading;
 }
 
 void SupplierLedgerPage::becameCurrent()

@@ -8,15 +8,15 @@
 #include <QWidget>
 
 class QLabel;
-class QListView;
 class QPushButton;
-class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
 namespace erp {
 
+class CardListView;
 class Database;
+class LoadState;
 class LiveDataRefreshState;
 class OfflineSyncController;
 class PageStack;
@@ -47,7 +47,7 @@ public:
     void setPrintDialog(PrintDialogService *printDialog) { m_printDialog = printDialog; }
 
     // What the user sees.
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     double openingBalance() const { return m_opening; }
     double purchasesTotal() const { return m_purchasesTotal; }
     double paidTotal() const { return m_paidTotal; }
@@ -70,7 +70,6 @@ private:
     QVariantMap m_supplier;
     LiveDataRefreshState *m_live = nullptr;
     PrintDialogService *m_printDialog = nullptr;
-    bool m_loading = true;
     QList<QVariantMap> m_purchases;
     QList<QVariantMap> m_settlements;
     // The history cards the user has opened; a reload keeps them open.
@@ -79,8 +78,7 @@ private:
     double m_purchasesTotal = 0.0;
     double m_paidTotal = 0.0;
 
-    QStackedWidget *m_body = nullptr;
-    QWidget *m_progress = nullptr;
+    LoadState *m_body = nullptr;
     QToolButton *m_refresh = nullptr;
     QLabel *m_openingValue = nullptr;
     QLabel *m_purchasesValue = nullptr;
@@ -93,7 +91,7 @@ private:
     QVBoxLayout *m_historyLayout = nullptr;
     QPushButton *m_pay = nullptr;
     QLabel *m_noPurchases = nullptr;
-    QListView *m_list = nullptr;
+    CardListView *m_list = nullptr;
     PagedTableModel *m_model = nullptr;
 };
 

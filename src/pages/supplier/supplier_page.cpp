@@ -3,7 +3,7 @@
 #include "database/purchases/supplier_account_store.h"
 #include "database/purchases/supplier_store.h"
 #include "models/purchases/purchase_period_rules.h"
-#include "pages/supplier/supplier_card_delegate.h"
+#include "pages/supplier/supplier_card.h"
 #include "pages/supplier/supplier_cards.h"
 #include "pages/supplier/supplier_form_dialog.h"
 #include "pages/supplier/supplier_ledger_page.h"
@@ -13,8 +13,8 @@
 #include "utils/row_value.h"
 #include "widgets/app_bar.h"
 #include "widgets/background_read.h"
+#include "widgets/card_list.h"
 #include "widgets/live_data_refresh_state.h"
-#include "widgets/load_state_views.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
 #include "widgets/paged_table_model.h"
@@ -26,10 +26,8 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
 
 #include <exception>
 
@@ -37,7 +35,7 @@ namespace erp {
 
 namespace {
 
-const QString kLoadFailed = QStringLiteral("Could not load suppliers: ");
+const QString kWhat = QStringLiteral("suppliers");
 
 bool matches(const QVariantMap &supplier, const QString &query)
 {
@@ -58,9 +56,6 @@ SupplierPage::SupplierPage(SessionContext &session, Database &database, PageStac
     setObjectName(QStringLiteral("supplierPage"));
     m_listRead = new BackgroundRead(database, this);
     m_figureRead = new BackgroundRead(database, this);
-    m_model = new PagedTableModel(
-        {{QStringLiteral("name"), QStringLiteral("Supplier")}},
-        [this](int offset, int limit) { return m_visible.mid(offset, limit); }, 100, this);
     buildUi();
     m_live = new LiveDataRefreshState(this, sync, [this] { return load(); });
     load();
@@ -98,22 +93,20 @@ void SupplierPage::buildUi()
     m_bar->addAction(m_add);
     outer->addWidget(m_bar);
 
-    m_body = new QStackedWidget(this);
-    m_progress = LoadStateViews::createLoadingView(m_body);
-    m_content = new QWidget(m_body);
-    auto *content = new QVBoxLayout(m_content);
+    auto *contentView = new QWidget(this);
+    auto *content = new QVBoxLayout(contentView);
     content->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding,
                                 ThemePalette::kPagePadding);
     content->setSpacing(ThemePalette::kSpaceMedium);
 
     m_topRow = new QBoxLayout(QBoxLayout::LeftToRight);
-    m_search = new QLineEdit(m_content);
+    m_search = new QLineEdit(contentView);
     m_search->setObjectName(QStringLiteral("supplierSearch"));
     m_search->setPlaceholderText(QStringLiteral("Search supplier, mobile, or GSTIN"));
     m_search->setClearButtonEnabled(true);
     connect(m_search, &QLineEdit::textChanged, this, [this] { applySearch(); });
     m_topRow->addWidget(m_search, 1);
-    m_periodSelector = new SegmentedChoice(kPeriods, QStringLiteral("period"), m_content);
+    m_periodSelector = new SegmentedChoice(kPeriods, QStringLiteral("period"), contentView);
     m_periodSelector->setObjectName(QStringLiteral("periodSelector"));
     connect(m_periodSelector, &SegmentedChoice::chosen, this, [this](const QString &period) { setPeriod(period); });
     m_topRow->addWidget(m_periodSelector);
@@ -132,30 +125,20 @@ void SupplierPage::buildUi()
                          1);
     content->addLayout(m_cardRow);
 
-    m_empty = new QLabel(QStringLiteral("No suppliers added yet."), m_content);
-    m_empty->setObjectName(QStringLiteral("emptyText"));
-    m_empty->setAlignment(Qt::AlignCenter);
-    content->addWidget(m_empty);
-    m_list = new QListView(m_content);
-    m_list->setObjectName(QStringLiteral("supplierList"));
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setResizeMode(QListView::Adjust);
-    m_delegate = new SupplierCardDelegate(m_list);
-    m_list->setItemDelegate(m_delegate);
-    m_list->setModel(m_model);
-    connect(m_delegate, &SupplierCardDelegate::ledgerRequested, this,
-            [this](const QModelIndex &index) { openLedger(index.row()); });
-    connect(m_delegate, &SupplierCardDelegate::editRequested, this,
-            [this](const QModelIndex &index) { showForm(index.row()); });
-    content->addWidget(m_list, 1);
-
-    m_body->addWidget(m_progress);
-    m_body->addWidget(m_content);
-    outer->addWidget(m_body, 1);
+    m_cards = new CardList(
+        SupplierCard::description(), {QStringLiteral("name"), QStringLiteral("Supplier")},
+        [this](int offset, int limit) { return m_visible.mid(offset, limit); }, 100, kWhat,
+        QStringLiteral("supplierList"), contentView);
+    m_cards->setEmptyText(QStringLiteral("No suppliers added yet."));
+    connect(m_cards, &CardList::retryRequested, this, [this] { load(); });
+    connect(m_cards, &CardList::actionRequested, this, [this](int row, int action) {
+        if (action == SupplierCard::Edit)
+            showForm(row);
+        else
+            openLedger(row);
+    });
+    content->addWidget(m_cards, 1);
+    outer->addWidget(contentView, 1);
     refreshView();
     layoutForWidth();
 }
@@ -184,10 +167,8 @@ QFuture<void> SupplierPage::load()
     const int generation = m_live->beginLiveLoad();
     if (!m_live->isRefreshing()) {
         m_live->requestBackgroundSync();
-        if (m_live->isLatestLiveLoad(generation)) {
-            m_loading = true;
-            refreshView();
-        }
+        if (m_live->isLatestLiveLoad(generation))
+            m_cards->showLoading();
     }
     // Every supplier's bills and payments are summed off the window's thread.
     const PurchasePeriodRange range = PurchasePeriodRules::range(m_period, m_session.now());
@@ -200,10 +181,8 @@ QFuture<void> SupplierPage::load()
         [this, generation, period = m_period](const std::any &result, const QString &error) {
             if (!m_live->isLatestLiveLoad(generation))
                 return;
-            m_loading = false;
             if (!error.isEmpty()) {
-                refreshView();
-                SnackBar::showError(this, kLoadFailed + error);
+                m_cards->showFailure(kWhat, error);
                 return;
             }
             auto read = std::any_cast<std::pair<Rows, QHash<qint64, SupplierPeriodSums>>>(result);
@@ -219,12 +198,12 @@ QFuture<void> SupplierPage::load()
 
 bool SupplierPage::isLoading() const
 {
-    return m_loading || m_figureRead->isRunning();
+    return m_cards->state() == LoadState::State::Loading || m_figureRead->isRunning();
 }
 
 void SupplierPage::readFigures()
 {
-    if (m_loading)
+    if (m_cards->state() == LoadState::State::Loading)
         return;
     const PurchasePeriodRange range = PurchasePeriodRules::range(m_period, m_session.now());
     m_figureRead->start(
@@ -233,7 +212,7 @@ void SupplierPage::readFigures()
         },
         [this](const std::any &result, const QString &error) {
             if (!error.isEmpty()) {
-                SnackBar::showError(this, kLoadFailed + error);
+                SnackBar::showError(this, LoadState::failureText(kWhat, error));
                 return;
             }
             m_sums = std::any_cast<QHash<qint64, SupplierPeriodSums>>(result);
@@ -277,27 +256,21 @@ void SupplierPage::applySearch()
         const SupplierMetrics metrics = metricsAt(row);
         m_summary = m_summary + metrics;
         QVariantMap &supplier = m_visible[row];
-        supplier.insert(SupplierCardDelegate::kPurchase, metrics.periodPurchases);
-        supplier.insert(SupplierCardDelegate::kPaid, metrics.periodPaid);
-        supplier.insert(SupplierCardDelegate::kDue, metrics.balanceDue);
-        supplier.insert(SupplierCardDelegate::kPreviousDue, metrics.previousDue);
+        supplier.insert(SupplierCard::kPurchase, metrics.periodPurchases);
+        supplier.insert(SupplierCard::kPaid, metrics.periodPaid);
+        supplier.insert(SupplierCard::kDue, metrics.balanceDue);
+        supplier.insert(SupplierCard::kPreviousDue, metrics.previousDue);
     }
-    m_model->reload();
     refreshView();
+    m_cards->reload();
 }
 
 void SupplierPage::refreshView()
 {
-    m_body->setCurrentWidget(m_loading ? m_progress : m_content);
     m_summaryLabels.value(QStringLiteral("payable"))->setText(MoneyText::screen(m_summary.totalPayable));
     m_summaryLabels.value(QStringLiteral("paid"))->setText(MoneyText::screen(m_summary.periodPaid));
     m_summaryLabels.value(QStringLiteral("balance"))->setText(MoneyText::screen(m_summary.balanceDue));
     m_periodSelector->setCurrent(m_period);
-    const bool empty = m_visible.isEmpty();
-    m_empty->setVisible(empty);
-    m_list->setVisible(!empty);
-    if (!empty && m_model->rowCount() == 0 && m_model->canFetchMore({}))
-        m_model->fetchMore({});
 }
 
 void SupplierPage::becameCurrent()
@@ -324,10 +297,10 @@ void SupplierPage::openLedger(int row)
     QVariantMap supplier = supplierAt(row);
     if (supplier.isEmpty() || !m_stack)
         return;
-    supplier.remove(SupplierCardDelegate::kPurchase);
-    supplier.remove(SupplierCardDelegate::kPaid);
-    supplier.remove(SupplierCardDelegate::kDue);
-    supplier.remove(SupplierCardDelegate::kPreviousDue);
+    supplier.remove(SupplierCard::kPurchase);
+    supplier.remove(SupplierCard::kPaid);
+    supplier.remove(SupplierCard::kDue);
+    supplier.remove(SupplierCard::kPreviousDue);
     try {
         auto *ledger = new SupplierLedgerPage(m_session, m_database, m_stack, supplier, m_session.syncController());
         ledger->setPrintDialog(m_printDialog);

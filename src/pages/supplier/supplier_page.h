@@ -10,24 +10,21 @@
 class QBoxLayout;
 class QLabel;
 class QLineEdit;
-class QListView;
 class QPushButton;
-class QStackedWidget;
 
 namespace erp {
 
 class BackgroundRead;
+class CardList;
 
 class AppBar;
 class Database;
 class LiveDataRefreshState;
 class OfflineSyncController;
 class PageStack;
-class PagedTableModel;
 class PrintDialogService;
 class SegmentedChoice;
 class SessionContext;
-class SupplierCardDelegate;
 
 // "Supplier Master": the active suppliers with their purchases, payments and
 // due for one period ("Day", "Week", "Month", "Year"), a summary over the
@@ -82,7 +79,6 @@ private:
     PageStack *m_stack;
     LiveDataRefreshState *m_live = nullptr;
     PrintDialogService *m_printDialog = nullptr;
-    bool m_loading = true;
     BackgroundRead *m_listRead = nullptr;
     BackgroundRead *m_figureRead = nullptr;
     QString m_period = QStringLiteral("Year");
@@ -97,13 +93,7 @@ private:
     SegmentedChoice *m_periodSelector = nullptr;
     QList<QWidget *> m_summaryCards;
     QHash<QString, QLabel *> m_summaryLabels;
-    QStackedWidget *m_body = nullptr;
-    QWidget *m_progress = nullptr;
-    QWidget *m_content = nullptr;
-    QLabel *m_empty = nullptr;
-    QListView *m_list = nullptr;
-    PagedTableModel *m_model = nullptr;
-    SupplierCardDelegate *m_delegate = nullptr;
+    CardList *m_cards = nullptr;
     QBoxLayout *m_topRow = nullptr;
     QBoxLayout *m_cardRow = nullptr;
 };

@@ -18,7 +18,7 @@
 #include "widgets/crm_colors.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/filled_button.h"
-#include "widgets/load_state_views.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/money_field_validator.h"
 #include "widgets/screen_failure.h"
@@ -36,7 +36,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -132,8 +131,7 @@ void SupplierPaymentPage::buildUi()
     bar->addAction(m_refresh);
     outer->addWidget(bar);
 
-    m_body = new QStackedWidget(this);
-    m_body->addWidget(LoadStateViews::createLoadingView(m_body));
+    m_body = new LoadState(this);
     auto *scroll = new QScrollArea(m_body);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -197,7 +195,7 @@ void SupplierPaymentPage::buildUi()
     layout->addWidget(m_history);
     layout->addStretch(1);
     scroll->setWidget(holder);
-    m_body->addWidget(scroll);
+    m_body->setContent(scroll);
     outer->addWidget(m_body, 1);
 }
 
@@ -284,10 +282,15 @@ QWidget *SupplierPaymentPage::buildForm(QWidget *parent)
     return form;
 }
 
+bool SupplierPaymentPage::isLoading() const
+{
+    return m_body->state() == LoadState::State::Loading;
+}
+
 void SupplierPaymentPage::loadData()
 {
     const int number = ++m_loadNumber;
-    m_loading = true;
+    m_body->showLoading();
     refreshView();
     try {
         const qint64 id = supplierId();
@@ -333,12 +336,13 @@ void SupplierPaymentPage::loadData()
                     m_selected = purchase;
             }
         }
-        m_loading = false;
+        m_body->showContent();
         rebuildLists();
         refreshView();
     } catch (const std::exception &error) {
+        // The failure is said in the snack bar over the figures shown before.
         if (number == m_loadNumber) {
-            m_loading = false;
+            m_body->showContent();
             refreshView();
         }
         showError(ScreenFailure::text(QStringLiteral("Could not load supplier payment data: "), error));
@@ -396,7 +400,7 @@ void SupplierPaymentPage::rebuildLists()
         const QVariant number = purchase.value(QStringLiteral("purchase_number"));
         m_purchaseBox->addItem(
             (Lenient::isPresent(number) ? number.toString() : QStringLiteral("Purchase")) + QStringLiteral(" | ") +
-            Rules::displayDate(purchase.value(QStringLiteral("purchase_date"))) + QStringLiteral(" | Total ") +
+            AppDate::displayStored(purchase.value(QStringLiteral("purchase_date"))) + QStringLiteral(" | Total ") +
             MoneyText::screen(Lenient::toDouble(purchase.value(QStringLiteral("grand_total")))) +
             QStringLiteral(" | Due ") + MoneyText::screen(purchaseDue(purchase)));
     }
@@ -426,7 +430,7 @@ void SupplierPaymentPage::rebuildLists()
                                Lenient::isPresent(number) ? number.toString() : QStringLiteral("Purchase"), row));
         texts->addWidget(label(QStringLiteral("outstandingFacts"),
                                QStringLiteral("Date: ") +
-                                   Rules::displayDate(purchase.value(QStringLiteral("purchase_date"))) +
+                                   AppDate::displayStored(purchase.value(QStringLiteral("purchase_date"))) +
                                    QStringLiteral("  |  Total: ") +
                                    MoneyText::screen(Lenient::toDouble(purchase.value(QStringLiteral("grand_total")))),
                                row));
@@ -472,7 +476,7 @@ void SupplierPaymentPage::rebuildLists()
         auto *texts = new QVBoxLayout;
         texts->addWidget(label(QStringLiteral("historyTitle"), title, row));
         auto *subtitle = label(QStringLiteral("historySubtitle"),
-                               Rules::displayDate(payment.value(QStringLiteral("payment_date"))) +
+                               AppDate::displayStored(payment.value(QStringLiteral("payment_date"))) +
                                    QStringLiteral("  •  ") + RowValue::text(payment, QStringLiteral("payment_mode")),
                                row);
         subtitle->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
@@ -503,8 +507,7 @@ void SupplierPaymentPage::rebuildLists()
 
 void SupplierPaymentPage::refreshView()
 {
-    m_body->setCurrentIndex(m_loading ? 0 : 1);
-    m_refresh->setEnabled(!m_loading);
+    m_refresh->setEnabled(!isLoading());
     m_purchasesValue->setText(MoneyText::screen(m_purchasesTotal));
     m_paidValue->setText(MoneyText::screen(m_paidTotal));
     m_dueValue->setText(MoneyText::screen(m_due));

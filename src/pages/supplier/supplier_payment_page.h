@@ -14,11 +14,12 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
 namespace erp {
+
+class LoadState;
 
 class Database;
 class PageStack;
@@ -57,7 +58,7 @@ public:
 
     // What the user sees.
     qint64 supplierId() const;
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isSaving() const { return m_saving; }
     QString branch() const { return m_branch; }
     QString financialYear() const { return m_year; }
@@ -101,7 +102,6 @@ private:
     QList<QVariantMap> m_purchases;
     QList<QVariantMap> m_payments;
     std::optional<QVariantMap> m_selected;
-    bool m_loading = true;
     bool m_saving = false;
     int m_loadNumber = 0;
     double m_purchasesTotal = 0.0;
@@ -109,7 +109,7 @@ private:
     double m_due = 0.0;
     double m_advance = 0.0;
 
-    QStackedWidget *m_body = nullptr;
+    LoadState *m_body = nullptr;
     QToolButton *m_refresh = nullptr;
     QLabel *m_purchasesValue = nullptr;
     QLabel *m_paidValue = nullptr;

@@ -2,6 +2,7 @@
 
 #include "models/purchases/supplier_account_rules.h"
 #include "services/printing/supplier_payment_receipt_pdf.h"
+#include "utils/app_date.h"
 #include "utils/money.h"
 #include "utils/money_text.h"
 #include "utils/row_value.h"
@@ -47,7 +48,7 @@ void SupplierPaymentReceipt::show(const QVariantMap &payment)
     auto *number = line(QStringLiteral("receiptNumber"), RowValue::text(payment, QStringLiteral("receipt_number")));
     ThemePalette::applyFont(number, ThemeFont::DialogTitle, true);
     line(QStringLiteral("receiptDate"),
-         QStringLiteral("Date: ") + SupplierAccountRules::displayDate(payment.value(QStringLiteral("payment_date"))));
+         QStringLiteral("Date: ") + AppDate::displayStored(payment.value(QStringLiteral("payment_date"))));
     line(QStringLiteral("receiptBranch"),
          QStringLiteral("Branch: ") + RowValue::text(payment, QStringLiteral("branch")));
     line(QStringLiteral("receiptMode"),

@@ -1,7 +1,8 @@
 #include "pages/supplier/supplier_purchase_details_dialog.h"
 
 #include "models/purchases/supplier_account_rules.h"
-#include "pages/supplier/supplier_ledger_card_delegate.h"
+#include "pages/supplier/supplier_ledger_card.h"
+#include "utils/app_date.h"
 #include "utils/money.h"
 #include "utils/money_text.h"
 #include "utils/row_value.h"
@@ -21,17 +22,17 @@ SupplierPurchaseDetailsDialog::SupplierPurchaseDetailsDialog(const QVariantMap &
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("purchaseDetails"));
-    setWindowTitle(SupplierLedgerCardDelegate::title(bill));
+    setWindowTitle(SupplierLedgerCard::title(bill));
     resize(650, 420);
     auto *layout = new QVBoxLayout(this);
-    auto *heading = new QLabel(SupplierLedgerCardDelegate::title(bill), this);
+    auto *heading = new QLabel(SupplierLedgerCard::title(bill), this);
     ThemePalette::applyFont(heading, ThemeFont::DialogTitle, true);
     layout->addWidget(heading);
-    layout->addWidget(new QLabel(
-        QStringLiteral("Date: ") +
-            SupplierAccountRules::displayDate(bill.value(QStringLiteral("purchase_date")), QStringLiteral("-")),
-        this));
-    layout->addWidget(new QLabel(QStringLiteral("Total: ") + SupplierLedgerCardDelegate::totalText(bill), this));
+    layout->addWidget(
+        new QLabel(QStringLiteral("Date: ") +
+                       AppDate::displayStored(bill.value(QStringLiteral("purchase_date")), QStringLiteral("-")),
+                   this));
+    layout->addWidget(new QLabel(QStringLiteral("Total: ") + SupplierLedgerCard::totalText(bill), this));
     auto *rule = new QFrame(this);
     rule->setFrameShape(QFrame::HLine);
     layout->addWidget(rule);

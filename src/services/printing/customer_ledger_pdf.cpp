@@ -6,6 +6,7 @@
 #include "services/printing/a4_pdf_writer.h"
 #include "services/printing/pdf_fonts.h"
 #include "services/printing/pdf_text_block.h"
+#include "utils/app_date.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
 #include "utils/money_text.h"
@@ -246,7 +247,7 @@ void CustomerLedgerPdf::render(const Statement &s, QPagedPaintDevice &device)
         return value > 0 ? amount(value) : QStringLiteral("-");
     };
     for (const QVariantMap &row : statementRows(s)) {
-        const QStringList cellsOfRow{CustomerLedger::displayDate(row.value(QStringLiteral("date"))),
+        const QStringList cellsOfRow{AppDate::displayStored(row.value(QStringLiteral("date"))),
                                      RowValue::text(row, QStringLiteral("particulars")),
                                      RowValue::text(row, QStringLiteral("reference")),
                                      money(row, QStringLiteral("debit")),

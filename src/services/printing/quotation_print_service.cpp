@@ -7,6 +7,7 @@
 #include "models/sales/quotation_conversion_rules.h"
 #include "services/printing/a4_pdf_writer.h"
 #include "services/printing/print_dialog_service.h"
+#include "utils/app_date.h"
 #include "utils/money.h"
 
 #include <QPagedPaintDevice>
@@ -30,7 +31,7 @@ QuotationLayout::Document QuotationPrintService::document(const QVariantMap &quo
     QuotationLayout::Document doc;
     doc.businessName = company.businessName();
     doc.number = text(quotation, "quotation_number");
-    doc.date = Rules::displayDate(quotation.value(QStringLiteral("quotation_date")));
+    doc.date = AppDate::displayStored(quotation.value(QStringLiteral("quotation_date")));
     doc.branch = text(quotation, "branch");
     const QStringList active = company.activeBranchNames();
     const QString first = active.isEmpty() ? QString() : active.first();

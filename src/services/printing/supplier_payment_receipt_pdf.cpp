@@ -4,6 +4,7 @@
 #include "platform/user_folders.h"
 #include "services/printing/a4_pdf_writer.h"
 #include "services/printing/pdf_fonts.h"
+#include "utils/app_date.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
 #include "utils/money_text.h"
@@ -59,8 +60,7 @@ QList<QPair<QString, QString>> SupplierPaymentReceiptPdf::tableRows(const QVaria
     const QString receipt = RowValue::text(payment, QStringLiteral("receipt_number"));
     QList<QPair<QString, QString>> rows{
         {QStringLiteral("Receipt No"), receipt.isEmpty() ? QStringLiteral("Payment Receipt") : receipt},
-        {QStringLiteral("Payment Date"),
-         SupplierAccountRules::displayDate(payment.value(QStringLiteral("payment_date")))},
+        {QStringLiteral("Payment Date"), AppDate::displayStored(payment.value(QStringLiteral("payment_date")))},
         {QStringLiteral("Payment Mode"), RowValue::text(payment, QStringLiteral("payment_mode"))}};
     if (!purchaseNumber.isEmpty())
         rows.append({QStringLiteral("Purchase Bill"), purchaseNumber});

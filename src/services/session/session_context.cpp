@@ -80,9 +80,10 @@ void SessionContext::clearSession()
     m_loginHistoryId = 0;
 }
 
-bool SessionContext::login(DatabaseHelper &helper, const QString &username, const QString &password)
+bool SessionContext::login(DatabaseHelper &helper, const QString &username, const QString &password,
+                           const std::optional<UserStore::PasswordCheck> &ahead)
 {
-    const std::optional<Row> account = UserStore(helper.database()).authenticateAppUser(username, password);
+    const std::optional<Row> account = UserStore(helper.database()).authenticateAppUser(username, password, ahead);
     if (!account)
         return false;
     // A typed sign-in always switches automatic opening off; the user turns

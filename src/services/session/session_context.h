@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/sqlite/sql_executor.h"
+#include "database/users/user_store.h"
 #include "models/company/company_identity.h"
 #include "models/users/actor.h"
 #include "services/session/customer_ledger_sync.h"
@@ -44,7 +45,10 @@ public:
 
     // Checks the account and starts the session; false (session unchanged)
     // when the sign-in was refused. Switches the remembered account off.
-    bool login(DatabaseHelper &helper, const QString &username, const QString &password);
+    // A password check worked out ahead (off the window's thread) spares the
+    // hash here while it still describes the account.
+    bool login(DatabaseHelper &helper, const QString &username, const QString &password,
+               const std::optional<UserStore::PasswordCheck> &ahead = std::nullopt);
     // Ends the session, forgets the remembered account and closes the
     // login-history row.
     void logout(DatabaseHelper &helper);

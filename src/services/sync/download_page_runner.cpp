@@ -7,9 +7,12 @@
 #include "utils/erp_error.h"
 
 #include <QElapsedTimer>
+#include <QMetaObject>
 #include <QPromise>
+#include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace erp {
@@ -25,14 +28,54 @@ struct PageRun : std::enable_shared_from_this<PageRun> {
     DownloadPageRunner::Options options;
     QPromise<void> promise;
     qsizetype next = 0;
+    // What a batch costs after its items (the kept figures settled, the
+    // commit) per item it took, when the last batch ran over its time: the
+    // next one stops taking items early enough for the whole to fit.
+    double tailMsPerItem = 0.0;
+
+    // Batches commit without waiting for the disk (its sync took longer than
+    // the batch itself); the page's end waits for it off this thread. The
+    // stream's cursor is in the same file, so a crash before then loses
+    // the page's rows and its cursor together, and the page is read again.
+    bool unsynced = false;
+    // Where the future completes: the thread that ran the page.
+    std::unique_ptr<QObject> home = std::make_unique<QObject>();
 
     bool current() const { return !context.stillCurrent || context.stillCurrent(); }
+
+    void finishPage()
+    {
+        if (!unsynced) {
+            promise.finish();
+            return;
+        }
+        // On a worker, as the sync cycle syncs the log after an upload; the
+        // answer comes back to this page's thread.
+        QThreadPool::globalInstance()->start([self = shared_from_this(), sync = database->logSync()]() mutable {
+            std::exception_ptr failure;
+            try {
+                sync();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            // This thread keeps no hold of the run: it ends on its own thread.
+            QObject *target = self->home.get();
+            QMetaObject::invokeMethod(
+                target,
+                [self = std::move(self), failure] {
+                    if (failure)
+                        self->promise.setException(failure);
+                    self->promise.finish();
+                },
+                Qt::QueuedConnection);
+        });
+    }
 
     void batch()
     {
         try {
             if (!current()) {
-                promise.finish();
+                finishPage();
                 return;
             }
             const auto &items = page.at("items");
@@ -40,24 +83,32 @@ struct PageRun : std::enable_shared_from_this<PageRun> {
             QElapsedTimer clock;
             clock.start();
             bool done = false;
-            database->transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
-                qsizetype inBatch = 0;
+            qsizetype inBatch = 0;
+            qint64 itemsMs = 0;
+            database->transactionSyncedLater(MoneyLedger::settledAfter([&](Transaction &txn) {
                 while (next < total && inBatch < options.maxBatchItems &&
-                       (inBatch == 0 || clock.elapsed() < options.batchMilliseconds)) {
+                       (inBatch == 0 ||
+                        double(clock.elapsed()) + tailMsPerItem * double(inBatch + 1) < options.batchMilliseconds)) {
                     apply(txn, items.at(static_cast<size_t>(next)));
                     if (options.afterItem)
                         options.afterItem(next);
                     ++next;
                     ++inBatch;
                 }
+                itemsMs = clock.elapsed();
                 done = next >= total;
                 if (done && current())
                     OfflineDownloadStore::pageCommitted(txn, stream, page);
             }));
+            unsynced = true;
+            // Only a batch that ran over its time shortens the next.
+            tailMsPerItem = clock.elapsed() > options.batchMilliseconds
+                                ? double(clock.elapsed() - itemsMs) / double(std::max<qsizetype>(inBatch, 1))
+                                : 0.0;
             if (options.batchFinished)
                 options.batchFinished(clock.elapsed());
             if (done) {
-                promise.finish();
+                finishPage();
                 return;
             }
             QTimer::singleShot(0, [self = shared_from_this()] { self->batch(); });

@@ -16,9 +16,17 @@
 
 namespace erp {
 
-GstReportTable::GstReportTable(QStringList columns, QList<QVariantList> rows, QWidget *parent) : QWidget(parent)
+GstReportTable::GstReportTable(QStringList columns, QList<QVariantList> rows, QWidget *parent)
+    : GstReportTable(new GstTableSource(std::move(columns), std::move(rows), kStartPageSize), parent)
+{}
+
+GstReportTable::GstReportTable(QStringList columns, int count, GstTableSource::RowMaker make, QWidget *parent)
+    : GstReportTable(new GstTableSource(std::move(columns), count, std::move(make), kStartPageSize), parent)
+{}
+
+GstReportTable::GstReportTable(GstTableSource *source, QWidget *parent) : QWidget(parent), m_source(source)
 {
-    m_source = new GstTableSource(std::move(columns), std::move(rows), kStartPageSize, this);
+    m_source->setParent(this);
 
     m_view = new QTableView;
     m_view->setObjectName(QStringLiteral("gstReportView"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/reports/gst_table_source.h"
+
 #include <QStringList>
 #include <QVariantList>
 #include <QWidget>
@@ -24,6 +26,8 @@ public:
     static inline const QList<int> kPageSizes{25, 50, 100};
 
     GstReportTable(QStringList columns, QList<QVariantList> rows, QWidget *parent = nullptr);
+    // A long list whose rows are made only when their page is shown.
+    GstReportTable(QStringList columns, int count, GstTableSource::RowMaker make, QWidget *parent = nullptr);
 
     // The calling screen hands over a new rows list.
     void setRows(QList<QVariantList> rows);
@@ -39,6 +43,7 @@ public:
     QString rangeText() const;
 
 private:
+    explicit GstReportTable(GstTableSource *source, QWidget *parent);
     QToolButton *pageButton(const QString &icon, const QString &tooltip, const QString &fallback);
     void updateControls();
 

@@ -7,9 +7,30 @@
 namespace erp {
 
 GstTableSource::GstTableSource(QStringList columns, QList<QVariantList> rows, int pageSize, QObject *parent)
-    : QAbstractTableModel(parent), m_columns(std::move(columns)), m_rows(std::move(rows)),
-      m_pageSize(std::max(1, pageSize))
+    : GstTableSource(std::move(columns), static_cast<int>(rows.size()), maker(rows), pageSize, parent)
 {}
+
+GstTableSource::GstTableSource(QStringList columns, int count, RowMaker make, int pageSize, QObject *parent)
+    : QAbstractTableModel(parent), m_columns(std::move(columns)), m_count(std::max(0, count)), m_make(std::move(make)),
+      m_pageSize(std::max(1, pageSize))
+{
+    fillPage();
+}
+
+GstTableSource::RowMaker GstTableSource::maker(QList<QVariantList> rows)
+{
+    return [rows = std::move(rows)](int index) { return rows.at(index); };
+}
+
+void GstTableSource::fillPage()
+{
+    m_shown.clear();
+    const int first = firstRowOfPage();
+    const int last = std::min(m_count, first + m_pageSize);
+    m_shown.reserve(std::max(0, last - first));
+    for (int index = first; index < last; ++index)
+        m_shown.append(m_make(index));
+}
 
 int GstTableSource::rowCount(const QModelIndex &parent) const
 {
@@ -28,7 +49,7 @@ QVariant GstTableSource::data(const QModelIndex &index, int role) const
     if (role != Qt::DisplayRole ||
         !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const QVariantList &row = m_rows.at(firstRowOfPage() + index.row());
+    const QVariantList &row = m_shown.at(index.row());
     return index.column() < row.size() ? cellText(row.at(index.column())) : QString();
 }
 
@@ -56,7 +77,7 @@ QStringList GstTableSource::getRow(int index) const
     if (index < 0 || index >= totalRows())
         return {};
     QStringList cells;
-    for (const QVariant &value : m_rows.at(index))
+    for (const QVariant &value : m_make(index))
         cells.append(cellText(value));
     return cells;
 }
@@ -64,8 +85,10 @@ QStringList GstTableSource::getRow(int index) const
 void GstTableSource::replaceRows(QList<QVariantList> rows)
 {
     beginResetModel();
-    m_rows = std::move(rows);
+    m_count = static_cast<int>(rows.size());
+    m_make = maker(std::move(rows));
     m_page = 0;
+    fillPage();
     endResetModel();
     Q_EMIT pageChanged();
 }
@@ -75,6 +98,7 @@ void GstTableSource::setPageSize(int pageSize)
     beginResetModel();
     m_pageSize = std::max(1, pageSize);
     m_page = 0;
+    fillPage();
     endResetModel();
     Q_EMIT pageChanged();
 }
@@ -86,6 +110,7 @@ void GstTableSource::setPage(int page)
         return;
     beginResetModel();
     m_page = target;
+    fillPage();
     endResetModel();
     Q_EMIT pageChanged();
 }

@@ -4,15 +4,23 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
+
 namespace erp {
 
 // The rows of a GST report table, shown one page at a time: the model holds
-// every row and answers only those of the current page. No row is selectable.
+// every row, or makes each row of the list only when its page is shown, and
+// answers only those of the current page. No row is selectable.
 class GstTableSource : public QAbstractTableModel {
     Q_OBJECT
 
 public:
+    // Row `index` of the list, made when it is shown.
+    using RowMaker = std::function<QVariantList(int index)>;
+
     GstTableSource(QStringList columns, QList<QVariantList> rows, int pageSize, QObject *parent = nullptr);
+    // A list of `count` rows that `make` gives.
+    GstTableSource(QStringList columns, int count, RowMaker make, int pageSize, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -29,7 +37,7 @@ public:
     void setPageSize(int pageSize);
     void setPage(int page);
 
-    int totalRows() const { return static_cast<int>(m_rows.size()); }
+    int totalRows() const { return m_count; }
     int pageSize() const { return m_pageSize; }
     int page() const { return m_page; }
     int pageCount() const;
@@ -40,9 +48,14 @@ Q_SIGNALS:
 
 private:
     static QString cellText(const QVariant &value);
+    static RowMaker maker(QList<QVariantList> rows);
+    // Makes the current page's rows.
+    void fillPage();
 
     QStringList m_columns;
-    QList<QVariantList> m_rows;
+    int m_count = 0;
+    RowMaker m_make;
+    QList<QVariantList> m_shown;
     int m_pageSize;
     int m_page = 0;
 };

@@ -3,10 +3,17 @@
 #include "database/accounts/monthly_requirement_load.h"
 #include "database/accounts/monthly_requirement_store.h"
 #include "database/esavai/internal_module_store.h"
+#include "database/loans/loan_store.h"
+#include "database/returns/return_credit_store.h"
+#include "database/returns/return_store.h"
 #include "models/purchases/supplier_due_requirement.h"
 #include "utils/erp_error.h"
 
+#include "support/local_zone.h"
+#include "support/return_note_rows.h"
 #include "support/sales_fixture.h"
+
+#include <functional>
 
 using namespace erp;
 using namespace erp::test;
@@ -342,4 +349,197 @@ TEST_F(MonthlyRequirementLoadTest, SupplierDuesReadAsTypedRowsMatchTheCalculatio
         }
     }
     EXPECT_TRUE(anyRows);
+}
+
+namespace {
+
+// The supplier dues over every bill, payment, return note and allocation of
+// the file, as a month read them before the kept open-from months.
+SupplierDueRequirement wholeHistoryDues(Database &db, const QString &branch, const QDate &month)
+{
+    const ReturnStore returns(db);
+    Rows payments = db.rawQuery(
+        QStringLiteral("SELECT supplier_id, branch, purchase_bill_id, payment_date, amount FROM supplier_payments"));
+    payments.append(returns.refundPayments(ReturnKind::purchase));
+    return SupplierDueRequirement::calculate(
+        branch, month, db.rawQuery(QStringLiteral("SELECT id, name, credit_days, opening_balance FROM suppliers")),
+        db.rawQuery(QStringLiteral("SELECT id, supplier_id, branch, bill_status, credit_days, purchase_date, "
+                                   "paid_amount, grand_total, purchase_number FROM purchase_bills")),
+        payments, returns.notes(ReturnKind::purchase), ReturnCreditStore(db).allocations(ReturnKind::purchase));
+}
+
+} // namespace
+
+// Bills paid in parts from two branches, returned, paid ahead, reopened by a
+// negative payment, covered by return credit, edited and deleted: after every
+// write each month's dues read from the bills still open at its start equal
+// the dues over the whole history, in every branch.
+TEST_F(MonthlyRequirementLoadTest, SupplierDuesOfTheOpenBillsMatchTheWholeHistoryAfterEveryWrite)
+{
+    const qint64 ravi =
+        insert(*db, QStringLiteral("suppliers"),
+               map({{"name", QStringLiteral("Ravi Traders")}, {"credit_days", 15}, {"opening_balance", 1200}}));
+    const qint64 mani =
+        insert(*db, QStringLiteral("suppliers"),
+               map({{"name", QStringLiteral("Mani Steels")}, {"credit_days", 0}, {"opening_balance", -500}}));
+    int number = 0;
+    const auto bill = [&](qint64 supplier, const QString &date, double total, double paid, const QString &branch) {
+        return insert(*db, QStringLiteral("purchase_bills"),
+                      map({{"purchase_number", QStringLiteral("PUR-%1").arg(++number)},
+                           {"supplier_id", supplier},
+                           {"purchase_date", date},
+                           {"branch", branch},
+                           {"grand_total", total},
+                           {"paid_amount", paid},
+                           {"bill_status", QStringLiteral("ACTIVE")}}));
+    };
+    const auto pay = [&](qint64 supplier, const QVariant &billId, const QString &date, double amount,
+                         const QString &branch) {
+        return insert(*db, QStringLiteral("supplier_payments"),
+                      map({{"receipt_number", QStringLiteral("SP-%1").arg(++number)},
+                           {"supplier_id", supplier},
+                           {"purchase_bill_id", billId},
+                           {"payment_date", date},
+                           {"branch", branch},
+                           {"amount", amount},
+                           {"payment_mode", QStringLiteral("Cash")}}));
+    };
+    const auto purchaseReturn = [&](qint64 supplier, qint64 billId, const QString &date, qint64 duePaise,
+                                    qint64 creditPaise) {
+        return insertReturnNote(*db, QStringLiteral("purchase-return-%1-000000").arg(++number), creditPaise,
+                                map({{"kind", QStringLiteral("purchase")},
+                                     {"source_id", billId},
+                                     {"source_number", QStringLiteral("PUR-%1").arg(billId)},
+                                     {"party_id", supplier},
+                                     {"return_date", date},
+                                     {"total_paise", duePaise + creditPaise},
+                                     {"due_reduction_paise", duePaise}}));
+    };
+
+    qint64 a = 0;
+    qint64 b = 0;
+    qint64 c = 0;
+    qint64 lastPayment = 0;
+    qint64 negative = 0;
+    qint64 credit = 0;
+    const std::pair<const char *, std::function<void()>> writes[] = {
+        {"a bill", [&] { a = bill(ravi, QStringLiteral("2025-01-05"), 8000, 0, kHead); }},
+        {"a part payment", [&] { pay(ravi, a, QStringLiteral("2025-01-20"), 3000, kHead); }},
+        {"a payment from another branch", [&] { pay(ravi, a, QStringLiteral("2025-02-10"), 2000, kOther); }},
+        {"a return", [&] { purchaseReturn(ravi, a, QStringLiteral("2025-02-20T10:00:00.000"), 150000, 0); }},
+        {"the last payment", [&] { lastPayment = pay(ravi, a, QStringLiteral("2025-03-05"), 1500, kHead); }},
+        {"a bill paid on the bill itself", [&] { b = bill(mani, QStringLiteral("2025-02-01"), 5000, 5000, kHead); }},
+        {"a negative payment reopening it",
+         [&] { negative = pay(mani, b, QStringLiteral("2025-05-12"), -700, kHead); }},
+        {"a payment ahead on account", [&] { pay(mani, QVariant(), QStringLiteral("2025-04-01"), 900, kHead); }},
+        {"return credit",
+         [&] { credit = purchaseReturn(mani, b, QStringLiteral("2025-03-15T09:00:00.000"), 0, 200000); }},
+        {"a bill covered by the credit",
+         [&] {
+             c = bill(mani, QStringLiteral("2025-03-10"), 2000, 0, kOther);
+             insert(*db, QStringLiteral("return_credit_allocations"),
+                    map({{"request_key", QStringLiteral("allocation-%1-000000").arg(++number)},
+                         {"request_body", QStringLiteral("{}")},
+                         {"return_id", credit},
+                         {"kind", QStringLiteral("purchase")},
+                         {"target_id", c},
+                         {"party_id", mani},
+                         {"branch", kOther},
+                         {"amount_paise", 200000},
+                         {"allocation_date", QStringLiteral("2025-04-02T11:00:00.000")},
+                         {"actor_id", 1}}));
+         }},
+        {"the last payment lowered",
+         [&] {
+             update(*db, QStringLiteral("supplier_payments"), map({{"amount", 1000.0}}), QStringLiteral("id = ?"),
+                    {lastPayment});
+         }},
+        {"the negative payment deleted",
+         [&] { execute(*db, QStringLiteral("DELETE FROM supplier_payments WHERE id = ?"), {negative}); }},
+        {"a bill's total lowered",
+         [&] {
+             update(*db, QStringLiteral("purchase_bills"), map({{"grand_total", 7500.0}}), QStringLiteral("id = ?"),
+                    {a});
+         }},
+        {"a payment moved to another bill",
+         [&] {
+             update(*db, QStringLiteral("supplier_payments"), map({{"purchase_bill_id", c}, {"supplier_id", mani}}),
+                    QStringLiteral("id = ?"), {lastPayment});
+         }},
+    };
+    bool anyRows = false;
+    for (const auto &[name, write] : writes) {
+        write();
+        for (const QString &branch : {kAll, kHead, kOther}) {
+            for (QDate month(2024, 12, 1); month <= QDate(2025, 7, 1); month = month.addMonths(1)) {
+                SCOPED_TRACE(std::string("after ") + name + ", " + branch.toStdString() + " " +
+                             month.toString(Qt::ISODate).toStdString());
+                const SupplierDueRequirement expected = wholeHistoryDues(*db, branch, month);
+                const SupplierDueRequirement read = loader()._loadSupplierDues(branch, month);
+                EXPECT_EQ(read.rows(), expected.rows());
+                EXPECT_EQ(read.paid(), expected.paid());
+                EXPECT_EQ(read.total(), expected.total());
+                anyRows = anyRows || !expected.rows().isEmpty();
+            }
+        }
+    }
+    EXPECT_TRUE(anyRows);
+    // Some bills are settled for good, so later months read fewer bills.
+    EXPECT_GT(
+        db->scalar(QStringLiteral("SELECT COUNT(*) FROM supplier_bill_dues WHERE open_from IS NOT NULL")).toLongLong(),
+        0);
+}
+
+// Loan EMIs and bills paid are read only for rows dated near the month; a
+// moment stored with a zone just outside the month may still fall inside it
+// in local time, and the month's figures equal the rule over every row in
+// every zone.
+TEST_F(MonthlyRequirementLoadTest, MomentsJustOutsideTheMonthCountWhereTheirLocalDayFalls)
+{
+    const qint64 loan = insert(*db, QStringLiteral("loans"),
+                               map({{"loan_name", QStringLiteral("Shop loan")},
+                                    {"lender_name", QStringLiteral("Bank")},
+                                    {"branch", kHead},
+                                    {"loan_date", QStringLiteral("2024-04-10")},
+                                    {"total_principal", 30000},
+                                    {"tenure_months", 12},
+                                    {"emi_amount", 2500},
+                                    {"next_emi_date", QStringLiteral("2025-04-10")}}));
+    const QString moments[] = {
+        QStringLiteral("2025-03-10"),           QStringLiteral("2025-02-28T23:30:00-05:00"),
+        QStringLiteral("2025-03-31T22:00:00Z"), QStringLiteral("2025-04-01T00:30:00+05:30"),
+        QStringLiteral("2025-02-27T23:00:00"),  QStringLiteral("2025-04-03"),
+        QStringLiteral("10-03-2025"),           QStringLiteral("2025-01-15"),
+    };
+    double amount = 100;
+    for (const QString &moment : moments) {
+        insert(*db, QStringLiteral("loan_payments"),
+               map({{"loan_id", loan},
+                    {"payment_date", moment},
+                    {"payment_type", QStringLiteral("EMI PAYMENT")},
+                    {"total_amount", amount},
+                    {"payment_mode", QStringLiteral("Bank")}}));
+        addExpense(QStringLiteral("Rent"), amount, moment);
+        amount *= 2;
+    }
+    const MonthlyRequirementStore store(*db);
+    for (const char *zone : {"Asia/Kolkata", "UTC", "America/New_York", "Pacific/Kiritimati"}) {
+        const LocalZone local(zone);
+        for (const QDate &month : {QDate(2025, 2, 1), kMarch, QDate(2025, 4, 1)}) {
+            SCOPED_TRACE(std::string(zone) + " " + month.toString(Qt::ISODate).toStdString());
+            const Rows entries = db->rawQuery(QStringLiteral("SELECT * FROM (%1) ORDER BY payment_date DESC, id DESC")
+                                                  .arg(AccountCashFlowStore::loanEntriesSql()));
+            const Calc::Requirement expected =
+                Calc::loanEmiRequirement(kHead, month, LoanStore(*db).getLoans(), entries);
+            const Calc::Requirement read = loader()._loadLoanEmiRequirement(kHead, month);
+            EXPECT_EQ(read.paid, expected.paid);
+            EXPECT_EQ(read.total, expected.total);
+            EXPECT_EQ(store.paidMonthlyBills(kHead, month).rent,
+                      Calc::paidBillSums(kHead, month, ExpenseStore(*db).getExpenses()).rent);
+        }
+    }
+    // Kolkata's March holds the 10 March payment and the New York moment of
+    // 28 February, not the 31 March UTC one (1 April there).
+    const LocalZone kolkata("Asia/Kolkata");
+    EXPECT_EQ(loader()._loadLoanEmiRequirement(kHead, kMarch).paid, 100 + 200);
 }

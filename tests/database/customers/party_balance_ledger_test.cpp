@@ -4,6 +4,7 @@
 #include "database/schema/party_balance_schema.h"
 #include "support/database_fixtures.h"
 #include "support/purchase_fixture.h"
+#include "support/return_note_rows.h"
 
 #include <QFile>
 
@@ -116,6 +117,108 @@ TEST_F(PartyBalanceLedgerTest, TheRecountFindsEveryWriteTheLedgerMissed)
     }
 }
 
+// Each write of a customer's money counts again only the bills it touches;
+// after every kind of write the customer's figures, added up from its bills'
+// kept parts, equal a whole count of its rows, and so does each kept part.
+TEST_F(PartyBalanceLedgerTest, EachWriteRecountsTheBillsItTouchesAndTheFiguresStayWhole)
+{
+    const qint64 other = addCustomer(QStringLiteral("Meena"), QStringLiteral("9876500000"));
+    int number = 0;
+    const auto bill = [&](qint64 party, double total, const QString &date) {
+        return insert(*db, QStringLiteral("bills"),
+                      map({{"bill_number", QStringLiteral("GST-P%1").arg(++number)},
+                           {"bill_type", QStringLiteral("GST")},
+                           {"customer_id", party},
+                           {"bill_date", date},
+                           {"grand_total", total}}));
+    };
+    const auto receipt = [&](qint64 party, const QVariant &billId, double amount) {
+        return insert(*db, QStringLiteral("customer_payments"),
+                      map({{"receipt_number", QStringLiteral("REC-P%1").arg(++number)},
+                           {"customer_id", party},
+                           {"bill_id", billId},
+                           {"payment_date", QStringLiteral("2026-05-0%1").arg(number % 9 + 1)},
+                           {"amount", amount}}));
+    };
+    qint64 first = 0;
+    qint64 second = 0;
+    qint64 paid = 0;
+    qint64 note = 0;
+    const std::pair<const char *, std::function<void()>> writes[] = {
+        {"bills",
+         [&] {
+             first = bill(customer, 1180.0, QStringLiteral("2026-04-10"));
+             second = bill(customer, 500.0, QStringLiteral("2026-04-20"));
+             bill(other, 300.0, QStringLiteral("2026-04-21"));
+         }},
+        {"a receipt on a bill", [&] { paid = receipt(customer, first, 1180.0); }},
+        {"a receipt on account", [&] { receipt(customer, QVariant(), 75.5); }},
+        {"the receipt moved to the other bill",
+         [&] {
+             update(*db, QStringLiteral("customer_payments"), map({{"bill_id", second}}), QStringLiteral("id = ?"),
+                    {paid});
+         }},
+        {"the receipt lowered",
+         [&] {
+             update(*db, QStringLiteral("customer_payments"), map({{"amount", 200.0}}), QStringLiteral("id = ?"),
+                    {paid});
+         }},
+        {"a receipt of another customer naming the bill", [&] { receipt(other, first, 100.0); }},
+        {"a posted return",
+         [&] {
+             note = insertReturnNote(*db, QStringLiteral("sale-return-p-000001"), 5000,
+                                     map({{"source_id", first}, {"party_id", customer}}));
+         }},
+        {"return credit applied to the other bill",
+         [&] {
+             insert(*db, QStringLiteral("return_credit_allocations"),
+                    map({{"request_key", QStringLiteral("allocation-p-000001")},
+                         {"request_body", QStringLiteral("{}")},
+                         {"return_id", note},
+                         {"kind", QStringLiteral("sale")},
+                         {"target_id", second},
+                         {"party_id", customer},
+                         {"branch", QStringLiteral("Head Office")},
+                         {"amount_paise", 5000},
+                         {"allocation_date", QStringLiteral("2026-05-02T10:00:00.000")},
+                         {"actor_id", 1}}));
+         }},
+        {"a bill cancelled",
+         [&] {
+             update(*db, QStringLiteral("bills"), map({{"bill_status", QStringLiteral("CANCELLED")}}),
+                    QStringLiteral("id = ?"), {second});
+         }},
+        {"a bill moved to the other customer",
+         [&] {
+             update(*db, QStringLiteral("bills"), map({{"customer_id", other}}), QStringLiteral("id = ?"), {first});
+         }},
+        {"a receipt deleted",
+         [&] { execute(*db, QStringLiteral("DELETE FROM customer_payments WHERE id = ?"), {paid}); }},
+        {"an opening balance",
+         [&] {
+             update(*db, QStringLiteral("customers"), map({{"opening_balance", 250.0}}), QStringLiteral("id = ?"),
+                    {customer});
+         }},
+    };
+    for (const auto &[name, write] : writes) {
+        SCOPED_TRACE(name);
+        write();
+        EXPECT_EQ(PartyBalanceCheck::differences(*db), QStringList());
+        for (qint64 party : {customer, other}) {
+            const CustomerBalanceFigures counted = CustomerBalanceCount::of(*db, {party}).value(party);
+            const Rows kept = db->rawQuery(
+                QStringLiteral("SELECT balance_paise, unpaid_bills FROM customer_balances WHERE customer_id = ?"),
+                {party});
+            EXPECT_EQ(kept.isEmpty() ? 0 : kept.first().value(QStringLiteral("balance_paise")).toLongLong(),
+                      counted.balancePaise);
+            EXPECT_EQ(kept.isEmpty() ? 0 : kept.first().value(QStringLiteral("unpaid_bills")).toInt(),
+                      counted.unpaidBills);
+        }
+    }
+    // The figures moved: the comparison is not of empty accounts.
+    EXPECT_NE(CustomerBalanceCount::of(*db, {other}).value(other).balancePaise, 0);
+}
+
 // A kept figure changed by hand is a difference; a customer written on a
 // connection that keeps no figures is read from its rows until the program's
 // next commit counts it again.
@@ -151,6 +254,66 @@ TEST_F(PartyBalanceLedgerTest, TheRecountNamesAlteredFiguresAndLeavesUncountedOn
     EXPECT_TRUE(PartyBalanceLedger::pendingCustomers(*db).isEmpty());
     EXPECT_EQ(kept(), CustomerBalanceCount::of(*db, {customer}).value(customer).balancePaise);
     EXPECT_EQ(PartyBalanceCheck::differences(*db), QStringList());
+}
+
+// A purchase bill's kept open-from month changed by hand, or lost, is a
+// difference named by the bill; counting afresh puts it right.
+TEST_F(PartyBalanceLedgerTest, TheRecountNamesAlteredBillDues)
+{
+    const qint64 bill = insert(*db, QStringLiteral("purchase_bills"),
+                               map({{"purchase_number", QStringLiteral("PUR-D1")},
+                                    {"purchase_date", QStringLiteral("2027-02-10")},
+                                    {"supplier_id", supplier},
+                                    {"grand_total", 4720.0}}));
+    insert(*db, QStringLiteral("supplier_payments"),
+           map({{"receipt_number", QStringLiteral("SPAY-D1")},
+                {"supplier_id", supplier},
+                {"purchase_bill_id", bill},
+                {"payment_date", QStringLiteral("2027-03-11")},
+                {"amount", 4720.0}}));
+    // Paid in March: no month from April on shows it.
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT open_from FROM supplier_bill_dues WHERE bill_id = ?"), {bill}),
+              QVariant(QStringLiteral("2027-04-01")));
+    ASSERT_EQ(PartyBalanceCheck::differences(*db), QStringList());
+    const QString named = QStringLiteral("purchase bill %1").arg(bill);
+    for (const QString &tamper : {QStringLiteral("UPDATE supplier_bill_dues SET open_from = '2027-03-01'"),
+                                  QStringLiteral("UPDATE supplier_bill_dues SET open_from = NULL"),
+                                  QStringLiteral("DELETE FROM supplier_bill_dues")}) {
+        SCOPED_TRACE(tamper.toStdString());
+        execute(*db, tamper);
+        EXPECT_TRUE(names(PartyBalanceCheck::differences(*db), named));
+        db->transaction([](Transaction &txn) { PartyBalanceLedger::rebuild(txn); });
+        EXPECT_EQ(PartyBalanceCheck::differences(*db), QStringList());
+    }
+}
+
+// A file from before the bills' kept dues gets them on its first open.
+TEST_F(PartyBalanceLedgerTest, AnOlderFileGetsItsBillDuesOnUpgrade)
+{
+    DatabaseHelper::instance().closeDatabase();
+    const QString path = DatabaseHelper::databaseFilePath();
+    QFile::remove(path);
+    buildVersionFile(path, 58);
+    {
+        auto old = openFile(path);
+        old->transaction([](Transaction &txn) {
+            const qint64 id =
+                txn.insert(QStringLiteral("suppliers"), {{QStringLiteral("name"), QStringLiteral("Devi Agencies")}});
+            txn.insert(QStringLiteral("purchase_bills"),
+                       {{QStringLiteral("purchase_number"), QStringLiteral("PUR-1")},
+                        {QStringLiteral("purchase_date"), QStringLiteral("2026-05-01")},
+                        {QStringLiteral("supplier_id"), id},
+                        {QStringLiteral("grand_total"), 640.0}});
+            txn.execute(QStringLiteral("DROP TABLE supplier_bill_dues"));
+        });
+    }
+    Database &upgraded = DatabaseHelper::instance().database();
+    db = &upgraded;
+    EXPECT_EQ(upgraded.userVersion(), DatabaseHelper::kSchemaVersion);
+    EXPECT_EQ(
+        upgraded.scalar(QStringLiteral("SELECT COUNT(*) FROM supplier_bill_dues WHERE open_from IS NULL")).toLongLong(),
+        1);
+    EXPECT_EQ(PartyBalanceCheck::differences(upgraded), QStringList());
 }
 
 // A file from before the kept figures gets them filled on its first open.

@@ -2,6 +2,7 @@
 // the same rows must give the same figures, whatever odd values they hold.
 #include "database/customers/customer_store.h"
 #include "database/dashboard/dashboard_figures_store.h"
+#include "database/dashboard/dashboard_month_totals.h"
 #include "database/dashboard/dashboard_rows_store.h"
 #include "database/sales/sales_store.h"
 #include "database/service/service_job_card_store.h"
@@ -17,6 +18,7 @@
 #include <QDate>
 
 #include <algorithm>
+#include <functional>
 
 namespace erp::test {
 namespace {
@@ -256,6 +258,60 @@ TEST_F(DashboardFiguresTest, TablesReadByColumnGiveTheFiguresOfTheRowMaps)
             sameShownRows(fast.recentBills, plain.recentBills);
             sameShownRows(fast.recentPayments, plain.recentPayments);
         }
+    }
+}
+
+// The month figures come from the totals the file keeps as bills and
+// receipts are written: after every kind of change they equal the rules over
+// every row, and the kept totals equal a count of the rows.
+TEST_F(DashboardFiguresTest, KeptMonthTotalsFollowEveryWrite)
+{
+    seedOddRows();
+    ASSERT_GT(db->scalar(QStringLiteral("SELECT COUNT(*) FROM dashboard_month_totals WHERE paise <> 0")).toLongLong(),
+              0);
+    const auto run = [this](const QString &sql, const QVariantList &args = {}) {
+        return [this, sql, args] { erp::test::execute(*db, sql, args); };
+    };
+    qint64 odd = 0;
+    const std::pair<const char *, std::function<void()>> writes[] = {
+        {"a total changed", run(QStringLiteral("UPDATE bills SET grand_total = 1234.56 WHERE id = ?"), {b1})},
+        {"a bill cancelled", run(QStringLiteral("UPDATE bills SET bill_status = 'Cancelled' WHERE id = ?"), {b2})},
+        {"a cancelled bill restored",
+         run(QStringLiteral("UPDATE bills SET bill_status = 'ACTIVE' WHERE id = ?"), {b4})},
+        {"a bill moved a month", run(QStringLiteral("UPDATE bills SET bill_date = '2026-03-02' WHERE id = ?"), {b1})},
+        {"a date made irregular", run(QStringLiteral("UPDATE bills SET bill_date = '05-04-2026' WHERE id = ?"), {b1})},
+        {"an irregular date made plain",
+         run(QStringLiteral("UPDATE bills SET bill_date = '2026-04-12' WHERE id = ?"), {b6})},
+        {"a bill moved a branch", run(QStringLiteral("UPDATE bills SET branch = 'South' WHERE id = ?"), {b4})},
+        {"a bill with an empty branch", run(QStringLiteral("UPDATE bills SET branch = '' WHERE id = ?"), {b4})},
+        {"a total as text", run(QStringLiteral("UPDATE bills SET grand_total = 'n/a' WHERE id = ?"), {b4})},
+        {"a bill deleted", run(QStringLiteral("DELETE FROM bills WHERE id = ?"), {b2})},
+        // Whole paise of each would lose the paisa their sum makes.
+        {"fractions of a paisa",
+         [&] {
+             odd = bill(c1, QStringLiteral("2026-04-15"), 10.004);
+             bill(c1, QStringLiteral("2026-04-16"), 10.004);
+         }},
+        {"the fractions taken away",
+         [&] { erp::test::execute(*db, QStringLiteral("DELETE FROM bills WHERE id >= ?"), {odd}); }},
+        {"a receipt changed",
+         run(QStringLiteral("UPDATE customer_payments SET amount = 75.25, branch = 'South' WHERE amount = 500.0"))},
+        {"a receipt moved a month",
+         run(QStringLiteral("UPDATE customer_payments SET payment_date = '2026-05-01' WHERE amount = 50.0"))},
+        {"a receipt deleted", run(QStringLiteral("DELETE FROM customer_payments WHERE amount = 20.0"))},
+    };
+    for (const auto &[name, write] : writes) {
+        write();
+        for (const char *branch : {"All Branches", "North", "South"}) {
+            for (const QDate &month : {QDate(2026, 3, 1), QDate(2026, 4, 1), QDate(2026, 5, 1)}) {
+                SCOPED_TRACE(std::string("after ") + name + ", " + branch + " " +
+                             month.toString(Qt::ISODate).toStdString());
+                expectSame(DashboardFiguresStore(helper().database())
+                               .getDashboardSnapshot(QLatin1String(branch), month.year(), month.month()),
+                           ruleSnapshot(QLatin1String(branch), month));
+            }
+        }
+        EXPECT_EQ(DashboardMonthTotals::differences(*db), QStringList()) << "after " << name;
     }
 }
 

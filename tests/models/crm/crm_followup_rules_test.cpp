@@ -55,9 +55,9 @@ TEST(CrmFollowupRulesTest, ParseDateReadsDayFirstAndIsoStarts)
 
 TEST(CrmFollowupRulesTest, DateTextIsZeroPaddedDayFirst)
 {
-    EXPECT_EQ(CrmFollowupRules::dateText(QDate(2025, 4, 5)), QStringLiteral("05-04-2025"));
-    EXPECT_EQ(CrmFollowupRules::dateText(QDate(2025, 12, 31)), QStringLiteral("31-12-2025"));
-    EXPECT_EQ(CrmFollowupRules::dateText(QDate(987, 1, 2)), QStringLiteral("02-01-0987"));
+    EXPECT_EQ(CrmFollowupRules::requireDate(QStringLiteral("2025-04-05"), false), QStringLiteral("05-04-2025"));
+    EXPECT_EQ(CrmFollowupRules::requireDate(QStringLiteral("2025-12-31T10:00:00"), false),
+              QStringLiteral("31-12-2025"));
 }
 
 TEST(CrmFollowupRulesTest, RequireDateNormalisesOrFails)

@@ -297,8 +297,15 @@ TEST(CustomerLedgerTest, MoneyAndSettlementTextsReadAsTheScreenShowsThem)
                                                   {"source_number", QVariant()},
                                                   {"reference_number", txt("UTR9")}})),
               QStringLiteral("03-05-2027  •    •  UTR9"));
-    EXPECT_EQ(CustomerLedger::displayDate(QVariant()), QString());
-    EXPECT_EQ(CustomerLedger::displayDate(txt("someday")), QStringLiteral("someday"));
+    // No date shows nothing before the separator; a text that is no date shows as written.
+    EXPECT_EQ(
+        CustomerLedger::settlementLine(
+            row({{"settlement_date", QVariant()}, {"source_number", txt("ADV-1")}, {"reference_number", QVariant()}})),
+        QStringLiteral("  •  ADV-1"));
+    EXPECT_EQ(
+        CustomerLedger::settlementLine(row(
+            {{"settlement_date", txt("someday")}, {"source_number", txt("ADV-1")}, {"reference_number", QVariant()}})),
+        QStringLiteral("someday  •  ADV-1"));
 }
 
 } // namespace

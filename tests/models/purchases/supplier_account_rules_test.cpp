@@ -1,4 +1,5 @@
 #include "models/purchases/supplier_account_rules.h"
+#include "utils/app_date.h"
 
 #include <gtest/gtest.h>
 
@@ -85,11 +86,11 @@ TEST(SupplierAccountRulesTest, FinancialYears)
 
 TEST(SupplierAccountRulesTest, DisplayDates)
 {
-    EXPECT_EQ(Rules::displayDate(QStringLiteral("2026-04-05")), QStringLiteral("05-04-2026"));
-    EXPECT_EQ(Rules::displayDate(QStringLiteral("2026-05-10T14:03:09")), QStringLiteral("10-05-2026"));
-    EXPECT_EQ(Rules::displayDate(QStringLiteral("05/04/2026")), QStringLiteral("05/04/2026"));
-    EXPECT_EQ(Rules::displayDate(QVariant(), QStringLiteral("-")), QStringLiteral("-"));
-    EXPECT_EQ(Rules::displayDate(QString()), QString());
+    EXPECT_EQ(AppDate::displayStored(QStringLiteral("2026-04-05")), QStringLiteral("05-04-2026"));
+    EXPECT_EQ(AppDate::displayStored(QStringLiteral("2026-05-10T14:03:09")), QStringLiteral("10-05-2026"));
+    EXPECT_EQ(AppDate::displayStored(QStringLiteral("05/04/2026")), QStringLiteral("05/04/2026"));
+    EXPECT_EQ(AppDate::displayStored(QVariant(), QStringLiteral("-")), QStringLiteral("-"));
+    EXPECT_EQ(AppDate::displayStored(QString()), QString());
 }
 
 TEST(SupplierAccountRulesTest, PaymentKindsAndProtection)

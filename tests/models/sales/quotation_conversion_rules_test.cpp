@@ -1,4 +1,5 @@
 #include "models/sales/quotation_conversion_rules.h"
+#include "utils/app_date.h"
 
 #include <gtest/gtest.h>
 
@@ -109,10 +110,10 @@ TEST(QuotationConversionRulesTest, BillTypeAndFormats)
     EXPECT_EQ(Rules::money(1250), QStringLiteral("₹1250.00"));
     EXPECT_EQ(Rules::money(QVariant()), QStringLiteral("₹0.00"));
     EXPECT_EQ(Rules::money(1234567.891), QStringLiteral("₹1234567.89"));
-    EXPECT_EQ(Rules::displayDate(QStringLiteral("2026-04-05T10:30:00")), QStringLiteral("05-04-2026"));
-    EXPECT_EQ(Rules::displayDate(QStringLiteral("2026-04-05")), QStringLiteral("05-04-2026"));
-    EXPECT_EQ(Rules::displayDate(QStringLiteral("05/04/2026")), QStringLiteral("05/04/2026"));
-    EXPECT_EQ(Rules::displayDate(QVariant()), QString());
+    EXPECT_EQ(AppDate::displayStored(QStringLiteral("2026-04-05T10:30:00")), QStringLiteral("05-04-2026"));
+    EXPECT_EQ(AppDate::displayStored(QStringLiteral("2026-04-05")), QStringLiteral("05-04-2026"));
+    EXPECT_EQ(AppDate::displayStored(QStringLiteral("05/04/2026")), QStringLiteral("05/04/2026"));
+    EXPECT_EQ(AppDate::displayStored(QVariant()), QString());
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "bill_pages_fixture.h"
 
 #include "main/navigation_registry.h"
-#include "pages/billing/bill_card_delegate.h"
+#include "pages/billing/bill_card.h"
 #include "support/tool_tip_probe.h"
 #include "support/widget_pixels.h"
 #include "widgets/entry/customer_entry_fields.h"
@@ -83,7 +83,11 @@ TEST_F(BillHistoryPageTest, TilesCountActiveBillsAndTheLineCountsCancelledOnes)
     EXPECT_EQ(history->tileValue(2), QStringLiteral("₹40.05"));
     EXPECT_EQ(history->tileValue(3), QStringLiteral("₹260.25"));
     EXPECT_EQ(history->cancelledLine(), QStringLiteral("3 cancelled invoices kept in history"));
-    EXPECT_EQ(BillCardDelegate::typeLine(history->model()->rowAt(0)), QStringLiteral("CANCELLED • GST Bill"));
+    EXPECT_EQ(BillCard::typeLine(history->model()->rowAt(0)), QStringLiteral("CANCELLED • GST Bill"));
+    // The card shows it in its type line, after the branch.
+    EXPECT_TRUE(history->findChild<CardList *>(QStringLiteral("load-state"))
+                    ->cardTexts(0)
+                    .contains(QStringLiteral("CANCELLED • GST Bill")));
 
     struct Case {
         const char *filter;
@@ -171,14 +175,12 @@ TEST_F(BillHistoryPageTest, CancellingABillWithNothingReceivedSkipsTheSettlement
     const qint64 id = addBill({.number = "GST-00007"});
     openHistory();
     authorizeCancellation();
-    clickCard(0, BillCardDelegate::Action::Cancel);
+    clickCard(0, BillCard::Action::Cancel);
     QTRY_COMPARE(snack(), QStringLiteral("Bill cancelled."));
     EXPECT_EQ(billRow(id).value(QStringLiteral("bill_status")).toString().toUpper(), QStringLiteral("CANCELLED"));
     waitForList();
     EXPECT_EQ(history->cancelledLine(), QStringLiteral("1 cancelled invoice kept in history"));
-    EXPECT_TRUE(
-        BillCardDelegate::actionRect(history->cardRect(0), history->model()->rowAt(0), BillCardDelegate::Action::Cancel)
-            .isEmpty());
+    EXPECT_TRUE(actionRect(0, BillCard::Action::Cancel).isEmpty());
     history->cancelBillFromHistory(history->model()->rowAt(0));
     EXPECT_EQ(snack(), QStringLiteral("This bill is already cancelled."));
 }
@@ -190,13 +192,13 @@ TEST_F(BillHistoryPageTest, ResolvingOverACardsIconsNamesTheirActions)
     addBill({.number = "GST-00003", .status = "CANCELLED", .jobCard = 8});
     openHistory();
     waitForList();
-    using Action = BillCardDelegate::Action;
+    using Action = BillCard::Action;
     const auto at = [&](const char *number) {
         return static_cast<int>(listedNumbers().indexOf(QString::fromUtf8(number)));
     };
     const auto icon = [&](const char *number, Action action) {
         const int row = at(number);
-        return BillCardDelegate::actionRect(history->cardRect(row), history->model()->rowAt(row), action);
+        return actionRect(row, action);
     };
     struct Case {
         const char *where;
@@ -264,7 +266,7 @@ TEST_F(BillHistoryPageTest, AWrongPasswordKeepsTheDeleteDialogOpen)
         });
         press(confirm, QStringLiteral("CONTINUE"));
     });
-    clickCard(0, BillCardDelegate::Action::Delete);
+    clickCard(0, BillCard::Action::Delete);
     QTRY_VERIFY(wrongShown);
     QTest::qWait(50);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills WHERE id = ?"), {id}), 1);
@@ -276,7 +278,7 @@ TEST_F(BillHistoryPageTest, AWrongPasswordKeepsTheDeleteDialogOpen)
         });
         press(confirm, QStringLiteral("CONTINUE"));
     });
-    clickCard(0, BillCardDelegate::Action::Delete);
+    clickCard(0, BillCard::Action::Delete);
     QTRY_COMPARE(snack(), QStringLiteral("Service Invoice deleted."));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills WHERE id = ?"), {id}), 0);
     waitForList();
@@ -287,7 +289,7 @@ TEST_F(BillHistoryPageTest, TappingACardOpensItsDetailsAndTheListReloadsAfter)
 {
     const qint64 id = addBill({.number = "GST-00012", .total = 500.0});
     openHistory();
-    clickCard(0, BillCardDelegate::Action::Open);
+    clickCard(0, BillCard::Action::Open);
     QTRY_COMPARE(stack->top(), static_cast<QWidget *>(details));
     EXPECT_EQ(details->bill().value(QStringLiteral("id")).toLongLong(), id);
     update(*db, QStringLiteral("bills"), map({{"grand_total", 700.0}}), QStringLiteral("id = ?"), {id});

@@ -2,10 +2,11 @@
 
 #include "billing_fixture.h"
 
-#include "pages/billing/bill_card_delegate.h"
+#include "pages/billing/bill_card.h"
 #include "pages/billing/bill_details_page.h"
 #include "pages/billing/bill_history_page.h"
 #include "support/recording_url_launcher.h"
+#include "widgets/card_list.h"
 #include "widgets/paged_table_model.h"
 
 #include <QAbstractButton>
@@ -118,12 +119,16 @@ protected:
             numbers << model->rowAt(row).value(QStringLiteral("bill_number")).toString();
         return numbers;
     }
-    void clickCard(int row, BillCardDelegate::Action action)
+    // Where the card of `row` shows the button of `action` (empty when it shows none).
+    QRect actionRect(int row, BillCard::Action action) const
+    {
+        return history->findChild<CardList *>(QStringLiteral("load-state"))->actionRect(row, static_cast<int>(action));
+    }
+    void clickCard(int row, BillCard::Action action)
     {
         const QRect card = history->cardRect(row);
-        const QRect target = action == BillCardDelegate::Action::Open
-                                 ? QRect(card.center(), QSize(1, 1))
-                                 : BillCardDelegate::actionRect(card, history->model()->rowAt(row), action);
+        const QRect target =
+            action == BillCard::Action::Open ? QRect(card.center(), QSize(1, 1)) : actionRect(row, action);
         ASSERT_FALSE(target.isEmpty());
         QTest::mouseClick(history->list()->viewport(), Qt::LeftButton, {}, target.center());
     }

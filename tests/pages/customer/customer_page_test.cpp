@@ -1,10 +1,11 @@
 #include "customer_pages_fixture.h"
 
 #include "pages/customer/add_customer_page.h"
-#include "pages/customer/customer_card_delegate.h"
+#include "pages/customer/customer_card.h"
 #include "pages/customer/customer_details_dialog.h"
 #include "pages/customer/customer_page.h"
 #include "support/recording_url_launcher.h"
+#include "widgets/card_list.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/paged_table_model.h"
 
@@ -42,12 +43,14 @@ protected:
     QString count() { return textOf(list, "customerCount"); }
     QListView *cards() { return child<QListView>(list, "customerCards"); }
     // Clicks a card's button (or the card itself) as the user does.
-    void clickCard(int row, CustomerCardDelegate::Action action)
+    void clickCard(int row, CustomerCard::Action action)
     {
         QListView *view = cards();
-        const QRect rect = view->visualRect(list->model()->index(row, 0));
-        const QRect target = CustomerCardDelegate::actionRect(rect, action);
+        const QRect target = child<CardList>(list, "load-state")->actionRect(row, static_cast<int>(action));
+        ASSERT_FALSE(target.isEmpty());
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, target.center());
+        // The card hands its click on once the click's event has returned.
+        QApplication::processEvents();
     }
     QStringList reminderLines()
     {
@@ -127,19 +130,19 @@ TEST_F(CustomerPageTest, AnEmptyFileInvitesTheFirstCustomerAndAHiddenListDoesNot
 {
     execute(*db, QStringLiteral("DELETE FROM customers"));
     openList();
-    EXPECT_EQ(textOf(list, "customersEmpty"), QStringLiteral("No Customers Yet"));
-    EXPECT_TRUE(child<QPushButton>(list, "addFirstCustomer")->isVisible());
+    EXPECT_EQ(textOf(list, "load-state-empty"), QStringLiteral("No Customers Yet"));
+    EXPECT_TRUE(child<QPushButton>(list, "load-state-empty-action")->isVisible());
     EXPECT_EQ(count(), QStringLiteral("Customers: 0  •  Due: 0"));
 
     addPlainCustomer(QStringLiteral("Anbu"), QStringLiteral("9000000001"));
     list->loadCustomers();
     waitLoaded();
     typeInto(child<QLineEdit>(list, "customerSearch"), QStringLiteral("zzz"));
-    EXPECT_EQ(textOf(list, "customersEmpty"), QStringLiteral("No Customers Found"));
-    EXPECT_FALSE(child<QPushButton>(list, "addFirstCustomer")->isVisible());
+    EXPECT_EQ(textOf(list, "load-state-empty"), QStringLiteral("No Customers Found"));
+    EXPECT_FALSE(child<QPushButton>(list, "load-state-empty-action")->isVisible());
     typeInto(child<QLineEdit>(list, "customerSearch"), QString());
     QTest::mouseClick(child<QPushButton>(list, "metric-due"), Qt::LeftButton);
-    EXPECT_EQ(textOf(list, "customersEmpty"), QStringLiteral("No Due Pending Customers"));
+    EXPECT_EQ(textOf(list, "load-state-empty"), QStringLiteral("No Due Pending Customers"));
 }
 
 TEST_F(CustomerPageTest, TheAddButtonCoversNoCardWhenTheListIsFull)
@@ -216,7 +219,7 @@ TEST_F(CustomerPageTest, TheWhatsAppButtonSendsTheReminderWithTheDueAge)
 {
     addBill(QStringLiteral("GST-1"), 1250.5, 0, QStringLiteral("2026-09-29"));
     openList();
-    clickCard(0, CustomerCardDelegate::Action::WhatsApp);
+    clickCard(0, CustomerCard::Action::WhatsApp);
     ASSERT_EQ(launcher.opened.size(), 1);
     EXPECT_EQ(launcher.opened.first().scheme(), QStringLiteral("https"));
     EXPECT_EQ(launcher.opened.first().path(), QStringLiteral("/919876543210"));
@@ -232,21 +235,21 @@ TEST_F(CustomerPageTest, TheWhatsAppButtonSendsTheReminderWithTheDueAge)
     waitLoaded();
     QApplication::processEvents();
     EXPECT_EQ(list->model()->rowAt(0).value(QStringLiteral("_due_days")).toInt(), 0);
-    EXPECT_EQ(CustomerCardDelegate::dueBadgeText(list->duePaise(customerId), 0),
-              QStringLiteral("₹1250.50 • Due today"));
-    clickCard(0, CustomerCardDelegate::Action::WhatsApp);
+    EXPECT_EQ(CustomerCard::dueBadgeText(list->duePaise(customerId), 0), QStringLiteral("₹1250.50 • Due today"));
+    EXPECT_TRUE(child<CardList>(list, "load-state")->cardTexts(0).contains(QStringLiteral("₹1250.50 • Due today")));
+    clickCard(0, CustomerCard::Action::WhatsApp);
     ASSERT_EQ(launcher.opened.size(), 2);
     EXPECT_EQ(reminderLines().value(3), QStringLiteral("Your pending payment is ₹1250.50 (due today)."));
 
     // A link that cannot be opened, and a customer without a number.
     launcher.answer = false;
-    clickCard(0, CustomerCardDelegate::Action::WhatsApp);
+    clickCard(0, CustomerCard::Action::WhatsApp);
     EXPECT_EQ(snack(), QStringLiteral("Could not open WhatsApp."));
     execute(*db, QStringLiteral("UPDATE customers SET mobile = '', whatsapp = ' - '"));
     list->loadCustomers();
     waitLoaded();
     QApplication::processEvents();
-    clickCard(0, CustomerCardDelegate::Action::WhatsApp);
+    clickCard(0, CustomerCard::Action::WhatsApp);
     EXPECT_EQ(snack(), QStringLiteral("Customer WhatsApp/mobile number is missing."));
     EXPECT_EQ(launcher.opened.size(), 3);
 }
@@ -270,11 +273,19 @@ TEST_F(CustomerPageTest, APayableOpeningAboveTheDuesOrADueOfOnePaisaShowsNoBadge
     EXPECT_EQ(count(), QStringLiteral("Customers: 2  •  Due: 0"));
     EXPECT_EQ(list->duePaise(customerId), 0);
     EXPECT_EQ(list->duePaise(paisa), 0);
-    // No badge: the WhatsApp spot is just the card, which opens the details.
-    onDialog<CustomerDetailsDialog>([](CustomerDetailsDialog *dialog) {
+    // No badge: no WhatsApp button, and its spot at the card's bottom right
+    // is just the card, which opens the details.
+    auto *cardList = child<CardList>(list, "load-state");
+    EXPECT_TRUE(cardList->actionRect(1, static_cast<int>(CustomerCard::Action::WhatsApp)).isEmpty());
+    EXPECT_FALSE(cardList->cardTexts(1).contains(QStringLiteral("WhatsApp")));
+    bool details = false;
+    onDialog<CustomerDetailsDialog>([&details](CustomerDetailsDialog *dialog) {
+        details = true;
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("detailsClose")), Qt::LeftButton);
     });
-    clickCard(1, CustomerCardDelegate::Action::WhatsApp);
+    const QRect card = cards()->visualRect(list->model()->index(1, 0));
+    QTest::mouseClick(cards()->viewport(), Qt::LeftButton, {}, card.bottomRight() - QPoint(40, 20));
+    QTRY_VERIFY(details);
     EXPECT_TRUE(launcher.opened.isEmpty());
 }
 
@@ -505,9 +516,9 @@ TEST_F(CustomerPageTest, APullOverTheEmptyListReloadsIt)
     for (int width : {1280, 500}) {
         SCOPED_TRACE(width);
         openListAt(width);
-        ASSERT_EQ(textOf(list, "customersEmpty"), QStringLiteral("No Customers Yet"));
+        ASSERT_EQ(textOf(list, "load-state-empty"), QStringLiteral("No Customers Yet"));
         addPlainCustomer(QStringLiteral("First %1").arg(width), QStringLiteral("9400%1").arg(width));
-        turn(child<QLabel>(list, "customersEmpty"), 1);
+        turn(child<QLabel>(list, "load-state-empty"), 1);
         waitLoaded();
         EXPECT_EQ(count(), QStringLiteral("Customers: 1  •  Due: 0"));
         EXPECT_EQ(firstCardName(), QStringLiteral("First %1").arg(width));

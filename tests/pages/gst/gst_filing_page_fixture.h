@@ -54,6 +54,16 @@ protected:
         ASSERT_FALSE(page->isLoading()) << "the page never loaded";
     }
 
+    // Until the workbook or PDF an action makes on the read pool is handed on.
+    static void finishExport(GstFilingPage *page)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (page->isExporting() && clock.elapsed() < 20000)
+            QTest::qWait(5);
+        ASSERT_FALSE(page->isExporting()) << "the file was never made";
+    }
+
     qint64 bill(const char *number, const QVariant &date, const QVariant &gstin = QVariant(),
                 const char *status = "ACTIVE", const char *type = "GST", const char *branch = "North")
     {

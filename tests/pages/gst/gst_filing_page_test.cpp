@@ -514,6 +514,7 @@ TEST_F(GstFilingFilesTest, ExportsWriteTheChosenFileAndACancelWritesNothing)
         delete SnackBar::current(page);
         dialogs.answer.reset();
         QTest::mouseClick(page->findChild<QPushButton *>(QString::fromLatin1(action.button)), Qt::LeftButton);
+        finishExport(page);
         EXPECT_EQ(dialogs.lastSuggested, QString::fromLatin1(action.name));
         ASSERT_EQ(dialogs.lastTypes.size(), 1);
         EXPECT_EQ(dialogs.lastTypes.first().label, QString::fromLatin1(action.type));
@@ -523,6 +524,7 @@ TEST_F(GstFilingFilesTest, ExportsWriteTheChosenFileAndACancelWritesNothing)
 
         dialogs.answer = path;
         QTest::mouseClick(page->findChild<QPushButton *>(QString::fromLatin1(action.button)), Qt::LeftButton);
+        finishExport(page);
         EXPECT_EQ(snack(page), QString::fromLatin1(action.done));
         EXPECT_TRUE(QFile::exists(path));
     }
@@ -545,9 +547,61 @@ TEST_F(GstFilingFilesTest, ExportsWriteTheChosenFileAndACancelWritesNothing)
 
     delete SnackBar::current(page);
     QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("gstPrint")), Qt::LeftButton);
+    finishExport(page);
     ASSERT_EQ(printer.jobs.size(), 1);
     EXPECT_TRUE(printer.jobs.first().pdf.startsWith("%PDF"));
     EXPECT_EQ(SnackBar::current(page), nullptr);
+}
+
+TEST_F(GstFilingFilesTest, AWorkbookOrPdfIsMadeWhileTheWindowWaitsWithTheActionsBusy)
+{
+    const qint64 id = bill("GST-1", t("2026-04-04"), t("33AAAAA0000A1Z5"));
+    line(id, t("8517"), 1250.0, 18, 112.5);
+    GstFilingPage *page = openWithDialogs();
+    auto *actions = page->findChild<QWidget *>(QStringLiteral("gstActions"));
+    ASSERT_NE(actions, nullptr);
+
+    struct Made {
+        const char *button;
+        const char *file;
+    };
+    for (const Made &made : {Made{"gstExcel", "busy.xlsx"}, Made{"gstSavePdf", "busy.pdf"}, Made{"gstPrint", ""}}) {
+        SCOPED_TRACE(made.button);
+        const QString path = QDir(testHome()).filePath(QString::fromLatin1(made.file));
+        dialogs.answer = path;
+        dialogs.lastSuggested.clear();
+        const qsizetype jobs = printer.jobs.size();
+        delete SnackBar::current(page);
+        auto *button = page->findChild<QPushButton *>(QString::fromLatin1(made.button));
+        QTest::mouseClick(button, Qt::LeftButton);
+        // The click returns at once: the file is still being made, the
+        // actions wait and the page shows it is busy.
+        EXPECT_TRUE(page->isExporting());
+        EXPECT_FALSE(actions->isEnabled());
+        EXPECT_EQ(page->cursor().shape(), Qt::BusyCursor);
+        EXPECT_TRUE(dialogs.lastSuggested.isEmpty());
+        EXPECT_EQ(printer.jobs.size(), jobs);
+        // A second click while it is made asks for nothing more.
+        QTest::mouseClick(button, Qt::LeftButton);
+
+        finishExport(page);
+        EXPECT_TRUE(actions->isEnabled());
+        EXPECT_NE(page->cursor().shape(), Qt::BusyCursor);
+        if (QByteArray(made.button) == "gstPrint") {
+            ASSERT_EQ(printer.jobs.size(), jobs + 1);
+            EXPECT_TRUE(printer.jobs.last().pdf.startsWith("%PDF"));
+        } else {
+            QFile written(path);
+            ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(written.readAll().startsWith(QByteArray(made.button) == "gstExcel" ? "PK" : "%PDF"));
+        }
+    }
+
+    // The sales CSV is small text: it is written before the click returns.
+    dialogs.answer = QDir(testHome()).filePath(QStringLiteral("busy.csv"));
+    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("gstCsv")), Qt::LeftButton);
+    EXPECT_FALSE(page->isExporting());
+    EXPECT_EQ(snack(page), QStringLiteral("GST Sales CSV exported."));
 }
 
 TEST_F(GstFilingFilesTest, TheCompactExportMenuOffersTheFourActionsAfterASuccessfulLoad)
@@ -565,6 +619,7 @@ TEST_F(GstFilingFilesTest, TheCompactExportMenuOffersTheFourActionsAfterASuccess
     EXPECT_EQ(entries, (QStringList{QStringLiteral("Print"), QStringLiteral("PDF"), QStringLiteral("Excel"),
                                     QStringLiteral("CSV")}));
     menuButton->menu()->actions().at(0)->trigger();
+    finishExport(page);
     EXPECT_EQ(printer.jobs.size(), 1);
 
     page->load();

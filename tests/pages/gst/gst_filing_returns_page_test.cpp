@@ -174,6 +174,7 @@ TEST_F(GstFilingReturnsTest, TheFilesListTheCreditNotes)
 
     dialogs.answer = QDir(testHome()).filePath(QStringLiteral("papers.xlsx"));
     QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("gstExcel")), Qt::LeftButton);
+    finishExport(page);
     QFile workbook(*dialogs.answer);
     ASSERT_TRUE(workbook.open(QIODevice::ReadOnly));
     XlsxWorkbookReader reader(workbook.readAll());
@@ -188,6 +189,7 @@ TEST_F(GstFilingReturnsTest, TheFilesListTheCreditNotes)
         GTEST_SKIP() << "poppler-utils is not installed";
     dialogs.answer = QDir(testHome()).filePath(QStringLiteral("papers.pdf"));
     QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("gstSavePdf")), Qt::LeftButton);
+    finishExport(page);
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {*dialogs.answer, QStringLiteral("-")});
     ASSERT_TRUE(text.waitForFinished(20000));

@@ -2,12 +2,13 @@
 #include "pages/inventory/inventory_kpi_card.h"
 #include "pages/inventory/inventory_page.h"
 #include "pages/inventory/inventory_stock_report_page.h"
-#include "pages/inventory/product_card_delegate.h"
+#include "pages/inventory/product_card.h"
 #include "pages/inventory/stock_adjustment_dialog.h"
 #include "support/modal_dialog_driver.h"
 #include "support/scripted_sync_controller.h"
 #include "support/session_fixture.h"
 #include "support/test_writes.h"
+#include "widgets/card_list.h"
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
@@ -217,8 +218,9 @@ TEST_F(InventoryDashboardPageTest, TheTilesFollowAStockAdjustmentMadeInTheDetail
         QTest::keyClicks(quantity, QStringLiteral("-1"));
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("saveAdjustment")), Qt::LeftButton);
     });
-    QTest::mouseClick(list->findChild<QListView *>(QStringLiteral("productList"))->viewport(), Qt::LeftButton, {},
-                      ProductCardDelegate::adjustRect(list->cardRect(0)).center());
+    QTest::mouseClick(
+        list->findChild<QListView *>(QStringLiteral("productList"))->viewport(), Qt::LeftButton, {},
+        list->findChild<CardList *>()->actionRect(0, static_cast<int>(ProductCard::Action::Adjust)).center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return sync.ticks > ticks; }, 2000)) << "the adjustment asked for no sync";
 
     // The cycle the adjustment asked for announces its end: the tiles read

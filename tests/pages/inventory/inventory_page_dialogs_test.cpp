@@ -100,7 +100,7 @@ TEST_F(InventoryPageDialogsTest, SavingTheAdjustmentAtOnceAddsOne)
         EXPECT_EQ(dialog->newStockLine(), QStringLiteral("New Stock: 4"));
         QTest::mouseClick(child<QPushButton>(dialog, "saveAdjustment"), Qt::LeftButton);
     });
-    clickCard(QStringLiteral("Cable"), ProductCardDelegate::Action::Adjust);
+    clickCard(QStringLiteral("Cable"), ProductCard::Action::Adjust);
     QTRY_COMPARE(snackText(page.get()), QStringLiteral("Stock adjusted successfully"));
     EXPECT_EQ(stored(id).stock, 4);
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT notes FROM stock_history")),
@@ -150,7 +150,7 @@ TEST_F(InventoryPageDialogsTest, TheAdjustmentShowsTheNewStockAndBlocksWhatCanno
         EXPECT_TRUE(dialog->isVisible());
         QTest::mouseClick(child<QPushButton>(dialog, "cancelAdjustment"), Qt::LeftButton);
     });
-    clickCard(QStringLiteral("Cable"), ProductCardDelegate::Action::Adjust);
+    clickCard(QStringLiteral("Cable"), ProductCard::Action::Adjust);
     QTRY_VERIFY(!refusal.isEmpty());
     EXPECT_EQ(refusal,
               QStringLiteral("Error adjusting stock: Exception: Stock cannot become negative. Current stock: 1, "
@@ -169,7 +169,7 @@ TEST_F(InventoryPageDialogsTest, AnAliasListedBeforeItsMergeAdjustsItsOwner)
         typeInto(child<QLineEdit>(dialog, "adjustQuantity"), QStringLiteral("+5"));
         QTest::mouseClick(child<QPushButton>(dialog, "saveAdjustment"), Qt::LeftButton);
     });
-    clickCard(QStringLiteral("Old cable"), ProductCardDelegate::Action::Adjust);
+    clickCard(QStringLiteral("Old cable"), ProductCard::Action::Adjust);
     QTRY_COMPARE(snackText(page.get()), QStringLiteral("Stock adjusted successfully"));
     EXPECT_EQ(stored(owner).stock, 7);
     EXPECT_EQ(stored(alias).stock, 0);

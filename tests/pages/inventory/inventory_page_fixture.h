@@ -2,10 +2,11 @@
 
 #include "models/products/product.h"
 #include "pages/inventory/inventory_page.h"
-#include "pages/inventory/product_card_delegate.h"
+#include "pages/inventory/product_card.h"
 #include "support/modal_dialog_driver.h"
 #include "support/session_fixture.h"
 #include "support/test_writes.h"
+#include "widgets/card_list.h"
 #include "widgets/paged_table_model.h"
 #include "widgets/snack_bar.h"
 
@@ -76,15 +77,16 @@ protected:
     int rowOf(const QString &name) const { return static_cast<int>(listedNames().indexOf(name)); }
 
     // A click on a card as the user gives it: on "Adjust" or anywhere else.
-    void clickCard(const QString &name, ProductCardDelegate::Action action = ProductCardDelegate::Action::Details)
+    void clickCard(const QString &name, ProductCard::Action action = ProductCard::Action::Details)
     {
         const int row = rowOf(name);
         ASSERT_GE(row, 0) << name.toStdString();
         auto *list = page->findChild<QListView *>(QStringLiteral("productList"));
         ASSERT_NE(list, nullptr);
         const QRect card = page->cardRect(row);
-        const QPoint at = action == ProductCardDelegate::Action::Adjust ? ProductCardDelegate::adjustRect(card).center()
-                                                                        : card.topLeft() + QPoint(60, 20);
+        const QPoint at = action == ProductCard::Action::Adjust
+                              ? page->findChild<CardList *>()->actionRect(row, static_cast<int>(action)).center()
+                              : card.topLeft() + QPoint(60, 20);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
     }
 

@@ -15,10 +15,7 @@ namespace {
 
 class InventoryPageListTest : public InventoryPageFixture {
 protected:
-    QString markOf(const QString &name) const
-    {
-        return ProductCardDelegate::stockMark(page->model()->rowAt(rowOf(name)));
-    }
+    QString markOf(const QString &name) const { return ProductCard::stockMark(page->model()->rowAt(rowOf(name))); }
 };
 
 TEST_F(InventoryPageListTest, OpeningFiltersFollowTheStockRules)
@@ -84,13 +81,16 @@ TEST_F(InventoryPageListTest, SearchNarrowsAsTheUserTypesAndTheEmptyStateShows)
     QTest::keyClicks(search, QStringLiteral("abc"));
     EXPECT_EQ(listedNames(), QStringList{QStringLiteral("Router")});
     EXPECT_EQ(page->countLine(), QStringLiteral("Products: 1"));
-    EXPECT_EQ(ProductCardDelegate::lines(page->model()->rowAt(0)).value(1), QStringLiteral(" • SKU: XYZABC9"));
+    EXPECT_EQ(ProductCard::lines(page->model()->rowAt(0)).value(1), QStringLiteral(" • SKU: XYZABC9"));
     typeInto(search, QStringLiteral("   "));
     EXPECT_EQ(listedNames().size(), 2);
     typeInto(search, QStringLiteral("no such thing"));
     EXPECT_TRUE(page->isEmptyShown());
     EXPECT_EQ(page->countLine(), QStringLiteral("Products: 0"));
-    EXPECT_NE(child<QPushButton>(page.get(), "addFirstSpare"), nullptr);
+    auto *addFirst = child<QPushButton>(page.get(), "load-state-empty-action");
+    ASSERT_NE(addFirst, nullptr);
+    EXPECT_TRUE(addFirst->isVisible());
+    EXPECT_EQ(addFirst->text(), QStringLiteral("Add First Spare"));
 }
 
 TEST_F(InventoryPageListTest, DetailsShowTheListedProductAndOfferLinkBarcodeWithoutOne)

@@ -2,6 +2,7 @@
 
 #include "database/live_file_check.h"
 #include "database/live_file_stamp.h"
+#include "models/users/password_hasher.h"
 #include "pages/dashboard/dashboard_page.h"
 #include "support/test_writes.h"
 #include "widgets/material_icons.h"
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QToolButton>
 
 namespace erp::test {
@@ -231,6 +233,77 @@ TEST_F(SignInTest, APasswordResetBySomeoneElseIsReplacedRightAfterSignIn)
     EXPECT_EQ(asked, QList<bool>{true});
     EXPECT_FALSE(session->mustChangePassword());
     EXPECT_TRUE(session->verifyPassword(QStringLiteral("my-own")));
+}
+
+TEST_F(SignInTest, ThePasswordHashRunsOffTheWindowThreadWithTheButtonBusy)
+{
+    const qint64 admin = prepareAdmin(QStringLiteral("owner-pass"));
+    saveProfile();
+    // A hash slow enough to watch the window while it runs.
+    qputenv("BRIVANE_PASSWORD_PBKDF2_ITERATIONS", "300000");
+    const QString salt = PasswordHasher::generateSalt();
+    const QString slowHash = PasswordHasher::hash(QStringLiteral("owner-pass"), salt);
+    qputenv("BRIVANE_PASSWORD_PBKDF2_ITERATIONS", "1000");
+    erp::test::execute(db(), QStringLiteral("UPDATE app_users SET password_hash = ?, password_salt = ? WHERE id = ?"),
+                       {slowHash, salt, admin});
+
+    struct Case {
+        const char *name;
+        QString password;
+        QString landing;
+        QString snack;
+        QString note;
+    };
+    const Case cases[] = {
+        {"wrong password", QStringLiteral("wrong-pass"), QStringLiteral("loginPage"),
+         QStringLiteral("Invalid Username / Password or inactive user"), QStringLiteral("Invalid password")},
+        {"right password", QStringLiteral("owner-pass"), QStringLiteral("dashboardStub"), QString(),
+         QStringLiteral("Login successful")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoginPage *page = openLoginPage();
+        auto *button = child<QPushButton>(page, QStringLiteral("loginButton"));
+        auto *passwordField = child<QLineEdit>(page, QStringLiteral("passwordField"));
+        const qsizetype before = history().size();
+        type(page, QStringLiteral("usernameField"), QStringLiteral("admin"));
+        type(page, QStringLiteral("passwordField"), c.password);
+        QTest::keyClick(passwordField, Qt::Key_Return);
+
+        // The click returns at once: the hash runs, the button says so.
+        EXPECT_TRUE(page->isCheckingPassword());
+        EXPECT_FALSE(session->isSignedIn());
+        EXPECT_EQ(topName(), QStringLiteral("loginPage"));
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_EQ(button->text(), QStringLiteral("LOGGING IN..."));
+        // A second Enter and a click on the busy button sign nobody in twice.
+        QTest::keyClick(passwordField, Qt::Key_Return);
+        QTest::mouseClick(button, Qt::LeftButton);
+
+        // The window's thread keeps working while the hash runs.
+        int ticksWhileChecking = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, page, [&] { ticksWhileChecking += page->isCheckingPassword(); });
+        ticker.start(5);
+        QElapsedTimer clock;
+        clock.start();
+        while (page->isCheckingPassword() && clock.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ticker.stop();
+        EXPECT_GE(ticksWhileChecking, 2);
+        settle();
+
+        EXPECT_EQ(topName(), c.landing);
+        EXPECT_EQ(session->isSignedIn(), c.snack.isEmpty());
+        if (!c.snack.isEmpty()) {
+            EXPECT_EQ(snack(), c.snack);
+            EXPECT_TRUE(button->isEnabled());
+            EXPECT_EQ(button->text(), QStringLiteral("LOGIN"));
+        }
+        const Rows rows = history();
+        ASSERT_EQ(rows.size(), before + 1);
+        EXPECT_EQ(rows.last().value(QStringLiteral("notes")).toString(), c.note);
+    }
 }
 
 TEST_F(SignInTest, RefusedSignInsShowWhyRecordTheAttemptAndKeepTheForm)

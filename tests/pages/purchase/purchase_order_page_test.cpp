@@ -1,8 +1,9 @@
 #include "purchase_page_fixture.h"
 
-#include "pages/purchase/purchase_order_card_delegate.h"
+#include "pages/purchase/purchase_order_card.h"
 #include "pages/purchase/purchase_order_details_dialog.h"
 #include "pages/purchase/purchase_order_page.h"
+#include "widgets/card_list.h"
 
 #include <QListView>
 #include <QMessageBox>
@@ -56,12 +57,11 @@ protected:
         return numbers;
     }
     QListView *list() const { return child<QListView>(orders, "purchaseOrderList"); }
-    QRect actionAt(int row, PurchaseOrderCardDelegate::Action action) const
+    QRect actionAt(int row, PurchaseOrderCard::Action action) const
     {
-        const QRect cell = list()->visualRect(list()->model()->index(row, 0));
-        return PurchaseOrderCardDelegate::actionRect(cell, orders->orderAt(row), action);
+        return child<CardList>(orders, "load-state")->actionRect(row, static_cast<int>(action));
     }
-    void click(int row, PurchaseOrderCardDelegate::Action action)
+    void click(int row, PurchaseOrderCard::Action action)
     {
         const QRect target = actionAt(row, action);
         ASSERT_FALSE(target.isEmpty());
@@ -91,8 +91,8 @@ TEST_F(PurchaseOrderPageTest, SearchAndStatusChipsNarrowTheList)
     // A trailing space does not match the supplier name that ends the text.
     QTest::keyClick(search, Qt::Key_Space);
     EXPECT_TRUE(listed().isEmpty());
-    EXPECT_TRUE(child<QLabel>(orders, "emptyText")->isVisible());
-    EXPECT_EQ(child<QLabel>(orders, "emptyText")->text(), QStringLiteral("No purchase orders"));
+    EXPECT_TRUE(child<QLabel>(orders, "load-state-empty")->isVisible());
+    EXPECT_EQ(child<QLabel>(orders, "load-state-empty")->text(), QStringLiteral("No purchase orders"));
     typeInto(search, QStringLiteral("po-0000"));
     QTest::mouseClick(child<QPushButton>(orders, "status-RECEIVED"), Qt::LeftButton);
     EXPECT_EQ(listed(), QStringList{QStringLiteral("PO-00002")});
@@ -109,9 +109,10 @@ TEST_F(PurchaseOrderPageTest, CardsAndDetailsShowAmountsAsStored)
     addOrder(QStringLiteral("PO-00001"), QStringLiteral("OPEN"));
     openOrders();
     const QVariantMap order = orders->orderAt(0);
-    EXPECT_EQ(PurchaseOrderCardDelegate::amount(order), QStringLiteral("₹1062.00"));
-    EXPECT_EQ(PurchaseOrderCardDelegate::title(order), QStringLiteral("PO-00001 • Metro Traders"));
-    EXPECT_EQ(PurchaseOrderCardDelegate::subtitle(order), QStringLiteral("09-03-2026 • OPEN"));
+    EXPECT_EQ(child<CardList>(orders, "load-state")->cardTexts(0),
+              (QStringList{QStringLiteral("PO-00001 • Metro Traders"), QStringLiteral("₹1062.00"),
+                           QStringLiteral("09-03-2026 • OPEN"), QStringLiteral("Print / PDF"), QStringLiteral("Edit"),
+                           QStringLiteral("Create Purchase Bill"), QStringLiteral("Cancel Order")}));
     bool seen = false;
     onDialog<PurchaseOrderDetailsDialog>([&seen](PurchaseOrderDetailsDialog *dialog) {
         EXPECT_EQ(child<QLabel>(dialog, "detailsTitle")->text(), QStringLiteral("PO-00001"));
@@ -124,7 +125,7 @@ TEST_F(PurchaseOrderPageTest, CardsAndDetailsShowAmountsAsStored)
         seen = true;
         QTest::mouseClick(child<QPushButton>(dialog, "closeDetails"), Qt::LeftButton);
     });
-    click(0, PurchaseOrderCardDelegate::Action::Details);
+    click(0, PurchaseOrderCard::Action::Details);
     QTRY_VERIFY(seen);
 }
 
@@ -135,7 +136,7 @@ TEST_F(PurchaseOrderPageTest, OnlyAnOpenOrderOffersChangeBillAndCancel)
     addOrder(QStringLiteral("PO-00003"), QStringLiteral("CANCELLED"), 1.0, QStringLiteral("2026-03-08"));
     addOrder(QStringLiteral("PO-00004"), QStringLiteral("open"), 1.0, QStringLiteral("2026-03-07"));
     openOrders();
-    using Action = PurchaseOrderCardDelegate::Action;
+    using Action = PurchaseOrderCard::Action;
     for (int row = 0; row < 4; ++row) {
         const bool open = row == 0;
         EXPECT_FALSE(actionAt(row, Action::Print).isEmpty()) << row;
@@ -163,7 +164,7 @@ TEST_F(PurchaseOrderPageTest, CancellingAnOrderBilledElsewhereChangesNothing)
             if (button->text() == QLatin1String("Cancel Order"))
                 QTest::mouseClick(button, Qt::LeftButton);
     });
-    click(0, PurchaseOrderCardDelegate::Action::Cancel);
+    click(0, PurchaseOrderCard::Action::Cancel);
     QTRY_COMPARE(snack(), QStringLiteral("A Purchase Bill already exists for this order."));
     EXPECT_EQ(asked, QStringLiteral("Cancel Purchase Order?|Cancel PO-00001?"));
     EXPECT_EQ(orderStatus(billed), QStringLiteral("OPEN"));
@@ -174,7 +175,7 @@ TEST_F(PurchaseOrderPageTest, CancellingAnOrderBilledElsewhereChangesNothing)
             if (button->text() == QLatin1String("Keep Order"))
                 QTest::mouseClick(button, Qt::LeftButton);
     });
-    click(1, PurchaseOrderCardDelegate::Action::Cancel);
+    click(1, PurchaseOrderCard::Action::Cancel);
     QTest::qWait(100);
     EXPECT_EQ(orderStatus(open), QStringLiteral("OPEN"));
     onDialog<QMessageBox>([](QMessageBox *box) {
@@ -182,7 +183,7 @@ TEST_F(PurchaseOrderPageTest, CancellingAnOrderBilledElsewhereChangesNothing)
             if (button->text() == QLatin1String("Cancel Order"))
                 QTest::mouseClick(button, Qt::LeftButton);
     });
-    click(1, PurchaseOrderCardDelegate::Action::Cancel);
+    click(1, PurchaseOrderCard::Action::Cancel);
     QTRY_COMPARE(orderStatus(open), QStringLiteral("CANCELLED"));
     QTRY_COMPARE(orders->orderAt(1).value(QStringLiteral("order_status")).toString(), QStringLiteral("CANCELLED"));
 }
@@ -192,7 +193,7 @@ TEST_F(PurchaseOrderPageTest, CreatePurchaseBillReceivesTheOrderWhenSaved)
     addProduct(QStringLiteral("Dome Camera"), 0, 500, 18);
     const qint64 id = addOrder(QStringLiteral("PO-00001"), QStringLiteral("OPEN"));
     openOrders();
-    click(0, PurchaseOrderCardDelegate::Action::Bill);
+    click(0, PurchaseOrderCard::Action::Bill);
     QTRY_VERIFY(qobject_cast<PurchaseBillPage *>(stack->top()) != nullptr);
     editor = qobject_cast<PurchaseBillPage *>(stack->top());
     EXPECT_EQ(editor->title(), QStringLiteral("New Purchase Bill"));
@@ -207,7 +208,7 @@ TEST_F(PurchaseOrderPageTest, PrintHandsTheOrderToThePrintDialog)
 {
     addOrder(QStringLiteral("PO-00007"), QStringLiteral("RECEIVED"));
     openOrders();
-    click(0, PurchaseOrderCardDelegate::Action::Print);
+    click(0, PurchaseOrderCard::Action::Print);
     QTRY_COMPARE(printer.jobs.size(), 1);
     EXPECT_EQ(printer.jobs.first().name, QStringLiteral("PO-00007.pdf"));
     EXPECT_TRUE(printer.jobs.first().pdf.startsWith("%PDF"));

@@ -381,7 +381,7 @@ TEST_F(ServerCrmLeadDetailPageTest, AFailedLoadShowsItsTextWithoutALeadAndKeepsA
 {
     server->answerOnce("GET", FakeServerCrmDetail::leadPath(7), FakeAnswer::detail(404, "CRM lead not found"));
     ServerCrmLeadDetailPage *page = openDetail(7);
-    auto *message = child<QLabel>(page, "crm-lead-message");
+    auto *message = child<QLabel>(page, "load-state-error");
     EXPECT_TRUE(message->isVisible());
     EXPECT_EQ(message->text(), QStringLiteral("CRM lead not found"));
     EXPECT_EQ(child<QLabel>(page, "pageTitle")->text(), QStringLiteral("Server CRM Lead"));

@@ -19,7 +19,7 @@ TEST_F(ServerJobCardDetailPageTest, ShowsTheCardAsTheServerHoldsIt)
     EXPECT_EQ(child<QLabel>(page, "pageTitle")->text(), QStringLiteral("JC-0042"));
     EXPECT_EQ(label("job-card-customer-name"), QStringLiteral("Ravi Stores"));
     // The form starts right under the title, the waiting indicator gone.
-    EXPECT_FALSE(child<QWidget>(page, "job-card-progress")->isVisible());
+    EXPECT_FALSE(child<QWidget>(page, "load-state-loading")->isVisible());
     EXPECT_LT(child<QWidget>(page, "job-card-customer")->mapTo(page, QPoint()).y(), 120);
     EXPECT_EQ(label("job-card-customer-line"), QStringLiteral("9876543210 • CCTV"));
     EXPECT_EQ(label("job-card-product-line"), QStringLiteral("4 camera kit"));
@@ -323,11 +323,11 @@ TEST_F(ServerJobCardDetailPageTest, WhileTheFirstLoadRunsOnlyTheIndicatorShows)
     page = new ServerJobCardDetailPage(*config, session, id, OstrelApiClient(), clock());
     show(page);
     ASSERT_TRUE(page->isLoading());
-    EXPECT_TRUE(child<QWidget>(page, "job-card-progress")->isVisible());
+    EXPECT_TRUE(child<QWidget>(page, "load-state-loading")->isVisible());
     EXPECT_FALSE(child<QWidget>(page, "job-card-scroll")->isVisible());
     EXPECT_FALSE(child<QWidget>(page, "job-card-refresh")->isEnabled());
     waitIdle();
-    EXPECT_FALSE(child<QWidget>(page, "job-card-progress")->isVisible());
+    EXPECT_FALSE(child<QWidget>(page, "load-state-loading")->isVisible());
     EXPECT_EQ(page->errorText(), QStringLiteral("Server data could not be loaded. Check the tunnel and retry."));
     EXPECT_TRUE(child<QLabel>(page, "job-card-error")->isVisible());
     EXPECT_TRUE(child<QWidget>(page, "job-card-refresh")->isEnabled());

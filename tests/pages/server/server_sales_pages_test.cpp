@@ -249,7 +249,7 @@ TEST_F(ServerSalesPagesTest, AnInvoiceShowsItsTotalsLinesAndPayments)
     EXPECT_EQ(entries(details, QStringLiteral("sale-payment")),
               (QList<QStringList>{
                   {QStringLiteral("REC-9"), QStringLiteral("15-06-2026  •  UPI"), QStringLiteral("₹500.00")}}));
-    EXPECT_FALSE(child<QProgressBar>(details, "sale-progress")->isVisible());
+    EXPECT_FALSE(child<QProgressBar>(details, "load-state-loading")->isVisible());
     EXPECT_EQ(server->requestsTo(QStringLiteral("api/v1/sales/1")).size(), 1) << "loaded once";
 
     // Without payment records there is no Payments heading; lines that are
@@ -303,9 +303,9 @@ TEST_F(ServerSalesPagesTest, FailuresShowTheirTextOnTheListAndTheInvoice)
         server->answerOnce("GET", QStringLiteral("api/v1/sales/1"), c.answer);
         ServerSaleDetailsPage *details = openInvoice(page, 0);
         ASSERT_NE(details, nullptr);
-        EXPECT_EQ(child<QLabel>(details, "sale-error")->text(), c.invoiceText);
-        EXPECT_TRUE(child<QLabel>(details, "sale-error")->isVisible());
-        EXPECT_FALSE(child<QProgressBar>(details, "sale-progress")->isVisible());
+        EXPECT_EQ(child<QLabel>(details, "load-state-error")->text(), c.invoiceText);
+        EXPECT_TRUE(child<QLabel>(details, "load-state-error")->isVisible());
+        EXPECT_FALSE(child<QProgressBar>(details, "load-state-loading")->isVisible());
         stack->replaceAll(new QWidget);
     }
 }
@@ -326,11 +326,16 @@ TEST_F(ServerSalesPagesTest, AnUnreadableOrMissingAnswerEndsTheProgressCircleWit
         server->answerOnce("GET", QStringLiteral("api/v1/sales/1"), c.answer);
         ServerSaleDetailsPage *details = openInvoice(page, 0);
         ASSERT_NE(details, nullptr);
-        EXPECT_EQ(child<QLabel>(details, "sale-error")->text(),
+        EXPECT_EQ(child<QLabel>(details, "load-state-error")->text(),
                   QStringLiteral("Server data could not be loaded. Check the tunnel and retry."));
-        EXPECT_TRUE(child<QLabel>(details, "sale-error")->isVisible());
-        EXPECT_FALSE(child<QProgressBar>(details, "sale-progress")->isVisible());
+        EXPECT_TRUE(child<QLabel>(details, "load-state-error")->isVisible());
+        EXPECT_FALSE(child<QProgressBar>(details, "load-state-loading")->isVisible());
         EXPECT_FALSE(details->isLoaded());
+        // TRY AGAIN asks once more; the server answers this time.
+        QTest::mouseClick(child<QPushButton>(details, "load-state-retry"), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([details] { return details->isLoaded(); }, 5000)) << "the retry never loaded";
+        EXPECT_TRUE(child<QWidget>(details, "sale-scroll")->isVisible());
+        EXPECT_FALSE(child<QLabel>(details, "load-state-error")->isVisible());
         stack->back();
     }
 }
@@ -340,7 +345,7 @@ TEST_F(ServerSalesPagesTest, AnUnreadableIdIsRefusedWithoutAskingTheServer)
     const qsizetype before = server->requests().size();
     auto *details = show(new ServerSaleDetailsPage(*config, session, 0, OstrelApiClient()));
     waitLoaded(details);
-    EXPECT_EQ(child<QLabel>(details, "sale-error")->text(), QStringLiteral("Invalid server invoice ID."));
+    EXPECT_EQ(child<QLabel>(details, "load-state-error")->text(), QStringLiteral("Invalid server invoice ID."));
     EXPECT_EQ(server->requests().size(), before);
 }
 

@@ -3,7 +3,7 @@
 #include "pages/quotation/quotation_page.h"
 #include "pages/quotation/quotation_preview_page.h"
 #include "pages/services/job_card_page_fixture.h"
-#include "pages/services/service_job_card_card_delegate.h"
+#include "pages/services/service_job_card_card.h"
 #include "pages/services/service_job_card_customer_note_dialog.h"
 #include "pages/services/service_job_card_invoice_actions.h"
 #include "pages/services/service_job_card_note_history_dialog.h"
@@ -15,6 +15,7 @@
 #include "utils/erp_error.h"
 #include "utils/row_value.h"
 #include "widgets/cancelled_payment_settlement_dialog.h"
+#include "widgets/card_list.h"
 #include "widgets/entry/customer_entry_fields.h"
 #include "widgets/password_prompt_dialog.h"
 
@@ -332,17 +333,12 @@ TEST_F(JobCardSheetActionsTest, TheInvoiceBadgeOpensItsBillEvenWhenCancelled)
     ASSERT_EQ(page->listModel()->rowCount(), 1);
     const QModelIndex index = page->listModel()->index(0, 0);
     const QRect rect = list->visualRect(index);
-    const QVariantMap row = index.data(PagedTableModel::RowRole).toMap();
-    QPoint onBadge;
-    for (int y = rect.top(); y < rect.bottom() && onBadge.isNull(); y += 2) {
-        for (int x = rect.left(); x < rect.right(); x += 4) {
-            if (!ServiceJobCardCardDelegate::invoiceBadgeAt(rect, list->font(), row, {x, y}).isEmpty()) {
-                onBadge = {x + 2, y + 2};
-                break;
-            }
-        }
-    }
-    ASSERT_FALSE(onBadge.isNull());
+    // The card shows its invoice number as a badge.
+    auto *cards = page->findChild<CardList *>();
+    EXPECT_TRUE(cards->cardTexts(0).contains(QStringLiteral("GST-00077")));
+    const QRect badge = cards->actionRect(0, static_cast<int>(ServiceJobCardCard::Action::Invoice));
+    ASSERT_TRUE(rect.contains(badge));
+    const QPoint onBadge = badge.center();
 
     // Elsewhere on the card the sheet opens.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.topLeft() + QPoint(20, 20));

@@ -1,8 +1,9 @@
 #include "main/navigation_registry.h"
 #include "pages/services/job_card_page_fixture.h"
-#include "pages/services/service_job_card_card_delegate.h"
+#include "pages/services/service_job_card_card.h"
 #include "pages/services/service_job_card_page.h"
 #include "pages/services/service_job_card_stage_card.h"
+#include "widgets/card_list.h"
 #include "widgets/live_data_refresh_state.h"
 
 #include <QAbstractItemModelTester>
@@ -26,7 +27,21 @@ protected:
         }
         return nullptr;
     }
-    QString bodyShown() const { return page->findChild<QStackedWidget *>()->currentWidget()->objectName(); }
+    // The list, its empty text or its loading, as the list's state shows.
+    QString bodyShown() const
+    {
+        switch (page->findChild<CardList *>()->state()) {
+        case LoadState::State::Content:
+            return QStringLiteral("jobCardList");
+        case LoadState::State::Empty:
+            return QStringLiteral("emptyList");
+        case LoadState::State::Loading:
+            return QStringLiteral("loading");
+        case LoadState::State::Error:
+            break;
+        }
+        return QStringLiteral("error");
+    }
     QPushButton *chip(const QString &name, const QString &text) const
     {
         for (QPushButton *candidate : page->findChildren<QPushButton *>(name)) {
@@ -82,8 +97,14 @@ TEST_F(JobCardWorkspaceTest, DefaultsListWorkStillOpenAndFoldOlderStatuses)
     EXPECT_EQ(stageCard(QStringLiteral("Ready"))->countText(), QStringLiteral("2"));
     EXPECT_EQ(stageCard(QStringLiteral("Delivery / Done"))->countText(), QStringLiteral("1"));
     EXPECT_EQ(
-        ServiceJobCardCardDelegate::badgeTexts(cardRow(checking)),
+        ServiceJobCardCard::badgeTexts(cardRow(checking)),
         QStringList({QStringLiteral("Service / Repair"), QStringLiteral("CCTV"), QStringLiteral("Work in Process")}));
+    // The card shows them under its number and customer.
+    const QStringList card = page->findChild<CardList *>()->cardTexts(0);
+    const qsizetype type = card.indexOf(QStringLiteral("Service / Repair"));
+    ASSERT_GE(type, 2) << card.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(card.mid(type, 3), QStringList({QStringLiteral("Service / Repair"), QStringLiteral("CCTV"),
+                                              QStringLiteral("Work in Process")}));
 
     // The stage card selects its stage.
     QTest::mouseClick(stageCard(QStringLiteral("Work in Process")), Qt::LeftButton);
@@ -139,7 +160,8 @@ TEST_F(JobCardWorkspaceTest, AnEmptyListStillShowsTheFigures)
     QTest::mouseClick(chip(QStringLiteral("workflowChip"), QStringLiteral("Cancelled")), Qt::LeftButton);
     EXPECT_EQ(page->workflowFilter(), QStringLiteral("Cancelled"));
     EXPECT_EQ(bodyShown(), QStringLiteral("emptyList"));
-    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("emptyList"))->text(), QStringLiteral("No Job Cards Found"));
+    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("load-state-empty"))->text(),
+              QStringLiteral("No Job Cards Found"));
     EXPECT_EQ(stageCard(QStringLiteral("Work in Process"))->countText(), QStringLiteral("1"));
     EXPECT_EQ(stageCard(QStringLiteral("Ready"))->countText(), QStringLiteral("1"));
 

@@ -7,6 +7,7 @@
 #include "pages/settings/company_form_field.h"
 #include "pages/settings/company_setup_page.h"
 #include "support/button_look.h"
+#include "support/find_child.h"
 #include "support/test_session.h"
 #include "support/test_writes.h"
 #include "widgets/page_stack.h"
@@ -248,11 +249,12 @@ TEST_F(CompanySetupPageTest, FailedLoadShowsTheErrorWithARetry)
     CompanySetupPage *page = open(true);
     EXPECT_FALSE(page->isLoading());
     EXPECT_TRUE(page->loadError().startsWith(QStringLiteral("Could not load company details: ")));
-    QLabel *error = page->findChild<QLabel *>(QStringLiteral("loadError"));
+    auto *error = test::child<QLabel>(page, "load-state-error");
     EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(error->text(), page->loadError());
     EXPECT_FALSE(page->saveButton()->isVisible());
-    QPushButton *retry = button(page, QStringLiteral("TRY AGAIN"));
-    ASSERT_NE(retry, nullptr);
+    auto *retry = test::child<QPushButton>(page, "load-state-retry");
+    EXPECT_EQ(retry->text(), QStringLiteral("TRY AGAIN"));
     EXPECT_TRUE(retry->isVisible());
 
     // The file is whole again (the table as the schema makes it; stores never create one).

@@ -1,9 +1,9 @@
 #include "supplier_screen_fixture.h"
 
-#include "pages/supplier/supplier_ledger_card_delegate.h"
 #include "pages/supplier/supplier_ledger_page.h"
 #include "pages/supplier/supplier_payment_page.h"
 #include "pages/supplier/supplier_purchase_details_dialog.h"
+#include "widgets/card_list_view.h"
 
 #include <QListView>
 #include <QToolButton>
@@ -82,8 +82,13 @@ TEST_F(SupplierLedgerPageTest, ReturnsCountNetAndCancelledBillsCancelOut)
     EXPECT_EQ(figure("paid"), QStringLiteral("₹-50.00"));
     EXPECT_EQ(figure("due"), QStringLiteral("₹850.00"));
     const QVariantMap bill = ledger->purchaseAt(0);
-    EXPECT_EQ(SupplierLedgerCardDelegate::totalText(bill), QStringLiteral("₹1000.00"));
-    EXPECT_EQ(SupplierLedgerCardDelegate::lines(bill).constFirst(), QStringLiteral("05-04-2026"));
+    EXPECT_EQ(bill.value(QStringLiteral("purchase_number")), QStringLiteral("PUR-00001"));
+    // The card: its place, the number with the bill's gross total, the date
+    // and what is paid and left.
+    const QStringList card = on<CardListView>(ledger, QStringLiteral("purchaseList"))->cardTexts(0);
+    ASSERT_GE(card.size(), 4) << card.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(card.mid(0, 4), (QStringList{QStringLiteral("1"), QStringLiteral("PUR-00001"), QStringLiteral("₹1000.00"),
+                                           QStringLiteral("05-04-2026")}));
     EXPECT_EQ(ledger->settlementTitles(), QStringList{QStringLiteral("Supplier Refund received")});
 
     auto *returns = on<QToolButton>(ledger, QStringLiteral("returnHistory-toggle"));

@@ -1,9 +1,10 @@
 #include "supplier_screen_fixture.h"
 
-#include "pages/supplier/supplier_card_delegate.h"
+#include "pages/supplier/supplier_card.h"
 #include "pages/supplier/supplier_form_dialog.h"
 #include "pages/supplier/supplier_ledger_page.h"
 #include "pages/supplier/supplier_page.h"
+#include "widgets/card_list.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -83,8 +84,9 @@ TEST_F(SupplierPageTest, NoSuppliersShowsTheEmptyTextAndZeroCards)
 {
     openMaster();
     EXPECT_FALSE(master->isLoading());
-    EXPECT_TRUE(on<QLabel>(master, QStringLiteral("emptyText"))->isVisible());
-    EXPECT_EQ(on<QLabel>(master, QStringLiteral("emptyText"))->text(), QStringLiteral("No suppliers added yet."));
+    EXPECT_TRUE(on<QLabel>(master, QStringLiteral("load-state-empty"))->isVisible());
+    EXPECT_EQ(on<QLabel>(master, QStringLiteral("load-state-empty"))->text(),
+              QStringLiteral("No suppliers added yet."));
     for (const char *card : {"payable", "paid", "balance"})
         EXPECT_EQ(summary(card), QStringLiteral("₹0.00")) << card;
 }
@@ -131,8 +133,7 @@ TEST_F(SupplierPageTest, YearFiguresFollowDatesStatusesPaymentsAndRefunds)
     EXPECT_EQ(summary("payable"), QStringLiteral("₹1900.00"));
     EXPECT_EQ(summary("paid"), QStringLiteral("₹500.00"));
     EXPECT_EQ(summary("balance"), QStringLiteral("₹1400.00"));
-    EXPECT_EQ(master->supplierAt(rowOf(QStringLiteral("Zen Electricals"))).value(SupplierCardDelegate::kDue).toDouble(),
-              500.0);
+    EXPECT_EQ(master->supplierAt(rowOf(QStringLiteral("Zen Electricals"))).value(SupplierCard::kDue).toDouble(), 500.0);
     // The card's previous-period line: shown only for money owed before the
     // period, never for money paid ahead of it.
     const struct {
@@ -141,7 +142,7 @@ TEST_F(SupplierPageTest, YearFiguresFollowDatesStatusesPaymentsAndRefunds)
     } previousLines[] = {
         {"Metro Traders", "Previous period due: ₹250.00"}, {"Ahead Supplies", ""}, {"Zen Electricals", ""}};
     for (const auto &c : previousLines) {
-        EXPECT_EQ(SupplierCardDelegate::previousDueLine(master->supplierAt(rowOf(QString::fromUtf8(c.name)))),
+        EXPECT_EQ(SupplierCard::previousDueLine(master->supplierAt(rowOf(QString::fromUtf8(c.name)))),
                   QString::fromUtf8(c.line))
             << c.name;
     }
@@ -153,14 +154,14 @@ TEST_F(SupplierPageTest, YearFiguresFollowDatesStatusesPaymentsAndRefunds)
     const SupplierMetrics metro8 = master->metricsAt(rowOf(QStringLiteral("Metro Traders")));
     EXPECT_DOUBLE_EQ(metro8.previousDue, 300);
     EXPECT_DOUBLE_EQ(metro8.periodPurchases, 0);
-    EXPECT_EQ(SupplierCardDelegate::previousDueLine(master->supplierAt(rowOf(QStringLiteral("Metro Traders")))),
+    EXPECT_EQ(SupplierCard::previousDueLine(master->supplierAt(rowOf(QStringLiteral("Metro Traders")))),
               QStringLiteral("Previous period due: ₹300.00"));
     EXPECT_EQ(summary("payable"), QStringLiteral("₹800.00"));
 
     // The search narrows the list and the summary; clearing it restores both.
     typeInto(on<QLineEdit>(master, QStringLiteral("supplierSearch")), QStringLiteral("nobody"));
     EXPECT_EQ(master->visibleCount(), 0);
-    EXPECT_TRUE(on<QLabel>(master, QStringLiteral("emptyText"))->isVisible());
+    EXPECT_TRUE(on<QLabel>(master, QStringLiteral("load-state-empty"))->isVisible());
     EXPECT_EQ(summary("balance"), QStringLiteral("₹0.00"));
     typeInto(on<QLineEdit>(master, QStringLiteral("supplierSearch")), QStringLiteral("ZEN"));
     EXPECT_EQ(master->visibleCount(), 1);
@@ -199,7 +200,7 @@ TEST_F(SupplierPageTest, DueDaysAreCheckedBeforeAnythingIsWritten)
         if (!c.stored.isNull()) {
             EXPECT_EQ(stored.toLongLong(), c.stored.toLongLong()) << c.typed;
         }
-        const QString line = SupplierCardDelegate::dueLine(master->supplierAt(rowOf(name)));
+        const QString line = SupplierCard::dueLine(master->supplierAt(rowOf(name)));
         EXPECT_EQ(line,
                   c.stored.isNull() ? QString() : QStringLiteral("Payment due: %1 days").arg(c.stored.toLongLong()))
             << c.typed;
@@ -242,11 +243,17 @@ TEST_F(SupplierPageTest, ClickingACardOpensItsLedgerAndTheIconEditsIt)
     auto *list = on<QListView>(master, QStringLiteral("supplierList"));
     const QModelIndex first = list->model()->index(0, 0);
     const QRect cell = list->visualRect(first);
-    EXPECT_EQ(SupplierCardDelegate::contactLine(master->supplierAt(0)),
-              QStringLiteral("9876543210  •  33ABCDE1234F1Z5"));
+    auto *cards = on<CardList>(master, QStringLiteral("load-state"));
+    // The card shows the supplier's contact line under its due days.
+    const QStringList texts = cards->cardTexts(0);
+    const qsizetype due = texts.indexOf(QStringLiteral("Payment due: 30 days"));
+    ASSERT_GE(due, 0) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(texts.value(due + 1), QStringLiteral("9876543210  •  33ABCDE1234F1Z5"));
 
     // Hovering the icon names it.
-    const QPoint icon = SupplierCardDelegate::editRect(cell).center();
+    const QRect edit = cards->actionRect(0, SupplierCard::Edit);
+    ASSERT_TRUE(cell.contains(edit));
+    const QPoint icon = edit.center();
     QHelpEvent hover(QEvent::ToolTip, icon, list->viewport()->mapToGlobal(icon));
     QApplication::sendEvent(list->viewport(), &hover);
     EXPECT_EQ(QToolTip::text(), QStringLiteral("Edit supplier"));
@@ -259,7 +266,7 @@ TEST_F(SupplierPageTest, ClickingACardOpensItsLedgerAndTheIconEditsIt)
         EXPECT_EQ(on<QLineEdit>(dialog, QStringLiteral("supplierOpening"))->text(), QStringLiteral("250"));
         dialog->reject();
     });
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, SupplierCardDelegate::editRect(cell).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, icon);
     QTRY_VERIFY(formOpened);
 
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center() - QPoint(cell.width() / 4, 0));

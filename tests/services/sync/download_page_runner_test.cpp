@@ -45,6 +45,9 @@ DownloadPageRunner::Options smallBatches(int items)
 {
     DownloadPageRunner::Options options;
     options.maxBatchItems = items;
+    // Split by count alone: on a busy machine a batch that runs over its
+    // time would shorten the next.
+    options.batchMilliseconds = 600000;
     return options;
 }
 
@@ -105,6 +108,25 @@ TEST_F(DownloadPageRunnerTest, PageAppliesInBatchesAndMovesTheCursorOnce)
     EXPECT_EQ(state.value(QStringLiteral("cursor")).toLongLong(), 700);
     EXPECT_EQ(state.value(QStringLiteral("upper_id")).toLongLong(), 900);
     EXPECT_EQ(state.value(QStringLiteral("last_completed")).toString(), QString());
+}
+
+TEST_F(DownloadPageRunnerTest, BatchesCommitWithoutWaitingForTheDiskWhichThePageWaitsForAtItsEnd)
+{
+    // Journal and flush as the program runs its live file.
+    db->writeOutsideTransaction([](AutoCommitWrites &writes) {
+        writes.scalar(QStringLiteral("PRAGMA journal_mode = WAL"));
+        writes.execute(QStringLiteral("PRAGMA synchronous = FULL"));
+    });
+    QList<int> levels;
+    DownloadPageRunner::Options options = smallBatches(4);
+    options.afterItem = [&](qsizetype) { levels << db->scalar(QStringLiteral("PRAGMA synchronous")).toInt(); };
+    const auto future = runPage(*db, customerPage(10), options);
+    ASSERT_TRUE(waitFor(future));
+    EXPECT_EQ(count(QStringLiteral("customers")), 10);
+    EXPECT_EQ(stateRow().value(QStringLiteral("cursor")).toLongLong(), 700);
+    // NORMAL inside every batch; the connection is back at FULL after.
+    EXPECT_EQ(levels, QList<int>(10, 1));
+    EXPECT_EQ(db->scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 2);
 }
 
 TEST_F(DownloadPageRunnerTest, EmptyCompletePageRestartsTheStream)

@@ -87,6 +87,38 @@ TEST(GstReportTableTest, PagesTwentySixRowsAsTwentyFiveAndOneAndRestartsOnANewLi
     EXPECT_EQ(table.view()->model()->rowCount(), 20);
 }
 
+TEST(GstReportTableTest, ALongListMakesOnlyTheRowsOfThePageShown)
+{
+    // A year's register is some 40,000 rows: the table asks for a row only
+    // when its page is shown or the row itself is asked for.
+    QList<int> made;
+    GstReportTable table({QStringLiteral("Invoice"), QStringLiteral("Taxable"), QStringLiteral("Note")}, 40000,
+                         [&made](int index) -> QVariantList {
+                             made.append(index);
+                             return {QStringLiteral("INV-%1").arg(index + 1), (index + 1) * 100.5, QVariant()};
+                         });
+    QAbstractItemModelTester tester(table.source(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    table.resize(900, 700);
+    table.show();
+    EXPECT_EQ(table.rangeText(), QStringLiteral("1–25 of 40000"));
+    EXPECT_EQ(shownColumn(table, 0).first(), QStringLiteral("INV-1"));
+    EXPECT_EQ(shownColumn(table, 1).last(), QStringLiteral("2512.5"));
+    EXPECT_LE(made.size(), 25);
+
+    made.clear();
+    QTest::mouseClick(table.lastButton(), Qt::LeftButton);
+    EXPECT_EQ(table.rangeText(), QStringLiteral("39976–40000 of 40000"));
+    EXPECT_EQ(shownColumn(table, 0).last(), QStringLiteral("INV-40000"));
+    EXPECT_EQ(made.size(), 25);
+    EXPECT_EQ(made.first(), 39975);
+    EXPECT_EQ(table.source()->getRow(11), (QStringList{QStringLiteral("INV-12"), QStringLiteral("1206"), QString()}));
+
+    // A list handed over whole afterwards replaces the made rows.
+    table.setRows(numberedRows(3, QStringLiteral("PUR-")));
+    EXPECT_EQ(shownColumn(table, 0),
+              (QStringList{QStringLiteral("PUR-1"), QStringLiteral("PUR-2"), QStringLiteral("PUR-3")}));
+}
+
 TEST(GstReportTableTest, ShowsNullsAsEmptyCellsAndAnEmptyListAsHeadingsOnly)
 {
     GstReportTable table({QStringLiteral("Invoice"), QStringLiteral("Taxable"), QStringLiteral("Note")}, {});

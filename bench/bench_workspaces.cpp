@@ -1,0 +1,278 @@
+// Opens every workspace of the sidebar in turn in the program's own window
+// (offscreen) on a private copy of the five-year data set, signed in as the
+// administrator, and reports after each: resident memory, the threads of
+// the process (the program's own apart from the toolkit's), and the SQLite
+// connections open to the live file, as the most seen while the workspace
+// loaded and settled.
+//
+// Usage: bench_workspaces [folder] [--settle MS]   (run generate_dataset first)
+#include "bench_data_copy.h"
+
+#include "database/company/company_store.h"
+#include "database/sqlite/transaction.h"
+#include "main/application_setup.h"
+#include "main/brivane_zuri_app.h"
+#include "pages/dashboard/dashboard_page.h"
+#include "pages/login/login_page.h"
+#include "widgets/host_window.h"
+#include "widgets/host_window_bridge.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMap>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+using namespace erp;
+
+namespace {
+
+const QString kPassword = QStringLiteral("bench-workspaces-1");
+
+// Threads the toolkit and the desktop libraries start for themselves; every
+// other thread of the process is the program's.
+bool isToolkitThread(const QString &name)
+{
+    static const QStringList names{QStringLiteral("QDBusConnection"), QStringLiteral("gmain"),
+                                   QStringLiteral("gdbus"),           QStringLiteral("dconf worker"),
+                                   QStringLiteral("QXcbEventQueue"),  QStringLiteral("pool-spawner"),
+                                   QStringLiteral("QQmlThread"),      QStringLiteral("Qt bearer threa")};
+    return names.contains(name);
+}
+
+struct Sample {
+    double residentMiB = 0;
+    int threads = 0;
+    int ownThreads = 0;
+    int connections = 0;
+    QStringList ownNames;
+};
+
+Sample sample()
+{
+    Sample now;
+    now.residentMiB = benchResidentMiB();
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task) + QStringLiteral("/comm"));
+        const QString name =
+            comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed() : QStringLiteral("?");
+        ++now.threads;
+        if (!isToolkitThread(name)) {
+            ++now.ownThreads;
+            now.ownNames << name;
+        }
+    }
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    const QString live = QFileInfo(DatabaseHelper::databaseFilePath()).absoluteFilePath();
+    for (const QString &fd : descriptors.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+        now.connections += QFileInfo(descriptors.filePath(fd)).symLinkTarget() == live ? 1 : 0;
+    return now;
+}
+
+// The most of each figure seen over a stretch.
+struct Peak {
+    Sample most;
+    void take(const Sample &now)
+    {
+        most.residentMiB = std::max(most.residentMiB, now.residentMiB);
+        most.connections = std::max(most.connections, now.connections);
+        most.threads = std::max(most.threads, now.threads);
+        if (now.ownThreads > most.ownThreads) {
+            most.ownThreads = now.ownThreads;
+            most.ownNames = now.ownNames;
+        }
+    }
+};
+
+// Runs the event loop for `ms`, sampling every few milliseconds; a question
+// that comes up is answered with its default (closed) so the walk goes on.
+void settle(int ms, Peak &peak)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            std::printf("  (closed a dialog: %s)\n", qPrintable(dialog->windowTitle()));
+            dialog->reject();
+        }
+        peak.take(sample());
+    }
+}
+
+bool waitFor(const std::function<bool()> &ready, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!ready() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return ready();
+}
+
+template <typename T> T *find(QWidget &window, const QString &name = QString())
+{
+    for (T *widget : window.findChildren<T *>(name))
+        if (widget->isVisible())
+            return widget;
+    return nullptr;
+}
+
+bool prepareCopy()
+{
+    try {
+        DatabaseHelper &helper = DatabaseHelper::instance();
+        Database &db = helper.database();
+        const qint64 admin =
+            db.scalar(QStringLiteral("SELECT id FROM app_users WHERE username = 'admin'")).toLongLong();
+        UserStore users(db);
+        users.setInitialAppUserPassword(admin, kPassword);
+        users.changeAppUserPassword(admin, kPassword, kPassword);
+        if (!CompanyStore(db).hasCompanyProfile()) {
+            db.transaction([](Transaction &txn) {
+                txn.execute(QStringLiteral("INSERT OR REPLACE INTO company_profile (id, business_name, setup_complete) "
+                                           "VALUES (1, 'Bench Traders', 1)"));
+            });
+        }
+        // Closed cleanly: the start that follows is the ordinary one.
+        helper.closeDatabase();
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "Could not prepare the copy: %s\n", error.what());
+        return false;
+    }
+    return true;
+}
+
+void print(const char *what, const Sample &s)
+{
+    std::printf("%-28s resident %7.1f MiB   threads %2d (own %2d)   connections %d\n", what, s.residentMiB, s.threads,
+                s.ownThreads, s.connections);
+}
+
+// The walk itself, in a process of its own on the prepared copy: the copy
+// and its preparation leave memory behind that is not the program's.
+int walk(int argc, char **argv, int settleMs)
+{
+    if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qtApp(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Brivane"));
+    QCoreApplication::setApplicationName(QStringLiteral("BRIVANE ZURI ERP"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    HostWindow window;
+    // Wide enough for the sidebar to be shown beside the page.
+    window.setGeometry(0, 0, 1600, 1000);
+    HostWindowBridge bridge(window);
+    bridge.setPreventClose(true);
+    auto app = std::make_unique<BrivaneZuriApp>(bridge, ApplicationSetup::automaticSync(), LoginPage::StaffReconnect(),
+                                                DatabaseHelper::instance());
+    ApplicationSetup::installPages(*app);
+    app->start();
+    window.show();
+
+    const auto loginReady = [&] {
+        auto *button = find<QPushButton>(window, QStringLiteral("loginButton"));
+        return button && button->isEnabled();
+    };
+    if (!waitFor(loginReady, 60000)) {
+        std::fprintf(stderr, "The sign-in form did not become ready.\n");
+        return 1;
+    }
+    print("sign-in form", sample());
+    QTest::keyClicks(find<QLineEdit>(window, QStringLiteral("usernameField")), QStringLiteral("admin"));
+    QTest::keyClicks(find<QLineEdit>(window, QStringLiteral("passwordField")), kPassword);
+    QTest::keyClick(find<QLineEdit>(window, QStringLiteral("passwordField")), Qt::Key_Return);
+    if (!waitFor([&] { return find<DashboardPage>(window) != nullptr; }, 60000)) {
+        std::fprintf(stderr, "The dashboard did not open.\n");
+        return 1;
+    }
+    Peak overall;
+    Peak first;
+    settle(settleMs, first);
+    overall.take(first.most);
+    print("dashboard", first.most);
+
+    DashboardPage *dashboard = find<DashboardPage>(window);
+    QStringList keys;
+    for (QAbstractButton *button : dashboard->findChildren<QAbstractButton *>()) {
+        const QString name = button->objectName();
+        if (name.startsWith(QLatin1String("sidebar-")) && !keys.contains(name))
+            keys << name;
+    }
+    for (const QString &key : keys) {
+        // The sidebar is built again on some changes: the entry as it is now.
+        auto *button = dashboard->findChild<QAbstractButton *>(key);
+        if (!button || !button->isEnabled()) {
+            std::printf("%-28s (not offered)\n", qPrintable(key.mid(8)));
+            continue;
+        }
+        if (button->isVisible())
+            QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        else
+            button->click();
+        Peak peak;
+        settle(settleMs, peak);
+        overall.take(peak.most);
+        const Sample after = sample();
+        std::printf("%-28s resident %7.1f MiB (peak %7.1f)   threads %2d (own %2d)   connections %d\n",
+                    qPrintable(key.mid(8)), after.residentMiB, peak.most.residentMiB, peak.most.threads,
+                    peak.most.ownThreads, peak.most.connections);
+        std::fflush(stdout);
+    }
+    std::printf("\n");
+    print("most over the walk", overall.most);
+    std::printf("own threads at the most: %s\n", qPrintable(overall.most.ownNames.join(QStringLiteral(", "))));
+    const Sample end = sample();
+    print("after every workspace", end);
+    if (overall.most.ownThreads > 6 || overall.most.connections > 4 || end.residentMiB > 200.0)
+        std::printf("GOAL MISSED (resident <= 200 MiB after the walk, own threads <= 6, connections <= 4)\n");
+    app.reset();
+    DatabaseHelper::instance().closeDatabase();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int settleMs = 3000;
+    bool walking = false;
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--walk")
+            walking = true;
+        if (QByteArray(argv[i]) == "--settle" && i + 1 < argc)
+            settleMs = QByteArray(argv[i + 1]).toInt();
+    }
+    if (walking)
+        return walk(argc, argv, settleMs);
+
+    QCoreApplication qtApp(argc, argv);
+    const std::unique_ptr<QTemporaryDir> copy = copyBenchDataSet(argc, argv, QStringLiteral("bench_workspaces"));
+    if (!copy || !prepareCopy())
+        return 1;
+    std::printf("File: %s (%.1f MiB)\n", qPrintable(DatabaseHelper::databaseFilePath()),
+                double(QFileInfo(DatabaseHelper::databaseFilePath()).size()) / (1024.0 * 1024.0));
+    std::fflush(stdout);
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    // The copy's folders, which copyBenchDataSet put in this environment.
+    program.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    program.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--walk"), QStringLiteral("--settle"), QString::number(settleMs)});
+    if (!program.waitForFinished(30 * 60 * 1000)) {
+        std::fprintf(stderr, "The walk did not finish.\n");
+        program.kill();
+        program.waitForFinished(5000);
+        return 1;
+    }
+    return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : 1;
+}

@@ -1,0 +1,121 @@
+#include "pages/accounts/accounts_pages_fixture.h"
+
+#include "models/customers/customer.h"
+#include "pages/customer/customer_complete_history_page.h"
+#include "pages/esavai/esavai_panels.h"
+#include "pages/loan/loan_management_page.h"
+#include "pages/returns/return_history_page.h"
+#include "pages/settings/company_setup_page.h"
+#include "support/find_child.h"
+#include "widgets/load_state.h"
+
+#include <QProgressBar>
+
+#include <functional>
+
+namespace erp::test {
+namespace {
+
+// Pages that read the file, met as their user meets them: the busy bar while
+// the read runs, the failure in the page's words with a button that reads
+// again, and after it the records or the empty line. A read fails because the
+// program's connection finds a view without the table's columns in the table's
+// place; the table itself, and its money triggers, stay as they are.
+class PageLoadStatesTest : public AccountsPagesFixture {
+protected:
+    void breakTable(const QString &table)
+    {
+        execute(*db,
+                QStringLiteral("CREATE TEMP VIEW %1 AS SELECT abs(-9223372036854775807 - 1) AS broken").arg(table));
+    }
+    void mendTable(const QString &table) { execute(*db, QStringLiteral("DROP VIEW temp.%1").arg(table)); }
+    // The page on the window's navigator; whether its busy bar stood in view
+    // before the event loop ran the read.
+    bool push(QWidget *page)
+    {
+        stack->push(page);
+        stack->show();
+        const bool busy = page->findChild<QWidget *>(QStringLiteral("load-state-loading"))->isVisible();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(stack.get()));
+        // The window turning active reads a live page again after a quiet
+        // spell: that read fails too, before the test mends the table, so
+        // only TRY AGAIN can bring the records.
+        [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(stack.get());
+        QTest::qWait(LiveDataRefreshState::kDebounceMs + 50);
+        return busy;
+    }
+    static bool shown(const QWidget *page, const char *name) { return test::child<QWidget>(page, name)->isVisible(); }
+};
+
+TEST_F(PageLoadStatesTest, AFailedReadSaysSoAndTryingAgainShowsTheRecordsOrTheEmptyLine)
+{
+    const qint64 customerId = insert(*db, QStringLiteral("customers"),
+                                     {{QStringLiteral("name"), QStringLiteral("Ravi Kumar")},
+                                      {QStringLiteral("mobile"), QStringLiteral("9876543210")}});
+    const Customer customer =
+        Customer::fromMap(db->rawQuery(QStringLiteral("SELECT * FROM customers WHERE id = ?"), {customerId}).value(0));
+
+    const struct {
+        const char *page;
+        const char *table;
+        // Whether the read is still running when the page first shows.
+        bool readsAfterShowing;
+        std::function<QWidget *()> open;
+        QString failure;
+        QString retry;
+        // What the user sees once the read works: a named part of the
+        // records, or the empty state's line or button with its words.
+        const char *afterRetry;
+        QString afterRetryText;
+    } cases[] = {
+        {"loans", "loans", true, [&] { return new LoanManagementPage(*session, *db, nullptr); },
+         QStringLiteral("Could not load loans: "), QStringLiteral("TRY AGAIN"), "loan-scroll", QString()},
+        {"sales returns", "document_returns", true,
+         [&] { return new ReturnHistoryPage(*session, *db, ReturnKind::sale, stack.get()); }, QString(),
+         QStringLiteral("TRY AGAIN"), "load-state-empty-action", QStringLiteral("New Sales Return")},
+        {"customer history", "crm_lead_followups", true,
+         [&] { return new CustomerCompleteHistoryPage(*session, *db, stack.get(), customer); },
+         QStringLiteral("Could not load customer history: "), QStringLiteral("Retry"), "summaryCard0", QString()},
+        {"E-Sevai bills", "esavai_bills", false, [&] { return new EsavaiHistoryPanel(*session, *db); },
+         QStringLiteral("Could not load E-Sevai bills: "), QStringLiteral("TRY AGAIN"), "load-state-empty",
+         QStringLiteral("No E-Sevai bills found.")},
+        {"company details", "company_profile", false, [&] { return new CompanySetupPage(*session, false, [] {}); },
+         QStringLiteral("Could not load company details: "), QStringLiteral("TRY AGAIN"), "saveCompany", QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.page);
+        const QString table = QString::fromUtf8(c.table);
+        breakTable(table);
+        QWidget *page = c.open();
+        EXPECT_EQ(push(page), c.readsAfterShowing) << "the busy bar while the read runs";
+        EXPECT_EQ(test::child<QProgressBar>(page, "load-state-loading")->maximum(), 0) << "a bar that moves";
+
+        auto *error = test::child<QLabel>(page, "load-state-error");
+        ASSERT_TRUE(QTest::qWaitFor([error] { return error->isVisible(); }, 10000)) << "the failure never showed";
+        EXPECT_FALSE(shown(page, "load-state-loading"));
+        EXPECT_FALSE(shown(page, c.afterRetry));
+        EXPECT_TRUE(error->text().startsWith(c.failure)) << error->text().toStdString();
+        EXPECT_GT(error->text().size(), c.failure.size() + 3) << "the failure itself is not said";
+        auto *retry = test::child<QPushButton>(page, "load-state-retry");
+        EXPECT_EQ(retry->text(), c.retry);
+        EXPECT_TRUE(retry->isVisible());
+
+        mendTable(table);
+        retry->setFocus();
+        QTest::keyClick(retry, Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown(page, c.afterRetry); }, 10000)) << "trying again showed nothing";
+        EXPECT_FALSE(error->isVisible());
+        EXPECT_FALSE(shown(page, "load-state-loading"));
+        if (!c.afterRetryText.isEmpty()) {
+            const QWidget *after = test::child<QWidget>(page, c.afterRetry);
+            const auto *label = qobject_cast<const QLabel *>(after);
+            const auto *button = qobject_cast<const QAbstractButton *>(after);
+            EXPECT_EQ(label ? label->text() : button ? button->text() : QString(), c.afterRetryText);
+        }
+        stack->pop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+} // namespace
+} // namespace erp::test
