@@ -5,9 +5,10 @@
 // the answer), a tab switch back that the memo answers, and for each table
 // tab the memo hit of showing it again with its cards and first rows.
 //
-// Usage: bench_reports [folder] [--runs N]   (run generate_dataset first; it
-// works on a copy, and adds the report rows of bench_report_data.h to a
-// data set written before them)
+// Usage: bench_reports [folder] [--runs N] [--page-only yes]   (run
+// generate_dataset first; it works on a copy, and adds the report rows of
+// bench_report_data.h to a data set written before them; "--page-only yes"
+// times the page alone)
 #include "bench_data_copy.h"
 #include "bench_preamble.h"
 #include "bench_report_data.h"
@@ -34,6 +35,11 @@ int main(int argc, char **argv)
     if (!bench.ready())
         return 1;
     const int runs = bench.runs;
+    bool pageOnly = false;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (QByteArray(argv[i]) == "--page-only")
+            pageOnly = QByteArray(argv[i + 1]) == "yes";
+    }
     DatabaseHelper &helper = DatabaseHelper::instance();
     Database &db = helper.database();
     if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'developer_sales'")).toInt() == 0 ||
@@ -52,7 +58,7 @@ int main(int argc, char **argv)
     const std::unique_ptr<Database> reader = Database::open(db.path(), Database::OpenMode::ReadOnly);
     const ReportStore store(*reader);
     for (const QString &branch : {QStringLiteral("All Branches"), QStringLiteral("Head Office")}) {
-        for (const QString &period : ReportFilterRules::periods()) {
+        for (const QString &period : pageOnly ? QStringList() : ReportFilterRules::periods()) {
             if (period == QLatin1String("Custom"))
                 continue;
             const ReportFilter filter = bench::benchReportFilter(branch, period, today);
@@ -67,7 +73,8 @@ int main(int argc, char **argv)
     }
 
     // The other tabs' rows and totals, on the same connection.
-    for (const QString &period : {QStringLiteral("Year"), QStringLiteral("All")}) {
+    for (const QString &period :
+         pageOnly ? QStringList() : QStringList{QStringLiteral("Year"), QStringLiteral("All")}) {
         const ReportFilter filter = bench::benchReportFilter(QStringLiteral("All Branches"), period, today);
         bench::timeReportTabs(*reader, filter, runs);
     }

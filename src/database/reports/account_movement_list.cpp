@@ -1,7 +1,7 @@
 #include "database/reports/account_movement_list.h"
 
 #include "models/reports/report_row_rules.h"
-#include "utils/app_date.h"
+#include "utils/moment_sort_keys.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -63,6 +63,7 @@ void AccountMovementList::key()
     m_keys.reserve(std::size_t(m_rows.size()));
     m_cash.reserve(std::size_t(m_rows.size()));
     QHash<QString, qint64> parsed;
+    MomentSortKeys moments(oldest);
     QString lastDate;
     qint64 lastKey = 0;
     // Modes alternate from row to row but are few: each judged once.
@@ -75,10 +76,8 @@ void AccountMovementList::key()
         // Each source lists runs of one date: most rows repeat the last.
         if (i == from || date != lastDate) {
             auto found = parsed.constFind(date);
-            if (found == parsed.constEnd()) {
-                const std::optional<QDateTime> read = AppDate::parse(row.date);
-                found = parsed.insert(date, read ? read->toMSecsSinceEpoch() : oldest);
-            }
+            if (found == parsed.constEnd())
+                found = parsed.insert(date, moments.of(row.date));
             lastDate = date;
             lastKey = *found;
         }

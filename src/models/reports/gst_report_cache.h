@@ -26,6 +26,15 @@ public:
         m_values.clear();
         return true;
     }
+    // As useInputs, handing back the values it drops (none when the inputs
+    // are the same) for the caller to free where it likes.
+    QHash<QString, std::any> replaceInputs(const QVariantList &inputs)
+    {
+        if (m_inputs && *m_inputs == inputs)
+            return {};
+        m_inputs = inputs;
+        return std::exchange(m_values, {});
+    }
 
     // The value stored under `name`, or compute's result, stored first. A
     // compute that throws stores nothing.

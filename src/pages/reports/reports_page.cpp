@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <utility>
 
 namespace erp {
 
@@ -53,7 +54,8 @@ const QStringList &ReportsPage::tabTitles()
 
 ReportsPage::ReportsPage(SessionContext &session, Database &database, PageStack *stack, OfflineSyncController *sync,
                          QWidget *parent)
-    : QWidget(parent), m_session(session), m_database(database), m_stack(stack)
+    : QWidget(parent), m_session(session), m_database(database), m_stack(stack), m_tabFigures(tabTitles().size()),
+      m_release(database)
 {
     setObjectName(QStringLiteral("reportsPage"));
     const QDate today = m_session.now().date();
@@ -252,7 +254,9 @@ QVariantList ReportsPage::memoInputs() const
 void ReportsPage::showTab()
 {
     const QVariantList inputs = memoInputs();
-    m_cache.useInputs(inputs);
+    // A year's figures of every tab seen take tens of milliseconds to free.
+    if (QHash<QString, std::any> dropped = m_cache.replaceInputs(inputs); !dropped.isEmpty())
+        m_release.release(std::move(dropped));
     const int tab = m_tab;
     const QString key = memoKey(tab);
     if (const std::any *kept = m_cache.find(key)) {
@@ -350,9 +354,11 @@ void ReportsPage::showResult(int tab, const std::any &result)
     if (!area)
         return;
     QWidget *content = shown.table(result, m_filter, area);
-    // The old content goes with its widgets.
+    // The old content goes with its widgets; the figures it showed are kept
+    // until then, so that they are freed off this thread.
     delete area->takeWidget();
     area->setWidget(content);
+    m_release.release(std::exchange(m_tabFigures[tab], result));
 }
 
 void ReportsPage::showBody()

@@ -4,6 +4,7 @@
 #include "models/reports/profit_loss_figures.h"
 #include "models/reports/report_filter.h"
 #include "models/reports/report_reconciliation.h"
+#include "widgets/background_release.h"
 #include "widgets/stacked_page.h"
 
 #include <QStringList>
@@ -118,6 +119,10 @@ private:
     std::shared_ptr<ReportBillMemo> m_billMemo;
     std::shared_ptr<ReportReadAhead> m_readAhead;
     GstReportCache m_cache;
+    // The figures each table tab shows, and where figures the page drops
+    // are freed.
+    QList<std::any> m_tabFigures;
+    BackgroundRelease m_release;
     ReportFilter m_filter;
     std::function<QWidget *()> m_gstFactory;
     quint64 m_ledgerKey = 0;

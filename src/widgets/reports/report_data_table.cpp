@@ -3,6 +3,7 @@
 #include <QAbstractItemModel>
 #include <QEvent>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -54,6 +55,7 @@ ReportDataTable::ReportDataTable(QAbstractItemModel *model, QWidget *parent) : Q
         connect(model, &QAbstractItemModel::rowsInserted, this, &ReportDataTable::fitRows);
         connect(model, &QAbstractItemModel::dataChanged, this, &ReportDataTable::fitRows);
     }
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &ReportDataTable::fitRowsInView);
     fitRows();
     setFixedHeight(kMinHeight);
 }
@@ -95,8 +97,28 @@ void ReportDataTable::followWindowHeight()
 
 void ReportDataTable::fitRows()
 {
-    // Wrapped cells grow their row up to the largest row height.
-    m_view->resizeRowsToContents();
+    m_fitted.clear();
+    fitRowsInView();
+}
+
+void ReportDataTable::fitRowsInView()
+{
+    // Wrapped cells grow their row up to the largest row height: the rows
+    // in view and the next kFitRows now, the others as they scroll into
+    // view. Measuring every row of the first page was most of the time a
+    // kept report took to show.
+    const QAbstractItemModel *model = m_view->model();
+    if (!model)
+        return;
+    const int rows = model->rowCount();
+    m_fitted.resize(std::size_t(rows), false);
+    const int first = std::max(0, m_view->rowAt(0));
+    for (int row = first; row < std::min(rows, first + kFitRows); ++row) {
+        if (m_fitted[std::size_t(row)])
+            continue;
+        m_fitted[std::size_t(row)] = true;
+        m_view->resizeRowToContents(row);
+    }
 }
 
 } // namespace erp

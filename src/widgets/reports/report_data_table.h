@@ -2,6 +2,8 @@
 
 #include <QFrame>
 
+#include <vector>
+
 class QAbstractItemModel;
 class QTableView;
 
@@ -34,8 +36,11 @@ protected:
 private:
     void followWindowHeight();
     void fitRows();
+    void fitRowsInView();
 
     QTableView *m_view = nullptr;
+    // Rows whose height was fitted to their cells.
+    std::vector<bool> m_fitted;
     QWidget *m_watchedWindow = nullptr;
 };
 

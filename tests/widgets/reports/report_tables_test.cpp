@@ -29,6 +29,18 @@ QList<QVariantList> numberedRows(int count, const QString &prefix = QStringLiter
     return rows;
 }
 
+// A table of the model in a shown window 600 pixels wide.
+ReportDataTable *shownIn(QWidget &window, QAbstractItemModel *model, int windowHeight)
+{
+    auto *layout = new QVBoxLayout(&window);
+    auto *table = new ReportDataTable(model);
+    layout->addWidget(table);
+    window.resize(600, windowHeight);
+    window.show();
+    QApplication::processEvents();
+    return table;
+}
+
 QStringList shownColumn(const GstReportTable &table, int column)
 {
     QStringList cells;
@@ -158,12 +170,7 @@ TEST(ReportDataTableTest, ScrollsSidewaysWithItsBarAlwaysShownAndKeepsRowHeights
     }
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    auto *table = new ReportDataTable(&model);
-    layout->addWidget(table);
-    window.resize(600, 1000);
-    window.show();
-    QApplication::processEvents();
+    ReportDataTable *table = shownIn(window, &model, 1000);
 
     QScrollBar *sideways = table->view()->horizontalScrollBar();
     EXPECT_TRUE(sideways->isVisible());
@@ -176,6 +183,39 @@ TEST(ReportDataTableTest, ScrollsSidewaysWithItsBarAlwaysShownAndKeepsRowHeights
     }
     sideways->setValue(sideways->maximum());
     EXPECT_EQ(table->view()->verticalScrollBar()->value(), 0);
+}
+
+// Rows are fitted to their cells as they come into view: a long text far
+// down a page wraps and grows its row when the user scrolls to it, as one
+// in view does from the start.
+TEST(ReportDataTableTest, GrowsAWrappedRowFurtherDownWhenItScrollsIntoView)
+{
+    constexpr int kRows = 200;
+    const QString longText = QStringLiteral("A remark long enough to take several lines of a narrow column, "
+                                            "and then a few more words");
+    QStandardItemModel model(kRows, 3);
+    for (int row = 0; row < kRows; ++row) {
+        model.setItem(row, 0, new QStandardItem(QStringLiteral("INV-%1").arg(row)));
+        model.setItem(row, 1, new QStandardItem(row == 1 || row == 180 ? longText : QStringLiteral("Paid")));
+        model.setItem(row, 2, new QStandardItem(QStringLiteral("100.00")));
+    }
+    QWidget window;
+    ReportDataTable *table = shownIn(window, &model, 800);
+    QTableView *view = table->view();
+    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->setColumnWidth(1, 90);
+    // Fitted again for the narrow column, as a change of rows does.
+    model.setData(model.index(0, 0), QStringLiteral("INV-00"));
+    QApplication::processEvents();
+    const int plain = view->rowHeight(2);
+    EXPECT_EQ(plain, ReportDataTable::kRowMinHeight);
+    EXPECT_GT(view->rowHeight(1), plain) << "a wrapped row in view grows";
+
+    view->scrollTo(model.index(180, 0), QAbstractItemView::PositionAtTop);
+    QApplication::processEvents();
+    EXPECT_GT(view->rowHeight(180), plain) << "the wrapped row grows once scrolled to";
+    EXPECT_LE(view->rowHeight(180), ReportDataTable::kRowMaxHeight);
+    EXPECT_EQ(view->rowHeight(181), plain);
 }
 
 // A report's few narrow columns at a 1366x768 workspace's width: the table

@@ -1,0 +1,97 @@
+#include "utils/moment_sort_keys.h"
+
+#include "utils/app_date.h"
+
+#include <QDateTime>
+
+#include <initializer_list>
+
+namespace erp {
+
+namespace {
+
+constexpr qint64 kEpochJulianDay = 2440588; // 1970-01-01
+constexpr qint64 kDayMillis = 86400000;
+
+bool digitsAt(QStringView text, std::initializer_list<qsizetype> positions)
+{
+    for (const qsizetype position : positions) {
+        if (text[position] < u'0' || text[position] > u'9')
+            return false;
+    }
+    return true;
+}
+
+int number(QStringView text, qsizetype at, qsizetype length)
+{
+    int value = 0;
+    for (qsizetype i = at; i < at + length; ++i)
+        value = value * 10 + (text[i].unicode() - u'0');
+    return value;
+}
+
+} // namespace
+
+qint64 MomentSortKeys::of(const QVariant &value)
+{
+    if (value.metaType().id() == QMetaType::QString) {
+        if (const std::optional<qint64> key = plain(value.toString()))
+            return *key;
+    }
+    const std::optional<QDateTime> parsed = AppDate::parse(value);
+    return parsed ? parsed->toMSecsSinceEpoch() : m_undated;
+}
+
+std::optional<qint64> MomentSortKeys::plain(QStringView text)
+{
+    const qsizetype size = text.size();
+    if ((size != 10 && size != 19 && size != 23) || text[4] != u'-' || text[7] != u'-' ||
+        !digitsAt(text, {0, 1, 2, 3, 5, 6, 8, 9}))
+        return std::nullopt;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int millis = 0;
+    if (size > 10) {
+        if ((text[10] != u'T' && text[10] != u' ') || text[13] != u':' || text[16] != u':' ||
+            !digitsAt(text, {11, 12, 14, 15, 17, 18}))
+            return std::nullopt;
+        if (size == 23 && ((text[19] != u'.' && text[19] != u',') || !digitsAt(text, {20, 21, 22})))
+            return std::nullopt;
+        hour = number(text, 11, 2);
+        minute = number(text, 14, 2);
+        second = number(text, 17, 2);
+        millis = size == 23 ? number(text, 20, 3) : 0;
+        // 24:00 and the rest are the parser's.
+        if (hour > 23 || minute > 59 || second > 59)
+            return std::nullopt;
+    }
+    const int year = number(text, 0, 4);
+    const QDate day(year, number(text, 5, 2), number(text, 8, 2));
+    // The parser takes no year 0 and no day that rolls over.
+    if (year == 0 || !day.isValid() || day.month() != number(text, 5, 2) || day.day() != number(text, 8, 2))
+        return std::nullopt;
+    const std::optional<int> offset = steadyOffset(day.toJulianDay());
+    if (!offset)
+        return std::nullopt;
+    const qint64 wallClock = (day.toJulianDay() - kEpochJulianDay) * kDayMillis +
+                             ((hour * 60 + minute) * 60 + second) * qint64(1000) + millis;
+    return wallClock - qint64(*offset) * 1000;
+}
+
+std::optional<int> MomentSortKeys::steadyOffset(qint64 julianDay)
+{
+    auto found = m_offsets.constFind(julianDay);
+    if (found == m_offsets.cend()) {
+        const QDate day = QDate::fromJulianDay(julianDay);
+        const QDateTime start(day, QTime(0, 0), Qt::LocalTime);
+        const QDateTime next(day.addDays(1), QTime(0, 0), Qt::LocalTime);
+        std::optional<int> offset;
+        if (start.isValid() && next.isValid() && start.offsetFromUtc() == next.offsetFromUtc())
+            offset = start.offsetFromUtc();
+        found = m_offsets.insert(julianDay, offset);
+    }
+    return *found;
+}
+
+} // namespace erp

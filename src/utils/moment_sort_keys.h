@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QHash>
+#include <QStringView>
+#include <QVariant>
+
+#include <optional>
+
+namespace erp {
+
+// The milliseconds since the epoch of stored dates as AppDate::parse reads
+// them, for sorting many rows. Every local time converted on its own asks
+// the C library, which reads the zone file again each time; the plain
+// stored forms ("yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss" or with "T" and
+// optionally ".zzz") on a day without a clock change are keyed by that
+// day's offset, found once. Anything else is parsed and converted as it is.
+class MomentSortKeys {
+public:
+    // `undated` for a value that is no date.
+    explicit MomentSortKeys(qint64 undated) : m_undated(undated) {}
+
+    qint64 of(const QVariant &value);
+
+private:
+    std::optional<qint64> plain(QStringView text);
+    // The local zone's offset from UTC in seconds all through a day; none
+    // when the clock changes that day.
+    std::optional<int> steadyOffset(qint64 julianDay);
+
+    qint64 m_undated;
+    QHash<qint64, std::optional<int>> m_offsets;
+};
+
+} // namespace erp

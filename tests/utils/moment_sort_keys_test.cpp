@@ -1,0 +1,103 @@
+#include "utils/moment_sort_keys.h"
+
+#include "utils/app_date.h"
+
+#include "support/local_zone.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+namespace erp {
+namespace {
+
+constexpr qint64 kUndated = -1;
+
+// What the keys stand for: the parsed moment's milliseconds, or the
+// caller's fallback.
+qint64 parsedKey(const QVariant &value)
+{
+    const std::optional<QDateTime> parsed = AppDate::parse(value);
+    return parsed ? parsed->toMSecsSinceEpoch() : kUndated;
+}
+
+// Plain forms on ordinary days and on the days the clock changes (London:
+// forward on 2026-03-29, back on 2026-10-25; New York: 2026-03-08 and
+// 2026-11-01), the fold's repeated hour and the gap's missing one, and the
+// forms only the parser reads.
+const char *const kTexts[] = {
+    "2026-06-15",
+    "2026-06-15T10:30:00",
+    "2026-06-15 10:30:00",
+    "2026-06-15T10:30:00.250",
+    "2026-06-15T10:30:00,250",
+    "2026-01-01T23:59:59.999",
+    "2024-02-29",
+    "2026-03-29",
+    "2026-03-29T01:30:00",
+    "2026-03-29T02:30:00",
+    "2026-03-29T03:30:00.000",
+    "2026-03-28T23:30:00",
+    "2026-10-25",
+    "2026-10-25T01:30:00",
+    "2026-10-25T02:30:00",
+    "2026-10-24T23:59:59",
+    "2026-03-08T02:30:00",
+    "2026-11-01T01:30:00",
+    "2026-10-31 12:00:00",
+    "1900-01-01",
+    "0001-01-01",
+    "2026-06-15T10:30:00+05:30",
+    "2026-06-15T10:30:00Z",
+    "2026-06-15T24:00:00",
+    "2026-06-15T24:00",
+    "2026-06-15T10:30",
+    "15-06-2026",
+    "15/06/2026",
+    " 2026-06-15",
+    "20260615",
+    "2026-02-30",
+    "2026-02-30T10:00:00",
+    "0000-01-01",
+    "2026-06-15T25:00:00",
+    "2026-06-15T10:60:00",
+    "2026-06-15T10:30:61",
+    "2026-06-15X10:30:00",
+    "2026-06-15T10:30:00.25",
+    "2026-6-15",
+    "not a date",
+    "",
+};
+
+TEST(MomentSortKeysTest, KeysEveryTextAsTheParsedMomentInEveryZone)
+{
+    for (const char *zone : {"Asia/Kolkata", "Europe/London", "America/New_York", "Australia/Lord_Howe"}) {
+        const test::LocalZone local(zone);
+        MomentSortKeys keys(kUndated);
+        // Twice: the second pass answers from the days already seen.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const char *text : kTexts) {
+                const QString value = QString::fromLatin1(text);
+                EXPECT_EQ(keys.of(value), parsedKey(value)) << zone << " " << text << " pass " << pass;
+            }
+        }
+    }
+}
+
+TEST(MomentSortKeysTest, KeysValuesThatAreNotTextAsTheParserReadsThem)
+{
+    const test::LocalZone local("Europe/London");
+    MomentSortKeys keys(kUndated);
+    const QVariant values[] = {
+        QVariant(),
+        QVariant(QDateTime(QDate(2026, 10, 25), QTime(1, 30), Qt::LocalTime)),
+        QVariant(QDateTime(QDate(2026, 6, 15), QTime(10, 30), Qt::UTC)),
+        QVariant(qint64(20260615)),
+        QVariant(QByteArray("2026-06-15")),
+    };
+    for (const QVariant &value : values)
+        EXPECT_EQ(keys.of(value), parsedKey(value)) << value.toString().toStdString();
+}
+
+} // namespace
+} // namespace erp
