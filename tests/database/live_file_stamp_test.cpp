@@ -132,11 +132,25 @@ TEST_F(LiveFileStampTest, AnythingThatMayHaveChangedTheFileRunsTheFullCheck)
         {"one byte changed, with the old time",
          [](LiveFileStampTest &) {
              const qint64 time = modifiedNs(livePath());
+             // A byte of a customer's row, so that the schema still reads
+             // and the open gets as far as checking pages.
+             qint64 offset = 0;
+             {
+                 auto reader = Database::open(livePath());
+                 const qint64 pageSize = reader->scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+                 const qint64 root =
+                     reader->scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'customers'"))
+                         .toLongLong();
+                 ASSERT_GT(root, 1);
+                 offset = root * pageSize - 10;
+             }
+             const qint64 timeAfterRead = modifiedNs(livePath());
+             ASSERT_EQ(timeAfterRead, time);
              QFile file(livePath());
              ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-             file.seek(file.size() - 100);
+             file.seek(offset);
              const char byte = file.read(1).at(0);
-             file.seek(file.size() - 100);
+             file.seek(offset);
              file.write(QByteArray(1, char(byte ^ 0x5a)));
              file.close();
              setModifiedNs(livePath(), time);
