@@ -110,6 +110,12 @@ TEST_F(MonthlyRequirementPageTest, AMonthChangeDuringALoadDropsTheOlderLoad)
     plan(kHead, "2025-03", 5000);
     plan(kHead, "2025-04", 7000);
     MonthlyRequirementPage *page = openPage();
+    // What one month's load reads, to bound the two below.
+    const int atOpen = reads("FROM purchase_bills");
+    page->setMonth(QDate(2025, 2, 1));
+    settle(page);
+    const int oneLoad = reads("FROM purchase_bills") - atOpen;
+    ASSERT_GT(oneLoad, 0);
     QSignalSpy finished(page, &MonthlyRequirementPage::loadFinished);
     const int billReads = reads("FROM purchase_bills");
     page->setMonth(QDate(2025, 3, 1));
@@ -118,8 +124,9 @@ TEST_F(MonthlyRequirementPageTest, AMonthChangeDuringALoadDropsTheOlderLoad)
     EXPECT_EQ(page->month(), QDate(2025, 4, 1));
     EXPECT_EQ(finished.count(), 1);
     // Whether March's load had read before it was dropped depends on the
-    // machine's speed; what shows is April's, and only its load finished.
-    EXPECT_LE(reads("FROM purchase_bills"), billReads + 2);
+    // machine's speed; what shows is April's, only its load finished, and no
+    // load ran a second time.
+    EXPECT_LE(reads("FROM purchase_bills") - billReads, 2 * oneLoad);
     EXPECT_EQ(textOf(page, "mr-need-rent"), QStringLiteral("₹7000.00"));
     EXPECT_EQ(textOf(page, "mr-heading"), QStringLiteral("April 2025 • All Branches"));
 }
