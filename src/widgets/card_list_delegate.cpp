@@ -196,25 +196,25 @@ CardListDelegate::Layout CardListDelegate::layout(const QStyleOptionViewItem &op
     // How far right the lines' texts reach (a row of buttons may stand beside them).
     int linesRight = left;
     auto placeLines = [&](const QList<Description::Line> &lines, int lineWidth) {
-        for (const Description::Line &spec : lines) {
-            const QString value = spec.text(row);
+        for (const Description::Line &entry : lines) {
+            const QString value = entry.text(row);
             if (value.isEmpty())
                 continue;
-            const QFont font = fontOf(base, spec.bold, spec.scale);
+            const QFont font = fontOf(base, entry.bold, entry.scale);
             const QFontMetrics metrics(font);
             const int height = lineHeight(font);
             int count = 1;
-            if (spec.maxLines > 1) {
+            if (entry.maxLines > 1) {
                 const QRect needed =
-                    metrics.boundingRect(QRect(0, 0, lineWidth, height * spec.maxLines), Qt::TextWordWrap, value);
-                count = std::clamp((needed.height() + metrics.height() - 1) / metrics.height(), 1, spec.maxLines);
+                    metrics.boundingRect(QRect(0, 0, lineWidth, height * entry.maxLines), Qt::TextWordWrap, value);
+                count = std::clamp((needed.height() + metrics.height() - 1) / metrics.height(), 1, entry.maxLines);
             }
             int textWidth = lineWidth;
-            const QString trailing = spec.trailing ? spec.trailing(row) : QString();
+            const QString trailing = entry.trailing ? entry.trailing(row) : QString();
             QRect trailingRect;
             if (!trailing.isEmpty()) {
                 const int trailingWidth = metrics.horizontalAdvance(trailing) + 4;
-                if (spec.trailingInline) {
+                if (entry.trailingInline) {
                     // Right after the line's own text, which keeps its room.
                     textWidth = std::min(lineWidth, metrics.horizontalAdvance(value) + 4);
                     trailingRect = QRect(left + textWidth + 12, y, std::max(0, lineWidth - textWidth - 12), height);
@@ -223,24 +223,24 @@ CardListDelegate::Layout CardListDelegate::layout(const QStyleOptionViewItem &op
                     trailingRect = QRect(left + lineWidth - trailingWidth, y, trailingWidth, height);
                 }
             }
-            Layout::Text placed{QRect(left, y, textWidth, height * count), value, colourOf(spec.colour, row, text),
+            Layout::Text placed{QRect(left, y, textWidth, height * count), value, colourOf(entry.colour, row, text),
                                 font, Qt::AlignLeft | Qt::AlignVCenter};
             if (count > 1) {
                 placed.flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
                 linesRight = std::max(linesRight, placed.rect.right());
             } else {
-                placed.text = metrics.elidedText(value, spec.elide, textWidth);
+                placed.text = metrics.elidedText(value, entry.elide, textWidth);
                 linesRight = std::max(linesRight, left + metrics.horizontalAdvance(placed.text));
             }
             out.texts.append(placed);
             if (!trailing.isEmpty()) {
                 const QString shown = metrics.elidedText(trailing, Qt::ElideRight, trailingRect.width());
                 out.texts.append(
-                    {trailingRect, shown, colourOf(spec.trailingColour, row, text), font,
-                     static_cast<int>((spec.trailingInline ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter)});
+                    {trailingRect, shown, colourOf(entry.trailingColour, row, text), font,
+                     static_cast<int>((entry.trailingInline ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter)});
                 linesRight =
-                    std::max(linesRight, spec.trailingInline ? trailingRect.left() + metrics.horizontalAdvance(shown)
-                                                             : trailingRect.right());
+                    std::max(linesRight, entry.trailingInline ? trailingRect.left() + metrics.horizontalAdvance(shown)
+                                                              : trailingRect.right());
             }
             y += height * count;
         }
