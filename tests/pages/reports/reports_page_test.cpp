@@ -339,6 +339,10 @@ TEST_F(ReportsPageTest, ReturnWithoutCostWarnsAndAFailedLoadShowsOnlyTheError)
     EXPECT_EQ(card(page, QStringLiteral("Sales Revenue")), QStringLiteral("₹1990.00"));
 
     execute(*db, QStringLiteral("ALTER TABLE stock_history RENAME TO stock_history_away"));
+    // The change itself brings a live reload after its pause: let it pass,
+    // so that it cannot start over the error the click below shows.
+    QTest::qWait(LiveDataRefreshState::kDebounceMs + 100);
+    settle(page);
     QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("reportRefresh")), Qt::LeftButton);
     settle(page);
     EXPECT_TRUE(page->errorText().startsWith(QStringLiteral("Could not load reports: ")))
