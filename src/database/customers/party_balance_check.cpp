@@ -26,6 +26,25 @@ QString dateText(const std::optional<QDate> &date)
     return date ? IsoDate::toIsoDate(*date) : QStringLiteral("none");
 }
 
+// The ids either side holds, in order, so that differences read alike each run.
+template <typename Kept, typename Counted> QList<qint64> idsOfBoth(const Kept &kept, const Counted &counted)
+{
+    QSet<qint64> ids;
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+        ids.insert(it.key());
+    for (auto it = counted.cbegin(); it != counted.cend(); ++it)
+        ids.insert(it.key());
+    QList<qint64> sorted(ids.cbegin(), ids.cend());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+template <typename T> std::optional<T> rowOf(const QHash<qint64, T> &rows, qint64 id)
+{
+    const auto at = rows.constFind(id);
+    return at == rows.cend() ? std::nullopt : std::optional<T>(*at);
+}
+
 QString customerText(const CustomerBalanceFigures &figures)
 {
     return QStringLiteral("balance %1 paise, oldest due %2, %3 owing bills")
@@ -101,13 +120,7 @@ void compareSuppliers(const SqlReader &db, QStringList &differences)
     }
     for (auto it = counted.begin(); it != counted.end(); ++it)
         it->balancePaise = Money::toPaise(it->opening + it->purchases - it->paid);
-    QSet<qint64> ids;
-    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
-        ids.insert(it.key());
-    for (auto it = counted.cbegin(); it != counted.cend(); ++it)
-        ids.insert(it.key());
-    QList<qint64> sorted(ids.cbegin(), ids.cend());
-    std::sort(sorted.begin(), sorted.end());
+    const QList<qint64> sorted = idsOfBoth(kept, counted);
     auto text = [](const Figures &f) {
         return QStringLiteral("opening %1, purchases %2, paid %3, balance %4 paise")
             .arg(f.opening)
@@ -138,13 +151,7 @@ void compareBillParts(const SqlReader &db, QStringList &differences)
     const QList<qint64> pending = PartyBalanceLedger::pendingBills(db);
     const QHash<qint64, CustomerBillParts::Part> kept = CustomerBillParts::kept(db);
     const QHash<qint64, CustomerBillParts::Part> counted = CustomerBillParts::count(db, nullptr);
-    QSet<qint64> ids;
-    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
-        ids.insert(it.key());
-    for (auto it = counted.cbegin(); it != counted.cend(); ++it)
-        ids.insert(it.key());
-    QList<qint64> sorted(ids.cbegin(), ids.cend());
-    std::sort(sorted.begin(), sorted.end());
+    const QList<qint64> sorted = idsOfBoth(kept, counted);
     const auto text = [](const std::optional<CustomerBillParts::Part> &part) {
         if (!part)
             return QStringLiteral("no row");
@@ -157,12 +164,8 @@ void compareBillParts(const SqlReader &db, QStringList &differences)
     for (qint64 id : std::as_const(sorted)) {
         if (pending.contains(id))
             continue;
-        const auto keptAt = kept.constFind(id);
-        const auto countedAt = counted.constFind(id);
-        const std::optional<CustomerBillParts::Part> a =
-            keptAt == kept.cend() ? std::nullopt : std::optional<CustomerBillParts::Part>(*keptAt);
-        const std::optional<CustomerBillParts::Part> b =
-            countedAt == counted.cend() ? std::nullopt : std::optional<CustomerBillParts::Part>(*countedAt);
+        const auto a = rowOf(kept, id);
+        const auto b = rowOf(counted, id);
         if (a != b)
             differences.append(QStringLiteral("sales bill %1: kept %2, counted %3").arg(id).arg(text(a), text(b)));
     }
@@ -176,13 +179,7 @@ void compareBillDues(const SqlReader &db, QStringList &differences)
     const QList<qint64> pending = PartyBalanceLedger::pendingSuppliers(db);
     const QHash<qint64, SupplierBillDues::Due> kept = SupplierBillDues::kept(db);
     const QHash<qint64, SupplierBillDues::Due> counted = SupplierBillDues::count(db, nullptr);
-    QSet<qint64> ids;
-    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
-        ids.insert(it.key());
-    for (auto it = counted.cbegin(); it != counted.cend(); ++it)
-        ids.insert(it.key());
-    QList<qint64> sorted(ids.cbegin(), ids.cend());
-    std::sort(sorted.begin(), sorted.end());
+    const QList<qint64> sorted = idsOfBoth(kept, counted);
     const auto text = [](const std::optional<SupplierBillDues::Due> &due) {
         if (!due)
             return QStringLiteral("no row");
@@ -191,12 +188,8 @@ void compareBillDues(const SqlReader &db, QStringList &differences)
             .arg(due->openFrom.isNull() ? QStringLiteral("never settled") : due->openFrom.toString());
     };
     for (qint64 id : std::as_const(sorted)) {
-        const auto keptAt = kept.constFind(id);
-        const auto countedAt = counted.constFind(id);
-        const std::optional<SupplierBillDues::Due> a =
-            keptAt == kept.cend() ? std::nullopt : std::optional<SupplierBillDues::Due>(*keptAt);
-        const std::optional<SupplierBillDues::Due> b =
-            countedAt == counted.cend() ? std::nullopt : std::optional<SupplierBillDues::Due>(*countedAt);
+        const auto a = rowOf(kept, id);
+        const auto b = rowOf(counted, id);
         if ((a && pending.contains(a->supplierId)) || (b && pending.contains(b->supplierId)))
             continue;
         if (a != b)
