@@ -2,8 +2,10 @@
 
 #include "bench_common.h"
 
+#include "database/company/company_store.h"
 #include "database/database_helper.h"
 #include "database/sqlite/database.h"
+#include "database/sqlite/transaction.h"
 #include "database/users/user_store.h"
 #include "services/session/session_context.h"
 
@@ -52,4 +54,31 @@ inline bool signInBenchAdmin(erp::DatabaseHelper &helper, erp::SessionContext &s
         return true;
     std::fprintf(stderr, "Could not sign in on the copy.\n");
     return false;
+}
+
+// Gives the program's open copy a known administrator password and a
+// finished company setup, then closes it cleanly, so that the start that
+// follows is the ordinary one and signs in to the dashboard.
+inline bool prepareSignInCopy(const QString &password)
+{
+    try {
+        erp::DatabaseHelper &helper = erp::DatabaseHelper::instance();
+        erp::Database &db = helper.database();
+        const qint64 admin =
+            db.scalar(QStringLiteral("SELECT id FROM app_users WHERE username = 'admin'")).toLongLong();
+        erp::UserStore users(db);
+        users.setInitialAppUserPassword(admin, password);
+        users.changeAppUserPassword(admin, password, password);
+        if (!erp::CompanyStore(db).hasCompanyProfile()) {
+            db.transaction([](erp::Transaction &txn) {
+                txn.execute(QStringLiteral("INSERT OR REPLACE INTO company_profile (id, business_name, setup_complete) "
+                                           "VALUES (1, 'Bench Traders', 1)"));
+            });
+        }
+        helper.closeDatabase();
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "Could not prepare the copy: %s\n", error.what());
+        return false;
+    }
+    return true;
 }

@@ -16,6 +16,7 @@
 //   (run generate_dataset first; under Xvfb set DISPLAY, otherwise the
 //   program runs on the offscreen platform)
 #include "bench_common.h"
+#include "bench_data_copy.h"
 
 #include "database/company/company_store.h"
 #include "database/database_helper.h"
@@ -350,27 +351,7 @@ bool prepareCopy(const QString &source, const QString &home)
         std::fprintf(stderr, "Could not copy the data set to %s\n", qPrintable(target));
         return false;
     }
-    try {
-        DatabaseHelper &helper = DatabaseHelper::instance();
-        Database &db = helper.database();
-        const qint64 admin =
-            db.scalar(QStringLiteral("SELECT id FROM app_users WHERE username = 'admin'")).toLongLong();
-        UserStore users(db);
-        users.setInitialAppUserPassword(admin, kPassword);
-        users.changeAppUserPassword(admin, kPassword, kPassword);
-        // A shop that has finished its setup signs in to the dashboard.
-        if (!CompanyStore(db).hasCompanyProfile()) {
-            db.transaction([](Transaction &txn) {
-                txn.execute(QStringLiteral("INSERT OR REPLACE INTO company_profile (id, business_name, setup_complete) "
-                                           "VALUES (1, 'Bench Traders', 1)"));
-            });
-        }
-        helper.closeDatabase();
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "Could not prepare the copy: %s\n", error.what());
-        return false;
-    }
-    return true;
+    return prepareSignInCopy(kPassword);
 }
 
 void report(const char *name, const std::vector<Run> &runs, const char *from, const char *to)

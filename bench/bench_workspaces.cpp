@@ -128,27 +128,7 @@ template <typename T> T *find(QWidget &window, const QString &name = QString())
 
 bool prepareCopy()
 {
-    try {
-        DatabaseHelper &helper = DatabaseHelper::instance();
-        Database &db = helper.database();
-        const qint64 admin =
-            db.scalar(QStringLiteral("SELECT id FROM app_users WHERE username = 'admin'")).toLongLong();
-        UserStore users(db);
-        users.setInitialAppUserPassword(admin, kPassword);
-        users.changeAppUserPassword(admin, kPassword, kPassword);
-        if (!CompanyStore(db).hasCompanyProfile()) {
-            db.transaction([](Transaction &txn) {
-                txn.execute(QStringLiteral("INSERT OR REPLACE INTO company_profile (id, business_name, setup_complete) "
-                                           "VALUES (1, 'Bench Traders', 1)"));
-            });
-        }
-        // Closed cleanly: the start that follows is the ordinary one.
-        helper.closeDatabase();
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "Could not prepare the copy: %s\n", error.what());
-        return false;
-    }
-    return true;
+    return prepareSignInCopy(kPassword);
 }
 
 void print(const char *what, const Sample &s)
