@@ -17,7 +17,7 @@
 #include "widgets/app_bar.h"
 #include "widgets/background_read.h"
 #include "widgets/date_picker_dialog.h"
-#include "widgets/load_state_views.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/pdf_file_save.h"
 #include "widgets/screen_failure.h"
@@ -48,7 +48,6 @@ namespace erp {
 
 namespace {
 
-enum BodyPage { Loading, Failure, Tabs };
 enum Tab { Overview, Sales, Purchase, Hsn, TwoB, Validation };
 
 const char *const kTabIcons[] = {"dashboard", "point_of_sale", "shopping_cart", "category", "compare_arrows", "rule"};
@@ -185,18 +184,13 @@ GstFilingPage::GstFilingPage(SessionContext &session, Database &database, QWidge
     divider->setFrameShape(QFrame::HLine);
     divider->setStyleSheet(QStringLiteral("color: %1;").arg(ThemePalette::css(ThemeColor::Border)));
 
-    m_body = new QStackedWidget(this);
-    m_errorLabel = new QLabel(m_body);
-    m_errorLabel->setObjectName(QStringLiteral("gstError"));
-    m_errorLabel->setAlignment(Qt::AlignCenter);
-    m_errorLabel->setWordWrap(true);
+    m_body = new LoadState(this);
     m_tabViews = new QStackedWidget(m_body);
     m_tabViews->setObjectName(QStringLiteral("gstTabViews"));
     for (int i = 0; i < tabTitles().size(); ++i)
         m_tabViews->addWidget(new QWidget(m_tabViews));
-    m_body->insertWidget(Loading, LoadStateViews::createLoadingView(m_body));
-    m_body->insertWidget(Failure, m_errorLabel);
-    m_body->insertWidget(Tabs, m_tabViews);
+    m_body->setContent(m_tabViews);
+    connect(m_body, &LoadState::retryRequested, this, &GstFilingPage::load);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -259,7 +253,7 @@ void GstFilingPage::runLoad(int serial)
                 m_data = load.data;
                 m_cache = load.memo;
             } else {
-                m_error = kLoadFailed + error;
+                m_error = LoadState::failureText(kLoadWhat, error);
             }
             m_loading = false;
             m_view.setInputs(m_data, m_twoB, m_filter);
@@ -383,8 +377,12 @@ void GstFilingPage::setTwoBRows(const GstRows &rows, const QString &fileName)
 void GstFilingPage::showState()
 {
     m_label->setText(filterLabel());
-    m_body->setCurrentIndex(m_loading ? Loading : (m_error.isEmpty() ? Tabs : Failure));
-    m_errorLabel->setText(m_error);
+    if (m_loading)
+        m_body->showLoading();
+    else if (m_error.isEmpty())
+        m_body->showContent();
+    else
+        m_body->showErrorText(m_error);
     m_exportMenu->setEnabled(exportMenuEnabled());
 }
 

@@ -23,6 +23,7 @@ class BackgroundRead;
 class Database;
 class FileDialogs;
 class GstFilingFilterBar;
+class LoadState;
 class PrintDialogService;
 struct GstFilingPapers;
 class SessionContext;
@@ -40,7 +41,8 @@ class GstFilingPage : public QWidget {
 
 public:
     static constexpr int kCompactWidth = 700;
-    static inline const QString kLoadFailed = QStringLiteral("Could not load GST data: ");
+    // A failed load reads "Could not load GST data: <error>".
+    static inline const QString kLoadWhat = QStringLiteral("GST data");
 
     static const QStringList &tabTitles();
 
@@ -156,8 +158,7 @@ private:
     PrintDialogService *m_printDialog = nullptr;
     std::unique_ptr<FileDialogs> m_systemFileDialogs;
     std::unique_ptr<PrintDialogService> m_systemPrintDialog;
-    QStackedWidget *m_body = nullptr;
-    QLabel *m_errorLabel = nullptr;
+    LoadState *m_body = nullptr;
     QStackedWidget *m_tabViews = nullptr;
 };
 

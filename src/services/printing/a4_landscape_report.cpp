@@ -138,7 +138,7 @@ public:
             origins.append(QPointF(lefts.at(i) * 2, top * 2));
         m_glyphs.add(m_fonts.key(points, bold), m_fonts.font(points, bold), texts.mid(0, count), origins);
     }
-    // A table row's frame and column rules, and its cells that wrap, also
+    // A table row's frame, and the column rules of a run of rows, also
     // gathered for the page.
     void rowFrame(const QRectF &frame, bool shaded)
     {
@@ -229,8 +229,6 @@ void drawRow(Canvas &canvas, Fonts &fonts, const QList<qreal> &edges, const QLis
 {
     const auto right = [&columns](qsizetype i) { return i < columns.size() && columns.at(i).alignRight; };
     canvas.rowFrame(QRectF(edges.first(), y, edges.last() - edges.first(), height), heading);
-    for (qsizetype i = 1; i + 1 < edges.size(); ++i)
-        canvas.rowRule(QLineF(QPointF(edges.at(i), y), QPointF(edges.at(i), y + height)));
     // A row of one line's height had every cell fit when it was measured.
     if (height <= fonts.lineHeight(points, heading) + 2 * kCellPad + 0.01) {
         QList<qreal> lefts;
@@ -257,6 +255,27 @@ struct Placed {
     qreal y = 0;
     qreal height = 0;
 };
+
+// The bottom of the table part whose heading is `heading` of the page's
+// things: its rows follow the heading until the page ends or another block
+// starts.
+qreal tableBottom(const QList<Placed> &page, qsizetype heading)
+{
+    const Placed &head = page.at(heading);
+    qreal bottom = head.y + head.height;
+    for (qsizetype i = heading + 1; i < page.size() && page.at(i).block == head.block && page.at(i).row >= 0; ++i)
+        bottom = page.at(i).y + page.at(i).height;
+    return bottom;
+}
+
+// The rules between the columns of a table part, each one line from its
+// heading's top to its last row's bottom: rows abut, so this draws what a
+// rule per row would, in a tenth of the PDF writer's work.
+void drawRules(Canvas &canvas, const QList<qreal> &edges, qreal top, qreal bottom)
+{
+    for (qsizetype i = 1; i + 1 < edges.size(); ++i)
+        canvas.rowRule(QLineF(QPointF(edges.at(i), top), QPointF(edges.at(i), bottom)));
+}
 
 class Flow {
 public:
@@ -296,7 +315,8 @@ public:
                             QStringLiteral("Page %1 of %2").arg(page + 1).arg(m_pages.size()), m_document.footerPoints,
                             false, Qt::AlignRight | Qt::AlignTop);
             }
-            for (const Placed &placed : m_pages.at(page)) {
+            for (qsizetype index = 0; index < m_pages.at(page).size(); ++index) {
+                const Placed &placed = m_pages.at(page).at(index);
                 const auto &block = m_document.body.at(placed.block);
                 if (block.kind != Kind::Grid) {
                     canvas.flush();
@@ -304,12 +324,14 @@ public:
                     continue;
                 }
                 const QList<qreal> &edges = m_edges.value(placed.block);
-                if (placed.row < 0)
+                if (placed.row < 0) {
+                    drawRules(canvas, edges, placed.y, tableBottom(m_pages.at(page), index));
                     drawRow(canvas, m_fonts, edges, block.columns, titlesOf(block.columns), placed.y, placed.height,
                             block.headingPoints, true);
-                else
+                } else {
                     drawRow(canvas, m_fonts, edges, block.columns, block.rows.at(placed.row), placed.y, placed.height,
                             block.cellPoints, false);
+                }
             }
             canvas.flush();
         }

@@ -4,6 +4,7 @@
 
 #include "platform/user_folders.h"
 #include "services/spreadsheet/xlsx_workbook_reader.h"
+#include "support/find_child.h"
 #include "support/portal_two_b_workbook.h"
 #include "support/recording_print_dialog_service.h"
 #include "support/sales_fixture.h"
@@ -179,6 +180,43 @@ TEST_F(GstFilingPageTest, AnEmptyPeriodAndAnErrorShowOnTheChecklist)
     showTab(page, 4);
     EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("twoBFile"))->text(),
               QStringLiteral("No GSTR-2B file imported."));
+}
+
+TEST_F(GstFilingPageTest, AFailedLoadSaysSoAndTryingAgainByKeysShowsTheTabs)
+{
+    line(bill("GST-1", t("2026-04-04")), t("8517"), 100.0, 18, 9.0);
+    GstFilingPage *page = open();
+    EXPECT_EQ(checkDetail(page, QStringLiteral("GST sales register loaded")), QStringLiteral("1 invoices"));
+
+    // The lines' table away from the file: the read pool's own connection
+    // fails to read them.
+    execute(*db, QStringLiteral("ALTER TABLE bill_items RENAME TO bill_items_away"));
+    auto *refresh = test::child<QToolButton>(page, "gstRefresh");
+    refresh->setFocus();
+    QTest::keyClick(refresh, Qt::Key_Space);
+    // The busy bar stands in the tabs' place while the read runs.
+    EXPECT_TRUE(test::child<QWidget>(page, "load-state-loading")->isVisible());
+    EXPECT_FALSE(test::child<QWidget>(page, "gstTabViews")->isVisible());
+    settle(page);
+    auto *error = test::child<QLabel>(page, "load-state-error");
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_TRUE(error->text().startsWith(QStringLiteral("Could not load GST data: "))) << error->text().toStdString();
+    EXPECT_TRUE(error->text().contains(QStringLiteral("bill_items"))) << error->text().toStdString();
+    EXPECT_EQ(page->errorText(), error->text());
+    EXPECT_FALSE(test::child<QWidget>(page, "gstTabViews")->isVisible());
+    EXPECT_FALSE(page->exportMenuEnabled());
+
+    execute(*db, QStringLiteral("ALTER TABLE bill_items_away RENAME TO bill_items"));
+    auto *retry = test::child<QPushButton>(page, "load-state-retry");
+    EXPECT_EQ(retry->text(), QStringLiteral("TRY AGAIN"));
+    retry->setFocus();
+    QTest::keyClick(retry, Qt::Key_Space);
+    settle(page);
+    EXPECT_TRUE(page->errorText().isEmpty()) << page->errorText().toStdString();
+    EXPECT_FALSE(error->isVisible());
+    EXPECT_TRUE(test::child<QWidget>(page, "gstTabViews")->isVisible());
+    EXPECT_EQ(checkDetail(page, QStringLiteral("GST sales register loaded")), QStringLiteral("1 invoices"));
+    EXPECT_TRUE(page->exportMenuEnabled());
 }
 
 TEST_F(GstFilingPageTest, ImportedStatementRowsSurviveAReload)

@@ -2,12 +2,15 @@
 
 #include "pdf_probe.h"
 
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <numeric>
 
 using namespace erp;
 using erp::test::PdfProbe;
@@ -101,4 +104,117 @@ TEST(A4LandscapeReportTest, RepeatedTextsPrintInTheirOwnCellsAndFonts)
     }
     EXPECT_TRUE(tamilFont) << "the Tamil name is not drawn in the Tamil font";
     EXPECT_TRUE(boldFont) << "the heading is not drawn in bold";
+}
+
+namespace {
+
+// Four pixels a point: a rule of 0.4 points is over a pixel and a half wide.
+constexpr int kDotsPerInch = 288;
+constexpr double kPixelsPerPoint = kDotsPerInch / 72.0;
+
+struct InkRun {
+    int top = 0;
+    int bottom = 0;
+};
+
+// The runs of ink, top to bottom, down the page at `x` points (the pixel
+// columns on either side of it count too).
+QList<InkRun> inkRuns(const QImage &page, double x)
+{
+    const int centre = static_cast<int>(std::lround(x * kPixelsPerPoint));
+    QList<InkRun> runs;
+    bool inside = false;
+    for (int y = 0; y < page.height(); ++y) {
+        bool ink = false;
+        for (int column = centre - 2; column <= centre + 2; ++column)
+            ink = ink || qGray(page.pixel(column, y)) < 240;
+        if (ink && !inside)
+            runs.append({y, y});
+        if (ink)
+            runs.last().bottom = y;
+        inside = ink;
+    }
+    return runs;
+}
+
+// The inner column edges (points) of a table over the text width.
+QList<double> innerEdges(const QList<double> &weights)
+{
+    const double total = std::accumulate(weights.begin(), weights.end(), 0.0);
+    QList<double> edges;
+    double left = 24;
+    for (qsizetype i = 0; i + 1 < weights.size(); ++i) {
+        left += 793.89 * weights.at(i) / total;
+        edges.append(left);
+    }
+    return edges;
+}
+
+QList<QStringList> numberedRows(const QString &prefix, int count, qsizetype columns)
+{
+    QList<QStringList> rows;
+    for (int r = 0; r < count; ++r) {
+        QStringList cells{prefix + QString::number(r + 1)};
+        while (cells.size() < columns)
+            cells.append(QStringLiteral("Rs %1.00").arg(r * 7));
+        rows.append(cells);
+    }
+    return rows;
+}
+
+} // namespace
+
+// The rules between a table's columns run unbroken from its heading's top to
+// its last row's bottom on every page the table reaches, and no further: not
+// into the space after a table, and not over the next table's rows.
+TEST(A4LandscapeReportTest, ColumnRulesRunTheHeightOfEachTablePartAndStopThere)
+{
+    const QList<double> firstWeights = {1, 1, 1, 1};
+    const QList<double> secondWeights = {1.5, 1, 1};
+    const auto columns = [](const QList<double> &weights) {
+        QList<A4LandscapeReport::Column> list;
+        for (const double weight : weights)
+            list.append({QStringLiteral("Heading %1").arg(list.size() + 1), weight, !list.isEmpty()});
+        return list;
+    };
+    A4LandscapeReport::Document document;
+    document.title = QStringLiteral("Rules");
+    document.pageNumbers = false;
+    document.body = {
+        A4LandscapeReport::Block::grid(columns(firstWeights), numberedRows(QStringLiteral("A-"), 5, 4), 8, 8),
+        A4LandscapeReport::Block::space(30),
+        A4LandscapeReport::Block::grid(columns(secondWeights), numberedRows(QStringLiteral("B-"), 80, 3), 8, 8)};
+    const QString path = PdfProbe::save(A4LandscapeReport::pdf(document), QStringLiteral("rules.pdf"));
+    const QList<QImage> pages = PdfProbe::pages(path, kDotsPerInch);
+    if (pages.isEmpty())
+        GTEST_SKIP() << "poppler-utils not installed";
+    ASSERT_GE(pages.size(), 3) << "the second table should reach a third page";
+
+    // Every row's frame ends at the right edge: the frame's side there is one
+    // run of ink for each part of a table a page holds.
+    const double right = 24 + 793.89;
+    for (qsizetype p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE("page " + std::to_string(p + 1));
+        const QList<InkRun> parts = inkRuns(pages.at(p), right);
+        ASSERT_EQ(parts.size(), p == 0 ? 2 : 1);
+        for (qsizetype part = 0; part < parts.size(); ++part) {
+            const bool first = p == 0 && part == 0;
+            for (const double edge : innerEdges(first ? firstWeights : secondWeights)) {
+                SCOPED_TRACE("rule at " + std::to_string(edge));
+                const QList<InkRun> runs = inkRuns(pages.at(p), edge);
+                const bool spans = std::any_of(runs.begin(), runs.end(), [&](const InkRun &run) {
+                    return std::abs(run.top - parts.at(part).top) <= 2 &&
+                           std::abs(run.bottom - parts.at(part).bottom) <= 2;
+                });
+                EXPECT_TRUE(spans) << "no rule from " << parts.at(part).top << " to " << parts.at(part).bottom;
+            }
+        }
+    }
+    // Under the first table, in the space before the second, no rule runs on.
+    const QList<InkRun> frame = inkRuns(pages.first(), right);
+    for (const double edge : innerEdges(firstWeights)) {
+        for (const InkRun &run : inkRuns(pages.first(), edge))
+            EXPECT_FALSE(run.top <= frame.at(0).bottom + 4 && run.bottom > frame.at(0).bottom + 4)
+                << "the rule at " << edge << " runs below its table";
+    }
 }

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -71,6 +72,23 @@ QString PdfProbe::flat(const QString &text)
 QStringList PdfProbe::fonts(const QString &path)
 {
     return run(QStringLiteral("pdffonts"), {path}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+}
+
+QList<QImage> PdfProbe::pages(const QString &path, int dpi)
+{
+    QList<QImage> images;
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+        return images;
+    const QString prefix = path + QStringLiteral("-page");
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"), QStringLiteral("-png"), path, prefix});
+    const QFileInfo info(prefix);
+    // pdftoppm numbers the files with as many digits as the last page needs.
+    QStringList files =
+        QDir(info.absolutePath()).entryList({info.fileName() + QStringLiteral("-*.png")}, QDir::Files, QDir::Name);
+    for (const QString &file : files)
+        images.append(QImage(QDir(info.absolutePath()).filePath(file)));
+    return images;
 }
 
 } // namespace erp::test

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +23,9 @@ public:
     static QString flat(const QString &text);
     // pdffonts' table rows: "<name> ... <emb> ..." lines.
     static QStringList fonts(const QString &path);
+    // Every page drawn in grey at `dpi` dots per inch; none when pdftoppm
+    // is not installed.
+    static QList<QImage> pages(const QString &path, int dpi);
 };
 
 } // namespace erp::test
