@@ -14,6 +14,20 @@ namespace {
 // characters: few layouts, yet each line stays short.
 constexpr qsizetype kJoinedLength = 300;
 
+// Lays the layout's text out as one line, never wrapped, at the origin.
+QTextLine layOutOneLine(QTextLayout &layout)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e6);
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    return line;
+}
+
 } // namespace
 
 void PdfGlyphBatch::shape(int fontKey, const QFont &font, const QStringList &texts)
@@ -26,6 +40,8 @@ void PdfGlyphBatch::shape(int fontKey, const QFont &font, const QStringList &tex
         if (text.isEmpty() || known.contains(text) || seen.contains(text))
             continue;
         seen.insert(text);
+        if (shapePlain(fontKey, font, text))
+            continue;
         missing.append(text);
         length += text.size() + 1;
         if (length >= kJoinedLength) {
@@ -44,14 +60,7 @@ void PdfGlyphBatch::shapeTogether(int fontKey, const QFont &font, const QStringL
     // characters and moved back by the place its first character starts at.
     QTextLayout layout(texts.join(QLatin1Char(' ')), font);
     layout.setCacheEnabled(true);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(1e6);
-    line.setPosition(QPointF(0, 0));
-    layout.endLayout();
+    const QTextLine line = layOutOneLine(layout);
     QHash<QString, Span> &known = m_shaped[fontKey];
     int start = 0;
     for (const QString &text : texts) {
@@ -74,6 +83,74 @@ void PdfGlyphBatch::shapeTogether(int fontKey, const QFont &font, const QStringL
     }
 }
 
+const PdfGlyphBatch::Plain &PdfGlyphBatch::plainOf(int fontKey, const QFont &font)
+{
+    Plain &plain = m_plain[fontKey];
+    if (plain.ready)
+        return plain;
+    plain.ready = true;
+    // Every ordered pair of the candidates, laid out as one line: a
+    // character keeps its place in the plain form only if no pair it is in
+    // is kerned, joined or set in another font.
+    const QString candidates = QStringLiteral("0123456789.,-/: ABCDEFGHIJKLMNOPQRSTUVWXYZs");
+    QString pairs;
+    for (const QChar first : candidates) {
+        for (const QChar second : candidates)
+            pairs.append(first).append(second);
+    }
+    QTextLayout layout(pairs, font);
+    layOutOneLine(layout);
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (runs.size() != 1 || runs.first().glyphIndexes().size() != pairs.size())
+        return plain;
+    const QList<quint32> glyphs = runs.first().glyphIndexes();
+    const QList<QPointF> positions = runs.first().positions();
+    plain.font = fontIndex(runs.first().rawFont());
+    plain.baseline = positions.first().y();
+    // Each character's advance where it is followed by the first candidate
+    // and its glyph; then every pair must sit at the sum of its advances.
+    for (qsizetype i = 0; i + 1 < pairs.size(); ++i) {
+        const ushort c = pairs.at(i).unicode();
+        if (!plain.known.at(c) && pairs.at(i + 1) == candidates.front()) {
+            plain.known[c] = true;
+            plain.glyphs[c] = glyphs.at(i);
+            plain.advances[c] = positions.at(i + 1).x() - positions.at(i).x();
+        }
+    }
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
+        const ushort c = pairs.at(i).unicode();
+        const bool set = glyphs.at(i) == plain.glyphs.at(c) && positions.at(i).y() == plain.baseline;
+        if (!set)
+            plain.known[c] = false;
+        if (i + 1 < pairs.size() && positions.at(i + 1).x() - positions.at(i).x() != plain.advances.at(c))
+            plain.adjusted[c * 128 + pairs.at(i + 1).unicode()] = true;
+    }
+    return plain;
+}
+
+bool PdfGlyphBatch::shapePlain(int fontKey, const QFont &font, const QString &text)
+{
+    const Plain &plain = plainOf(fontKey, font);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const ushort c = text.at(i).unicode();
+        if (c >= 128 || !plain.known.at(c))
+            return false;
+        if (i + 1 < text.size() && text.at(i + 1).unicode() < 128 &&
+            plain.adjusted.at(c * 128 + text.at(i + 1).unicode()))
+            return false;
+    }
+    Span span{m_glyphs.size(), text.size()};
+    qreal x = 0;
+    for (const QChar c : text) {
+        m_glyphs.append(plain.glyphs.at(c.unicode()));
+        m_places.append(QPointF(x, plain.baseline));
+        m_glyphFonts.append(plain.font);
+        x += plain.advances.at(c.unicode());
+    }
+    m_shaped[fontKey].insert(text, span);
+    return true;
+}
+
 int PdfGlyphBatch::fontIndex(const QRawFont &font)
 {
     for (qsizetype i = 0; i < m_fonts.size(); ++i) {
@@ -90,7 +167,8 @@ void PdfGlyphBatch::add(int fontKey, const QFont &font, const QString &text, con
         return;
     auto found = m_shaped[fontKey].constFind(text);
     if (found == m_shaped[fontKey].cend()) {
-        shapeTogether(fontKey, font, {text});
+        if (!shapePlain(fontKey, font, text))
+            shapeTogether(fontKey, font, {text});
         found = m_shaped[fontKey].constFind(text);
     }
     const Span span = found.value();

@@ -42,7 +42,24 @@ private:
         QList<quint32> glyphs;
         QList<QPointF> positions;
     };
+    // For texts of digits, capitals and a few signs (amounts, dates,
+    // invoice numbers, GSTINs) in which the font adjusts no pair: each
+    // character's glyph and advance as a text layout gives them, found once
+    // per font from a layout of every pair of them.
+    struct Plain {
+        bool ready = false;
+        int font = 0;
+        qreal baseline = 0;
+        QList<quint32> glyphs = QList<quint32>(128, 0);
+        QList<qreal> advances = QList<qreal>(128, 0);
+        QList<bool> known = QList<bool>(128, false);
+        // Pairs (first * 128 + second) set otherwise than one after another.
+        QList<bool> adjusted = QList<bool>(128 * 128, false);
+    };
     void shapeTogether(int fontKey, const QFont &font, const QStringList &texts);
+    // Shapes `text` from the plain characters; false when it holds another.
+    bool shapePlain(int fontKey, const QFont &font, const QString &text);
+    const Plain &plainOf(int fontKey, const QFont &font);
     int fontIndex(const QRawFont &font);
 
     // Every shaped text's glyphs, one after another: index, place from the
@@ -51,6 +68,7 @@ private:
     QList<QPointF> m_places;
     QList<int> m_glyphFonts;
     QHash<int, QHash<QString, Span>> m_shaped;
+    QHash<int, Plain> m_plain;
     // The fonts glyphs were found in; the runs gathered, in order.
     QList<QRawFont> m_fonts;
     QList<Run> m_runs;
