@@ -16,7 +16,8 @@ namespace erp {
 // writer pays for every run drawn (a text object with its own state, colour
 // and matrix) far more than for a glyph, and shaping a text costs a text
 // layout: so each distinct text is shaped once per font and reused wherever
-// it repeats, and the texts gathered are drawn as one run for each stretch of
+// it repeats (amounts, dates and numbers from their characters' glyphs, with
+// no layout), and the texts gathered are drawn as one run for each stretch of
 // glyphs in one font, in the order added (text extraction reads them in that
 // order). The glyphs and their places are those a text layout gives.
 class PdfGlyphBatch {
