@@ -92,7 +92,8 @@ const PdfGlyphBatch::Plain &PdfGlyphBatch::plainOf(int fontKey, const QFont &fon
     // Every ordered pair of the candidates, laid out as one line: a
     // character keeps its place in the plain form only if no pair it is in
     // is kerned, joined or set in another font.
-    const QString candidates = QStringLiteral("0123456789.,-/: ABCDEFGHIJKLMNOPQRSTUVWXYZs");
+    // No "f": the font joins it with the letter after it.
+    const QString candidates = QStringLiteral("0123456789.,-/:&() ABCDEFGHIJKLMNOPQRSTUVWXYZabcdeghijklmnopqrstuvwxyz");
     QString pairs;
     for (const QChar first : candidates) {
         for (const QChar second : candidates)

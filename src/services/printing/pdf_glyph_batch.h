@@ -43,8 +43,8 @@ private:
         QList<quint32> glyphs;
         QList<QPointF> positions;
     };
-    // For texts of digits, capitals and a few signs (amounts, dates,
-    // invoice numbers, GSTINs) in which the font adjusts no pair: each
+    // For texts of digits, letters and a few signs (amounts, dates, invoice
+    // numbers, GSTINs, most names) in which the font adjusts no pair: each
     // character's glyph and advance as a text layout gives them, found once
     // per font from a layout of every pair of them.
     struct Plain {
