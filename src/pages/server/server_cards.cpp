@@ -12,13 +12,13 @@ namespace {
 
 using Description = CardListDescription;
 
-// The row of `index` under the names the descriptions read, or none for a
-// row without a title (the footer).
-Description::Reader rolesOf(QList<std::pair<QString, int>> roles, int titleRole)
+// The row of `index` under the names the descriptions read, the first one
+// its title; none for a row without a title (the footer).
+Description::Reader rolesOf(QList<std::pair<QString, int>> roles)
 {
-    return [keys = std::move(roles), titleRole](const QModelIndex &index) {
+    return [keys = std::move(roles)](const QModelIndex &index) {
         QVariantMap row;
-        if (!index.data(titleRole).isValid())
+        if (!index.data(keys.constFirst().second).isValid())
             return row;
         for (const auto &[key, role] : keys)
             row.insert(key, index.data(role));
@@ -64,8 +64,7 @@ CardListDescription ServerCards::record()
     card.lines = {title, secondary(QStringLiteral("subtitle"))};
     card.row = rolesOf({{QStringLiteral("title"), Model::TitleRole},
                         {QStringLiteral("subtitle"), Model::SubtitleRole},
-                        {QStringLiteral("trailing"), Model::TrailingRole}},
-                       Model::TitleRole);
+                        {QStringLiteral("trailing"), Model::TrailingRole}});
     return card;
 }
 
@@ -82,8 +81,7 @@ CardListDescription ServerCards::jobCard()
     card.row = rolesOf({{QStringLiteral("title"), Model::TitleRole},
                         {QStringLiteral("subtitle"), Model::SubtitleRole},
                         {QStringLiteral("product"), Model::ProductRole},
-                        {QStringLiteral("locked"), Model::LockedRole}},
-                       Model::TitleRole);
+                        {QStringLiteral("locked"), Model::LockedRole}});
     return card;
 }
 
@@ -106,8 +104,7 @@ CardListDescription ServerCards::crmLead()
                         {QStringLiteral("contact"), Model::ContactRole},
                         {QStringLiteral("badge"), Model::BadgeRole},
                         {QStringLiteral("temperature"), Model::TemperatureRole},
-                        {QStringLiteral("locked"), Model::LockedRole}},
-                       Model::TitleRole);
+                        {QStringLiteral("locked"), Model::LockedRole}});
     return card;
 }
 

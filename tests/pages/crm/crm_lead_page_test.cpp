@@ -75,13 +75,14 @@ TEST_F(CrmLeadPageTest, ALeadCardShowsItsFactsAndItsMenuButtonOpensTheMenu)
                 {QStringLiteral("lead_source"), QStringLiteral("Walk-in")},
                 {QStringLiteral("expected_value"), 1500},
                 {QStringLiteral("next_follow_up"), QStringLiteral("2026-05-08")},
+                {QStringLiteral("assigned_to"), QStringLiteral("Meena")},
                 {QStringLiteral("next_action"), QStringLiteral("Call back")}});
     openPage(QStringLiteral("LEAD-00007"));
     auto *list = child<CardListView>(page, "leadList");
     ASSERT_EQ(listed(), QStringList{QStringLiteral("LEAD-00007")});
     EXPECT_EQ(list->cardTexts(0), (QStringList{QStringLiteral("LEAD-00007  •  Ravi"), QStringLiteral("9876543210"),
                                                QStringLiteral("CCTV • Walk-in • Expected: ₹1500.00"),
-                                               QStringLiteral("Follow-up: 08-05-2026 • Assigned: -"),
+                                               QStringLiteral("Follow-up: 08-05-2026 • Assigned: Meena"),
                                                QStringLiteral("Next action: Call back"), QStringLiteral("Contacted"),
                                                QStringLiteral("HOT")}));
 
