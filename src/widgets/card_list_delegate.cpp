@@ -298,6 +298,9 @@ CardListDelegate::Layout CardListDelegate::layout(const QStyleOptionViewItem &op
                               colourOf(figure.colour, row, text), bold});
         }
         y += (inRow ? 1 : count) * 2 * line;
+        // The figures take the card's width: a row of buttons never stands
+        // beside them.
+        linesRight = right;
     }
     placeLines(m_description.footer, right - left);
     bottom = std::max(bottom, y);

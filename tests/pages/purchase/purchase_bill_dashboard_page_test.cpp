@@ -428,6 +428,10 @@ TEST_F(PurchaseDashboardTest, BillCardsShowTheirAmountsAndTheNarrowLayoutNamesIt
     EXPECT_TRUE(narrow.at(1).endsWith(QStringLiteral(" • ") + AppDate::format(daysAgo(0))));
     EXPECT_FALSE(cardTexts(1).contains(QStringLiteral("EDIT")));
     EXPECT_TRUE(actionRect(1, PurchaseBillCard::Edit).isEmpty());
+    // The buttons take a row of their own under the amounts: the card that
+    // has them is taller by at least their height.
+    const QRect edit = actionRect(0, PurchaseBillCard::Edit);
+    EXPECT_GE(DrawnCard(list(), 0).cell().height() - DrawnCard(list(), 1).cell().height(), edit.height());
     clickRow(0, PurchaseBillCard::Edit);
     QTRY_VERIFY(qobject_cast<PurchaseBillPage *>(stack->top()) != nullptr);
 }
