@@ -1,11 +1,14 @@
 // Measures opening the five-year database file: the whole open (validation,
-// version check, open-time pass) and its parts, the integrity check above all.
+// version check, open-time pass) and its parts, the integrity check above all,
+// and the quick check that a file without its clean-close stamp gets before
+// sign-in (shared with the read pool, and on one connection).
 //
-// Usage: bench_open [folder] [--runs N]   (run generate_dataset first)
+// Usage: bench_open [folder] [--runs N] [--quick-only]   (run generate_dataset first)
 #include "bench_common.h"
 
 #include "database/database_helper.h"
 #include "database/schema/schema_open_pass.h"
+#include "database/sqlite/page_check.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -28,6 +31,20 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("File: %s (%.1f MiB)\n", qPrintable(path), double(QFileInfo(path).size()) / (1024.0 * 1024.0));
+
+    bool quickOnly = false;
+    for (int i = 1; i < argc; ++i)
+        quickOnly = quickOnly || QByteArray(argv[i]) == "--quick-only";
+
+    std::vector<double> quickShared, quickOne;
+    for (int run = 0; run < runs; ++run) {
+        quickShared.push_back(benchMillis([&] { PageCheck::quick(path); }));
+        quickOne.push_back(benchMillis([&] { PageCheck::quickOnOneConnection(path); }));
+    }
+    benchReport("quick check, shared with the read pool", quickShared);
+    benchReport("quick check, one connection", quickOne);
+    if (quickOnly)
+        return 0;
 
     std::vector<double> whole, validation, integrity, pass;
     for (int run = 0; run < runs; ++run) {

@@ -4,6 +4,7 @@
 #include "database/database_helper.h"
 
 #include "database/live_file_stamp.h"
+#include "database/sqlite/page_check.h"
 #include "utils/erp_error.h"
 
 #include <QFileInfo>
@@ -49,13 +50,9 @@ namespace {
 
 void quickCheck(const QString &path)
 {
-    // A connection of this thread alone, with SQLite's small default cache:
-    // the check reads each page once, and the large cache of the program's
-    // connections only made it slower (measured: 0.2-0.4 s of about 2 s).
-    const std::unique_ptr<Database> db = Database::open(path, Database::OpenMode::OneThreadReadOnly);
-    db->scalar(QStringLiteral("PRAGMA cache_size = -2000"));
-    const QVariant answer = db->scalar(QStringLiteral("PRAGMA quick_check"));
-    const QString report = answer.isValid() ? answer.toString().toLower() : QString();
+    // Shared with the read pool's other thread; a finding is SQLite's own
+    // whole-file report.
+    const QString report = PageCheck::quick(path).toLower();
     if (report != QLatin1String("ok"))
         throw StateError(QStringLiteral("SQLite integrity check failed: ") + report);
 }
@@ -81,9 +78,10 @@ DatabaseHelper::CheckedFile DatabaseHelper::checkLiveFile(const QString &path, c
     recoverLiveFile(path);
     const FileStamp before = stampOf(path);
     // The quick check reads every page but skips matching each index to its
-    // table: about a second on years of books, where the full check took
-    // half a minute before anyone could sign in. The full check runs on the
-    // read pool after sign-in, as for a file opened on its stamp.
+    // table: about a second on years of books, shared by two threads, where
+    // the full check took half a minute before anyone could sign in. The
+    // full check runs on the read pool after sign-in, as for a file opened on
+    // its stamp.
     try {
         validateCheaply(path);
     } catch (const StateError &) {

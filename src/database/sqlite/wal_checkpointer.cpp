@@ -10,6 +10,21 @@ namespace erp::detail {
 
 namespace {
 
+// Whether a new connection of this SQLite starts at FULL in both journal
+// modes (its default unless it was built otherwise).
+bool syncsFullyByDefault()
+{
+    static const bool full = [] {
+        for (const char *lower : {"DEFAULT_SYNCHRONOUS=0", "DEFAULT_SYNCHRONOUS=1", "DEFAULT_WAL_SYNCHRONOUS=0",
+                                  "DEFAULT_WAL_SYNCHRONOUS=1"}) {
+            if (sqlite3_compileoption_used(lower))
+                return false;
+        }
+        return true;
+    }();
+    return full;
+}
+
 // Never creates the file: it copies into the one the writer has open.
 sqlite3 *openCopier(const QByteArray &path)
 {
@@ -20,8 +35,17 @@ sqlite3 *openCopier(const QByteArray &path)
         sqlite3_close_v2(db);
         throw DatabaseError(message + QStringLiteral(" (") + QString::fromUtf8(path) + QLatin1Char(')'), rc);
     }
-    // The copied pages are synced into the file before the log may be reused.
-    sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    // A connection reads the file's header, and so finds its log, only at its
+    // first statement: without one the copy below does nothing. This pragma
+    // reads the header alone, where any other would read the whole schema
+    // (its triggers above all), which cost this thread most of its time in a
+    // busy download, on cores the window's thread needs.
+    sqlite3_exec(db, "PRAGMA data_version", nullptr, nullptr, nullptr);
+    // The copied pages are synced into the file before the log may be
+    // reused: set only where SQLite was built to sync less by default, since
+    // setting it reads the schema.
+    if (!syncsFullyByDefault())
+        sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
     return db;
 }
 

@@ -13,7 +13,6 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListView;
 class QMenu;
 class QPushButton;
 class QStackedWidget;
@@ -21,6 +20,7 @@ class QToolButton;
 
 namespace erp {
 
+class CardListView;
 class CrmDashboardCard;
 class CrmLeadActions;
 class CrmLeadActivities;
@@ -125,7 +125,6 @@ private:
     PrintDialogService &printDialog();
     void openRowMenu(const QModelIndex &index, const QPoint &at);
     void runMenuItem(const QString &item, const QVariantMap &lead);
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
     SessionContext &m_session;
@@ -155,7 +154,7 @@ private:
     QComboBox *m_followup = nullptr;
     QStackedWidget *m_body = nullptr;
     QWidget *m_spinner = nullptr;
-    QListView *m_list = nullptr;
+    CardListView *m_list = nullptr;
     QWidget *m_empty = nullptr;
     QLabel *m_emptyIcon = nullptr;
     QLabel *m_emptyText = nullptr;

@@ -1,3 +1,6 @@
+#include "database/accounts/money_ledger.h"
+#include "database/customers/customer_balance_count.h"
+#include "database/customers/party_balance_check.h"
 #include "database/sqlite/full_scan_counter.h"
 #include "database/sync/download_value.h"
 #include "database/sync/offline_download_store.h"
@@ -610,6 +613,59 @@ TEST_F(DownloadApplyTest, ForeignKeysOutsideTheTranslatedColumnsNeedReview)
         EXPECT_EQ(issue(QStringLiteral("expense"), serverId), c.issue);
         EXPECT_EQ(mappedLocal(QStringLiteral("expense"), serverId) > 0, c.issue.isEmpty());
     }
+}
+
+// One batch of the download (one transaction, settled once before its commit)
+// that changes two bills of one customer and moves a third bill to another
+// customer: each of the three customers' kept balance is its bills' again.
+TEST_F(DownloadApplyTest, OneBatchOfChangedSalesKeepsEveryCustomersBalance)
+{
+    const auto sale = [](const char *number, qint64 customerServerId, double total, qint64 lineId) {
+        return Json{{"bill_number", number},
+                    {"bill_type", "GST"},
+                    {"bill_date", "2026-04-02"},
+                    {"customer_id", customerServerId},
+                    {"grand_total", total},
+                    {"bill_items", Json::array({Json{{"id", lineId}, {"product_name", "Fan"}, {"quantity", 1}}})}};
+    };
+    const auto batch = [&](const QList<std::pair<QString, Json>> &items) {
+        db->transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
+            for (const auto &[entity, downloadItem] : items)
+                applier.apply(txn, entity, downloadItem);
+        }));
+    };
+    const auto kept = [&](qint64 serverId) {
+        return number(QStringLiteral("SELECT COALESCE(SUM(balance_paise), 0) FROM customer_balances WHERE "
+                                     "customer_id = ?"),
+                      {mappedLocal(QStringLiteral("customer"), serverId)});
+    };
+    const auto counted = [&](qint64 serverId) {
+        const qint64 local = mappedLocal(QStringLiteral("customer"), serverId);
+        return CustomerBalanceCount::of(*db, {local}).value(local).balancePaise;
+    };
+
+    batch({{QStringLiteral("customer"), item(12, customer("Anu", "9000000001"))},
+           {QStringLiteral("customer"), item(13, customer("Bala", "9000000002"))},
+           {QStringLiteral("customer"), item(14, customer("Chitra", "9000000003"))},
+           {QStringLiteral("sale"), item(300, sale("S-300", 12, 1000, 901))},
+           {QStringLiteral("sale"), item(301, sale("S-301", 12, 500, 902))},
+           {QStringLiteral("sale"), item(302, sale("S-302", 13, 300, 903))}});
+    ASSERT_EQ(kept(12), 150000);
+    ASSERT_EQ(kept(13), 30000);
+    ASSERT_EQ(kept(14), 0);
+
+    batch({{QStringLiteral("sale"), item(300, sale("S-300", 12, 1200, 904), 'd', 'e', 'f')},
+           {QStringLiteral("sale"), item(301, sale("S-301", 12, 400, 905), 'd', 'e', 'f')},
+           {QStringLiteral("sale"), item(302, sale("S-302", 14, 300, 906), 'd', 'e', 'f')}});
+    for (qint64 serverId : {300, 301, 302})
+        EXPECT_EQ(issue(QStringLiteral("sale"), serverId), QString()) << serverId;
+    EXPECT_EQ(kept(12), 160000);
+    EXPECT_EQ(kept(13), 0);
+    EXPECT_EQ(kept(14), 30000);
+    for (qint64 serverId : {12, 13, 14})
+        EXPECT_EQ(kept(serverId), counted(serverId)) << serverId;
+    EXPECT_EQ(PartyBalanceCheck::differences(*db), QStringList());
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM party_balance_changes")), 0);
 }
 
 } // namespace

@@ -1,0 +1,161 @@
+// The quick check of a closed file shared between threads: it proves a good
+// file by itself, and damage that only the whole file shows (a page two
+// b-trees share, a free page still in use) or that sits in one table is
+// still named by SQLite's own report.
+#include "database/database_helper.h"
+#include "database/sqlite/page_check.h"
+#include "database/sqlite/transaction.h"
+#include "support/sql_activity_recorder.h"
+#include "support/test_environment.h"
+#include "support/test_writes.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSet>
+#include <QtEndian>
+
+#include <functional>
+
+namespace erp::test {
+namespace {
+
+class PageCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The live file as the program makes it, with rows in a table and
+        // pages freed by a delete, then closed as the program closes it.
+        Database &db = DatabaseHelper::instance().database();
+        db.transaction([](Transaction &txn) {
+            txn.execute(QStringLiteral("CREATE TABLE page_probe (id INTEGER PRIMARY KEY, note TEXT)"));
+            txn.execute(QStringLiteral("CREATE INDEX page_probe_note ON page_probe (note)"));
+            txn.execute(QStringLiteral("CREATE TABLE page_spare (id INTEGER PRIMARY KEY, note TEXT)"));
+            for (int i = 0; i < 2000; ++i) {
+                txn.execute(QStringLiteral("INSERT INTO page_probe (note) VALUES (?)"),
+                            {QStringLiteral("probe note %1 ").arg(i).repeated(4)});
+                txn.execute(QStringLiteral("INSERT INTO page_spare (note) VALUES (?)"),
+                            {QStringLiteral("spare note %1 ").arg(i).repeated(4)});
+            }
+        });
+        erp::test::execute(db, QStringLiteral("DELETE FROM page_spare WHERE id > 100"));
+        path = db.path();
+        DatabaseHelper::instance().closeDatabase();
+    }
+    void TearDown() override { DatabaseHelper::instance().closeDatabase(); }
+
+public:
+    QVariant scalar(const QString &sql) const { return Database::open(path)->scalar(sql); }
+
+    static int wholeFileChecks(const SqlActivityRecorder &recorder, const QString &file)
+    {
+        int checks = 0;
+        for (const SqlActivityRecorder::Event &event : recorder.events())
+            checks += event.file == file && event.sql.trimmed() == "PRAGMA quick_check" ? 1 : 0;
+        return checks;
+    }
+
+    // Changes the file's bytes at `offset` (big-endian 32-bit words).
+    void writeWord(qint64 offset, quint32 value) const
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(offset));
+        const quint32 bigEndian = qToBigEndian(value);
+        ASSERT_EQ(file.write(reinterpret_cast<const char *>(&bigEndian), 4), 4);
+    }
+    quint32 readWord(qint64 offset) const
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+            return 0;
+        return qFromBigEndian<quint32>(file.read(4).constData());
+    }
+
+    QString path;
+};
+
+TEST_F(PageCheckTest, AGoodFileWithFreePagesIsProvedTableByTableWithoutTheWholeFileCheck)
+{
+    ASSERT_GT(scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong(), 0);
+    QSet<QString> tables;
+    for (const Row &row : Database::open(path)->rawQuery(
+             QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table' AND rootpage > 0")))
+        tables.insert(row.value(QStringLiteral("name")).toString());
+    ASSERT_TRUE(tables.contains(QStringLiteral("page_probe")));
+
+    SqlActivityRecorder recorder;
+    EXPECT_EQ(PageCheck::quick(path), QStringLiteral("ok"));
+    EXPECT_EQ(wholeFileChecks(recorder, path), 0);
+    for (const QString &table : std::as_const(tables)) {
+        EXPECT_EQ(recorder.count(path, QStringLiteral("PRAGMA quick_check(\"%1\")").arg(table).toUtf8()), 1)
+            << table.toStdString();
+    }
+    EXPECT_EQ(PageCheck::quickOnOneConnection(path), QStringLiteral("ok"));
+}
+
+TEST_F(PageCheckTest, DamageIsNamedByTheWholeFileReport)
+{
+    const struct {
+        const char *name;
+        std::function<void(PageCheckTest &)> damage;
+        const char *finding;
+    } cases[] = {
+        {"a free page that a table still uses",
+         [](PageCheckTest &test) {
+             const qint64 pageSize = test.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+             const qint64 root =
+                 test.scalar(QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = 'page_probe'"))
+                     .toLongLong();
+             const quint32 trunk = test.readWord(32);
+             ASSERT_GT(trunk, 0u);
+             ASSERT_GT(test.readWord((trunk - 1) * pageSize + 4), 0u);
+             // The trunk's first leaf becomes the probe table's root page.
+             test.writeWord((trunk - 1) * pageSize + 8, quint32(root));
+         },
+         "2nd reference to page"},
+        {"two indexes on one page, the other page lost",
+         [](PageCheckTest &test) {
+             auto db = Database::open(test.path);
+             erp::test::execute(*db, QStringLiteral("CREATE INDEX page_spare_note ON page_spare (note)"));
+             const qint64 other =
+                 db->scalar(QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = 'page_probe_note'"))
+                     .toLongLong();
+             db->writeOutsideTransaction([other](AutoCommitWrites &writes) {
+                 writes.execute(QStringLiteral("PRAGMA writable_schema = ON"));
+                 writes.execute(QStringLiteral("UPDATE sqlite_schema SET rootpage = ? WHERE name = 'page_spare_note'"),
+                                {other});
+                 writes.execute(QStringLiteral("PRAGMA writable_schema = OFF"));
+             });
+         },
+         "is never used"},
+        {"a row that breaks its table's NOT NULL",
+         [](PageCheckTest &test) {
+             auto db = Database::open(test.path);
+             erp::test::execute(*db, QStringLiteral("INSERT INTO page_spare (note) VALUES (NULL)"));
+             db->writeOutsideTransaction([](AutoCommitWrites &writes) {
+                 writes.execute(QStringLiteral("PRAGMA writable_schema = ON"));
+                 writes.execute(QStringLiteral("UPDATE sqlite_schema SET sql = 'CREATE TABLE page_spare (id "
+                                               "INTEGER PRIMARY KEY, note TEXT NOT NULL)' WHERE name = "
+                                               "'page_spare'"));
+                 writes.execute(QStringLiteral("PRAGMA writable_schema = OFF"));
+             });
+         },
+         "NULL value in page_spare.note"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case on a new file.
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(path + suffix);
+        SetUp();
+        c.damage(*this);
+        ASSERT_NE(PageCheck::quickOnOneConnection(path), QStringLiteral("ok"));
+        const QString report = PageCheck::quick(path);
+        EXPECT_TRUE(report.contains(QLatin1String(c.finding))) << report.toStdString();
+        EXPECT_EQ(report.toStdString(), PageCheck::quickOnOneConnection(path).toStdString());
+    }
+}
+
+} // namespace
+} // namespace erp::test
