@@ -470,7 +470,7 @@ TEST_F(DashboardPageTest, FailedLoadShowsTheErrorUntilTryAgainSucceeds)
     DashboardPage *page = open();
     EXPECT_FALSE(page->isLoading());
     EXPECT_TRUE(page->error().startsWith(QStringLiteral("Could not load dashboard: "))) << page->error().toStdString();
-    QLabel *error = page->findChild<QLabel *>(QStringLiteral("loadError"));
+    auto *error = test::child<QLabel>(page, "load-state-error");
     EXPECT_TRUE(error->isVisible());
     EXPECT_EQ(error->text(), page->error());
     EXPECT_FALSE(test::child<DashboardOverview>(page, "dashboardOverview")->isVisible());
