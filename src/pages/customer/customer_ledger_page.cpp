@@ -12,6 +12,7 @@
 #include "services/session/session_context.h"
 #include "utils/money.h"
 #include "widgets/live_data_refresh_state.h"
+#include "widgets/load_state.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
@@ -70,8 +71,8 @@ QFuture<void> CustomerLedgerPage::loadLedger()
     const bool live = m_live->isRefreshing();
     if (!live) {
         m_live->requestBackgroundSync();
-        if (!m_isLoading) {
-            m_isLoading = true;
+        if (!isLoading()) {
+            m_body->showLoading();
             render();
         }
     }
@@ -95,7 +96,7 @@ void CustomerLedgerPage::runLoad(int load)
     const QString year = m_selectedYear;
     try {
         if (!m_customer.id) {
-            m_isLoading = false;
+            m_body->showContent();
             render();
             showError(QStringLiteral("Error loading ledger: Customer ID is missing."));
             Q_EMIT ledgerLoaded();
@@ -117,12 +118,12 @@ void CustomerLedgerPage::runLoad(int load)
         QStringList years = m_financialYears;
         years.append(CustomerLedger::yearsOf(bills, payments));
         m_financialYears = CustomerLedger::financialYears(m_session.now().date(), years);
-        m_isLoading = false;
+        m_body->showContent();
         render();
     } catch (const std::exception &error) {
         if (!m_live->isLatestLiveLoad(load))
             return;
-        m_isLoading = false;
+        m_body->showContent();
         render();
         showError(ScreenFailure::text(QStringLiteral("Error loading ledger: "), error));
     }
@@ -185,7 +186,7 @@ void CustomerLedgerPage::setSearch(const QString &text)
 
 void CustomerLedgerPage::openPayment()
 {
-    if (!m_stack || m_isLoading)
+    if (!m_stack || isLoading())
         return;
     QPointer<CustomerLedgerPage> self(this);
     try {
@@ -208,7 +209,7 @@ void CustomerLedgerPage::openPayment()
 
 void CustomerLedgerPage::openAdvanceVoucher()
 {
-    if (!m_stack || m_isLoading)
+    if (!m_stack || isLoading())
         return;
     QPointer<CustomerLedgerPage> self(this);
     try {

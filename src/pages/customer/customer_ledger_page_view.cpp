@@ -12,7 +12,7 @@
 #include "utils/money.h"
 #include "widgets/app_bar.h"
 #include "widgets/filled_button.h"
-#include "widgets/load_state_views.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/theme_palette.h"
 
@@ -77,8 +77,7 @@ void CustomerLedgerPage::buildUi()
            [this] { m_outputs->sendLedgerWhatsAppText(); });
     outer->addWidget(m_bar);
 
-    m_body = new QStackedWidget(this);
-    m_progress = LoadStateViews::createLoadingView(m_body);
+    m_body = new LoadState(this);
     m_content = new QWidget(m_body);
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding,
@@ -127,8 +126,7 @@ void CustomerLedgerPage::buildUi()
     // Room under the rows so the floating button never hides the last one.
     column->addSpacing(56);
 
-    m_body->addWidget(m_progress);
-    m_body->addWidget(m_content);
+    m_body->setContent(m_content);
     outer->addWidget(m_body, 1);
 
     m_fab = new QPushButton(QStringLiteral("Add Payment"), this);
@@ -283,12 +281,17 @@ QWidget *CustomerLedgerPage::buildSettlementHistory()
     return card;
 }
 
+bool CustomerLedgerPage::isLoading() const
+{
+    return m_body->state() == LoadState::State::Loading;
+}
+
 void CustomerLedgerPage::render()
 {
+    const bool loading = isLoading();
     for (QWidget *widget : m_actions)
-        widget->setEnabled(!m_isLoading);
-    m_fab->setEnabled(!m_isLoading);
-    m_body->setCurrentWidget(m_isLoading ? m_progress : m_content);
+        widget->setEnabled(!loading);
+    m_fab->setEnabled(!loading);
     CustomerMoneyWidgets::fillChoices(m_branchBox, m_session.allowedBranches(true), m_selectedBranch);
     CustomerMoneyWidgets::fillChoices(m_yearBox, m_financialYears, m_selectedYear);
     renderFigures();
