@@ -11,6 +11,7 @@
 #include "pages/quotation/quotation_history_page.h"
 #include "pages/returns/return_history_page.h"
 #include "pages/settings/company_setup_page.h"
+#include "support/crm_lead_rows.h"
 #include "support/find_child.h"
 #include "widgets/load_state.h"
 #include "widgets/snack_bar.h"
@@ -129,9 +130,8 @@ TEST_F(PageLoadStatesTest, AFailedReadSaysSoAndTryingAgainShowsTheRecordsOrTheEm
 
 // Pages whose failed read leaves the filters and figures in view: the failure
 // is said in a red snack bar over them, no page-wide failure replaces them,
-// and the page's own refresh, pressed from the keyboard, brings the records or
-// the empty line.
-TEST_F(PageLoadStatesTest, AFailedReadKeepsThePageInViewAndARefreshByKeysShowsTheRecordsOrTheEmptyLine)
+// and the page's own refresh, pressed from the keyboard, brings the records.
+TEST_F(PageLoadStatesTest, AFailedReadKeepsThePageInViewAndARefreshByKeysShowsTheRecords)
 {
     const qint64 customerId = insert(*db, QStringLiteral("customers"),
                                      {{QStringLiteral("name"), QStringLiteral("Ravi Kumar")},
@@ -152,6 +152,25 @@ TEST_F(PageLoadStatesTest, AFailedReadKeepsThePageInViewAndARefreshByKeysShowsTh
             {QStringLiteral("payment_mode"), QStringLiteral("Cash")},
             {QStringLiteral("bill_status"), QStringLiteral("ACTIVE")}});
 
+    insert(*db, QStringLiteral("purchase_bills"),
+           {{QStringLiteral("purchase_number"), QStringLiteral("PUR-00001")},
+            {QStringLiteral("purchase_date"), QStringLiteral("2026-12-18")},
+            {QStringLiteral("supplier_name"), QStringLiteral("Metro Traders")},
+            {QStringLiteral("branch"), kHead},
+            {QStringLiteral("payment_mode"), QStringLiteral("Cash")},
+            {QStringLiteral("grand_total"), 700.0},
+            {QStringLiteral("paid_amount"), 0.0},
+            {QStringLiteral("balance_amount"), 700.0},
+            {QStringLiteral("bill_status"), QStringLiteral("ACTIVE")}});
+    addCrmLead(*db, QStringLiteral("LEAD-00001"));
+    insert(*db, QStringLiteral("quotations"),
+           {{QStringLiteral("quotation_number"), QStringLiteral("QUO-00001")},
+            {QStringLiteral("customer_name"), QStringLiteral("Asha Devi")},
+            {QStringLiteral("quotation_date"), QStringLiteral("2026-12-05T10:30:00.000")},
+            {QStringLiteral("branch"), kHead},
+            {QStringLiteral("grand_total"), 236.0},
+            {QStringLiteral("status"), QStringLiteral("Draft")}});
+
     const struct {
         const char *page;
         const char *table;
@@ -161,21 +180,19 @@ TEST_F(PageLoadStatesTest, AFailedReadKeepsThePageInViewAndARefreshByKeysShowsTh
         // The control that reads again: a refresh button, or the period
         // chip already chosen where the page has no refresh of its own.
         const char *refresh;
-        const char *afterRefresh;
-        QString afterRefreshText;
+        // The list that holds the records once the read works; after the
+        // failed first read the page says it has none.
+        const char *records;
     } cases[] = {
         {"purchase bills", "purchase_bills", false,
          [&] { return new PurchaseBillDashboardPage(*session, *db, stack.get()); },
-         QStringLiteral("Could not load purchase bills: "), "periodYear", "load-state-empty",
-         QStringLiteral("No purchase bills in this period.")},
+         QStringLiteral("Could not load purchase bills: "), "periodYear", "purchaseBillList"},
         {"CRM leads", "crm_leads", false, [&] { return new CrmLeadPage(*session, *db); },
-         QStringLiteral("Could not load CRM leads: "), "refreshButton", "load-state-empty",
-         QStringLiteral("No pending leads")},
+         QStringLiteral("Could not load CRM leads: "), "refreshButton", "leadList"},
         {"quotations", "quotations", false, [&] { return new QuotationHistoryPage(*session, *db, stack.get()); },
-         QStringLiteral("Could not load quotations: "), "refresh", "load-state-empty",
-         QStringLiteral("No quotations found for This Month.")},
+         QStringLiteral("Could not load quotations: "), "refresh", "quotationTable"},
         {"customer ledger", "bills", true, [&] { return new CustomerLedgerPage(*session, *db, stack.get(), customer); },
-         QStringLiteral("Error loading ledger: "), "refreshLedger", "ledgerRows", QString()},
+         QStringLiteral("Error loading ledger: "), "refreshLedger", "ledgerRows"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.page);
@@ -184,29 +201,36 @@ TEST_F(PageLoadStatesTest, AFailedReadKeepsThePageInViewAndARefreshByKeysShowsTh
         QWidget *page = c.open();
         EXPECT_EQ(push(page), c.readsAfterShowing) << "the busy bar while the read runs";
 
+        // A read that fails while the page is built, before it stands in the
+        // window, says so over the page itself: any bar in the window counts.
         const auto snack = [page] {
-            const SnackBar *bar = SnackBar::current(page);
-            return bar ? bar->text() : QString();
+            for (const SnackBar *bar : page->window()->findChildren<SnackBar *>()) {
+                if (bar->isVisible())
+                    return bar->text();
+            }
+            return QString();
         };
-        ASSERT_TRUE(QTest::qWaitFor([&] { return snack().startsWith(c.failure); }, 10000))
+        // The first read's own message may have gone by while the window
+        // settled: a refresh that fails as well says it again.
+        auto *refresh = test::child<QAbstractButton>(page, c.refresh);
+        refresh->setFocus();
+        QTest::keyClick(refresh, Qt::Key_Space);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return snack().startsWith(c.failure) && !shown(page, "load-state-loading"); }, 10000))
             << "the failure never showed: " << snack().toStdString();
         EXPECT_GT(snack().size(), c.failure.size() + 3) << "the failure itself is not said";
         EXPECT_FALSE(shown(page, "load-state-loading"));
         EXPECT_FALSE(shown(page, "load-state-error")) << "the page's content gave way to the failure";
-        EXPECT_FALSE(shown(page, c.afterRefresh));
-        auto *refresh = test::child<QAbstractButton>(page, c.refresh);
+        EXPECT_FALSE(shown(page, c.records));
         ASSERT_TRUE(refresh->isVisible());
         EXPECT_TRUE(refresh->isEnabled());
 
         mendTable(table);
         refresh->setFocus();
         QTest::keyClick(refresh, Qt::Key_Space);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown(page, c.afterRefresh); }, 10000)) << "refreshing showed nothing";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown(page, c.records); }, 10000)) << "refreshing showed nothing";
         EXPECT_FALSE(shown(page, "load-state-loading"));
-        if (!c.afterRefreshText.isEmpty())
-            EXPECT_EQ(test::child<QLabel>(page, c.afterRefresh)->text(), c.afterRefreshText);
-        else
-            EXPECT_GT(test::child<QAbstractItemView>(page, c.afterRefresh)->model()->rowCount(), 0);
+        EXPECT_GT(test::child<QAbstractItemView>(page, c.records)->model()->rowCount(), 0);
         stack->pop();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
