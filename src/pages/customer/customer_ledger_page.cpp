@@ -48,6 +48,7 @@ CustomerLedgerPage::CustomerLedgerPage(SessionContext &session, Database &databa
         if (customerId > 0 && change.customerId == customerId && isVisible())
             queueLedgerReload();
     });
+    setLoading(true);
     render();
     loadLedger();
 }
@@ -72,7 +73,7 @@ QFuture<void> CustomerLedgerPage::loadLedger()
     if (!live) {
         m_live->requestBackgroundSync();
         if (!isLoading()) {
-            m_body->showLoading();
+            setLoading(true);
             render();
         }
     }
@@ -96,7 +97,7 @@ void CustomerLedgerPage::runLoad(int load)
     const QString year = m_selectedYear;
     try {
         if (!m_customer.id) {
-            m_body->showContent();
+            setLoading(false);
             render();
             showError(QStringLiteral("Error loading ledger: Customer ID is missing."));
             Q_EMIT ledgerLoaded();
@@ -118,12 +119,12 @@ void CustomerLedgerPage::runLoad(int load)
         QStringList years = m_financialYears;
         years.append(CustomerLedger::yearsOf(bills, payments));
         m_financialYears = CustomerLedger::financialYears(m_session.now().date(), years);
-        m_body->showContent();
+        setLoading(false);
         render();
     } catch (const std::exception &error) {
         if (!m_live->isLatestLiveLoad(load))
             return;
-        m_body->showContent();
+        setLoading(false);
         render();
         showError(ScreenFailure::text(QStringLiteral("Error loading ledger: "), error));
     }

@@ -114,6 +114,7 @@ private:
     QWidget *figureCard(const QString &objectName, const QString &title, QLabel **amount);
     void runLoad(int load);
     void queueLedgerReload();
+    void setLoading(bool loading);
     void render();
     void renderFigures();
     void renderSettlementHistory();

@@ -286,12 +286,22 @@ bool CustomerLedgerPage::isLoading() const
     return m_body->state() == LoadState::State::Loading;
 }
 
-void CustomerLedgerPage::render()
+void CustomerLedgerPage::setLoading(bool loading)
 {
-    const bool loading = isLoading();
+    // The actions go off before the figures give way to the busy view: a
+    // focused action hands the focus on within the page, so that the keys
+    // (Escape) still reach it while it reads.
     for (QWidget *widget : m_actions)
         widget->setEnabled(!loading);
     m_fab->setEnabled(!loading);
+    if (loading)
+        m_body->showLoading();
+    else
+        m_body->showContent();
+}
+
+void CustomerLedgerPage::render()
+{
     CustomerMoneyWidgets::fillChoices(m_branchBox, m_session.allowedBranches(true), m_selectedBranch);
     CustomerMoneyWidgets::fillChoices(m_yearBox, m_financialYears, m_selectedYear);
     renderFigures();

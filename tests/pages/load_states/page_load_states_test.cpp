@@ -54,15 +54,23 @@ protected:
         return busy;
     }
     static bool shown(const QWidget *page, const char *name) { return test::child<QWidget>(page, name)->isVisible(); }
+    void close()
+    {
+        stack->pop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    Customer addCustomer()
+    {
+        const qint64 id = insert(*db, QStringLiteral("customers"),
+                                 {{QStringLiteral("name"), QStringLiteral("Ravi Kumar")},
+                                  {QStringLiteral("mobile"), QStringLiteral("9876543210")}});
+        return Customer::fromMap(db->rawQuery(QStringLiteral("SELECT * FROM customers WHERE id = ?"), {id}).value(0));
+    }
 };
 
 TEST_F(PageLoadStatesTest, AFailedReadSaysSoAndTryingAgainShowsTheRecordsOrTheEmptyLine)
 {
-    const qint64 customerId = insert(*db, QStringLiteral("customers"),
-                                     {{QStringLiteral("name"), QStringLiteral("Ravi Kumar")},
-                                      {QStringLiteral("mobile"), QStringLiteral("9876543210")}});
-    const Customer customer =
-        Customer::fromMap(db->rawQuery(QStringLiteral("SELECT * FROM customers WHERE id = ?"), {customerId}).value(0));
+    const Customer customer = addCustomer();
 
     const struct {
         const char *page;
@@ -123,8 +131,7 @@ TEST_F(PageLoadStatesTest, AFailedReadSaysSoAndTryingAgainShowsTheRecordsOrTheEm
             const auto *button = qobject_cast<const QAbstractButton *>(after);
             EXPECT_EQ(label ? label->text() : button ? button->text() : QString(), c.afterRetryText);
         }
-        stack->pop();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        close();
     }
 }
 
@@ -133,15 +140,11 @@ TEST_F(PageLoadStatesTest, AFailedReadSaysSoAndTryingAgainShowsTheRecordsOrTheEm
 // and the page's own refresh, pressed from the keyboard, brings the records.
 TEST_F(PageLoadStatesTest, AFailedReadKeepsThePageInViewAndARefreshByKeysShowsTheRecords)
 {
-    const qint64 customerId = insert(*db, QStringLiteral("customers"),
-                                     {{QStringLiteral("name"), QStringLiteral("Ravi Kumar")},
-                                      {QStringLiteral("mobile"), QStringLiteral("9876543210")}});
-    const Customer customer =
-        Customer::fromMap(db->rawQuery(QStringLiteral("SELECT * FROM customers WHERE id = ?"), {customerId}).value(0));
+    const Customer customer = addCustomer();
     insert(*db, QStringLiteral("bills"),
            {{QStringLiteral("bill_number"), QStringLiteral("GST-1")},
             {QStringLiteral("bill_type"), QStringLiteral("GST")},
-            {QStringLiteral("customer_id"), customerId},
+            {QStringLiteral("customer_id"), *customer.id},
             {QStringLiteral("customer_name"), QStringLiteral("Ravi Kumar")},
             {QStringLiteral("bill_date"), QStringLiteral("2026-12-02")},
             {QStringLiteral("branch"), kHead},
@@ -231,8 +234,7 @@ TEST_F(PageLoadStatesTest, AFailedReadKeepsThePageInViewAndARefreshByKeysShowsTh
         ASSERT_TRUE(QTest::qWaitFor([&] { return shown(page, c.records); }, 10000)) << "refreshing showed nothing";
         EXPECT_FALSE(shown(page, "load-state-loading"));
         EXPECT_GT(test::child<QAbstractItemView>(page, c.records)->model()->rowCount(), 0);
-        stack->pop();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        close();
     }
 }
 
