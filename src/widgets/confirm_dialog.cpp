@@ -1,7 +1,13 @@
 #include "widgets/confirm_dialog.h"
 
+#include "widgets/theme_palette.h"
+
+#include <QGridLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpacerItem>
+
+#include <algorithm>
 
 namespace erp {
 
@@ -16,6 +22,15 @@ ConfirmDialog::ConfirmDialog(QWidget *parent, const QString &title, const QStrin
     m_confirm = addButton(confirmLabel, QMessageBox::DestructiveRole);
     setDefaultButton(m_cancel);
     setEscapeButton(m_cancel);
+    // A message box sizes itself to its text, and a window manager's title
+    // bar cuts the title of a narrow one ("Enable Co... ver Sync?"): a
+    // spacer across the box's grid keeps it wide enough for the title whole.
+    if (auto *grid = qobject_cast<QGridLayout *>(layout())) {
+        const int width =
+            std::max(ThemePalette::kNarrowDialogWidth, fontMetrics().horizontalAdvance(title) + kTitleBarChrome);
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
 }
 
 bool ConfirmDialog::confirmed() const

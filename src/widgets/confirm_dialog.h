@@ -26,6 +26,9 @@ public:
                     const QString &confirmLabel = QStringLiteral("DELETE"));
 
 private:
+    // Room a title bar takes beside its title: the icon and three buttons.
+    static constexpr int kTitleBarChrome = 140;
+
     QPushButton *m_cancel = nullptr;
     QPushButton *m_confirm = nullptr;
 };

@@ -62,6 +62,9 @@ protected:
     void stockAgreesEverywhere();
     void cashAndBankAgreeWithTheirList();
     void salesAgreeAcrossTheReports();
+    // The dashboard's month tiles, read from the figures kept as bills and
+    // receipts are saved, hold what the reports and the receipts hold.
+    void theDashboardsMonthAgreesWithTheReports();
     // The filing assistant's March holds the P&L's GST and the invoice's IGST.
     void gstAgreesWithTheReports();
     void monthEnd();

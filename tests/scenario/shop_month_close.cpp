@@ -7,6 +7,7 @@
 #include "pages/accounts/monthly_requirement_page.h"
 #include "pages/customer/customer_ledger_page.h"
 #include "pages/customer/customer_page.h"
+#include "pages/dashboard/dashboard_format.h"
 #include "pages/dashboard/dashboard_page.h"
 #include "pages/inventory/inventory_dashboard_page.h"
 #include "pages/inventory/inventory_page.h"
@@ -15,6 +16,7 @@
 #include "widgets/page_stack.h"
 #include "widgets/paged_table_model.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFrame>
@@ -22,6 +24,7 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTest>
 
 #include <cmath>
 
@@ -305,12 +308,65 @@ void ShopMonth::salesAgreeAcrossTheReports()
     reports->chooseTab(0);
 }
 
+void ShopMonth::theDashboardsMonthAgreesWithTheReports()
+{
+    ReportsPage *reports = openReports();
+    ASSERT_NE(reports, nullptr);
+    reports->choosePeriod(QStringLiteral("Month"));
+    ASSERT_TRUE(waitUntil([reports] { return !reports->isBusy() && reports->shownFigures().has_value(); }));
+    reports->chooseTab(1);
+    ASSERT_TRUE(waitUntil([reports] { return !reports->isBusy(); }));
+    auto *views = child<QStackedWidget>(reports, QStringLiteral("reportTabViews"));
+    ASSERT_NE(views, nullptr);
+    const double salesInvoiced = rupees(metricShown(views->currentWidget(), QStringLiteral("Invoice Total incl. GST")));
+    // The service invoices are bills too: the dashboard counts both.
+    reports->chooseTab(7);
+    ASSERT_TRUE(waitUntil([reports] { return !reports->isBusy(); }));
+    const double serviceInvoiced =
+        rupees(metricShown(views->currentWidget(), QStringLiteral("Invoice Total incl. GST")));
+    ASSERT_GT(salesInvoiced, 0.0);
+    ASSERT_GT(serviceInvoiced, 0.0);
+    const double invoiced = salesInvoiced + serviceInvoiced;
+    reports->chooseTab(0);
+
+    // Back to the overview by the sidebar, as the user goes.
+    auto *dashboard = qobject_cast<DashboardPage *>(top());
+    ASSERT_NE(dashboard, nullptr);
+    auto *home = child<QAbstractButton>(dashboard, QStringLiteral("sidebar-dashboard"));
+    ASSERT_NE(home, nullptr);
+    QTest::mouseClick(home, Qt::LeftButton, {}, home->rect().center());
+    ASSERT_TRUE(waitUntil([dashboard] {
+        return dashboard->workspaceTarget() == NavigationTarget::Dashboard && !dashboard->isLoading() &&
+               dashboard->snapshot().has_value();
+    }));
+    ASSERT_EQ(dashboard->month().month(), 3);
+    const auto tileShown = [dashboard](const QString &label) {
+        for (QWidget *tile : dashboard->findChildren<QWidget *>()) {
+            if (tile->isVisible() && tile->property("metricLabel").toString() == label) {
+                if (auto *value = tile->findChild<QLabel *>(QStringLiteral("metricValue")))
+                    return value->text();
+            }
+        }
+        ADD_FAILURE() << "no tile " << label.toStdString();
+        return QString();
+    };
+    EXPECT_EQ(tileShown(QStringLiteral("Invoice")), DashboardFormat::money(invoiced))
+        << "the dashboard's month of bills is not the sales and service reports' invoice totals";
+    const double received =
+        scalar(QStringLiteral("SELECT TOTAL(amount) FROM customer_payments WHERE payment_date LIKE '2027-03%'"))
+            .toDouble();
+    ASSERT_GT(received, 0.0);
+    EXPECT_EQ(tileShown(QStringLiteral("Collections")), DashboardFormat::money(received))
+        << "the dashboard's collections are not the month's receipts";
+}
+
 void ShopMonth::monthEnd()
 {
     SHOP_STEP(customerFiguresAgree(QStringLiteral("2026-27")));
     SHOP_STEP(stockAgreesEverywhere());
     SHOP_STEP(cashAndBankAgreeWithTheirList());
     SHOP_STEP(salesAgreeAcrossTheReports());
+    SHOP_STEP(theDashboardsMonthAgreesWithTheReports());
     SHOP_STEP(gstAgreesWithTheReports());
 
     // Monthly Requirement's "Already Paid" holds the month's expenses of each bucket.

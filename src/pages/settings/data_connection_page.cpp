@@ -10,6 +10,7 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/load_state.h"
 #include "widgets/material_icons.h"
+#include "widgets/outlined_button.h"
 #include "widgets/page_stack.h"
 #include "widgets/theme_palette.h"
 
@@ -95,8 +96,7 @@ DataConnectionPage::DataConnectionPage(SessionContext &session, PageStack *stack
         m_cloudPart));
     m_serverConnection = new QPushButton(QStringLiteral("Company server connection"), m_cloudPart);
     m_serverConnection->setObjectName(QStringLiteral("openServerConnection"));
-    MaterialIcons::setButtonIcon(m_serverConnection, QStringLiteral("link"), ThemePalette::color(ThemeColor::Primary),
-                                 QString());
+    OutlinedButton::apply(m_serverConnection, QStringLiteral("link"));
     cloudColumn->addWidget(m_serverConnection, 0, Qt::AlignLeft);
     column->addWidget(m_cloudPart);
     column->addWidget(wrapped(QStringLiteral("Use Backup / Restore regularly in either mode. Changing this preference "

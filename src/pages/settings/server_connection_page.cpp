@@ -15,6 +15,7 @@
 #include "widgets/email_verification_dialog.h"
 #include "widgets/guarded_continuation.h"
 #include "widgets/material_icons.h"
+#include "widgets/outlined_button.h"
 #include "widgets/page_stack.h"
 #include "widgets/theme_palette.h"
 
@@ -131,6 +132,7 @@ ServerConnectionPage::ServerConnectionPage(SessionContext &session, PageStack *s
     column->addWidget(wrapped(QStringLiteral("Only localhost/private IPv4 addresses are accepted."), content));
     m_test = new QPushButton(QStringLiteral("Test connection"), content);
     m_test->setObjectName(QStringLiteral("testConnection"));
+    OutlinedButton::apply(m_test);
     column->addWidget(m_test, 0, Qt::AlignLeft);
     m_testLabel = wrapped(QString(), content, ThemeColor::TextSecondary);
     m_testLabel->setObjectName(QStringLiteral("serverTestMessage"));
@@ -190,6 +192,7 @@ ServerConnectionPage::ServerConnectionPage(SessionContext &session, PageStack *s
     column->addLayout(m_cardHolder);
     m_verify = new QPushButton(QStringLiteral("Verify email for this account"), content);
     m_verify->setObjectName(QStringLiteral("verifyEmail"));
+    OutlinedButton::apply(m_verify);
     column->addWidget(m_verify, 0, Qt::AlignLeft);
     column->addStretch(1);
     scroll->setWidget(holder);
@@ -536,6 +539,7 @@ void ServerConnectionPage::rebuildStatusCard()
     if (developer && m_shownConfig) {
         auto *open = new QPushButton(QStringLiteral("Open Server Data"), m_card);
         open->setObjectName(QStringLiteral("openServerData"));
+        OutlinedButton::apply(open);
         connect(open, &QPushButton::clicked, this, [this] {
             if (m_stack && m_shownSession && m_shownConfig)
                 m_stack->push(SettingsTilePages::serverData(m_session, m_stack, *m_shownConfig, *m_shownSession));
@@ -544,6 +548,7 @@ void ServerConnectionPage::rebuildStatusCard()
     }
     auto *clear = new QPushButton(QStringLiteral("Clear server session"), m_card);
     clear->setObjectName(QStringLiteral("clearServerSession"));
+    OutlinedButton::apply(clear);
     connect(clear, &QPushButton::clicked, this, &ServerConnectionPage::clearServerSession);
     column->addWidget(clear, 0, Qt::AlignLeft);
     m_cardHolder->addWidget(m_card);

@@ -1,6 +1,7 @@
 // The server connection page against the fake company server on loopback.
 #include "connection_page_fixture.h"
 #include "pages/server/server_data_page.h"
+#include "support/button_look.h"
 #include "support/drawn_text.h"
 #include "widgets/email_verification_dialog.h"
 
@@ -219,6 +220,24 @@ TEST_F(ServerConnectionPageTest, ADeveloperSeesTheContractAndOpensServerData)
     auto *serverData = qobject_cast<ServerDataPage *>(stack->top());
     ASSERT_NE(serverData, nullptr);
     EXPECT_NE(serverData->findChild<QWidget *>(QStringLiteral("server-data-customers")), nullptr);
+}
+
+TEST_F(ServerConnectionPageTest, TheSecondaryButtonsAreOutlinedBesideTheFilledSignIn)
+{
+    setMode(true);
+    auto *connection = push<DataConnectionPage>();
+    const ButtonLook open = ButtonLook::of(child<QPushButton>(connection, "openServerConnection"));
+    EXPECT_TRUE(open.outlined()) << "openServerConnection: " << open.describe();
+
+    ASSERT_TRUE(session->canAccess(QStringLiteral("developer")));
+    auto *page = push<ServerConnectionPage>();
+    signIn(page, server->address());
+    for (const char *name : {"testConnection", "openServerData", "clearServerSession"}) {
+        const ButtonLook look = ButtonLook::of(child<QPushButton>(page, name));
+        EXPECT_TRUE(look.outlined()) << name << ": " << look.describe();
+    }
+    const ButtonLook signIn = ButtonLook::of(child<QPushButton>(page, "serverSignIn"));
+    EXPECT_FALSE(signIn.outlined()) << "the sign-in stays the one filled button: " << signIn.describe();
 }
 
 TEST_F(ServerConnectionPageTest, ClearServerSessionRevokesAndForgetsThisDevice)
