@@ -228,7 +228,6 @@ void DashboardPage::finishLoad(int number, const Figures &figures, double dueTot
     m_salesTarget = figures.salesTarget;
     m_customerDueTotal = dueTotal;
     m_customerDueCount = dueCount;
-    m_dashboardBody->showContent();
     m_sidebar->refresh();
     m_sidebar->setCurrent(m_workspace);
     refreshUserMenus();
@@ -239,6 +238,9 @@ void DashboardPage::finishLoad(int number, const Figures &figures, double dueTot
     shown.customerDueCount = dueCount;
     shown.month = m_month;
     m_overview->setFigures(shown);
+    // Shown after the figures are in: the overview rebuilt inside a shown
+    // view would only appear on a later turn of the event loop.
+    m_dashboardBody->showContent();
     renderBody();
 }
 

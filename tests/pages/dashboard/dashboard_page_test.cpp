@@ -627,6 +627,22 @@ TEST_F(DashboardPageTest, LiveRefreshKeepsTheFiguresOnScreenWhileItReads)
     EXPECT_FALSE(page->liveDataVisible());
 }
 
+// Back from a workspace the month's figures stand in view as soon as the
+// read ends, not a turn of the event loop later.
+TEST_F(DashboardPageTest, BackFromAWorkspaceTheFiguresShowAsTheReadEnds)
+{
+    signInAdmin();
+    DashboardPage *page = open();
+    page->navigate(QStringLiteral("Reports"));
+    bill(customer(QStringLiteral("Walk-in")), today(), 820.0);
+    page->navigate(QStringLiteral("Dashboard"));
+    ASSERT_FALSE(page->isLoading());
+    DashboardTile *invoice = metricCard(page, QStringLiteral("Invoice"));
+    ASSERT_NE(invoice, nullptr);
+    EXPECT_TRUE(invoice->isVisible());
+    EXPECT_EQ(metricValue(page, QStringLiteral("Invoice")), QStringLiteral("\u20B9820"));
+}
+
 TEST_F(DashboardPageTest, SalesPanelScalesToTheTargetOrTheLargestMonth)
 {
     DashboardOverview overview(*session, {});
