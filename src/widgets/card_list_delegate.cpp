@@ -53,9 +53,9 @@ bool isShown(const Description::Action &action, const QVariantMap &row)
     return !action.shown || action.shown(row);
 }
 
-void drawChip(QPainter *painter, const QRect &rect, const QString &text, const QColor &colour)
+void drawChip(QPainter *painter, const QRect &rect, const QString &text, const QColor &colour, bool outlined)
 {
-    painter->setPen(Qt::NoPen);
+    painter->setPen(outlined ? QPen(colour) : QPen(Qt::NoPen));
     QColor fill = colour;
     fill.setAlpha(28);
     painter->setBrush(fill);
@@ -79,6 +79,7 @@ struct CardListDelegate::Layout {
         QString text;
         QColor colour;
         int action = -1;
+        bool outlined = false;
     };
     struct Button {
         QRect rect;
@@ -97,6 +98,11 @@ struct CardListDelegate::Layout {
 CardListDelegate::CardListDelegate(CardListDescription description, QObject *parent)
     : QStyledItemDelegate(parent), m_description(std::move(description))
 {}
+
+QVariantMap CardListDelegate::rowOf(const QModelIndex &index) const
+{
+    return m_description.row ? m_description.row(index) : index.data(PagedTableModel::RowRole).toMap();
+}
 
 CardListDelegate::Layout CardListDelegate::layout(const QStyleOptionViewItem &option, const QVariantMap &row,
                                                   int position) const
@@ -121,7 +127,13 @@ CardListDelegate::Layout CardListDelegate::layout(const QStyleOptionViewItem &op
         out.leadingText = QString::number(position + 1);
         break;
     case Description::Leading::Icon:
+        // A row without an icon has no circle either.
+        if (!(m_description.leadingIconOf ? m_description.leadingIconOf(row) : m_description.leadingIcon).isEmpty())
+            out.leading = QRect(card.left() + kPad, card.top() + kPad, kAvatar, kAvatar);
+        break;
+    case Description::Leading::Letter:
         out.leading = QRect(card.left() + kPad, card.top() + kPad, kAvatar, kAvatar);
+        out.leadingText = m_description.initial ? m_description.initial(row) : QString();
         break;
     case Description::Leading::Initial: {
         out.leading = QRect(card.left() + kPad, card.top() + kPad, kAvatar, kAvatar);
@@ -157,18 +169,19 @@ CardListDelegate::Layout CardListDelegate::layout(const QStyleOptionViewItem &op
 
     int sideTop = card.top() + 8;
     int sideBottom = bottom;
-    if (m_description.badge) {
-        const QString value = m_description.badge->text(row);
-        if (!value.isEmpty()) {
-            const QFontMetrics metrics(base);
-            const int badgeWidth = metrics.horizontalAdvance(value) + 20;
-            const int badgeRight = m_description.iconsAtBottom ? right : iconRight;
-            const QRect rect(badgeRight - badgeWidth, card.top() + kPad, badgeWidth, kChipHeight);
-            out.chips.append({rect, value, m_description.badge->colour(row)});
-            textRight = std::min(textRight, rect.left() - 8);
-            sideTop = rect.bottom() + 6;
-            sideBottom = rect.bottom();
-        }
+    int badgeRight = m_description.iconsAtBottom ? right : iconRight;
+    for (const Description::Chip &badge : m_description.badges) {
+        const QString value = badge.text(row);
+        if (value.isEmpty())
+            continue;
+        const QFontMetrics metrics(base);
+        const int badgeWidth = metrics.horizontalAdvance(value) + 20;
+        const QRect rect(badgeRight - badgeWidth, card.top() + kPad, badgeWidth, kChipHeight);
+        out.chips.append({rect, value, badge.colour(row), badge.action, badge.outlined});
+        badgeRight = rect.left() - 6;
+        textRight = std::min(textRight, rect.left() - 8);
+        sideTop = rect.bottom() + 6;
+        sideBottom = rect.bottom();
     }
     if (m_description.side) {
         const Description::Figure &side = *m_description.side;
@@ -225,6 +238,8 @@ CardListDelegate::Layout CardListDelegate::layout(const QStyleOptionViewItem &op
             }
             Layout::Text placed{QRect(left, y, textWidth, height * count), value, colourOf(entry.colour, row, text),
                                 font, Qt::AlignLeft | Qt::AlignVCenter};
+            if (entry.struck && entry.struck(row))
+                placed.font.setStrikeOut(true);
             if (count > 1) {
                 placed.flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
                 linesRight = std::max(linesRight, placed.rect.right());
@@ -260,7 +275,7 @@ CardListDelegate::Layout CardListDelegate::layout(const QStyleOptionViewItem &op
             if (value.isEmpty())
                 continue;
             const QRect rect(chipLeft, y, chipMetrics.horizontalAdvance(value) + 2 * kPad, kChipHeight);
-            out.chips.append({rect, value, chip.colour(row), chip.action});
+            out.chips.append({rect, value, chip.colour(row), chip.action, chip.outlined});
             chipLeft = rect.right() + 8;
         }
         y += kChipHeight + 6;
@@ -283,6 +298,9 @@ CardListDelegate::Layout CardListDelegate::layout(const QStyleOptionViewItem &op
                               colourOf(figure.colour, row, text), bold});
         }
         y += (inRow ? 1 : count) * 2 * line;
+        // The figures take the card's width: a row of buttons never stands
+        // beside them.
+        linesRight = right;
     }
     placeLines(m_description.footer, right - left);
     bottom = std::max(bottom, y);
@@ -316,7 +334,7 @@ CardListDelegate::Layout CardListDelegate::layout(const QStyleOptionViewItem &op
         if (value.isEmpty() || chipsAfter >= 0)
             continue;
         const QRect rect(chipLeft, 0, metrics.horizontalAdvance(value) + 20, kChipHeight);
-        chips.append({rect, value, chip.colour(row), chip.action});
+        chips.append({rect, value, chip.colour(row), chip.action, chip.outlined});
         rowLeft = std::min(rowLeft, chipLeft);
         chipLeft = rect.right() + 8;
     }
@@ -405,12 +423,18 @@ QSize CardListDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
     if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget); view && width <= 0)
         width = view->viewport()->width();
     sized.rect = QRect(0, 0, width, 0);
-    return {width, layout(sized, index.data(PagedTableModel::RowRole).toMap(), index.row()).height};
+    const QVariantMap row = rowOf(index);
+    // A row without a card keeps room for the button a list places on it.
+    if (row.isEmpty())
+        return {width, kButtonHeight + 2 * kPad};
+    return {width, layout(sized, row, index.row()).height};
 }
 
 void CardListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const QVariantMap row = index.data(PagedTableModel::RowRole).toMap();
+    const QVariantMap row = rowOf(index);
+    if (row.isEmpty())
+        return;
     const Layout placed = layout(option, row, index.row());
     painter->save();
     // The card under the pointer, or the one the keyboard stands on, is outlined.
@@ -422,12 +446,21 @@ void CardListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     if (!placed.leading.isNull()) {
         if (m_description.leading == Description::Leading::Position) {
             CardPainter::drawPositionBadge(painter, placed.card, index.row() + 1, bold);
+        } else if (m_description.leading == Description::Leading::Letter) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(colourOf(m_description.leadingColour, row, primary));
+            painter->drawEllipse(placed.leading);
+            painter->setFont(bold);
+            painter->setPen(ThemePalette::color(ThemeColor::OnPrimary));
+            painter->drawText(placed.leading, Qt::AlignCenter, placed.leadingText);
         } else if (m_description.leading == Description::Leading::Icon) {
             painter->setPen(Qt::NoPen);
             painter->setBrush(colourOf(m_description.leadingColour, row, primary));
             painter->drawEllipse(placed.leading);
             const QSize size(kAvatar / 2, kAvatar / 2);
-            MaterialIcons::icon(m_description.leadingIcon, Qt::white)
+            const QString icon =
+                m_description.leadingIconOf ? m_description.leadingIconOf(row) : m_description.leadingIcon;
+            MaterialIcons::icon(icon, Qt::white)
                 .paint(painter, QRect(placed.leading.center() - QPoint(kAvatar / 4, kAvatar / 4), size));
         } else {
             QColor fill = primary;
@@ -447,7 +480,7 @@ void CardListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     }
     painter->setFont(m_description.chipsAfterLine >= 0 ? bold : option.font);
     for (const Layout::Chip &chip : placed.chips)
-        drawChip(painter, chip.rect, chip.text, chip.colour);
+        drawChip(painter, chip.rect, chip.text, chip.colour, chip.outlined);
     painter->setFont(option.font);
     for (const Layout::Button &button : placed.buttons) {
         const Description::Action &action = *button.action;
@@ -481,7 +514,10 @@ bool CardListDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, con
         return QStyledItemDelegate::editorEvent(event, model, option, index);
     const auto *mouse = static_cast<QMouseEvent *>(event);
     const QPoint at = mouse->position().toPoint();
-    const Layout placed = layout(option, index.data(PagedTableModel::RowRole).toMap(), index.row());
+    const QVariantMap values = rowOf(index);
+    if (values.isEmpty())
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    const Layout placed = layout(option, values, index.row());
     if (mouse->button() != Qt::LeftButton || !placed.card.contains(at))
         return QStyledItemDelegate::editorEvent(event, model, option, index);
     int action = Description::kOpen;
@@ -506,7 +542,8 @@ bool CardListDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, con
 {
     if (!event || event->type() != QEvent::ToolTip)
         return QStyledItemDelegate::helpEvent(event, view, option, index);
-    const QString tip = toolTipAt(option, index.data(PagedTableModel::RowRole).toMap(), index.row(), event->pos());
+    const QVariantMap row = rowOf(index);
+    const QString tip = row.isEmpty() ? QString() : toolTipAt(option, row, index.row(), event->pos());
     if (tip.isEmpty())
         QToolTip::hideText();
     else

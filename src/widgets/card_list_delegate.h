@@ -18,6 +18,9 @@ public:
     explicit CardListDelegate(CardListDescription description, QObject *parent = nullptr);
 
     const CardListDescription &description() const { return m_description; }
+    // The values the card of `index` shows (the description's reader, or the
+    // model's `PagedTableModel::RowRole`).
+    QVariantMap rowOf(const QModelIndex &index) const;
 
     // Where the button of `action` lies on the card of `row` drawn in `cell`
     // (empty when the card shows no such button).

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QModelIndex>
 #include <QString>
 #include <QVariantMap>
 
@@ -21,6 +22,7 @@ struct CardListDescription {
     using Text = std::function<QString(const QVariantMap &row)>;
     using Colour = std::function<QColor(const QVariantMap &row)>;
     using Shown = std::function<bool(const QVariantMap &row)>;
+    using Reader = std::function<QVariantMap(const QModelIndex &index)>;
 
     // The action of a click on the card away from its buttons, or of Enter.
     static constexpr int kOpen = 0;
@@ -43,6 +45,9 @@ struct CardListDescription {
         Initial,
         // `leadingIcon` in white on a circle of `leadingColour`.
         Icon,
+        // `initial` as it is (a letter or a mark) in white on a circle of
+        // `leadingColour`.
+        Letter,
     };
 
     // A line of text; a line whose text is empty is left out.
@@ -59,6 +64,9 @@ struct CardListDescription {
         Text trailing = {};
         Colour trailingColour = {};
         bool trailingInline = false;
+        // The line's own text struck through where this holds (a cancelled
+        // row's title).
+        Shown struck = {};
     };
 
     // A caption over a value (and a note under it, e.g. "LOW").
@@ -75,6 +83,8 @@ struct CardListDescription {
         Text text = {};
         Colour colour = {};
         int action = -1;
+        // Also outlined in its colour.
+        bool outlined = false;
     };
 
     // A button on the card: with a text, an outlined button at the card's
@@ -93,6 +103,9 @@ struct CardListDescription {
     Leading leading = Leading::None;
     Text initial = {};
     QString leadingIcon = {};
+    // The icon by the row, where it differs from card to card (none: no
+    // leading circle on that card).
+    Text leadingIconOf = {};
     Colour leadingColour = {};
     QList<Line> lines;
     // In a row under the lines; one under the other on a card narrower
@@ -104,8 +117,9 @@ struct CardListDescription {
     // A figure in its own column at the card's right (with no caption row
     // when its caption is empty).
     std::optional<Figure> side;
-    // A chip at the card's top right, over the side figure (a status).
-    std::optional<Chip> badge;
+    // Chips at the card's top right, over the side figure (a status), the
+    // first rightmost.
+    QList<Chip> badges;
     QList<Chip> chips;
     // The chips stand in a row after this many lines (and the lines after
     // them take the card's whole width, under the leading circle); -1: on
@@ -121,6 +135,10 @@ struct CardListDescription {
     Text toolTip = {};
     // The card is never lower than this.
     int minimumHeight = 0;
+    // Reads a card's values from its index, for a model without
+    // `PagedTableModel::RowRole` (one that answers roles of its own); a row
+    // it reads as empty draws no card (a list's footer that holds a button).
+    Reader row = {};
 };
 
 } // namespace erp

@@ -52,21 +52,21 @@ QStringList CardListView::cardTexts(int row) const
 {
     if (row < 0 || row >= m_model->rowCount())
         return {};
-    return m_delegate->texts(optionFor(row), m_model->rowAt(row), row);
+    return m_delegate->texts(optionFor(row), m_delegate->rowOf(m_model->index(row, 0)), row);
 }
 
 QRect CardListView::actionRect(int row, int action) const
 {
     if (row < 0 || row >= m_model->rowCount())
         return {};
-    return m_delegate->actionRect(optionFor(row), m_model->rowAt(row), row, action);
+    return m_delegate->actionRect(optionFor(row), m_delegate->rowOf(m_model->index(row, 0)), row, action);
 }
 
 QString CardListView::toolTipAt(int row, const QPoint &at) const
 {
     if (row < 0 || row >= m_model->rowCount())
         return {};
-    return m_delegate->toolTipAt(optionFor(row), m_model->rowAt(row), row, at);
+    return m_delegate->toolTipAt(optionFor(row), m_delegate->rowOf(m_model->index(row, 0)), row, at);
 }
 
 void CardListView::keyPressEvent(QKeyEvent *event)

@@ -13,7 +13,7 @@
 namespace erp::test {
 namespace {
 
-QStringList exitBackups()
+QStringList exitDatabaseBackups()
 {
     return QDir(DatabaseHelper::getBackupDirectory())
         .entryList({QStringLiteral("auto_exit_*.db")}, QDir::Files, QDir::Name);
@@ -32,7 +32,7 @@ protected:
             QThread::msleep(5);
             ASSERT_TRUE(helper.autoBackupOnExit(std::nullopt, QString()));
         }
-        goodBackups = exitBackups();
+        goodBackups = exitDatabaseBackups();
         ASSERT_EQ(goodBackups.size(), 5);
 
         // An index whose entries no longer match its table: nothing the
@@ -93,7 +93,7 @@ TEST_F(DataDamageTest, TheBackgroundCheckTellsTheUserAndTheExitKeepsTheGoodCopie
     confirmAnswer = true;
     app->onWindowClose();
     EXPECT_TRUE(window->isDestroyed());
-    EXPECT_EQ(exitBackups(), goodBackups);
+    EXPECT_EQ(exitDatabaseBackups(), goodBackups);
     // Nor does the damaged file count as closed cleanly: the next start checks it in full.
     EXPECT_FALSE(QFileInfo::exists(LiveFileStamp::sideFile(DatabaseHelper::databaseFilePath())));
 }
@@ -123,7 +123,7 @@ TEST_F(DataDamageTest, AFileWithoutItsStampOpensAndTheCheckAfterSignInFindsTheDa
     confirmAnswer = true;
     app->onWindowClose();
     EXPECT_TRUE(window->isDestroyed());
-    EXPECT_EQ(exitBackups(), goodBackups);
+    EXPECT_EQ(exitDatabaseBackups(), goodBackups);
 }
 
 TEST_F(DataDamageTest, NoCheckWhileTheLastOnePassedWithinADay)

@@ -9,6 +9,7 @@
 #include "services/sync/offline_sync_controller.h"
 #include "support/kept_money_check.h"
 #include "support/login_page_wait.h"
+#include "support/qstring_printer.h"
 #include "widgets/host_window.h"
 #include "widgets/host_window_bridge.h"
 #include "widgets/page_stack.h"
@@ -26,11 +27,6 @@
 #include <functional>
 #include <memory>
 #include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace erp::test {
 

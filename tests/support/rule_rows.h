@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/rows.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -15,14 +17,6 @@ namespace erp::test {
 inline QString txt(const char *text)
 {
     return QString::fromUtf8(text);
-}
-
-inline QVariantMap row(std::initializer_list<std::pair<const char *, QVariant>> fields)
-{
-    QVariantMap map;
-    for (const auto &[key, value] : fields)
-        map.insert(QString::fromUtf8(key), value);
-    return map;
 }
 
 inline QDateTime at(int year, int month, int day, int hour = 0, int minute = 0)

@@ -5,6 +5,7 @@
 #include "database/users/user_store.h"
 #include "support/database_fixtures.h"
 #include "support/kept_money_check.h"
+#include "support/qstring_printer.h"
 #include "support/test_session.h"
 #include "utils/erp_error.h"
 
@@ -13,12 +14,6 @@
 #include <functional>
 #include <memory>
 #include <ostream>
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace erp::test {
 

@@ -1,15 +1,11 @@
 #include "utils/app_date.h"
 
 #include "support/local_zone.h"
+#include "support/qstring_printer.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace erp {
 namespace {

@@ -1,3 +1,4 @@
+#include "support/qstring_printer.h"
 #include "utils/json_writer.h"
 
 #include <QCryptographicHash>
@@ -8,11 +9,6 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace erp {
 namespace {

@@ -1,3 +1,4 @@
+#include "support/drawn_card.h"
 #include "support/find_child.h"
 #include "widgets/card_list.h"
 #include "widgets/card_list_delegate.h"
@@ -7,6 +8,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -199,6 +201,74 @@ TEST_F(CardListTest, EmptyAndFailedReadsShowTheirStates)
     EXPECT_EQ(cards->state(), LoadState::State::Content);
     EXPECT_TRUE(view->isVisible());
     EXPECT_EQ(view->model()->rowCount(), 3);
+}
+
+// A list over a model of its own roles: the reader gives each card its
+// values, the letter stands as the row has it, the badges stand from the
+// right in their order and ask for their actions, and a footer row read as
+// empty draws no card and asks for nothing.
+TEST(CardListReaderTest, CardsReadTheirRolesAndAFooterRowIsNoCard)
+{
+    constexpr int kTitle = Qt::UserRole + 7;
+    constexpr int kMark = Qt::UserRole + 8;
+    constexpr int kStatus = 3;
+    constexpr int kTemperature = 4;
+    CardListDescription card;
+    card.leading = CardListDescription::Leading::Letter;
+    card.initial = CardListDescription::field(QStringLiteral("mark"));
+    card.lines = {{CardListDescription::field(QStringLiteral("title"))}};
+    const auto green = [](const QVariantMap &) { return QColor(Qt::darkGreen); };
+    card.badges = {
+        {[](const QVariantMap &) { return QStringLiteral("New"); }, green, kStatus},
+        {[](const QVariantMap &row) { return key(row, "mark") + QStringLiteral("old"); }, green, kTemperature, true}};
+    card.row = [](const QModelIndex &index) {
+        QVariantMap row;
+        if (index.data(kTitle).isValid())
+            row = {{QStringLiteral("title"), index.data(kTitle)}, {QStringLiteral("mark"), index.data(kMark)}};
+        return row;
+    };
+    QStandardItemModel model;
+    for (const char *title : {"Ravi", "Asha"}) {
+        auto *item = new QStandardItem;
+        item->setData(QString::fromLatin1(title), kTitle);
+        item->setData(QStringLiteral("c"), kMark);
+        model.appendRow(item);
+    }
+    model.appendRow(new QStandardItem(QStringLiteral("Load more")));
+    QListView view;
+    auto *cards = new CardListDelegate(card, &view);
+    view.setItemDelegate(cards);
+    view.setModel(&model);
+    view.resize(420, 400);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+    const test::DrawnCard first(&view, 0);
+    EXPECT_EQ(first.texts(), (QStringList{QStringLiteral("c"), QStringLiteral("Ravi"), QStringLiteral("New"),
+                                          QStringLiteral("cold")}));
+    const QRect status = first.actionRect(kStatus);
+    const QRect temperature = first.actionRect(kTemperature);
+    ASSERT_FALSE(status.isNull());
+    ASSERT_FALSE(temperature.isNull());
+    EXPECT_GT(status.left(), temperature.right()) << "the first badge stands rightmost";
+    EXPECT_TRUE(cards->rowOf(model.index(2, 0)).isEmpty());
+    EXPECT_GT(view.visualRect(model.index(2, 0)).height(), 0) << "the footer keeps room for its button";
+
+    QSignalSpy asked(cards, &CardListDelegate::actionRequested);
+    const QRect second = view.visualRect(model.index(1, 0));
+    const QPoint where[] = {status.center(), temperature.center(), second.center() - QPoint(second.width() / 4, 0)};
+    const int wanted[][2] = {{0, kStatus}, {0, kTemperature}, {1, CardListDescription::kOpen}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        asked.clear();
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, where[i]);
+        ASSERT_TRUE(asked.wait(1000) || asked.size() == 1);
+        EXPECT_EQ(asked.at(0).at(0).toModelIndex().row(), wanted[i][0]);
+        EXPECT_EQ(asked.at(0).at(1).toInt(), wanted[i][1]);
+    }
+    asked.clear();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(model.index(2, 0)).center());
+    EXPECT_FALSE(asked.wait(300)) << "the footer row is no card";
 }
 
 } // namespace

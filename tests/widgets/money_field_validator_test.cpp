@@ -10,16 +10,16 @@
 namespace erp {
 namespace {
 
-struct Case {
+struct ValidatorCase {
     QString typed;
     QString shown;
 };
 
 // Types (or, with `paste`, pastes) the text into a fresh money field and
 // checks what the field then shows.
-void expectShown(const QList<Case> &cases, MoneyFieldValidator::Sign sign, bool paste = false)
+void expectShown(const QList<ValidatorCase> &cases, MoneyFieldValidator::Sign sign, bool paste = false)
 {
-    for (const Case &c : cases) {
+    for (const ValidatorCase &c : cases) {
         QLineEdit field;
         MoneyFieldValidator::apply(&field, sign);
         field.show();

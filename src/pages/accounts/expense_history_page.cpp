@@ -1,6 +1,6 @@
 #include "pages/accounts/expense_history_page.h"
 
-#include "pages/accounts/expense_history_row_delegate.h"
+#include "pages/accounts/expense_history_card.h"
 #include "services/printing/expense_report.h"
 #include "services/session/session_context.h"
 #include "utils/all_branches.h"
@@ -8,6 +8,7 @@
 #include "utils/erp_error.h"
 #include "utils/money_text.h"
 #include "widgets/app_bar.h"
+#include "widgets/card_list_delegate.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/live_data_refresh_state.h"
 #include "widgets/load_state.h"
@@ -204,8 +205,8 @@ ExpenseHistoryPage::ExpenseHistoryPage(SessionContext &session, Database &databa
     connect(m_model, &PagedTableModel::fetchFailed, this, [this](const QString &text) {
         SnackBar::showError(this, QStringLiteral("Could not load expense history: ") + text);
     });
-    m_delegate = new ExpenseHistoryRowDelegate(this);
     m_list = new QListView(content);
+    m_delegate = new CardListDelegate(ExpenseHistoryCard::description(m_compact), m_list);
     m_list->setObjectName(QStringLiteral("expense-history-list"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
@@ -405,8 +406,14 @@ void ExpenseHistoryPage::placeCategoryCards()
 
 void ExpenseHistoryPage::applyWidth()
 {
-    m_compact = width() < kCompactWidth;
-    m_delegate->setCompact(m_compact);
+    const bool compact = width() < kCompactWidth;
+    if (compact != m_compact) {
+        // The rows take the other layout's cards.
+        m_delegate->deleteLater();
+        m_delegate = new CardListDelegate(ExpenseHistoryCard::description(compact), m_list);
+        m_list->setItemDelegate(m_delegate);
+    }
+    m_compact = compact;
     QWidget *branch = m_branchBox->parentWidget();
     QWidget *period = m_periodBox->parentWidget();
     QWidget *category = m_categoryBox->parentWidget();

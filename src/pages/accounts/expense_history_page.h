@@ -19,7 +19,7 @@ class QPushButton;
 namespace erp {
 
 class Database;
-class ExpenseHistoryRowDelegate;
+class CardListDelegate;
 class FileDialogs;
 class LiveDataRefreshState;
 class LoadState;
@@ -122,7 +122,7 @@ private:
     QListView *m_list = nullptr;
     QLabel *m_empty = nullptr;
     PagedTableModel *m_model = nullptr;
-    ExpenseHistoryRowDelegate *m_delegate = nullptr;
+    CardListDelegate *m_delegate = nullptr;
 };
 
 } // namespace erp

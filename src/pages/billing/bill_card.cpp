@@ -66,9 +66,9 @@ CardListDescription BillCard::description(const QString &defaultBranch)
          true},
         received,
     };
-    card.badge = CardListDescription::Chip{
+    card.badges = {CardListDescription::Chip{
         [](const QVariantMap &bill) { return bill.value(BillHistoryStore::kStatus).toString(); },
-        [](const QVariantMap &bill) { return statusColor(bill.value(BillHistoryStore::kStatus).toString()); }};
+        [](const QVariantMap &bill) { return statusColor(bill.value(BillHistoryStore::kStatus).toString()); }}};
     card.side = CardListDescription::Figure{{}, [](const QVariantMap &bill) {
                                                 return BillFigures::shown(
                                                     Lenient::toDouble(bill.value(QStringLiteral("grand_total"))));

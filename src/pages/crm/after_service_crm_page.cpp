@@ -1,12 +1,12 @@
 #include "pages/crm/after_service_crm_page.h"
 
 #include "database/crm/after_service_list_store.h"
-#include "pages/crm/after_service_card_delegate.h"
+#include "pages/crm/after_service_card.h"
 #include "pages/crm/after_service_lead_detail_page.h"
 #include "pages/crm/after_service_list_model.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
 #include "services/session/session_context.h"
-#include "widgets/card_painter.h"
+#include "widgets/card_list_view.h"
 #include "widgets/crm_colors.h"
 #include "widgets/live_data_refresh_state.h"
 #include "widgets/material_icons.h"
@@ -18,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -120,17 +119,9 @@ void AfterServiceCrmPage::buildUi()
 
     m_body = new QStackedWidget(this);
     m_model = new AfterServiceListModel(m_database, this);
-    m_list = new QListView(m_body);
-    m_list->setObjectName(QStringLiteral("afterServiceList"));
-    m_list->setModel(m_model);
-    m_list->setItemDelegate(new AfterServiceCardDelegate(m_list));
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setSpacing(0);
-    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
-        CardPainter::afterClick(this, index,
-                                [this](const QModelIndex &clicked) { openLead(m_model->rowAt(clicked.row())); });
-    });
+    m_list = new CardListView(AfterServiceCard::description(), m_model, QStringLiteral("afterServiceList"), m_body);
+    // The card list asks once the click has been handled.
+    connect(m_list, &CardListView::actionRequested, this, [this](int row, int) { openLead(m_model->rowAt(row)); });
     m_empty = new QLabel(m_body);
     m_empty->setObjectName(QStringLiteral("emptyText"));
     m_empty->setAlignment(Qt::AlignCenter);

@@ -11,13 +11,13 @@
 
 class QLabel;
 class QLineEdit;
-class QListView;
 class QPushButton;
 class QStackedWidget;
 
 namespace erp {
 
 class AfterServiceListModel;
+class CardListView;
 class LiveDataRefreshState;
 class OfflineSyncController;
 class PageStack;
@@ -69,7 +69,7 @@ private:
     QList<QPushButton *> m_cards;
     QLineEdit *m_search = nullptr;
     QStackedWidget *m_body = nullptr;
-    QListView *m_list = nullptr;
+    CardListView *m_list = nullptr;
     QLabel *m_empty = nullptr;
     AfterServiceListModel *m_model = nullptr;
 };

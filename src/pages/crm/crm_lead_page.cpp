@@ -8,7 +8,7 @@
 #include "pages/crm/crm_dashboard_card.h"
 #include "pages/crm/crm_lead_actions.h"
 #include "pages/crm/crm_lead_activities.h"
-#include "pages/crm/crm_lead_card_delegate.h"
+#include "pages/crm/crm_lead_card.h"
 #include "pages/crm/crm_lead_conversions.h"
 #include "pages/crm/crm_lead_form_dialog.h"
 #include "pages/crm/crm_lead_list_model.h"
@@ -16,6 +16,7 @@
 #include "services/printing/crm_lead_report.h"
 #include "services/session/session_context.h"
 #include "utils/money.h"
+#include "widgets/card_list_view.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/crm_colors.h"
 #include "widgets/live_data_refresh_state.h"
@@ -36,7 +37,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -158,19 +158,19 @@ void CrmLeadPage::buildUi()
     m_model = new CrmLeadListModel(m_database, this);
     connect(m_model, &CrmLeadListModel::fetchFailed, this,
             [this](const QString &text) { showMessage(QStringLiteral("Could not load CRM leads: ") + text, true); });
-    m_list = new QListView(m_body);
-    m_list->setObjectName(QStringLiteral("leadList"));
-    m_list->setModel(m_model);
-    m_list->setItemDelegate(new CrmLeadCardDelegate(m_list));
-    m_list->setMouseTracking(true);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list = new CardListView(CrmLeadCard::description(), m_model, QStringLiteral("leadList"), m_body);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QListView::customContextMenuRequested, this,
             [this](const QPoint &at) { openRowMenu(m_list->indexAt(at), m_list->viewport()->mapToGlobal(at)); });
-    m_list->viewport()->installEventFilter(this);
+    connect(m_list, &CardListView::actionRequested, this, [this](int row, int action) {
+        const QModelIndex index = m_model->index(row, 0);
+        if (action == CrmLeadCard::Menu) {
+            openRowMenu(index, m_list->viewport()->mapToGlobal(m_list->actionRect(row, action).bottomLeft()));
+            return;
+        }
+        // The card list asks once the click has been handled: the sheet is modal.
+        showLeadDetails(m_model->rowAt(row));
+    });
 
     m_showAll = m_body->setEmptyAction(QStringLiteral("Show All Leads"));
     connect(m_showAll, &QPushButton::clicked, this, &CrmLeadPage::clearDashboardFilters);
@@ -590,27 +590,6 @@ void CrmLeadPage::openRowMenu(const QModelIndex &index, const QPoint &at)
         return;
     if (QMenu *menu = cardMenu(m_model->rowAt(index.row())))
         menu->popup(at);
-}
-
-bool CrmLeadPage::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonRelease) {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        const QPoint point = mouse->position().toPoint();
-        const QModelIndex index = m_list->indexAt(point);
-        if (index.isValid() && CrmLeadCardDelegate::menuButtonRect(m_list->visualRect(index)).contains(point)) {
-            openRowMenu(index, m_list->viewport()->mapToGlobal(point));
-            return true;
-        }
-        if (index.isValid() && mouse->button() == Qt::LeftButton) {
-            const QVariantMap lead = m_model->rowAt(index.row());
-            // Opened once the click has been handled: the sheet is modal.
-            QMetaObject::invokeMethod(
-                this, [this, lead] { showLeadDetails(lead); }, Qt::QueuedConnection);
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void CrmLeadPage::resizeEvent(QResizeEvent *event)

@@ -13,13 +13,13 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListView;
 class QMenu;
 class QPushButton;
 class QToolButton;
 
 namespace erp {
 
+class CardListView;
 class CrmDashboardCard;
 class CrmLeadActions;
 class CrmLeadActivities;
@@ -125,7 +125,6 @@ private:
     PrintDialogService &printDialog();
     void openRowMenu(const QModelIndex &index, const QPoint &at);
     void runMenuItem(const QString &item, const QVariantMap &lead);
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
     SessionContext &m_session;
@@ -153,7 +152,7 @@ private:
     QComboBox *m_priority = nullptr;
     QComboBox *m_followup = nullptr;
     LoadState *m_body = nullptr;
-    QListView *m_list = nullptr;
+    CardListView *m_list = nullptr;
     QPushButton *m_showAll = nullptr;
     CrmLeadListModel *m_model = nullptr;
     QPointer<CrmLeadFormDialog> m_form;

@@ -4,13 +4,14 @@
 #include "pages/customer/customer_ledger_outputs.h"
 #include "pages/customer/customer_ledger_page.h"
 
+#include "pages/customer/customer_ledger_card.h"
 #include "pages/customer/customer_ledger_outputs.h"
-#include "pages/customer/customer_ledger_row_delegate.h"
 #include "pages/customer/customer_ledger_row_model.h"
 #include "pages/customer/customer_money_widgets.h"
 #include "services/session/session_context.h"
 #include "utils/money.h"
 #include "widgets/app_bar.h"
+#include "widgets/card_list_delegate.h"
 #include "widgets/filled_button.h"
 #include "widgets/load_state.h"
 #include "widgets/material_icons.h"
@@ -107,7 +108,7 @@ void CustomerLedgerPage::buildUi()
     m_rows = new QListView(m_rowsArea);
     m_rows->setObjectName(QStringLiteral("ledgerRows"));
     m_rows->setModel(m_model);
-    m_rows->setItemDelegate(new CustomerLedgerRowDelegate(m_rows));
+    m_rows->setItemDelegate(new CardListDelegate(CustomerLedgerCard::description(), m_rows));
     m_rows->setUniformItemSizes(true);
     // Entries are drawn at the list's width: nothing to scroll sideways.
     m_rows->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,72 +1,49 @@
 #include "pages/gst/gst_card_list.h"
 
-#include "widgets/card_painter.h"
-#include "widgets/material_icons.h"
+#include "widgets/card_list_delegate.h"
 #include "widgets/theme_palette.h"
 
-#include <QPainter>
 #include <QStandardItemModel>
-#include <QStyledItemDelegate>
 
 namespace erp {
 
 namespace {
 
-constexpr int kIconSize = 22;
+using Description = CardListDescription;
 
-class CardDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+// A card's accent: its figure's and icon's colour.
+QColor accentOf(const QVariantMap &card, const QColor &fallback)
+{
+    const QColor accent = card.value(QStringLiteral("colour")).value<QColor>();
+    return accent.isValid() ? accent : fallback;
+}
 
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        const int lines = 1 + index.data(GstCardList::LinesRole).toStringList().size();
-        const int pad = ThemePalette::kSpaceMedium;
-        return {option.rect.width(), lines * option.fontMetrics.lineSpacing() + 2 * pad + CardPainter::kMargin};
-    }
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        painter->save();
-        const int pad = ThemePalette::kSpaceMedium;
-        const QRect card = CardPainter::drawCard(painter, option.rect);
-
-        QRect inner = card.adjusted(pad, pad, -pad, -pad);
-        const QColor accent = index.data(GstCardList::ColorRole).value<QColor>();
-        const QString icon = index.data(GstCardList::IconRole).toString();
-        if (!icon.isEmpty()) {
-            const QPixmap pixmap =
-                MaterialIcons::pixmap(icon, kIconSize, accent, painter->device()->devicePixelRatioF());
-            painter->drawPixmap(QRect(inner.topLeft(), QSize(kIconSize, kIconSize)), pixmap);
-            inner.setLeft(inner.left() + kIconSize + pad);
-        }
-        QFont bold = option.font;
-        bold.setBold(true);
-        const QString figure = index.data(GstCardList::FigureRole).toString();
-        const int figureWidth = figure.isEmpty() ? 0 : QFontMetrics(bold).horizontalAdvance(figure) + pad;
-        if (!figure.isEmpty()) {
-            painter->setFont(bold);
-            painter->setPen(accent.isValid() ? accent : option.palette.color(QPalette::Text));
-            painter->drawText(inner, Qt::AlignRight | Qt::AlignVCenter, figure);
-        }
-        const QRect textArea = inner.adjusted(0, 0, -figureWidth, 0);
-        const int line = option.fontMetrics.lineSpacing();
-        painter->setPen(option.palette.color(QPalette::Text));
-        painter->setFont(bold);
-        const QString title = index.data(GstCardList::TitleRole).toString();
-        painter->drawText(QRect(textArea.left(), textArea.top(), textArea.width(), line), Qt::AlignLeft,
-                          QFontMetrics(bold).elidedText(title, Qt::ElideRight, textArea.width()));
-        painter->setFont(option.font);
-        painter->setPen(ThemePalette::color(ThemeColor::TextSecondary));
-        int top = textArea.top() + line;
-        for (const QString &text : index.data(GstCardList::LinesRole).toStringList()) {
-            painter->drawText(QRect(textArea.left(), top, textArea.width(), line), Qt::AlignLeft,
-                              option.fontMetrics.elidedText(text, Qt::ElideRight, textArea.width()));
-            top += line;
-        }
-        painter->restore();
-    }
-};
+CardListDescription description()
+{
+    CardListDescription card;
+    card.leading = Description::Leading::Icon;
+    card.leadingIconOf = Description::field(QStringLiteral("icon"));
+    card.leadingColour = [](const QVariantMap &row) { return accentOf(row, ThemePalette::color(ThemeColor::Primary)); };
+    Description::Line title{Description::field(QStringLiteral("title"))};
+    title.bold = true;
+    Description::Line lines{Description::field(QStringLiteral("lines")),
+                            Description::themed(ThemeColor::TextSecondary)};
+    // The card's lines, one under the other.
+    lines.maxLines = 12;
+    card.lines = {title, lines};
+    card.side = Description::Figure{{}, Description::field(QStringLiteral("figure")), [](const QVariantMap &row) {
+                                        return accentOf(row, ThemePalette::color(ThemeColor::TextPrimary));
+                                    }};
+    card.row = [](const QModelIndex &index) {
+        return QVariantMap{
+            {QStringLiteral("title"), index.data(GstCardList::TitleRole)},
+            {QStringLiteral("lines"), index.data(GstCardList::LinesRole).toStringList().join(QLatin1Char('\n'))},
+            {QStringLiteral("figure"), index.data(GstCardList::FigureRole)},
+            {QStringLiteral("colour"), index.data(GstCardList::ColorRole)},
+            {QStringLiteral("icon"), index.data(GstCardList::IconRole)}};
+    };
+    return card;
+}
 
 } // namespace
 
@@ -89,7 +66,7 @@ GstCardList::GstCardList(const QList<GstCard> &cards, QWidget *parent) : QListVi
         m_model->appendRow(item);
     }
     setModel(m_model);
-    setItemDelegate(new CardDelegate(this));
+    setItemDelegate(new CardListDelegate(description(), this));
     setUniformItemSizes(false);
     setSelectionMode(QAbstractItemView::NoSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

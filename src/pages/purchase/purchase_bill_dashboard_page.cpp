@@ -3,8 +3,8 @@
 #include "database/purchases/purchase_bill_cancellation.h"
 #include "models/purchases/purchase_bill_history_rules.h"
 #include "models/returns/return_kind.h"
+#include "pages/purchase/purchase_bill_card.h"
 #include "pages/purchase/purchase_bill_page.h"
-#include "pages/purchase/purchase_bill_row_delegate.h"
 #include "pages/purchase/purchase_bill_view_dialog.h"
 #include "pages/purchase/purchase_order_page.h"
 #include "pages/returns/return_history_page.h"
@@ -13,6 +13,7 @@
 #include "utils/row_value.h"
 #include "widgets/cancellation_guard.h"
 #include "widgets/cancelled_payment_settlement_dialog.h"
+#include "widgets/card_list_delegate.h"
 #include "widgets/live_data_refresh_state.h"
 #include "widgets/load_state.h"
 #include "widgets/material_icons.h"
@@ -180,24 +181,13 @@ void PurchaseBillDashboardPage::buildUi()
     m_list = new QListView(m_results);
     m_list->setObjectName(QStringLiteral("purchaseBillList"));
     m_list->setSpacing(3);
-    m_list->setUniformItemSizes(true);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     // Cards take the list's width; they never scroll sideways.
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_delegate = new PurchaseBillRowDelegate(m_list);
-    m_list->setItemDelegate(m_delegate);
-    connect(m_delegate, &PurchaseBillRowDelegate::actionRequested, this,
-            [this](const QModelIndex &index, PurchaseBillRowDelegate::Action action) {
-                if (action == PurchaseBillRowDelegate::Action::Cancel)
-                    cancelBill(index.row());
-                else if (action == PurchaseBillRowDelegate::Action::Edit)
-                    editBill(index.row());
-                else
-                    viewBill(index.row());
-            });
+    showCards(false);
     m_results->setContent(m_list);
     body->addWidget(m_results, 1);
     outer->addLayout(body, 1);
@@ -219,11 +209,29 @@ void PurchaseBillDashboardPage::layoutForWidth()
     m_title->setText(titleNarrow ? QStringLiteral("Purchase") : QStringLiteral("Purchase Dashboard"));
     for (QPushButton *button : std::as_const(m_titleButtons))
         button->setText(titleNarrow ? QString() : button->property("wideText").toString());
-    if (m_delegate->isCompact() != narrow) {
-        m_delegate->setCompact(narrow);
+    if (m_compact != narrow) {
+        showCards(narrow);
         // Rows change height: the view measures them again.
         m_list->reset();
     }
+}
+
+void PurchaseBillDashboardPage::showCards(bool compact)
+{
+    auto *previous = qobject_cast<CardListDelegate *>(m_list->itemDelegate());
+    m_compact = compact;
+    m_delegate = new CardListDelegate(PurchaseBillCard::description(compact), m_list);
+    connect(m_delegate, &CardListDelegate::actionRequested, this, [this](const QModelIndex &index, int action) {
+        if (action == PurchaseBillCard::Cancel)
+            cancelBill(index.row());
+        else if (action == PurchaseBillCard::Edit)
+            editBill(index.row());
+        else
+            viewBill(index.row());
+    });
+    m_list->setItemDelegate(m_delegate);
+    if (previous)
+        previous->deleteLater();
 }
 
 bool PurchaseBillDashboardPage::isTitleNarrow() const

@@ -24,7 +24,7 @@ class OfflineSyncController;
 class PageStack;
 class PagedTableModel;
 class PrintDialogService;
-class PurchaseBillRowDelegate;
+class CardListDelegate;
 class SegmentedChoice;
 class SessionContext;
 
@@ -87,6 +87,8 @@ private:
     void refreshFigures();
     void refreshResults();
     void layoutForWidth();
+    // Draws the bills as cards of the wide or the narrow layout.
+    void showCards(bool compact);
     void reloadWhenClosed(QWidget *page, bool onlyAfterSave);
     void showMessage(const QString &text);
     void showError(const QString &text);
@@ -97,7 +99,8 @@ private:
     PurchaseBillStore m_store;
     LiveDataRefreshState *m_live = nullptr;
     PagedTableModel *m_model = nullptr;
-    PurchaseBillRowDelegate *m_delegate = nullptr;
+    CardListDelegate *m_delegate = nullptr;
+    bool m_compact = false;
     PrintDialogService *m_printDialog = nullptr;
     std::function<QWidget *()> m_supplierFactory;
     PurchasePeriodFigures m_figures;

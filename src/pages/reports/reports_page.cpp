@@ -14,14 +14,14 @@
 #include "widgets/app_bar.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/live_data_refresh_state.h"
-#include "widgets/load_state_views.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/navigation_targets.h"
 #include "widgets/page_stack.h"
 #include "widgets/theme_palette.h"
 
 #include <QFrame>
-#include <QLabel>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -35,8 +35,6 @@
 namespace erp {
 
 namespace {
-
-enum BodyPage { Loading, Failure, Tabs };
 
 // The memo entry of a tab's figures.
 QString memoKey(int tab)
@@ -92,6 +90,11 @@ ReportsPage::ReportsPage(SessionContext &session, Database &database, PageStack 
         if (index >= 0)
             chooseTab(index);
     });
+    // The arrow keys move the bar's tab without a click.
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
+        if (index >= 0 && index != m_tab)
+            chooseTab(index);
+    });
 
     m_filters = new ReportFilterBar(m_session.allowedBranches(true), m_session.company().headOfficeTown(), this);
     connect(m_filters, &ReportFilterBar::branchChosen, this, &ReportsPage::chooseBranch);
@@ -105,12 +108,10 @@ ReportsPage::ReportsPage(SessionContext &session, Database &database, PageStack 
     divider->setFrameShape(QFrame::HLine);
     divider->setStyleSheet(QStringLiteral("color: %1;").arg(ThemePalette::css(ThemeColor::Border)));
 
-    m_body = new QStackedWidget(this);
-    m_loadingView = LoadStateViews::createLoadingView(m_body);
-    m_errorLabel = new QLabel(m_body);
-    m_errorLabel->setObjectName(QStringLiteral("reportError"));
-    m_errorLabel->setAlignment(Qt::AlignCenter);
-    m_errorLabel->setWordWrap(true);
+    m_busy = LoadState::busyBar(QStringLiteral("reportBusy"), this);
+    m_busy->hide();
+    m_body = new LoadState(this);
+    connect(m_body, &LoadState::retryRequested, this, &ReportsPage::load);
     m_tabViews = new QStackedWidget(m_body);
     m_tabViews->setObjectName(QStringLiteral("reportTabViews"));
     m_profitLoss = new ProfitLossTab(m_tabViews);
@@ -123,9 +124,7 @@ ReportsPage::ReportsPage(SessionContext &session, Database &database, PageStack 
         area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_tabViews->addWidget(area);
     }
-    m_body->insertWidget(Loading, m_loadingView);
-    m_body->insertWidget(Failure, m_errorLabel);
-    m_body->insertWidget(Tabs, m_tabViews);
+    m_body->setContent(m_tabViews);
 
     auto *content = new QWidget(this);
     auto *contentLayout = new QVBoxLayout(content);
@@ -139,6 +138,7 @@ ReportsPage::ReportsPage(SessionContext &session, Database &database, PageStack 
     layout->addWidget(m_tabs);
     layout->addWidget(m_filters);
     layout->addWidget(divider);
+    layout->addWidget(m_busy);
     layout->addWidget(content, 1);
 
     m_read = new ReportFigureRead(m_database, this);
@@ -363,14 +363,15 @@ void ReportsPage::showResult(int tab, const std::any &result)
 
 void ReportsPage::showBody()
 {
-    if (m_loading) {
-        m_body->setCurrentIndex(Loading);
-    } else if (!m_error.isEmpty()) {
-        m_errorLabel->setText(m_error);
-        m_body->setCurrentIndex(Failure);
-    } else {
-        m_body->setCurrentIndex(Tabs);
-    }
+    if (m_loading)
+        m_body->showLoading();
+    else if (!m_error.isEmpty())
+        m_body->showErrorText(m_error);
+    else
+        m_body->showContent();
+    // The figures on screen are those of the inputs before while the read of
+    // the chosen ones runs.
+    m_busy->setVisible(m_reading && m_body->state() == LoadState::State::Content);
 }
 
 void ReportsPage::chooseBranch(const QString &branch)

@@ -15,7 +15,7 @@
 #include <memory>
 #include <optional>
 
-class QLabel;
+class QProgressBar;
 class QStackedWidget;
 class QTabBar;
 class QTimer;
@@ -25,6 +25,7 @@ namespace erp {
 
 class Database;
 class LiveDataRefreshState;
+class LoadState;
 class OfflineSyncController;
 class PageStack;
 class ProfitLossTab;
@@ -42,7 +43,8 @@ enum class NavigationTarget;
 // its version), the filter or the day changes; a tab switch or a redraw with
 // the same inputs reads nothing. Committed customer money changes reload
 // 300 ms after the last of them; sync changes and the page becoming current
-// reload silently through the live refresh.
+// reload silently through the live refresh. While a read for other inputs
+// runs, the figures before stay in view under a slim busy bar.
 class ReportsPage : public QWidget, public StackedPage {
     Q_OBJECT
 
@@ -141,9 +143,9 @@ private:
     QToolButton *m_gstButton = nullptr;
     QTabBar *m_tabs = nullptr;
     ReportFilterBar *m_filters = nullptr;
-    QStackedWidget *m_body = nullptr;
-    QWidget *m_loadingView = nullptr;
-    QLabel *m_errorLabel = nullptr;
+    // Over the shown figures while a read for other inputs runs.
+    QProgressBar *m_busy = nullptr;
+    LoadState *m_body = nullptr;
     QStackedWidget *m_tabViews = nullptr;
     ProfitLossTab *m_profitLoss = nullptr;
 };

@@ -1,32 +1,14 @@
 #include "pages/server/server_card_list.h"
 
-#include "pages/server/server_record_delegate.h"
+#include "pages/server/server_cards.h"
 #include "pages/server/server_record_list_model.h"
+#include "widgets/card_list_delegate.h"
 #include "widgets/card_painter.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QPushButton>
 
 namespace erp {
-
-namespace {
-
-// The record delegate's card, except for the footer row, which only holds
-// its button.
-class ServerCardDelegate : public ServerRecordDelegate {
-public:
-    using ServerRecordDelegate::ServerRecordDelegate;
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        if (index.data(ServerCardListModel::FooterRole).toBool())
-            return;
-        ServerRecordDelegate::paint(painter, option, index);
-    }
-};
-
-} // namespace
 
 int ServerCardListModel::rowCount(const QModelIndex &parent) const
 {
@@ -99,7 +81,7 @@ ServerCardListView::ServerCardListView(QWidget *parent) : QListView(parent)
 {
     m_model = new ServerCardListModel(this);
     setModel(m_model);
-    setItemDelegate(new ServerCardDelegate(this));
+    setItemDelegate(new CardListDelegate(ServerCards::record(), this));
     setFrameShape(QFrame::NoFrame);
     setUniformItemSizes(true);
     setMouseTracking(true);

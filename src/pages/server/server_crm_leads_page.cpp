@@ -4,11 +4,12 @@
 #include "models/server/server_crm_lead_form.h"
 #include "pages/crm/crm_form_fields.h"
 #include "pages/server/crm_lead_form_page.h"
-#include "pages/server/server_crm_lead_delegate.h"
+#include "pages/server/server_cards.h"
 #include "pages/server/server_crm_lead_list_model.h"
 #include "pages/server/server_failure_text.h"
 #include "pages/server/server_page_factory.h"
 #include "widgets/app_bar.h"
+#include "widgets/card_list_delegate.h"
 #include "widgets/card_painter.h"
 #include "widgets/guarded_continuation.h"
 #include "widgets/material_icons.h"
@@ -145,7 +146,7 @@ ServerCrmLeadsPage::ServerCrmLeadsPage(OstrelServerConfig config, OstrelServerSe
     m_list = new QListView(this);
     m_list->setObjectName(QStringLiteral("crm-leads-list"));
     m_list->setModel(m_model);
-    m_list->setItemDelegate(new ServerCrmLeadDelegate(m_list));
+    m_list->setItemDelegate(new CardListDelegate(ServerCards::crmLead(), m_list));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setUniformItemSizes(true);
     m_list->setMouseTracking(true);

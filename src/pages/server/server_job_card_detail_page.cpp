@@ -5,12 +5,13 @@
 #include "models/server/ostrel_json.h"
 #include "models/server/server_value_rules.h"
 #include "models/service/job_card_credential_rules.h"
+#include "pages/server/server_cards.h"
 #include "pages/server/server_job_card_credential_editor.h"
 #include "pages/server/server_job_card_detail_rules.h"
 #include "pages/server/server_line_list_model.h"
 #include "pages/server/server_list_widgets.h"
-#include "pages/server/server_record_delegate.h"
 #include "widgets/app_bar.h"
+#include "widgets/card_list_delegate.h"
 #include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/screen_failure.h"
@@ -187,7 +188,7 @@ ServerJobCardDetailPage::ServerJobCardDetailPage(OstrelServerConfig config, Ostr
         *lines = new ServerLineListModel(this);
         QListView *view = ServerListWidgets::cardList(QString::fromLatin1(listName), m_form);
         view->setModel(*lines);
-        view->setItemDelegate(new ServerRecordDelegate(view));
+        view->setItemDelegate(new CardListDelegate(ServerCards::record(), view));
         view->setMouseTracking(false);
         view->setSelectionMode(QAbstractItemView::NoSelection);
         view->setFocusPolicy(Qt::NoFocus);

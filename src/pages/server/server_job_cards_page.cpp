@@ -2,12 +2,13 @@
 
 #include "data/api/ostrel_api_exception.h"
 #include "data/api/ostrel_job_card_calls.h"
+#include "pages/server/server_cards.h"
 #include "pages/server/server_job_card_create_page.h"
-#include "pages/server/server_job_card_delegate.h"
 #include "pages/server/server_job_card_list_model.h"
 #include "pages/server/server_list_widgets.h"
 #include "pages/server/server_page_factory.h"
 #include "widgets/app_bar.h"
+#include "widgets/card_list_delegate.h"
 #include "widgets/card_painter.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
@@ -125,7 +126,7 @@ ServerJobCardsPage::ServerJobCardsPage(OstrelServerConfig config, OstrelServerSe
     m_model = new ServerJobCardListModel(this);
     m_list = ServerListWidgets::cardList(QStringLiteral("job-cards-list"), this);
     m_list->setModel(m_model);
-    m_list->setItemDelegate(new ServerJobCardDelegate(m_list));
+    m_list->setItemDelegate(new CardListDelegate(ServerCards::jobCard(), m_list));
     const auto open = [this](const QModelIndex &index) {
         CardPainter::afterClick(this, index, [this](const QModelIndex &at) { openJobCard(at.row()); });
     };

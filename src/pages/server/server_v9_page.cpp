@@ -2,11 +2,12 @@
 
 #include "data/api/ostrel_api_exception.h"
 #include "models/server/v9_display_text.h"
+#include "pages/server/server_cards.h"
 #include "pages/server/server_list_widgets.h"
 #include "pages/server/server_page_factory.h"
-#include "pages/server/server_record_delegate.h"
 #include "pages/server/v9_row_list_model.h"
 #include "widgets/app_bar.h"
+#include "widgets/card_list_delegate.h"
 #include "widgets/card_painter.h"
 #include "widgets/filled_button.h"
 #include "widgets/material_icons.h"
@@ -175,7 +176,7 @@ ServerV9Page::ServerV9Page(OstrelServerConfig config, OstrelServerSession sessio
     m_model = new V9RowListModel(this);
     m_list = ServerListWidgets::cardList(QStringLiteral("v9-list-rows"), this);
     m_list->setModel(m_model);
-    m_list->setItemDelegate(new ServerRecordDelegate(m_list));
+    m_list->setItemDelegate(new CardListDelegate(ServerCards::record(), m_list));
     const auto open = [this](const QModelIndex &index) {
         CardPainter::afterClick(this, index, [this](const QModelIndex &at) { openRow(at.row()); });
     };

@@ -2,10 +2,11 @@
 
 #include "data/api/ostrel_api_exception.h"
 #include "data/api/ostrel_master_calls.h"
+#include "pages/server/server_cards.h"
 #include "pages/server/server_list_widgets.h"
-#include "pages/server/server_record_delegate.h"
 #include "pages/server/server_record_list_model.h"
 #include "widgets/app_bar.h"
+#include "widgets/card_list_delegate.h"
 #include "widgets/card_painter.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
@@ -65,7 +66,7 @@ V9CustomerPicker::V9CustomerPicker(OstrelServerConfig config, OstrelServerSessio
     m_model = new QStandardItemModel(this);
     m_list = ServerListWidgets::cardList(QStringLiteral("v9-customer-list"), this);
     m_list->setModel(m_model);
-    m_list->setItemDelegate(new ServerRecordDelegate(m_list));
+    m_list->setItemDelegate(new CardListDelegate(ServerCards::record(), m_list));
     const auto open = [this](const QModelIndex &index) {
         CardPainter::afterClick(this, index, [this](const QModelIndex &at) { choose(at.row()); });
     };

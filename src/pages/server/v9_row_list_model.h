@@ -12,7 +12,7 @@ namespace erp {
 // The loaded rows of one version-9 list in server order, and the ones the
 // search lets through. Each row keeps the lower-cased text of every value
 // from when it arrived, so a keystroke over thousands of rows only compares
-// texts. Roles match ServerRecordDelegate's, which draws the cards.
+// texts. Roles match ServerRecordListModel's, which ServerCards::record() reads.
 class V9RowListModel : public QAbstractListModel {
     Q_OBJECT
 

@@ -1,8 +1,8 @@
 #include "pages/settings/access_page_parts.h"
 
-#include "pages/settings/access_card_delegate.h"
 #include "pages/settings/access_card_model.h"
 #include "widgets/app_bar.h"
+#include "widgets/card_list_delegate.h"
 #include "widgets/card_painter.h"
 #include "widgets/load_state.h"
 #include "widgets/material_icons.h"
@@ -53,13 +53,41 @@ QLabel *AccessPageParts::errorLabel(const QString &name, QWidget *parent)
     return LoadState::errorLine(name, parent);
 }
 
-QListView *AccessPageParts::cardList(const QString &name, AccessCardModel *model, QWidget *parent, QBoxLayout *layout,
+QListView *AccessPageParts::cardList(const QString &name, AccessCardModel *model, const QStringList &labels,
+                                     QWidget *parent, QBoxLayout *layout,
                                      const std::function<void(int, const QString &)> &clicked)
 {
+    using Description = CardListDescription;
+    Description card;
+    Description::Line title{Description::field(QStringLiteral("title"))};
+    title.bold = true;
+    Description::Line subtitle{Description::field(QStringLiteral("subtitle")),
+                               Description::themed(ThemeColor::TextSecondary)};
+    // One line of the subtitle each.
+    subtitle.maxLines = 8;
+    card.lines = {title, subtitle};
+    const auto enabled = [](const QVariantMap &row) { return row.value(QStringLiteral("enabled")).toBool(); };
+    for (qsizetype at = 0; at < labels.size(); ++at) {
+        const QString label = labels.at(at);
+        Description::Action action{static_cast<int>(at) + 1, {}, label};
+        action.colour = [enabled](const QVariantMap &row) {
+            return ThemePalette::color(enabled(row) ? ThemeColor::Primary : ThemeColor::TextMuted);
+        };
+        action.shown = [label](const QVariantMap &row) {
+            return row.value(QStringLiteral("buttons")).toStringList().contains(label);
+        };
+        card.actions.append(action);
+    }
+    card.row = [](const QModelIndex &index) {
+        return QVariantMap{{QStringLiteral("title"), index.data(Qt::DisplayRole)},
+                           {QStringLiteral("subtitle"), index.data(AccessCardModel::SubtitleRole)},
+                           {QStringLiteral("buttons"), index.data(AccessCardModel::ButtonsRole)},
+                           {QStringLiteral("enabled"), index.data(AccessCardModel::ButtonsEnabledRole)}};
+    };
     auto *list = new QListView(parent);
     list->setObjectName(name);
     list->setModel(model);
-    auto *delegate = new AccessCardDelegate(list);
+    auto *delegate = new CardListDelegate(std::move(card), list);
     list->setItemDelegate(delegate);
     list->setFrameShape(QFrame::NoFrame);
     // The cards stand on the page itself, not on a white box.
@@ -67,18 +95,24 @@ QListView *AccessPageParts::cardList(const QString &name, AccessCardModel *model
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QObject::connect(delegate, &AccessCardDelegate::buttonClicked, parent, clicked, Qt::QueuedConnection);
+    QObject::connect(delegate, &CardListDelegate::actionRequested, parent,
+                     [labels, clicked](const QModelIndex &index, int action) {
+                         if (action == Description::kOpen || action > labels.size() ||
+                             !index.data(AccessCardModel::ButtonsEnabledRole).toBool())
+                             return;
+                         clicked(index.row(), labels.at(action - 1));
+                     });
     // From the keyboard: Return on a card offers its buttons in a menu.
     QObject::connect(
         list, &QAbstractItemView::activated, parent,
         [list, clicked](const QModelIndex &index) {
-            const QStringList labels = index.data(AccessCardModel::ButtonsRole).toStringList();
-            if (labels.isEmpty() || !index.data(AccessCardModel::ButtonsEnabledRole).toBool())
+            const QStringList offered = index.data(AccessCardModel::ButtonsRole).toStringList();
+            if (offered.isEmpty() || !index.data(AccessCardModel::ButtonsEnabledRole).toBool())
                 return;
             const int row = index.row();
             QMenu menu(list);
             menu.setObjectName(QStringLiteral("accessCardActions"));
-            for (const QString &label : labels)
+            for (const QString &label : offered)
                 menu.addAction(label);
             const QPointer<QListView> guard(list);
             const QAction *chosen = menu.exec(list->viewport()->mapToGlobal(list->visualRect(index).center()));

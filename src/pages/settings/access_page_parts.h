@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <functional>
@@ -15,7 +16,6 @@ class QWidget;
 
 namespace erp {
 
-class AccessCardDelegate;
 class AccessCardModel;
 
 // The pieces the mobile and cloud staff access pages and their dialogs share.
@@ -29,11 +29,13 @@ public:
     // The red line of the last failure, hidden while empty.
     static QLabel *errorLabel(const QString &name, QWidget *parent);
     // The card list over `model`, added to `layout` to fill the rest of the
-    // page, drawn by an AccessCardDelegate whose clicks reach `clicked` once
-    // the click's event has returned (the action opens a dialog). Return on
-    // the current card offers the same buttons in a menu.
-    static QListView *cardList(const QString &name, AccessCardModel *model, QWidget *parent, QBoxLayout *layout,
-                               const std::function<void(int, const QString &)> &clicked);
+    // page: each card's bold title over its subtitle lines and the buttons of
+    // `labels` it offers, in that order, greyed while disabled. A click on an
+    // enabled button reaches `clicked` once the click's event has returned
+    // (the action opens a dialog); the rest of the card does nothing. Return
+    // on the current card offers the same buttons in a menu.
+    static QListView *cardList(const QString &name, AccessCardModel *model, const QStringList &labels, QWidget *parent,
+                               QBoxLayout *layout, const std::function<void(int, const QString &)> &clicked);
     // "Cancel" (rejects) and "Confirm" (runs `confirm`) at the dialog's foot.
     static void dialogButtons(QDialog *dialog, QBoxLayout *layout, const std::function<void()> &confirm);
     // The failure as a screen shows it: its kind and sentence; a server

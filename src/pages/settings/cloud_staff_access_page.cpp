@@ -83,8 +83,8 @@ CloudStaffAccessPage::CloudStaffAccessPage(SessionContext &session, QWidget *par
     body->addWidget(m_retry, 0, Qt::AlignLeft);
 
     m_model = new AccessCardModel(this);
-    m_list = AccessPageParts::cardList(QStringLiteral("staffAccessList"), m_model, this, outer,
-                                       [this](int row, const QString &label) { rowButton(row, label); });
+    m_list = AccessPageParts::cardList(QStringLiteral("staffAccessList"), m_model, {kDeactivateStaff, kLogOut}, this,
+                                       outer, [this](int row, const QString &label) { rowButton(row, label); });
 
     applyState();
     load();

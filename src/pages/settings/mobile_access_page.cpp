@@ -69,8 +69,8 @@ MobileAccessPage::MobileAccessPage(SessionContext &session, QWidget *parent) : Q
     body->addWidget(m_create, 0, Qt::AlignLeft);
 
     m_model = new AccessCardModel(this);
-    m_list = AccessPageParts::cardList(QStringLiteral("mobileDevices"), m_model, this, outer,
-                                       [this](int row, const QString &label) { rowButton(row, label); });
+    m_list = AccessPageParts::cardList(QStringLiteral("mobileDevices"), m_model, {kReset, kDeactivate, kActivate}, this,
+                                       outer, [this](int row, const QString &label) { rowButton(row, label); });
 
     applyState();
     load();

@@ -5,17 +5,13 @@
 #include "data/api/ostrel_server_session.h"
 #include "support/api_failure.h"
 #include "support/fake_company_server.h"
+#include "support/qstring_printer.h"
 #include "support/test_certificates.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace erp::test {
 

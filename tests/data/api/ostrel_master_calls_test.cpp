@@ -12,7 +12,7 @@ using M = OstrelServerMaster;
 const QString kUncertain = QStringLiteral(
     "Save result could not be confirmed. Check the tunnel, then return to the list and search before saving again.");
 
-json itemsOf(int count)
+json masterItemsOf(int count)
 {
     json items = json::array();
     for (int i = 1; i <= count; ++i) {
@@ -163,7 +163,7 @@ TEST_F(MasterCalls, ListPagesAndRecords)
                     {20, -1, QString(), false},
                     {20, 0, QString(251, QLatin1Char('q')), false}};
     for (const auto &c : requests) {
-        server->answerOnce("GET", QStringLiteral("api/v1/products"), FakeAnswer::json(200, itemsOf(1)));
+        server->answerOnce("GET", QStringLiteral("api/v1/products"), FakeAnswer::json(200, masterItemsOf(1)));
         const ApiFailure failure =
             failureOf(OstrelMasterCalls::loadMasterPage(*config, M::products, session, c.limit, c.offset, c.query));
         EXPECT_EQ(failure.failed, !c.sent);
@@ -173,12 +173,12 @@ TEST_F(MasterCalls, ListPagesAndRecords)
     }
     EXPECT_EQ(server->requests().size(), 1);
 
-    server->answerOnce("GET", QStringLiteral("api/v1/customers"), FakeAnswer::json(200, itemsOf(20)));
+    server->answerOnce("GET", QStringLiteral("api/v1/customers"), FakeAnswer::json(200, masterItemsOf(20)));
     EXPECT_TRUE(
         resultOf(OstrelMasterCalls::loadMasterPage(*config, M::customers, session, 20, 40, QStringLiteral(" ravi ")))
             .hasMore);
     EXPECT_EQ(server->requests().last().query, QStringLiteral("q=ravi&limit=20&offset=40"));
-    server->answerOnce("GET", QStringLiteral("api/v1/customers"), FakeAnswer::json(200, itemsOf(19)));
+    server->answerOnce("GET", QStringLiteral("api/v1/customers"), FakeAnswer::json(200, masterItemsOf(19)));
     EXPECT_FALSE(resultOf(OstrelMasterCalls::loadMasterPage(*config, M::customers, session, 20)).hasMore);
     server->answerOnce("GET", QStringLiteral("api/v1/customers"), FakeAnswer::json(200, {{"items", {{{"id", 0}}}}}));
     EXPECT_EQ(failureOf(OstrelMasterCalls::loadMasterPage(*config, M::customers, session)).message,

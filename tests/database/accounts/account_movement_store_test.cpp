@@ -147,7 +147,7 @@ protected:
     }
 };
 
-struct Case {
+struct RecordCase {
     const char *name;
     std::function<void(AccountMovementStoreTest &)> setup;
     QList<Listed> rows;
@@ -161,10 +161,10 @@ struct Case {
 // and the balances move, and that the balances agree with the rule.
 class AccountMovementCases : public AccountMovementStoreTest {
 public:
-    static const QList<Case> &cases()
+    static const QList<RecordCase> &cases()
     {
         using T = AccountMovementStoreTest;
-        static const QList<Case> list = {
+        static const QList<RecordCase> list = {
             {"cash customer refund",
              [](T &t) { t.payment("customer_payments", -500, QStringLiteral("Cash")); },
              {{QStringLiteral("Customer Refund"), QStringLiteral("OUT"), 500, QStringLiteral("Cash")}},
@@ -266,7 +266,7 @@ public:
 
 TEST_F(AccountMovementCases, EachRecordKindListsCountsAndBalancesAsTheRuleDoes)
 {
-    for (const Case &c : cases()) {
+    for (const RecordCase &c : cases()) {
         SCOPED_TRACE(c.name);
         execute(*db, QStringLiteral("DELETE FROM customer_payments"));
         for (const char *table : {"supplier_payments", "staff_site_funds", "staff_site_fund_expenses", "esavai_bills",
@@ -295,7 +295,7 @@ TEST_F(AccountMovementCases, EachRecordKindListsCountsAndBalancesAsTheRuleDoes)
 
 TEST_F(AccountMovementCases, AllRecordsTogetherKeepOpeningPlusInMinusOutEqualToTheBalance)
 {
-    for (const Case &c : cases())
+    for (const RecordCase &c : cases())
         c.setup(*this);
     AccountCashFlowStore(*db).saveAccountOpeningBalances(kHead, 1000.25, -300);
     AccountCashFlowStore(*db).saveAccountOpeningBalances(kOther, 50, 70);
@@ -469,7 +469,7 @@ TEST_F(AccountMovementStoreTest, ExpenseRowsCarryTheirListIdAndCancelledOnesLeav
 // of no branch, receipts added with ids out of order.
 TEST_F(AccountMovementCases, TheMoneyKeptRecordByRecordIsWhatEveryRecordMakes)
 {
-    for (const Case &c : cases())
+    for (const RecordCase &c : cases())
         c.setup(*this);
     AccountCashFlowStore(*db).saveAccountOpeningBalances(kHead, 100, 200);
     payment("customer_payments", 30, QStringLiteral("Cash"), QStringLiteral("18-12-2026"));

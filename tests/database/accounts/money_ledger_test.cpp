@@ -16,8 +16,8 @@ using namespace erp::test;
 
 namespace {
 
-const QString kHead = QStringLiteral("Head Office");
-const QString kAll = QStringLiteral("All Branches");
+const QString kHeadOffice = QStringLiteral("Head Office");
+const QString kAllBranches = QStringLiteral("All Branches");
 
 QStringList differencesOf(Database &db)
 {
@@ -37,7 +37,7 @@ protected:
         CustomerMoneyTest::SetUp();
         EsavaiSchema::ensureTables(*db);
     }
-    qint64 receipts(const QString &branch = kAll)
+    qint64 receipts(const QString &branch = kAllBranches)
     {
         AccountMovementStore store(*db);
         const AccountMovementStore::Totals totals = store.periodTotals(branch, QStringLiteral("All"), QDate());

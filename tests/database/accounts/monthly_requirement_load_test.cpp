@@ -22,9 +22,9 @@ namespace {
 
 using Calc = MonthlyRequirementCalculation;
 
-const QString kAll = QStringLiteral("All Branches");
-const QString kHead = QStringLiteral("Head Office");
-const QString kOther = QStringLiteral("Kelvanur");
+const QString kEveryBranch = QStringLiteral("All Branches");
+const QString kHeadBranch = QStringLiteral("Head Office");
+const QString kKelvanur = QStringLiteral("Kelvanur");
 const QDate kMarch(2025, 3, 1);
 
 class MonthlyRequirementLoadTest : public SalesDatabaseTest {
@@ -35,10 +35,13 @@ protected:
         EsavaiSchema::ensureTables(*db);
     }
 
-    MonthlyRequirementLoad loader() { return MonthlyRequirementLoad(*db, {kAll, kHead, kOther}, kHead); }
+    MonthlyRequirementLoad loader()
+    {
+        return MonthlyRequirementLoad(*db, {kEveryBranch, kHeadBranch, kKelvanur}, kHeadBranch);
+    }
 
     qint64 addExpense(const QString &category, const QVariant &amount, const QString &date,
-                      const QString &branch = kHead, const QString &status = QStringLiteral("ACTIVE"),
+                      const QString &branch = kHeadBranch, const QString &status = QStringLiteral("ACTIVE"),
                       const QString &mode = QStringLiteral("Cash"))
     {
         return insert(*db, QStringLiteral("expenses"),
@@ -54,12 +57,12 @@ protected:
 TEST_F(MonthlyRequirementLoadTest, EffectivePlansCarryTheLatestEarlierPlanForward)
 {
     MonthlyRequirementStore plans(*db);
-    plans.saveMonthlyRequirementPlan(kHead, QStringLiteral("2025-03"), 5000, 1000, 300, 800,
+    plans.saveMonthlyRequirementPlan(kHeadBranch, QStringLiteral("2025-03"), 5000, 1000, 300, 800,
                                      QStringLiteral("Head notes"));
-    plans.saveMonthlyRequirementPlan(kOther, QStringLiteral("2024-11"), 1000, 100, 100, 100, QStringLiteral("Old"));
-    plans.saveMonthlyRequirementPlan(kOther, QStringLiteral("2025-01"), 2000, 200, 0, 400, QStringLiteral("Jan"));
+    plans.saveMonthlyRequirementPlan(kKelvanur, QStringLiteral("2024-11"), 1000, 100, 100, 100, QStringLiteral("Old"));
+    plans.saveMonthlyRequirementPlan(kKelvanur, QStringLiteral("2025-01"), 2000, 200, 0, 400, QStringLiteral("Jan"));
     // Saved for a later month only: never carried backwards.
-    plans.saveMonthlyRequirementPlan(kOther, QStringLiteral("2025-05"), 9000, 900, 900, 900, QStringLiteral("May"));
+    plans.saveMonthlyRequirementPlan(kKelvanur, QStringLiteral("2025-05"), 9000, 900, 900, 900, QStringLiteral("May"));
 
     struct Case {
         const char *name;
@@ -71,12 +74,12 @@ TEST_F(MonthlyRequirementLoadTest, EffectivePlansCarryTheLatestEarlierPlanForwar
         const char *notes;
     };
     const Case cases[] = {
-        {"all branches sum a saved and a carried plan", kAll, kMarch, true, 7000, 1200, ""},
-        {"one branch's own plan keeps its notes", kHead, kMarch, false, 5000, 800, "Head notes"},
-        {"one branch's carried plan shows no notes", kOther, kMarch, true, 2000, 400, ""},
-        {"the plan of a later month is not used", kOther, QDate(2024, 10, 1), false, 0, 0, ""},
-        {"no plan in this or an earlier month", kHead, QDate(2025, 2, 1), false, 0, 0, ""},
-        {"a saved month carries into the next year", kHead, QDate(2026, 1, 1), true, 5000, 800, ""},
+        {"all branches sum a saved and a carried plan", kEveryBranch, kMarch, true, 7000, 1200, ""},
+        {"one branch's own plan keeps its notes", kHeadBranch, kMarch, false, 5000, 800, "Head notes"},
+        {"one branch's carried plan shows no notes", kKelvanur, kMarch, true, 2000, 400, ""},
+        {"the plan of a later month is not used", kKelvanur, QDate(2024, 10, 1), false, 0, 0, ""},
+        {"no plan in this or an earlier month", kHeadBranch, QDate(2025, 2, 1), false, 0, 0, ""},
+        {"a saved month carries into the next year", kHeadBranch, QDate(2026, 1, 1), true, 5000, 800, ""},
     };
     MonthlyRequirementLoad load = loader();
     for (const Case &c : cases) {
@@ -94,33 +97,33 @@ TEST_F(MonthlyRequirementLoadTest, BillsPaidSummedInSqlMatchTheRuleOverTheWholeE
     // Every kind of row the list holds: date forms, statuses, branches,
     // tracked and untracked categories, E-Sevai and site-fund expenses.
     addExpense(QStringLiteral("Rent"), 4000.25, QStringLiteral("2025-03-05"));
-    addExpense(QStringLiteral("House Rent"), 1500, QStringLiteral("05-03-2025"), kOther);
+    addExpense(QStringLiteral("House Rent"), 1500, QStringLiteral("05-03-2025"), kKelvanur);
     addExpense(QStringLiteral("Rent - Shop"), 900, QStringLiteral("2025-03-06"));
     addExpense(QStringLiteral("e.b. bill"), 640.4, QStringLiteral("31/3/2025"));
-    addExpense(QStringLiteral("Wi-Fi"), 500, QStringLiteral("2025-03-31T23:30:00"), kOther, QStringLiteral("ACTIVE"),
+    addExpense(QStringLiteral("Wi-Fi"), 500, QStringLiteral("2025-03-31T23:30:00"), kKelvanur, QStringLiteral("ACTIVE"),
                QStringLiteral("UPI"));
     addExpense(QStringLiteral("Phone Bill"), 299, QStringLiteral("2025-03-01 00:00"));
-    addExpense(QStringLiteral("Rent"), 4000, QStringLiteral("2025-03-02"), kHead, QStringLiteral("cancelled"));
-    addExpense(QStringLiteral("Rent"), 100, QStringLiteral("2025-03-02"), kHead, QStringLiteral("Cancelled "));
+    addExpense(QStringLiteral("Rent"), 4000, QStringLiteral("2025-03-02"), kHeadBranch, QStringLiteral("cancelled"));
+    addExpense(QStringLiteral("Rent"), 100, QStringLiteral("2025-03-02"), kHeadBranch, QStringLiteral("Cancelled "));
     addExpense(QStringLiteral("EB"), 700, QStringLiteral("2025-02-28"));
     addExpense(QStringLiteral("EB"), 710, QStringLiteral("2025-04-01"));
     addExpense(QStringLiteral("Internet"), 55, QStringLiteral("not a date"));
     addExpense(QStringLiteral("Food"), 40, QStringLiteral("2025-03-03"));
     insert(*db, QStringLiteral("esavai_expenses"),
            map({{"expense_date", QStringLiteral("2025-03-10")},
-                {"branch", kOther},
+                {"branch", kKelvanur},
                 {"category", QStringLiteral("EB Bill")},
                 {"amount", 333.33},
                 {"expense_status", QStringLiteral("ACTIVE")}}));
     insert(*db, QStringLiteral("esavai_expenses"),
            map({{"expense_date", QStringLiteral("2025-03-11")},
-                {"branch", kOther},
+                {"branch", kKelvanur},
                 {"category", QStringLiteral("Mobile")},
                 {"amount", 150},
                 {"expense_status", QStringLiteral("CANCELLED")}}));
     const qint64 fund = insert(*db, QStringLiteral("staff_site_funds"),
                                map({{"staff_id", 1},
-                                    {"branch", kHead},
+                                    {"branch", kHeadBranch},
                                     {"issue_date", QStringLiteral("2025-03-01")},
                                     {"amount", 5000},
                                     {"fund_status", QStringLiteral("OPEN")}}));
@@ -138,7 +141,7 @@ TEST_F(MonthlyRequirementLoadTest, BillsPaidSummedInSqlMatchTheRuleOverTheWholeE
 
     const Rows expenses = ExpenseStore(*db).getExpenses();
     const MonthlyRequirementStore store(*db);
-    for (const QString &branch : {kAll, kHead, kOther}) {
+    for (const QString &branch : {kEveryBranch, kHeadBranch, kKelvanur}) {
         for (const QDate &month : {QDate(2025, 2, 1), kMarch, QDate(2025, 4, 1)}) {
             const Calc::BillAmounts inSql = store.paidMonthlyBills(branch, month);
             const Calc::BillAmounts inMemory = Calc::paidBillSums(branch, month, expenses);
@@ -150,7 +153,7 @@ TEST_F(MonthlyRequirementLoadTest, BillsPaidSummedInSqlMatchTheRuleOverTheWholeE
         }
     }
     // The fixture itself reaches every bucket, so the comparison is not of zeros.
-    const Calc::BillAmounts march = store.paidMonthlyBills(kAll, kMarch);
+    const Calc::BillAmounts march = store.paidMonthlyBills(kEveryBranch, kMarch);
     EXPECT_NEAR(march.rent, 4000.25 + 1500 + 100 + 1200, 1e-9);
     EXPECT_NEAR(march.ebBill, 640.4 + 333.33, 1e-9);
     EXPECT_NEAR(march.mobileBill, 299, 1e-9);
@@ -159,21 +162,21 @@ TEST_F(MonthlyRequirementLoadTest, BillsPaidSummedInSqlMatchTheRuleOverTheWholeE
 
 TEST_F(MonthlyRequirementLoadTest, AFullLoadGathersEveryPartOfTheMonthsNeed)
 {
-    MonthlyRequirementStore(*db).saveMonthlyRequirementPlan(kHead, QStringLiteral("2025-03"), 5000, 1000, 0, 800,
+    MonthlyRequirementStore(*db).saveMonthlyRequirementPlan(kHeadBranch, QStringLiteral("2025-03"), 5000, 1000, 0, 800,
                                                             QStringLiteral("Head notes"));
-    AccountCashFlowStore(*db).saveAccountOpeningBalances(kHead, 1000, 2000);
+    AccountCashFlowStore(*db).saveAccountOpeningBalances(kHeadBranch, 1000, 2000);
     addExpense(QStringLiteral("Rent"), 6000, QStringLiteral("2025-03-05"));
-    addExpense(QStringLiteral("Internet"), 500, QStringLiteral("2025-03-06"), kHead, QStringLiteral("ACTIVE"),
+    addExpense(QStringLiteral("Internet"), 500, QStringLiteral("2025-03-06"), kHeadBranch, QStringLiteral("ACTIVE"),
                QStringLiteral("UPI"));
     insert(*db, QStringLiteral("staff_members"),
            map({{"staff_name", QStringLiteral("Arun")},
-                {"branch", kHead},
+                {"branch", kHeadBranch},
                 {"join_date", QStringLiteral("2024-06-01")},
                 {"monthly_salary", 31000}}));
     const qint64 loan = insert(*db, QStringLiteral("loans"),
                                map({{"loan_name", QStringLiteral("Shop loan")},
                                     {"lender_name", QStringLiteral("Bank")},
-                                    {"branch", kHead},
+                                    {"branch", kHeadBranch},
                                     {"loan_date", QStringLiteral("2024-04-10")},
                                     {"total_principal", 30000},
                                     {"tenure_months", 12},
@@ -192,18 +195,18 @@ TEST_F(MonthlyRequirementLoadTest, AFullLoadGathersEveryPartOfTheMonthsNeed)
                                     {"supplier_id", supplier},
                                     {"supplier_name", QStringLiteral("Ravi Traders")},
                                     {"purchase_date", QStringLiteral("2025-02-10")},
-                                    {"branch", kHead},
+                                    {"branch", kHeadBranch},
                                     {"grand_total", 10000}}));
     insert(*db, QStringLiteral("supplier_payments"),
            map({{"receipt_number", QStringLiteral("SP-1")},
                 {"supplier_id", supplier},
                 {"purchase_bill_id", bill},
                 {"payment_date", QStringLiteral("2025-03-12")},
-                {"branch", kHead},
+                {"branch", kHeadBranch},
                 {"amount", 4000},
                 {"payment_mode", QStringLiteral("Cash")}}));
 
-    for (const QString &branch : {kHead, kAll}) {
+    for (const QString &branch : {kHeadBranch, kEveryBranch}) {
         const MonthlyRequirementFigures figures = loader().load(branch, kMarch);
         EXPECT_DOUBLE_EQ(figures.payroll.total, 31000) << branch.toStdString();
         EXPECT_DOUBLE_EQ(figures.payroll.paid, 0);
@@ -227,7 +230,7 @@ TEST_F(MonthlyRequirementLoadTest, AFullLoadGathersEveryPartOfTheMonthsNeed)
         EXPECT_FALSE(figures.carried);
     }
     // Nothing of Head Office's reaches another branch.
-    const MonthlyRequirementFigures other = loader().load(kOther, kMarch);
+    const MonthlyRequirementFigures other = loader().load(kKelvanur, kMarch);
     EXPECT_DOUBLE_EQ(other.totalNeed(), 0);
     EXPECT_DOUBLE_EQ(other.having(), 0);
 }
@@ -243,7 +246,8 @@ TEST_F(MonthlyRequirementLoadTest, ATextInANumberColumnFailsTheLoad)
          [this] { addExpense(QStringLiteral("Rent"), QStringLiteral("12,000"), QStringLiteral("2025-03-05")); }},
         {"plan amount",
          [this] {
-             MonthlyRequirementStore(*db).saveMonthlyRequirementPlan(kHead, QStringLiteral("2025-03"), 1, 1, 1, 1, {});
+             MonthlyRequirementStore(*db).saveMonthlyRequirementPlan(kHeadBranch, QStringLiteral("2025-03"), 1, 1, 1, 1,
+                                                                     {});
              execute(*db, QStringLiteral("UPDATE monthly_requirement_plans SET rent_amount = 'five'"));
          }},
         {"loan EMI",
@@ -251,7 +255,7 @@ TEST_F(MonthlyRequirementLoadTest, ATextInANumberColumnFailsTheLoad)
              insert(*db, QStringLiteral("loans"),
                     map({{"loan_name", QStringLiteral("L")},
                          {"lender_name", QStringLiteral("B")},
-                         {"branch", kHead},
+                         {"branch", kHeadBranch},
                          {"loan_date", QStringLiteral("2024-04-10")},
                          {"tenure_months", 12},
                          {"emi_amount", QStringLiteral("n/a")},
@@ -262,7 +266,7 @@ TEST_F(MonthlyRequirementLoadTest, ATextInANumberColumnFailsTheLoad)
         execute(*db, QStringLiteral("DELETE FROM expenses"));
         execute(*db, QStringLiteral("DELETE FROM loans"));
         c.damage();
-        EXPECT_THROW(loader().load(kHead, kMarch), FormatError) << c.name;
+        EXPECT_THROW(loader().load(kHeadBranch, kMarch), FormatError) << c.name;
     }
 }
 
@@ -286,7 +290,7 @@ TEST_F(MonthlyRequirementLoadTest, SupplierDuesReadAsTypedRowsMatchTheCalculatio
     int number = 0;
     const auto bill = [&](qint64 supplier, const QVariant &date, double total, double paid,
                           const QVariant &creditDays = QVariant(), const QString &status = QStringLiteral("ACTIVE"),
-                          const QString &branch = kHead) {
+                          const QString &branch = kHeadBranch) {
         return insert(*db, QStringLiteral("purchase_bills"),
                       map({{"purchase_number", QStringLiteral("PUR-%1").arg(++number)},
                            {"supplier_id", supplier},
@@ -298,7 +302,7 @@ TEST_F(MonthlyRequirementLoadTest, SupplierDuesReadAsTypedRowsMatchTheCalculatio
                            {"bill_status", status}}));
     };
     const auto pay = [&](qint64 supplier, const QVariant &billId, const QVariant &date, double amount,
-                         const QString &branch = kHead) {
+                         const QString &branch = kHeadBranch) {
         insert(*db, QStringLiteral("supplier_payments"),
                map({{"receipt_number", QStringLiteral("SP-%1").arg(++number)},
                     {"supplier_id", supplier},
@@ -316,9 +320,9 @@ TEST_F(MonthlyRequirementLoadTest, SupplierDuesReadAsTypedRowsMatchTheCalculatio
     bill(ravi, QStringLiteral("2025-03-02"), 2500, 2500);
     bill(ravi, QStringLiteral("2025-02-01"), 7000, 0, QVariant(), QStringLiteral(" cancelled "));
     bill(ravi, QStringLiteral("-"), 6000, 0);
-    bill(ravi, QStringLiteral("2025-02-11T10:30:00"), 3000, 500, QVariant(), QStringLiteral("ACTIVE"), kOther);
+    bill(ravi, QStringLiteral("2025-02-11T10:30:00"), 3000, 500, QVariant(), QStringLiteral("ACTIVE"), kKelvanur);
     pay(ravi, {}, QStringLiteral("2025-02-01"), 700);
-    pay(ravi, {}, QStringLiteral("2025-03-05"), 400, kOther);
+    pay(ravi, {}, QStringLiteral("2025-03-05"), 400, kKelvanur);
     const qint64 noDays = bill(mani, QStringLiteral("2025-02-15"), 5000, 0);
     pay(mani, noDays, QStringLiteral("2025-03-01"), 5000);
     const qint64 steel = bill(mani, QStringLiteral("2025-02-15"), 5000, 0, 5);
@@ -337,7 +341,7 @@ TEST_F(MonthlyRequirementLoadTest, SupplierDuesReadAsTypedRowsMatchTheCalculatio
             payments, {}, {});
     };
     bool anyRows = false;
-    for (const QString &branch : {kAll, kHead, kOther}) {
+    for (const QString &branch : {kEveryBranch, kHeadBranch, kKelvanur}) {
         for (const QDate &month : {QDate(2025, 2, 1), kMarch, QDate(2025, 4, 1)}) {
             SCOPED_TRACE(branch.toStdString() + " " + month.toString(Qt::ISODate).toStdString());
             const SupplierDueRequirement expected = plain(branch, month);
@@ -423,20 +427,21 @@ TEST_F(MonthlyRequirementLoadTest, SupplierDuesOfTheOpenBillsMatchTheWholeHistor
     qint64 negative = 0;
     qint64 credit = 0;
     const std::pair<const char *, std::function<void()>> writes[] = {
-        {"a bill", [&] { a = bill(ravi, QStringLiteral("2025-01-05"), 8000, 0, kHead); }},
-        {"a part payment", [&] { pay(ravi, a, QStringLiteral("2025-01-20"), 3000, kHead); }},
-        {"a payment from another branch", [&] { pay(ravi, a, QStringLiteral("2025-02-10"), 2000, kOther); }},
+        {"a bill", [&] { a = bill(ravi, QStringLiteral("2025-01-05"), 8000, 0, kHeadBranch); }},
+        {"a part payment", [&] { pay(ravi, a, QStringLiteral("2025-01-20"), 3000, kHeadBranch); }},
+        {"a payment from another branch", [&] { pay(ravi, a, QStringLiteral("2025-02-10"), 2000, kKelvanur); }},
         {"a return", [&] { purchaseReturn(ravi, a, QStringLiteral("2025-02-20T10:00:00.000"), 150000, 0); }},
-        {"the last payment", [&] { lastPayment = pay(ravi, a, QStringLiteral("2025-03-05"), 1500, kHead); }},
-        {"a bill paid on the bill itself", [&] { b = bill(mani, QStringLiteral("2025-02-01"), 5000, 5000, kHead); }},
+        {"the last payment", [&] { lastPayment = pay(ravi, a, QStringLiteral("2025-03-05"), 1500, kHeadBranch); }},
+        {"a bill paid on the bill itself",
+         [&] { b = bill(mani, QStringLiteral("2025-02-01"), 5000, 5000, kHeadBranch); }},
         {"a negative payment reopening it",
-         [&] { negative = pay(mani, b, QStringLiteral("2025-05-12"), -700, kHead); }},
-        {"a payment ahead on account", [&] { pay(mani, QVariant(), QStringLiteral("2025-04-01"), 900, kHead); }},
+         [&] { negative = pay(mani, b, QStringLiteral("2025-05-12"), -700, kHeadBranch); }},
+        {"a payment ahead on account", [&] { pay(mani, QVariant(), QStringLiteral("2025-04-01"), 900, kHeadBranch); }},
         {"return credit",
          [&] { credit = purchaseReturn(mani, b, QStringLiteral("2025-03-15T09:00:00.000"), 0, 200000); }},
         {"a bill covered by the credit",
          [&] {
-             c = bill(mani, QStringLiteral("2025-03-10"), 2000, 0, kOther);
+             c = bill(mani, QStringLiteral("2025-03-10"), 2000, 0, kKelvanur);
              insert(*db, QStringLiteral("return_credit_allocations"),
                     map({{"request_key", QStringLiteral("allocation-%1-000000").arg(++number)},
                          {"request_body", QStringLiteral("{}")},
@@ -444,7 +449,7 @@ TEST_F(MonthlyRequirementLoadTest, SupplierDuesOfTheOpenBillsMatchTheWholeHistor
                          {"kind", QStringLiteral("purchase")},
                          {"target_id", c},
                          {"party_id", mani},
-                         {"branch", kOther},
+                         {"branch", kKelvanur},
                          {"amount_paise", 200000},
                          {"allocation_date", QStringLiteral("2025-04-02T11:00:00.000")},
                          {"actor_id", 1}}));
@@ -470,7 +475,7 @@ TEST_F(MonthlyRequirementLoadTest, SupplierDuesOfTheOpenBillsMatchTheWholeHistor
     bool anyRows = false;
     for (const auto &[name, write] : writes) {
         write();
-        for (const QString &branch : {kAll, kHead, kOther}) {
+        for (const QString &branch : {kEveryBranch, kHeadBranch, kKelvanur}) {
             for (QDate month(2024, 12, 1); month <= QDate(2025, 7, 1); month = month.addMonths(1)) {
                 SCOPED_TRACE(std::string("after ") + name + ", " + branch.toStdString() + " " +
                              month.toString(Qt::ISODate).toStdString());
@@ -499,7 +504,7 @@ TEST_F(MonthlyRequirementLoadTest, MomentsJustOutsideTheMonthCountWhereTheirLoca
     const qint64 loan = insert(*db, QStringLiteral("loans"),
                                map({{"loan_name", QStringLiteral("Shop loan")},
                                     {"lender_name", QStringLiteral("Bank")},
-                                    {"branch", kHead},
+                                    {"branch", kHeadBranch},
                                     {"loan_date", QStringLiteral("2024-04-10")},
                                     {"total_principal", 30000},
                                     {"tenure_months", 12},
@@ -530,16 +535,16 @@ TEST_F(MonthlyRequirementLoadTest, MomentsJustOutsideTheMonthCountWhereTheirLoca
             const Rows entries = db->rawQuery(QStringLiteral("SELECT * FROM (%1) ORDER BY payment_date DESC, id DESC")
                                                   .arg(AccountCashFlowStore::loanEntriesSql()));
             const Calc::Requirement expected =
-                Calc::loanEmiRequirement(kHead, month, LoanStore(*db).getLoans(), entries);
-            const Calc::Requirement read = loader()._loadLoanEmiRequirement(kHead, month);
+                Calc::loanEmiRequirement(kHeadBranch, month, LoanStore(*db).getLoans(), entries);
+            const Calc::Requirement read = loader()._loadLoanEmiRequirement(kHeadBranch, month);
             EXPECT_EQ(read.paid, expected.paid);
             EXPECT_EQ(read.total, expected.total);
-            EXPECT_EQ(store.paidMonthlyBills(kHead, month).rent,
-                      Calc::paidBillSums(kHead, month, ExpenseStore(*db).getExpenses()).rent);
+            EXPECT_EQ(store.paidMonthlyBills(kHeadBranch, month).rent,
+                      Calc::paidBillSums(kHeadBranch, month, ExpenseStore(*db).getExpenses()).rent);
         }
     }
     // Kolkata's March holds the 10 March payment and the New York moment of
     // 28 February, not the 31 March UTC one (1 April there).
     const LocalZone kolkata("Asia/Kolkata");
-    EXPECT_EQ(loader()._loadLoanEmiRequirement(kHead, kMarch).paid, 100 + 200);
+    EXPECT_EQ(loader()._loadLoanEmiRequirement(kHeadBranch, kMarch).paid, 100 + 200);
 }

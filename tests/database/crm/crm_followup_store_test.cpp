@@ -5,7 +5,7 @@
 namespace erp::test {
 namespace {
 
-const QDateTime kNow(QDate(2026, 3, 10), QTime(9, 30));
+const QDateTime kFollowupNow(QDate(2026, 3, 10), QTime(9, 30));
 const QString kStale = QStringLiteral(
     "The lead changed or is Won/Lost. Close this window, refresh CRM and try again. No follow-up was saved.");
 
@@ -13,7 +13,7 @@ class CrmFollowupStoreTest : public SalesDatabaseTest {
 protected:
     CrmFollowupStore store()
     {
-        return CrmFollowupStore(*db, [] { return kNow; });
+        return CrmFollowupStore(*db, [] { return kFollowupNow; });
     }
 
     // The lead as a dialog reads it: its reminder and stamp.
@@ -76,7 +76,9 @@ TEST_F(CrmFollowupStoreTest, AStaleOrClosedLeadRefusesAFollowup)
 
     const qint64 lead = addLead(QStringLiteral("LEAD-00002"), QStringLiteral("New"));
     const auto [reminder, stamp] = read(lead);
-    CrmLeadStore(*db, [] { return kNow.addSecs(60); }).updateCrmLead(lead, map({{"priority", QStringLiteral("High")}}));
+    CrmLeadStore(*db, [] {
+        return kFollowupNow.addSecs(60);
+    }).updateCrmLead(lead, map({{"priority", QStringLiteral("High")}}));
     EXPECT_EQ(failureOf([&] {
                   store().insertCrmLeadFollowup(map({{"lead_id", lead},
                                                      {"follow_up_date", QStringLiteral("05-03-2026")},

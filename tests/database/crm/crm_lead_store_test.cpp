@@ -5,13 +5,13 @@
 namespace erp::test {
 namespace {
 
-const QDateTime kNow(QDate(2026, 3, 10), QTime(9, 30));
+const QDateTime kLeadNow(QDate(2026, 3, 10), QTime(9, 30));
 
 class CrmLeadStoreTest : public SalesDatabaseTest {
 protected:
     CrmLeadStore store()
     {
-        return CrmLeadStore(*db, [] { return kNow; });
+        return CrmLeadStore(*db, [] { return kLeadNow; });
     }
     qint64 leadWithId(qint64 id, const QString &number)
     {

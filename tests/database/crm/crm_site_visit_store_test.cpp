@@ -6,13 +6,13 @@
 namespace erp::test {
 namespace {
 
-const QDateTime kNow(QDate(2026, 3, 10), QTime(9, 30));
+const QDateTime kVisitNow(QDate(2026, 3, 10), QTime(9, 30));
 
 class CrmSiteVisitStoreTest : public SalesDatabaseTest {
 protected:
     CrmSiteVisitStore store()
     {
-        return CrmSiteVisitStore(*db, [] { return kNow; });
+        return CrmSiteVisitStore(*db, [] { return kVisitNow; });
     }
     static QVariantMap visit(qint64 lead, const QString &date, const QString &next = QStringLiteral("15-03-2026"))
     {

@@ -15,7 +15,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const QString kAddress = QStringLiteral("https://erp.example.in/");
+const QString kServerAddress = QStringLiteral("https://erp.example.in/");
 
 Json pageFor(const std::string &device)
 {
@@ -81,7 +81,7 @@ int applyUntilKilled()
             }
             return true;
         },
-        kAddress, 1, 70);
+        kServerAddress, 1, 70);
     return 1;
 }
 
@@ -96,7 +96,7 @@ TEST_F(EsavaiDownloadKillTest, KilledMidPageLeavesWholeBillsAndTheNextRunComplet
     db = openFresh(QStringLiteral("killed.db"));
     exec(QStringLiteral("UPDATE offline_sync_meta SET endpoint = ?, download_user = 70, download_local_user = 1 "
                         "WHERE id = 1"),
-         {kAddress});
+         {kServerAddress});
     const std::string device =
         text(QStringLiteral("SELECT device_id FROM offline_sync_meta WHERE id = 1")).toStdString();
     db.reset();
@@ -127,7 +127,7 @@ TEST_F(EsavaiDownloadKillTest, KilledMidPageLeavesWholeBillsAndTheNextRunComplet
     EXPECT_EQ(number(QStringLiteral("SELECT applying_download FROM offline_sync_meta")), 0);
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM offline_download_state WHERE entity = 'esavai'")), 0);
 
-    EsavaiDownloadStore::apply(*db, pageFor(device), {}, kAddress, 1, 70);
+    EsavaiDownloadStore::apply(*db, pageFor(device), {}, kServerAddress, 1, 70);
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM esavai_bills")), 100);
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM esavai_bill_items")), 200);
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM offline_download_issues")), 0);

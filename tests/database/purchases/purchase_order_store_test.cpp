@@ -17,7 +17,7 @@ const QString kBilled = QStringLiteral("A Purchase Bill already exists for this 
 const QString kBadItem = QStringLiteral("Enter valid product, quantity and rate.");
 const QString kNoSupplier = QStringLiteral("Select a supplier and add at least one item.");
 
-QString failureOf(const std::function<void()> &action)
+QString errorTextOf(const std::function<void()> &action)
 {
     try {
         action();
@@ -38,7 +38,7 @@ QString fullFailureOf(const std::function<void()> &action)
     return QStringLiteral("<no failure>");
 }
 
-QVariantMap map(std::initializer_list<std::pair<const char *, QVariant>> entries)
+QVariantMap orderMap(std::initializer_list<std::pair<const char *, QVariant>> entries)
 {
     QVariantMap result;
     for (const auto &[key, value] : entries)
@@ -58,19 +58,19 @@ protected:
 
     static QVariantMap header()
     {
-        return map({{"supplier_id", 3},
-                    {"supplier_name", QStringLiteral("Acme Traders")},
-                    {"purchase_date", QStringLiteral("2026-04-02")},
-                    {"branch", QStringLiteral("Head Office")},
-                    {"grand_total", 1180.0}});
+        return orderMap({{"supplier_id", 3},
+                         {"supplier_name", QStringLiteral("Acme Traders")},
+                         {"purchase_date", QStringLiteral("2026-04-02")},
+                         {"branch", QStringLiteral("Head Office")},
+                         {"grand_total", 1180.0}});
     }
     static QVariantMap item(const char *name, QVariant quantity = 2, QVariant rate = 100.0)
     {
-        return map({{"product_id", 11},
-                    {"product_name", QString::fromUtf8(name)},
-                    {"quantity", quantity},
-                    {"purchase_rate", rate},
-                    {"total", 200.0}});
+        return orderMap({{"product_id", 11},
+                         {"product_name", QString::fromUtf8(name)},
+                         {"quantity", quantity},
+                         {"purchase_rate", rate},
+                         {"total", 200.0}});
     }
 
     Row order(qint64 id) const
@@ -190,10 +190,10 @@ TEST_F(PurchaseOrderStoreTest, RefusedSavesWriteNothing)
         {"bad second item", header(), {item("Cable"), item("Cable", 1, -1.0)}, kBadItem},
         {"bad unit",
          header(),
-         {map({{"product_name", QStringLiteral("X")},
-               {"quantity", 1},
-               {"purchase_rate", 1.0},
-               {"unit", QStringLiteral("1KG")}})},
+         {orderMap({{"product_name", QStringLiteral("X")},
+                    {"quantity", 1},
+                    {"purchase_rate", 1.0},
+                    {"unit", QStringLiteral("1KG")}})},
          QStringLiteral("Enter a unit using letters, numbers or spaces (maximum 24 characters).")},
     };
     // Bad input is an argument failure, whatever part of it is bad.
@@ -224,13 +224,13 @@ TEST_F(PurchaseOrderStoreTest, ResaveKeepsNumberAndReplacesItemsOrChangesNothing
     // A bad item after the header was rewritten leaves the order as it was.
     QVariantMap later = header();
     later.insert(QStringLiteral("notes"), QStringLiteral("changed"));
-    EXPECT_EQ(failureOf([&] { PurchaseOrderStore::save(*db, later, {item("Bulb"), item("", 1)}, first); }), kBadItem);
+    EXPECT_EQ(errorTextOf([&] { PurchaseOrderStore::save(*db, later, {item("Bulb"), item("", 1)}, first); }), kBadItem);
     EXPECT_EQ(order(first).value(QStringLiteral("notes")).toString(), QStringLiteral("Call before delivery"));
     EXPECT_EQ(itemNames(first), QStringList{QStringLiteral("Switch")});
 
     PurchaseOrderStore::cancel(*db, second);
-    EXPECT_EQ(failureOf([&] { PurchaseOrderStore::save(*db, header(), {item("Lamp")}, second); }), kNotOpen);
-    EXPECT_EQ(failureOf([&] { PurchaseOrderStore::save(*db, header(), {item("Lamp")}, 4242); }), kNotOpen);
+    EXPECT_EQ(errorTextOf([&] { PurchaseOrderStore::save(*db, header(), {item("Lamp")}, second); }), kNotOpen);
+    EXPECT_EQ(errorTextOf([&] { PurchaseOrderStore::save(*db, header(), {item("Lamp")}, 4242); }), kNotOpen);
     EXPECT_EQ(itemNames(second), QStringList{QStringLiteral("Lamp")});
 }
 
@@ -244,7 +244,8 @@ TEST_F(PurchaseOrderStoreTest, OnlyOpenUnbilledOrdersPassTheOpenCheck)
     insertBill(QStringLiteral("PUR-00001"), billed);
 
     const auto check = [&](qint64 id) {
-        return failureOf([&] { db->transaction([&](Transaction &txn) { PurchaseOrderStore::requireOpen(txn, id); }); });
+        return errorTextOf(
+            [&] { db->transaction([&](Transaction &txn) { PurchaseOrderStore::requireOpen(txn, id); }); });
     };
     EXPECT_EQ(check(open), QStringLiteral("<no failure>"));
     EXPECT_EQ(check(billed), kBilled);
@@ -252,13 +253,13 @@ TEST_F(PurchaseOrderStoreTest, OnlyOpenUnbilledOrdersPassTheOpenCheck)
     EXPECT_EQ(check(999), kNotOpen);
 
     // Cancelling an order that already has its bill fails though it still reads OPEN.
-    EXPECT_EQ(failureOf([&] { PurchaseOrderStore::cancel(*db, billed); }), kBilled);
+    EXPECT_EQ(errorTextOf([&] { PurchaseOrderStore::cancel(*db, billed); }), kBilled);
     EXPECT_EQ(order(billed).value(QStringLiteral("order_status")).toString(), QStringLiteral("OPEN"));
 
     PurchaseOrderStore::cancel(*db, open);
     EXPECT_EQ(order(open).value(QStringLiteral("order_status")).toString(), QStringLiteral("CANCELLED"));
     EXPECT_EQ(itemNames(open), QStringList{QStringLiteral("Cable")});
-    EXPECT_EQ(failureOf([&] { PurchaseOrderStore::cancel(*db, open); }), kNotOpen);
+    EXPECT_EQ(errorTextOf([&] { PurchaseOrderStore::cancel(*db, open); }), kNotOpen);
 }
 
 TEST_F(PurchaseOrderStoreTest, OneBillPerOrderWhateverPathWritesIt)
@@ -309,7 +310,7 @@ TEST_F(MarkReceivedTest, BillFromOrderReceivesItSilently)
     EXPECT_EQ(order(orderId).value(QStringLiteral("order_status")).toString(), QStringLiteral("RECEIVED"));
     EXPECT_EQ(outboxSize(), 0);
     EXPECT_EQ(flag(), 0);
-    EXPECT_EQ(failureOf([&] { PurchaseOrderStore::cancel(*db, orderId); }), kNotOpen);
+    EXPECT_EQ(errorTextOf([&] { PurchaseOrderStore::cancel(*db, orderId); }), kNotOpen);
 
     // The trigger itself is live: an ordinary change is recorded.
     erp::test::execute(*db, QStringLiteral("UPDATE purchase_orders SET notes = 'x' WHERE id = ?"), {orderId});
@@ -325,7 +326,7 @@ TEST_F(MarkReceivedTest, FlagIsRestoredAlsoWhenTheChangeFails)
         erp::test::execute(*db, QStringLiteral("UPDATE offline_sync_meta SET applying_download = ? WHERE id = 1"),
                            {previous});
         db->transaction([&](Transaction &txn) {
-            EXPECT_EQ(failureOf([&] { PurchaseOrderStore::markReceived(txn, orderId); }),
+            EXPECT_EQ(errorTextOf([&] { PurchaseOrderStore::markReceived(txn, orderId); }),
                       QStringLiteral("receipt refused"));
             // The caller may carry on in the same transaction: the flag must
             // not stay raised and silence its later writes.

@@ -1,14 +1,10 @@
 #include "models/company/company_identity.h"
+#include "support/qstring_printer.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace erp {
 namespace {

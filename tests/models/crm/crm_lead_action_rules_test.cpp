@@ -1,17 +1,12 @@
 #include "models/crm/crm_lead_action_rules.h"
+#include "support/rows.h"
 
 #include <gtest/gtest.h>
 
 namespace erp {
 namespace {
 
-QVariantMap row(std::initializer_list<std::pair<const char *, QVariant>> entries)
-{
-    QVariantMap map;
-    for (const auto &[key, value] : entries)
-        map.insert(QString::fromUtf8(key), value);
-    return map;
-}
+using test::row;
 
 TEST(CrmLeadActionRulesTest, ServiceCategoryFromDepartmentThenWordParts)
 {

@@ -8,7 +8,7 @@
 namespace erp::test {
 namespace {
 
-Customer customerWith(double opening, const char *type = "RECEIVABLE")
+Customer ledgerCustomer(double opening, const char *type = "RECEIVABLE")
 {
     Customer customer;
     customer.id = 7;
@@ -18,7 +18,7 @@ Customer customerWith(double opening, const char *type = "RECEIVABLE")
     return customer;
 }
 
-QVariantMap bill(qint64 id, const char *number, const char *date, double total, const char *mode = "Cash")
+QVariantMap ledgerBill(qint64 id, const char *number, const char *date, double total, const char *mode = "Cash")
 {
     return row({{"id", id},
                 {"bill_number", txt(number)},
@@ -30,8 +30,8 @@ QVariantMap bill(qint64 id, const char *number, const char *date, double total, 
                 {"bill_status", txt("ACTIVE")}});
 }
 
-QVariantMap receipt(qint64 id, QVariant billId, const char *date, double amount, const char *notes = "",
-                    const char *mode = "UPI")
+QVariantMap ledgerReceipt(qint64 id, QVariant billId, const char *date, double amount, const char *notes = "",
+                          const char *mode = "UPI")
 {
     return row({{"id", id},
                 {"receipt_number", QStringLiteral("REC-%1").arg(id)},
@@ -44,7 +44,7 @@ QVariantMap receipt(qint64 id, QVariant billId, const char *date, double amount,
 }
 
 CustomerLedger ledgerOf(const QList<QVariantMap> &bills, const QList<QVariantMap> &payments,
-                        const Customer &customer = customerWith(0), const QString &year = QStringLiteral("2027-28"))
+                        const Customer &customer = ledgerCustomer(0), const QString &year = QStringLiteral("2027-28"))
 {
     const CustomerAccountSummary account =
         CustomerAccountSummary::calculate(bills, customer, payments, QStringLiteral("All Branches"), year);
@@ -76,7 +76,7 @@ TEST(CustomerLedgerTest, TheOpeningRowStandsOnTheSignedOpeningBalanceOfTheYear)
     const Case cases[] = {{500, "PAYABLE", 0, 500, -500}, {500, "receivable", 500, 0, 500}, {0, "PAYABLE", 0, 0, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.type);
-        const CustomerLedger ledger = ledgerOf({}, {}, customerWith(c.opening, c.type));
+        const CustomerLedger ledger = ledgerOf({}, {}, ledgerCustomer(c.opening, c.type));
         ASSERT_EQ(ledger.rows().size(), 1);
         const QVariantMap opening = ledger.rows().first();
         EXPECT_EQ(opening.value(QStringLiteral("date")).toString(), QStringLiteral("2027-04-01"));
@@ -86,7 +86,7 @@ TEST(CustomerLedgerTest, TheOpeningRowStandsOnTheSignedOpeningBalanceOfTheYear)
         EXPECT_EQ(number(opening, "credit"), c.credit);
         EXPECT_EQ(number(opening, "balance"), c.balance);
         // The unsigned figure as entered in the customer master.
-        EXPECT_EQ(customerWith(c.opening, c.type).openingBalance, c.opening);
+        EXPECT_EQ(ledgerCustomer(c.opening, c.type).openingBalance, c.opening);
         EXPECT_EQ(ledger.closingBalance(), c.balance);
     }
 }
@@ -110,8 +110,8 @@ TEST(CustomerLedgerTest, ReceiptsAreNamedAndSidedByTheirAmountBillAndNotes)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const CustomerLedger ledger =
-            ledgerOf({bill(1, "GST-1", "2027-05-01", 1000)}, {receipt(4, c.billId, "2027-05-02", c.amount, c.notes)});
+        const CustomerLedger ledger = ledgerOf({ledgerBill(1, "GST-1", "2027-05-01", 1000)},
+                                               {ledgerReceipt(4, c.billId, "2027-05-02", c.amount, c.notes)});
         const QVariantMap entry = ledger.rows().last();
         EXPECT_EQ(entry.value(QStringLiteral("type")).toString(), QStringLiteral("payment"));
         EXPECT_EQ(entry.value(QStringLiteral("particulars")).toString(), txt(c.particulars));
@@ -124,7 +124,7 @@ TEST(CustomerLedgerTest, ReceiptsAreNamedAndSidedByTheirAmountBillAndNotes)
 
 TEST(CustomerLedgerTest, AReturnNoteCreditsItsPaiseAsRupees)
 {
-    QVariantMap sold = bill(1, "GST-1", "2027-05-01", 200);
+    QVariantMap sold = ledgerBill(1, "GST-1", "2027-05-01", 200);
     sold.insert(QStringLiteral("_returns"),
                 QVariant::fromValue(QList<QVariantMap>{row({{"id", 31},
                                                             {"return_date", txt("2027-05-03")},
@@ -144,8 +144,10 @@ TEST(CustomerLedgerTest, RowsSortByDateWithTheBillFirstOnTheSameDay)
 {
     // The receipt was collected before its bill (lower id, earlier in the
     // input): the bill of the same day still comes first.
-    const QList<QVariantMap> bills{bill(9, "GST-9", "2027-06-10", 500), bill(3, "GST-3", "2027-05-01", 100)};
-    const QList<QVariantMap> payments{receipt(1, 9, "2027-06-10", 200), receipt(2, 3, "2027-05-01T09:00:00", 100)};
+    const QList<QVariantMap> bills{ledgerBill(9, "GST-9", "2027-06-10", 500),
+                                   ledgerBill(3, "GST-3", "2027-05-01", 100)};
+    const QList<QVariantMap> payments{ledgerReceipt(1, 9, "2027-06-10", 200),
+                                      ledgerReceipt(2, 3, "2027-05-01T09:00:00", 100)};
     const CustomerLedger ledger = ledgerOf(bills, payments);
     EXPECT_EQ(references(ledger.rows()),
               QStringList({QStringLiteral("OB"), QStringLiteral("GST-3"), QStringLiteral("REC-2"),
@@ -154,25 +156,26 @@ TEST(CustomerLedgerTest, RowsSortByDateWithTheBillFirstOnTheSameDay)
 
 TEST(CustomerLedgerTest, AnUndatedRowSortsBeforeEveryDatedRowButAfterTheOpening)
 {
-    QVariantMap undated = bill(5, "GST-5", "", 50);
+    QVariantMap undated = ledgerBill(5, "GST-5", "", 50);
     undated.insert(QStringLiteral("financial_year"), txt("2027-28"));
-    QVariantMap odd = receipt(2, QVariant(), "someday", 10);
+    QVariantMap odd = ledgerReceipt(2, QVariant(), "someday", 10);
     odd.insert(QStringLiteral("financial_year"), txt("2027-28"));
-    const CustomerLedger ledger = ledgerOf({bill(3, "GST-3", "2027-04-02", 100), undated}, {odd});
+    const CustomerLedger ledger = ledgerOf({ledgerBill(3, "GST-3", "2027-04-02", 100), undated}, {odd});
     EXPECT_EQ(references(ledger.rows()), QStringList({QStringLiteral("OB"), QStringLiteral("GST-5"),
                                                       QStringLiteral("REC-2"), QStringLiteral("GST-3")}));
 }
 
 TEST(CustomerLedgerTest, TheLastRunningBalanceIsTheClosingBalance)
 {
-    QVariantMap returned = bill(2, "GST-2", "2027-07-01", 333.33);
+    QVariantMap returned = ledgerBill(2, "GST-2", "2027-07-01", 333.33);
     returned.insert(
         QStringLiteral("_returns"),
         QVariant::fromValue(QList<QVariantMap>{
             row({{"id", 8}, {"return_date", txt("2027-07-05")}, {"total_paise", 3333}, {"refund_paise", 3333}})}));
-    const CustomerLedger ledger = ledgerOf(
-        {bill(1, "GST-1", "2027-05-01", 1000.10), returned},
-        {receipt(1, 1, "2027-05-02", 400.05), receipt(2, QVariant(), "2027-08-01", 99.99)}, customerWith(250.25));
+    const CustomerLedger ledger =
+        ledgerOf({ledgerBill(1, "GST-1", "2027-05-01", 1000.10), returned},
+                 {ledgerReceipt(1, 1, "2027-05-02", 400.05), ledgerReceipt(2, QVariant(), "2027-08-01", 99.99)},
+                 ledgerCustomer(250.25));
     ASSERT_GT(ledger.rows().size(), 5);
     EXPECT_NEAR(number(ledger.rows().last(), "balance"), ledger.closingBalance(), 0.000001);
     EXPECT_NEAR(ledger.closingBalance(), 250.25 + 1000.10 + 333.33 - 33.33 - (400.05 + 99.99 - 33.33), 0.000001);
@@ -181,10 +184,12 @@ TEST(CustomerLedgerTest, TheLastRunningBalanceIsTheClosingBalance)
 TEST(CustomerLedgerTest, DueFiltersKeepOnlyOwingBillsOfTheirAge)
 {
     // Today is 2027-09-30 for every bill's days past due.
-    const QList<QVariantMap> bills{bill(1, "OLD", "2027-08-01", 100), bill(2, "WEEK", "2027-09-27", 100),
-                                   bill(3, "TODAY", "2027-09-30", 100), bill(4, "PAIDOLD", "2027-07-01", 100),
-                                   bill(5, "NEARLY", "2027-07-02", 100)};
-    const QList<QVariantMap> payments{receipt(1, 4, "2027-07-02", 100), receipt(2, 5, "2027-07-03", 99.995)};
+    const QList<QVariantMap> bills{ledgerBill(1, "OLD", "2027-08-01", 100), ledgerBill(2, "WEEK", "2027-09-27", 100),
+                                   ledgerBill(3, "TODAY", "2027-09-30", 100),
+                                   ledgerBill(4, "PAIDOLD", "2027-07-01", 100),
+                                   ledgerBill(5, "NEARLY", "2027-07-02", 100)};
+    const QList<QVariantMap> payments{ledgerReceipt(1, 4, "2027-07-02", 100),
+                                      ledgerReceipt(2, 5, "2027-07-03", 99.995)};
     const CustomerLedger ledger = ledgerOf(bills, payments);
     struct Case {
         QString filter;
@@ -212,9 +217,10 @@ TEST(CustomerLedgerTest, DueFiltersKeepOnlyOwingBillsOfTheirAge)
 
 TEST(CustomerLedgerTest, SearchingCashFindsCashReceiptsAndBillsButNotTheOpeningRow)
 {
-    const CustomerLedger ledger = ledgerOf(
-        {bill(1, "GST-1", "2027-05-01", 100, "Cash"), bill(2, "GST-2", "2027-05-02", 100, "UPI")},
-        {receipt(1, 1, "2027-05-03", 50, "", "Cash"), receipt(2, 2, "2027-05-04", 50, "", "UPI")}, customerWith(100));
+    const CustomerLedger ledger =
+        ledgerOf({ledgerBill(1, "GST-1", "2027-05-01", 100, "Cash"), ledgerBill(2, "GST-2", "2027-05-02", 100, "UPI")},
+                 {ledgerReceipt(1, 1, "2027-05-03", 50, "", "Cash"), ledgerReceipt(2, 2, "2027-05-04", 50, "", "UPI")},
+                 ledgerCustomer(100));
     EXPECT_EQ(references(ledger.visibleRows(CustomerDueRules::kAllTransactions, QStringLiteral("CASH"))),
               QStringList({QStringLiteral("GST-1"), QStringLiteral("REC-1")}));
     EXPECT_EQ(ledger.visibleRows(CustomerDueRules::kAllTransactions, QString()).size(), 5);
@@ -241,18 +247,19 @@ TEST(CustomerLedgerTest, ABillsDueLineReadsPaidAtHalfAPaisa)
 
 TEST(CustomerLedgerTest, FiguresComeFromTheSummaryOfTheScope)
 {
-    const CustomerLedger ledger = ledgerOf({bill(1, "GST-1", "2027-05-01", 1000), bill(2, "GST-2", "2027-05-02", 500),
-                                            bill(3, "GST-OLD", "2026-05-02", 700)},
-                                           {receipt(1, 1, "2027-05-03", 0.0)}, customerWith(0));
+    const CustomerLedger ledger =
+        ledgerOf({ledgerBill(1, "GST-1", "2027-05-01", 1000), ledgerBill(2, "GST-2", "2027-05-02", 500),
+                  ledgerBill(3, "GST-OLD", "2026-05-02", 700)},
+                 {ledgerReceipt(1, 1, "2027-05-03", 0.0)}, ledgerCustomer(0));
     EXPECT_EQ(ledger.totalSales(), 1500);
     EXPECT_EQ(ledger.totalDue(), 1500);
     EXPECT_EQ(ledger.dueBillCount(), 2);
     // Nothing owing: the receivable opening alone is due, with no bill.
-    const CustomerLedger opening = ledgerOf({}, {}, customerWith(500));
+    const CustomerLedger opening = ledgerOf({}, {}, ledgerCustomer(500));
     EXPECT_EQ(opening.totalDue(), 500);
     EXPECT_EQ(opening.dueBillCount(), 0);
     // Money held for the customer is no due.
-    const CustomerLedger advance = ledgerOf({}, {receipt(1, QVariant(), "2027-05-03", 250)});
+    const CustomerLedger advance = ledgerOf({}, {ledgerReceipt(1, QVariant(), "2027-05-03", 250)});
     EXPECT_EQ(advance.closingBalance(), -250);
     EXPECT_EQ(advance.totalDue(), 0);
 }
@@ -267,8 +274,9 @@ TEST(CustomerLedgerTest, FinancialYearsAreTheFixedFiveTodaysAndTheGivenOnesSorte
                   .first(),
               QStringLiteral("2025-26"));
     EXPECT_EQ(CustomerLedger::financialYears(QDate(2027, 4, 1)).size(), 5);
-    EXPECT_EQ(CustomerLedger::yearsOf({bill(1, "A", "2024-03-31", 1)}, {receipt(1, 1, "2024-04-01T10:00:00", 1)}),
-              QStringList({QStringLiteral("2023-24"), QStringLiteral("2024-25")}));
+    EXPECT_EQ(
+        CustomerLedger::yearsOf({ledgerBill(1, "A", "2024-03-31", 1)}, {ledgerReceipt(1, 1, "2024-04-01T10:00:00", 1)}),
+        QStringList({QStringLiteral("2023-24"), QStringLiteral("2024-25")}));
     struct Case {
         const char *year;
         const char *start;

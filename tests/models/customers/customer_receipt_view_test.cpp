@@ -9,7 +9,7 @@ namespace {
 using test::row;
 using test::txt;
 
-QVariantMap bill(qint64 id, std::initializer_list<std::pair<const char *, QVariant>> more)
+QVariantMap billWith(qint64 id, std::initializer_list<std::pair<const char *, QVariant>> more)
 {
     QVariantMap map = row({{"id", id},
                            {"bill_number", txt("BILL-%1").arg(id)},
@@ -36,7 +36,7 @@ QVariantMap history(qint64 id, const QVariant &billId, const QVariant &amount, c
 TEST(CustomerReceiptViewTest, HistoryRowsExplainTheGapNewestFirst)
 {
     const QList<QVariantMap> payments = {row({{"id", 1}, {"bill_id", 3}, {"amount", 600.0}})};
-    const QList<QVariantMap> bills = {bill(3, {{"advance_paid", 1000.0}, {"received_amount", 200.0}})};
+    const QList<QVariantMap> bills = {billWith(3, {{"advance_paid", 1000.0}, {"received_amount", 200.0}})};
     const QList<QVariantMap> rows = {history(5, 3, 300.0, "2025-01-11"), history(9, 3, 300.0, "2025-01-12")};
 
     const QList<QVariantMap> result = CustomerReceiptView::reconcile(payments, bills, rows);
@@ -79,7 +79,7 @@ TEST(CustomerReceiptViewTest, BillRowDatedByPaymentDateWhenItReads)
         {"missing", QVariant(), "2025-01-10"},
     };
     for (const Case &c : cases) {
-        const QVariantMap b = bill(11, {{"received_amount", 500.0}, {"payment_date", c.paymentDate}});
+        const QVariantMap b = billWith(11, {{"received_amount", 500.0}, {"payment_date", c.paymentDate}});
         const QList<QVariantMap> result = CustomerReceiptView::reconcile({}, {b}, {});
         ASSERT_EQ(result.size(), 1) << c.name;
         EXPECT_DOUBLE_EQ(result.first().value(txt("amount")).toDouble(), 500.0) << c.name;
@@ -95,7 +95,7 @@ TEST(CustomerReceiptViewTest, BillRowDatedByPaymentDateWhenItReads)
     for (int round = 0; round < 2; ++round) {
         for (const Case &c : cases) {
             for (int twice = 0; twice < 2; ++twice) {
-                bills << bill(100 + bills.size(), {{"received_amount", 500.0}, {"payment_date", c.paymentDate}});
+                bills << billWith(100 + bills.size(), {{"received_amount", 500.0}, {"payment_date", c.paymentDate}});
                 expected << c.expectedDate;
             }
         }
@@ -113,10 +113,10 @@ TEST(CustomerReceiptViewTest, BillsThatAddNothing)
     const QList<QVariantMap> payments = {row({{"bill_id", 2}, {"amount", 700.0}}),
                                          row({{"bill_id", 4}, {"amount", 499.9999995}})};
     const QList<QVariantMap> bills = {
-        bill(1, {{"bill_status", txt(" cancelled ")}, {"received_amount", 900.0}}),
-        bill(2, {{"received_amount", 500.0}}),
-        bill(4, {{"received_amount", 500.0}}),
-        bill(5, {}),
+        billWith(1, {{"bill_status", txt(" cancelled ")}, {"received_amount", 900.0}}),
+        billWith(2, {{"received_amount", 500.0}}),
+        billWith(4, {{"received_amount", 500.0}}),
+        billWith(5, {}),
     };
     const QList<QVariantMap> rows = {history(1, 1, 900.0, "2025-01-11"), history(2, 2, 100.0, "2025-01-11")};
     const QList<QVariantMap> result = CustomerReceiptView::reconcile(payments, bills, rows);
@@ -125,7 +125,7 @@ TEST(CustomerReceiptViewTest, BillsThatAddNothing)
 
 TEST(CustomerReceiptViewTest, HistoryRowsWithoutMoneyAndOtherBillsAreIgnored)
 {
-    const QList<QVariantMap> bills = {bill(6, {{"advance_paid", 250.0}, {"payment_mode", QVariant()}})};
+    const QList<QVariantMap> bills = {billWith(6, {{"advance_paid", 250.0}, {"payment_mode", QVariant()}})};
     const QList<QVariantMap> rows = {history(20, 6, 0.0, "2025-01-11"), history(21, 6, -50.0, "2025-01-11"),
                                      history(22, 7, 100.0, "2025-01-11"), history(3, txt("6"), 100.0, "2025-01-11")};
     const QList<QVariantMap> result = CustomerReceiptView::reconcile({}, bills, rows);

@@ -9,7 +9,7 @@ namespace {
 using test::row;
 using test::text;
 
-const char *kValid = "33ABCDE1234F1Z5";
+const char *kViewGstin = "33ABCDE1234F1Z5";
 
 std::shared_ptr<GstFilingData> data(quint64 version)
 {
@@ -29,7 +29,10 @@ std::shared_ptr<GstFilingData> data(quint64 version)
     const GstRows billItems = {row({{"bill_id", 1}, {"taxable_amount", 100}, {"cgst", 9}, {"sgst", 9}}),
                                row({{"bill_id", 2}, {"taxable_amount", 50}, {"gst_percentage", 0}})};
     const GstRows purchaseBills = {
-        row({{"id", 7}, {"purchase_date", text("2026-04-02")}, {"supplier_gstin", text(kValid)}, {"gst_total", 18}}),
+        row({{"id", 7},
+             {"purchase_date", text("2026-04-02")},
+             {"supplier_gstin", text(kViewGstin)},
+             {"gst_total", 18}}),
         row({{"id", 8}, {"purchase_date", text("2026-04-02")}, {"supplier_gstin", text(" ")}, {"gst_total", 18}}),
         row({{"id", 9}, {"purchase_date", text("2026-04-02")}, {"bill_type", text("GST")}, {"gst_total", 0}}),
     };
@@ -113,7 +116,7 @@ TEST(GstFilingViewTest, ValuesAreComputedOncePerInputs)
     EXPECT_FALSE(cache.contains(QStringLiteral("_hsnRows")));
     auto imported = std::make_shared<GstTwoBData>();
     imported->version = 3;
-    imported->rows = {row({{"gstin", text(kValid)}, {"invoice_number", text("X")}})};
+    imported->rows = {row({{"gstin", text(kViewGstin)}, {"invoice_number", text("X")}})};
     view.setInputs(data(2), imported, april("All Branches"));
     const QList<GstReconciliation> results = view.twoBResults();
     ASSERT_EQ(results.size(), 1);

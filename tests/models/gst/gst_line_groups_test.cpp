@@ -7,7 +7,7 @@
 namespace erp {
 namespace {
 
-GstLine line(qint64 parent, double taxable, double cgst, double igst = 0, double total = 0)
+GstLine groupLine(qint64 parent, double taxable, double cgst, double igst = 0, double total = 0)
 {
     GstLine item;
     item.parentId = parent;
@@ -42,15 +42,18 @@ TEST(GstLineGroupsTest, EachParentsLinesAndSumsAreThoseOfThePlainPick)
     // 0.3 + 0.2 + 0.1 in the last bit) show a group summed out of order.
     const QList<Case> cases = {
         {"none", {}, {1, 0}},
-        {"runs", {line(1, 0.1, 0.1), line(1, 0.2, 0.2), line(2, 5, 0.45), line(3, 0, 0)}, {1, 2, 3, 4}},
+        {"runs",
+         {groupLine(1, 0.1, 0.1), groupLine(1, 0.2, 0.2), groupLine(2, 5, 0.45), groupLine(3, 0, 0)},
+         {1, 2, 3, 4}},
         {"parent split by others",
-         {line(7, 0.1, 0.1, 0.3), line(8, 1, 1), line(7, 0.2, 0.2), line(9, 2, 2), line(7, 0.3, 0.3, 1e-17)},
+         {groupLine(7, 0.1, 0.1, 0.3), groupLine(8, 1, 1), groupLine(7, 0.2, 0.2), groupLine(9, 2, 2),
+          groupLine(7, 0.3, 0.3, 1e-17)},
          {7, 8, 9}},
         {"ids below one and large",
-         {line(-4, 3, 0.3), line(0, 1, 1), line(qint64(1) << 40, 2, 2), line(-4, 1, 0.1)},
+         {groupLine(-4, 3, 0.3), groupLine(0, 1, 1), groupLine(qint64(1) << 40, 2, 2), groupLine(-4, 1, 0.1)},
          {-4, 0, qint64(1) << 40, 5}},
         {"ids at both ends",
-         {line(std::numeric_limits<qint64>::max(), 1, 0.1), line(std::numeric_limits<qint64>::min(), 2, 0.2)},
+         {groupLine(std::numeric_limits<qint64>::max(), 1, 0.1), groupLine(std::numeric_limits<qint64>::min(), 2, 0.2)},
          {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min(), 0}},
     };
     for (const Case &c : cases) {

@@ -13,7 +13,7 @@ void PrintTo(const GstHeads &heads, std::ostream *out)
 namespace {
 
 // Heads in the order IGST, CGST, SGST, in paise.
-struct Case {
+struct SetOffCase {
     const char *name;
     GstHeads output;
     GstHeads credit;
@@ -28,7 +28,7 @@ constexpr qint64 r(qint64 rupees)
 
 TEST(GstTaxSetOffTest, CreditIsSetOffInTheOrderOfTheLaw)
 {
-    const Case cases[] = {
+    const SetOffCase cases[] = {
         // Output 0/900/900 against credit 300/1000/400. IGST credit has no
         // IGST to pay; CGST credit 1000 covers CGST 900 and its 100 may go
         // only to IGST (none), so it is carried. SGST credit 400 leaves 500;
@@ -67,7 +67,7 @@ TEST(GstTaxSetOffTest, CreditIsSetOffInTheOrderOfTheLaw)
         // Paise stay paise: IGST credit 0.01 pays the last paisa of SGST.
         {"paise", {0, 12345, 12346}, {1, 12345, 12345}, {0, 0, 0}, {0, 0, 0}},
     };
-    for (const Case &c : cases) {
+    for (const SetOffCase &c : cases) {
         const GstSetOff result = GstTaxSetOff::settle(c.output, c.credit);
         EXPECT_EQ(result.payable, c.payable) << c.name;
         EXPECT_EQ(result.carriedForward, c.carried) << c.name;

@@ -11,8 +11,8 @@ namespace {
 
 const QString kUnitRefusal = QStringLiteral("Enter a unit using letters, numbers or spaces (maximum 24 characters).");
 
-Product product(qint64 id, const QString &name, const QString &barcode = {}, const QString &sku = {},
-                const QString &hsn = {})
+Product productWith(qint64 id, const QString &name, const QString &barcode = {}, const QString &sku = {},
+                    const QString &hsn = {})
 {
     Product p;
     p.id = id;
@@ -72,9 +72,9 @@ TEST(ProductEntryRulesTest, ScannedCodesMatchBarcodesBeforeSkus)
 {
     EXPECT_EQ(ProductEntryRules::normalizeBarcode(QStringLiteral("  ab 12\t34  ")), QStringLiteral("ab1234"));
 
-    const QList<Product> products{product(1, QStringLiteral("Sku first"), QString(), QStringLiteral("ABC123")),
-                                  product(2, QStringLiteral("Blank"), QStringLiteral("   ")),
-                                  product(3, QStringLiteral("Barcode"), QStringLiteral("ABC123"))};
+    const QList<Product> products{productWith(1, QStringLiteral("Sku first"), QString(), QStringLiteral("ABC123")),
+                                  productWith(2, QStringLiteral("Blank"), QStringLiteral("   ")),
+                                  productWith(3, QStringLiteral("Barcode"), QStringLiteral("ABC123"))};
     const auto found = ProductEntryRules::findByScannableCode(products, QStringLiteral(" abc 123 "));
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(found->id, 3); // a barcode anywhere wins over an earlier SKU
@@ -90,9 +90,9 @@ TEST(ProductEntryRulesTest, ScannedCodesMatchBarcodesBeforeSkus)
 TEST(ProductEntryRulesTest, SuggestionsSearchNameSkuBarcodeAndHsn)
 {
     const QList<Product> products{
-        product(1, QStringLiteral("Wire Cable"), QString(), QString(), QStringLiteral("8544")),
-        product(2, QStringLiteral("Cable 3m")), product(3, QStringLiteral("Adapter"), QStringLiteral("CAB-99")),
-        product(4, QStringLiteral("Mouse"), QString(), QStringLiteral("m-854"))};
+        productWith(1, QStringLiteral("Wire Cable"), QString(), QString(), QStringLiteral("8544")),
+        productWith(2, QStringLiteral("Cable 3m")), productWith(3, QStringLiteral("Adapter"), QStringLiteral("CAB-99")),
+        productWith(4, QStringLiteral("Mouse"), QString(), QStringLiteral("m-854"))};
     EXPECT_TRUE(ProductEntryRules::suggestions(products, QStringLiteral("c")).isEmpty());
     QStringList names;
     for (const Product &p : ProductEntryRules::suggestions(products, QStringLiteral("  CAB ")))

@@ -33,7 +33,7 @@ struct Expected {
     double subtotal, discount, grandTotal;
 };
 
-struct Case {
+struct RecalculationCase {
     const char *name;
     InvoiceRecalculation::Bill bill;
     QList<InvoiceRecalculation::Line> lines;
@@ -42,7 +42,7 @@ struct Case {
 
 TEST(InvoiceRecalculationTest, SplitsTaxOutOfInclusiveRatesAndSpreadsTheDiscount)
 {
-    const QList<Case> cases = {
+    const QList<RecalculationCase> cases = {
         {"intra-state GST line", bill("GST"), {line(2, 118.0)}, {236, 200, 18, 18, 0, 18, 200, 0, 236}},
         {"inter-state GST line", bill("GST", "IGST"), {line(2, 118.0)}, {236, 200, 0, 0, 36, 18, 200, 0, 236}},
         {"IGST only counts on a GST bill", bill("BILL", "IGST"), {line(2, 118.0)}, {236, 236, 0, 0, 0, 0, 236, 0, 236}},
@@ -69,7 +69,7 @@ TEST(InvoiceRecalculationTest, SplitsTaxOutOfInclusiveRatesAndSpreadsTheDiscount
          {line(1, 1000.0, 18.0)},
          {900, 900 / 1.18, 900 / 1.18 * 0.09, 900 / 1.18 * 0.09, 0, 18, 900 / 1.18, 100, 900}},
     };
-    for (const Case &c : cases) {
+    for (const RecalculationCase &c : cases) {
         SCOPED_TRACE(c.name);
         QList<InvoiceRecalculation::Line> lines = c.lines;
         const InvoiceRecalculation::Totals totals = InvoiceRecalculation::calculate(c.bill, lines);

@@ -8,7 +8,7 @@
 namespace erp {
 namespace {
 
-Product product(qint64 id, const QString &name, double salePrice, double gst)
+Product quotedProduct(qint64 id, const QString &name, double salePrice, double gst)
 {
     Product made;
     made.id = id;
@@ -46,7 +46,7 @@ TEST_P(QuotationTotalsTest, FiguresFollowTheGstTypeAndDiscount)
     const TotalsCase &c = GetParam();
     QuotationLines lines;
     lines.setGstType(QString::fromUtf8(c.gstType));
-    lines.addProduct(product(7, QStringLiteral("Dome Camera"), 118, 18), 2);
+    lines.addProduct(quotedProduct(7, QStringLiteral("Dome Camera"), 118, 18), 2);
     lines.setLoadedDiscount(c.loadedDiscount);
     lines.setDiscountText(QString::fromUtf8(c.discountText));
 
@@ -88,7 +88,7 @@ TEST(QuotationLinesTest, WithoutTaxItemMapKeepsAmountAsTaxableAndTheRate)
 {
     QuotationLines lines;
     lines.setGstType(QuotationLines::kWithoutTax);
-    lines.addProduct(product(7, QStringLiteral("Dome Camera"), 118, 18), 2);
+    lines.addProduct(quotedProduct(7, QStringLiteral("Dome Camera"), 118, 18), 2);
     const QVariantMap item = lines.itemMaps().first();
     EXPECT_EQ(paise(item.value(QStringLiteral("taxable_amount")).toDouble()), QStringLiteral("236.00"));
     EXPECT_EQ(item.value(QStringLiteral("gst_percentage")).toDouble(), 18.0);
@@ -154,7 +154,7 @@ TEST(QuotationLinesTest, LabourEntryChecksQuantityRateAndGst)
 TEST(QuotationLinesTest, TheSameProductTwiceMergesAndKeepsTheEditedRate)
 {
     QuotationLines lines;
-    const Product camera = product(7, QStringLiteral("Dome Camera"), 118, 18);
+    const Product camera = quotedProduct(7, QStringLiteral("Dome Camera"), 118, 18);
     ASSERT_EQ(lines.addProduct(camera), 0);
     ASSERT_TRUE(lines.setRateText(0, QStringLiteral("99.5")));
     // A labour line of the same name stays apart.
@@ -170,7 +170,7 @@ TEST(QuotationLinesTest, TheSameProductTwiceMergesAndKeepsTheEditedRate)
 TEST(QuotationLinesTest, TypedQuantityAndRateKeepTheLastValidValue)
 {
     QuotationLines lines;
-    lines.addProduct(product(7, QStringLiteral("Dome Camera"), 118, 18), 4);
+    lines.addProduct(quotedProduct(7, QStringLiteral("Dome Camera"), 118, 18), 4);
     for (const char *text : {"", "0", "-2", "1.5", "x"})
         EXPECT_FALSE(lines.setQuantityText(0, QString::fromUtf8(text))) << text;
     EXPECT_EQ(lines.lines().first().quantity, 4);

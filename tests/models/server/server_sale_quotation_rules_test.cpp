@@ -8,7 +8,7 @@ namespace erp {
 namespace {
 
 using json = nlohmann::ordered_json;
-using Rules = ServerSaleQuotationRules;
+using QuotationRules = ServerSaleQuotationRules;
 
 json product(qint64 id, const char *name, double salePrice, double gst, const char *hsn = "8525")
 {
@@ -18,8 +18,8 @@ json product(qint64 id, const char *name, double salePrice, double gst, const ch
     return row;
 }
 
-LineDraft line(const json &p, const QString &quantity = QString(), const QString &rate = QString(),
-               const QString &gst = QString())
+LineDraft quotationLine(const json &p, const QString &quantity = QString(), const QString &rate = QString(),
+                        const QString &gst = QString())
 {
     LineDraft draft = LineDraft::fromProduct(p);
     if (!quantity.isNull())
@@ -44,14 +44,14 @@ SaleQuotationForm saleOf(QList<LineDraft> lines, const QString &gstType = QStrin
 
 json bodyOf(const SaleQuotationForm &form)
 {
-    const Rules::Prepared prepared = Rules::prepare(form);
+    const QuotationRules::Prepared prepared = QuotationRules::prepare(form);
     EXPECT_FALSE(prepared.refusal.has_value()) << prepared.refusal.value_or(QString()).toStdString();
     return prepared.body;
 }
 
 using Keys = std::vector<std::string>;
 
-Keys keysOf(const json &object)
+Keys quotationKeysOf(const json &object)
 {
     Keys keys;
     for (auto it = object.begin(); it != object.end(); ++it)
@@ -102,7 +102,8 @@ TEST(ServerSaleQuotationRulesTest, GstSplitsOnTheLineAndAddsUpOnTheDocument)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const json body = bodyOf(saleOf({line(product(3, "Camera", 500, 18), QStringLiteral("2"))}, c.gstType));
+        const json body =
+            bodyOf(saleOf({quotationLine(product(3, "Camera", 500, 18), QStringLiteral("2"))}, c.gstType));
         const json &item = body["items"][0];
         EXPECT_EQ(item["taxable_amount"], 1000.0);
         EXPECT_EQ(item["cgst"], c.cgst);
@@ -123,7 +124,7 @@ TEST(ServerSaleQuotationRulesTest, GstSplitsOnTheLineAndAddsUpOnTheDocument)
 
 TEST(ServerSaleQuotationRulesTest, ALineIsSentInPaiseAsTheWriterWritesIt)
 {
-    const json body = bodyOf(saleOf({line(product(5, "Cable", 99.99, 18))}, QStringLiteral("IGST")));
+    const json body = bodyOf(saleOf({quotationLine(product(5, "Cable", 99.99, 18))}, QStringLiteral("IGST")));
     EXPECT_EQ(JsonWriter::text(body["items"][0]),
               QStringLiteral(R"({"product_id":5,"product_name":"Cable","hsn_code":"8525","quantity":1,"rate":99.99,)"
                              R"("taxable_amount":99.99,"gst_percentage":18.0,"cgst":0,"sgst":0,"igst":18.0,)"
@@ -135,7 +136,7 @@ TEST(ServerSaleQuotationRulesTest, DocumentFiguresAreTheSumsOfTheRoundedLines)
 {
     // 10.05 at 5 % halves into 0.25125 each side: 0.25 on every line.
     const json p = product(4, "Clip", 10.05, 5);
-    const json body = bodyOf(saleOf({line(p), line(p), line(p)}));
+    const json body = bodyOf(saleOf({quotationLine(p), quotationLine(p), quotationLine(p)}));
     double cgst = 0;
     double totals = 0;
     for (const json &item : body["items"]) {
@@ -154,7 +155,7 @@ TEST(ServerSaleQuotationRulesTest, DocumentFiguresAreTheSumsOfTheRoundedLines)
 
 TEST(ServerSaleQuotationRulesTest, ANonGstSaleChargesNoTaxButStillNamesItsGstType)
 {
-    SaleQuotationForm form = saleOf({line(product(3, "Camera", 500, 18, nullptr), QStringLiteral("2"))});
+    SaleQuotationForm form = saleOf({quotationLine(product(3, "Camera", 500, 18, nullptr), QStringLiteral("2"))});
     form.billType = QStringLiteral("NON-GST");
     form.gstType = QStringLiteral("IGST");
     const json body = bodyOf(form);
@@ -174,15 +175,15 @@ TEST(ServerSaleQuotationRulesTest, ANonGstSaleChargesNoTaxButStillNamesItsGstTyp
 
 TEST(ServerSaleQuotationRulesTest, BodiesKeepTheirKeyOrder)
 {
-    SaleQuotationForm sale = saleOf({line(product(3, "Camera", 500, 18), QStringLiteral("2"))});
+    SaleQuotationForm sale = saleOf({quotationLine(product(3, "Camera", 500, 18), QStringLiteral("2"))});
     sale.receivedText = QStringLiteral("180");
     sale.paymentMode = QStringLiteral("UPI");
     const json saleBody = bodyOf(sale);
-    EXPECT_EQ(keysOf(saleBody), Keys({"customer_id",    "bill_type",    "branch",         "bill_date",
-                                      "subtotal",       "discount",     "gst_type",       "gst_percentage",
-                                      "taxable_amount", "cgst",         "sgst",           "igst",
-                                      "gst_total",      "grand_total",  "advance_paid",   "received_amount",
-                                      "balance_amount", "payment_mode", "financial_year", "items"}));
+    EXPECT_EQ(quotationKeysOf(saleBody), Keys({"customer_id",    "bill_type",    "branch",         "bill_date",
+                                               "subtotal",       "discount",     "gst_type",       "gst_percentage",
+                                               "taxable_amount", "cgst",         "sgst",           "igst",
+                                               "gst_total",      "grand_total",  "advance_paid",   "received_amount",
+                                               "balance_amount", "payment_mode", "financial_year", "items"}));
     EXPECT_EQ(saleBody["customer_id"], 7);
     EXPECT_EQ(saleBody["branch"], "Main");
     EXPECT_EQ(saleBody["bill_date"], "18-12-2026");
@@ -197,20 +198,20 @@ TEST(ServerSaleQuotationRulesTest, BodiesKeepTheirKeyOrder)
     SaleQuotationForm quotation = sale;
     quotation.quotation = true;
     quotation.receivedText = QStringLiteral("abc"); // a quotation takes no payment
-    quotation.lines = {line(product(3, "Camera", 500, 18, nullptr), QStringLiteral("2"))};
+    quotation.lines = {quotationLine(product(3, "Camera", 500, 18, nullptr), QStringLiteral("2"))};
     const json quotationBody = bodyOf(quotation);
-    EXPECT_EQ(keysOf(quotationBody),
+    EXPECT_EQ(quotationKeysOf(quotationBody),
               Keys({"customer_id", "quotation_date", "branch", "gst_type", "gst_percentage", "discount", "subtotal",
                     "taxable_amount", "cgst", "sgst", "igst", "gst_total", "grand_total", "status", "conversion_type",
                     "conversion_reference", "notes", "items"}));
     EXPECT_EQ(quotationBody["status"], "Draft");
     EXPECT_EQ(quotationBody["quotation_date"], "18-12-2026");
     EXPECT_EQ(quotationBody["grand_total"], 1180.0) << "a quotation always charges GST";
-    EXPECT_EQ(keysOf(quotationBody["items"][0]),
+    EXPECT_EQ(quotationKeysOf(quotationBody["items"][0]),
               Keys({"product_id", "product_name", "hsn_code", "quantity", "rate", "taxable_amount", "gst_percentage",
                     "cgst", "sgst", "igst", "total", "item_type"}));
     EXPECT_EQ(quotationBody["items"][0]["item_type"], "Product");
-    EXPECT_EQ(keysOf(saleBody["items"][0]),
+    EXPECT_EQ(quotationKeysOf(saleBody["items"][0]),
               Keys({"product_id", "product_name", "hsn_code", "quantity", "rate", "taxable_amount", "gst_percentage",
                     "cgst", "sgst", "igst", "total", "serial_ids"}));
 }
@@ -234,11 +235,11 @@ TEST(ServerSaleQuotationRulesTest, TheDateIsACalendarDateSentDayFirstWithItsFina
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
-        SaleQuotationForm form = saleOf({line(product(3, "Camera", 500, 18))});
+        SaleQuotationForm form = saleOf({quotationLine(product(3, "Camera", 500, 18))});
         form.dateText = c.typed;
-        const Rules::Prepared sale = Rules::prepare(form);
+        const QuotationRules::Prepared sale = QuotationRules::prepare(form);
         form.quotation = true;
-        const Rules::Prepared quotation = Rules::prepare(form);
+        const QuotationRules::Prepared quotation = QuotationRules::prepare(form);
         if (!c.sent) {
             EXPECT_EQ(sale.refusal, QStringLiteral("Enter the date as DD-MM-YYYY."));
             EXPECT_EQ(quotation.refusal, QStringLiteral("Enter the date as DD-MM-YYYY."));
@@ -262,14 +263,14 @@ TEST(ServerSaleQuotationRulesTest, TheSaveRefusesWhatTheServerMustNotGet)
         std::optional<QString> refusal;
     };
     const auto with = [&](auto change) {
-        SaleQuotationForm form = saleOf({line(camera, QStringLiteral("2"))});
+        SaleQuotationForm form = saleOf({quotationLine(camera, QStringLiteral("2"))});
         change(form);
         return form;
     };
-    const QString select = Rules::kNoCustomerOrLines;
-    const QString values = Rules::kBadLineValues;
-    const QString received = Rules::kReceivedOutOfRange;
-    const QString hsn = Rules::kHsnRequired;
+    const QString select = QuotationRules::kNoCustomerOrLines;
+    const QString values = QuotationRules::kBadLineValues;
+    const QString received = QuotationRules::kReceivedOutOfRange;
+    const QString hsn = QuotationRules::kHsnRequired;
     const Case cases[] = {
         {"no customer", with([](auto &f) { f.customer.reset(); }), select},
         {"customer id unreadable", with([](auto &f) {
@@ -283,28 +284,32 @@ TEST(ServerSaleQuotationRulesTest, TheSaveRefusesWhatTheServerMustNotGet)
         {"blank branch", with([](auto &f) { f.branch = QStringLiteral("  "); }), select},
         {"blank date", with([](auto &f) { f.dateText = QStringLiteral(" "); }), select},
         {"no lines", with([](auto &f) { f.lines.clear(); }), select},
-        {"GST sale without HSN", with([&](auto &f) { f.lines.append(line(noHsn)); }), hsn},
-        {"GST sale with a blank HSN", with([&](auto &f) { f.lines.append(line(blankHsn)); }), hsn},
+        {"GST sale without HSN", with([&](auto &f) { f.lines.append(quotationLine(noHsn)); }), hsn},
+        {"GST sale with a blank HSN", with([&](auto &f) { f.lines.append(quotationLine(blankHsn)); }), hsn},
         {"NON-GST sale without HSN", with([&](auto &f) {
              f.billType = QStringLiteral("NON-GST");
-             f.lines.append(line(noHsn));
+             f.lines.append(quotationLine(noHsn));
          }),
          std::nullopt},
         {"quotation without HSN", with([&](auto &f) {
              f.quotation = true;
-             f.lines.append(line(noHsn));
+             f.lines.append(quotationLine(noHsn));
          }),
          std::nullopt},
-        {"quantity 2.5", with([&](auto &f) { f.lines = {line(camera, QStringLiteral("2.5"))}; }), values},
-        {"quantity 0", with([&](auto &f) { f.lines = {line(camera, QStringLiteral("0"))}; }), values},
-        {"quantity above a billion", with([&](auto &f) { f.lines = {line(camera, QStringLiteral("1000000001"))}; }),
+        {"quantity 2.5", with([&](auto &f) { f.lines = {quotationLine(camera, QStringLiteral("2.5"))}; }), values},
+        {"quantity 0", with([&](auto &f) { f.lines = {quotationLine(camera, QStringLiteral("0"))}; }), values},
+        {"quantity above a billion",
+         with([&](auto &f) { f.lines = {quotationLine(camera, QStringLiteral("1000000001"))}; }), values},
+        {"rate unreadable", with([&](auto &f) { f.lines = {quotationLine(camera, {}, QStringLiteral("abc"))}; }),
          values},
-        {"rate unreadable", with([&](auto &f) { f.lines = {line(camera, {}, QStringLiteral("abc"))}; }), values},
-        {"rate 0", with([&](auto &f) { f.lines = {line(camera, {}, QStringLiteral("0"))}; }), std::nullopt},
-        {"rate too large", with([&](auto &f) { f.lines = {line(camera, {}, QStringLiteral("1e300"))}; }), values},
-        {"GST 100", with([&](auto &f) { f.lines = {line(camera, {}, {}, QStringLiteral("100"))}; }), std::nullopt},
-        {"GST 100.5", with([&](auto &f) { f.lines = {line(camera, {}, {}, QStringLiteral("100.5"))}; }), values},
-        {"GST -1", with([&](auto &f) { f.lines = {line(camera, {}, {}, QStringLiteral("-1"))}; }), values},
+        {"rate 0", with([&](auto &f) { f.lines = {quotationLine(camera, {}, QStringLiteral("0"))}; }), std::nullopt},
+        {"rate too large", with([&](auto &f) { f.lines = {quotationLine(camera, {}, QStringLiteral("1e300"))}; }),
+         values},
+        {"GST 100", with([&](auto &f) { f.lines = {quotationLine(camera, {}, {}, QStringLiteral("100"))}; }),
+         std::nullopt},
+        {"GST 100.5", with([&](auto &f) { f.lines = {quotationLine(camera, {}, {}, QStringLiteral("100.5"))}; }),
+         values},
+        {"GST -1", with([&](auto &f) { f.lines = {quotationLine(camera, {}, {}, QStringLiteral("-1"))}; }), values},
         {"received 1180.01 of 1180", with([](auto &f) { f.receivedText = QStringLiteral("1180.01"); }), std::nullopt},
         {"received 1180.02 of 1180", with([](auto &f) { f.receivedText = QStringLiteral("1180.02"); }), received},
         {"received blank", with([](auto &f) { f.receivedText = QString(); }), received},
@@ -318,7 +323,7 @@ TEST(ServerSaleQuotationRulesTest, TheSaveRefusesWhatTheServerMustNotGet)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const Rules::Prepared prepared = Rules::prepare(c.form);
+        const QuotationRules::Prepared prepared = QuotationRules::prepare(c.form);
         EXPECT_EQ(prepared.refusal, c.refusal);
         EXPECT_EQ(prepared.body.is_null(), c.refusal.has_value());
     }
@@ -338,7 +343,7 @@ TEST(ServerSaleQuotationRulesTest, TheBalanceIsWhatRemainsAndNeverBelowZero)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.received.toStdString());
-        SaleQuotationForm form = saleOf({line(product(3, "Camera", 500, 18), QStringLiteral("2"))});
+        SaleQuotationForm form = saleOf({quotationLine(product(3, "Camera", 500, 18), QStringLiteral("2"))});
         form.receivedText = c.received;
         const json body = bodyOf(form);
         EXPECT_EQ(body["received_amount"], c.sent);
@@ -349,7 +354,7 @@ TEST(ServerSaleQuotationRulesTest, TheBalanceIsWhatRemainsAndNeverBelowZero)
 
 TEST(ServerSaleQuotationRulesTest, ChoicesOutsideTheirListsFallBackToTheFirst)
 {
-    SaleQuotationForm form = saleOf({line(product(3, "Camera", 500, 18), QStringLiteral("2"))});
+    SaleQuotationForm form = saleOf({quotationLine(product(3, "Camera", 500, 18), QStringLiteral("2"))});
     form.billType = QString();
     form.gstType = QStringLiteral("VAT");
     form.paymentMode = QString();

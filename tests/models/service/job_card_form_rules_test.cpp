@@ -6,7 +6,7 @@
 namespace erp {
 namespace {
 
-using Rules = ServiceJobCardFormRules;
+using FormRules = ServiceJobCardFormRules;
 
 TEST(ServiceJobCardFormRulesTest, TheEstimateTextKeepsWholeAmountsWithoutDecimals)
 {
@@ -22,25 +22,25 @@ TEST(ServiceJobCardFormRulesTest, TheEstimateTextKeepsWholeAmountsWithoutDecimal
         {QString(), QString()},
     };
     for (const auto &[value, expected] : cases)
-        EXPECT_EQ(Rules::formatInitialAmount(value), expected) << value.toString().toStdString();
+        EXPECT_EQ(FormRules::formatInitialAmount(value), expected) << value.toString().toStdString();
 }
 
 TEST(ServiceJobCardFormRulesTest, CarriedNotesJoinTheNonEmptyPartsInOrder)
 {
     const auto notes = [](const char *number, const char *quotationNotes, const char *typed) {
-        return Rules::carriedNotes({{QStringLiteral("quotation_number"), QString::fromUtf8(number)},
-                                    {QStringLiteral("quotation_notes"), QString::fromUtf8(quotationNotes)},
-                                    {QStringLiteral("notes"), QString::fromUtf8(typed)}});
+        return FormRules::carriedNotes({{QStringLiteral("quotation_number"), QString::fromUtf8(number)},
+                                        {QStringLiteral("quotation_notes"), QString::fromUtf8(quotationNotes)},
+                                        {QStringLiteral("notes"), QString::fromUtf8(typed)}});
     };
     EXPECT_EQ(notes(" QUO-1 ", "", " Bring ladder "), QStringLiteral("Quotation: QUO-1\nBring ladder"));
     EXPECT_EQ(notes("", "Terms apply", "Call first"), QStringLiteral("Terms apply\nCall first"));
     EXPECT_EQ(notes("  ", " ", ""), QString());
-    EXPECT_EQ(Rules::carriedNotes({}), QString());
+    EXPECT_EQ(FormRules::carriedNotes({}), QString());
 }
 
 TEST(ServiceJobCardFormRulesTest, ComplaintNumbersAndMoney)
 {
-    EXPECT_EQ(Rules::complaintText({QStringLiteral(" A "), QStringLiteral(""), QStringLiteral("B")}),
+    EXPECT_EQ(FormRules::complaintText({QStringLiteral(" A "), QStringLiteral(""), QStringLiteral("B")}),
               QStringLiteral("A, B"));
     const QList<QPair<QString, QString>> numbers{{QStringLiteral("CCTV"), QStringLiteral("JC-CCTV001")},
                                                  {QStringLiteral("Computer & Laptop"), QStringLiteral("JC-COM001")},
@@ -48,14 +48,14 @@ TEST(ServiceJobCardFormRulesTest, ComplaintNumbersAndMoney)
                                                  {QStringLiteral("App & Web Development"), QStringLiteral("JC-APP001")},
                                                  {QStringLiteral("Other"), QStringLiteral("JC001")}};
     for (const auto &[category, number] : numbers)
-        EXPECT_EQ(Rules::provisionalNumber(category), number);
-    EXPECT_DOUBLE_EQ(Rules::balance(5000, 2000), 3000);
-    EXPECT_DOUBLE_EQ(Rules::balance(5000, 6000), 0);
-    EXPECT_DOUBLE_EQ(Rules::amount(QStringLiteral(" x ")), 0);
-    EXPECT_EQ(Rules::advanceError(0, 100), QStringLiteral("Advance cannot exceed Estimate Amount"));
-    EXPECT_EQ(Rules::advanceError(100, -0.5), QStringLiteral("Advance cannot be negative"));
-    EXPECT_FALSE(Rules::advanceError(100, 100).has_value());
-    EXPECT_EQ(Rules::rupees(3000), QStringLiteral("₹3000.00"));
+        EXPECT_EQ(FormRules::provisionalNumber(category), number);
+    EXPECT_DOUBLE_EQ(FormRules::balance(5000, 2000), 3000);
+    EXPECT_DOUBLE_EQ(FormRules::balance(5000, 6000), 0);
+    EXPECT_DOUBLE_EQ(FormRules::amount(QStringLiteral(" x ")), 0);
+    EXPECT_EQ(FormRules::advanceError(0, 100), QStringLiteral("Advance cannot exceed Estimate Amount"));
+    EXPECT_EQ(FormRules::advanceError(100, -0.5), QStringLiteral("Advance cannot be negative"));
+    EXPECT_FALSE(FormRules::advanceError(100, 100).has_value());
+    EXPECT_EQ(FormRules::rupees(3000), QStringLiteral("₹3000.00"));
 }
 
 TEST(JobCardConfirmationMessageTest, TheMessageHasItsTwentyThreeLines)

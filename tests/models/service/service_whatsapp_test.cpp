@@ -14,7 +14,7 @@ QString s(const char *text)
     return QString::fromUtf8(text);
 }
 
-QString lines(const QStringList &rows)
+QString messageLines(const QStringList &rows)
 {
     return rows.join(QLatin1Char('\n'));
 }
@@ -80,37 +80,37 @@ QVariantMap completedCard()
 TEST(ServiceWhatsAppMessages, CompletedJobCardMessageLineForLine)
 {
     const QString message = ServiceWhatsAppMessages::completedJobCardMessage(s("Brivane Traders"), completedCard());
-    EXPECT_EQ(message, lines({s("Brivane Traders - SERVICE JOB COMPLETED"),
-                              QString(),
-                              s("Job Card No: JC-00042"),
-                              s("Customer: Ravi Kumar"),
-                              s("Mobile: 98765 43210"),
-                              s("Category: Computer & Laptop"),
-                              s("Job Type: Service / Repair"),
-                              s("Product / Project: Dell Inspiron"),
-                              s("Serial Number: SN-9"),
-                              QString(),
-                              s("Complaint / Requirement:"),
-                              s("No power"),
-                              s("Fan noise"),
-                              QString(),
-                              s("Technician: Arun"),
-                              QString(),
-                              s("Estimate Amount: \u20B91500.00"),
-                              s("Advance Amount: \u20B9500.50"),
-                              s("Balance Amount: \u20B9999.50"),
-                              QString(),
-                              s("Service Status: Completed"),
-                              QString(),
-                              s("SERVICE COMPLETION CHECKLIST:"),
-                              s("- DONE: Power test"),
-                              s("- NOT DONE: Fan clean"),
-                              s("REASON: Part awaited"),
-                              QString(),
-                              s("TECHNICIAN COMPLETION NOTE:"),
-                              s("Replaced the adapter."),
-                              QString(),
-                              s("Thank you for choosing Brivane Traders.")}));
+    EXPECT_EQ(message, messageLines({s("Brivane Traders - SERVICE JOB COMPLETED"),
+                                     QString(),
+                                     s("Job Card No: JC-00042"),
+                                     s("Customer: Ravi Kumar"),
+                                     s("Mobile: 98765 43210"),
+                                     s("Category: Computer & Laptop"),
+                                     s("Job Type: Service / Repair"),
+                                     s("Product / Project: Dell Inspiron"),
+                                     s("Serial Number: SN-9"),
+                                     QString(),
+                                     s("Complaint / Requirement:"),
+                                     s("No power"),
+                                     s("Fan noise"),
+                                     QString(),
+                                     s("Technician: Arun"),
+                                     QString(),
+                                     s("Estimate Amount: \u20B91500.00"),
+                                     s("Advance Amount: \u20B9500.50"),
+                                     s("Balance Amount: \u20B9999.50"),
+                                     QString(),
+                                     s("Service Status: Completed"),
+                                     QString(),
+                                     s("SERVICE COMPLETION CHECKLIST:"),
+                                     s("- DONE: Power test"),
+                                     s("- NOT DONE: Fan clean"),
+                                     s("REASON: Part awaited"),
+                                     QString(),
+                                     s("TECHNICIAN COMPLETION NOTE:"),
+                                     s("Replaced the adapter."),
+                                     QString(),
+                                     s("Thank you for choosing Brivane Traders.")}));
 
     // No serial line when it is empty, "-" for no technician, a missing
     // amount as 0.00 and an installation named as such.
@@ -152,7 +152,7 @@ TEST(ServiceWhatsAppMessages, CompletedNotesTakeTheLastRecord)
          {s("SERVICE COMPLETION CHECKLIST:"), s("- DONE: Lens")}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(ServiceWhatsAppMessages::completedNotesForMessage(s(c.notes)), lines(c.expected)) << c.name;
+        EXPECT_EQ(ServiceWhatsAppMessages::completedNotesForMessage(s(c.notes)), messageLines(c.expected)) << c.name;
 }
 
 TEST(ServiceWhatsAppMessages, InvoiceMessageLineForLineAndItsPaymentStatus)
@@ -164,11 +164,12 @@ TEST(ServiceWhatsAppMessages, InvoiceMessageLineForLineAndItsPaymentStatus)
     QVariantMap bill{{s("bill_number"), s("GST-00017")}, {s("customer_name"), s("Ravi Kumar")},
                      {s("grand_total"), 2360},           {s("received_amount"), 1000.0},
                      {s("balance_amount"), 1360.0},      {s("payment_status"), s("Partially Paid")}};
-    EXPECT_EQ(ServiceWhatsAppMessages::invoiceMessage(s("Brivane Traders"), card, bill),
-              lines({s("Brivane Traders - INVOICE"), QString(), s("Invoice No: GST-00017"), s("Job Card No: JC-00042"),
-                     s("Customer: Ravi Kumar"), s("Mobile: +91 98765 43210"), QString(),
-                     s("Invoice Total: \u20B92360.00"), s("Received: \u20B91000.00"), s("Balance: \u20B91360.00"),
-                     s("Payment Status: Partially Paid"), QString(), s("Thank you for choosing Brivane Traders.")}));
+    EXPECT_EQ(
+        ServiceWhatsAppMessages::invoiceMessage(s("Brivane Traders"), card, bill),
+        messageLines({s("Brivane Traders - INVOICE"), QString(), s("Invoice No: GST-00017"), s("Job Card No: JC-00042"),
+                      s("Customer: Ravi Kumar"), s("Mobile: +91 98765 43210"), QString(),
+                      s("Invoice Total: \u20B92360.00"), s("Received: \u20B91000.00"), s("Balance: \u20B91360.00"),
+                      s("Payment Status: Partially Paid"), QString(), s("Thank you for choosing Brivane Traders.")}));
 
     // Without a status of its own the bill's status follows its figures;
     // a missing received amount falls back to the advance paid.

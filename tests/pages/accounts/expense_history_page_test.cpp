@@ -1,7 +1,8 @@
 #include "accounts_pages_fixture.h"
 #include "database/staff/staff_store.h"
+#include "models/accounts/expense_history_rules.h"
 #include "pages/accounts/expense_history_page.h"
-#include "pages/accounts/expense_history_row_delegate.h"
+#include "support/drawn_card.h"
 #include "support/recording_print_dialog_service.h"
 #include "support/scripted_file_dialogs.h"
 #include "support/xlsx_sheet_reader.h"
@@ -214,25 +215,25 @@ TEST_F(ExpenseHistoryPageTest, CategoryCardsListEveryCategoryWithTrimmedTotalsAn
     EXPECT_EQ(category->itemText(14), QStringLiteral("rent"));
 
     // The subtitle of a row: details, "Ref: ", the notes; the site fund
-    // row its own mode and reference.
-    ExpenseHistoryRowDelegate wide;
+    // row its own mode and reference. Each card shows its title, the amount
+    // at its end, then the subtitle lines.
     auto *model = static_cast<PagedTableModel *>(list(page)->model());
-    EXPECT_EQ(wide.subtitleLines(model->rowAt(1)),
+    const auto drawn = [&](int row) { return DrawnCard(list(page), row).texts(); };
+    EXPECT_EQ(drawn(1).mid(2),
               QStringList{
                   QStringLiteral("14-12-2026 \u2022 Head Office \u2022 Cash  \u2022  Ref: R-1  \u2022  by transfer")});
-    EXPECT_EQ(wide.subtitleLines(model->rowAt(5)),
+    EXPECT_EQ(drawn(5).mid(2),
               QStringList{QStringLiteral("02-12-2026 \u2022 Head Office \u2022 Site Fund  \u2022  Ref: SITE-4")});
-    EXPECT_EQ(ExpenseHistoryRowDelegate::amountText(model->rowAt(0)), QStringLiteral("₹1250.00"));
+    EXPECT_EQ(drawn(0).value(1), QStringLiteral("₹1250.00"));
+    EXPECT_EQ(drawn(0).value(0), ExpenseHistoryRules::rowTitle(model->rowAt(0)));
 
     // Narrow: one line each, and the page's cards one per line.
     stack->resize(600, 720);
     QTest::qWait(20);
     EXPECT_TRUE(page->isCompact());
-    auto *delegate = qobject_cast<ExpenseHistoryRowDelegate *>(list(page)->itemDelegate());
-    ASSERT_NE(delegate, nullptr);
-    EXPECT_EQ(delegate->subtitleLines(model->rowAt(1)),
-              QStringList({QStringLiteral("14-12-2026 \u2022 Head Office \u2022 Cash"),
-                           QStringLiteral("Reference: R-1"), QStringLiteral("Notes: by transfer")}));
+    EXPECT_EQ(drawn(1).mid(2), QStringList({QStringLiteral("14-12-2026 \u2022 Head Office \u2022 Cash"),
+                                            QStringLiteral("Reference: R-1"), QStringLiteral("Notes: by transfer")}));
+    EXPECT_EQ(drawn(0).value(1), QStringLiteral("₹1250.00"));
 }
 
 TEST_F(ExpenseHistoryPageTest, CustomDatesShowTwoButtonsAndAFromDateAfterTheToDateMovesIt)

@@ -5,6 +5,7 @@
 #include "pages/crm/after_service_lead_detail_page.h"
 #include "pages/crm/after_service_list_model.h"
 #include "support/recording_url_launcher.h"
+#include "widgets/card_list_view.h"
 
 #include <QAbstractItemModelTester>
 #include <QScrollArea>
@@ -159,6 +160,34 @@ TEST_F(AfterServicePagesTest, FiltersFollowTheNextDueDateAndCardsCountAsTheStore
         chips << listed(row, AfterServiceListModel::ChipRole);
     chips.sort();
     EXPECT_EQ(chips, (QStringList{QStringLiteral("3rd Day - Call • 2026-05-07"), QStringLiteral("Completed")}));
+}
+
+// A lead's card shows its number and customer, the facts line and the
+// reminder chip; a click on the card, or Enter on it, opens the lead.
+TEST_F(AfterServicePagesTest, ALeadCardShowsItsFactsAndOpensTheLead)
+{
+    const qint64 lead = addLead(QStringLiteral("RAVI KUMAR"), {{QStringLiteral("id"), 7}});
+    addReminder(lead, 1, QStringLiteral("2026-05-07"));
+    openList();
+    auto *cards = child<CardListView>(list, "afterServiceList");
+    ASSERT_EQ(cards->model()->rowCount(), 1);
+    EXPECT_EQ(
+        cards->cardTexts(0),
+        (QStringList{QStringLiteral("ASC-007 • RAVI KUMAR"),
+                     QStringLiteral("Mobile: 98765 43210    JC: JC-1    Invoice: GST-1    Satisfaction: Not rated"),
+                     QStringLiteral("3rd Day - Call • 2026-05-07")}));
+
+    const QRect card = cards->visualRect(cards->model()->index(0, 0));
+    QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, card.center());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return qobject_cast<AfterServiceLeadDetailPage *>(stack->top()); }, 2000))
+        << "a click on the card opens no lead";
+    stack->pop();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return stack->top() == list; }, 2000));
+    cards->setFocus();
+    cards->setCurrentIndex(cards->model()->index(0, 0));
+    QTest::keyClick(cards, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return qobject_cast<AfterServiceLeadDetailPage *>(stack->top()); }, 2000))
+        << "Enter on the card opens no lead";
 }
 
 TEST_F(AfterServicePagesTest, NumbersSearchAndRatingsReadAsTheUserTypesThem)

@@ -1,5 +1,9 @@
 #include "crm_page_fixture.h"
 #include "main/navigation_registry.h"
+#include "pages/crm/crm_lead_card.h"
+#include "pages/crm/crm_lead_details_sheet.h"
+#include "support/modal_dialog_driver.h"
+#include "widgets/card_list_view.h"
 
 #include <QAbstractItemModelTester>
 
@@ -55,6 +59,55 @@ TEST_F(CrmLeadPageTest, OpenedOnALeadNumberListsItWhateverItsStatus)
     QTest::keyClicks(search, QStringLiteral("   "));
     EXPECT_EQ(listed().size(), 12);
     EXPECT_EQ(listed().first(), QStringLiteral("LEAD-00012"));
+}
+
+// A lead's card shows its number and name, four lines of detail and the
+// status and temperature chips; its menu button opens the card's menu and
+// the rest of the card the lead's details.
+TEST_F(CrmLeadPageTest, ALeadCardShowsItsFactsAndItsMenuButtonOpensTheMenu)
+{
+    addCrmLead(*db, QStringLiteral("LEAD-00007"),
+               {{QStringLiteral("name"), QStringLiteral("Ravi")},
+                {QStringLiteral("mobile"), QStringLiteral("9876543210")},
+                {QStringLiteral("status"), QStringLiteral("Contacted")},
+                {QStringLiteral("temperature"), QStringLiteral("HOT")},
+                {QStringLiteral("department"), QStringLiteral("CCTV")},
+                {QStringLiteral("lead_source"), QStringLiteral("Walk-in")},
+                {QStringLiteral("expected_value"), 1500},
+                {QStringLiteral("next_follow_up"), QStringLiteral("2026-05-08")},
+                {QStringLiteral("assigned_to"), QStringLiteral("Meena")},
+                {QStringLiteral("next_action"), QStringLiteral("Call back")}});
+    openPage(QStringLiteral("LEAD-00007"));
+    auto *list = child<CardListView>(page, "leadList");
+    ASSERT_EQ(listed(), QStringList{QStringLiteral("LEAD-00007")});
+    EXPECT_EQ(list->cardTexts(0), (QStringList{QStringLiteral("LEAD-00007  •  Ravi"), QStringLiteral("9876543210"),
+                                               QStringLiteral("CCTV • Walk-in • Expected: ₹1500.00"),
+                                               QStringLiteral("Follow-up: 08-05-2026 • Assigned: Meena"),
+                                               QStringLiteral("Next action: Call back"), QStringLiteral("Contacted"),
+                                               QStringLiteral("HOT")}));
+
+    const QRect menuButton = list->actionRect(0, CrmLeadCard::Menu);
+    ASSERT_TRUE(list->visualRect(list->model()->index(0, 0)).contains(menuButton));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, menuButton.center());
+    ASSERT_TRUE(QTest::qWaitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); }, 2000))
+        << "the menu button opens no menu";
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QStringList items;
+    for (QAction *action : menu->actions()) {
+        if (!action->isSeparator())
+            items.append(action->text());
+    }
+    EXPECT_EQ(items, CrmLeadPage::cardMenuItems(listedRow(QStringLiteral("LEAD-00007"))));
+    menu->close();
+
+    bool opened = false;
+    onNextModalDialog<CrmLeadDetailsSheet>(page, [&opened](CrmLeadDetailsSheet *sheet) {
+        opened = true;
+        sheet->reject();
+    });
+    const QRect card = list->visualRect(list->model()->index(0, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, card.center() - QPoint(card.width() / 4, 0));
+    EXPECT_TRUE(QTest::qWaitFor([&opened] { return opened; }, 3000)) << "the card opens no details";
 }
 
 TEST_F(CrmLeadPageTest, CardMenuOffersEditAndDeleteOnlyWhileNoDocumentLocksTheLead)

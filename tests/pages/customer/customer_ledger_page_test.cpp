@@ -3,6 +3,7 @@
 #include "database/customers/customer_payment_store.h"
 #include "pages/customer/customer_ledger_details_dialog.h"
 #include "pages/customer/customer_ledger_row_model.h"
+#include "support/drawn_card.h"
 
 #include <QAbstractItemModelTester>
 #include <QListView>
@@ -249,6 +250,48 @@ TEST_F(CustomerLedgerPageTest, TappingABillOpensItsDetailsSheet)
                            QStringLiteral("Debit: ₹1000.00"), QStringLiteral("Credit: -"),
                            QStringLiteral("Running Balance: ₹1000.00"), QStringLiteral("Due: ₹750.00 • Due 151 days"),
                            QStringLiteral("Invoice details are linked to this ledger transaction.")}));
+}
+
+// An entry's card shows the balance, the particulars with the debit (or the
+// credit), the date and reference, and the bill's due line (or the
+// receipt's mode) right after them.
+TEST_F(CustomerLedgerPageTest, EntryCardsShowTheirFiguresAndLines)
+{
+    addBill(QStringLiteral("GST-7"), 1000, 250);
+    addReceipt(QVariant(), 250);
+    openLedger();
+    auto *view = child<QListView>(ledger, "ledgerRows");
+    const auto drawn = [&](const QString &reference) {
+        CustomerLedgerRowModel *model = ledger->rowModel();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            if (index.data(CustomerLedgerRowModel::ReferenceRole).toString() != reference)
+                continue;
+            const QString due = index.data(CustomerLedgerRowModel::DueTextRole).toString();
+            const QString mode = index.data(CustomerLedgerRowModel::ModeTextRole).toString();
+            EXPECT_FALSE((mode.isEmpty() ? due : mode).isEmpty()) << reference.toStdString();
+            return std::pair{DrawnCard(view, row).texts(),
+                             QStringList{index.data(CustomerLedgerRowModel::BalanceTextRole).toString(),
+                                         index.data(CustomerLedgerRowModel::ParticularsRole).toString(),
+                                         index.data(CustomerLedgerRowModel::DebitTextRole).toString() +
+                                             index.data(CustomerLedgerRowModel::CreditTextRole).toString(),
+                                         index.data(CustomerLedgerRowModel::DateTextRole).toString() +
+                                             QStringLiteral("  •  ") + reference,
+                                         mode.isEmpty() ? due : mode}};
+        }
+        ADD_FAILURE() << "no row " << reference.toStdString();
+        return std::pair<QStringList, QStringList>{};
+    };
+    const auto [bill, billShows] = drawn(QStringLiteral("GST-7"));
+    EXPECT_EQ(bill, billShows);
+    ASSERT_EQ(bill.size(), 5);
+    EXPECT_EQ(bill.at(0), QStringLiteral("₹1000.00"));
+    EXPECT_EQ(bill.at(2), QStringLiteral("₹1000.00"));
+    EXPECT_EQ(bill.at(3), QStringLiteral("02-05-2026  •  GST-7"));
+    const auto [receipt, receiptShows] = drawn(QStringLiteral("REC-00001"));
+    EXPECT_EQ(receipt, receiptShows);
+    ASSERT_EQ(receipt.size(), 5);
+    EXPECT_EQ(receipt.at(2), QStringLiteral("₹250.00"));
 }
 
 } // namespace

@@ -2,12 +2,13 @@
 
 #include "database/purchases/purchase_bill_save.h"
 #include "main/navigation_registry.h"
+#include "pages/purchase/purchase_bill_card.h"
 #include "pages/purchase/purchase_bill_dashboard_page.h"
-#include "pages/purchase/purchase_bill_row_delegate.h"
 #include "pages/purchase/purchase_bill_view_dialog.h"
 #include "pages/purchase/purchase_dashboard_page.h"
 #include "pages/purchase/purchase_order_page.h"
 #include "pages/returns/return_history_page.h"
+#include "support/drawn_card.h"
 #include "support/scripted_sync_controller.h"
 #include "support/tool_tip_probe.h"
 #include "utils/app_date.h"
@@ -102,14 +103,16 @@ protected:
         return numbers;
     }
     QListView *list() const { return child<QListView>(dashboard, "purchaseBillList"); }
-    // Clicks where the row shows the action (the row itself for View).
-    void clickRow(int row, PurchaseBillRowDelegate::Action action)
+    // Where the card of `row` shows the button of `action`, as drawn in the
+    // current layout (empty when it shows none).
+    QRect actionRect(int row, int action) const { return DrawnCard(list(), row).actionRect(action); }
+    QStringList cardTexts(int row) const { return DrawnCard(list(), row).texts(); }
+    // Clicks where the row shows the action (the row itself for opening).
+    void clickRow(int row, int action)
     {
         const QRect cell = list()->visualRect(list()->model()->index(row, 0));
-        const QRect target =
-            action == PurchaseBillRowDelegate::Action::View
-                ? QRect(cell.left() + 20, cell.center().y(), 1, 1)
-                : PurchaseBillRowDelegate::actionRect(cell, dashboard->billAt(row), dashboard->isNarrow(), action);
+        const QRect target = action == CardListDescription::kOpen ? QRect(cell.left() + 20, cell.center().y(), 1, 1)
+                                                                  : actionRect(row, action);
         ASSERT_FALSE(target.isEmpty());
         QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, target.center());
     }
@@ -169,12 +172,11 @@ TEST_F(PurchaseDashboardTest, FiguresCountActiveBillsOfThePeriodAndListEveryStat
     // The bill without a status offers both actions; the cancelled one neither.
     const QRect first = list()->visualRect(list()->model()->index(0, 0));
     const QRect second = list()->visualRect(list()->model()->index(1, 0));
-    EXPECT_TRUE(
-        PurchaseBillRowDelegate::actionRect(first, dashboard->billAt(0), false, PurchaseBillRowDelegate::Action::Edit)
-            .isEmpty());
-    EXPECT_FALSE(PurchaseBillRowDelegate::actionRect(second, dashboard->billAt(1), false,
-                                                     PurchaseBillRowDelegate::Action::Cancel)
-                     .isEmpty());
+    EXPECT_TRUE(actionRect(0, PurchaseBillCard::Edit).isEmpty());
+    EXPECT_TRUE(actionRect(0, PurchaseBillCard::Cancel).isEmpty());
+    EXPECT_TRUE(second.contains(actionRect(1, PurchaseBillCard::Cancel)));
+    EXPECT_TRUE(second.contains(actionRect(1, PurchaseBillCard::Edit)));
+    EXPECT_TRUE(first.isValid());
 
     // A period change reads again, without spinner or sync request.
     update(*db, QStringLiteral("purchase_bills"), map({{"grand_total", 1200.0}}), QStringLiteral("id = ?"), {blank});
@@ -195,21 +197,18 @@ TEST_F(PurchaseDashboardTest, ResolvingOverARowsIconsNamesTheirActions)
     ASSERT_EQ(listed(), (QStringList{QStringLiteral("PUR-00002"), QStringLiteral("PUR-00001")}));
     const QRect active = list()->visualRect(list()->model()->index(1, 0));
     const QRect cancelled = list()->visualRect(list()->model()->index(0, 0));
-    using Action = PurchaseBillRowDelegate::Action;
-    const auto icon = [&](Action action) {
-        return PurchaseBillRowDelegate::actionRect(active, dashboard->billAt(1), false, action).center();
-    };
+    const auto icon = [&](int action) { return actionRect(1, action).center(); };
     struct Case {
         const char *where;
         QPoint point;
         const char *tip;
     };
     const Case cases[] = {
-        {"cancel icon", icon(Action::Cancel), "Cancel purchase bill"},
-        {"edit icon", icon(Action::Edit), "Edit purchase bill"},
+        {"cancel icon", icon(PurchaseBillCard::Cancel), "Cancel purchase bill"},
+        {"edit icon", icon(PurchaseBillCard::Edit), "Edit purchase bill"},
         {"bill number", QPoint(active.left() + 30, active.center().y()), ""},
         // A cancelled bill shows its chip where the icons stand.
-        {"cancelled bill's chip", QPoint(icon(Action::Edit).x(), cancelled.center().y()), ""},
+        {"cancelled bill's chip", QPoint(icon(PurchaseBillCard::Edit).x(), cancelled.center().y()), ""},
     };
     for (const Case &c : cases)
         EXPECT_EQ(toolTipAt(list(), c.point), QString::fromUtf8(c.tip)) << c.where;
@@ -259,7 +258,7 @@ TEST_F(PurchaseDashboardTest, ViewShowsTheBillAndACancelledOneOnlyCloses)
         seen = true;
         press(dialog, QStringLiteral("CLOSE"));
     });
-    clickRow(0, PurchaseBillRowDelegate::Action::View);
+    clickRow(0, CardListDescription::kOpen);
     QTRY_VERIFY(seen);
 
     seen = false;
@@ -270,7 +269,7 @@ TEST_F(PurchaseDashboardTest, ViewShowsTheBillAndACancelledOneOnlyCloses)
         seen = true;
         press(dialog, QStringLiteral("CLOSE"));
     });
-    clickRow(1, PurchaseBillRowDelegate::Action::View);
+    clickRow(1, CardListDescription::kOpen);
     QTRY_VERIFY(seen);
     // Editing a cancelled bill is refused with its sentence.
     dashboard->editBill(1);
@@ -285,7 +284,7 @@ TEST_F(PurchaseDashboardTest, NothingToSettleCancelsWithoutTheSettlementDialog)
                               QStringLiteral("Head Office"), 0.01);
     openDashboard();
     authorize();
-    clickRow(0, PurchaseBillRowDelegate::Action::Cancel);
+    clickRow(0, PurchaseBillCard::Cancel);
     QTRY_COMPARE(snack(), QStringLiteral("Purchase Bill cancelled and available stock reversed."));
     EXPECT_EQ(status(id), QStringLiteral("CANCELLED"));
     EXPECT_EQ(dashboard->billAt(0).value(QStringLiteral("bill_status")).toString(), QStringLiteral("CANCELLED"));
@@ -300,7 +299,7 @@ TEST_F(PurchaseDashboardTest, ASiteFundPaymentLeavesNothingToSettle)
         ADD_FAILURE() << "no settlement was due";
         press(dialog, QStringLiteral("BACK"));
     });
-    clickRow(0, PurchaseBillRowDelegate::Action::Cancel);
+    clickRow(0, PurchaseBillCard::Cancel);
     QTRY_COMPARE(snack(), QStringLiteral("Purchase Bill cancelled and available stock reversed."));
     EXPECT_EQ(status(id), QStringLiteral("CANCELLED"));
 }
@@ -328,7 +327,7 @@ TEST_F(PurchaseDashboardTest, PaidCashIsSettledAsAdvanceOrRefund)
         });
         const int row = listed().indexOf(number);
         ASSERT_GE(row, 0);
-        clickRow(row, PurchaseBillRowDelegate::Action::Cancel);
+        clickRow(row, PurchaseBillCard::Cancel);
         QTRY_COMPARE(snack(), QString::fromUtf8(c.message));
         EXPECT_TRUE(asked.contains(QStringLiteral("₹2000.00"))) << asked.toStdString();
         EXPECT_EQ(status(id), QStringLiteral("CANCELLED"));
@@ -357,7 +356,7 @@ TEST_F(PurchaseDashboardTest, ConsumedStockRefusesTheCancelWithTheStoresSentence
     update(*db, QStringLiteral("products"), map({{"stock", 8}}), QStringLiteral("id = ?"), {product});
     openDashboard();
     authorize();
-    clickRow(0, PurchaseBillRowDelegate::Action::Cancel);
+    clickRow(0, PurchaseBillCard::Cancel);
     QTRY_VERIFY(!snack().isEmpty());
     EXPECT_EQ(snack(), QStringLiteral("Could not cancel Purchase Bill: Bad state: Purchase Bill cannot be cancelled "
                                       "because stock from Cable has already been consumed. Available: 8, Purchase "
@@ -378,7 +377,7 @@ TEST_F(PurchaseDashboardTest, ABillCancelledElsewhereIsReportedAsSuchAndReloaded
                QStringLiteral("id = ?"), {id});
         press(dialog, QStringLiteral("CONFIRM CANCELLATION"));
     });
-    clickRow(0, PurchaseBillRowDelegate::Action::Cancel);
+    clickRow(0, PurchaseBillCard::Cancel);
     QTRY_COMPARE(snack(), QStringLiteral("Purchase Bill PUR-00001 is already cancelled."));
     EXPECT_EQ(dashboard->billAt(0).value(QStringLiteral("bill_status")).toString(), QStringLiteral("CANCELLED"));
 }
@@ -399,6 +398,43 @@ TEST_F(PurchaseDashboardTest, NarrowWindowShortensTheTitleToIconButtons)
         EXPECT_FALSE(button->icon().isNull()) << name;
     }
     EXPECT_EQ(child<QPushButton>(dashboard, "addPurchaseBill")->toolTip(), QStringLiteral("Add Purchase Bill"));
+}
+
+// A bill's card shows its number, supplier line and the bill, given and
+// balance amounts; a cancelled one its chip and no actions. The narrow
+// layout names its actions, and its EDIT opens the bill.
+TEST_F(PurchaseDashboardTest, BillCardsShowTheirAmountsAndTheNarrowLayoutNamesItsActions)
+{
+    addBill(QStringLiteral("PUR-00001"), daysAgo(0), QStringLiteral("ACTIVE"), 2000.5, QStringLiteral("Head Office"),
+            500.0);
+    addBill(QStringLiteral("PUR-00002"), daysAgo(1), QStringLiteral("CANCELLED"));
+    openDashboard();
+    ASSERT_EQ(listed(), (QStringList{QStringLiteral("PUR-00001"), QStringLiteral("PUR-00002")}));
+    const QStringList amounts{QStringLiteral("Bill"),    QStringLiteral("₹2000.50"), QStringLiteral("Given"),
+                              QStringLiteral("₹500.00"), QStringLiteral("Balance"),  QStringLiteral("₹1500.50")};
+    const QStringList wide = cardTexts(0);
+    ASSERT_EQ(wide.size(), 8) << wide.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(wide.first(), QStringLiteral("PUR-00001"));
+    EXPECT_TRUE(wide.at(1).endsWith(QStringLiteral("  •  ") + AppDate::format(daysAgo(0)))) << wide.at(1).toStdString();
+    EXPECT_EQ(wide.mid(2), amounts);
+    EXPECT_EQ(cardTexts(1).last(), QStringLiteral("CANCELLED"));
+
+    window->resize(690, 720);
+    stack->resize(690, 720);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(dashboard->isNarrow());
+    const QStringList narrow = cardTexts(0);
+    EXPECT_EQ(narrow.mid(2, 6), amounts);
+    EXPECT_EQ(narrow.mid(8), (QStringList{QStringLiteral("CANCEL"), QStringLiteral("EDIT")}));
+    EXPECT_TRUE(narrow.at(1).endsWith(QStringLiteral(" • ") + AppDate::format(daysAgo(0))));
+    EXPECT_FALSE(cardTexts(1).contains(QStringLiteral("EDIT")));
+    EXPECT_TRUE(actionRect(1, PurchaseBillCard::Edit).isEmpty());
+    // The buttons take a row of their own under the amounts: the card that
+    // has them is taller by at least their height.
+    const QRect edit = actionRect(0, PurchaseBillCard::Edit);
+    EXPECT_GE(DrawnCard(list(), 0).cell().height() - DrawnCard(list(), 1).cell().height(), edit.height());
+    clickRow(0, PurchaseBillCard::Edit);
+    QTRY_VERIFY(qobject_cast<PurchaseBillPage *>(stack->top()) != nullptr);
 }
 
 TEST_F(PurchaseDashboardTest, TitleButtonsOpenReturnsOrdersAndANewBillThatReloads)

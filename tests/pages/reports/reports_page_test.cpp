@@ -347,18 +347,61 @@ TEST_F(ReportsPageTest, ReturnWithoutCostWarnsAndAFailedLoadShowsOnlyTheError)
     settle(page);
     EXPECT_TRUE(page->errorText().startsWith(QStringLiteral("Could not load reports: ")))
         << page->errorText().toStdString();
-    auto *error = page->findChild<QLabel *>(QStringLiteral("reportError"));
+    auto *error = page->findChild<QLabel *>(QStringLiteral("load-state-error"));
+    ASSERT_NE(error, nullptr);
     EXPECT_TRUE(error->isVisible());
     EXPECT_EQ(error->text(), page->errorText());
     EXPECT_FALSE(page->findChild<QStackedWidget *>(QStringLiteral("reportTabViews"))->isVisible());
+    EXPECT_FALSE(page->findChild<QWidget *>(QStringLiteral("reportBusy"))->isVisible());
     ASSERT_TRUE(page->shownFigures().has_value());
     EXPECT_DOUBLE_EQ(page->shownFigures()->salesRevenue, 1990.0);
 
+    // TRY AGAIN, pressed from the keyboard, reads again once the file is whole.
     execute(*db, QStringLiteral("ALTER TABLE stock_history_away RENAME TO stock_history"));
-    page->load();
+    auto *retry = page->findChild<QPushButton *>(QStringLiteral("load-state-retry"));
+    ASSERT_NE(retry, nullptr);
+    ASSERT_TRUE(retry->isVisible());
+    retry->setFocus();
+    QTest::keyClick(retry, Qt::Key_Space);
     settle(page);
     EXPECT_TRUE(page->errorText().isEmpty());
     EXPECT_TRUE(page->findChild<QStackedWidget *>(QStringLiteral("reportTabViews"))->isVisible());
+    EXPECT_FALSE(error->isVisible());
+}
+
+TEST_F(ReportsPageTest, AnotherPeriodKeepsTheOldFiguresUnderTheBusyBarUntilItsOwnShow)
+{
+    bill(customer(QStringLiteral("Asha")), QStringLiteral("2025-03-11"), 1000.0, QStringLiteral("North"));
+    bill(customer(QStringLiteral("Chitra")), QStringLiteral("2025-01-15"), 250.0, QStringLiteral("North"));
+    ReportsPage *page = open();
+    auto *busy = page->findChild<QWidget *>(QStringLiteral("reportBusy"));
+    ASSERT_NE(busy, nullptr);
+    auto *views = page->findChild<QStackedWidget *>(QStringLiteral("reportTabViews"));
+    EXPECT_FALSE(busy->isVisible()) << "nothing is being read";
+    EXPECT_EQ(card(page, QStringLiteral("Sales Revenue")), QStringLiteral("₹1000.00"));
+
+    // Chosen from the keyboard: the read of "Year" starts, the month's
+    // figures stay in view with the bar over them, no loading screen instead.
+    pickFromList(page, "reportPeriod", QStringLiteral("Year"));
+    EXPECT_TRUE(page->isBusy());
+    EXPECT_TRUE(busy->isVisible()) << "the old period's figures show with no busy sign";
+    EXPECT_TRUE(views->isVisible());
+    EXPECT_EQ(card(page, QStringLiteral("Sales Revenue")), QStringLiteral("₹1000.00"));
+    settle(page);
+    EXPECT_FALSE(busy->isVisible());
+    EXPECT_EQ(card(page, QStringLiteral("Sales Revenue")), QStringLiteral("₹1250.00"));
+
+    // The next tab by the arrow key, not read yet for these inputs: it shows
+    // with the bar over it until its rows come.
+    auto *tabs = page->findChild<QTabBar *>(QStringLiteral("reportTabs"));
+    tabs->setFocus();
+    QTest::keyClick(tabs, Qt::Key_Right);
+    EXPECT_EQ(page->currentTab(), 1);
+    EXPECT_EQ(views->currentIndex(), 1);
+    EXPECT_TRUE(busy->isVisible());
+    settle(page);
+    EXPECT_FALSE(busy->isVisible());
+    EXPECT_EQ(tableRows(page, QStringLiteral("salesTable")).size(), 3) << "the heading and the year's two bills";
 }
 
 TEST_F(ReportsPageTest, LedgerChangesReloadOnce300MsAfterTheLast)

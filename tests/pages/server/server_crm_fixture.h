@@ -2,6 +2,7 @@
 
 #include "server_pages_fixture.h"
 #include "support/fake_server_crm_leads.h"
+#include "support/qstring_printer.h"
 #include "widgets/snack_bar.h"
 
 #include <QAbstractItemView>
@@ -9,12 +10,6 @@
 
 #include <memory>
 #include <ostream>
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace erp::test {
 

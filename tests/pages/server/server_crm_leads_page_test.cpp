@@ -1,10 +1,11 @@
 #include "pages/server/crm_lead_form_page.h"
-#include "pages/server/server_crm_lead_delegate.h"
+#include "pages/server/server_cards.h"
 #include "pages/server/server_crm_lead_list_model.h"
 #include "pages/server/server_crm_leads_page.h"
 #include "pages/server/server_page_factory.h"
 
 #include "server_crm_fixture.h"
+#include "support/drawn_card.h"
 #include "widgets/theme_palette.h"
 
 #include <QAbstractItemModelTester>
@@ -287,24 +288,37 @@ TEST_F(ServerCrmLeadsPageTest, RowsReadAsTheServerSentThemAndALockedLeadStillOpe
         {QStringLiteral("LEAD-00014 • Mani"), QStringLiteral(" •  • "), QStringLiteral(" • Follow-ups 3 • Visits 0"),
          QStringLiteral("c")},
     };
+    // The cards as drawn: the temperature's letter as the lead has it, then
+    // the three lines.
+    const QStringList drawn[] = {
+        {QStringLiteral("H"), QStringLiteral("LEAD-00012 • Ravi"), QStringLiteral("New • High • CCTV"),
+         QStringLiteral("98765 43210 • Follow-ups 2 • Visits 1")},
+        {QStringLiteral("?"), QStringLiteral("LEAD-00013 • Asha"), QStringLiteral(" •  • "),
+         QStringLiteral(" • Follow-ups 0 • Visits 0")},
+        {QStringLiteral("c"), QStringLiteral("LEAD-00014 • Mani"), QStringLiteral(" •  • "),
+         QStringLiteral(" • Follow-ups 3 • Visits 0")},
+    };
     const bool locked[] = {true, false, false};
     QListView *view = list(page);
     for (int row = 0; row < 3; ++row) {
         SCOPED_TRACE(row);
         EXPECT_EQ(rowText(page, row), expected[row]);
+        const DrawnCard card(view, row);
+        EXPECT_EQ(card.texts(), drawn[row]);
         // Hovering the trailing icon tells why a lead is locked.
-        const QRect cell = view->visualRect(view->model()->index(row, 0));
-        const QPoint at = ServerCrmLeadDelegate::trailingRect(cell).center();
+        const QRect icon = card.actionRect(CardListDescription::kOpen);
+        ASSERT_TRUE(card.cell().contains(icon)) << "the lock or chevron stands on the card";
+        const QPoint at = icon.center();
         QHelpEvent hover(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
         QCoreApplication::sendEvent(view->viewport(), &hover);
         if (locked[row]) {
             EXPECT_TRUE(QToolTip::isVisible());
-            EXPECT_EQ(QToolTip::text(), ServerCrmLeadDelegate::lockedTooltip());
+            EXPECT_EQ(QToolTip::text(), QStringLiteral("Locked after active Sale/Service conversion"));
             QToolTip::hideText();
         }
         EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000)) << "no tooltip stays";
     }
-    EXPECT_EQ(ServerCrmLeadDelegate::lockedTooltip(), QStringLiteral("Locked after active Sale/Service conversion"));
+    EXPECT_EQ(ServerCards::lockedLeadToolTip(), QStringLiteral("Locked after active Sale/Service conversion"));
 
     // The locked lead opens; coming back loads the list afresh.
     const qsizetype before = requests("GET").size();

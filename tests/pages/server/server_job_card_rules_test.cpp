@@ -8,7 +8,7 @@ namespace erp::test {
 namespace {
 
 using json = nlohmann::ordered_json;
-using Rules = ServerJobCardRules;
+using CardRules = ServerJobCardRules;
 
 const QDateTime kNow(QDate(2026, 3, 30), QTime(22, 15, 30, 123));
 
@@ -80,7 +80,7 @@ TEST(ServerJobCardRulesTest, EntryRefusals)
         SCOPED_TRACE(c.name);
         ServerJobCardEntry entry = filledEntry();
         c.change(entry);
-        EXPECT_EQ(Rules::entryRefusal(entry), c.refusal);
+        EXPECT_EQ(CardRules::entryRefusal(entry), c.refusal);
     }
 }
 
@@ -97,7 +97,7 @@ TEST(ServerJobCardRulesTest, CreateBodyKeepsTheKeyOrderAndSendsPaise)
     entry.technician = QStringLiteral(" Arun ");
     entry.accessories = QStringLiteral(" adapter ");
     entry.notes = QStringLiteral(" call first ");
-    const json body = Rules::createBody(entry, kNow);
+    const json body = CardRules::createBody(entry, kNow);
     EXPECT_EQ(
         JsonWriter::text(body),
         QStringLiteral(
@@ -133,7 +133,7 @@ TEST(ServerJobCardRulesTest, AmountsAndBalanceAreRoundedHalfAwayFromZero)
         ServerJobCardEntry entry = filledEntry();
         entry.estimate = QString::fromLatin1(c.estimate);
         entry.advance = QString::fromLatin1(c.advance);
-        const json body = Rules::createBody(entry, kNow);
+        const json body = CardRules::createBody(entry, kNow);
         EXPECT_EQ(body["estimate_amount"], json(c.sentEstimate));
         EXPECT_EQ(body["advance_amount"], json(c.sentAdvance));
         EXPECT_EQ(body["balance_amount"], json(c.balance));
@@ -148,9 +148,9 @@ TEST(ServerJobCardRulesTest, OpeningValues)
         const char *branch;
     } scopes[] = {{"All Branches", ""}, {" all branches ", ""}, {"", ""}, {" Head Office ", "Head Office"}};
     for (const auto &c : scopes)
-        EXPECT_EQ(Rules::paymentBranchFor(QString::fromUtf8(c.scope)), QString::fromUtf8(c.branch)) << c.scope;
-    EXPECT_EQ(Rules::deliveryDateFor(kNow), QStringLiteral("02-04-2026")) << "72 hours, across a month end";
-    EXPECT_EQ(Rules::deliveryDateFor(QDateTime(QDate(2026, 12, 29), QTime(0, 0))), QStringLiteral("01-01-2027"));
+        EXPECT_EQ(CardRules::paymentBranchFor(QString::fromUtf8(c.scope)), QString::fromUtf8(c.branch)) << c.scope;
+    EXPECT_EQ(CardRules::deliveryDateFor(kNow), QStringLiteral("02-04-2026")) << "72 hours, across a month end";
+    EXPECT_EQ(CardRules::deliveryDateFor(QDateTime(QDate(2026, 12, 29), QTime(0, 0))), QStringLiteral("01-01-2027"));
 }
 
 TEST(ServerJobCardRulesTest, PartChecksBodyAndRate)
@@ -167,20 +167,20 @@ TEST(ServerJobCardRulesTest, PartChecksBodyAndRate)
     };
     for (const auto &c : checks) {
         SCOPED_TRACE(std::string(c.quantity) + " x " + c.rate);
-        EXPECT_EQ(Rules::partRefusal(QString::fromLatin1(c.quantity), QString::fromLatin1(c.rate)), c.refusal);
+        EXPECT_EQ(CardRules::partRefusal(QString::fromLatin1(c.quantity), QString::fromLatin1(c.rate)), c.refusal);
     }
 
     const json camera = {{"id", "41"}, {"name", "CCTV Camera"}, {"sale_price", 250}, {"purchase_price", "180.456"}};
-    EXPECT_EQ(JsonWriter::text(Rules::partBody(camera, QStringLiteral("3"), QStringLiteral("33.375"), kNow)),
+    EXPECT_EQ(JsonWriter::text(CardRules::partBody(camera, QStringLiteral("3"), QStringLiteral("33.375"), kNow)),
               QStringLiteral(R"({"product_id":41,"product_name":"CCTV Camera","quantity":3,"rate":33.38,)"
                              R"("amount":100.14,"cost_price":180.46,"serial_ids":[],)"
                              R"("created_at":"2026-03-30T22:15:30.123"})"));
     const json bare = {{"id", 9}};
-    const json body = Rules::partBody(bare, QStringLiteral("2"), QStringLiteral("0"), kNow);
+    const json body = CardRules::partBody(bare, QStringLiteral("2"), QStringLiteral("0"), kNow);
     EXPECT_EQ(body["product_name"], json(""));
     EXPECT_EQ(body["amount"], json(0.0));
     EXPECT_EQ(body["cost_price"], json(0.0)) << "no purchase price sends 0";
-    const json typed = Rules::partBody(camera, QStringLiteral("1"), QStringLiteral("2.675"), kNow);
+    const json typed = CardRules::partBody(camera, QStringLiteral("1"), QStringLiteral("2.675"), kNow);
     EXPECT_EQ(typed["rate"], json(2.68)) << "a typed half paisa rounds up";
     EXPECT_EQ(typed["amount"], json(2.68));
 
@@ -193,7 +193,7 @@ TEST(ServerJobCardRulesTest, PartChecksBodyAndRate)
                  {json{{"sale_price", "12,5"}}, "0.0"},
                  {json{{"sale_price", 0.1}}, "0.1"}};
     for (const auto &c : rates)
-        EXPECT_EQ(Rules::rateTextFor(c.product), QString::fromLatin1(c.rate)) << c.product.dump();
+        EXPECT_EQ(CardRules::rateTextFor(c.product), QString::fromLatin1(c.rate)) << c.product.dump();
 }
 
 TEST(ServerJobCardRulesTest, LabourChecksAndBody)
@@ -210,12 +210,12 @@ TEST(ServerJobCardRulesTest, LabourChecksAndBody)
     };
     for (const auto &c : checks) {
         SCOPED_TRACE(std::string("'") + c.description + "' " + c.quantity + " x " + c.amount);
-        EXPECT_EQ(Rules::labourRefusal(QString::fromLatin1(c.description), QString::fromLatin1(c.quantity),
-                                       QString::fromLatin1(c.amount)),
+        EXPECT_EQ(CardRules::labourRefusal(QString::fromLatin1(c.description), QString::fromLatin1(c.quantity),
+                                           QString::fromLatin1(c.amount)),
                   c.refusal);
     }
-    EXPECT_EQ(JsonWriter::text(
-                  Rules::labourBody(QStringLiteral(" Cabling "), QStringLiteral("3"), QStringLiteral("66.625"), kNow)),
+    EXPECT_EQ(JsonWriter::text(CardRules::labourBody(QStringLiteral(" Cabling "), QStringLiteral("3"),
+                                                     QStringLiteral("66.625"), kNow)),
               QStringLiteral(R"({"description":"Cabling","hsn_code":"","gst_percentage":0,"quantity":3,)"
                              R"("amount":66.63,"total":199.89,"created_at":"2026-03-30T22:15:30.123"})"));
 }

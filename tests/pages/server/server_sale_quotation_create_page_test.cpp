@@ -18,7 +18,7 @@ namespace erp::test {
 namespace {
 
 const QString kSelect = QStringLiteral("Select customer, branch, date and at least one product.");
-const QString kValues = QStringLiteral("Check product quantity, rate and GST values.");
+const QString kQuotationValues = QStringLiteral("Check product quantity, rate and GST values.");
 const QString kReceived = QStringLiteral("Received amount must be between 0 and invoice total.");
 const QString kHsn = QStringLiteral("GST Sales requires HSN/SAC on every selected product.");
 
@@ -205,7 +205,7 @@ TEST_F(ServerSaleQuotationCreatePageTest, LineValuesThatDoNotReadAreRefused)
         SCOPED_TRACE(c.typed.toStdString());
         typeInto(lineField(0, c.field), c.typed);
         pressSave();
-        EXPECT_EQ(shown("sale-error"), kValues);
+        EXPECT_EQ(shown("sale-error"), kQuotationValues);
         EXPECT_TRUE(posts("api/v1/sales").isEmpty());
         // Put the line right again for the next case.
         typeInto(lineField(0, "line-quantity"), QStringLiteral("1"));

@@ -17,7 +17,7 @@ namespace erp::test {
 namespace {
 
 using json = nlohmann::ordered_json;
-using Kind = V9RecordPiece::Kind;
+using PieceKind = V9RecordPiece::Kind;
 using namespace Qt::Literals::StringLiterals;
 
 QStringList rows(const QAbstractItemModel &model)
@@ -28,11 +28,11 @@ QStringList rows(const QAbstractItemModel &model)
     return shown;
 }
 
-QList<Kind> kinds(const QAbstractItemModel &model)
+QList<PieceKind> kinds(const QAbstractItemModel &model)
 {
-    QList<Kind> shown;
+    QList<PieceKind> shown;
     for (int row = 0; row < model.rowCount(); ++row)
-        shown.append(static_cast<Kind>(model.index(row, 0).data(V9RecordModel::KindRole).toInt()));
+        shown.append(static_cast<PieceKind>(model.index(row, 0).data(V9RecordModel::KindRole).toInt()));
     return shown;
 }
 
@@ -53,13 +53,13 @@ TEST(V9RecordModelTest, ShowsTheRecordsValuesInOrderWithACardPerListedRecord)
     EXPECT_EQ(rows(model),
               (QStringList{u"Loan Name: Car loan"_s, u"Emi Amount: 1200"_s, u"Rate: 9.5"_s, u"Payments"_s,
                            u"Id: 1\nAmount: 500.00"_s, u"Id: 2\nSplits\nCash: 700.00"_s, u"Status: ACTIVE"_s}));
-    EXPECT_EQ(kinds(model),
-              (QList<Kind>{Kind::Line, Kind::Line, Kind::Line, Kind::Heading, Kind::Card, Kind::Card, Kind::Line}));
+    EXPECT_EQ(kinds(model), (QList<PieceKind>{PieceKind::Line, PieceKind::Line, PieceKind::Line, PieceKind::Heading,
+                                              PieceKind::Card, PieceKind::Card, PieceKind::Line}));
     // A record inside a card keeps its own list as a heading and a card.
     const V9RecordPiece &second = model.pieceAt(5);
     ASSERT_EQ(second.inside.size(), 3U);
-    EXPECT_EQ(second.inside[1].kind, Kind::Heading);
-    EXPECT_EQ(second.inside[2].kind, Kind::Card);
+    EXPECT_EQ(second.inside[1].kind, PieceKind::Heading);
+    EXPECT_EQ(second.inside[2].kind, PieceKind::Card);
 
     model.setRecord(json::array({1, 2}));
     EXPECT_EQ(model.rowCount(), 0) << "an answer that is not a record shows nothing";

@@ -12,6 +12,7 @@
 #include "support/find_child.h"
 #include "support/recording_print_dialog_service.h"
 #include "support/recording_url_launcher.h"
+#include "support/utf8_text.h"
 #include "utils/erp_error.h"
 #include "utils/row_value.h"
 #include "widgets/cancelled_payment_settlement_dialog.h"
@@ -30,10 +31,7 @@
 namespace erp {
 namespace {
 
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using test::s;
 
 // A printer that breaks down when asked to print.
 class BrokenPrintDialog : public PrintDialogService {

@@ -5,6 +5,7 @@
 #include "support/job_card_fixture.h"
 #include "support/modal_dialog_driver.h"
 #include "support/test_session.h"
+#include "support/utf8_text.h"
 #include "widgets/snack_bar.h"
 
 #include <QAbstractButton>
@@ -24,10 +25,7 @@ using test::JobCardTest;
 using test::map;
 using test::onNextModalDialog;
 
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using test::s;
 
 const QDateTime kNow(QDate(2026, 5, 10), QTime(10, 15, 30, 123));
 

@@ -5,6 +5,7 @@
 #include "support/job_card_fixture.h"
 #include "support/recording_url_launcher.h"
 #include "support/test_session.h"
+#include "support/utf8_text.h"
 
 #include <QStringList>
 
@@ -16,10 +17,7 @@ using test::JobCardTest;
 using test::map;
 using test::RecordingUrlLauncher;
 
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using test::s;
 
 // The sheet's invoice and quotation actions on a real database, with every
 // screen they open, the workspace and the two prompts recorded.

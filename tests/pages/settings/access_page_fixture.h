@@ -1,8 +1,8 @@
 #pragma once
 
-#include "pages/settings/access_card_delegate.h"
 #include "pages/settings/access_card_model.h"
 #include "pages/settings/connection_page_fixture.h"
+#include "support/drawn_card.h"
 
 #include "dialog_answers.h"
 
@@ -87,11 +87,11 @@ protected:
         const QModelIndex index = list->model()->index(row, 0);
         list->scrollTo(index);
         QCoreApplication::processEvents();
-        const QStringList labels = cardButtons(list, row);
-        const qsizetype at = labels.indexOf(label);
-        ASSERT_GE(at, 0) << "no button " << label.toStdString() << " on card " << row;
-        const QList<QRect> rects = AccessCardDelegate::buttonRects(list->visualRect(index), labels, list->font());
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rects.at(at).center());
+        const DrawnCard card(list, row);
+        const QRect button = card.buttonRect(label);
+        ASSERT_FALSE(button.isNull()) << "no button " << label.toStdString() << " on card " << row;
+        ASSERT_TRUE(card.cell().contains(button)) << label.toStdString() << " stands off its card";
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, button.center());
     }
 
     static bool isRequestId(const QString &text)

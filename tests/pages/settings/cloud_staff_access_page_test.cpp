@@ -19,7 +19,7 @@ namespace {
 using json = nlohmann::ordered_json;
 
 const QString kUsers = QStringLiteral("api/v1/staff-access/users");
-const QString kAction = QStringLiteral("api/v1/staff-access/action");
+const QString kStaffAction = QStringLiteral("api/v1/staff-access/action");
 const QString kPassword = QStringLiteral("admin server pass");
 
 json staff(qint64 id, const std::string &username, const std::string &role, int active = 1)
@@ -228,7 +228,7 @@ TEST_F(CloudStaffAccessPageTest, TheConfirmationNeedsAReasonAndThePassword)
         EXPECT_EQ(error, QStringLiteral("Enter the reason and your server password."));
         EXPECT_FALSE(page->hasPendingRequest());
     }
-    EXPECT_TRUE(server->requestsTo(kAction).isEmpty());
+    EXPECT_TRUE(server->requestsTo(kStaffAction).isEmpty());
 }
 
 TEST_F(CloudStaffAccessPageTest, ATimeOutKeepsTheRequestAndTheRetrySendsItUnchanged)
@@ -237,7 +237,7 @@ TEST_F(CloudStaffAccessPageTest, ATimeOutKeepsTheRequestAndTheRetrySendsItUnchan
     serveStaff(json::array({staff(12, "meena", "STAFF"), staff(13, "arun", "STAFF")}));
     // The server records the change but its answer never arrives; a replay
     // of the same key and body gets the stored answer.
-    server->answerWith("POST", kAction, [](const FakeRequest &request) {
+    server->answerWith("POST", kStaffAction, [](const FakeRequest &request) {
         return FakeAnswer::noAnswer().storing(confirmedAnswer(request.json()));
     });
     CloudStaffAccessPage *page = openLoaded();
@@ -255,8 +255,8 @@ TEST_F(CloudStaffAccessPageTest, ATimeOutKeepsTheRequestAndTheRetrySendsItUnchan
     QTest::qWait(100);
     EXPECT_EQ(shownDialog<AccessConfirmation>(), nullptr);
 
-    ASSERT_EQ(server->requestsTo(kAction).size(), 1);
-    const FakeRequest first = server->requestsTo(kAction).constFirst();
+    ASSERT_EQ(server->requestsTo(kStaffAction).size(), 1);
+    const FakeRequest first = server->requestsTo(kStaffAction).constFirst();
     const json body = first.json();
     const std::string requestId = body["request_id"].get<std::string>();
     EXPECT_TRUE(isRequestId(QString::fromStdString(requestId)));
@@ -271,8 +271,8 @@ TEST_F(CloudStaffAccessPageTest, ATimeOutKeepsTheRequestAndTheRetrySendsItUnchan
 
     const qsizetype asked = server->requestsTo(kUsers).size();
     ASSERT_TRUE(sendBy(page, [&] { QTest::mouseClick(retry(page), Qt::LeftButton); }));
-    ASSERT_EQ(server->requestsTo(kAction).size(), 2);
-    const FakeRequest second = server->requestsTo(kAction).constLast();
+    ASSERT_EQ(server->requestsTo(kStaffAction).size(), 2);
+    const FakeRequest second = server->requestsTo(kStaffAction).constLast();
     EXPECT_EQ(second.body, first.body);
     EXPECT_EQ(second.header("Idempotency-Key"), first.header("Idempotency-Key"));
     EXPECT_FALSE(page->hasPendingRequest());
@@ -318,7 +318,7 @@ TEST_F(CloudStaffAccessPageTest, ADefiniteRefusalEndsTheRequestAndAnUncertainAns
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         CloudStaffAccessPage *page = openLoaded();
-        server->answerOnce("POST", kAction, c.answer);
+        server->answerOnce("POST", kStaffAction, c.answer);
         confirmWith(QString(), kPassword);
         ASSERT_TRUE(sendBy(page, [&] { clickCard(list(page), 0, QString::fromLatin1(c.button)); }));
         EXPECT_EQ(page->hasPendingRequest(), c.keeps);
@@ -326,11 +326,11 @@ TEST_F(CloudStaffAccessPageTest, ADefiniteRefusalEndsTheRequestAndAnUncertainAns
         EXPECT_EQ(retry(page)->isVisible(), c.keeps);
         EXPECT_EQ(cardButtonsEnabled(list(page), 0), !c.keeps);
         if (c.keeps) {
-            const FakeRequest sent = server->requestsTo(kAction).constLast();
+            const FakeRequest sent = server->requestsTo(kStaffAction).constLast();
             if (c.retryConfirms)
-                server->answerOnce("POST", kAction, confirmedAnswer(sent.json()));
+                server->answerOnce("POST", kStaffAction, confirmedAnswer(sent.json()));
             ASSERT_TRUE(sendBy(page, [&] { QTest::mouseClick(retry(page), Qt::LeftButton); }));
-            const FakeRequest again = server->requestsTo(kAction).constLast();
+            const FakeRequest again = server->requestsTo(kStaffAction).constLast();
             EXPECT_EQ(again.header("Idempotency-Key"), sent.header("Idempotency-Key"));
             EXPECT_EQ(again.body, sent.body);
             EXPECT_EQ(page->hasPendingRequest(), !c.retryConfirms);
@@ -345,7 +345,7 @@ TEST_F(CloudStaffAccessPageTest, ARetryAfterTheSignInChangedKeepsTheRequest)
 {
     connect();
     serveStaff(json::array({staff(12, "meena", "STAFF")}));
-    server->answer("POST", kAction, FakeAnswer::detail(503, "Maintenance"));
+    server->answer("POST", kStaffAction, FakeAnswer::detail(503, "Maintenance"));
     CloudStaffAccessPage *page = openLoaded();
     confirmWith(QString(), kPassword);
     ASSERT_TRUE(sendBy(page, [&] { clickCard(list(page), 0, QStringLiteral("Log out all devices")); }));
@@ -356,7 +356,7 @@ TEST_F(CloudStaffAccessPageTest, ARetryAfterTheSignInChangedKeepsTheRequest)
     ASSERT_TRUE(sendBy(page, [&] { QTest::mouseClick(retry(page), Qt::LeftButton); }));
     EXPECT_EQ(shownError(page), QStringLiteral("Bad state: Company sign-in changed. Refresh before changing access."));
     EXPECT_TRUE(page->hasPendingRequest());
-    EXPECT_EQ(server->requestsTo(kAction).size(), 1);
+    EXPECT_EQ(server->requestsTo(kStaffAction).size(), 1);
 }
 
 TEST_F(CloudStaffAccessPageTest, TheUserPagesCloudActionOpensThePage)

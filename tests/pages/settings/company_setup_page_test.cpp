@@ -8,6 +8,7 @@
 #include "pages/settings/company_setup_page.h"
 #include "support/button_look.h"
 #include "support/find_child.h"
+#include "support/qstring_printer.h"
 #include "support/test_session.h"
 #include "support/test_writes.h"
 #include "widgets/page_stack.h"
@@ -27,11 +28,6 @@
 
 #include <memory>
 #include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace erp::test {
 namespace {

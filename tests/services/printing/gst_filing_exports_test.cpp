@@ -3,6 +3,7 @@
 #include "services/printing/gst_filing_papers.h"
 #include "support/session_fixture.h"
 #include "support/test_writes.h"
+#include "support/utf8_text.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -16,11 +17,6 @@
 
 namespace erp::test {
 namespace {
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // The cells of a CSV text as a spreadsheet program splits them: commas
 // between cells, CR LF between rows, a quoted cell may hold commas, line

@@ -2,6 +2,7 @@
 #include "services/printing/gst_filing_papers.h"
 #include "services/printing/gst_filing_pdf.h"
 #include "services/spreadsheet/xlsx_workbook_reader.h"
+#include "support/utf8_text.h"
 
 #include <QDate>
 #include <QProcess>
@@ -11,11 +12,6 @@
 
 namespace erp::test {
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 GstSaleEntry sale(const QVariant &date, const char *number, const QVariant &customer, const QVariant &gstin,
                   double taxable, double cgst, double total)

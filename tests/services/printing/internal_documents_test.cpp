@@ -1,5 +1,6 @@
 #include "pdf_probe.h"
 #include "services/printing/internal_documents.h"
+#include "support/utf8_text.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -11,10 +12,7 @@ namespace {
 
 using test::PdfProbe;
 
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using test::s;
 
 QString pageSize(const QString &path)
 {

@@ -3,6 +3,7 @@
 #include "services/printing/invoice_print_service.h"
 #include "support/test_environment.h"
 #include "support/test_writes.h"
+#include "support/utf8_text.h"
 #include "utils/erp_error.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +11,7 @@
 namespace erp {
 namespace {
 
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using test::s;
 
 QVariantMap gstBill(QVariantMap extra = {})
 {

@@ -1,5 +1,6 @@
 #include "pdf_probe.h"
 #include "services/printing/invoice_print_service.h"
+#include "support/utf8_text.h"
 
 #include <QRegularExpression>
 
@@ -10,10 +11,7 @@ namespace {
 
 using test::PdfProbe;
 
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using test::s;
 
 const QRegularExpression kGstHeading(s("S\\.No\\s+Product\\s+HSN\\s+Qty\\s+Rate\\s+Taxable\\s+GST\\s+Amount"));
 const QRegularExpression kPlainHeading(s("S\\.No\\s+Product\\s+Qty\\s+Rate\\s+Amount"));

@@ -6,16 +6,12 @@
 #include "support/session_fixture.h"
 #include "support/test_environment.h"
 #include "support/test_writes.h"
+#include "support/utf8_text.h"
 
 #include <QDir>
 
 namespace erp::test {
 namespace {
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 const QString kHeadGstin = s("33ABCDE1234F1Z5");
 const QString kNorthGstin = s("33FGHIJ5678K1Z2");

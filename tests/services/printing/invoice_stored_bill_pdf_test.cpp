@@ -4,16 +4,12 @@
 #include "services/printing/invoice_print_service.h"
 #include "support/session_fixture.h"
 #include "support/test_writes.h"
+#include "support/utf8_text.h"
 
 #include <QRegularExpression>
 
 namespace erp::test {
 namespace {
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // Bills as the program stores them, read back through the stores the bill
 // screens read them with, printed and read back from the PDF.

@@ -2,6 +2,7 @@
 #include "services/printing/invoice_print_service.h"
 #include "support/recording_print_dialog_service.h"
 #include "support/test_environment.h"
+#include "support/utf8_text.h"
 #include "utils/erp_error.h"
 #include "widgets/system_print_dialog_service.h"
 
@@ -17,10 +18,7 @@ namespace {
 
 using test::PdfProbe;
 
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using test::s;
 
 class PrintBillTest : public ::testing::Test {
 protected:

@@ -5,6 +5,7 @@
 #include "services/printing/internal_documents.h"
 #include "support/recording_print_dialog_service.h"
 #include "support/test_environment.h"
+#include "support/utf8_text.h"
 #include "widgets/system_print_dialog_service.h"
 
 #include <QDir>
@@ -22,13 +23,10 @@ namespace {
 
 using test::PdfProbe;
 
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using test::s;
 
 // "420 x 595" (points, whole) of the first page.
-QString pageSize(const QString &path)
+QString sheetPageSize(const QString &path)
 {
     QProcess info;
     info.start(s("pdfinfo"), {path});
@@ -41,15 +39,15 @@ QString pageSize(const QString &path)
            QString::number(qRound(match.captured(2).toDouble()));
 }
 
-const QVariantMap kCounterBill = {{s("bill_number"), s("XRX-00012")},
-                                  {s("bill_type"), s("XEROX")},
-                                  {s("bill_date"), s("2026-05-02T10:15:00.000")},
-                                  {s("customer_name"), s("Kavya")},
-                                  {s("customer_mobile"), s("9876543210")},
-                                  {s("grand_total"), 50.0},
-                                  {s("received_amount"), 50.0},
-                                  {s("payment_mode"), s("Cash")},
-                                  {s("payment_status"), s("PAID")}};
+const QVariantMap kSheetCounterBill = {{s("bill_number"), s("XRX-00012")},
+                                       {s("bill_type"), s("XEROX")},
+                                       {s("bill_date"), s("2026-05-02T10:15:00.000")},
+                                       {s("customer_name"), s("Kavya")},
+                                       {s("customer_mobile"), s("9876543210")},
+                                       {s("grand_total"), 50.0},
+                                       {s("received_amount"), 50.0},
+                                       {s("payment_mode"), s("Cash")},
+                                       {s("payment_status"), s("PAID")}};
 const QList<QVariantMap> kLines = {
     {{s("item_name"), s("Copies")}, {s("quantity"), 25.0}, {s("unit_price"), 2.0}, {s("total"), 50.0}}};
 
@@ -65,14 +63,16 @@ TEST(PrintSheetTest, EachJobIsSetUpWithItsDocumentsSheetAndPrintsOnIt)
          [](PrintDialogService &dialog) {
              EsavaiReceiptPrinter printer(nullptr);
              printer.setPrintDialog(&dialog);
-             printer.print(kCounterBill, kLines, s("Kelvanur"));
+             printer.print(kSheetCounterBill, kLines, s("Kelvanur"));
          }},
         {"counter bill",
          [](PrintDialogService &dialog) {
              dialog.printDocument(
-                 InternalDocuments::billFileName(kCounterBill, false),
-                 InternalDocuments::billPdf(kCounterBill, kLines, false),
-                 [](QPagedPaintDevice &device) { InternalDocuments::renderBill(device, kCounterBill, kLines, false); },
+                 InternalDocuments::billFileName(kSheetCounterBill, false),
+                 InternalDocuments::billPdf(kSheetCounterBill, kLines, false),
+                 [](QPagedPaintDevice &device) {
+                     InternalDocuments::renderBill(device, kSheetCounterBill, kLines, false);
+                 },
                  InternalDocuments::billSheet());
          }},
         {"expense voucher",
@@ -99,8 +99,8 @@ TEST(PrintSheetTest, EachJobIsSetUpWithItsDocumentsSheetAndPrintsOnIt)
         SystemPrintDialogService::prepare(printer, job.name, job.sheet);
         SystemPrintDialogService::print(printer, job.render);
         ASSERT_TRUE(QFileInfo::exists(printed));
-        EXPECT_FALSE(pageSize(handed).isEmpty());
-        EXPECT_EQ(pageSize(printed).toStdString(), pageSize(handed).toStdString());
+        EXPECT_FALSE(sheetPageSize(handed).isEmpty());
+        EXPECT_EQ(sheetPageSize(printed).toStdString(), sheetPageSize(handed).toStdString());
         EXPECT_EQ(job.sheet.orientation(), QPageLayout::Portrait);
     }
 }

@@ -1,6 +1,7 @@
 #include "pdf_probe.h"
 #include "services/printing/purchase_order_pdf.h"
 #include "support/recording_print_dialog_service.h"
+#include "support/utf8_text.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,7 @@ namespace {
 
 using test::PdfProbe;
 
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using test::s;
 
 class PurchaseOrderPdfTest : public ::testing::Test {
 protected:

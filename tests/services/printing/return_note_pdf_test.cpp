@@ -1,5 +1,6 @@
 #include "pdf_probe.h"
 #include "services/printing/return_note_print_service.h"
+#include "support/utf8_text.h"
 
 #include <QRegularExpression>
 
@@ -10,10 +11,7 @@ namespace {
 
 using test::PdfProbe;
 
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using test::s;
 
 const QRegularExpression kHeading(s("Item / HSN\\s+Qty\\s+Taxable\\s+CGST\\s+SGST\\s+IGST\\s+Total"));
 

@@ -4,6 +4,7 @@
 #include "support/recording_print_dialog_service.h"
 #include "support/session_fixture.h"
 #include "support/test_environment.h"
+#include "support/utf8_text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,11 +12,6 @@
 
 namespace erp::test {
 namespace {
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 using Letterhead = ServiceJobCardPrintService::Letterhead;
 

@@ -1,6 +1,7 @@
 #include "pdf_probe.h"
 #include "platform/user_folders.h"
 #include "services/printing/supplier_payment_receipt_pdf.h"
+#include "support/utf8_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,10 +14,7 @@ namespace {
 
 using test::PdfProbe;
 
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using test::s;
 
 class SupplierPaymentReceiptPdfTest : public ::testing::Test {
 protected:

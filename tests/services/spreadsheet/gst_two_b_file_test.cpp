@@ -1,5 +1,6 @@
 #include "services/spreadsheet/gst_two_b_file.h"
 #include "support/portal_two_b_workbook.h"
+#include "support/utf8_text.h"
 #include "utils/erp_error.h"
 #include "workbook_package.h"
 
@@ -10,11 +11,6 @@
 
 namespace erp::test {
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // The statement file: which reader a name picks, and the size limit.
 class GstTwoBFileTest : public testing::Test {

@@ -1,5 +1,6 @@
 #include "services/printing/xlsx_workbook_writer.h"
 #include "services/spreadsheet/xlsx_workbook_reader.h"
+#include "support/utf8_text.h"
 #include "utils/erp_error.h"
 #include "workbook_package.h"
 
@@ -11,11 +12,6 @@ namespace erp::test {
 namespace {
 
 using Table = XlsxWorkbookReader::Table;
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 TEST(XlsxWorkbookReader, ReadsEveryKindOfCellAsTextInWorkbookOrder)
 {

@@ -10,13 +10,13 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-const QString kCapabilities = QStringLiteral("api/v1/document-returns/capabilities");
-const QString kReturnApply = QStringLiteral("api/v1/document-returns/apply");
+const QString kReturnCapabilities = QStringLiteral("api/v1/document-returns/capabilities");
+const QString kWorkerReturnApply = QStringLiteral("api/v1/document-returns/apply");
 const QString kCreditApply = QStringLiteral("api/v1/return-credits/apply");
-const QString kReturnDownload = QStringLiteral("api/v1/document-returns/download");
-const QString kCreditDownload = QStringLiteral("api/v1/return-credits/download");
-const QString kReady = QStringLiteral("Automatic sync ready");
-const QString kOffline = QStringLiteral("Offline — automatic retry; local work remains available");
+const QString kWorkerReturnDownload = QStringLiteral("api/v1/document-returns/download");
+const QString kWorkerCreditDownload = QStringLiteral("api/v1/return-credits/download");
+const QString kWorkerReady = QStringLiteral("Automatic sync ready");
+const QString kWorkerOffline = QStringLiteral("Offline — automatic retry; local work remains available");
 
 FakeAnswer page(const char *kind, const json &items, bool complete, qint64 next)
 {
@@ -31,14 +31,14 @@ protected:
         SyncControllerFixture::SetUp();
         stores = std::make_shared<RecordingReturnStores>();
         controller->stores().setReturnStores(stores);
-        server->answer("GET", kCapabilities,
+        server->answer("GET", kReturnCapabilities,
                        FakeAnswer::json(
                            200, {{"protocol", 1}, {"upload", true}, {"download", true}, {"credit_allocations", true}}));
-        for (const QString &path : {kReturnDownload, kCreditDownload}) {
+        for (const QString &path : {kWorkerReturnDownload, kWorkerCreditDownload}) {
             server->answerWith("GET", path, [this, path](const FakeRequest &request) {
                 const QString kind = request.queryItems().queryItemValue(QStringLiteral("kind"));
                 const QString stream =
-                    (path == kReturnDownload ? QStringLiteral("return-") : QStringLiteral("credit-")) + kind;
+                    (path == kWorkerReturnDownload ? QStringLiteral("return-") : QStringLiteral("credit-")) + kind;
                 if (pages.contains(stream)) {
                     return pages.value(stream);
                 }
@@ -49,7 +49,7 @@ protected:
                                               {"next_id", 0}});
             });
         }
-        server->answerWith("POST", kReturnApply, [this](const FakeRequest &) {
+        server->answerWith("POST", kWorkerReturnApply, [this](const FakeRequest &) {
             return FakeAnswer::json(200, {{"server_return_id", ++serverIds}, {"receipt_version", "v1"}});
         });
         server->answerWith("POST", kCreditApply, [this](const FakeRequest &) {
@@ -146,13 +146,13 @@ TEST_P(ReturnAvailabilityTest, ReturnTrafficOnlyWithLocalStoresAndAServerThatSup
         controller->stores().setReturnStores(nullptr);
     }
     if (c.capabilities) {
-        server->answer("GET", kCapabilities, *c.capabilities);
+        server->answer("GET", kReturnCapabilities, *c.capabilities);
     }
     const qint64 note = addReturn();
     connect();
-    EXPECT_EQ(controller->statusText(), kReady);
-    EXPECT_EQ(server->requestsTo(kCapabilities).size(), c.capabilityRequests);
-    EXPECT_EQ(server->requestsTo(kReturnApply).size(), c.uploads ? 1 : 0);
+    EXPECT_EQ(controller->statusText(), kWorkerReady);
+    EXPECT_EQ(server->requestsTo(kReturnCapabilities).size(), c.capabilityRequests);
+    EXPECT_EQ(server->requestsTo(kWorkerReturnApply).size(), c.uploads ? 1 : 0);
     EXPECT_EQ(streamsAsked().isEmpty(), !c.uploads);
     EXPECT_EQ(syncStatus(QStringLiteral("document_returns"), note),
               c.uploads ? QStringLiteral("synced") : QStringLiteral("pending"));
@@ -187,11 +187,11 @@ TEST_P(ReturnCreditsTest, AllocationsTravelOnlyWhenTheServerTakesThem)
     if (!c.flag.is_null()) {
         caps["credit_allocations"] = c.flag;
     }
-    server->answer("GET", kCapabilities, FakeAnswer::json(200, caps));
+    server->answer("GET", kReturnCapabilities, FakeAnswer::json(200, caps));
     const qint64 note = addReturn();
     const qint64 credit = addCredit(note);
     connect();
-    EXPECT_EQ(server->requestsTo(kReturnApply).size(), 1);
+    EXPECT_EQ(server->requestsTo(kWorkerReturnApply).size(), 1);
     EXPECT_EQ(server->requestsTo(kCreditApply).size(), c.credits ? 1 : 0);
     QStringList streams = {QStringLiteral("return-sale"), QStringLiteral("return-purchase")};
     if (c.credits) {
@@ -212,10 +212,10 @@ TEST_F(ReturnSyncWorkerTest, ARefusedNoteGoesToReviewAndIsNotSentAgain)
 {
     const qint64 refused = addReturn();
     const qint64 next = addReturn();
-    server->answerOnce("POST", kReturnApply, FakeAnswer::detail(409, "Source bill changed on the server"));
+    server->answerOnce("POST", kWorkerReturnApply, FakeAnswer::detail(409, "Source bill changed on the server"));
     connect();
 
-    const QList<FakeRequest> sent = server->requestsTo(kReturnApply);
+    const QList<FakeRequest> sent = server->requestsTo(kWorkerReturnApply);
     ASSERT_EQ(sent.size(), 2);
     for (const FakeRequest &request : sent) {
         EXPECT_EQ(request.header("idempotency-key"),
@@ -231,7 +231,7 @@ TEST_F(ReturnSyncWorkerTest, ARefusedNoteGoesToReviewAndIsNotSentAgain)
     EXPECT_EQ(stores->identities.first().serverUserId, 7);
 
     runCycle();
-    EXPECT_EQ(server->requestsTo(kReturnApply).size(), 2);
+    EXPECT_EQ(server->requestsTo(kWorkerReturnApply).size(), 2);
 }
 
 TEST_F(ReturnSyncWorkerTest, AReceiptRefusalKeepsTheNotePendingAndResendsTheSameRequest)
@@ -242,11 +242,11 @@ TEST_F(ReturnSyncWorkerTest, AReceiptRefusalKeepsTheNotePendingAndResendsTheSame
     EXPECT_EQ(syncStatus(QStringLiteral("document_returns"), note), QStringLiteral("pending"));
     EXPECT_EQ(message(QStringLiteral("document-return"), note),
               QStringLiteral("Server return receipt does not match the frozen request"));
-    EXPECT_EQ(controller->statusText(), kReady);
+    EXPECT_EQ(controller->statusText(), kWorkerReady);
 
     stores->refuseAcknowledge.clear();
     runCycle();
-    const QList<FakeRequest> sent = server->requestsTo(kReturnApply);
+    const QList<FakeRequest> sent = server->requestsTo(kWorkerReturnApply);
     ASSERT_EQ(sent.size(), 2);
     EXPECT_EQ(sent.at(1).body, sent.at(0).body);
     EXPECT_EQ(sent.at(1).header("idempotency-key"), sent.at(0).header("idempotency-key"));
@@ -264,7 +264,7 @@ TEST_F(ReturnSyncWorkerTest, APreparationRefusalWaitsAndOtherUsersNotesAreLeftAl
     EXPECT_EQ(message(QStringLiteral("document-return"), waiting), QStringLiteral("Waiting for original bill upload"));
     EXPECT_EQ(stores->prepared, QStringList{QStringLiteral("return %1").arg(ready)});
     EXPECT_EQ(syncStatus(QStringLiteral("document_returns"), otherUsers), QStringLiteral("pending"));
-    EXPECT_EQ(server->requestsTo(kReturnApply).size(), 1);
+    EXPECT_EQ(server->requestsTo(kWorkerReturnApply).size(), 1);
 }
 
 TEST_F(ReturnSyncWorkerTest, AServerFailureOnTheFirstOfThreeNotesLeavesTheOthersUntried)
@@ -272,10 +272,10 @@ TEST_F(ReturnSyncWorkerTest, AServerFailureOnTheFirstOfThreeNotesLeavesTheOthers
     addReturn();
     addReturn();
     addReturn();
-    server->answerOnce("POST", kReturnApply, FakeAnswer::detail(500, "Internal error"));
+    server->answerOnce("POST", kWorkerReturnApply, FakeAnswer::detail(500, "Internal error"));
     connect();
-    EXPECT_EQ(server->requestsTo(kReturnApply).size(), 1);
-    EXPECT_EQ(controller->statusText(), kOffline);
+    EXPECT_EQ(server->requestsTo(kWorkerReturnApply).size(), 1);
+    EXPECT_EQ(controller->statusText(), kWorkerOffline);
     EXPECT_TRUE(stores->acknowledged.isEmpty());
     EXPECT_TRUE(streamsAsked().isEmpty());
 }
@@ -291,7 +291,7 @@ TEST_F(ReturnSyncWorkerTest, AForbiddenStreamIsSkippedAndTheNextIsStillFetched)
     EXPECT_EQ(stores->applied, QStringList{QStringLiteral("credit 31")});
     EXPECT_TRUE(cursor(QStringLiteral("credit-sale")).isNull());
     EXPECT_EQ(cursor(QStringLiteral("credit-purchase")).toLongLong(), 31);
-    EXPECT_EQ(controller->statusText(), kReady);
+    EXPECT_EQ(controller->statusText(), kWorkerReady);
 }
 
 TEST_F(ReturnSyncWorkerTest, RefusedItemsBecomeIssuesThatTheCycleCounts)
@@ -333,7 +333,7 @@ TEST_P(ReturnBadPageTest, ABadPageEndsTheDownloadWithoutMovingTheCursor)
     test::execute(*db, QStringLiteral("INSERT INTO return_download_state (stream, cursor) VALUES ('return-sale', 20)"));
     pages.insert(QStringLiteral("return-sale"), GetParam().answer);
     connect();
-    EXPECT_EQ(controller->statusText(), kOffline);
+    EXPECT_EQ(controller->statusText(), kWorkerOffline);
     EXPECT_EQ(cursor(QStringLiteral("return-sale")).toLongLong(), 20);
     EXPECT_TRUE(stores->applied.isEmpty());
     EXPECT_EQ(streamsAsked(), QStringList{QStringLiteral("return-sale")});

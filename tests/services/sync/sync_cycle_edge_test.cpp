@@ -8,7 +8,7 @@ namespace {
 using json = nlohmann::ordered_json;
 
 const QString kLease = QStringLiteral("api/v1/device-session/lease");
-const QString kCapabilities = QStringLiteral("api/v1/offline-sync/capabilities");
+const QString kSyncCapabilities = QStringLiteral("api/v1/offline-sync/capabilities");
 
 class SyncCycleEdgeTest : public SyncControllerFixture {};
 
@@ -23,7 +23,7 @@ TEST_F(SyncCycleEdgeTest, ACycleRequestedWhileOneRunsDoesNothingAndTellsNobody)
     controller->tick();
     QCoreApplication::processEvents();
     EXPECT_EQ(notified, 0);
-    EXPECT_EQ(server->requestsTo(kCapabilities).size(), 1);
+    EXPECT_EQ(server->requestsTo(kSyncCapabilities).size(), 1);
     controller->removeChangeListener(listener);
 }
 
@@ -83,7 +83,7 @@ TEST_F(SyncCycleEdgeTest, AServerErrorDuringTheUploadSkipsReturnsAndDownloads)
     auto returns = std::make_shared<RecordingReturnStores>();
     controller->stores().setEntityDownloads(entities);
     controller->stores().setReturnStores(returns);
-    server->answer("GET", kCapabilities, FakeAnswer::json(200, {{"download", true}, {"entities", {"customer"}}}));
+    server->answer("GET", kSyncCapabilities, FakeAnswer::json(200, {{"download", true}, {"entities", {"customer"}}}));
     addCustomer(QStringLiteral("Asha"));
     server->answer("POST", kApply, FakeAnswer::detail(500, "Internal error"));
     connect();

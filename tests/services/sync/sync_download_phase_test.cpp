@@ -8,7 +8,7 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-const QString kCapabilities = QStringLiteral("api/v1/offline-sync/capabilities");
+const QString kOfflineCapabilities = QStringLiteral("api/v1/offline-sync/capabilities");
 const QString kDownload = QStringLiteral("api/v1/offline-sync/download");
 const QString kReady = QStringLiteral("Automatic sync ready");
 const QString kOffline = QStringLiteral("Offline — automatic retry; local work remains available");
@@ -38,7 +38,10 @@ protected:
         });
     }
 
-    void capabilities(const json &answer) { server->answer("GET", kCapabilities, FakeAnswer::json(200, answer)); }
+    void capabilities(const json &answer)
+    {
+        server->answer("GET", kOfflineCapabilities, FakeAnswer::json(200, answer));
+    }
 
     // The entities asked for, in order, with the pre-steps between them.
     QStringList downloadTrail() const

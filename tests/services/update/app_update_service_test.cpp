@@ -5,6 +5,7 @@
 #include "services/update/release_signature.h"
 #include "services/update/update_failure.h"
 #include "support/future_wait.h"
+#include "support/qstring_printer.h"
 #include "support/release_server.h"
 #include "support/test_environment.h"
 
@@ -15,11 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace erp::test {
 namespace {
