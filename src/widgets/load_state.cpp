@@ -101,6 +101,18 @@ QPushButton *LoadState::setEmptyAction(const QString &text)
     return m_emptyAction;
 }
 
+void LoadState::setEmptyIcon(const QPixmap &pixmap)
+{
+    if (!m_emptyIcon) {
+        m_emptyIcon = new QLabel(m_emptyView);
+        m_emptyIcon->setObjectName(QStringLiteral("load-state-empty-icon"));
+        m_emptyIcon->setAlignment(Qt::AlignCenter);
+        auto *layout = static_cast<QVBoxLayout *>(m_emptyView->layout());
+        layout->insertWidget(layout->indexOf(m_empty), m_emptyIcon);
+    }
+    m_emptyIcon->setPixmap(pixmap);
+}
+
 void LoadState::setRetryText(const QString &text)
 {
     m_retry->setText(text);

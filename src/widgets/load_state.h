@@ -4,6 +4,7 @@
 #include <QString>
 
 class QLabel;
+class QPixmap;
 class QProgressBar;
 class QPushButton;
 
@@ -29,6 +30,8 @@ public:
     // A centred button in the empty state ("load-state-empty-action"), for a
     // page whose empty list offers to start the first record.
     QPushButton *setEmptyAction(const QString &text);
+    // A large picture above the empty line ("load-state-empty-icon").
+    void setEmptyIcon(const QPixmap &pixmap);
     // The retry button's words where a page's own are given ("Retry").
     void setRetryText(const QString &text);
 
@@ -65,6 +68,7 @@ private:
     QWidget *m_content = nullptr;
     QWidget *m_emptyView = nullptr;
     QLabel *m_empty = nullptr;
+    QLabel *m_emptyIcon = nullptr;
     QPushButton *m_emptyAction = nullptr;
     QWidget *m_errorView = nullptr;
     QLabel *m_error = nullptr;

@@ -1,6 +1,7 @@
 #include "widgets/scrolling_form.h"
 
 #include "widgets/app_bar.h"
+#include "widgets/load_state.h"
 #include "widgets/theme_palette.h"
 
 #include <QScrollArea>
@@ -8,7 +9,7 @@
 
 namespace erp {
 
-QVBoxLayout *ScrollingForm::build(QWidget *page, const QString &title, QWidget **form)
+QVBoxLayout *ScrollingForm::build(QWidget *page, const QString &title, QWidget **form, LoadState **state)
 {
     auto *outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -25,7 +26,13 @@ QVBoxLayout *ScrollingForm::build(QWidget *page, const QString &title, QWidget *
     // The page scrolls; its sections keep their full height.
     layout->setSizeConstraint(QLayout::SetMinimumSize);
     scroll->setWidget(*form);
-    outer->addWidget(scroll, 1);
+    if (state) {
+        *state = new LoadState(page);
+        (*state)->setContent(scroll);
+        outer->addWidget(*state, 1);
+    } else {
+        outer->addWidget(scroll, 1);
+    }
     return layout;
 }
 

@@ -2,6 +2,7 @@
 #include "widgets/load_state.h"
 
 #include <QLabel>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -67,6 +68,43 @@ TEST(LoadStateTest, ShowsOneStateAtATimeAndRetriesFromTheFailure)
     retry->setFocus();
     QTest::keyClick(retry, Qt::Key_Space);
     EXPECT_EQ(retries, 1);
+}
+
+// An empty list that shows a picture over its line, and offers a way out
+// beneath it, keeps the three in that order and only in the empty state.
+TEST(LoadStateTest, TheEmptyStateStacksItsPictureLineAndButton)
+{
+    QWidget page;
+    auto *layout = new QVBoxLayout(&page);
+    auto *state = new LoadState(&page);
+    state->setContent(new QLabel(QStringLiteral("Rows")));
+    state->setEmptyText(QStringLiteral("No CRM leads found"));
+    QPixmap picture(48, 48);
+    picture.fill(Qt::darkGreen);
+    state->setEmptyIcon(picture);
+    state->setEmptyAction(QStringLiteral("Show All Leads"));
+    layout->addWidget(state);
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+
+    auto *icon = test::child<QLabel>(&page, "load-state-empty-icon");
+    auto *line = test::child<QLabel>(&page, "load-state-empty");
+    auto *action = test::child<QPushButton>(&page, "load-state-empty-action");
+    state->showContent();
+    EXPECT_FALSE(icon->isVisible());
+    state->showEmpty();
+    ASSERT_TRUE(icon->isVisible());
+    EXPECT_EQ(icon->pixmap().size(), QSize(48, 48));
+    EXPECT_EQ(icon->pixmap().toImage().pixelColor(24, 24), QColor(Qt::darkGreen));
+    EXPECT_LT(icon->geometry().bottom(), line->geometry().top());
+    EXPECT_LT(line->geometry().bottom(), action->geometry().top());
+
+    // A second picture replaces the first rather than standing beside it.
+    QPixmap other(32, 32);
+    other.fill(Qt::gray);
+    state->setEmptyIcon(other);
+    EXPECT_EQ(test::child<QLabel>(&page, "load-state-empty-icon")->pixmap().size(), QSize(32, 32));
 }
 
 } // namespace

@@ -17,7 +17,7 @@
 #include "widgets/cancellation_guard.h"
 #include "widgets/filled_button.h"
 #include "widgets/live_data_refresh_state.h"
-#include "widgets/load_state_views.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/navigation_targets.h"
 #include "widgets/outlined_button.h"
@@ -35,7 +35,6 @@
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -91,8 +90,7 @@ AccountsDashboardPage::AccountsDashboardPage(SessionContext &session, Database &
     bar->addAction(refresh);
     outer->addWidget(bar);
 
-    m_body = new QStackedWidget(this);
-    m_body->addWidget(LoadStateViews::createLoadingView(m_body));
+    m_body = new LoadState(this);
     auto *content = new QWidget(m_body);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding, 0);
@@ -215,8 +213,8 @@ AccountsDashboardPage::AccountsDashboardPage(SessionContext &session, Database &
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
     column->addWidget(m_empty, 1);
-    m_body->addWidget(content);
-    m_body->setCurrentIndex(1);
+    m_body->setContent(content);
+    m_body->showContent();
     outer->addWidget(m_body, 1);
 
     m_branch = m_session.normalizeBranch(AllBranches::kName, true);
@@ -280,7 +278,7 @@ void AccountsDashboardPage::load()
     ++m_loadsStarted;
     m_loading = true;
     if (!live && !m_loaded)
-        m_body->setCurrentIndex(0);
+        m_body->showLoading();
     QString developerBranch;
     try {
         developerBranch = m_session.company().activeBranchNames().value(0);
@@ -310,7 +308,7 @@ void AccountsDashboardPage::load()
                 updatePeriodTotals();
             if (m_loaded)
                 reloadList();
-            m_body->setCurrentIndex(1);
+            m_body->showContent();
             showFigures();
         });
 }

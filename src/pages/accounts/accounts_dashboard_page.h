@@ -10,13 +10,13 @@ class QGridLayout;
 class QLabel;
 class QListView;
 class QPushButton;
-class QStackedWidget;
 class QTimer;
 
 namespace erp {
 
 class Database;
 class LiveDataRefreshState;
+class LoadState;
 class MovementTileDelegate;
 class OfflineSyncController;
 class PageStack;
@@ -112,7 +112,7 @@ private:
     AccountMovementStore::Balances m_balances;
     AccountMovementStore::Totals m_totals;
 
-    QStackedWidget *m_body = nullptr;
+    LoadState *m_body = nullptr;
     QComboBox *m_branchBox = nullptr;
     QComboBox *m_periodBox = nullptr;
     WrapLayout *m_buttons = nullptr;

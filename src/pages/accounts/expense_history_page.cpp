@@ -11,7 +11,7 @@
 #include "widgets/card_list_delegate.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/live_data_refresh_state.h"
-#include "widgets/load_state_views.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/paged_table_model.h"
 #include "widgets/pdf_file_save.h"
@@ -31,7 +31,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -97,8 +96,7 @@ ExpenseHistoryPage::ExpenseHistoryPage(SessionContext &session, Database &databa
     bar->addAction(refresh);
     outer->addWidget(bar);
 
-    m_body = new QStackedWidget(this);
-    m_body->addWidget(LoadStateViews::createLoadingView(m_body));
+    m_body = new LoadState(this);
     auto *scroll = new QScrollArea(m_body);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -226,8 +224,8 @@ ExpenseHistoryPage::ExpenseHistoryPage(SessionContext &session, Database &databa
     column->addStretch(0);
 
     scroll->setWidget(content);
-    m_body->addWidget(scroll);
-    m_body->setCurrentIndex(1);
+    m_body->setContent(scroll);
+    m_body->showContent();
     outer->addWidget(m_body, 1);
 
     connect(m_branchBox, &QComboBox::currentTextChanged, this, &ExpenseHistoryPage::setBranch);
@@ -259,7 +257,7 @@ void ExpenseHistoryPage::load()
     const bool live = m_live->isRefreshing();
     if (!live) {
         m_live->requestBackgroundSync();
-        m_body->setCurrentIndex(0);
+        m_body->showLoading();
     }
     m_filter.today = m_session.now().date();
     try {
@@ -274,7 +272,7 @@ void ExpenseHistoryPage::load()
         qWarning().noquote() << LiveDataRefreshState::kDeferred + ScreenFailure::text(error);
     }
     if (m_live->isLatestLiveLoad(generation)) {
-        m_body->setCurrentIndex(1);
+        m_body->showContent();
         showFigures();
     }
 }

@@ -15,7 +15,6 @@ class QGridLayout;
 class QLabel;
 class QListView;
 class QPushButton;
-class QStackedWidget;
 
 namespace erp {
 
@@ -23,6 +22,7 @@ class Database;
 class CardListDelegate;
 class FileDialogs;
 class LiveDataRefreshState;
+class LoadState;
 class OfflineSyncController;
 class PagedTableModel;
 class PrintDialogService;
@@ -105,7 +105,7 @@ private:
     bool m_loaded = false;
     bool m_compact = false;
 
-    QStackedWidget *m_body = nullptr;
+    LoadState *m_body = nullptr;
     QGridLayout *m_filterGrid = nullptr;
     QComboBox *m_branchBox = nullptr;
     QComboBox *m_periodBox = nullptr;

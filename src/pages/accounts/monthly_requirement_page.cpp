@@ -12,7 +12,7 @@
 #include "widgets/app_bar.h"
 #include "widgets/background_read.h"
 #include "widgets/live_data_refresh_state.h"
-#include "widgets/load_state_views.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/navigation_targets.h"
 #include "widgets/paged_table_model.h"
@@ -128,9 +128,10 @@ MonthlyRequirementPage::MonthlyRequirementPage(SessionContext &session, Database
     denied->setObjectName(QStringLiteral("mr-access-denied"));
     denied->setAlignment(Qt::AlignCenter);
     m_body->addWidget(denied);
-    m_body->addWidget(LoadStateViews::createLoadingView(m_body));
+    m_loadState = new LoadState(m_body);
+    m_body->addWidget(m_loadState);
 
-    auto *scroll = new QScrollArea(m_body);
+    auto *scroll = new QScrollArea(m_loadState);
     scroll->setObjectName(QStringLiteral("mr-scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -157,9 +158,8 @@ MonthlyRequirementPage::MonthlyRequirementPage(SessionContext &session, Database
                                                  "All Branches shows the combined total."),
                                   QStringLiteral("mr-all-branches-hint"), content);
     column->addWidget(m_allBranchesHint);
-    m_errorCard = new QLabel(content);
-    m_errorCard->setObjectName(QStringLiteral("mr-error"));
-    m_errorCard->setWordWrap(true);
+    // The failure stands as a card above the figures of the last good load.
+    m_errorCard = LoadState::errorLine(QStringLiteral("mr-error"), content);
     m_errorCard->setStyleSheet(QStringLiteral("QLabel#mr-error { color: %1; border: 1px solid %1; border-radius: "
                                               "%2px; padding: %3px; }")
                                    .arg(ThemePalette::css(ThemeColor::Error))
@@ -215,7 +215,7 @@ MonthlyRequirementPage::MonthlyRequirementPage(SessionContext &session, Database
     column->addWidget(m_notesCard);
     column->addStretch(1);
     scroll->setWidget(content);
-    m_body->addWidget(scroll);
+    m_loadState->setContent(scroll);
     outer->addWidget(m_body, 1);
 
     const QDate today = m_session.now().date();
@@ -227,7 +227,7 @@ MonthlyRequirementPage::MonthlyRequirementPage(SessionContext &session, Database
     m_receiptTimer->setInterval(kReceiptRefreshMs);
     connect(m_receiptTimer, &QTimer::timeout, this, [this] {
         // A load that shows the progress indicator is waited out.
-        if (m_loading)
+        if (isLoading())
             m_receiptTimer->start();
         else
             load();
@@ -452,6 +452,11 @@ bool MonthlyRequirementPage::breakdownStacked() const
     return m_breakdown->direction() == QBoxLayout::TopToBottom;
 }
 
+bool MonthlyRequirementPage::isLoading() const
+{
+    return m_loadState->state() == LoadState::State::Loading;
+}
+
 QFuture<void> MonthlyRequirementPage::load()
 {
     const int number = m_live->beginLiveLoad();
@@ -464,7 +469,7 @@ QFuture<void> MonthlyRequirementPage::load()
     }
     m_error.clear();
     if (!live)
-        m_loading = true;
+        m_loadState->showLoading();
     showState();
     // A load still running is superseded: its caller is told it ended.
     if (m_pending)
@@ -479,7 +484,7 @@ QFuture<void> MonthlyRequirementPage::load()
 void MonthlyRequirementPage::runLoad(int number)
 {
     const auto finish = [this] {
-        m_loading = false;
+        m_loadState->showContent();
         showState();
         Q_EMIT loadFinished();
         if (m_pending) {
@@ -582,7 +587,7 @@ void MonthlyRequirementPage::showState()
         m_body->setCurrentIndex(0);
         return;
     }
-    m_body->setCurrentIndex(m_loading ? 1 : 2);
+    m_body->setCurrentWidget(m_loadState);
     showFilters();
     showFigures();
 }

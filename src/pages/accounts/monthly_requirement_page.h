@@ -23,6 +23,7 @@ class QVBoxLayout;
 namespace erp {
 
 class BackgroundRead;
+class LoadState;
 
 class Database;
 class LiveDataRefreshState;
@@ -77,7 +78,7 @@ public:
     QString branch() const { return m_branch; }
     // "March 2025".
     QString monthLabel() const;
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     QString errorText() const { return m_error; }
     const MonthlyRequirementFigures &figures() const { return m_figures; }
     bool breakdownStacked() const;
@@ -112,11 +113,11 @@ private:
 
     QDate m_month;
     QString m_branch;
-    bool m_loading = true;
     QString m_error;
     MonthlyRequirementFigures m_figures;
 
     QStackedWidget *m_body = nullptr;
+    LoadState *m_loadState = nullptr;
     QComboBox *m_monthBox = nullptr;
     QComboBox *m_yearBox = nullptr;
     QComboBox *m_branchBox = nullptr;

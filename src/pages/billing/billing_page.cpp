@@ -14,6 +14,7 @@
 #include "widgets/entry/document_form.h"
 #include "widgets/entry/fast_item_entry_row.h"
 #include "widgets/entry/fast_labour_entry_row.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/money_field_validator.h"
 #include "widgets/page_stack.h"
@@ -84,7 +85,7 @@ BillingPage::~BillingPage() = default;
 
 void BillingPage::buildUi()
 {
-    QVBoxLayout *layout = ScrollingForm::build(this, QStringLiteral("New Bill"), &m_form);
+    QVBoxLayout *layout = ScrollingForm::build(this, QStringLiteral("New Bill"), &m_form, &m_body);
     layout->addWidget(buildTypeCard());
     layout->addWidget(buildBranchCard());
 
@@ -241,12 +242,17 @@ void BillingPage::loadBillingData()
             applyInitialInputs();
             m_initialApplied = true;
         }
-        m_loading = false;
     } catch (const std::exception &error) {
-        m_loading = false;
         showMessage(ScreenFailure::text(QStringLiteral("Error loading billing data: "), error));
     }
+    // A failed read leaves the form usable with what it had.
+    m_body->showContent();
     refresh();
+}
+
+bool BillingPage::isLoading() const
+{
+    return m_body->state() == LoadState::State::Loading;
 }
 
 void BillingPage::applyInitialInputs()

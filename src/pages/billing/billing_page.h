@@ -31,6 +31,7 @@ class CustomerEntryFields;
 class Database;
 class FastItemEntryRow;
 class FastLabourEntryRow;
+class LoadState;
 class PageStack;
 class SessionContext;
 
@@ -84,7 +85,7 @@ public:
     QDateTime billDate() const { return m_billDate; }
     bool isSaving() const { return m_saving; }
     bool isChoosingStock() const { return m_choosingStock; }
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     BillFigures figures() const;
     CustomerEntryController *customerController() const { return m_customer; }
 
@@ -133,7 +134,6 @@ private:
     QList<BillItem> m_items;
     QList<LabourItem> m_labour;
     QMap<qint64, QList<qint64>> m_serialSelections;
-    bool m_loading = true;
     bool m_saving = false;
     bool m_choosingStock = false;
     bool m_initialApplied = false;
@@ -156,6 +156,7 @@ private:
     QPushButton *m_save = nullptr;
     QHash<QString, QLabel *> m_totals;
     QHash<QString, QWidget *> m_gstRows;
+    LoadState *m_body = nullptr;
     QWidget *m_form = nullptr;
 };
 

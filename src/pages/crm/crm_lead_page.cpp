@@ -20,7 +20,7 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/crm_colors.h"
 #include "widgets/live_data_refresh_state.h"
-#include "widgets/load_state_views.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/pdf_file_save.h"
 #include "widgets/screen_failure.h"
@@ -39,7 +39,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -155,8 +154,7 @@ void CrmLeadPage::buildUi()
     layout->addWidget(buildStatusChips());
     layout->addWidget(buildFilterControls());
 
-    m_body = new QStackedWidget(this);
-    m_spinner = LoadStateViews::createLoadingView(m_body);
+    m_body = new LoadState(this);
     m_model = new CrmLeadListModel(m_database, this);
     connect(m_model, &CrmLeadListModel::fetchFailed, this,
             [this](const QString &text) { showMessage(QStringLiteral("Could not load CRM leads: ") + text, true); });
@@ -174,28 +172,9 @@ void CrmLeadPage::buildUi()
         showLeadDetails(m_model->rowAt(row));
     });
 
-    m_empty = new QWidget(m_body);
-    m_empty->setObjectName(QStringLiteral("emptyState"));
-    auto *emptyLayout = new QVBoxLayout(m_empty);
-    emptyLayout->addStretch();
-    m_emptyIcon = new QLabel(m_empty);
-    m_emptyIcon->setAlignment(Qt::AlignCenter);
-    m_emptyText = new QLabel(m_empty);
-    m_emptyText->setObjectName(QStringLiteral("emptyText"));
-    m_emptyText->setAlignment(Qt::AlignCenter);
-    ThemePalette::applyFont(m_emptyText, ThemeFont::FormHeading, false);
-    m_emptyText->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
-    m_showAll = new QPushButton(QStringLiteral("Show All Leads"), m_empty);
-    m_showAll->setObjectName(QStringLiteral("showAllLeadsButton"));
+    m_showAll = m_body->setEmptyAction(QStringLiteral("Show All Leads"));
     connect(m_showAll, &QPushButton::clicked, this, &CrmLeadPage::clearDashboardFilters);
-    emptyLayout->addWidget(m_emptyIcon);
-    emptyLayout->addWidget(m_emptyText);
-    emptyLayout->addWidget(m_showAll, 0, Qt::AlignHCenter);
-    emptyLayout->addStretch();
-
-    m_body->addWidget(m_spinner);
-    m_body->addWidget(m_list);
-    m_body->addWidget(m_empty);
+    m_body->setContent(m_list);
     layout->addWidget(m_body, 1);
     syncControls();
 }
@@ -305,15 +284,14 @@ void CrmLeadPage::loadLeads()
     const int load = m_live->beginLiveLoad();
     if (!m_live->isRefreshing()) {
         m_live->requestBackgroundSync();
-        m_loading = true;
-        showBody();
+        m_body->showLoading();
     }
     try {
         const CrmLeadSummary figures = m_store.summary(today());
         if (!m_live->isLatestLiveLoad(load))
             return;
         m_summary = figures;
-        m_loading = false;
+        m_body->showContent();
         m_model->setFilter(m_filter, today());
         refreshFigures();
         syncControls();
@@ -321,7 +299,7 @@ void CrmLeadPage::loadLeads()
     } catch (const std::exception &error) {
         if (!m_live->isLatestLiveLoad(load))
             return;
-        m_loading = false;
+        m_body->showContent();
         syncControls();
         showMessage(ScreenFailure::text(QStringLiteral("Could not load CRM leads: "), error), true);
     }
@@ -339,7 +317,7 @@ void CrmLeadPage::becameCurrent()
 
 void CrmLeadPage::applyFilter()
 {
-    if (!m_loading)
+    if (!isLoading())
         m_model->setFilter(m_filter, today());
     syncControls();
 }
@@ -444,22 +422,29 @@ void CrmLeadPage::syncControls()
                                  m_dashboardShown ? QStringLiteral("view_list") : QStringLiteral("dashboard"),
                                  ThemePalette::color(ThemeColor::Primary), toggle);
     m_headerToggle->setText(toggle);
-    m_refresh->setEnabled(!m_loading);
+    m_refresh->setEnabled(!isLoading());
     const bool pending = m_filter.status == kPending;
-    m_emptyText->setText(pending ? QStringLiteral("No pending leads") : QStringLiteral("No CRM leads found"));
-    m_emptyIcon->setPixmap(MaterialIcons::pixmap(pending ? QStringLiteral("task_alt") : QStringLiteral("search_off"),
-                                                 ThemePalette::kNoticeIconSize,
-                                                 ThemePalette::color(ThemeColor::TextMuted)));
+    m_body->setEmptyText(pending ? QStringLiteral("No pending leads") : QStringLiteral("No CRM leads found"));
+    m_body->setEmptyIcon(MaterialIcons::pixmap(pending ? QStringLiteral("task_alt") : QStringLiteral("search_off"),
+                                               ThemePalette::kNoticeIconSize,
+                                               ThemePalette::color(ThemeColor::TextMuted)));
     m_showAll->setVisible(!m_filter.isClear());
     showBody();
 }
 
 void CrmLeadPage::showBody()
 {
-    if (m_loading)
-        m_body->setCurrentWidget(m_spinner);
+    if (isLoading())
+        return;
+    if (m_model->rowCount() > 0)
+        m_body->showContent();
     else
-        m_body->setCurrentWidget(m_model->rowCount() > 0 ? static_cast<QWidget *>(m_list) : m_empty);
+        m_body->showEmpty();
+}
+
+bool CrmLeadPage::isLoading() const
+{
+    return m_body->state() == LoadState::State::Loading;
 }
 
 QStringList CrmLeadPage::cardMenuItems(const QVariantMap &lead)

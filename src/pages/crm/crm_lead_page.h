@@ -15,7 +15,6 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class QStackedWidget;
 class QToolButton;
 
 namespace erp {
@@ -30,6 +29,7 @@ class CrmLeadListModel;
 class Database;
 class FileDialogs;
 class LiveDataRefreshState;
+class LoadState;
 class OfflineSyncController;
 class PrintDialogService;
 class SessionContext;
@@ -62,7 +62,7 @@ public:
     const QString &leadNumber() const { return m_leadNumber; }
     const CrmLeadFilter &filter() const { return m_filter; }
     bool dashboardShown() const { return m_dashboardShown; }
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     const CrmLeadSummary &summary() const { return m_summary; }
     CrmLeadListModel *listModel() const { return m_model; }
 
@@ -134,7 +134,6 @@ private:
     LiveDataRefreshState *m_live = nullptr;
     CrmLeadFilter m_filter;
     bool m_dashboardShown = false;
-    bool m_loading = true;
     CrmLeadSummary m_summary;
     FileDialogs *m_fileDialogs = nullptr;
     PrintDialogService *m_printDialog = nullptr;
@@ -152,12 +151,8 @@ private:
     QList<QPushButton *> m_statusChips;
     QComboBox *m_priority = nullptr;
     QComboBox *m_followup = nullptr;
-    QStackedWidget *m_body = nullptr;
-    QWidget *m_spinner = nullptr;
+    LoadState *m_body = nullptr;
     CardListView *m_list = nullptr;
-    QWidget *m_empty = nullptr;
-    QLabel *m_emptyIcon = nullptr;
-    QLabel *m_emptyText = nullptr;
     QPushButton *m_showAll = nullptr;
     CrmLeadListModel *m_model = nullptr;
     QPointer<CrmLeadFormDialog> m_form;

@@ -12,6 +12,7 @@
 #include "services/session/session_context.h"
 #include "utils/money.h"
 #include "widgets/live_data_refresh_state.h"
+#include "widgets/load_state.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
@@ -47,6 +48,7 @@ CustomerLedgerPage::CustomerLedgerPage(SessionContext &session, Database &databa
         if (customerId > 0 && change.customerId == customerId && isVisible())
             queueLedgerReload();
     });
+    setLoading(true);
     render();
     loadLedger();
 }
@@ -70,8 +72,8 @@ QFuture<void> CustomerLedgerPage::loadLedger()
     const bool live = m_live->isRefreshing();
     if (!live) {
         m_live->requestBackgroundSync();
-        if (!m_isLoading) {
-            m_isLoading = true;
+        if (!isLoading()) {
+            setLoading(true);
             render();
         }
     }
@@ -95,7 +97,7 @@ void CustomerLedgerPage::runLoad(int load)
     const QString year = m_selectedYear;
     try {
         if (!m_customer.id) {
-            m_isLoading = false;
+            setLoading(false);
             render();
             showError(QStringLiteral("Error loading ledger: Customer ID is missing."));
             Q_EMIT ledgerLoaded();
@@ -117,12 +119,12 @@ void CustomerLedgerPage::runLoad(int load)
         QStringList years = m_financialYears;
         years.append(CustomerLedger::yearsOf(bills, payments));
         m_financialYears = CustomerLedger::financialYears(m_session.now().date(), years);
-        m_isLoading = false;
+        setLoading(false);
         render();
     } catch (const std::exception &error) {
         if (!m_live->isLatestLiveLoad(load))
             return;
-        m_isLoading = false;
+        setLoading(false);
         render();
         showError(ScreenFailure::text(QStringLiteral("Error loading ledger: "), error));
     }
@@ -185,7 +187,7 @@ void CustomerLedgerPage::setSearch(const QString &text)
 
 void CustomerLedgerPage::openPayment()
 {
-    if (!m_stack || m_isLoading)
+    if (!m_stack || isLoading())
         return;
     QPointer<CustomerLedgerPage> self(this);
     try {
@@ -208,7 +210,7 @@ void CustomerLedgerPage::openPayment()
 
 void CustomerLedgerPage::openAdvanceVoucher()
 {
-    if (!m_stack || m_isLoading)
+    if (!m_stack || isLoading())
         return;
     QPointer<CustomerLedgerPage> self(this);
     try {

@@ -30,6 +30,7 @@ class CustomerLedgerFilterBar;
 class CustomerLedgerOutputs;
 class CustomerLedgerRowModel;
 class LiveDataRefreshState;
+class LoadState;
 class OfflineSyncController;
 class PageStack;
 class SessionContext;
@@ -72,7 +73,7 @@ public:
 
     // What the page holds.
     const Customer &customer() const { return m_customer; }
-    bool isLoading() const { return m_isLoading; }
+    bool isLoading() const;
     QString selectedBranch() const { return m_selectedBranch; }
     QString selectedYear() const { return m_selectedYear; }
     QStringList financialYears() const { return m_financialYears; }
@@ -113,6 +114,7 @@ private:
     QWidget *figureCard(const QString &objectName, const QString &title, QLabel **amount);
     void runLoad(int load);
     void queueLedgerReload();
+    void setLoading(bool loading);
     void render();
     void renderFigures();
     void renderSettlementHistory();
@@ -136,7 +138,6 @@ private:
     QStringList m_financialYears;
     QString m_dueFilter;
     QString m_searchQuery;
-    bool m_isLoading = true;
     CustomerAccountSummary m_account;
     CustomerLedger m_ledger;
     QList<QVariantMap> m_visible;
@@ -145,8 +146,7 @@ private:
     AppBar *m_bar = nullptr;
     QList<QWidget *> m_actions;
     QPushButton *m_fab = nullptr;
-    QStackedWidget *m_body = nullptr;
-    QWidget *m_progress = nullptr;
+    LoadState *m_body = nullptr;
     QWidget *m_content = nullptr;
     QComboBox *m_branchBox = nullptr;
     QComboBox *m_yearBox = nullptr;

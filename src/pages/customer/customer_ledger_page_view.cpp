@@ -13,7 +13,7 @@
 #include "widgets/app_bar.h"
 #include "widgets/card_list_delegate.h"
 #include "widgets/filled_button.h"
-#include "widgets/load_state_views.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/theme_palette.h"
 
@@ -78,8 +78,7 @@ void CustomerLedgerPage::buildUi()
            [this] { m_outputs->sendLedgerWhatsAppText(); });
     outer->addWidget(m_bar);
 
-    m_body = new QStackedWidget(this);
-    m_progress = LoadStateViews::createLoadingView(m_body);
+    m_body = new LoadState(this);
     m_content = new QWidget(m_body);
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding,
@@ -128,8 +127,7 @@ void CustomerLedgerPage::buildUi()
     // Room under the rows so the floating button never hides the last one.
     column->addSpacing(56);
 
-    m_body->addWidget(m_progress);
-    m_body->addWidget(m_content);
+    m_body->setContent(m_content);
     outer->addWidget(m_body, 1);
 
     m_fab = new QPushButton(QStringLiteral("Add Payment"), this);
@@ -284,12 +282,27 @@ QWidget *CustomerLedgerPage::buildSettlementHistory()
     return card;
 }
 
+bool CustomerLedgerPage::isLoading() const
+{
+    return m_body->state() == LoadState::State::Loading;
+}
+
+void CustomerLedgerPage::setLoading(bool loading)
+{
+    // The actions go off before the figures give way to the busy view: a
+    // focused action hands the focus on within the page, so that the keys
+    // (Escape) still reach it while it reads.
+    for (QWidget *widget : m_actions)
+        widget->setEnabled(!loading);
+    m_fab->setEnabled(!loading);
+    if (loading)
+        m_body->showLoading();
+    else
+        m_body->showContent();
+}
+
 void CustomerLedgerPage::render()
 {
-    for (QWidget *widget : m_actions)
-        widget->setEnabled(!m_isLoading);
-    m_fab->setEnabled(!m_isLoading);
-    m_body->setCurrentWidget(m_isLoading ? m_progress : m_content);
     CustomerMoneyWidgets::fillChoices(m_branchBox, m_session.allowedBranches(true), m_selectedBranch);
     CustomerMoneyWidgets::fillChoices(m_yearBox, m_financialYears, m_selectedYear);
     renderFigures();

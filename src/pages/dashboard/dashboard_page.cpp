@@ -13,6 +13,7 @@
 #include "services/session/session_context.h"
 #include "utils/erp_error.h"
 #include "widgets/live_data_refresh_state.h"
+#include "widgets/load_state.h"
 #include "widgets/page_dialog_runner.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
@@ -157,14 +158,29 @@ void DashboardPage::reloadLiveData()
     m_liveRefreshRunning = false;
 }
 
+bool DashboardPage::isLoading() const
+{
+    return m_dashboardBody->state() == LoadState::State::Loading;
+}
+
+QString DashboardPage::error() const
+{
+    return m_dashboardBody->errorText();
+}
+
 void DashboardPage::load()
 {
     const int number = beginLiveLoad();
     if (!m_liveRefreshRunning) {
         requestBackgroundSync();
-        m_loading = true;
+        m_dashboardBody->showLoading();
+    } else if (m_snapshot) {
+        // A live refresh keeps the figures in view while it reads again.
+        m_dashboardBody->showContent();
+    } else {
+        // A live refresh after a failed first load: nothing to show yet.
+        m_dashboardBody->showLoading();
     }
-    m_error.clear();
     refreshSelectors();
     renderBody();
     Figures figures;
@@ -212,8 +228,6 @@ void DashboardPage::finishLoad(int number, const Figures &figures, double dueTot
     m_salesTarget = figures.salesTarget;
     m_customerDueTotal = dueTotal;
     m_customerDueCount = dueCount;
-    m_loading = false;
-    m_error.clear();
     m_sidebar->refresh();
     m_sidebar->setCurrent(m_workspace);
     refreshUserMenus();
@@ -224,6 +238,9 @@ void DashboardPage::finishLoad(int number, const Figures &figures, double dueTot
     shown.customerDueCount = dueCount;
     shown.month = m_month;
     m_overview->setFigures(shown);
+    // Shown after the figures are in: the overview rebuilt inside a shown
+    // view would only appear on a later turn of the event loop.
+    m_dashboardBody->showContent();
     renderBody();
 }
 
@@ -231,8 +248,7 @@ void DashboardPage::failLoad(int number, const QString &text)
 {
     if (!isLatestLiveLoad(number))
         return;
-    m_error = QStringLiteral("Could not load dashboard: ") + text;
-    m_loading = false;
+    m_dashboardBody->showFailure(QStringLiteral("dashboard"), text);
     renderBody();
 }
 

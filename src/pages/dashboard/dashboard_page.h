@@ -29,6 +29,7 @@ namespace erp {
 class DashboardOverview;
 class DashboardSidebar;
 class LiveDataRefreshState;
+class LoadState;
 class PageStack;
 class SessionContext;
 
@@ -97,8 +98,8 @@ public:
     QString branch() const { return m_branch; }
     int yearStart() const { return m_yearStart; }
     QDate month() const { return m_month; }
-    bool isLoading() const { return m_loading; }
-    QString error() const { return m_error; }
+    bool isLoading() const;
+    QString error() const;
     const std::optional<BusinessDashboardSnapshot> &snapshot() const { return m_snapshot; }
     double salesTarget() const { return m_salesTarget; }
     double customerDueTotal() const { return m_customerDueTotal; }
@@ -164,8 +165,6 @@ private:
     double m_salesTarget = 0.0;
     double m_customerDueTotal = 0.0;
     int m_customerDueCount = 0;
-    bool m_loading = true;
-    QString m_error;
     NavigationTarget m_workspace = NavigationTarget::Dashboard;
     int m_workspaceSerial = 0;
     // A while after a workspace is closed, what its pages freed goes back
@@ -211,10 +210,7 @@ private:
     QWidget *m_workspaceGap = nullptr;
     QToolButton *m_workspaceUserButton = nullptr;
 
-    QStackedWidget *m_dashboardBody = nullptr;
-    QWidget *m_loadingView = nullptr;
-    QWidget *m_errorView = nullptr;
-    QLabel *m_errorLabel = nullptr;
+    LoadState *m_dashboardBody = nullptr;
     QScrollArea *m_overviewScroll = nullptr;
     DashboardOverview *m_overview = nullptr;
     QWidget *m_workspaceHost = nullptr;

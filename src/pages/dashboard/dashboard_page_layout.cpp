@@ -1,10 +1,10 @@
 #include "pages/dashboard/dashboard_page.h"
-#include "widgets/load_state_views.h"
 
 #include "pages/dashboard/dashboard_format.h"
 #include "pages/dashboard/dashboard_overview.h"
 #include "pages/dashboard/dashboard_sidebar.h"
 #include "services/session/session_context.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
 #include "widgets/theme_palette.h"
@@ -157,14 +157,8 @@ void DashboardPage::buildWorkspaceBar()
 void DashboardPage::buildBody()
 {
     m_body = new QStackedWidget(this);
-    m_dashboardBody = new QStackedWidget(m_body);
-
-    m_loadingView = LoadStateViews::createLoadingView(m_dashboardBody);
-    const LoadStateViews::ErrorView error = LoadStateViews::createErrorView(m_dashboardBody);
-    m_errorView = error.widget;
-    m_errorLabel = error.message;
-    error.retry->setFlat(true);
-    connect(error.retry, &QPushButton::clicked, this, &DashboardPage::load);
+    m_dashboardBody = new LoadState(m_body);
+    connect(m_dashboardBody, &LoadState::retryRequested, this, &DashboardPage::load);
 
     m_overviewScroll = new QScrollArea(m_dashboardBody);
     m_overviewScroll->setWidgetResizable(true);
@@ -177,9 +171,7 @@ void DashboardPage::buildBody()
     m_overview = new DashboardOverview(m_session, std::move(actions), m_overviewScroll);
     m_overviewScroll->setWidget(m_overview);
 
-    m_dashboardBody->addWidget(m_loadingView);
-    m_dashboardBody->addWidget(m_errorView);
-    m_dashboardBody->addWidget(m_overviewScroll);
+    m_dashboardBody->setContent(m_overviewScroll);
 
     m_workspaceHost = new QWidget(m_body);
     m_workspaceHost->setObjectName(QStringLiteral("workspaceHost"));
@@ -353,17 +345,6 @@ void DashboardPage::renderBody()
         return;
     }
     m_body->setCurrentWidget(m_dashboardBody);
-    if (m_loading) {
-        m_dashboardBody->setCurrentWidget(m_loadingView);
-    } else if (!m_error.isEmpty()) {
-        m_errorLabel->setText(m_error);
-        m_dashboardBody->setCurrentWidget(m_errorView);
-    } else if (m_snapshot) {
-        m_dashboardBody->setCurrentWidget(m_overviewScroll);
-    } else {
-        // A live refresh after a failed first load: nothing to show yet.
-        m_dashboardBody->setCurrentWidget(m_loadingView);
-    }
 }
 
 void DashboardPage::openDrawer()

@@ -15,7 +15,7 @@
 #include "widgets/cancelled_payment_settlement_dialog.h"
 #include "widgets/card_list_delegate.h"
 #include "widgets/live_data_refresh_state.h"
-#include "widgets/load_state_views.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
 #include "widgets/paged_table_model.h"
@@ -30,7 +30,6 @@
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -177,11 +176,8 @@ void PurchaseBillDashboardPage::buildUi()
                     ThemePalette::color(ThemeColor::Success));
     body->addLayout(m_cardGrid);
 
-    m_results = new QStackedWidget(this);
-    m_progress = LoadStateViews::createLoadingView(m_results);
-    m_empty = new QLabel(QStringLiteral("No purchase bills in this period."), m_results);
-    m_empty->setObjectName(QStringLiteral("emptyText"));
-    m_empty->setAlignment(Qt::AlignCenter);
+    m_results = new LoadState(this);
+    m_results->setEmptyText(QStringLiteral("No purchase bills in this period."));
     m_list = new QListView(m_results);
     m_list->setObjectName(QStringLiteral("purchaseBillList"));
     m_list->setSpacing(3);
@@ -192,9 +188,7 @@ void PurchaseBillDashboardPage::buildUi()
     // Cards take the list's width; they never scroll sideways.
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     showCards(false);
-    m_results->addWidget(m_progress);
-    m_results->addWidget(m_empty);
-    m_results->addWidget(m_list);
+    m_results->setContent(m_list);
     body->addWidget(m_results, 1);
     outer->addLayout(body, 1);
     refreshFigures();
@@ -261,21 +255,20 @@ QFuture<void> PurchaseBillDashboardPage::load()
     const int generation = m_live->beginLiveLoad();
     if (!m_live->isRefreshing()) {
         m_live->requestBackgroundSync();
-        m_loading = true;
-        refreshResults();
+        m_results->showLoading();
     }
     try {
         const PurchasePeriodFigures figures = m_store.getPurchasePeriodFigures(filter());
         if (m_live->isLatestLiveLoad(generation)) {
             m_figures = figures;
-            m_loading = false;
+            m_results->showContent();
             m_model->reload();
             refreshFigures();
             refreshResults();
         }
     } catch (const std::exception &error) {
         if (m_live->isLatestLiveLoad(generation)) {
-            m_loading = false;
+            m_results->showContent();
             refreshResults();
             showError(ScreenFailure::text(kLoadFailed, error));
         }
@@ -313,15 +306,21 @@ void PurchaseBillDashboardPage::refreshFigures()
 
 void PurchaseBillDashboardPage::refreshResults()
 {
-    if (m_loading) {
-        m_results->setCurrentWidget(m_progress);
+    if (isLoading())
         return;
-    }
     if (m_list->model() != m_model)
         m_list->setModel(m_model);
     if (m_model->rowCount() == 0 && m_model->canFetchMore({}))
         m_model->fetchMore({});
-    m_results->setCurrentWidget(m_model->rowCount() == 0 ? static_cast<QWidget *>(m_empty) : m_list);
+    if (m_model->rowCount() == 0)
+        m_results->showEmpty();
+    else
+        m_results->showContent();
+}
+
+bool PurchaseBillDashboardPage::isLoading() const
+{
+    return m_results->state() == LoadState::State::Loading;
 }
 
 int PurchaseBillDashboardPage::billCount() const

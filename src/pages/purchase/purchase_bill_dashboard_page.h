@@ -14,12 +14,12 @@ class QGridLayout;
 class QLabel;
 class QListView;
 class QPushButton;
-class QStackedWidget;
 
 namespace erp {
 
 class Database;
 class LiveDataRefreshState;
+class LoadState;
 class OfflineSyncController;
 class PageStack;
 class PagedTableModel;
@@ -67,7 +67,7 @@ public:
 
     // What the user sees.
     QString period() const { return m_period; }
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     const PurchasePeriodFigures &figures() const { return m_figures; }
     int billCount() const;
     QVariantMap billAt(int row) const;
@@ -105,7 +105,6 @@ private:
     std::function<QWidget *()> m_supplierFactory;
     PurchasePeriodFigures m_figures;
     QString m_period = QStringLiteral("Year");
-    bool m_loading = true;
 
     QLabel *m_title = nullptr;
     QHash<QString, QPushButton *> m_titleButtons;
@@ -113,9 +112,7 @@ private:
     QGridLayout *m_cardGrid = nullptr;
     QList<QWidget *> m_cards;
     QHash<QString, QLabel *> m_figureLabels;
-    QStackedWidget *m_results = nullptr;
-    QWidget *m_progress = nullptr;
-    QLabel *m_empty = nullptr;
+    LoadState *m_results = nullptr;
     QListView *m_list = nullptr;
 };
 

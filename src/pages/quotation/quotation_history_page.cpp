@@ -11,7 +11,7 @@
 #include "utils/money.h"
 #include "widgets/icon_tool_tip_delegate.h"
 #include "widgets/live_data_refresh_state.h"
-#include "widgets/load_state_views.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
@@ -149,12 +149,10 @@ void QuotationHistoryPage::buildUi()
     searchBox->addWidget(m_showAll, 0, 1);
     body->addLayout(searchBox);
 
-    m_results = new QStackedWidget(this);
-    m_progress = LoadStateViews::createLoadingView(m_results);
-    m_empty = new QLabel(m_results);
-    m_empty->setObjectName(QStringLiteral("emptyText"));
-    m_empty->setAlignment(Qt::AlignCenter);
-    m_table = new QTableView(m_results);
+    m_results = new LoadState(this);
+    // The table when wide, the cards when compact.
+    m_views = new QStackedWidget(m_results);
+    m_table = new QTableView(m_views);
     m_table->setObjectName(QStringLiteral("quotationTable"));
     m_table->setModel(m_model);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -172,7 +170,7 @@ void QuotationHistoryPage::buildUi()
         else
             openQuotation(index.row());
     });
-    m_cards = new QListView(m_results);
+    m_cards = new QListView(m_views);
     m_cards->setObjectName(QStringLiteral("quotationCards"));
     // The list gets the model when it is the view shown: a hidden view would
     // keep asking for further pages.
@@ -199,10 +197,9 @@ void QuotationHistoryPage::buildUi()
         else
             openQuotation(index.row());
     });
-    m_results->addWidget(m_progress);
-    m_results->addWidget(m_empty);
-    m_results->addWidget(m_table);
-    m_results->addWidget(m_cards);
+    m_views->addWidget(m_table);
+    m_views->addWidget(m_cards);
+    m_results->setContent(m_views);
     body->addWidget(m_results, 1);
     outer->addLayout(body, 1);
     layoutCards();
@@ -292,21 +289,21 @@ QFuture<void> QuotationHistoryPage::loadQuotations()
     const int load = m_live->beginLiveLoad();
     if (!m_live->isRefreshing()) {
         m_live->requestBackgroundSync();
-        m_loading = true;
+        m_results->showLoading();
         refreshResults();
     }
     try {
         const QuotationDashboardStore::Figures figures = m_store.figures(filter());
         if (m_live->isLatestLiveLoad(load)) {
             m_figures = figures;
-            m_loading = false;
+            m_results->showContent();
             m_model->reload();
             refreshSummary();
             refreshResults();
         }
     } catch (const std::exception &error) {
         if (m_live->isLatestLiveLoad(load)) {
-            m_loading = false;
+            m_results->showContent();
             refreshResults();
             showMessage(ScreenFailure::text(QStringLiteral("Could not load quotations: "), error));
         }
@@ -384,18 +381,16 @@ void QuotationHistoryPage::refreshResults()
     // Beside the field when wide, under it when compact.
     m_searchBox->removeWidget(m_showAll);
     m_searchBox->addWidget(m_showAll, compact ? 1 : 0, compact ? 0 : 1);
-    if (m_loading) {
-        m_results->setCurrentWidget(m_progress);
+    if (m_results->state() == LoadState::State::Loading)
         return;
-    }
     if (m_model->rowCount() == 0 && m_model->canFetchMore({}))
         m_model->fetchMore({});
     if (m_model->rowCount() == 0) {
-        m_empty->setText(m_kind == QLatin1String("All")
-                             ? QStringLiteral("No quotations found for ") + periodLabel() + QLatin1Char('.')
-                             : QStringLiteral("No ") + m_kind + QStringLiteral(" quotations found for ") +
-                                   periodLabel() + QLatin1Char('.'));
-        m_results->setCurrentWidget(m_empty);
+        m_results->setEmptyText(m_kind == QLatin1String("All")
+                                    ? QStringLiteral("No quotations found for ") + periodLabel() + QLatin1Char('.')
+                                    : QStringLiteral("No ") + m_kind + QStringLiteral(" quotations found for ") +
+                                          periodLabel() + QLatin1Char('.'));
+        m_results->showEmpty();
         return;
     }
     QAbstractItemView *shownView = compact ? static_cast<QAbstractItemView *>(m_cards) : m_table;
@@ -408,7 +403,8 @@ void QuotationHistoryPage::refreshResults()
         if (compact)
             m_cards->setModelColumn(0);
     }
-    m_results->setCurrentWidget(shownView);
+    m_views->setCurrentWidget(shownView);
+    m_results->showContent();
 }
 
 void QuotationHistoryPage::becameCurrent()

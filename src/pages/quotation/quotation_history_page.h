@@ -19,6 +19,7 @@ namespace erp {
 
 class Database;
 class LiveDataRefreshState;
+class LoadState;
 class OfflineSyncController;
 class PageStack;
 class QuotationDashboardModel;
@@ -63,7 +64,6 @@ public:
     QuotationDashboardModel *model() const { return m_model; }
     QTableView *table() const { return m_table; }
     QListView *cardList() const { return m_cards; }
-    QLabel *emptyText() const { return m_empty; }
     QLineEdit *searchField() const { return m_search; }
     QPushButton *showAllButton() const { return m_showAll; }
     QPushButton *newQuotationButton() const { return m_new; }
@@ -96,7 +96,6 @@ private:
     QString m_period = QStringLiteral("Month");
     QString m_kind = QStringLiteral("All");
     QString m_searchText;
-    bool m_loading = true;
 
     QGridLayout *m_cardGrid = nullptr;
     QHash<QString, QWidget *> m_cardsByKind;
@@ -108,9 +107,8 @@ private:
     QLineEdit *m_search = nullptr;
     QPushButton *m_showAll = nullptr;
     QPushButton *m_new = nullptr;
-    QStackedWidget *m_results = nullptr;
-    QWidget *m_progress = nullptr;
-    QLabel *m_empty = nullptr;
+    LoadState *m_results = nullptr;
+    QStackedWidget *m_views = nullptr;
     QTableView *m_table = nullptr;
     QListView *m_cards = nullptr;
 };

@@ -29,8 +29,8 @@ TEST_F(CrmLeadPageTest, TheHubOpensTheDashboardOnPendingLeads)
     EXPECT_TRUE(child<QFrame>(hub, "crmDashboard")->isVisible());
     EXPECT_TRUE(child<QPushButton>(hub, "statusChip-Pending")->isChecked());
     EXPECT_EQ(child<QPushButton>(hub, "statusChip-Pending")->text(), QStringLiteral("Pending (0)"));
-    EXPECT_TRUE(child<QWidget>(hub, "emptyState")->isVisible());
-    EXPECT_EQ(child<QLabel>(hub, "emptyText")->text(), QStringLiteral("No pending leads"));
+    EXPECT_TRUE(child<QWidget>(hub, "load-state-empty")->isVisible());
+    EXPECT_EQ(child<QLabel>(hub, "load-state-empty")->text(), QStringLiteral("No pending leads"));
     EXPECT_EQ(child<QLabel>(hub, "count-Total")->text(), QStringLiteral("2"));
     EXPECT_EQ(child<QLabel>(hub, "count-Won")->text(), QStringLiteral("1"));
 }
@@ -231,9 +231,9 @@ TEST_F(CrmLeadPageTest, DashboardCountsEveryLeadWhileItsTilesFilterTheList)
     QTest::mouseClick(today, Qt::LeftButton);
     EXPECT_FALSE(child<QFrame>(page, "crmDashboard")->isVisible());
     EXPECT_EQ(page->filter().followup, QStringLiteral("Today"));
-    EXPECT_TRUE(child<QWidget>(page, "emptyState")->isVisible());
-    EXPECT_EQ(child<QLabel>(page, "emptyText")->text(), QStringLiteral("No CRM leads found"));
-    auto *showAll = child<QPushButton>(page, "showAllLeadsButton");
+    EXPECT_TRUE(child<QWidget>(page, "load-state-empty")->isVisible());
+    EXPECT_EQ(child<QLabel>(page, "load-state-empty")->text(), QStringLiteral("No CRM leads found"));
+    auto *showAll = child<QPushButton>(page, "load-state-empty-action");
     ASSERT_TRUE(showAll->isVisible());
     QTest::mouseClick(showAll, Qt::LeftButton);
     EXPECT_EQ(listed().size(), 4);

@@ -470,7 +470,7 @@ TEST_F(DashboardPageTest, FailedLoadShowsTheErrorUntilTryAgainSucceeds)
     DashboardPage *page = open();
     EXPECT_FALSE(page->isLoading());
     EXPECT_TRUE(page->error().startsWith(QStringLiteral("Could not load dashboard: "))) << page->error().toStdString();
-    QLabel *error = page->findChild<QLabel *>(QStringLiteral("loadError"));
+    auto *error = test::child<QLabel>(page, "load-state-error");
     EXPECT_TRUE(error->isVisible());
     EXPECT_EQ(error->text(), page->error());
     EXPECT_FALSE(test::child<DashboardOverview>(page, "dashboardOverview")->isVisible());
@@ -625,6 +625,22 @@ TEST_F(DashboardPageTest, LiveRefreshKeepsTheFiguresOnScreenWhileItReads)
     EXPECT_EQ(metricValue(page, QStringLiteral("Invoice")), QStringLiteral("\u20B9640"));
     page->navigate(QStringLiteral("Reports"));
     EXPECT_FALSE(page->liveDataVisible());
+}
+
+// Back from a workspace the month's figures stand in view as soon as the
+// read ends, not a turn of the event loop later.
+TEST_F(DashboardPageTest, BackFromAWorkspaceTheFiguresShowAsTheReadEnds)
+{
+    signInAdmin();
+    DashboardPage *page = open();
+    page->navigate(QStringLiteral("Reports"));
+    bill(customer(QStringLiteral("Walk-in")), today(), 820.0);
+    page->navigate(QStringLiteral("Dashboard"));
+    ASSERT_FALSE(page->isLoading());
+    DashboardTile *invoice = metricCard(page, QStringLiteral("Invoice"));
+    ASSERT_NE(invoice, nullptr);
+    EXPECT_TRUE(invoice->isVisible());
+    EXPECT_EQ(metricValue(page, QStringLiteral("Invoice")), QStringLiteral("\u20B9820"));
 }
 
 TEST_F(DashboardPageTest, SalesPanelScalesToTheTargetOrTheLargestMonth)

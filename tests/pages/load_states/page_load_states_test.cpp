@@ -1,14 +1,23 @@
 #include "pages/accounts/accounts_pages_fixture.h"
 
 #include "models/customers/customer.h"
+#include "pages/crm/crm_lead_page.h"
 #include "pages/customer/customer_complete_history_page.h"
+#include "pages/customer/customer_ledger_page.h"
+#include "pages/dashboard/dashboard_page.h"
 #include "pages/esavai/esavai_panels.h"
 #include "pages/loan/loan_management_page.h"
+#include "pages/purchase/purchase_bill_dashboard_page.h"
+#include "pages/quotation/quotation_history_page.h"
 #include "pages/returns/return_history_page.h"
 #include "pages/settings/company_setup_page.h"
+#include "support/crm_lead_rows.h"
 #include "support/find_child.h"
 #include "widgets/load_state.h"
+#include "widgets/snack_bar.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QProgressBar>
 
 #include <functional>
@@ -45,15 +54,23 @@ protected:
         return busy;
     }
     static bool shown(const QWidget *page, const char *name) { return test::child<QWidget>(page, name)->isVisible(); }
+    void close()
+    {
+        stack->pop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    Customer addCustomer()
+    {
+        const qint64 id = insert(*db, QStringLiteral("customers"),
+                                 {{QStringLiteral("name"), QStringLiteral("Ravi Kumar")},
+                                  {QStringLiteral("mobile"), QStringLiteral("9876543210")}});
+        return Customer::fromMap(db->rawQuery(QStringLiteral("SELECT * FROM customers WHERE id = ?"), {id}).value(0));
+    }
 };
 
 TEST_F(PageLoadStatesTest, AFailedReadSaysSoAndTryingAgainShowsTheRecordsOrTheEmptyLine)
 {
-    const qint64 customerId = insert(*db, QStringLiteral("customers"),
-                                     {{QStringLiteral("name"), QStringLiteral("Ravi Kumar")},
-                                      {QStringLiteral("mobile"), QStringLiteral("9876543210")}});
-    const Customer customer =
-        Customer::fromMap(db->rawQuery(QStringLiteral("SELECT * FROM customers WHERE id = ?"), {customerId}).value(0));
+    const Customer customer = addCustomer();
 
     const struct {
         const char *page;
@@ -81,6 +98,8 @@ TEST_F(PageLoadStatesTest, AFailedReadSaysSoAndTryingAgainShowsTheRecordsOrTheEm
          QStringLiteral("No E-Sevai bills found.")},
         {"company details", "company_profile", false, [&] { return new CompanySetupPage(*session, false, [] {}); },
          QStringLiteral("Could not load company details: "), QStringLiteral("TRY AGAIN"), "saveCompany", QString()},
+        {"dashboard", "service_job_cards", false, [&] { return new DashboardPage(stack.get(), *session, [] {}); },
+         QStringLiteral("Could not load dashboard: "), QStringLiteral("TRY AGAIN"), "dashboardOverview", QString()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.page);
@@ -112,8 +131,110 @@ TEST_F(PageLoadStatesTest, AFailedReadSaysSoAndTryingAgainShowsTheRecordsOrTheEm
             const auto *button = qobject_cast<const QAbstractButton *>(after);
             EXPECT_EQ(label ? label->text() : button ? button->text() : QString(), c.afterRetryText);
         }
-        stack->pop();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        close();
+    }
+}
+
+// Pages whose failed read leaves the filters and figures in view: the failure
+// is said in a red snack bar over them, no page-wide failure replaces them,
+// and the page's own refresh, pressed from the keyboard, brings the records.
+TEST_F(PageLoadStatesTest, AFailedReadKeepsThePageInViewAndARefreshByKeysShowsTheRecords)
+{
+    const Customer customer = addCustomer();
+    insert(*db, QStringLiteral("bills"),
+           {{QStringLiteral("bill_number"), QStringLiteral("GST-1")},
+            {QStringLiteral("bill_type"), QStringLiteral("GST")},
+            {QStringLiteral("customer_id"), *customer.id},
+            {QStringLiteral("customer_name"), QStringLiteral("Ravi Kumar")},
+            {QStringLiteral("bill_date"), QStringLiteral("2026-12-02")},
+            {QStringLiteral("branch"), kHead},
+            {QStringLiteral("financial_year"), QStringLiteral("2026-27")},
+            {QStringLiteral("grand_total"), 1000.0},
+            {QStringLiteral("received_amount"), 0.0},
+            {QStringLiteral("balance_amount"), 1000.0},
+            {QStringLiteral("payment_mode"), QStringLiteral("Cash")},
+            {QStringLiteral("bill_status"), QStringLiteral("ACTIVE")}});
+
+    insert(*db, QStringLiteral("purchase_bills"),
+           {{QStringLiteral("purchase_number"), QStringLiteral("PUR-00001")},
+            {QStringLiteral("purchase_date"), QStringLiteral("2026-12-18")},
+            {QStringLiteral("supplier_name"), QStringLiteral("Metro Traders")},
+            {QStringLiteral("branch"), kHead},
+            {QStringLiteral("payment_mode"), QStringLiteral("Cash")},
+            {QStringLiteral("grand_total"), 700.0},
+            {QStringLiteral("paid_amount"), 0.0},
+            {QStringLiteral("balance_amount"), 700.0},
+            {QStringLiteral("bill_status"), QStringLiteral("ACTIVE")}});
+    addCrmLead(*db, QStringLiteral("LEAD-00001"));
+    insert(*db, QStringLiteral("quotations"),
+           {{QStringLiteral("quotation_number"), QStringLiteral("QUO-00001")},
+            {QStringLiteral("customer_name"), QStringLiteral("Asha Devi")},
+            {QStringLiteral("quotation_date"), QStringLiteral("2026-12-05T10:30:00.000")},
+            {QStringLiteral("branch"), kHead},
+            {QStringLiteral("grand_total"), 236.0},
+            {QStringLiteral("status"), QStringLiteral("Draft")}});
+
+    const struct {
+        const char *page;
+        const char *table;
+        bool readsAfterShowing;
+        std::function<QWidget *()> open;
+        QString failure;
+        // The control that reads again: a refresh button, or the period
+        // chip already chosen where the page has no refresh of its own.
+        const char *refresh;
+        // The list that holds the records once the read works; after the
+        // failed first read the page says it has none.
+        const char *records;
+    } cases[] = {
+        {"purchase bills", "purchase_bills", false,
+         [&] { return new PurchaseBillDashboardPage(*session, *db, stack.get()); },
+         QStringLiteral("Could not load purchase bills: "), "periodYear", "purchaseBillList"},
+        {"CRM leads", "crm_leads", false, [&] { return new CrmLeadPage(*session, *db); },
+         QStringLiteral("Could not load CRM leads: "), "refreshButton", "leadList"},
+        {"quotations", "quotations", false, [&] { return new QuotationHistoryPage(*session, *db, stack.get()); },
+         QStringLiteral("Could not load quotations: "), "refresh", "quotationTable"},
+        {"customer ledger", "bills", true, [&] { return new CustomerLedgerPage(*session, *db, stack.get(), customer); },
+         QStringLiteral("Error loading ledger: "), "refreshLedger", "ledgerRows"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.page);
+        const QString table = QString::fromUtf8(c.table);
+        breakTable(table);
+        QWidget *page = c.open();
+        EXPECT_EQ(push(page), c.readsAfterShowing) << "the busy bar while the read runs";
+
+        // A read that fails while the page is built, before it stands in the
+        // window, says so over the page itself: any bar in the window counts.
+        const auto snack = [page] {
+            for (const SnackBar *bar : page->window()->findChildren<SnackBar *>()) {
+                if (bar->isVisible())
+                    return bar->text();
+            }
+            return QString();
+        };
+        // The first read's own message may have gone by while the window
+        // settled: a refresh that fails as well says it again.
+        auto *refresh = test::child<QAbstractButton>(page, c.refresh);
+        refresh->setFocus();
+        QTest::keyClick(refresh, Qt::Key_Space);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return snack().startsWith(c.failure) && !shown(page, "load-state-loading"); }, 10000))
+            << "the failure never showed: " << snack().toStdString();
+        EXPECT_GT(snack().size(), c.failure.size() + 3) << "the failure itself is not said";
+        EXPECT_FALSE(shown(page, "load-state-loading"));
+        EXPECT_FALSE(shown(page, "load-state-error")) << "the page's content gave way to the failure";
+        EXPECT_FALSE(shown(page, c.records));
+        ASSERT_TRUE(refresh->isVisible());
+        EXPECT_TRUE(refresh->isEnabled());
+
+        mendTable(table);
+        refresh->setFocus();
+        QTest::keyClick(refresh, Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown(page, c.records); }, 10000)) << "refreshing showed nothing";
+        EXPECT_FALSE(shown(page, "load-state-loading"));
+        EXPECT_GT(test::child<QAbstractItemView>(page, c.records)->model()->rowCount(), 0);
+        close();
     }
 }
 

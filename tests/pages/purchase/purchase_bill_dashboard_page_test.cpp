@@ -218,8 +218,9 @@ TEST_F(PurchaseDashboardTest, AnEmptyPeriodSaysSo)
 {
     addBill(QStringLiteral("PUR-00001"), daysAgo(400));
     openDashboard();
-    EXPECT_TRUE(child<QLabel>(dashboard, "emptyText")->isVisible());
-    EXPECT_EQ(child<QLabel>(dashboard, "emptyText")->text(), QStringLiteral("No purchase bills in this period."));
+    EXPECT_TRUE(child<QLabel>(dashboard, "load-state-empty")->isVisible());
+    EXPECT_EQ(child<QLabel>(dashboard, "load-state-empty")->text(),
+              QStringLiteral("No purchase bills in this period."));
     EXPECT_EQ(figure("count"), QStringLiteral("0"));
     EXPECT_EQ(figure("purchase"), QStringLiteral("₹0.00"));
 }

@@ -2,6 +2,7 @@
 #include "quotation_fixture.h"
 
 #include "pages/quotation/quotation_dashboard_model.h"
+#include "support/find_child.h"
 #include "support/tool_tip_probe.h"
 
 #include <QAbstractItemModelTester>
@@ -128,12 +129,14 @@ TEST_F(QuotationHistoryPageTest, CardsCountThePeriodAndFiltersNarrowTheList)
     stack->back();
 
     typeInto(shown->searchField(), QStringLiteral("zzz"));
-    EXPECT_TRUE(shown->emptyText()->isVisibleTo(shown));
-    EXPECT_EQ(shown->emptyText()->text(), QStringLiteral("No Service quotations found for This Month."));
+    EXPECT_TRUE(test::child<QLabel>(shown, "load-state-empty")->isVisibleTo(shown));
+    EXPECT_EQ(test::child<QLabel>(shown, "load-state-empty")->text(),
+              QStringLiteral("No Service quotations found for This Month."));
     QTest::mouseClick(shown->showAllButton(), Qt::LeftButton);
     EXPECT_EQ(shown->kind(), QStringLiteral("All"));
     EXPECT_EQ(shown->searchField()->text(), QStringLiteral("zzz"));
-    EXPECT_EQ(shown->emptyText()->text(), QStringLiteral("No quotations found for This Month."));
+    EXPECT_EQ(test::child<QLabel>(shown, "load-state-empty")->text(),
+              QStringLiteral("No quotations found for This Month."));
     EXPECT_FALSE(shown->showAllButton()->isVisibleTo(shown));
 
     // Choosing a period keeps the search and resets the kind.
