@@ -83,8 +83,8 @@ int main(int argc, char **argv)
         reload.push_back(benchMillis([&] { page->loadBillingData(); }));
     benchReport("reload after a save", reload);
 
-    auto *customer = page->findChild<CustomerEntryFields *>(QStringLiteral("customerFields"));
-    auto *itemTable = page->findChild<FastItemEntryRow *>(QStringLiteral("itemTable"));
+    auto *customer = page->findChild<CustomerEntryFields *>(QStringLiteral("customer-fields"));
+    auto *itemTable = page->findChild<FastItemEntryRow *>(QStringLiteral("item-table"));
     benchReport("customer name keystroke",
                 benchTypeAll(customer->nameField(),
                              {QStringLiteral("ravi"), QStringLiteral("kum"), QStringLiteral("98")}, runs));

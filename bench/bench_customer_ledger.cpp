@@ -131,7 +131,7 @@ int main(int argc, char **argv)
         stack->push(payment);
         benchRunUntil([&] { return !payment->isLoading(); });
         paymentLoad.push_back(benchLongest(app.takeSteps()));
-        payment->findChild<QLineEdit *>(QStringLiteral("paymentAmount"))->setText(QStringLiteral("10"));
+        payment->findChild<QLineEdit *>(QStringLiteral("payment-amount"))->setText(QStringLiteral("10"));
         paymentSave.push_back(benchMillis([&] { payment->savePayment(); }));
         // The ledger reloads after the payment page closes.
         benchRunUntil([&] { return loads == 3; });
@@ -140,7 +140,7 @@ int main(int argc, char **argv)
         auto *voucher = new CustomerAdvanceVoucherPage(session, db, stack, customer);
         stack->push(voucher);
         QApplication::processEvents();
-        voucher->findChild<QLineEdit *>(QStringLiteral("advanceAmount"))->setText(QStringLiteral("500"));
+        voucher->findChild<QLineEdit *>(QStringLiteral("advance-amount"))->setText(QStringLiteral("500"));
         voucherSave.push_back(benchMillis([&] { voucher->save(); }));
         benchRunUntil([&] { return loads == 4; });
         stack->pop();

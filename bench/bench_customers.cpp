@@ -90,7 +90,7 @@ int main(int argc, char **argv)
         if (run == 0)
             std::printf("shown %d, first page %d cards\n", page->shownCount(), page->model()->rowCount());
 
-        auto *search = page->findChild<QLineEdit *>(QStringLiteral("customerSearch"));
+        auto *search = page->findChild<QLineEdit *>(QStringLiteral("customer-search"));
         search->setFocus();
         app.takeSteps();
         QTest::keyClick(search, Qt::Key_R);

@@ -64,7 +64,7 @@ int main(int argc, char **argv)
 
     DeveloperSalesHistoryPanel panel(session, db);
     panel.load();
-    auto *search = panel.findChild<QLineEdit *>(QStringLiteral("devSaleSearch"));
+    auto *search = panel.findChild<QLineEdit *>(QStringLiteral("dev-sale-search"));
     std::vector<double> keystroke;
     for (int run = 0; run < runs; ++run) {
         search->setText(QStringLiteral("Customer 1"));
@@ -73,11 +73,11 @@ int main(int argc, char **argv)
     benchReport("history search keystroke (target 50)", keystroke);
 
     DeveloperSalePanel form(session, db);
-    auto *name = form.findChild<QLineEdit *>(QStringLiteral("devCustomerName"));
-    auto *mobile = form.findChild<QLineEdit *>(QStringLiteral("devCustomerMobile"));
-    auto *amount = form.findChild<QLineEdit *>(QStringLiteral("devSaleAmount"));
-    auto *received = form.findChild<QLineEdit *>(QStringLiteral("devSaleReceived"));
-    auto *save = form.findChild<QPushButton *>(QStringLiteral("devSaleSave"));
+    auto *name = form.findChild<QLineEdit *>(QStringLiteral("dev-customer-name"));
+    auto *mobile = form.findChild<QLineEdit *>(QStringLiteral("dev-customer-mobile"));
+    auto *amount = form.findChild<QLineEdit *>(QStringLiteral("dev-sale-amount"));
+    auto *received = form.findChild<QLineEdit *>(QStringLiteral("dev-sale-received"));
+    auto *save = form.findChild<QPushButton *>(QStringLiteral("dev-sale-save"));
     name->setText(QStringLiteral("Bench Customer"));
     mobile->setText(QStringLiteral("9000012345"));
     const qint64 before = db.scalar(QStringLiteral("SELECT COUNT(*) FROM developer_sales")).toLongLong();

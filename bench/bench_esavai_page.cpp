@@ -56,9 +56,9 @@ int main(int argc, char **argv)
     EsavaiDashboardPage page(session, db);
     page.resize(1280, 720);
     page.show();
-    auto *history = page.findChild<EsavaiHistoryPanel *>(QStringLiteral("esavaiHistoryPanel"));
-    auto *search = page.findChild<QLineEdit *>(QStringLiteral("esavaiHistorySearch"));
-    auto *report = page.findChild<EsavaiReportPanel *>(QStringLiteral("esavaiReportPanel"));
+    auto *history = page.findChild<EsavaiHistoryPanel *>(QStringLiteral("esavai-history-panel"));
+    auto *search = page.findChild<QLineEdit *>(QStringLiteral("esavai-history-search"));
+    auto *report = page.findChild<EsavaiReportPanel *>(QStringLiteral("esavai-report-panel"));
     if (!history || !search || !report) {
         std::fprintf(stderr, "The page has no history or report panel.\n");
         return 1;

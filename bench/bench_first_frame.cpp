@@ -146,12 +146,13 @@ private:
     {
         switch (m_stage) {
         case Stage::SignIn: {
-            auto *button = m_window.findChild<QPushButton *>(QStringLiteral("loginButton"));
+            auto *button = m_window.findChild<QPushButton *>(QStringLiteral("login-button"));
             if (!button || !button->isVisible() || !button->isEnabled())
                 return;
             say("sign_in_possible", nowNs());
-            QTest::keyClicks(m_window.findChild<QLineEdit *>(QStringLiteral("usernameField")), QStringLiteral("admin"));
-            QTest::keyClicks(m_window.findChild<QLineEdit *>(QStringLiteral("passwordField")), kPassword);
+            QTest::keyClicks(m_window.findChild<QLineEdit *>(QStringLiteral("username-field")),
+                             QStringLiteral("admin"));
+            QTest::keyClicks(m_window.findChild<QLineEdit *>(QStringLiteral("password-field")), kPassword);
             m_stage = Stage::Page;
             say("sign_in_clicked", nowNs());
             QTest::mouseClick(button, Qt::LeftButton);

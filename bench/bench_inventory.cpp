@@ -112,7 +112,7 @@ int main(int argc, char **argv)
         PagedTableModel *model = page->model();
         for (int i = 0; i < 3 && model->canFetchMore({}); ++i)
             nextPage.push_back(benchMillis([&] { model->fetchMore({}); }));
-        auto *search = page->findChild<QLineEdit *>(QStringLiteral("productSearch"));
+        auto *search = page->findChild<QLineEdit *>(QStringLiteral("product-search"));
         QString typed;
         for (const char *key : {"c", "a", "m", "e"}) {
             typed += QLatin1String(key);
@@ -140,7 +140,7 @@ int main(int argc, char **argv)
             dialog->show();
             settle();
         }));
-        auto *serialSearch = dialog->findChild<QLineEdit *>(QStringLiteral("serialSearch"));
+        auto *serialSearch = dialog->findChild<QLineEdit *>(QStringLiteral("serial-search"));
         serialKeystroke.push_back(benchMillis([&] {
             serialSearch->setText(QStringLiteral("cam0-001"));
             settle();

@@ -112,13 +112,13 @@ int main(int argc, char **argv)
             page.loadReport();
             settle();
         }));
-        auto *search = page.findChild<QLineEdit *>(QStringLiteral("reportSearch"));
+        auto *search = page.findChild<QLineEdit *>(QStringLiteral("report-search"));
         keystroke.push_back(benchMillis([&] {
             search->setText(QStringLiteral("c"));
             settle();
         }));
         search->clear();
-        auto *stockFilter = page.findChild<QComboBox *>(QStringLiteral("reportFilter"));
+        auto *stockFilter = page.findChild<QComboBox *>(QStringLiteral("report-filter"));
         filter.push_back(benchMillis([&] {
             stockFilter->setCurrentIndex(1);
             settle();

@@ -71,8 +71,8 @@ int main(int argc, char **argv)
             page->show();
             QCoreApplication::processEvents();
         }));
-        page->findChild<QLineEdit *>(QStringLiteral("checklistEntry"))->setText(QStringLiteral("Install cameras"));
-        page->findChild<QLineEdit *>(QStringLiteral("advanceAmount"))->setText(QStringLiteral("1000"));
+        page->findChild<QLineEdit *>(QStringLiteral("checklist-entry"))->setText(QStringLiteral("Install cameras"));
+        page->findChild<QLineEdit *>(QStringLiteral("advance-amount"))->setText(QStringLiteral("1000"));
         saves.push_back(benchMillis([&] { page->saveJobCard(); }));
         if (!page->heldJobCard())
             std::fprintf(stderr, "run %d: the save did not hold a job card\n", run);

@@ -204,7 +204,7 @@ int main(int argc, char **argv)
             page.show();
             waitForLoad(page);
             benchRunUntil([&] { return !page.isCounting(); });
-            QLineEdit *field = page.findChild<QLineEdit *>(QStringLiteral("searchField"));
+            QLineEdit *field = page.findChild<QLineEdit *>(QStringLiteral("search-field"));
             StepTimedApplication::instance().takeSteps();
             QElapsedTimer typed;
             typed.start();

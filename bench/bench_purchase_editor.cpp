@@ -36,7 +36,7 @@ QVariantMap rowOf(Database &db, const QString &table, qint64 id)
 
 QLineEdit *cellOf(PurchaseBillPage &page, int position, const QString &name)
 {
-    auto *row = page.findChild<QWidget *>(QStringLiteral("purchaseRow-%1").arg(position));
+    auto *row = page.findChild<QWidget *>(QStringLiteral("purchase-row-%1").arg(position));
     return row ? row->findChild<QLineEdit *>(name) : nullptr;
 }
 
@@ -115,14 +115,14 @@ int main(int argc, char **argv)
         }));
 
         std::unique_ptr<PurchaseBillPage> page = openPage(session, db, {});
-        QLineEdit *name = cellOf(*page, 1, QStringLiteral("productName"));
+        QLineEdit *name = cellOf(*page, 1, QStringLiteral("product-name"));
         type(name, QStringLiteral("c"));
         keystroke.push_back(benchMillis([&] {
             name->setText(QStringLiteral("ca"));
             Q_EMIT name->textEdited(QStringLiteral("ca"));
             QApplication::processEvents();
         }));
-        QLineEdit *second = cellOf(*page, 2, QStringLiteral("productName"));
+        QLineEdit *second = cellOf(*page, 2, QStringLiteral("product-name"));
         type(second, scanCode);
         scan.push_back(benchMillis([&] {
             press(second, Qt::Key_Return);
@@ -135,13 +135,13 @@ int main(int argc, char **argv)
         page->chooseSupplier(supplier);
         for (int line = 0; line < 5; ++line) {
             const int position = line + 1;
-            type(cellOf(*page, position, QStringLiteral("productName")),
+            type(cellOf(*page, position, QStringLiteral("product-name")),
                  QStringLiteral("Bench item %1-%2").arg(run).arg(line));
             type(cellOf(*page, position, QStringLiteral("quantity")), QStringLiteral("2"));
-            type(cellOf(*page, position, QStringLiteral("purchasePrice")), QStringLiteral("118"));
+            type(cellOf(*page, position, QStringLiteral("purchase-price")), QStringLiteral("118"));
             type(cellOf(*page, position, QStringLiteral("gst")), QStringLiteral("18"));
         }
-        page->findChild<PurchaseItemsGrid *>(QStringLiteral("purchaseItems"))
+        page->findChild<PurchaseItemsGrid *>(QStringLiteral("purchase-items"))
             ->setSerialEntries(0, {{QStringLiteral("BENCH-%1-A").arg(run), QStringLiteral("BENCH-%1-A").arg(run)},
                                    {QStringLiteral("BENCH-%1-B").arg(run), QStringLiteral("BENCH-%1-B").arg(run)}});
         save.push_back(benchMillis([&] {

@@ -156,11 +156,11 @@ int main(int argc, char **argv)
         auto *page = new ServerConnectionPage(session, &stack);
         stack.push(page);
         QCoreApplication::processEvents();
-        page->findChild<QLineEdit *>(QStringLiteral("serverAddress"))->setText(address);
-        page->findChild<QLineEdit *>(QStringLiteral("serverUser"))->setText(QStringLiteral("bench"));
-        page->findChild<QLineEdit *>(QStringLiteral("serverPassword"))->setText(QStringLiteral("pw"));
+        page->findChild<QLineEdit *>(QStringLiteral("server-address"))->setText(address);
+        page->findChild<QLineEdit *>(QStringLiteral("server-user"))->setText(QStringLiteral("bench"));
+        page->findChild<QLineEdit *>(QStringLiteral("server-password"))->setText(QStringLiteral("pw"));
         // allowHttp: the server is on this computer.
-        page->findChild<QAbstractButton *>(QStringLiteral("allowHttp"))->setChecked(true);
+        page->findChild<QAbstractButton *>(QStringLiteral("allow-http"))->setChecked(true);
         StepTimedApplication::instance().takeSteps();
         page->serverSignIn();
         if (!benchRunUntil([page] { return !page->isSigningIn(); }, 20000) || !page->shownSession()) {

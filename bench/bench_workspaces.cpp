@@ -160,7 +160,7 @@ int walk(int argc, char **argv, int settleMs)
     window.show();
 
     const auto loginReady = [&] {
-        auto *button = find<QPushButton>(window, QStringLiteral("loginButton"));
+        auto *button = find<QPushButton>(window, QStringLiteral("login-button"));
         return button && button->isEnabled();
     };
     if (!waitFor(loginReady, 60000)) {
@@ -168,9 +168,9 @@ int walk(int argc, char **argv, int settleMs)
         return 1;
     }
     print("sign-in form", sample());
-    QTest::keyClicks(find<QLineEdit>(window, QStringLiteral("usernameField")), QStringLiteral("admin"));
-    QTest::keyClicks(find<QLineEdit>(window, QStringLiteral("passwordField")), kPassword);
-    QTest::keyClick(find<QLineEdit>(window, QStringLiteral("passwordField")), Qt::Key_Return);
+    QTest::keyClicks(find<QLineEdit>(window, QStringLiteral("username-field")), QStringLiteral("admin"));
+    QTest::keyClicks(find<QLineEdit>(window, QStringLiteral("password-field")), kPassword);
+    QTest::keyClick(find<QLineEdit>(window, QStringLiteral("password-field")), Qt::Key_Return);
     if (!waitFor([&] { return find<DashboardPage>(window) != nullptr; }, 60000)) {
         std::fprintf(stderr, "The dashboard did not open.\n");
         return 1;

@@ -86,7 +86,7 @@ BrivaneZuriApp::BrivaneZuriApp(WindowBridge &bridge, const SyncFactory &makeSync
     // From the outside in: staff access gate, sync status strip, PageUp /
     // PageDown, then the stack itself, so every page and route sits inside.
     auto *stack = new PageStack;
-    stack->setObjectName(QStringLiteral("brivaneNavigator"));
+    stack->setObjectName(QStringLiteral("brivane-navigator"));
     auto *scroll = new WindowsPageScroll(stack);
     auto *status = new OfflineSyncStatus(scroll, stack, *m_session);
     auto *gate = new ManagedStaffGate(status, stack, *m_session, m_helper, m_showStaffReconnect);
@@ -95,9 +95,9 @@ BrivaneZuriApp::BrivaneZuriApp(WindowBridge &bridge, const SyncFactory &makeSync
 
     // Above every page: the one notice that must stay until the user acts.
     auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("applicationContent"));
+    content->setObjectName(QStringLiteral("application-content"));
     auto *notice = new QLabel(content);
-    notice->setObjectName(QStringLiteral("dataDamageNotice"));
+    notice->setObjectName(QStringLiteral("data-damage-notice"));
     notice->setWordWrap(true);
     notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
     notice->setContentsMargins(12, 8, 12, 8);
@@ -300,11 +300,11 @@ bool BrivaneZuriApp::confirmAppClose(QWidget *context)
     QPointer<QDialog> dialog = new QDialog(context);
     const QString title = QString::fromLatin1(kTitle);
     dialog->setWindowTitle(QStringLiteral("Close ") + title + QLatin1Char('?'));
-    dialog->setObjectName(QStringLiteral("closeConfirmation"));
+    dialog->setObjectName(QStringLiteral("close-confirmation"));
     dialog->setModal(true);
 
     auto *heading = new QLabel(dialog->windowTitle(), dialog);
-    heading->setObjectName(QStringLiteral("dialogTitle"));
+    heading->setObjectName(QStringLiteral("dialog-title"));
     ThemePalette::applyFont(heading, ThemeFont::DialogTitle, true);
     auto *text = new QLabel(QStringLiteral("Save any unfinished work before closing."), dialog);
     auto *keepOpen = new QPushButton(QStringLiteral("Keep Open"), dialog);

@@ -18,12 +18,12 @@ constexpr int kBackIconPx = 22;
 
 AppBar::AppBar(const QString &title, QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("appBar"));
+    setObjectName(QStringLiteral("app-bar"));
     m_layout = new QHBoxLayout(this);
     m_layout->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceSmall, ThemePalette::kPagePadding,
                                  ThemePalette::kSpaceSmall);
     m_back = new QToolButton(this);
-    m_back->setObjectName(QStringLiteral("appBarBack"));
+    m_back->setObjectName(QStringLiteral("app-bar-back"));
     m_back->setAutoRaise(true);
     m_back->setToolTip(QStringLiteral("Back"));
     m_back->setIconSize(QSize(kBackIconPx, kBackIconPx));
@@ -37,7 +37,7 @@ AppBar::AppBar(const QString &title, QWidget *parent) : QWidget(parent)
     });
     m_layout->addWidget(m_back);
     m_title = new QLabel(title, this);
-    m_title->setObjectName(QStringLiteral("pageTitle"));
+    m_title->setObjectName(QStringLiteral("page-title"));
     ThemePalette::applyFont(m_title, ThemeFont::DialogTitle, true);
     m_layout->addWidget(m_title, 1);
 }
@@ -50,9 +50,10 @@ void AppBar::setTitle(const QString &title)
 void AppBar::setFilled(const QColor &background)
 {
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#appBar { background: %1; } QWidget#appBar QLabel, QWidget#appBar QToolButton "
-                                 "{ color: %2; }")
-                      .arg(background.name(), ThemePalette::css(ThemeColor::OnPrimary)));
+    setStyleSheet(
+        QStringLiteral("QWidget#app-bar { background: %1; } QWidget#app-bar QLabel, QWidget#app-bar QToolButton "
+                       "{ color: %2; }")
+            .arg(background.name(), ThemePalette::css(ThemeColor::OnPrimary)));
     MaterialIcons::setButtonIcon(m_back, QStringLiteral("arrow_back"), ThemePalette::color(ThemeColor::OnPrimary),
                                  QStringLiteral("\u2190"));
 }

@@ -28,11 +28,11 @@ CancellationAuthorizationDialog::CancellationAuthorizationDialog(const SessionCo
     setWindowFlag(Qt::WindowCloseButtonHint, false);
 
     m_titleLabel = new QLabel(this);
-    m_titleLabel->setObjectName(QStringLiteral("dialogTitle"));
+    m_titleLabel->setObjectName(QStringLiteral("dialog-title"));
     ThemePalette::applyFont(m_titleLabel, ThemeFont::DialogTitle, true);
 
     m_messageLabel = new QLabel(confirmationText(recordLabel, additionalMessage), this);
-    m_messageLabel->setObjectName(QStringLiteral("confirmationText"));
+    m_messageLabel->setObjectName(QStringLiteral("confirmation-text"));
     m_messageLabel->setWordWrap(true);
 
     // The error is about the text that was checked; any new typing clears it.

@@ -73,17 +73,17 @@ CancelledPaymentSettlementDialog::CancelledPaymentSettlementDialog(bool customer
     column->setSpacing(ThemePalette::kSpaceMedium);
 
     auto *titleLabel = new QLabel(title, content);
-    titleLabel->setObjectName(QStringLiteral("dialogTitle"));
+    titleLabel->setObjectName(QStringLiteral("dialog-title"));
     ThemePalette::applyFont(titleLabel, ThemeFont::DialogTitle, true);
     column->addWidget(titleLabel);
 
     auto *notice = new QFrame(content);
-    notice->setObjectName(QStringLiteral("settlementNotice"));
-    notice->setStyleSheet(ThemePalette::cardStyle(QStringLiteral("settlementNotice"), ThemeColor::WarningTint,
+    notice->setObjectName(QStringLiteral("settlement-notice"));
+    notice->setStyleSheet(ThemePalette::cardStyle(QStringLiteral("settlement-notice"), ThemeColor::WarningTint,
                                                   ThemeColor::WarningBorder));
     auto *noticeLayout = new QVBoxLayout(notice);
     QLabel *messageLabel = wrapped(message(customerSide, documentNumber, amount), notice);
-    messageLabel->setObjectName(QStringLiteral("settlementMessage"));
+    messageLabel->setObjectName(QStringLiteral("settlement-message"));
     QFont semiBold = messageLabel->font();
     semiBold.setWeight(QFont::DemiBold);
     messageLabel->setFont(semiBold);
@@ -142,7 +142,7 @@ CancelledPaymentSettlementDialog::CancelledPaymentSettlementDialog(bool customer
     m_back = new QPushButton(QStringLiteral("BACK"), this);
     m_back->setAutoDefault(false);
     m_confirm = new QPushButton(this);
-    m_confirm->setObjectName(QStringLiteral("settlementConfirm"));
+    m_confirm->setObjectName(QStringLiteral("settlement-confirm"));
     m_confirm->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);

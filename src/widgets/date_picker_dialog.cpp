@@ -33,22 +33,22 @@ std::optional<QDate> DatePickerDialog::pick(QWidget *parent, const QString &titl
                                             const QDate &first, const QDate &last)
 {
     QDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("datePickerDialog"));
+    dialog.setObjectName(QStringLiteral("date-picker-dialog"));
     dialog.setWindowTitle(title);
     // The day can be typed as well as chosen: the field comes first and has
     // the focus, so a keyboard user types "25-12-2026" and presses Enter.
     auto *typed = new QLineEdit(&dialog);
-    typed->setObjectName(QStringLiteral("datePickerTyped"));
+    typed->setObjectName(QStringLiteral("date-picker-typed"));
     typed->setPlaceholderText(QStringLiteral("DD-MM-YYYY"));
     typed->setText(current.toString(AppDate::kDisplayPattern));
     typed->selectAll();
     auto *refusal = new QLabel(&dialog);
-    refusal->setObjectName(QStringLiteral("datePickerRefusal"));
+    refusal->setObjectName(QStringLiteral("date-picker-refusal"));
     refusal->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
     refusal->setWordWrap(true);
     refusal->hide();
     auto *calendar = new QCalendarWidget(&dialog);
-    calendar->setObjectName(QStringLiteral("datePickerCalendar"));
+    calendar->setObjectName(QStringLiteral("date-picker-calendar"));
     calendar->setMinimumDate(first);
     calendar->setMaximumDate(last);
     calendar->setSelectedDate(current);

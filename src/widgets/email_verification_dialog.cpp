@@ -17,7 +17,7 @@ EmailVerificationDialog::EmailVerificationDialog(OstrelServerConfig config, Ostr
                                                  QString companyId, QWidget *parent)
     : QDialog(parent), m_config(std::move(config)), m_session(std::move(session)), m_companyId(std::move(companyId))
 {
-    setObjectName(QStringLiteral("emailVerificationDialog"));
+    setObjectName(QStringLiteral("email-verification-dialog"));
     setWindowTitle(QStringLiteral("Verify your email"));
     setModal(true);
     setFixedWidth(kWidth);
@@ -44,27 +44,27 @@ EmailVerificationDialog::EmailVerificationDialog(OstrelServerConfig config, Ostr
             *captionOut = label;
         return edit;
     };
-    m_email = field(QStringLiteral("Your email"), QStringLiteral("verifyEmailAddress"), nullptr);
+    m_email = field(QStringLiteral("Your email"), QStringLiteral("verify-email-address"), nullptr);
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoPredictiveText);
-    m_password =
-        field(QStringLiteral("Current ERP server password"), QStringLiteral("verifyEmailPassword"), &m_passwordCaption);
+    m_password = field(QStringLiteral("Current ERP server password"), QStringLiteral("verify-email-password"),
+                       &m_passwordCaption);
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
-    m_code = field(QStringLiteral("Six-digit email code"), QStringLiteral("verifyEmailCode"), &m_codeCaption);
+    m_code = field(QStringLiteral("Six-digit email code"), QStringLiteral("verify-email-code"), &m_codeCaption);
     m_code->setInputMethodHints(Qt::ImhDigitsOnly);
     m_code->setMaxLength(6);
     m_messageLabel = new QLabel(this);
-    m_messageLabel->setObjectName(QStringLiteral("verifyEmailMessage"));
+    m_messageLabel->setObjectName(QStringLiteral("verify-email-message"));
     m_messageLabel->setWordWrap(true);
     column->addWidget(m_messageLabel);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     m_close = new QPushButton(QStringLiteral("Close"), this);
-    m_close->setObjectName(QStringLiteral("verifyEmailClose"));
+    m_close->setObjectName(QStringLiteral("verify-email-close"));
     m_close->setAutoDefault(false);
     m_action = new QPushButton(this);
-    m_action->setObjectName(QStringLiteral("verifyEmailSubmit"));
+    m_action->setObjectName(QStringLiteral("verify-email-submit"));
     m_action->setAutoDefault(false);
     buttons->addWidget(m_close);
     buttons->addWidget(m_action);

@@ -47,10 +47,10 @@ bool hasCustomer(const QVariantMap &bill)
 std::optional<std::pair<QVariant, QString>> pickProduct(QWidget *context, const QVariantMap &sale, const Rows &products)
 {
     QDialog dialog(context);
-    dialog.setObjectName(QStringLiteral("developerProductPicker"));
+    dialog.setObjectName(QStringLiteral("developer-product-picker"));
     dialog.setWindowTitle(QStringLiteral("Select Software Product"));
     auto *list = new QListWidget(&dialog);
-    list->setObjectName(QStringLiteral("developerProductChoices"));
+    list->setObjectName(QStringLiteral("developer-product-choices"));
     list->addItem(QStringLiteral("Keep ") + RowValue::text(sale, QStringLiteral("product_name")));
     for (const Row &product : products)
         list->addItem(RowValue::text(product, QStringLiteral("product_name")));
@@ -77,12 +77,12 @@ InternalBillActions::InternalBillActions(SessionContext &session, Database &data
     : QToolButton(parent), m_session(session), m_database(database), m_bill(bill), m_developer(developer),
       m_afterChange(std::move(afterChange)), m_output(std::make_unique<PdfOutput>(this))
 {
-    setObjectName(QStringLiteral("internalBillActions"));
+    setObjectName(QStringLiteral("internal-bill-actions"));
     setToolTip(QStringLiteral("Bill Actions"));
     setText(QStringLiteral("⋮"));
     setPopupMode(QToolButton::InstantPopup);
     auto *menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("internalBillActionsMenu"));
+    menu->setObjectName(QStringLiteral("internal-bill-actions-menu"));
     for (const QString &entry : entries(bill)) {
         const QString value = valueOf(entry);
         // Queued: the menu closes before a dialog of the action opens.

@@ -27,13 +27,13 @@ const QStringList &lineKeys()
 InternalBillLinesDialog::InternalBillLinesDialog(QWidget *parent, const QList<QVariantMap> &lines)
     : QDialog(parent), m_lines(lines)
 {
-    setObjectName(QStringLiteral("internalBillLinesDialog"));
+    setObjectName(QStringLiteral("internal-bill-lines-dialog"));
     setWindowTitle(QStringLiteral("Edit Bill Items"));
     setModal(true);
     resize(520, 360);
 
     m_list = new QListWidget(this);
-    m_list->setObjectName(QStringLiteral("internalBillLines"));
+    m_list->setObjectName(QStringLiteral("internal-bill-lines"));
     connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { editLine(m_list->row(item)); });
     // Enter on an entry edits it too, where a click does not already activate.
     if (!style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr, m_list))
@@ -41,16 +41,16 @@ InternalBillLinesDialog::InternalBillLinesDialog(QWidget *parent, const QList<QV
                 [this](QListWidgetItem *item) { editLine(m_list->row(item)); });
 
     auto *add = new QPushButton(QStringLiteral("Add Item"), this);
-    add->setObjectName(QStringLiteral("internalBillAddLine"));
+    add->setObjectName(QStringLiteral("internal-bill-add-line"));
     add->setAutoDefault(false);
     connect(add, &QPushButton::clicked, this, &InternalBillLinesDialog::addLine);
 
     auto *back = new QPushButton(QStringLiteral("Back"), this);
-    back->setObjectName(QStringLiteral("internalBillLinesBack"));
+    back->setObjectName(QStringLiteral("internal-bill-lines-back"));
     back->setAutoDefault(false);
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
     auto *next = new QPushButton(QStringLiteral("Continue"), this);
-    next->setObjectName(QStringLiteral("internalBillLinesContinue"));
+    next->setObjectName(QStringLiteral("internal-bill-lines-continue"));
     next->setAutoDefault(false);
     connect(next, &QPushButton::clicked, this, &QDialog::accept);
     auto *buttons = new QHBoxLayout;
@@ -87,7 +87,7 @@ void InternalBillLinesDialog::refresh()
         auto *text = new QLabel(shown.at(i), card);
         row->addWidget(text, 1);
         auto *remove = new QToolButton(card);
-        remove->setObjectName(QStringLiteral("internalBillRemoveLine"));
+        remove->setObjectName(QStringLiteral("internal-bill-remove-line"));
         remove->setText(QStringLiteral("✕"));
         remove->setToolTip(QStringLiteral("Delete"));
         connect(remove, &QToolButton::clicked, this, [this, i] { removeLine(i); });

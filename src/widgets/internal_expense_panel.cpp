@@ -55,16 +55,16 @@ InternalExpensePanel::InternalExpensePanel(SessionContext &session, Database &da
     : QWidget(parent), m_session(session), m_database(database), m_developer(developer),
       m_output(std::make_unique<PdfOutput>(this))
 {
-    setObjectName(QStringLiteral("internalExpensePanel"));
+    setObjectName(QStringLiteral("internal-expense-panel"));
     auto *buttons = new QHBoxLayout;
     if (m_developer) {
         auto *add = new QPushButton(QStringLiteral("Add Expense"), this);
-        add->setObjectName(QStringLiteral("internalExpenseAdd"));
+        add->setObjectName(QStringLiteral("internal-expense-add"));
         connect(add, &QPushButton::clicked, this, [this] { action(QStringLiteral("add")); });
         buttons->addWidget(add);
     }
     auto *refresh = new QToolButton(this);
-    refresh->setObjectName(QStringLiteral("internalExpenseRefresh"));
+    refresh->setObjectName(QStringLiteral("internal-expense-refresh"));
     refresh->setText(QStringLiteral("↻"));
     refresh->setToolTip(QStringLiteral("Refresh"));
     connect(refresh, &QToolButton::clicked, this, &InternalExpensePanel::load);
@@ -72,7 +72,7 @@ InternalExpensePanel::InternalExpensePanel(SessionContext &session, Database &da
     buttons->addStretch(1);
 
     m_list = new QListWidget(this);
-    m_list->setObjectName(QStringLiteral("internalExpenseList"));
+    m_list->setObjectName(QStringLiteral("internal-expense-list"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->addLayout(buttons);
@@ -122,7 +122,7 @@ void InternalExpensePanel::showRows(const Rows &rows)
         line->setContentsMargins(8, 4, 8, 4);
         line->addWidget(new QLabel(entryOf(row), card), 1);
         auto *menuButton = new QToolButton(card);
-        menuButton->setObjectName(QStringLiteral("internalExpenseActions"));
+        menuButton->setObjectName(QStringLiteral("internal-expense-actions"));
         menuButton->setText(QStringLiteral("⋮"));
         menuButton->setPopupMode(QToolButton::InstantPopup);
         auto *menu = new QMenu(menuButton);

@@ -38,7 +38,7 @@ InternalFieldsDialog::InternalFieldsDialog(QWidget *parent, const QString &title
                                            const QStringList &keys)
     : QDialog(parent), m_keys(keys)
 {
-    setObjectName(QStringLiteral("internalFieldsDialog"));
+    setObjectName(QStringLiteral("internal-fields-dialog"));
     setWindowTitle(title);
     setModal(true);
 
@@ -49,7 +49,7 @@ InternalFieldsDialog::InternalFieldsDialog(QWidget *parent, const QString &title
     for (const QString &key : keys) {
         const QVariant value = values.value(key);
         auto *field = new QLineEdit(RowValue::plainText(value), column);
-        field->setObjectName(QStringLiteral("internalField_") + key);
+        field->setObjectName(QStringLiteral("internal-field-") + key);
         const bool numeric = isNumber(value);
         if (numeric)
             field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -65,11 +65,11 @@ InternalFieldsDialog::InternalFieldsDialog(QWidget *parent, const QString &title
     scroll->setMinimumWidth(kColumnWidth + 20);
 
     auto *back = new QPushButton(QStringLiteral("Back"), this);
-    back->setObjectName(QStringLiteral("internalFieldsBack"));
+    back->setObjectName(QStringLiteral("internal-fields-back"));
     back->setAutoDefault(false);
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
     auto *saveButton = new QPushButton(QStringLiteral("Save"), this);
-    saveButton->setObjectName(QStringLiteral("internalFieldsSave"));
+    saveButton->setObjectName(QStringLiteral("internal-fields-save"));
     saveButton->setDefault(true);
     connect(saveButton, &QPushButton::clicked, this, &InternalFieldsDialog::save);
     auto *buttons = new QHBoxLayout;

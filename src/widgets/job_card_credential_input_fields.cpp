@@ -65,9 +65,9 @@ JobCardCredentialInputFields::JobCardCredentialInputFields(QWidget *parent) : QW
     }
     // Pattern fields sit after their category's text fields.
     m_cctvPattern = makePattern(QStringLiteral("CCTV Mobile App Pattern (Optional)"),
-                                QStringLiteral("credentialCctvPattern"), QStringLiteral("cctvPattern"));
+                                QStringLiteral("credential-cctv-pattern"), QStringLiteral("cctvPattern"));
     m_mobilePattern = makePattern(QStringLiteral("Mobile Pattern (Optional)"),
-                                  QStringLiteral("credentialMobilePattern"), QStringLiteral("mobilePattern"));
+                                  QStringLiteral("credential-mobile-pattern"), QStringLiteral("mobilePattern"));
     for (int i = 0; i < 5; ++i)
         m_layout->addWidget(m_rows.at(i));
     m_layout->addWidget(m_cctvPattern.maskRow);
@@ -96,7 +96,7 @@ QWidget *JobCardCredentialInputFields::makeRow(const Spec &spec)
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(ThemePalette::kSpaceTight);
     auto *edit = new QLineEdit(row);
-    edit->setObjectName(QStringLiteral("credentialField%1").arg(static_cast<int>(spec.field)));
+    edit->setObjectName(QStringLiteral("credential-field%1").arg(static_cast<int>(spec.field)));
     edit->setPlaceholderText(label);
     edit->setAccessibleName(label);
     edit->setMinimumHeight(kFieldHeight);
@@ -106,7 +106,7 @@ QWidget *JobCardCredentialInputFields::makeRow(const Spec &spec)
     m_fields[static_cast<int>(spec.field)] = edit;
     if (!spec.maskKey.isEmpty()) {
         auto *reveal = new QToolButton(row);
-        reveal->setObjectName(QStringLiteral("credentialReveal%1").arg(static_cast<int>(spec.field)));
+        reveal->setObjectName(QStringLiteral("credential-reveal%1").arg(static_cast<int>(spec.field)));
         reveal->setAutoRaise(true);
         const QString key = spec.maskKey;
         connect(reveal, &QToolButton::clicked, this, [this, key] { toggle(key); });
@@ -137,7 +137,7 @@ JobCardCredentialInputFields::makePattern(const QString &title, const QString &o
     slot.maskText = new QLabel(slot.maskRow);
     slot.maskText->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
     slot.reveal = new QToolButton(slot.maskRow);
-    slot.reveal->setObjectName(objectName + QStringLiteral("Reveal"));
+    slot.reveal->setObjectName(objectName + QStringLiteral("-reveal"));
     slot.reveal->setAutoRaise(true);
     connect(slot.reveal, &QToolButton::clicked, this, [this, maskKey] { toggle(maskKey); });
     line->addWidget(slot.maskText, 1);

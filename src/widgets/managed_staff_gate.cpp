@@ -38,11 +38,11 @@ ManagedStaffGate::ManagedStaffGate(QWidget *child, PageStack *navigator, Session
 
     // Not in the layout: it lies over the child and covers the whole window.
     m_overlay = new QWidget(this);
-    m_overlay->setObjectName(QStringLiteral("staffGateOverlay"));
+    m_overlay->setObjectName(QStringLiteral("staff-gate-overlay"));
     m_overlay->setAttribute(Qt::WA_StyledBackground, true);
     m_overlay->setAutoFillBackground(true);
     m_overlay->setStyleSheet(
-        QStringLiteral("QWidget#staffGateOverlay { background: %1; }").arg(ThemePalette::css(ThemeColor::Surface)));
+        QStringLiteral("QWidget#staff-gate-overlay { background: %1; }").arg(ThemePalette::css(ThemeColor::Surface)));
     auto *centre = new QVBoxLayout(m_overlay);
     centre->setAlignment(Qt::AlignCenter);
     auto *content = new QWidget(m_overlay);
@@ -53,31 +53,31 @@ ManagedStaffGate::ManagedStaffGate(QWidget *child, PageStack *navigator, Session
                                       ThemePalette::kNoticeIconSize, QString(), content);
     column->addWidget(lock, 0, Qt::AlignHCenter);
     auto *title = new QLabel(QStringLiteral("Company access check"), content);
-    title->setObjectName(QStringLiteral("staffGateTitle"));
+    title->setObjectName(QStringLiteral("staff-gate-title"));
     ThemePalette::applyFont(title, ThemeFont::GateTitle, true);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     m_reason = new QLabel(content);
-    m_reason->setObjectName(QStringLiteral("staffGateReason"));
+    m_reason->setObjectName(QStringLiteral("staff-gate-reason"));
     m_reason->setWordWrap(true);
     m_reason->setAlignment(Qt::AlignCenter);
     column->addWidget(m_reason);
     auto *retained = new QLabel(kRetained, content);
-    retained->setObjectName(QStringLiteral("staffGateRetained"));
+    retained->setObjectName(QStringLiteral("staff-gate-retained"));
     retained->setWordWrap(true);
     retained->setAlignment(Qt::AlignCenter);
     column->addWidget(retained);
     m_check = new QPushButton(content);
-    m_check->setObjectName(QStringLiteral("staffGateCheck"));
+    m_check->setObjectName(QStringLiteral("staff-gate-check"));
     m_check->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; padding: 8px 18px; }")
                                .arg(ThemePalette::css(ThemeColor::Primary), ThemePalette::css(ThemeColor::OnPrimary)));
     column->addWidget(m_check, 0, Qt::AlignHCenter);
     m_reconnectButton = new QPushButton(QStringLiteral("Reconnect company account"), content);
-    m_reconnectButton->setObjectName(QStringLiteral("staffGateReconnect"));
+    m_reconnectButton->setObjectName(QStringLiteral("staff-gate-reconnect"));
     m_reconnectButton->setFlat(true);
     column->addWidget(m_reconnectButton, 0, Qt::AlignHCenter);
     m_signOut = new QPushButton(QStringLiteral("Sign out"), content);
-    m_signOut->setObjectName(QStringLiteral("staffGateSignOut"));
+    m_signOut->setObjectName(QStringLiteral("staff-gate-sign-out"));
     m_signOut->setFlat(true);
     column->addWidget(m_signOut, 0, Qt::AlignHCenter);
     centre->addWidget(content);

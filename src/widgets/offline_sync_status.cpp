@@ -44,8 +44,8 @@ OfflineSyncStatus::OfflineSyncStatus(QWidget *child, PageStack *navigator, Sessi
         layout->addWidget(child, 1);
 
     m_band = new QFrame(this);
-    m_band->setObjectName(QStringLiteral("syncStatusBand"));
-    m_band->setStyleSheet(QStringLiteral("QFrame#syncStatusBand { background: %1; border-top: 1px solid %2; }")
+    m_band->setObjectName(QStringLiteral("sync-status-band"));
+    m_band->setStyleSheet(QStringLiteral("QFrame#sync-status-band { background: %1; border-top: 1px solid %2; }")
                               .arg(ThemePalette::css(ThemeColor::Surface), ThemePalette::css(ThemeColor::Border)));
     m_band->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *row = new QHBoxLayout(m_band);
@@ -53,23 +53,23 @@ OfflineSyncStatus::OfflineSyncStatus(QWidget *child, PageStack *navigator, Sessi
                             ThemePalette::kSpaceTight);
     row->setSpacing(ThemePalette::kSpaceSmall);
     m_icon = new QLabel(m_band);
-    m_icon->setObjectName(QStringLiteral("syncStatusIcon"));
+    m_icon->setObjectName(QStringLiteral("sync-status-icon"));
     m_icon->setFixedSize(kIconSize, kIconSize);
     row->addWidget(m_icon);
     m_status = new QLabel(m_band);
-    m_status->setObjectName(QStringLiteral("syncStatusText"));
+    m_status->setObjectName(QStringLiteral("sync-status-text"));
     m_status->setWordWrap(true);
     m_status->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     row->addWidget(m_status, 1);
     m_details = new QToolButton(m_band);
-    m_details->setObjectName(QStringLiteral("syncDetailsButton"));
+    m_details->setObjectName(QStringLiteral("sync-details-button"));
     m_details->setToolTip(QStringLiteral("Sync details"));
     m_details->setAutoRaise(true);
     MaterialIcons::setButtonIcon(m_details, QStringLiteral("info_outline"), ThemePalette::color(ThemeColor::Primary),
                                  QStringLiteral("i"));
     row->addWidget(m_details);
     m_retry = new QPushButton(m_band);
-    m_retry->setObjectName(QStringLiteral("syncRetryButton"));
+    m_retry->setObjectName(QStringLiteral("sync-retry-button"));
     m_retry->setFlat(true);
     m_retry->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; padding: 2px 10px; }").arg(ThemePalette::css(ThemeColor::Primary)));

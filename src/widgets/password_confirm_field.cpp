@@ -18,11 +18,11 @@ PasswordConfirmField::PasswordConfirmField(const SessionContext &session, const 
     layout->setContentsMargins(0, 0, 0, 0);
     auto *captionLabel = new QLabel(caption, this);
     m_password = new QLineEdit(this);
-    m_password->setObjectName(QStringLiteral("passwordField"));
+    m_password->setObjectName(QStringLiteral("password-field"));
     m_password->setEchoMode(QLineEdit::Password);
     captionLabel->setBuddy(m_password);
     m_error = new QLabel(QStringLiteral("Invalid login password."), this);
-    m_error->setObjectName(QStringLiteral("passwordError"));
+    m_error->setObjectName(QStringLiteral("password-error"));
     m_error->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
     m_error->setVisible(false);
     layout->addWidget(captionLabel);

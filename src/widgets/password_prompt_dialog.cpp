@@ -19,7 +19,7 @@ PasswordPromptDialog::PasswordPromptDialog(const SessionContext &session, const 
     setWindowTitle(title);
 
     auto *titleLabel = new QLabel(title, this);
-    titleLabel->setObjectName(QStringLiteral("dialogTitle"));
+    titleLabel->setObjectName(QStringLiteral("dialog-title"));
     ThemePalette::applyFont(titleLabel, ThemeFont::DialogTitle, true);
 
     auto *column = new QWidget(this);
@@ -28,7 +28,7 @@ PasswordPromptDialog::PasswordPromptDialog(const SessionContext &session, const 
     columnLayout->setContentsMargins(0, 0, 0, 0);
     if (!message.isEmpty()) {
         auto *messageLabel = new QLabel(message, column);
-        messageLabel->setObjectName(QStringLiteral("dialogMessage"));
+        messageLabel->setObjectName(QStringLiteral("dialog-message"));
         messageLabel->setWordWrap(true);
         columnLayout->addWidget(messageLabel);
         columnLayout->addSpacing(12);

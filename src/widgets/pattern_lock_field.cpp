@@ -51,29 +51,29 @@ PatternLockField::PatternLockField(const QString &title, QWidget *parent) : QWid
 
     auto *titleRow = new QHBoxLayout();
     m_titleLabel = new QLabel(title, this);
-    m_titleLabel->setObjectName(QStringLiteral("patternTitle"));
+    m_titleLabel->setObjectName(QStringLiteral("pattern-title"));
     QFont bold = m_titleLabel->font();
     bold.setBold(true);
     m_titleLabel->setFont(bold);
     m_titleLabel->setWordWrap(true);
     titleRow->addWidget(m_titleLabel, 1);
-    m_wideClear = textButton(QStringLiteral("CLEAR"), QStringLiteral("refresh"), QStringLiteral("patternClear"), this);
+    m_wideClear = textButton(QStringLiteral("CLEAR"), QStringLiteral("refresh"), QStringLiteral("pattern-clear"), this);
     titleRow->addWidget(m_wideClear);
     layout->addLayout(titleRow);
 
     m_narrowButtons = new QWidget(this);
     auto *buttonRow = new QHBoxLayout(m_narrowButtons);
     buttonRow->setContentsMargins(0, 0, 0, 0);
-    m_undo =
-        textButton(QStringLiteral("UNDO LAST"), QStringLiteral("undo"), QStringLiteral("patternUndo"), m_narrowButtons);
-    m_narrowClear = textButton(QStringLiteral("CLEAR"), QStringLiteral("refresh"), QStringLiteral("patternNarrowClear"),
-                               m_narrowButtons);
+    m_undo = textButton(QStringLiteral("UNDO LAST"), QStringLiteral("undo"), QStringLiteral("pattern-undo"),
+                        m_narrowButtons);
+    m_narrowClear = textButton(QStringLiteral("CLEAR"), QStringLiteral("refresh"),
+                               QStringLiteral("pattern-narrow-clear"), m_narrowButtons);
     buttonRow->addWidget(m_undo, 1);
     buttonRow->addWidget(m_narrowClear, 1);
     layout->addWidget(m_narrowButtons);
 
     m_help = new QLabel(this);
-    m_help->setObjectName(QStringLiteral("patternHelp"));
+    m_help->setObjectName(QStringLiteral("pattern-help"));
     m_help->setWordWrap(true);
     m_help->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
     layout->addWidget(m_help);
@@ -83,7 +83,7 @@ PatternLockField::PatternLockField(const QString &title, QWidget *parent) : QWid
     m_gridArea = new QWidget(this);
     m_gridArea->installEventFilter(this);
     m_grid = new QWidget(m_gridArea);
-    m_grid->setObjectName(QStringLiteral("patternGrid"));
+    m_grid->setObjectName(QStringLiteral("pattern-grid"));
     m_grid->setAttribute(Qt::WA_AcceptTouchEvents);
     m_grid->installEventFilter(this);
     layout->addWidget(m_gridArea);
@@ -100,7 +100,7 @@ PatternLockField::PatternLockField(const QString &title, QWidget *parent) : QWid
     layout->addWidget(m_chips);
 
     m_sequence = new QLabel(this);
-    m_sequence->setObjectName(QStringLiteral("patternSequence"));
+    m_sequence->setObjectName(QStringLiteral("pattern-sequence"));
     m_sequence->setAlignment(Qt::AlignCenter);
     m_sequence->setWordWrap(true);
     layout->addWidget(m_sequence);
@@ -115,8 +115,8 @@ PatternLockField::Chip PatternLockField::addChip(QWidget *row, const QString &ic
 {
     Chip chip;
     chip.frame = new QFrame(row);
-    chip.frame->setObjectName(QStringLiteral("patternChip"));
-    chip.frame->setStyleSheet(QStringLiteral("QFrame#patternChip { background: %1; border-radius: %2px; }")
+    chip.frame->setObjectName(QStringLiteral("pattern-chip"));
+    chip.frame->setStyleSheet(QStringLiteral("QFrame#pattern-chip { background: %1; border-radius: %2px; }")
                                   .arg(ThemePalette::css(ThemeColor::PrimaryLight))
                                   .arg(kChipRadius));
     auto *layout = new QHBoxLayout(chip.frame);

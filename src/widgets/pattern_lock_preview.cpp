@@ -18,18 +18,18 @@ PatternLockPreview::PatternLockPreview(const QList<int> &points, qreal side, QWi
     layout->setSpacing(6);
 
     m_empty = new QLabel(QStringLiteral("No pattern saved."), this);
-    m_empty->setObjectName(QStringLiteral("patternEmpty"));
+    m_empty->setObjectName(QStringLiteral("pattern-empty"));
     m_empty->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
     layout->addWidget(m_empty);
 
     m_grid = new QWidget(this);
-    m_grid->setObjectName(QStringLiteral("patternGrid"));
+    m_grid->setObjectName(QStringLiteral("pattern-grid"));
     m_grid->setFixedSize(qRound(side), qRound(side));
     m_grid->installEventFilter(this);
     layout->addWidget(m_grid, 0, Qt::AlignHCenter);
 
     m_ends = new QLabel(this);
-    m_ends->setObjectName(QStringLiteral("patternEnds"));
+    m_ends->setObjectName(QStringLiteral("pattern-ends"));
     QFont bold = m_ends->font();
     bold.setBold(true);
     m_ends->setFont(bold);

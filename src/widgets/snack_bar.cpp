@@ -20,7 +20,7 @@ namespace erp {
 
 namespace {
 
-const QString kObjectName = QStringLiteral("snackBar");
+const QString kObjectName = QStringLiteral("snack-bar");
 constexpr int kMargin = 16;
 constexpr int kMaxWidth = 640;
 // Narrower than this a message wraps into a column nobody reads.
@@ -34,7 +34,7 @@ SnackBar::SnackBar(QWidget *window, const QString &text, Tone tone, int duration
 {
     setObjectName(kObjectName);
     setAttribute(Qt::WA_DeleteOnClose);
-    setStyleSheet(QStringLiteral("QFrame#snackBar { background: %1; border-radius: 4px; }"
+    setStyleSheet(QStringLiteral("QFrame#snack-bar { background: %1; border-radius: 4px; }"
                                  "QLabel { color: %2; }")
                       .arg(ThemePalette::css(tone == Tone::Error     ? ThemeColor::Error
                                              : tone == Tone::Success ? ThemeColor::Success
@@ -123,16 +123,16 @@ SnackBar *SnackBar::showSuccess(QWidget *anchor, const QString &text, const QStr
 
 void SnackBar::addActions(const QString &actionLabel, std::function<void()> action)
 {
-    setStyleSheet(QStringLiteral("QFrame#snackBar { background: %1; border-radius: 4px; }"
+    setStyleSheet(QStringLiteral("QFrame#snack-bar { background: %1; border-radius: 4px; }"
                                  "QLabel, QPushButton { color: %2; }"
                                  "QPushButton { font-weight: bold; border: none; padding: 4px 8px; }"
                                  "QToolButton { border: none; }")
                       .arg(ThemePalette::css(ThemeColor::Success), ThemePalette::css(ThemeColor::OnPrimary)));
     auto *button = new QPushButton(actionLabel, this);
-    button->setObjectName(QStringLiteral("snackBarAction"));
+    button->setObjectName(QStringLiteral("snack-bar-action"));
     button->setCursor(Qt::PointingHandCursor);
     auto *closeButton = new QToolButton(this);
-    closeButton->setObjectName(QStringLiteral("snackBarClose"));
+    closeButton->setObjectName(QStringLiteral("snack-bar-close"));
     closeButton->setToolTip(QStringLiteral("Close"));
     MaterialIcons::setButtonIcon(closeButton, QStringLiteral("close"), ThemePalette::color(ThemeColor::OnPrimary),
                                  QStringLiteral("×"));

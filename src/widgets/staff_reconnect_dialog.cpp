@@ -58,7 +58,7 @@ StaffReconnectDialog::StaffReconnectDialog(SessionContext &session, qint64 local
                                            QWidget *parent)
     : QDialog(parent), m_session(session), m_localUserId(localUserId), m_supportFolder(std::move(supportFolder))
 {
-    setObjectName(QStringLiteral("staffReconnectDialog"));
+    setObjectName(QStringLiteral("staff-reconnect-dialog"));
     setWindowTitle(QStringLiteral("Reconnect company account"));
     setModal(true);
 
@@ -91,12 +91,12 @@ StaffReconnectDialog::StaffReconnectDialog(SessionContext &session, qint64 local
         column->addWidget(edit);
         return edit;
     };
-    m_address = field(QStringLiteral("Company HTTPS address"), QStringLiteral("reconnectAddress"));
-    m_username = field(QStringLiteral("Company username"), QStringLiteral("reconnectUsername"));
-    m_password = field(QStringLiteral("Company password"), QStringLiteral("reconnectPassword"));
+    m_address = field(QStringLiteral("Company HTTPS address"), QStringLiteral("reconnect-address"));
+    m_username = field(QStringLiteral("Company username"), QStringLiteral("reconnect-username"));
+    m_password = field(QStringLiteral("Company password"), QStringLiteral("reconnect-password"));
     m_password->setEchoMode(QLineEdit::Password);
     m_error = new QLabel(content);
-    m_error->setObjectName(QStringLiteral("reconnectError"));
+    m_error->setObjectName(QStringLiteral("reconnect-error"));
     m_error->setWordWrap(true);
     m_error->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
     m_error->hide();
@@ -109,10 +109,10 @@ StaffReconnectDialog::StaffReconnectDialog(SessionContext &session, qint64 local
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_cancel->setObjectName(QStringLiteral("reconnectCancel"));
+    m_cancel->setObjectName(QStringLiteral("reconnect-cancel"));
     m_cancel->setAutoDefault(false);
     m_reconnect = new QPushButton(QStringLiteral("Reconnect"), this);
-    m_reconnect->setObjectName(QStringLiteral("reconnectRun"));
+    m_reconnect->setObjectName(QStringLiteral("reconnect-run"));
     m_reconnect->setDefault(true);
     m_reconnect->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: %2; padding: 6px 14px; }")

@@ -31,7 +31,7 @@ QLabel *textLine(const QString &text, QWidget *parent)
 
 SyncDetailsDialog::SyncDetailsDialog(const Summary &summary, QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("syncDetailsDialog"));
+    setObjectName(QStringLiteral("sync-details-dialog"));
     setWindowTitle(QStringLiteral("Automatic sync"));
     setModal(true);
     setMinimumWidth(kMinimumWidth);
@@ -71,7 +71,7 @@ SyncDetailsDialog::SyncDetailsDialog(const Summary &summary, QWidget *parent) : 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto *close = new QPushButton(QStringLiteral("Close"), this);
-    close->setObjectName(QStringLiteral("syncDetailsClose"));
+    close->setObjectName(QStringLiteral("sync-details-close"));
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(close);
     outer->addLayout(buttons);
@@ -112,13 +112,13 @@ void SyncDetailsDialog::showReviews(const QList<SyncReviewRow> &rows)
     QWidget *host = m_reviews->parentWidget();
     for (const SyncReviewRow &row : rows) {
         auto *line = textLine(reviewLine(row), host);
-        line->setObjectName(QStringLiteral("syncReviewLine"));
+        line->setObjectName(QStringLiteral("sync-review-line"));
         m_reviews->addWidget(line);
         m_lines << line;
         if (row.source != SyncReviewSource::Outbox)
             continue;
         auto *check = new QPushButton(QStringLiteral("Check resolved"), host);
-        check->setObjectName(QStringLiteral("checkResolved-%1-%2").arg(row.entity).arg(row.id));
+        check->setObjectName(QStringLiteral("check-resolved-%1-%2").arg(row.entity).arg(row.id));
         check->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
         const QString entity = row.entity;
         const qint64 id = row.id;

@@ -143,20 +143,20 @@ void KeyboardShop::firstStartByKeys()
     auto *login = qobject_cast<LoginPage *>(top());
     ASSERT_NE(login, nullptr);
     ASSERT_TRUE(login->isChoosingFirstPassword());
-    ASSERT_EQ(focusName(), QStringLiteral("newPasswordField"));
+    ASSERT_EQ(focusName(), QStringLiteral("new-password-field"));
     typeHere(kPassword);
     press(Qt::Key_Tab);
-    ASSERT_EQ(focusName(), QStringLiteral("confirmPasswordField"));
+    ASSERT_EQ(focusName(), QStringLiteral("confirm-password-field"));
     typeHere(kPassword);
     press(Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([this] { return top() && top()->objectName() == QStringLiteral("companySetupPage"); }))
+    ASSERT_TRUE(waitUntil([this] { return top() && top()->objectName() == QStringLiteral("company-setup-page"); }))
         << lastSnack().toStdString();
 
     auto *setup = qobject_cast<CompanySetupPage *>(top());
     ASSERT_NE(setup, nullptr);
     ASSERT_TRUE(waitUntil([setup] { return !setup->isLoading(); }));
     settle();
-    ASSERT_EQ(focusName(), QStringLiteral("business_nameEdit"));
+    ASSERT_EQ(focusName(), QStringLiteral("business_name-edit"));
     typeHere(QStringLiteral("Zuri Electronics"));
     for (const QString &text : {QStringLiteral("12 Market Road"), QStringLiteral("Near Bus Stand")}) {
         press(Qt::Key_Tab);
@@ -164,7 +164,7 @@ void KeyboardShop::firstStartByKeys()
     }
     // Enter in any field of the form saves it.
     press(Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([this] { return top() && top()->objectName() == QStringLiteral("dashboardPage"); }))
+    ASSERT_TRUE(waitUntil([this] { return top() && top()->objectName() == QStringLiteral("dashboard-page"); }))
         << "Enter left the set-up on " << (top() ? top()->objectName().toStdString() : "nothing") << "; "
         << lastSnack().toStdString();
     EXPECT_EQ(scalar(QStringLiteral("SELECT business_name FROM company_profile")).toString(),

@@ -6,6 +6,7 @@
 #include "pages/customer/customer_ledger_page.h"
 #include "pages/customer/customer_page.h"
 #include "pages/customer/customer_payment_page.h"
+#include "support/find_child.h"
 #include "support/test_writes.h"
 
 #include <QAbstractButton>
@@ -25,9 +26,9 @@ using KeyboardWorkspaceTest = KeyboardShop;
 // Types this day into the open date picker and takes it with Enter.
 void typeTheDay(QDialog *picker, const QDate &day)
 {
-    auto *typed = picker->findChild<QLineEdit *>(QStringLiteral("datePickerTyped"));
+    auto *typed = test::child<QLineEdit>(picker, "date-picker-typed");
     ASSERT_NE(typed, nullptr) << "the date picker takes no typed day";
-    KeyboardShop::waitForFocus(QStringLiteral("datePickerTyped"));
+    KeyboardShop::waitForFocus(QStringLiteral("date-picker-typed"));
     ASSERT_EQ(KeyboardShop::focusedWidget(), typed);
     QTest::keyClicks(typed, day.toString(QStringLiteral("dd-MM-yyyy")));
     QTest::keyClick(typed, Qt::Key_Return);
@@ -46,7 +47,7 @@ TEST_F(KeyboardWorkspaceTest, ACustomerWithAnOpeningDuePaysPartOnAccount)
     ASSERT_NE(customers, nullptr);
     ASSERT_TRUE(waitUntil([customers] { return !customers->isLoading(); }));
     SHOP_STEP(pressButton(customers, QStringLiteral("Add Customer")));
-    SHOP_STEP(waitFor(QStringLiteral("addCustomerPage")));
+    SHOP_STEP(waitFor(QStringLiteral("add-customer-page")));
 
     // The form opens on the name; Tab walks it and Enter in a field saves.
     ASSERT_EQ(focusName(), QStringLiteral("customer-name"));
@@ -58,7 +59,7 @@ TEST_F(KeyboardWorkspaceTest, ACustomerWithAnOpeningDuePaysPartOnAccount)
     typeHere(QStringLiteral("1500.005"));
     EXPECT_EQ(qobject_cast<QLineEdit *>(focused())->text(), QStringLiteral("1500.00"));
     press(Qt::Key_Return);
-    SHOP_STEP(waitFor(QStringLiteral("customerPage")));
+    SHOP_STEP(waitFor(QStringLiteral("customer-page")));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM customers WHERE name = ? AND mobile = ? AND "
                                    "opening_balance = 1500"),
                     {kCustomer, kMobile}),
@@ -67,20 +68,20 @@ TEST_F(KeyboardWorkspaceTest, ACustomerWithAnOpeningDuePaysPartOnAccount)
 
     // Enter on her card opens her details; Tab to the ledger and Enter.
     bool detailsShown = false;
-    onDialog(QStringLiteral("customerDetailsDialog"), [&detailsShown](QDialog *) {
+    onDialog(QStringLiteral("customer-details-dialog"), [&detailsShown](QDialog *) {
         detailsShown = true;
-        tabTo(QStringLiteral("detailsLedger"));
+        tabTo(QStringLiteral("details-ledger"));
         press(Qt::Key_Return);
     });
-    SHOP_STEP(tabTo(QStringLiteral("customerCards")));
+    SHOP_STEP(tabTo(QStringLiteral("customer-cards")));
     press(Qt::Key_Return);
     ASSERT_TRUE(detailsShown) << "Enter on the card opened nothing";
-    SHOP_STEP(waitFor(QStringLiteral("customerLedgerPage")));
+    SHOP_STEP(waitFor(QStringLiteral("customer-ledger-page")));
     auto *ledger = qobject_cast<CustomerLedgerPage *>(workspaceTop());
     ASSERT_NE(ledger, nullptr);
     ASSERT_TRUE(waitUntil([ledger] { return !ledger->isLoading(); }));
 
-    SHOP_STEP(tabTo(QStringLiteral("addPayment")));
+    SHOP_STEP(tabTo(QStringLiteral("add-payment")));
     press(Qt::Key_Return);
     CustomerPaymentPage *payment = nullptr;
     ASSERT_TRUE(waitUntil([this, &payment] {
@@ -88,22 +89,23 @@ TEST_F(KeyboardWorkspaceTest, ACustomerWithAnOpeningDuePaysPartOnAccount)
         return payment && !payment->isLoading();
     })) << "Enter on Add Payment opened "
         << (workspaceTop() ? workspaceTop()->objectName().toStdString() : "nothing");
-    EXPECT_EQ(child<QLabel>(payment, QStringLiteral("currentDue"))->text(), QStringLiteral("₹1500.00"));
+    EXPECT_EQ(child<QLabel>(payment, QStringLiteral("current-due"))->text(), QStringLiteral("₹1500.00"));
     // The branch by arrows in its drop-down, then the amount.
-    SHOP_STEP(tabTo(QStringLiteral("paymentBranch")));
+    SHOP_STEP(tabTo(QStringLiteral("payment-branch")));
     press(Qt::Key_Down);
     ASSERT_TRUE(waitUntil([payment] { return !payment->isLoading(); }));
-    EXPECT_EQ(child<QComboBox>(payment, QStringLiteral("paymentBranch"))->currentText(), QStringLiteral("Head Office"));
-    SHOP_STEP(tabTo(QStringLiteral("paymentAmount")));
+    EXPECT_EQ(child<QComboBox>(payment, QStringLiteral("payment-branch"))->currentText(),
+              QStringLiteral("Head Office"));
+    SHOP_STEP(tabTo(QStringLiteral("payment-amount")));
     typeHere(QStringLiteral("400"));
     QStringList receipt;
-    onDialog(QStringLiteral("paymentSavedDialog"), [&receipt](QDialog *saved) {
-        for (const QLabel *line : saved->findChildren<QLabel *>(QStringLiteral("savedLine")))
+    onDialog(QStringLiteral("payment-saved-dialog"), [&receipt](QDialog *saved) {
+        for (const QLabel *line : saved->findChildren<QLabel *>(QStringLiteral("saved-line")))
             receipt << line->text();
-        tabTo(QStringLiteral("paymentSavedOk"));
+        tabTo(QStringLiteral("payment-saved-ok"));
         press(Qt::Key_Return);
     });
-    SHOP_STEP(tabTo(QStringLiteral("savePayment")));
+    SHOP_STEP(tabTo(QStringLiteral("save-payment")));
     press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([this, payment] { return workspaceTop() != payment; }))
         << lastSnack().toStdString() << " receipt: " << receipt.join(QStringLiteral(" | ")).toStdString() << " focus "
@@ -114,7 +116,7 @@ TEST_F(KeyboardWorkspaceTest, ACustomerWithAnOpeningDuePaysPartOnAccount)
               1);
 
     // Escape goes back page by page to the list.
-    for (const QString &page : {QStringLiteral("customerPage")}) {
+    for (const QString &page : {QStringLiteral("customer-page")}) {
         while (workspaceTop() && workspaceTop()->objectName() != page && workspaceTop() != customers) {
             QWidget *before = workspaceTop();
             press(Qt::Key_Escape);
@@ -146,7 +148,7 @@ TEST_F(KeyboardWorkspaceTest, ABillWithTwoItemsPickedFromTheSuggestions)
     onDialog(QStringLiteral("erp::SerialStockPicker"), [](QDialog *picker) {
         picker->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(picker));
-        tabTo(QStringLiteral("serialSearch"));
+        tabTo(QStringLiteral("serial-search"));
         typeHere(QStringLiteral("DC-1002"));
         press(Qt::Key_Return);
         press(Qt::Key_Return);
@@ -159,22 +161,22 @@ TEST_F(KeyboardWorkspaceTest, ABillWithTwoItemsPickedFromTheSuggestions)
     ASSERT_TRUE(waitUntil([page] { return page->items().size() == 2 && !page->isChoosingStock(); }))
         << lastSnack().toStdString();
 
-    SHOP_STEP(tabTo(QStringLiteral("customerName")));
+    SHOP_STEP(tabTo(QStringLiteral("customer-name")));
     typeHere(kCustomer);
-    SHOP_STEP(tabTo(QStringLiteral("customerMobile")));
+    SHOP_STEP(tabTo(QStringLiteral("customer-mobile")));
     typeHere(kMobile);
-    SHOP_STEP(tabTo(QStringLiteral("receivedPayment")));
+    SHOP_STEP(tabTo(QStringLiteral("received-payment")));
     press(Qt::Key_A, Qt::ControlModifier);
     typeHere(QStringLiteral("1000"));
-    SHOP_STEP(tabTo(QStringLiteral("saveBill")));
+    SHOP_STEP(tabTo(QStringLiteral("save-bill")));
     press(Qt::Key_Return);
-    SHOP_STEP(waitFor(QStringLiteral("billPreviewPage")));
+    SHOP_STEP(waitFor(QStringLiteral("bill-preview-page")));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bill_items")), 2);
     EXPECT_EQ(scalar(QStringLiteral("SELECT status FROM product_serials WHERE serial_number = 'DC-1002'")).toString(),
               QStringLiteral("SOLD"));
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT grand_total FROM bills")).toDouble(), 1416.0);
     press(Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([this] { return !showing(QStringLiteral("billPreviewPage")); }))
+    ASSERT_TRUE(waitUntil([this] { return !showing(QStringLiteral("bill-preview-page")); }))
         << "Escape did not leave the preview; the focus is on " << focusName().toStdString();
 }
 
@@ -184,30 +186,30 @@ TEST_F(KeyboardWorkspaceTest, APurchaseOfAKnownProduct)
     SHOP_STEP(stockTheShelves());
     SupplierStore(db()).insertSupplier({{QStringLiteral("name"), QStringLiteral("Metro Traders")}});
     SHOP_STEP(openByKeys(QStringLiteral("purchase")));
-    SHOP_STEP(tabTo(QStringLiteral("addPurchaseBill")));
+    SHOP_STEP(tabTo(QStringLiteral("add-purchase-bill")));
     press(Qt::Key_Return);
-    SHOP_STEP(waitFor(QStringLiteral("purchaseBillPage")));
-    SHOP_STEP(tabTo(QStringLiteral("supplierSearch")));
+    SHOP_STEP(waitFor(QStringLiteral("purchase-bill-page")));
+    SHOP_STEP(tabTo(QStringLiteral("supplier-search")));
     typeHere(QStringLiteral("Met"));
     press(Qt::Key_Return);
-    SHOP_STEP(tabTo(QStringLiteral("supplierInvoiceNumber")));
+    SHOP_STEP(tabTo(QStringLiteral("supplier-invoice-number")));
     typeHere(QStringLiteral("MT-778"));
-    SHOP_STEP(tabTo(QStringLiteral("productName")));
+    SHOP_STEP(tabTo(QStringLiteral("product-name")));
     typeHere(QStringLiteral("HD"));
     press(Qt::Key_Down);
     press(Qt::Key_Return);
-    EXPECT_EQ(qobject_cast<QLineEdit *>(workspaceTop()->findChild<QLineEdit *>(QStringLiteral("productName")))->text(),
+    EXPECT_EQ(qobject_cast<QLineEdit *>(workspaceTop()->findChild<QLineEdit *>(QStringLiteral("product-name")))->text(),
               QStringLiteral("HDMI Cable"));
     SHOP_STEP(tabTo(QStringLiteral("quantity")));
     press(Qt::Key_A, Qt::ControlModifier);
     typeHere(QStringLiteral("5"));
-    SHOP_STEP(tabTo(QStringLiteral("purchasePrice")));
+    SHOP_STEP(tabTo(QStringLiteral("purchase-price")));
     press(Qt::Key_A, Qt::ControlModifier);
     typeHere(QStringLiteral("118.005"));
     EXPECT_EQ(qobject_cast<QLineEdit *>(focusedWidget())->text(), QStringLiteral("118.00"));
-    SHOP_STEP(tabTo(QStringLiteral("savePurchase")));
+    SHOP_STEP(tabTo(QStringLiteral("save-purchase")));
     press(Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([this] { return !showing(QStringLiteral("purchaseBillPage")); }))
+    ASSERT_TRUE(waitUntil([this] { return !showing(QStringLiteral("purchase-bill-page")); }))
         << lastSnack().toStdString();
     EXPECT_EQ(count(QStringLiteral("SELECT stock FROM products WHERE id = ?"), {cableId}), 25);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM purchase_bills WHERE supplier_invoice_number = 'MT-778'")), 1);
@@ -219,10 +221,10 @@ TEST_F(KeyboardWorkspaceTest, AnExpenseOfYesterday)
     SHOP_STEP(openByKeys(QStringLiteral("accounts")));
     SHOP_STEP(tabTo(QStringLiteral("accounts-new-expense")));
     press(Qt::Key_Return);
-    SHOP_STEP(waitFor(QStringLiteral("expenseEntryPage")));
+    SHOP_STEP(waitFor(QStringLiteral("expense-entry-page")));
     const QDate yesterday = QDate::currentDate().addDays(-1);
     bool picked = false;
-    onDialog(QStringLiteral("datePickerDialog"), [&picked, yesterday](QDialog *picker) {
+    onDialog(QStringLiteral("date-picker-dialog"), [&picked, yesterday](QDialog *picker) {
         picked = true;
         picker->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(picker));
@@ -240,7 +242,7 @@ TEST_F(KeyboardWorkspaceTest, AnExpenseOfYesterday)
     typeHere(QStringLiteral("250.50"));
     SHOP_STEP(tabTo(QStringLiteral("expense-save")));
     press(Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([this] { return !showing(QStringLiteral("expenseEntryPage")); }))
+    ASSERT_TRUE(waitUntil([this] { return !showing(QStringLiteral("expense-entry-page")); }))
         << lastSnack().toStdString();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM expenses WHERE description = 'Printer ink' AND amount = 250.5 "
                                    "AND expense_date = ?"),
@@ -260,31 +262,31 @@ TEST_F(KeyboardWorkspaceTest, ACrmLeadForAKnownCustomerWithAFollowUp)
     onDialog(QStringLiteral("erp::CrmLeadFormDialog"), [&](QDialog *form) {
         form->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(form));
-        waitForFocus(QStringLiteral("leadName"));
-        ASSERT_EQ(focusName(), QStringLiteral("leadName"));
+        waitForFocus(QStringLiteral("lead-name"));
+        ASSERT_EQ(focusName(), QStringLiteral("lead-name"));
         // The customer from the suggestions: two letters, Down, Enter.
         typeHere(QStringLiteral("As"));
         press(Qt::Key_Down);
         press(Qt::Key_Return);
         ASSERT_TRUE(form->isVisible()) << "Enter in the suggestions saved the form";
-        linkedMobile = form->findChild<QLineEdit *>(QStringLiteral("leadMobile"))->text();
-        onDialog(QStringLiteral("datePickerDialog"), [tomorrow](QDialog *picker) {
+        linkedMobile = test::child<QLineEdit>(form, "lead-mobile")->text();
+        onDialog(QStringLiteral("date-picker-dialog"), [tomorrow](QDialog *picker) {
             picker->activateWindow();
             EXPECT_TRUE(QTest::qWaitForWindowActive(picker));
             typeTheDay(picker, tomorrow);
         });
-        tabTo(QStringLiteral("leadNextFollowUp"));
+        tabTo(QStringLiteral("lead-next-follow-up"));
         press(Qt::Key_Return);
         ASSERT_TRUE(waitUntil([form] {
-            return !form->findChild<QLineEdit *>(QStringLiteral("leadNextFollowUp"))->text().isEmpty();
+            return !form->findChild<QLineEdit *>(QStringLiteral("lead-next-follow-up"))->text().isEmpty();
         })) << "no follow-up date was taken";
         form->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(form));
-        tabTo(QStringLiteral("saveLeadButton"));
+        tabTo(QStringLiteral("save-lead-button"));
         press(Qt::Key_Return);
         saved = waitUntil([form] { return !form->isVisible(); });
     });
-    SHOP_STEP(tabTo(QStringLiteral("newLeadButton")));
+    SHOP_STEP(tabTo(QStringLiteral("new-lead-button")));
     press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&saved] { return saved; })) << lastSnack().toStdString();
     EXPECT_EQ(linkedMobile, kMobile);
@@ -302,35 +304,35 @@ TEST_F(KeyboardWorkspaceTest, AnESevaiWorkBillForAKnownCustomer)
     SHOP_STEP(openByKeys(QStringLiteral("e_sevai")));
     QWidget *form = nullptr;
     ASSERT_TRUE(waitUntil([this, &form] {
-        form = current() ? current()->findChild<QWidget *>(QStringLiteral("esavaiBillForm")) : nullptr;
+        form = current() ? current()->findChild<QWidget *>(QStringLiteral("esavai-bill-form")) : nullptr;
         return form && form->isVisible();
     }));
     // The kind is a pair of radio buttons: Tab stops at the chosen one, an arrow moves on.
-    SHOP_STEP(tabTo(QStringLiteral("esavaiKindXerox")));
+    SHOP_STEP(tabTo(QStringLiteral("esavai-kind-xerox")));
     press(Qt::Key_Right);
-    ASSERT_TRUE(child<QAbstractButton>(form, QStringLiteral("esavaiKindWork"))->isChecked());
-    SHOP_STEP(tabTo(QStringLiteral("esavaiCustomerName")));
+    ASSERT_TRUE(child<QAbstractButton>(form, QStringLiteral("esavai-kind-work"))->isChecked());
+    SHOP_STEP(tabTo(QStringLiteral("esavai-customer-name")));
     typeHere(QStringLiteral("As"));
-    auto *suggestions = child<QListWidget>(form, QStringLiteral("esavaiCustomerSuggestions"));
+    auto *suggestions = child<QListWidget>(form, QStringLiteral("esavai-customer-suggestions"));
     ASSERT_TRUE(waitUntil([suggestions] { return suggestions->isVisible() && suggestions->count() > 0; }));
     press(Qt::Key_Down);
     press(Qt::Key_Return);
-    EXPECT_EQ(child<QLineEdit>(form, QStringLiteral("esavaiCustomerMobile"))->text(), kMobile);
-    SHOP_STEP(tabTo(QStringLiteral("esavaiWorkType")));
+    EXPECT_EQ(child<QLineEdit>(form, QStringLiteral("esavai-customer-mobile"))->text(), kMobile);
+    SHOP_STEP(tabTo(QStringLiteral("esavai-work-type")));
     typeHere(QStringLiteral("Patta transfer"));
-    SHOP_STEP(tabTo(QStringLiteral("esavaiCashUse")));
+    SHOP_STEP(tabTo(QStringLiteral("esavai-cash-use")));
     typeHere(QStringLiteral("650"));
-    SHOP_STEP(tabTo(QStringLiteral("esavaiCashIn")));
+    SHOP_STEP(tabTo(QStringLiteral("esavai-cash-in")));
     typeHere(QStringLiteral("700"));
     bool closed = false;
-    onDialog(QStringLiteral("esavaiSavedDialog"), [&closed](QDialog *dialog) {
+    onDialog(QStringLiteral("esavai-saved-dialog"), [&closed](QDialog *dialog) {
         dialog->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
-        tabTo(QStringLiteral("esavaiSavedClose"));
+        tabTo(QStringLiteral("esavai-saved-close"));
         press(Qt::Key_Return);
         closed = true;
     });
-    SHOP_STEP(tabTo(QStringLiteral("esavaiSaveBill")));
+    SHOP_STEP(tabTo(QStringLiteral("esavai-save-bill")));
     press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&closed] { return closed; })) << lastSnack().toStdString();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM esavai_bills WHERE bill_type <> 'XEROX' AND "

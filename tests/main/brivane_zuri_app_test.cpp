@@ -1,5 +1,6 @@
 #include "support/root_fixture.h"
 
+#include "support/find_child.h"
 #include "widgets/managed_staff_gate.h"
 #include "widgets/offline_sync_status.h"
 #include "widgets/windows_page_scroll.h"
@@ -34,7 +35,7 @@ TEST_F(RootAppTest, EveryPageSitsInsideTheThreeSharedLayersWithTheSignInPageAsHo
     // The window shows the layers below the (hidden) notice of damaged data.
     EXPECT_EQ(window->centralWidget(), app->windowContent());
     EXPECT_EQ(gate->parentWidget(), app->windowContent());
-    auto *notice = app->windowContent()->findChild<QLabel *>(QStringLiteral("dataDamageNotice"));
+    auto *notice = test::child<QLabel>(app->windowContent(), "data-damage-notice");
     ASSERT_NE(notice, nullptr);
     EXPECT_FALSE(notice->isVisible());
     auto *status = qobject_cast<OfflineSyncStatus *>(gate->child());
@@ -45,7 +46,7 @@ TEST_F(RootAppTest, EveryPageSitsInsideTheThreeSharedLayersWithTheSignInPageAsHo
     EXPECT_EQ(gate->navigator(), app->navigator());
     EXPECT_EQ(status->navigator(), app->navigator());
 
-    EXPECT_EQ(topName(), QStringLiteral("loginPage"));
+    EXPECT_EQ(topName(), QStringLiteral("login-page"));
     EXPECT_EQ(app->navigator()->depth(), 1);
     // Started once, before anything else (showing the window may resume it).
     EXPECT_EQ(sync->calls.count(QStringLiteral("start")), 1);
@@ -59,7 +60,7 @@ TEST_F(RootAppTest, ThePagesGoBeforeTheSessionTheyListenTo)
     // the report and ledger pages do: were the session gone first, this
     // would write into freed memory.
     auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("listeningPage"));
+    page->setObjectName(QStringLiteral("listening-page"));
     CustomerLedgerSync *ledger = &app->session().customerLedgerSync();
     const quint64 key = ledger->listen([](const CustomerLedgerChange &) {});
     QObject::connect(page, &QObject::destroyed, [ledger, key] { ledger->unlisten(key); });
@@ -77,12 +78,12 @@ TEST_F(RootAppTest, ThePagesGoBeforeTheSessionTheyListenTo)
 TEST_F(RootAppTest, SigningInLeadsThroughCompanySetupAndSigningOutReturnsToTheSignInPage)
 {
     signInThroughThePage();
-    EXPECT_EQ(topName(), QStringLiteral("companySetupStub"));
+    EXPECT_EQ(topName(), QStringLiteral("company-setup-stub"));
     EXPECT_TRUE(setupFirstRun);
     ASSERT_TRUE(setupCompleted);
     setupCompleted();
     settle();
-    EXPECT_EQ(topName(), QStringLiteral("dashboardStub"));
+    EXPECT_EQ(topName(), QStringLiteral("dashboard-stub"));
     const qint64 historyId = app->session().loginHistoryId();
 
     // The dashboard pushed a workspace; signing out clears the whole stack.
@@ -92,7 +93,7 @@ TEST_F(RootAppTest, SigningInLeadsThroughCompanySetupAndSigningOutReturnsToTheSi
     signOutAction();
     settle();
 
-    EXPECT_EQ(topName(), QStringLiteral("loginPage"));
+    EXPECT_EQ(topName(), QStringLiteral("login-page"));
     EXPECT_EQ(app->navigator()->depth(), 1);
     EXPECT_FALSE(app->session().isSignedIn());
     EXPECT_EQ(app->session().currentUserId(), 0);
@@ -207,7 +208,7 @@ TEST_F(RootAppTest, AFailedExitBackupKeepsTheErpOpenAndSaysWhy)
     signInThroughThePage();
     setupCompleted();
     settle();
-    ASSERT_EQ(topName(), QStringLiteral("dashboardStub"));
+    ASSERT_EQ(topName(), QStringLiteral("dashboard-stub"));
     // A file where the backup folder should be: the folder cannot be created.
     const QString folder = DatabaseHelper::getDefaultBackupDirectory();
     QDir().mkpath(QFileInfo(folder).absolutePath());
@@ -233,7 +234,7 @@ TEST_F(RootAppTest, AFailedExitBackupKeepsTheErpOpenAndSaysWhy)
         << bar->text().toStdString();
     // The user keeps working where they were, with the database open and sync running.
     EXPECT_TRUE(app->session().isSignedIn());
-    EXPECT_EQ(topName(), QStringLiteral("dashboardStub"));
+    EXPECT_EQ(topName(), QStringLiteral("dashboard-stub"));
     EXPECT_TRUE(helper().isOpen());
     EXPECT_EQ(sync->calls, (QStringList{QStringLiteral("pauseAndWait(shutdown)"), QStringLiteral("resume")}));
 

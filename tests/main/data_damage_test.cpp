@@ -57,7 +57,7 @@ protected:
         RootAppTest::SetUp();
     }
 
-    QLabel *notice() const { return window->findChild<QLabel *>(QStringLiteral("dataDamageNotice")); }
+    QLabel *notice() const { return window->findChild<QLabel *>(QStringLiteral("data-damage-notice")); }
 
     QStringList goodBackups;
 };
@@ -72,7 +72,7 @@ TEST_F(DataDamageTest, TheBackgroundCheckTellsTheUserAndTheExitKeepsTheGoodCopie
     signInThroughThePage();
     setupCompleted();
     settle();
-    ASSERT_EQ(topName(), QStringLiteral("dashboardStub"));
+    ASSERT_EQ(topName(), QStringLiteral("dashboard-stub"));
     QDeadlineTimer deadline(30000);
     while (!notice()->isVisible() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -111,7 +111,7 @@ TEST_F(DataDamageTest, AFileWithoutItsStampOpensAndTheCheckAfterSignInFindsTheDa
     signInThroughThePage();
     setupCompleted();
     settle();
-    ASSERT_EQ(topName(), QStringLiteral("dashboardStub")) << "the quick check kept the file from opening";
+    ASSERT_EQ(topName(), QStringLiteral("dashboard-stub")) << "the quick check kept the file from opening";
     QDeadlineTimer deadline(30000);
     while (!notice()->isVisible() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

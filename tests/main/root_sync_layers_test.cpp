@@ -77,7 +77,7 @@ TEST_F(RootSyncLayersTest, TheBandFollowsTheSessionAndARevokedLeaseEndsAtTheSign
     ASSERT_TRUE(waitFor(staff->revoke(admin)));
     settle();
     EXPECT_FALSE(session.isSignedIn());
-    EXPECT_EQ(topName(), QStringLiteral("loginPage"));
+    EXPECT_EQ(topName(), QStringLiteral("login-page"));
     EXPECT_EQ(app->navigator()->depth(), 1);
     EXPECT_FALSE(gate()->overlay()->isVisible());
     EXPECT_TRUE(strip()->isEnabled());

@@ -8,6 +8,7 @@
 #include "platform/single_instance_lock.h"
 #include "platform/single_instance_names.h"
 #include "support/child_process.h"
+#include "support/find_child.h"
 #include "support/folder_access_watch.h"
 #include "support/root_fixture.h"
 #include "support/test_environment.h"
@@ -104,16 +105,16 @@ TEST_F(SecondInstanceTest, WithAnotherRuntimeFolderItStopsAtTheLockAndSaysWhy)
     waitForLoginPages();
     QWidget *page = app->navigator()->top();
     ASSERT_NE(page, nullptr);
-    auto *note = page->findChild<QLabel *>(QStringLiteral("openingDataNote"));
+    auto *note = test::child<QLabel>(page, "opening-data-note");
     ASSERT_NE(note, nullptr);
     EXPECT_TRUE(note->isVisible());
     EXPECT_EQ(note->text(), QStringLiteral("Bad state: BRIVANE ZURI ERP is already open with this data in another "
                                            "window or session. Close it there first."));
 
     // Signing in says the same and still reads nothing.
-    QTest::keyClicks(page->findChild<QLineEdit *>(QStringLiteral("usernameField")), QStringLiteral("admin"));
-    QTest::keyClicks(page->findChild<QLineEdit *>(QStringLiteral("passwordField")), QStringLiteral("secret"));
-    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("loginButton")), Qt::LeftButton);
+    QTest::keyClicks(test::child<QLineEdit>(page, "username-field"), QStringLiteral("admin"));
+    QTest::keyClicks(test::child<QLineEdit>(page, "password-field"), QStringLiteral("secret"));
+    QTest::mouseClick(test::child<QPushButton>(page, "login-button"), Qt::LeftButton);
     QCoreApplication::processEvents();
     const SnackBar *bar = SnackBar::current(app->navigator());
     ASSERT_NE(bar, nullptr);

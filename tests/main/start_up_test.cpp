@@ -68,7 +68,7 @@ protected:
                                                DatabaseHelper::instance(), std::make_shared<MemorySecureStore>());
         app->makeDashboard = [](PageStack *, SessionContext &, std::function<void()>) -> QWidget * {
             auto *page = new QWidget;
-            page->setObjectName(QStringLiteral("dashboardStub"));
+            page->setObjectName(QStringLiteral("dashboard-stub"));
             return page;
         };
         app->start();

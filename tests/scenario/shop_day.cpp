@@ -101,7 +101,7 @@ void ShopDay::startProgram(std::shared_ptr<SecureStore> secureStore, const QStri
 void ShopDay::closeWithExitBackup()
 {
     // The close question is answered with "Close ERP" as soon as it shows.
-    onDialog(QStringLiteral("closeConfirmation"), [](QDialog *dialog) {
+    onDialog(QStringLiteral("close-confirmation"), [](QDialog *dialog) {
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Close BRIVANE ZURI ERP?"));
         click(dialog, QStringLiteral("Close ERP"));
     });
@@ -178,7 +178,7 @@ QWidget *ShopDay::current() const
 
 bool ShopDay::lockedOut() const
 {
-    auto *overlay = window ? window->findChild<QWidget *>(QStringLiteral("staffGateOverlay")) : nullptr;
+    auto *overlay = window ? window->findChild<QWidget *>(QStringLiteral("staff-gate-overlay")) : nullptr;
     return overlay && overlay->isVisible();
 }
 
@@ -325,16 +325,16 @@ void ShopDay::chooseAdministratorPassword()
     auto *login = qobject_cast<LoginPage *>(top());
     ASSERT_NE(login, nullptr);
     ASSERT_TRUE(login->isChoosingFirstPassword());
-    typeInto(child<QLineEdit>(login, QStringLiteral("newPasswordField")), kPassword);
-    typeInto(child<QLineEdit>(login, QStringLiteral("confirmPasswordField")), kPassword);
+    typeInto(child<QLineEdit>(login, QStringLiteral("new-password-field")), kPassword);
+    typeInto(child<QLineEdit>(login, QStringLiteral("confirm-password-field")), kPassword);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     // No company server was ever set up: the administrator goes straight on
     // to the company set-up, secret service or not.
-    const auto onSetup = [this] { return top() && top()->objectName() == QStringLiteral("companySetupPage"); };
+    const auto onSetup = [this] { return top() && top()->objectName() == QStringLiteral("company-setup-page"); };
     ASSERT_TRUE(waitUntil(onSetup)) << lastSnack().toStdString();
     settle();
     ASSERT_FALSE(lockedOut()) << "locked out: "
-                              << child<QLabel>(window.get(), QStringLiteral("staffGateReason"))->text().toStdString();
+                              << child<QLabel>(window.get(), QStringLiteral("staff-gate-reason"))->text().toStdString();
     ASSERT_TRUE(waitUntil(onSetup)) << "still on " << (top() ? top()->objectName().toStdString() : "nothing") << "; "
                                     << lastSnack().toStdString();
     EXPECT_TRUE(app->session().isSignedIn());
@@ -348,7 +348,7 @@ void ShopDay::typeCompanySetup()
     ASSERT_TRUE(waitUntil([page] { return !page->isLoading(); }));
     settle();
     // The form is ready for typing: the first key lands in the business name.
-    auto *name = child<QLineEdit>(page, QStringLiteral("business_nameEdit"));
+    auto *name = child<QLineEdit>(page, QStringLiteral("business_name-edit"));
     ASSERT_NE(name, nullptr);
     ASSERT_EQ(QApplication::focusWidget(), name)
         << "focus is on "
@@ -357,18 +357,18 @@ void ShopDay::typeCompanySetup()
     EXPECT_EQ(name->text(), QStringLiteral("Zuri Electronics"));
     // The rest of the form by Tab, as a user fills it in.
     const QList<QPair<QString, QString>> fields = {
-        {QStringLiteral("address_line1Edit"), QStringLiteral("12 Market Road")},
-        {QStringLiteral("cityEdit"), QStringLiteral("Madurai")},
-        {QStringLiteral("stateEdit"), QStringLiteral("Tamil Nadu")},
-        {QStringLiteral("pin_codeEdit"), QStringLiteral("625001")},
-        {QStringLiteral("phoneEdit"), QStringLiteral("9840012345")},
+        {QStringLiteral("address_line1-edit"), QStringLiteral("12 Market Road")},
+        {QStringLiteral("city-edit"), QStringLiteral("Madurai")},
+        {QStringLiteral("state-edit"), QStringLiteral("Tamil Nadu")},
+        {QStringLiteral("pin_code-edit"), QStringLiteral("625001")},
+        {QStringLiteral("phone-edit"), QStringLiteral("9840012345")},
     };
     for (const auto &[field, text] : fields) {
         if (auto *edit = page->findChild<QLineEdit *>(field))
             typeInto(edit, text);
     }
     click(page, QStringLiteral("SAVE & CONTINUE"));
-    ASSERT_TRUE(waitUntil([this] { return top() && top()->objectName() == QStringLiteral("dashboardPage"); }))
+    ASSERT_TRUE(waitUntil([this] { return top() && top()->objectName() == QStringLiteral("dashboard-page"); }))
         << lastSnack().toStdString();
     EXPECT_EQ(scalar(QStringLiteral("SELECT business_name FROM company_profile")).toString(),
               QStringLiteral("Zuri Electronics"));
@@ -380,8 +380,8 @@ void ShopDay::signInAgain(const QString &landing)
     auto *login = qobject_cast<LoginPage *>(top());
     ASSERT_NE(login, nullptr);
     ASSERT_FALSE(login->isChoosingFirstPassword());
-    typeInto(child<QLineEdit>(login, QStringLiteral("usernameField")), QStringLiteral("admin"));
-    typeInto(child<QLineEdit>(login, QStringLiteral("passwordField")), kPassword);
+    typeInto(child<QLineEdit>(login, QStringLiteral("username-field")), QStringLiteral("admin"));
+    typeInto(child<QLineEdit>(login, QStringLiteral("password-field")), kPassword);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return top() && top()->objectName() == landing; })) << lastSnack().toStdString();
 }

@@ -52,7 +52,7 @@ protected:
     // (none: the program's own store over the desktop's secret service).
     // `landing`: the page it must open on.
     void startProgram(std::shared_ptr<SecureStore> secureStore = nullptr,
-                      const QString &landing = QStringLiteral("loginPage"));
+                      const QString &landing = QStringLiteral("login-page"));
     // The window's close button, "Close ERP", and the exit backup.
     void closeWithExitBackup();
 
@@ -105,7 +105,7 @@ protected:
     // --- the day's steps -------------------------------------------------
     void chooseAdministratorPassword();
     void typeCompanySetup();
-    void signInAgain(const QString &landing = QStringLiteral("dashboardPage"));
+    void signInAgain(const QString &landing = QStringLiteral("dashboard-page"));
     void openWorkspace(const QString &key);
     void stockTheShelves();
     void firstBillForANewCustomer();

@@ -24,19 +24,19 @@ void ShopDay::xeroxBillAtTheCounter()
     SHOP_STEP(openWorkspace(QStringLiteral("e_sevai")));
     QWidget *form = nullptr;
     ASSERT_TRUE(waitUntil([this, &form] {
-        form = current() ? current()->findChild<QWidget *>(QStringLiteral("esavaiBillForm")) : nullptr;
+        form = current() ? current()->findChild<QWidget *>(QStringLiteral("esavai-bill-form")) : nullptr;
         return form && form->isVisible();
     }));
-    typeInto(child<QLineEdit>(form, QStringLiteral("esavaiLineProduct")), QStringLiteral("A4 copy"));
-    typeInto(child<QLineEdit>(form, QStringLiteral("esavaiLineQuantity")), QStringLiteral("12"));
-    typeInto(child<QLineEdit>(form, QStringLiteral("esavaiLinePrice")), QStringLiteral("1.50"));
+    typeInto(child<QLineEdit>(form, QStringLiteral("esavai-line-product")), QStringLiteral("A4 copy"));
+    typeInto(child<QLineEdit>(form, QStringLiteral("esavai-line-quantity")), QStringLiteral("12"));
+    typeInto(child<QLineEdit>(form, QStringLiteral("esavai-line-price")), QStringLiteral("1.50"));
 
     bool closed = false;
-    onDialog(QStringLiteral("esavaiSavedDialog"), [&closed](QDialog *dialog) {
+    onDialog(QStringLiteral("esavai-saved-dialog"), [&closed](QDialog *dialog) {
         closed = true;
-        dialog->findChild<QPushButton *>(QStringLiteral("esavaiSavedClose"))->click();
+        dialog->findChild<QPushButton *>(QStringLiteral("esavai-saved-close"))->click();
     });
-    QTest::mouseClick(child<QPushButton>(form, QStringLiteral("esavaiSaveBill")), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(form, QStringLiteral("esavai-save-bill")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&closed] { return closed; }));
 
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM esavai_bills WHERE bill_number = 'XRX-00001' "
@@ -56,24 +56,25 @@ void ShopDay::softwareSaleAtTheDeveloperDesk()
             desk = qobject_cast<DeveloperDashboardPage *>(current());
         return desk && desk->isVisible();
     }));
-    auto *tabs = child<QTabBar>(desk, QStringLiteral("developerTabs"));
+    auto *tabs = child<QTabBar>(desk, QStringLiteral("developer-tabs"));
     tabs->setCurrentIndex(3);
     bool added = false;
-    onDialog(QStringLiteral("developerProductDialog"), [&added](QDialog *dialog) {
-        typeInto(dialog->findChild<QLineEdit *>(QStringLiteral("devProductName")), QStringLiteral("Shop Billing App"));
-        typeInto(dialog->findChild<QLineEdit *>(QStringLiteral("devProductPrice")), QStringLiteral("12000"));
+    onDialog(QStringLiteral("developer-product-dialog"), [&added](QDialog *dialog) {
+        typeInto(dialog->findChild<QLineEdit *>(QStringLiteral("dev-product-name")),
+                 QStringLiteral("Shop Billing App"));
+        typeInto(dialog->findChild<QLineEdit *>(QStringLiteral("dev-product-price")), QStringLiteral("12000"));
         added = true;
-        dialog->findChild<QPushButton *>(QStringLiteral("devProductSave"))->click();
+        dialog->findChild<QPushButton *>(QStringLiteral("dev-product-save"))->click();
     });
-    QTest::mouseClick(child<QPushButton>(desk, QStringLiteral("devAddProduct")), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(desk, QStringLiteral("dev-add-product")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&added] { return added; }));
 
     tabs->setCurrentIndex(1);
-    typeInto(child<QLineEdit>(desk, QStringLiteral("devCustomerName")), QStringLiteral("Kavya Stores"));
-    typeInto(child<QLineEdit>(desk, QStringLiteral("devCustomerMobile")), QStringLiteral("9443322110"));
-    typeInto(child<QLineEdit>(desk, QStringLiteral("devSaleAmount")), QStringLiteral("12000"));
-    typeInto(child<QLineEdit>(desk, QStringLiteral("devSaleReceived")), QStringLiteral("5000"));
-    QTest::mouseClick(child<QPushButton>(desk, QStringLiteral("devSaleSave")), Qt::LeftButton);
+    typeInto(child<QLineEdit>(desk, QStringLiteral("dev-customer-name")), QStringLiteral("Kavya Stores"));
+    typeInto(child<QLineEdit>(desk, QStringLiteral("dev-customer-mobile")), QStringLiteral("9443322110"));
+    typeInto(child<QLineEdit>(desk, QStringLiteral("dev-sale-amount")), QStringLiteral("12000"));
+    typeInto(child<QLineEdit>(desk, QStringLiteral("dev-sale-received")), QStringLiteral("5000"));
+    QTest::mouseClick(child<QPushButton>(desk, QStringLiteral("dev-sale-save")), Qt::LeftButton);
 
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM developer_sales WHERE sale_number = 'DEV-SALE-00001' "
                                    "AND product_name = 'Shop Billing App' AND amount = 12000 "
@@ -96,7 +97,7 @@ void ShopDay::stockOfTheDay()
     const qint64 products = count(QStringLiteral("SELECT COUNT(*) FROM products"));
     auto *total = dashboard->findChild<QWidget *>(QStringLiteral("kpi:Total Products"));
     ASSERT_NE(total, nullptr);
-    EXPECT_EQ(total->findChild<QLabel *>(QStringLiteral("kpiValue"))->text(), QString::number(products));
+    EXPECT_EQ(total->findChild<QLabel *>(QStringLiteral("kpi-value"))->text(), QString::number(products));
     // The card opens the Product / Item list below the dashboard's header.
     QTest::mouseClick(total, Qt::LeftButton);
     InventoryPage *inventory = nullptr;
@@ -127,12 +128,12 @@ void ShopDay::reportsOfTheDay()
     // CUSTOMERS: the sales of named customers, as the bills hold them.
     reports->chooseTab(4);
     ASSERT_TRUE(waitUntil([reports] { return !reports->isBusy(); }));
-    auto *views = reports->findChild<QStackedWidget *>(QStringLiteral("reportTabViews"));
+    auto *views = reports->findChild<QStackedWidget *>(QStringLiteral("report-tab-views"));
     ASSERT_NE(views, nullptr);
     QString periodSales;
-    for (QFrame *card : views->currentWidget()->findChildren<QFrame *>(QStringLiteral("metricCard"))) {
+    for (QFrame *card : views->currentWidget()->findChildren<QFrame *>(QStringLiteral("metric-card"))) {
         if (card->property("metricTitle").toString() == QLatin1String("Period Customer Sales"))
-            periodSales = card->findChild<QLabel *>(QStringLiteral("metricValue"))->text();
+            periodSales = card->findChild<QLabel *>(QStringLiteral("metric-value"))->text();
     }
     // Every bill and return of the day falls in the month the page shows;
     // the day's sale return lowers its customer's sales.

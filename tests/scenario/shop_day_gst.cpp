@@ -36,7 +36,7 @@ void ShopDay::gstFilingOfTheDay()
         reports = qobject_cast<ReportsPage *>(current());
         return reports && !reports->isBusy();
     }));
-    QTest::mouseClick(child<QToolButton>(reports, QStringLiteral("gstFilingButton")), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(reports, QStringLiteral("gst-filing-button")), Qt::LeftButton);
     GstFilingPage *gst = nullptr;
     ASSERT_TRUE(waitUntil([this, &gst] {
         gst = qobject_cast<GstFilingPage *>(current());
@@ -48,7 +48,7 @@ void ShopDay::gstFilingOfTheDay()
 
     StatementDialogs dialogs;
     gst->setFileDialogs(&dialogs);
-    auto *tabs = child<QTabBar>(gst, QStringLiteral("gstTabs"));
+    auto *tabs = child<QTabBar>(gst, QStringLiteral("gst-tabs"));
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(4).center());
     const QString statement = QDir(testHome()).filePath(QStringLiteral("day-2b.csv"));
     QFile file(statement);
@@ -57,15 +57,15 @@ void ShopDay::gstFilingOfTheDay()
                "33ABCDE1234F1Z5,SUP-1,\"1,000.00\",90,90\n");
     file.close();
     dialogs.openAnswer = statement;
-    QTest::mouseClick(child<QPushButton>(gst, QStringLiteral("gstImport2B")), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(gst, QStringLiteral("gst-import2-b")), Qt::LeftButton);
     EXPECT_EQ(snack(), QStringLiteral("Imported 1 GSTR-2B rows."));
     // The shop bought nothing today: the one row has no purchase bill.
-    EXPECT_EQ(child<QLabel>(gst, QStringLiteral("twoBFile"))->text(),
+    EXPECT_EQ(child<QLabel>(gst, QStringLiteral("two-b-file"))->text(),
               QStringLiteral("Imported: day-2b.csv\n1 rows • 0 matched • 1 need review"));
 
     const QString register_ = QDir(testHome()).filePath(QStringLiteral("register.csv"));
     dialogs.answer = register_;
-    QTest::mouseClick(child<QPushButton>(gst, QStringLiteral("gstCsv")), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(gst, QStringLiteral("gst-csv")), Qt::LeftButton);
     EXPECT_EQ(snack(), QStringLiteral("GST Sales CSV exported."));
     QFile written(register_);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));

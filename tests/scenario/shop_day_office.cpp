@@ -49,37 +49,37 @@ void ShopDay::backOfficeOfTheDay()
     EXPECT_EQ(purchase->history()->billCount(), 0);
 
     // A supplier added on the master, then paid on account from its ledger.
-    SHOP_STEP(QTest::mouseClick(child<QPushButton>(purchase, QStringLiteral("supplierMaster")), Qt::LeftButton));
+    SHOP_STEP(QTest::mouseClick(child<QPushButton>(purchase, QStringLiteral("supplier-master")), Qt::LeftButton));
     SupplierPage *suppliers = nullptr;
     ASSERT_TRUE(waitUntil([this, &suppliers] {
         suppliers = qobject_cast<SupplierPage *>(current());
         return suppliers && !suppliers->isLoading();
     }));
     onDialog(QStringLiteral("erp::SupplierFormDialog"), [](QDialog *form) {
-        typeInto(child<QLineEdit>(form, QStringLiteral("supplierName")), QStringLiteral("Metro Traders"));
-        typeInto(child<QLineEdit>(form, QStringLiteral("supplierOpening")), QStringLiteral("1200"));
-        QTest::mouseClick(child<QPushButton>(form, QStringLiteral("saveSupplier")), Qt::LeftButton);
+        typeInto(child<QLineEdit>(form, QStringLiteral("supplier-name")), QStringLiteral("Metro Traders"));
+        typeInto(child<QLineEdit>(form, QStringLiteral("supplier-opening")), QStringLiteral("1200"));
+        QTest::mouseClick(child<QPushButton>(form, QStringLiteral("save-supplier")), Qt::LeftButton);
     });
-    SHOP_STEP(QTest::mouseClick(child<QPushButton>(suppliers, QStringLiteral("addSupplier")), Qt::LeftButton));
+    SHOP_STEP(QTest::mouseClick(child<QPushButton>(suppliers, QStringLiteral("add-supplier")), Qt::LeftButton));
     ASSERT_TRUE(waitUntil([suppliers] { return suppliers->visibleCount() == 1; }));
     EXPECT_EQ(scalar(QStringLiteral("SELECT opening_balance FROM suppliers WHERE name = 'Metro Traders'")).toDouble(),
               1200.0);
-    auto *cards = child<QListView>(suppliers, QStringLiteral("supplierList"));
+    auto *cards = child<QListView>(suppliers, QStringLiteral("supplier-list"));
     SHOP_STEP(clickAt(cards->viewport(), cards->visualRect(cards->model()->index(0, 0)).topLeft() + QPoint(40, 20)));
     SupplierLedgerPage *ledger = nullptr;
     ASSERT_TRUE(waitUntil([this, &ledger] {
         ledger = qobject_cast<SupplierLedgerPage *>(current());
         return ledger && !ledger->isLoading();
     }));
-    SHOP_STEP(QTest::mouseClick(child<QPushButton>(ledger, QStringLiteral("paySupplier")), Qt::LeftButton));
+    SHOP_STEP(QTest::mouseClick(child<QPushButton>(ledger, QStringLiteral("pay-supplier")), Qt::LeftButton));
     SupplierPaymentPage *pay = nullptr;
     ASSERT_TRUE(waitUntil([this, &pay] {
         pay = qobject_cast<SupplierPaymentPage *>(current());
         return pay && !pay->isLoading();
     }));
-    typeInto(child<QLineEdit>(pay, QStringLiteral("paymentAmount")), QStringLiteral("200"));
-    onDialog(QStringLiteral("paymentSavedDialog"), [](QDialog *saved) { saved->reject(); });
-    SHOP_STEP(QTest::mouseClick(child<QPushButton>(pay, QStringLiteral("savePayment")), Qt::LeftButton));
+    typeInto(child<QLineEdit>(pay, QStringLiteral("payment-amount")), QStringLiteral("200"));
+    onDialog(QStringLiteral("payment-saved-dialog"), [](QDialog *saved) { saved->reject(); });
+    SHOP_STEP(QTest::mouseClick(child<QPushButton>(pay, QStringLiteral("save-payment")), Qt::LeftButton));
     ASSERT_TRUE(waitUntil([pay] { return pay->payments().size() == 1; }));
     EXPECT_EQ(scalar(QStringLiteral("SELECT receipt_number || ' ' || amount FROM supplier_payments")).toString(),
               QStringLiteral("SPAY-00001 200.0"));
@@ -96,11 +96,11 @@ void ShopDay::backOfficeOfTheDay()
 
     // The day's tea, then the month's expense history over it.
     click(accounts, QStringLiteral("NEW EXPENSE"));
-    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("expenseEntryPage")); }));
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("expense-entry-page")); }));
     typeInto(child<QLineEdit>(current(), QStringLiteral("expense-description")), QStringLiteral("Tea for the shop"));
     typeInto(child<QLineEdit>(current(), QStringLiteral("expense-amount")), QStringLiteral("120.50"));
     click(current(), QStringLiteral("SAVE EXPENSE"));
-    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("accountsDashboardPage")); }));
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("accounts-dashboard-page")); }));
     click(current(), QStringLiteral("EXPENSE HISTORY"));
     ExpenseHistoryPage *history = nullptr;
     ASSERT_TRUE(waitUntil([this, &history] {
@@ -124,7 +124,7 @@ void ShopDay::backOfficeOfTheDay()
     const QString branch = branches->itemText(1);
     branches->setCurrentIndex(1);
     ASSERT_TRUE(waitUntil([requirement] { return !requirement->isLoading(); }));
-    onDialog(QStringLiteral("monthlyBillsDialog"), [](QDialog *dialog) {
+    onDialog(QStringLiteral("monthly-bills-dialog"), [](QDialog *dialog) {
         typeInto(child<QLineEdit>(dialog, QStringLiteral("monthly-bills-rent")), QStringLiteral("15000"));
         click(dialog, QStringLiteral("SAVE"));
     });
@@ -144,7 +144,7 @@ void ShopDay::backOfficeOfTheDay()
         loans = qobject_cast<LoanManagementPage *>(current());
         return loans && !loans->isLoading();
     }));
-    onDialog(QStringLiteral("loanEditorDialog"), [](QDialog *dialog) {
+    onDialog(QStringLiteral("loan-editor-dialog"), [](QDialog *dialog) {
         typeInto(child<QLineEdit>(dialog, QStringLiteral("loan-name")), QStringLiteral("Shop fit-out loan"));
         typeInto(child<QLineEdit>(dialog, QStringLiteral("loan-lender")), QStringLiteral("City Bank"));
         typeInto(child<QLineEdit>(dialog, QStringLiteral("loan-total")), QStringLiteral("120000"));
@@ -166,7 +166,7 @@ void ShopDay::backOfficeOfTheDay()
         staff = qobject_cast<StaffManagementPage *>(current());
         return staff && !staff->isLoading();
     }));
-    onDialog(QStringLiteral("staffEntryDialog"), [](QDialog *dialog) {
+    onDialog(QStringLiteral("staff-entry-dialog"), [](QDialog *dialog) {
         typeInto(child<QLineEdit>(dialog, QStringLiteral("staff-name")), QStringLiteral("Shop Day Technician"));
         typeInto(child<QLineEdit>(dialog, QStringLiteral("staff-salary")), QStringLiteral("18000"));
         click(dialog, QStringLiteral("SAVE"));
@@ -189,15 +189,15 @@ void ShopDay::backOfficeOfTheDay()
     // A walk-in enquiry becomes a lead, then moves on from its details sheet.
     CrmLeadFormDialog *form = crm->openLeadForm();
     ASSERT_NE(form, nullptr);
-    typeInto(child<QLineEdit>(form, QStringLiteral("leadName")), QStringLiteral("Shop Day Enquiry"));
-    typeInto(child<QLineEdit>(form, QStringLiteral("leadMobile")), QStringLiteral("9811122233"));
+    typeInto(child<QLineEdit>(form, QStringLiteral("lead-name")), QStringLiteral("Shop Day Enquiry"));
+    typeInto(child<QLineEdit>(form, QStringLiteral("lead-mobile")), QStringLiteral("9811122233"));
     click(form, QStringLiteral("Save Lead"));
     crm->setSearchText(QStringLiteral("Shop Day Enquiry"));
     ASSERT_TRUE(waitUntil([crm] { return !crm->isLoading() && crm->listModel()->rowCount() == 1; }));
-    onDialog(QStringLiteral("crmLeadDetailsSheet"),
+    onDialog(QStringLiteral("crm-lead-details-sheet"),
              [](QDialog *sheet) { click(sheet, QStringLiteral("Change Status")); });
-    onDialog(QStringLiteral("crmLeadStatusDialog"), [](QDialog *dialog) {
-        child<QComboBox>(dialog, QStringLiteral("leadStatus"))->setCurrentText(QStringLiteral("Site Visit"));
+    onDialog(QStringLiteral("crm-lead-status-dialog"), [](QDialog *dialog) {
+        child<QComboBox>(dialog, QStringLiteral("lead-status"))->setCurrentText(QStringLiteral("Site Visit"));
         click(dialog, QStringLiteral("Save Status"));
     });
     SHOP_STEP(crm->showLeadDetails(crm->listModel()->rowAt(0)));
@@ -207,10 +207,10 @@ void ShopDay::backOfficeOfTheDay()
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM crm_lead_status_history WHERE new_status = 'Site Visit'")), 1);
 
     // The call that follows: a follow-up from the sheet, which becomes the lead's reminder.
-    onDialog(QStringLiteral("crmLeadDetailsSheet"),
+    onDialog(QStringLiteral("crm-lead-details-sheet"),
              [](QDialog *sheet) { click(sheet, QStringLiteral("Add Follow-up")); });
-    onDialog(QStringLiteral("crmFollowupDialog"), [](QDialog *dialog) {
-        auto *note = child<QPlainTextEdit>(dialog, QStringLiteral("followupNote"));
+    onDialog(QStringLiteral("crm-followup-dialog"), [](QDialog *dialog) {
+        auto *note = child<QPlainTextEdit>(dialog, QStringLiteral("followup-note"));
         note->setFocus();
         QTest::keyClicks(note, QStringLiteral("Customer asked for a quote"));
         click(dialog, QStringLiteral("Save Follow-up"));

@@ -134,12 +134,12 @@ void ShopDay::firstBillForANewCustomer()
         << lastSnack().toStdString();
 
     // The labour line by keyboard: the quantity already says 1.
-    auto *quantity = child<QLineEdit>(page, QStringLiteral("fastLabourQuantity"));
-    typeInto(child<QLineEdit>(page, QStringLiteral("fastLabourDescription")), QStringLiteral("Installation"));
-    typeInto(child<QLineEdit>(page, QStringLiteral("fastLabourHsn")), QStringLiteral("9987"));
+    auto *quantity = child<QLineEdit>(page, QStringLiteral("fast-labour-quantity"));
+    typeInto(child<QLineEdit>(page, QStringLiteral("fast-labour-description")), QStringLiteral("Installation"));
+    typeInto(child<QLineEdit>(page, QStringLiteral("fast-labour-hsn")), QStringLiteral("9987"));
     EXPECT_EQ(quantity->text(), QStringLiteral("1"));
-    typeInto(child<QLineEdit>(page, QStringLiteral("fastLabourRate")), QStringLiteral("500"));
-    typeInto(child<QLineEdit>(page, QStringLiteral("fastLabourGst")), QStringLiteral("18"));
+    typeInto(child<QLineEdit>(page, QStringLiteral("fast-labour-rate")), QStringLiteral("500"));
+    typeInto(child<QLineEdit>(page, QStringLiteral("fast-labour-gst")), QStringLiteral("18"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([page] { return page->labourItems().size() == 1; })) << lastSnack().toStdString();
     EXPECT_EQ(quantity->text(), QStringLiteral("1")) << "after the add";
@@ -156,19 +156,20 @@ void ShopDay::firstBillForANewCustomer()
     }
 
     // A new customer, part paid.
-    typeInto(child<QLineEdit>(page, QStringLiteral("customerName")), kCustomer);
-    typeInto(child<QLineEdit>(page, QStringLiteral("customerMobile")), kMobile);
-    typeInto(child<QLineEdit>(page, QStringLiteral("receivedPayment")), QStringLiteral("1000"));
+    typeInto(child<QLineEdit>(page, QStringLiteral("customer-name")), kCustomer);
+    typeInto(child<QLineEdit>(page, QStringLiteral("customer-mobile")), kMobile);
+    typeInto(child<QLineEdit>(page, QStringLiteral("received-payment")), QStringLiteral("1000"));
     EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("Grand Total"))->text(), QStringLiteral("₹2152.00"));
     EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("Balance Amount"))->text(), QStringLiteral("₹1152.00"));
 
     // Scrolling the form with the wheel over the payment mode leaves it as chosen.
-    auto *mode = child<QComboBox>(page, QStringLiteral("paymentMode"));
+    auto *mode = child<QComboBox>(page, QStringLiteral("payment-mode"));
     turnWheel(mode, -1);
     EXPECT_EQ(mode->currentText(), QStringLiteral("Cash")) << "the wheel changed the payment mode";
 
     click(page, QStringLiteral("SAVE BILL"));
-    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("billPreviewPage")); })) << lastSnack().toStdString();
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("bill-preview-page")); }))
+        << lastSnack().toStdString();
     EXPECT_EQ(snack(), QStringLiteral("Bill GST-00001 saved successfully"));
 
     const Rows bills = db().rawQuery(QStringLiteral("SELECT * FROM bills"));
@@ -194,7 +195,7 @@ void ShopDay::firstBillForANewCustomer()
 void ShopDay::backFromThePreview()
 {
     QWidget *preview = workspaceTop();
-    ASSERT_EQ(preview->objectName(), QStringLiteral("billPreviewPage"));
+    ASSERT_EQ(preview->objectName(), QStringLiteral("bill-preview-page"));
     // The arrow in the preview's bar, as the user clicks it after SAVE BILL.
     QAbstractButton *back = backArrow(preview);
     ASSERT_NE(back, nullptr) << "the bill preview shows no back arrow";
@@ -205,8 +206,8 @@ void ShopDay::backFromThePreview()
     // Reloaded and ready for the next bill.
     EXPECT_TRUE(page->items().isEmpty());
     EXPECT_TRUE(page->labourItems().isEmpty());
-    EXPECT_EQ(child<QLineEdit>(page, QStringLiteral("customerName"))->text(), QString());
-    EXPECT_EQ(child<QLabel>(page, QStringLiteral("billNumber"))->text(), BillingPage::kNumberPending);
+    EXPECT_EQ(child<QLineEdit>(page, QStringLiteral("customer-name"))->text(), QString());
+    EXPECT_EQ(child<QLabel>(page, QStringLiteral("bill-number"))->text(), BillingPage::kNumberPending);
 }
 
 void ShopDay::secondBillForTheSameCustomer()
@@ -216,12 +217,13 @@ void ShopDay::secondBillForTheSameCustomer()
     SHOP_STEP(chooseProductIn(page, QStringLiteral("HD"), QStringLiteral("HDMI Cable")));
     ASSERT_TRUE(waitUntil([page] { return page->items().size() == 1; })) << lastSnack().toStdString();
     // The customer is found by name and chosen from the suggestions.
-    SHOP_STEP(pickSuggestion(child<QLineEdit>(page, QStringLiteral("customerName")), QStringLiteral("As"), kCustomer));
+    SHOP_STEP(pickSuggestion(child<QLineEdit>(page, QStringLiteral("customer-name")), QStringLiteral("As"), kCustomer));
     settle();
-    EXPECT_EQ(child<QLineEdit>(page, QStringLiteral("customerName"))->text(), kCustomer);
+    EXPECT_EQ(child<QLineEdit>(page, QStringLiteral("customer-name"))->text(), kCustomer);
     // Nothing received now.
     click(page, QStringLiteral("SAVE BILL"));
-    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("billPreviewPage")); })) << lastSnack().toStdString();
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("bill-preview-page")); }))
+        << lastSnack().toStdString();
     EXPECT_EQ(snack(), QStringLiteral("Bill GST-00002 saved successfully"));
     secondBillId = scalar(QStringLiteral("SELECT id FROM bills WHERE bill_number = 'GST-00002'")).toLongLong();
     EXPECT_EQ(scalar(QStringLiteral("SELECT customer_id FROM bills WHERE id = ?"), {secondBillId}).toLongLong(),
@@ -242,7 +244,7 @@ void ShopDay::openBillFromTheList(const QString &number)
     auto *history = qobject_cast<BillHistoryPage *>(workspaceTop());
     ASSERT_NE(history, nullptr);
     ASSERT_TRUE(waitUntil([history] { return !history->isLoading(); }));
-    QListView *list = child<QListView>(history, QStringLiteral("billList"));
+    QListView *list = child<QListView>(history, QStringLiteral("bill-list"));
     ASSERT_TRUE(waitUntil([list] { return list->model()->rowCount() > 0; }));
     int row = -1;
     for (int i = 0; i < list->model()->rowCount(); ++i) {
@@ -253,19 +255,19 @@ void ShopDay::openBillFromTheList(const QString &number)
     const QRect card = list->visualRect(list->model()->index(row, 0));
     // The card's top left corner: the card itself, away from its buttons.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, card.topLeft() + QPoint(12, 12));
-    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("billDetailsPage")); }));
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("bill-details-page")); }));
     settle();
 }
 
 QAbstractButton *ShopDay::backArrow(QWidget *page)
 {
     for (AppBar *bar : page->findChildren<AppBar *>()) {
-        auto *arrow = bar->findChild<QAbstractButton *>(QStringLiteral("appBarBack"));
+        auto *arrow = bar->findChild<QAbstractButton *>(QStringLiteral("app-bar-back"));
         if (bar->page() == page && arrow && arrow->isVisible())
             return arrow;
     }
     // The job card form heads itself with its own coloured bar.
-    auto *own = page->findChild<QAbstractButton *>(QStringLiteral("backAction"));
+    auto *own = page->findChild<QAbstractButton *>(QStringLiteral("back-action"));
     return own && own->isVisible() ? own : nullptr;
 }
 
@@ -285,8 +287,8 @@ void ShopDay::addPaymentOnTheFirstBill()
 {
     SHOP_STEP(openBillFromTheList(QStringLiteral("GST-00001")));
     QWidget *details = workspaceTop();
-    onDialog(QStringLiteral("addPaymentDialog"), [](QDialog *dialog) {
-        typeInto(dialog->findChild<QLineEdit *>(QStringLiteral("paymentAmount")), QStringLiteral("500"));
+    onDialog(QStringLiteral("add-payment-dialog"), [](QDialog *dialog) {
+        typeInto(dialog->findChild<QLineEdit *>(QStringLiteral("payment-amount")), QStringLiteral("500"));
         click(dialog, QStringLiteral("SAVE PAYMENT"));
     });
     click(details, QStringLiteral("ADD PAYMENT"));
@@ -314,10 +316,10 @@ void ShopDay::editTheAdvanceOfTheSecondBill()
     });
     click(details, QStringLiteral("EDIT INVOICE"));
     ASSERT_TRUE(waitUntil([details] {
-        auto *editor = details->findChild<QDialog *>(QStringLiteral("invoiceEditorDialog"));
+        auto *editor = details->findChild<QDialog *>(QStringLiteral("invoice-editor-dialog"));
         return editor && editor->isVisible();
     })) << lastSnack().toStdString();
-    auto *editor = details->findChild<QDialog *>(QStringLiteral("invoiceEditorDialog"));
+    auto *editor = details->findChild<QDialog *>(QStringLiteral("invoice-editor-dialog"));
     QLineEdit *advance = nullptr;
     for (QLineEdit *field : editor->findChildren<QLineEdit *>()) {
         if (field->toolTip() == QStringLiteral("Received Advance"))
@@ -349,14 +351,14 @@ void ShopDay::quotationConvertedToABill()
 {
     SHOP_STEP(openWorkspace(QStringLiteral("quotation")));
     click(workspaceTop(), QStringLiteral("New Quotation"));
-    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("quotationPage")); }));
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("quotation-page")); }));
     QWidget *page = workspaceTop();
     settle();
     SHOP_STEP(chooseProductIn(page, QStringLiteral("HD"), QStringLiteral("HDMI Cable")));
-    typeInto(child<QLineEdit>(page, QStringLiteral("customerName")), QStringLiteral("Bala Murugan"));
-    typeInto(child<QLineEdit>(page, QStringLiteral("customerMobile")), QStringLiteral("9845067890"));
+    typeInto(child<QLineEdit>(page, QStringLiteral("customer-name")), QStringLiteral("Bala Murugan"));
+    typeInto(child<QLineEdit>(page, QStringLiteral("customer-mobile")), QStringLiteral("9845067890"));
     click(page, QStringLiteral("SAVE QUOTATION"));
-    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("quotationPreviewPage")); }))
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("quotation-preview-page")); }))
         << lastSnack().toStdString();
     const qint64 quotationId = scalar(QStringLiteral("SELECT MAX(id) FROM quotations")).toLongLong();
     ASSERT_GT(quotationId, 0);
@@ -365,9 +367,10 @@ void ShopDay::quotationConvertedToABill()
     ASSERT_TRUE(waitUntil([this] { return billingPageOf(workspaceTop()) != nullptr; })) << lastSnack().toStdString();
     BillingPage *bill = billingPageOf(workspaceTop());
     ASSERT_EQ(bill->items().size(), 1);
-    EXPECT_EQ(child<QLineEdit>(bill, QStringLiteral("customerName"))->text(), QStringLiteral("Bala Murugan"));
+    EXPECT_EQ(child<QLineEdit>(bill, QStringLiteral("customer-name"))->text(), QStringLiteral("Bala Murugan"));
     click(bill, QStringLiteral("SAVE BILL"));
-    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("billPreviewPage")); })) << lastSnack().toStdString();
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("bill-preview-page")); }))
+        << lastSnack().toStdString();
     EXPECT_EQ(snack(), QStringLiteral("Bill GST-00003 saved successfully"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT customer_name FROM bills WHERE bill_number = 'GST-00003'")).toString(),
               QStringLiteral("Bala Murugan"));
@@ -375,9 +378,9 @@ void ShopDay::quotationConvertedToABill()
                      .toString()
                      .isEmpty());
     // Back through the pages to the quotation list.
-    for (int pages = 0; pages < 4 && !showing(QStringLiteral("quotationHistoryPage")); ++pages)
+    for (int pages = 0; pages < 4 && !showing(QStringLiteral("quotation-history-page")); ++pages)
         SHOP_STEP(leaveThePage());
-    ASSERT_TRUE(showing(QStringLiteral("quotationHistoryPage"))) << workspaceTop()->objectName().toStdString();
+    ASSERT_TRUE(showing(QStringLiteral("quotation-history-page"))) << workspaceTop()->objectName().toStdString();
 }
 
 } // namespace erp::test

@@ -50,18 +50,18 @@ ServiceJobCardPage *ShopDay::newJobCard(const NewJobCard &card)
     EXPECT_NE(list, nullptr);
     if (!list)
         return nullptr;
-    QTest::mouseClick(child<QAbstractButton>(list, QStringLiteral("newJobCardButton")), Qt::LeftButton);
+    QTest::mouseClick(child<QAbstractButton>(list, QStringLiteral("new-job-card-button")), Qt::LeftButton);
     const bool opened = waitUntil([this] { return qobject_cast<ServiceJobCardPage *>(workspaceTop()) != nullptr; });
     EXPECT_TRUE(opened) << "the job card form did not open";
     auto *form = opened ? qobject_cast<ServiceJobCardPage *>(workspaceTop()) : nullptr;
     if (!form || !waitUntil([form] { return !form->isLoading(); }))
         return nullptr;
-    typeInto(child<QLineEdit>(form, QStringLiteral("customerName")), card.customer);
-    typeInto(child<QLineEdit>(form, QStringLiteral("customerMobile")), card.mobile);
-    typeInto(child<QLineEdit>(form, QStringLiteral("productOrProject")), card.device);
-    typeInto(child<QLineEdit>(form, QStringLiteral("checklistEntry")), card.check);
-    QTest::mouseClick(child<QAbstractButton>(form, QStringLiteral("addChecklistItem")), Qt::LeftButton);
-    typeInto(child<QLineEdit>(form, QStringLiteral("estimateAmount")), card.estimate);
+    typeInto(child<QLineEdit>(form, QStringLiteral("customer-name")), card.customer);
+    typeInto(child<QLineEdit>(form, QStringLiteral("customer-mobile")), card.mobile);
+    typeInto(child<QLineEdit>(form, QStringLiteral("product-or-project")), card.device);
+    typeInto(child<QLineEdit>(form, QStringLiteral("checklist-entry")), card.check);
+    QTest::mouseClick(child<QAbstractButton>(form, QStringLiteral("add-checklist-item")), Qt::LeftButton);
+    typeInto(child<QLineEdit>(form, QStringLiteral("estimate-amount")), card.estimate);
     return form;
 }
 
@@ -83,14 +83,14 @@ void ShopDay::jobCardForANewCustomer(bool deviceLoginKept)
                                  QStringLiteral("Hikvision DVR 8 channel"), QStringLiteral("No video on channel 3"),
                                  QStringLiteral("1500")}));
     ASSERT_NE(form, nullptr);
-    typeInto(child<QLineEdit>(form, QStringLiteral("advanceAmount")), QStringLiteral("300"));
+    typeInto(child<QLineEdit>(form, QStringLiteral("advance-amount")), QStringLiteral("300"));
     // The DVR's own login, which the technician needs at the bench.
-    typeInto(child<QLineEdit>(form, QStringLiteral("credentialField0")), QStringLiteral("admin"));
-    typeInto(child<QLineEdit>(form, QStringLiteral("credentialField1")), kDevicePassword);
+    typeInto(child<QLineEdit>(form, QStringLiteral("credential-field0")), QStringLiteral("admin"));
+    typeInto(child<QLineEdit>(form, QStringLiteral("credential-field1")), kDevicePassword);
 
     // The wheel over the delivery time, while the user scrolls down the form,
     // leaves the promised time alone.
-    auto *deliveryTime = child<QTimeEdit>(form, QStringLiteral("deliveryTime"));
+    auto *deliveryTime = child<QTimeEdit>(form, QStringLiteral("delivery-time"));
     const QString promised = deliveryTime->time().toString(QStringLiteral("HH:mm"));
     turnWheel(deliveryTime, -3);
     EXPECT_EQ(deliveryTime->time().toString(QStringLiteral("HH:mm")), promised)
@@ -137,8 +137,8 @@ ServiceJobCardDetailsSheet *ShopDay::openJobCardSheet()
     if (!list)
         return nullptr;
     // The card is found by its number, as the counter staff search for it.
-    typeInto(child<QLineEdit>(list, QStringLiteral("searchField")), jobCardNumber);
-    auto *view = child<QListView>(list, QStringLiteral("jobCardList"));
+    typeInto(child<QLineEdit>(list, QStringLiteral("search-field")), jobCardNumber);
+    auto *view = child<QListView>(list, QStringLiteral("job-card-list"));
     if (!waitUntil(
             [list, view] { return !list->isLoading() && view->isVisible() && view->model()->rowCount() == 1; })) {
         ADD_FAILURE() << "searching " << jobCardNumber.toStdString() << " lists " << view->model()->rowCount()
@@ -167,12 +167,12 @@ void ShopDay::partsAndLabourOnTheSheet()
 
     auto *labour = sheet->findChild<QWidget *>(QStringLiteral("labour-entry-%1").arg(jobCardId));
     ASSERT_NE(labour, nullptr);
-    auto *quantity = child<QLineEdit>(labour, QStringLiteral("fastLabourQuantity"));
-    typeInto(child<QLineEdit>(labour, QStringLiteral("fastLabourDescription")), QStringLiteral("DVR repair"));
-    typeInto(child<QLineEdit>(labour, QStringLiteral("fastLabourHsn")), QStringLiteral("9987"));
+    auto *quantity = child<QLineEdit>(labour, QStringLiteral("fast-labour-quantity"));
+    typeInto(child<QLineEdit>(labour, QStringLiteral("fast-labour-description")), QStringLiteral("DVR repair"));
+    typeInto(child<QLineEdit>(labour, QStringLiteral("fast-labour-hsn")), QStringLiteral("9987"));
     EXPECT_EQ(quantity->text(), QStringLiteral("1"));
-    typeInto(child<QLineEdit>(labour, QStringLiteral("fastLabourRate")), QStringLiteral("600"));
-    typeInto(child<QLineEdit>(labour, QStringLiteral("fastLabourGst")), QStringLiteral("18"));
+    typeInto(child<QLineEdit>(labour, QStringLiteral("fast-labour-rate")), QStringLiteral("600"));
+    typeInto(child<QLineEdit>(labour, QStringLiteral("fast-labour-gst")), QStringLiteral("18"));
     // Enter in the GST % field adds the labour line and nothing else.
     bool bulkOpened = false;
     {
@@ -192,7 +192,7 @@ void ShopDay::partsAndLabourOnTheSheet()
         settle();
     }
     EXPECT_FALSE(bulkOpened) << "Enter in the labour GST % field opened the bulk parts dialog";
-    EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("grandTotalValue"))->text().remove(QLatin1Char(',')),
+    EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("grand-total-value"))->text().remove(QLatin1Char(',')),
               QStringLiteral("₹836.00"));
     sheet->close();
     settle();
@@ -203,15 +203,15 @@ void ShopDay::completeTheJobCard()
     ServiceJobCardDetailsSheet *sheet = openJobCardSheet();
     ASSERT_NE(sheet, nullptr);
     // The status chip leads to the status menu, and "Complete" to the completion dialog.
-    onDialog(QStringLiteral("statusMenu"), [this](QDialog *menu) {
-        onDialog(QStringLiteral("completionDialog"), [](QDialog *completion) {
-            for (QAbstractButton *done : completion->findChildren<QAbstractButton *>(QStringLiteral("doneChip")))
+    onDialog(QStringLiteral("status-menu"), [this](QDialog *menu) {
+        onDialog(QStringLiteral("completion-dialog"), [](QDialog *completion) {
+            for (QAbstractButton *done : completion->findChildren<QAbstractButton *>(QStringLiteral("done-chip")))
                 QTest::mouseClick(done, Qt::LeftButton);
             click(completion, QStringLiteral("COMPLETE JOB CARD"));
         });
         click(menu, QStringLiteral("Complete"));
     });
-    QTest::mouseClick(child<QAbstractButton>(sheet, QStringLiteral("statusChip")), Qt::LeftButton);
+    QTest::mouseClick(child<QAbstractButton>(sheet, QStringLiteral("status-chip")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([this] {
         return scalar(QStringLiteral("SELECT job_status FROM service_job_cards WHERE id = ?"), {jobCardId})
                    .toString() == QStringLiteral("Completed");
@@ -224,26 +224,27 @@ void ShopDay::serviceInvoiceSaved()
     ServiceJobCardDetailsSheet *sheet = openJobCardSheet();
     ASSERT_NE(sheet, nullptr);
     // A bill without GST: the cable was sold on the sheet without its HSN.
-    onDialog(QStringLiteral("billingTypeQuestion"),
+    onDialog(QStringLiteral("billing-type-question"),
              [](QDialog *question) { click(question, QStringLiteral("Bill (No GST)")); });
     click(sheet, QStringLiteral("CONVERT TO INVOICE"));
-    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("serviceInvoicePage")); }))
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("service-invoice-page")); }))
         << lastSnack().toStdString();
     QWidget *invoice = workspaceTop();
     settle();
 
     // The preview and back: the page is as it was.
-    const QString totalBefore = child<QLabel>(invoice, QStringLiteral("itemsTotal"))->text();
-    QTest::mouseClick(child<QAbstractButton>(invoice, QStringLiteral("previewInvoice")), Qt::LeftButton);
+    const QString totalBefore = child<QLabel>(invoice, QStringLiteral("items-total"))->text();
+    QTest::mouseClick(child<QAbstractButton>(invoice, QStringLiteral("preview-invoice")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([this, invoice] { return workspaceTop() != invoice; })) << lastSnack().toStdString();
     SHOP_STEP(leaveThePage());
     ASSERT_EQ(workspaceTop(), invoice);
-    EXPECT_EQ(child<QLabel>(invoice, QStringLiteral("itemsTotal"))->text(), totalBefore);
+    EXPECT_EQ(child<QLabel>(invoice, QStringLiteral("items-total"))->text(), totalBefore);
 
-    onDialog(QStringLiteral("serviceInvoiceSaved"),
+    onDialog(QStringLiteral("service-invoice-saved"),
              [](QDialog *saved) { click(saved, QStringLiteral("VIEW INVOICE")); });
-    QTest::mouseClick(child<QAbstractButton>(invoice, QStringLiteral("saveInvoice")), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("billPreviewPage")); })) << lastSnack().toStdString();
+    QTest::mouseClick(child<QAbstractButton>(invoice, QStringLiteral("save-invoice")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("bill-preview-page")); }))
+        << lastSnack().toStdString();
     const Row card =
         db().rawQuery(QStringLiteral("SELECT * FROM service_job_cards WHERE id = ?"), {jobCardId}).value(0);
     EXPECT_EQ(card.value(QStringLiteral("invoice_status")).toString(), QStringLiteral("Invoiced"));
@@ -262,10 +263,10 @@ void ShopDay::salesReturnAtTheCounter()
     auto *history = qobject_cast<BillHistoryPage *>(workspaceTop());
     ASSERT_NE(history, nullptr);
     click(history, QStringLiteral("Sales Return"));
-    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("returnHistoryPage")); }));
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("return-history-page")); }));
     QWidget *returns = workspaceTop();
     // The bill is chosen from the list of bills that can take a return.
-    onDialog(QStringLiteral("returnBillChooser"), [](QDialog *chooser) {
+    onDialog(QStringLiteral("return-bill-chooser"), [](QDialog *chooser) {
         auto *bills = chooser->findChild<QListView *>();
         ASSERT_NE(bills, nullptr);
         ASSERT_TRUE(waitUntil([bills] { return bills->model()->rowCount() > 0; }));
@@ -279,7 +280,8 @@ void ShopDay::salesReturnAtTheCounter()
                           bills->visualRect(bills->model()->index(row, 0)).center());
     });
     click(returns, QStringLiteral("New return"));
-    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("returnEntryPage")); })) << lastSnack().toStdString();
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("return-entry-page")); }))
+        << lastSnack().toStdString();
     QWidget *entry = workspaceTop();
     QLineEdit *quantity = fieldWithTip(entry, QStringLiteral("Return quantity"));
     ASSERT_NE(quantity, nullptr);
@@ -305,7 +307,7 @@ void ShopDay::deviceLoginReadBack()
     SHOP_STEP(openWorkspace(QStringLiteral("service")));
     // The invoiced card waits under "Ready", not among the pending ones.
     QAbstractButton *ready = nullptr;
-    for (QAbstractButton *chip : workspaceTop()->findChildren<QAbstractButton *>(QStringLiteral("workflowChip"))) {
+    for (QAbstractButton *chip : workspaceTop()->findChildren<QAbstractButton *>(QStringLiteral("workflow-chip"))) {
         if (chip->property("workflow").toString() == QStringLiteral("Ready"))
             ready = chip;
     }
@@ -313,10 +315,10 @@ void ShopDay::deviceLoginReadBack()
     QTest::mouseClick(ready, Qt::LeftButton, {}, ready->rect().center());
     ServiceJobCardDetailsSheet *sheet = openJobCardSheet();
     ASSERT_NE(sheet, nullptr);
-    auto *logins = sheet->findChild<QWidget *>(QStringLiteral("loginDetails"));
+    auto *logins = sheet->findChild<QWidget *>(QStringLiteral("login-details"));
     ASSERT_NE(logins, nullptr);
-    auto *user = logins->findChild<QLineEdit *>(QStringLiteral("credentialField0"));
-    auto *password = logins->findChild<QLineEdit *>(QStringLiteral("credentialField1"));
+    auto *user = logins->findChild<QLineEdit *>(QStringLiteral("credential-field0"));
+    auto *password = logins->findChild<QLineEdit *>(QStringLiteral("credential-field1"));
     ASSERT_NE(user, nullptr);
     ASSERT_NE(password, nullptr);
     ASSERT_TRUE(waitUntil([password] { return !password->text().isEmpty(); })) << lastSnack().toStdString();

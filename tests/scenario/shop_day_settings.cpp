@@ -45,14 +45,14 @@ void ShopDay::backupOfTheDay()
         settings = qobject_cast<PaymentSettingsPage *>(current());
         return settings && !settings->isLoading();
     }));
-    auto *tile = child<SettingsTile>(settings, QStringLiteral("settingsTile-databaseBackup"));
+    auto *tile = child<SettingsTile>(settings, QStringLiteral("settings-tile-database-backup"));
     SHOP_STEP(QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center()));
     DatabaseBackupPage *backup = nullptr;
     ASSERT_TRUE(waitUntil([this, &backup] {
         backup = window->findChild<DatabaseBackupPage *>();
         return backup && !backup->isLoading();
     }));
-    SHOP_STEP(QTest::mouseClick(child<QPushButton>(backup, QStringLiteral("backupNow")), Qt::LeftButton));
+    SHOP_STEP(QTest::mouseClick(child<QPushButton>(backup, QStringLiteral("backup-now")), Qt::LeftButton));
     // The copy runs beside the window; the page says when it is done.
     ASSERT_TRUE(waitUntil([this, backup] {
         return !backup->isBusy() && lastSnack() == QStringLiteral("Backup created and validated successfully.");

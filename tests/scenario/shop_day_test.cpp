@@ -76,7 +76,7 @@ TEST_F(ShopDayTest, TheSameDayWithASecretService)
     app->session().setDefaultAccount(true);
     EXPECT_TRUE(app->session().defaultAccountEnabled());
     SHOP_STEP(closeWithExitBackup());
-    SHOP_STEP(startProgram(secrets, QStringLiteral("dashboardPage")));
+    SHOP_STEP(startProgram(secrets, QStringLiteral("dashboard-page")));
     EXPECT_EQ(app->session().username(), QStringLiteral("admin"));
     SHOP_STEP(deviceLoginReadBack());
     SHOP_STEP(connectAndUploadTheDay());

@@ -20,12 +20,12 @@ void ShopDay::accountForTheClerk()
         return users && !users->isLoading();
     }));
     onDialog(QStringLiteral("erp::UserFormDialog"), [](QDialog *form) {
-        typeInto(child<QLineEdit>(form, QStringLiteral("fullName")), QStringLiteral("Meena Counter"));
+        typeInto(child<QLineEdit>(form, QStringLiteral("full-name")), QStringLiteral("Meena Counter"));
         typeInto(child<QLineEdit>(form, QStringLiteral("username")), QStringLiteral("meena"));
         typeInto(child<QLineEdit>(form, QStringLiteral("password")), QStringLiteral("meena-1"));
-        QTest::mouseClick(child<QPushButton>(form, QStringLiteral("saveUser")), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(form, QStringLiteral("save-user")), Qt::LeftButton);
     });
-    SHOP_STEP(QTest::mouseClick(child<QPushButton>(users, QStringLiteral("addUser")), Qt::LeftButton));
+    SHOP_STEP(QTest::mouseClick(child<QPushButton>(users, QStringLiteral("add-user")), Qt::LeftButton));
     ASSERT_TRUE(waitUntil([users] { return users->users().size() == 2; }));
     EXPECT_EQ(scalar(QStringLiteral("SELECT role || ' ' || branch_scope || ' ' || is_active FROM app_users "
                                     "WHERE username = 'meena'"))

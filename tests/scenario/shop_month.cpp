@@ -74,43 +74,43 @@ void ShopMonth::aPurchaseWithASerialProduct()
         return purchase && purchase->history() && !purchase->history()->isLoading();
     }));
     const qint64 cameras = count(QStringLiteral("SELECT stock FROM products WHERE id = ?"), {cameraId});
-    QTest::mouseClick(child<QPushButton>(purchase, QStringLiteral("addPurchaseBill")), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(purchase, QStringLiteral("add-purchase-bill")), Qt::LeftButton);
     PurchaseBillPage *editor = nullptr;
     ASSERT_TRUE(waitUntil([this, &editor] {
         editor = qobject_cast<PurchaseBillPage *>(current());
         return editor != nullptr;
     })) << "the purchase editor did not open";
     settle();
-    auto *supplier = child<QLineEdit>(editor, QStringLiteral("supplierSearch"));
+    auto *supplier = child<QLineEdit>(editor, QStringLiteral("supplier-search"));
     typeInto(supplier, QStringLiteral("Metro"));
     QTest::keyClick(supplier, Qt::Key_Return);
-    typeInto(child<QLineEdit>(editor, QStringLiteral("supplierInvoiceNumber")), QStringLiteral("MT-0315"));
-    auto *row = editor->findChild<QWidget *>(QStringLiteral("purchaseRow-1"));
+    typeInto(child<QLineEdit>(editor, QStringLiteral("supplier-invoice-number")), QStringLiteral("MT-0315"));
+    auto *row = editor->findChild<QWidget *>(QStringLiteral("purchase-row-1"));
     ASSERT_NE(row, nullptr);
-    auto *name = child<QLineEdit>(row, QStringLiteral("productName"));
+    auto *name = child<QLineEdit>(row, QStringLiteral("product-name"));
     typeInto(name, QStringLiteral("Dome"));
     QTest::keyClick(name, Qt::Key_Down);
     QTest::keyClick(name, Qt::Key_Return);
     ASSERT_EQ(name->text(), QStringLiteral("Dome Camera"));
     typeInto(child<QLineEdit>(row, QStringLiteral("quantity")), QStringLiteral("2"));
-    typeInto(child<QLineEdit>(row, QStringLiteral("purchasePrice")), QStringLiteral("944"));
+    typeInto(child<QLineEdit>(row, QStringLiteral("purchase-price")), QStringLiteral("944"));
     onDialog(QStringLiteral("erp::PurchaseSerialDialog"), [](QDialog *dialog) {
         const QStringList serials = {QStringLiteral("DC-2001"), QStringLiteral("DC-2002")};
         for (int i = 0; i < serials.size(); ++i) {
-            auto *box = dialog->findChild<QLineEdit *>(QStringLiteral("serialBox-%1").arg(i + 1));
+            auto *box = dialog->findChild<QLineEdit *>(QStringLiteral("serial-box-%1").arg(i + 1));
             ASSERT_NE(box, nullptr);
             box->setFocus();
             box->selectAll();
             QTest::keyClicks(box, serials.at(i));
         }
-        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("saveTracking")), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("save-tracking")), Qt::LeftButton);
     });
-    QTest::mouseClick(child<QToolButton>(row, QStringLiteral("serialTracking")), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(row, QStringLiteral("serial-tracking")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([row] {
-        return row->findChild<QToolButton *>(QStringLiteral("serialTracking"))->text() == QStringLiteral("2/2");
+        return row->findChild<QToolButton *>(QStringLiteral("serial-tracking"))->text() == QStringLiteral("2/2");
     }));
-    typeInto(child<QLineEdit>(editor, QStringLiteral("givenPayment")), QStringLiteral("1000"));
-    QTest::mouseClick(child<QPushButton>(editor, QStringLiteral("savePurchase")), Qt::LeftButton);
+    typeInto(child<QLineEdit>(editor, QStringLiteral("given-payment")), QStringLiteral("1000"));
+    QTest::mouseClick(child<QPushButton>(editor, QStringLiteral("save-purchase")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([this] { return qobject_cast<PurchaseBillPage *>(current()) == nullptr; }))
         << lastSnack().toStdString();
     EXPECT_EQ(count(QStringLiteral("SELECT stock FROM products WHERE id = ?"), {cameraId}), cameras + 2);
@@ -142,7 +142,7 @@ void ShopMonth::theMonthsExpenses()
         })) << "on "
             << (current() ? current()->objectName().toStdString() : "nothing");
         click(current(), QStringLiteral("NEW EXPENSE"));
-        ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("expenseEntryPage")); }));
+        ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("expense-entry-page")); }));
         QWidget *form = current();
         chooseIn(child<QComboBox>(form, QStringLiteral("expense-category")), QString::fromUtf8(spend.category));
         EXPECT_TRUE(child<QLabel>(form, QStringLiteral("expense-hint"))
@@ -152,7 +152,7 @@ void ShopMonth::theMonthsExpenses()
         typeInto(child<QLineEdit>(form, QStringLiteral("expense-description")), QString::fromUtf8(spend.description));
         typeInto(child<QLineEdit>(form, QStringLiteral("expense-amount")), QString::fromUtf8(spend.amount));
         click(form, QStringLiteral("SAVE EXPENSE"));
-        ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("accountsDashboardPage")); }))
+        ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("accounts-dashboard-page")); }))
             << lastSnack().toStdString();
     }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM expenses WHERE category IN ('Rent', 'EB / Electricity', "
@@ -214,7 +214,7 @@ void ShopMonth::theShopsTownOnTheCounter()
     SHOP_STEP(openWorkspace(QStringLiteral("e_sevai")));
     QLabel *subtitle = nullptr;
     EXPECT_TRUE(waitUntil([this, &subtitle] {
-        subtitle = current() ? current()->findChild<QLabel *>(QStringLiteral("esavaiSubtitle")) : nullptr;
+        subtitle = current() ? current()->findChild<QLabel *>(QStringLiteral("esavai-subtitle")) : nullptr;
         return subtitle && subtitle->isVisible();
     })) << "no subtitle under the E-Sevai title";
     if (subtitle) {
@@ -240,11 +240,12 @@ void ShopMonth::aCableBillForTheRegular(int cables, const QString &received)
         })) << lastSnack().toStdString();
     }
     SHOP_STEP(
-        pickSuggestion(child<QLineEdit>(page, QStringLiteral("customerName")), QStringLiteral("Asha"), kCustomer));
-    typeInto(child<QLineEdit>(page, QStringLiteral("receivedPayment")), received);
+        pickSuggestion(child<QLineEdit>(page, QStringLiteral("customer-name")), QStringLiteral("Asha"), kCustomer));
+    typeInto(child<QLineEdit>(page, QStringLiteral("received-payment")), received);
     const qint64 bills = count(QStringLiteral("SELECT COUNT(*) FROM bills"));
     click(page, QStringLiteral("SAVE BILL"));
-    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("billPreviewPage")); })) << lastSnack().toStdString();
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("bill-preview-page")); }))
+        << lastSnack().toStdString();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills")), bills + 1);
     SHOP_STEP(backFromThePreview());
 }

@@ -76,9 +76,9 @@ QString ShopMonth::shownRupees(double amount)
 
 QString ShopMonth::metricShown(QWidget *tabView, const QString &title)
 {
-    for (QFrame *card : tabView->findChildren<QFrame *>(QStringLiteral("metricCard"))) {
+    for (QFrame *card : tabView->findChildren<QFrame *>(QStringLiteral("metric-card"))) {
         if (card->property("metricTitle").toString() == title)
-            return card->findChild<QLabel *>(QStringLiteral("metricValue"))->text();
+            return card->findChild<QLabel *>(QStringLiteral("metric-value"))->text();
     }
     ADD_FAILURE() << "no card " << title.toStdString();
     return {};
@@ -110,7 +110,7 @@ CustomerLedgerPage *ShopMonth::openLedgerOf(const QString &name, const QString &
     EXPECT_TRUE(open) << "no ledger of " << name.toStdString();
     if (!open)
         return nullptr;
-    auto *years = child<QComboBox>(ledger, QStringLiteral("ledgerYear"));
+    auto *years = child<QComboBox>(ledger, QStringLiteral("ledger-year"));
     const int index = years ? years->findText(financialYear) : -1;
     EXPECT_GE(index, 0) << financialYear.toStdString();
     if (index < 0)
@@ -128,7 +128,7 @@ double ShopMonth::customerFiguresAgree(const QString &financialYear)
     if (!ledger)
         return 0.0;
     const double closing = ledger->closingBalance();
-    const QString dueLine = child<QLabel>(ledger, QStringLiteral("dueSummaryLine"))->text();
+    const QString dueLine = child<QLabel>(ledger, QStringLiteral("due-summary-line"))->text();
     leaveThePage();
 
     // The customer list's due, for every customer on it, adds up to the
@@ -210,9 +210,9 @@ void ShopMonth::stockAgreesEverywhere()
     InventoryReportFrame *report = nullptr;
     ASSERT_TRUE(waitUntil([dashboard, &report] {
         report = qobject_cast<InventoryReportFrame *>(dashboard->detailStack()->top());
-        return report && report->objectName() == QStringLiteral("inventoryStockReportPage") && !report->isLoading();
+        return report && report->objectName() == QStringLiteral("inventory-stock-report-page") && !report->isLoading();
     }));
-    auto *view = child<QTableView>(report, QStringLiteral("reportTable"));
+    auto *view = child<QTableView>(report, QStringLiteral("report-table"));
     ASSERT_NE(view, nullptr);
     const QAbstractItemModel *table = view->model();
     ASSERT_TRUE(waitUntil([table] { return table->rowCount() >= 2; })) << report->countLine().toStdString();
@@ -277,7 +277,7 @@ void ShopMonth::salesAgreeAcrossTheReports()
     ASSERT_TRUE(waitUntil([reports] { return !reports->isBusy() && reports->shownFigures().has_value(); }));
     EXPECT_TRUE(reports->errorText().isEmpty()) << reports->errorText().toStdString();
     const ProfitLossFigures figures = *reports->shownFigures();
-    auto *views = child<QStackedWidget>(reports, QStringLiteral("reportTabViews"));
+    auto *views = child<QStackedWidget>(reports, QStringLiteral("report-tab-views"));
     ASSERT_NE(views, nullptr);
 
     reports->chooseTab(1);
@@ -286,7 +286,7 @@ void ShopMonth::salesAgreeAcrossTheReports()
 
     reports->chooseTab(9);
     ASSERT_TRUE(waitUntil([reports] { return !reports->isBusy(); }));
-    auto *trendTable = views->currentWidget()->findChild<QWidget *>(QStringLiteral("trendTable"));
+    auto *trendTable = views->currentWidget()->findChild<QWidget *>(QStringLiteral("trend-table"));
     ASSERT_NE(trendTable, nullptr);
     auto *trend = trendTable->findChild<QAbstractItemView *>();
     ASSERT_NE(trend, nullptr);
@@ -316,7 +316,7 @@ void ShopMonth::theDashboardsMonthAgreesWithTheReports()
     ASSERT_TRUE(waitUntil([reports] { return !reports->isBusy() && reports->shownFigures().has_value(); }));
     reports->chooseTab(1);
     ASSERT_TRUE(waitUntil([reports] { return !reports->isBusy(); }));
-    auto *views = child<QStackedWidget>(reports, QStringLiteral("reportTabViews"));
+    auto *views = child<QStackedWidget>(reports, QStringLiteral("report-tab-views"));
     ASSERT_NE(views, nullptr);
     const double salesInvoiced = rupees(metricShown(views->currentWidget(), QStringLiteral("Invoice Total incl. GST")));
     // The service invoices are bills too: the dashboard counts both.
@@ -343,7 +343,7 @@ void ShopMonth::theDashboardsMonthAgreesWithTheReports()
     const auto tileShown = [dashboard](const QString &label) {
         for (QWidget *tile : dashboard->findChildren<QWidget *>()) {
             if (tile->isVisible() && tile->property("metricLabel").toString() == label) {
-                if (auto *value = tile->findChild<QLabel *>(QStringLiteral("metricValue")))
+                if (auto *value = tile->findChild<QLabel *>(QStringLiteral("metric-value")))
                     return value->text();
             }
         }

@@ -23,7 +23,7 @@ namespace {
 // The figure of the summary line with this label, as shown.
 QString summaryShown(QWidget *overview, const QString &label)
 {
-    for (const QLabel *figure : overview->findChildren<QLabel *>(QStringLiteral("summaryValue"))) {
+    for (const QLabel *figure : overview->findChildren<QLabel *>(QStringLiteral("summary-value"))) {
         if (figure->property("summaryLabel").toString() == label)
             return figure->text();
     }
@@ -48,10 +48,10 @@ void ShopMonth::anInterStateServiceInvoice()
     ASSERT_NE(sheet, nullptr);
     auto *labour = sheet->findChild<QWidget *>(QStringLiteral("labour-entry-%1").arg(jobCardId));
     ASSERT_NE(labour, nullptr);
-    typeInto(child<QLineEdit>(labour, QStringLiteral("fastLabourDescription")), QStringLiteral("NVR installation"));
-    typeInto(child<QLineEdit>(labour, QStringLiteral("fastLabourHsn")), QStringLiteral("9987"));
-    typeInto(child<QLineEdit>(labour, QStringLiteral("fastLabourRate")), QStringLiteral("1000"));
-    typeInto(child<QLineEdit>(labour, QStringLiteral("fastLabourGst")), QStringLiteral("18"));
+    typeInto(child<QLineEdit>(labour, QStringLiteral("fast-labour-description")), QStringLiteral("NVR installation"));
+    typeInto(child<QLineEdit>(labour, QStringLiteral("fast-labour-hsn")), QStringLiteral("9987"));
+    typeInto(child<QLineEdit>(labour, QStringLiteral("fast-labour-rate")), QStringLiteral("1000"));
+    typeInto(child<QLineEdit>(labour, QStringLiteral("fast-labour-gst")), QStringLiteral("18"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([this] {
         return count(QStringLiteral("SELECT COUNT(*) FROM service_job_card_labour WHERE job_card_id = ?"),
@@ -63,29 +63,30 @@ void ShopMonth::anInterStateServiceInvoice()
 
     sheet = openJobCardSheet();
     ASSERT_NE(sheet, nullptr);
-    onDialog(QStringLiteral("billingTypeQuestion"),
+    onDialog(QStringLiteral("billing-type-question"),
              [](QDialog *question) { click(question, QStringLiteral("GST Invoice")); });
     click(sheet, QStringLiteral("CONVERT TO INVOICE"));
-    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("serviceInvoicePage")); }))
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("service-invoice-page")); }))
         << lastSnack().toStdString();
     QWidget *invoice = workspaceTop();
     settle();
     typeInto(child<QLineEdit>(invoice, QStringLiteral("address")),
              QStringLiteral("14 MG Road, Bengaluru, Karnataka 560001"));
     typeInto(child<QLineEdit>(invoice, QStringLiteral("gstin")), QStringLiteral("29ABCDE1234F1Z5"));
-    chooseIn(child<QComboBox>(invoice, QStringLiteral("gstType")), QStringLiteral("IGST"));
+    chooseIn(child<QComboBox>(invoice, QStringLiteral("gst-type")), QStringLiteral("IGST"));
     settle();
-    auto *igstRow = child<QWidget>(invoice, QStringLiteral("totalRow:IGST"));
+    auto *igstRow = child<QWidget>(invoice, QStringLiteral("total-row:IGST"));
     ASSERT_NE(igstRow, nullptr);
     EXPECT_TRUE(igstRow->isVisible()) << "the invoice shows no IGST";
-    EXPECT_FALSE(child<QWidget>(invoice, QStringLiteral("totalRow:CGST"))->isVisible());
+    EXPECT_FALSE(child<QWidget>(invoice, QStringLiteral("total-row:CGST"))->isVisible());
     igstInvoiced = rupees(child<QLabel>(invoice, QStringLiteral("IGST"))->text());
     EXPECT_GT(igstInvoiced, 0.0);
 
-    onDialog(QStringLiteral("serviceInvoiceSaved"),
+    onDialog(QStringLiteral("service-invoice-saved"),
              [](QDialog *saved) { click(saved, QStringLiteral("VIEW INVOICE")); });
-    QTest::mouseClick(child<QAbstractButton>(invoice, QStringLiteral("saveInvoice")), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("billPreviewPage")); })) << lastSnack().toStdString();
+    QTest::mouseClick(child<QAbstractButton>(invoice, QStringLiteral("save-invoice")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("bill-preview-page")); }))
+        << lastSnack().toStdString();
     const QString number =
         scalar(QStringLiteral("SELECT invoice_number FROM service_job_cards WHERE id = ?"), {jobCardId}).toString();
     ASSERT_FALSE(number.isEmpty());
@@ -111,7 +112,7 @@ GstFilingPage *ShopMonth::openGstFiling()
     }));
     if (!reports)
         return nullptr;
-    QTest::mouseClick(child<QToolButton>(reports, QStringLiteral("gstFilingButton")), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(reports, QStringLiteral("gst-filing-button")), Qt::LeftButton);
     GstFilingPage *gst = nullptr;
     EXPECT_TRUE(waitUntil([this, &gst] {
         gst = qobject_cast<GstFilingPage *>(current());
@@ -129,7 +130,7 @@ void ShopMonth::gstAgreesWithTheReports()
     ASSERT_TRUE(waitUntil([reports] { return !reports->isBusy() && reports->shownFigures().has_value(); }));
     reports->chooseTab(0);
     ASSERT_TRUE(waitUntil([reports] { return !reports->isBusy(); }));
-    auto *views = child<QStackedWidget>(reports, QStringLiteral("reportTabViews"));
+    auto *views = child<QStackedWidget>(reports, QStringLiteral("report-tab-views"));
     ASSERT_NE(views, nullptr);
     const double collected = rupees(metricShown(views->currentWidget(), QStringLiteral("GST Collected")));
     EXPECT_NEAR(collected, reports->shownFigures()->gstCollected, 0.005);
@@ -139,22 +140,22 @@ void ShopMonth::gstAgreesWithTheReports()
     ASSERT_NE(gst, nullptr);
     // A narrow window folds the filters under their toggle.
     if (gst->isCompact() && !gst->filtersShown())
-        QTest::mouseClick(child<QToolButton>(gst, QStringLiteral("gstFilterToggle")), Qt::LeftButton);
-    chooseIn(child<QComboBox>(gst, QStringLiteral("gstPeriod")), QStringLiteral("Month"));
+        QTest::mouseClick(child<QToolButton>(gst, QStringLiteral("gst-filter-toggle")), Qt::LeftButton);
+    chooseIn(child<QComboBox>(gst, QStringLiteral("gst-period")), QStringLiteral("Month"));
     ASSERT_TRUE(waitUntil([gst] { return !gst->isLoading(); }));
-    chooseIn(child<QComboBox>(gst, QStringLiteral("gstYear")), QStringLiteral("2027"));
+    chooseIn(child<QComboBox>(gst, QStringLiteral("gst-year")), QStringLiteral("2027"));
     ASSERT_TRUE(waitUntil([gst] { return !gst->isLoading(); }));
-    chooseIn(child<QComboBox>(gst, QStringLiteral("gstMonth")), QStringLiteral("Mar"));
+    chooseIn(child<QComboBox>(gst, QStringLiteral("gst-month")), QStringLiteral("Mar"));
     ASSERT_TRUE(waitUntil([gst] { return !gst->isLoading(); }));
     EXPECT_TRUE(gst->errorText().isEmpty()) << gst->errorText().toStdString();
     EXPECT_EQ(gst->filter().month, 3);
     EXPECT_EQ(gst->filter().year, 2027);
-    auto *tabs = child<QTabBar>(gst, QStringLiteral("gstTabs"));
+    auto *tabs = child<QTabBar>(gst, QStringLiteral("gst-tabs"));
     ASSERT_NE(tabs, nullptr);
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
     QWidget *overview = nullptr;
     ASSERT_TRUE(waitUntil([gst, &overview] {
-        overview = gst->findChild<QWidget *>(QStringLiteral("gstOverview"));
+        overview = gst->findChild<QWidget *>(QStringLiteral("gst-overview"));
         return overview && overview->isVisible();
     }));
     // The month had a sale return: both lower the output tax by its tax.

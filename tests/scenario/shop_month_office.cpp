@@ -87,7 +87,7 @@ ShopMonth::CustomerMoneyShown ShopMonth::customerMoneyShown()
     CustomerLedgerPage *ledger = openLedgerOf(kCustomer, QStringLiteral("2026-27"));
     if (!ledger)
         return shown;
-    QTest::mouseClick(child<QToolButton>(ledger, QStringLiteral("advanceVoucher")), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(ledger, QStringLiteral("advance-voucher")), Qt::LeftButton);
     CustomerAdvanceVoucherPage *voucher = nullptr;
     EXPECT_TRUE(waitUntil([this, &voucher] {
         voucher = qobject_cast<CustomerAdvanceVoucherPage *>(current());
@@ -96,14 +96,14 @@ ShopMonth::CustomerMoneyShown ShopMonth::customerMoneyShown()
     if (!voucher)
         return shown;
     settle();
-    const QString available = child<QLabel>(voucher, QStringLiteral("availableAdvance"))->text();
+    const QString available = child<QLabel>(voucher, QStringLiteral("available-advance"))->text();
     EXPECT_TRUE(available.startsWith(QStringLiteral("Available Advance: "))) << available.toStdString();
     shown.advance = rupees(available);
     leaveThePage();
 
     // The payment page shows the same advance and the ledger's due.
     EXPECT_TRUE(waitUntil([this, ledger] { return current() == ledger && !ledger->isLoading(); }));
-    QTest::mouseClick(child<QToolButton>(ledger, QStringLiteral("addPayment")), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(ledger, QStringLiteral("add-payment")), Qt::LeftButton);
     CustomerPaymentPage *payment = nullptr;
     EXPECT_TRUE(waitUntil([this, &payment] {
         payment = qobject_cast<CustomerPaymentPage *>(current());
@@ -111,10 +111,10 @@ ShopMonth::CustomerMoneyShown ShopMonth::customerMoneyShown()
     })) << "the payment page did not open";
     if (!payment)
         return shown;
-    EXPECT_EQ(child<QLabel>(payment, QStringLiteral("currentDue"))->text(), shownRupees(std::max(0.0, shown.due)));
-    auto *advanceCard = child<QWidget>(payment, QStringLiteral("advanceCard"));
+    EXPECT_EQ(child<QLabel>(payment, QStringLiteral("current-due"))->text(), shownRupees(std::max(0.0, shown.due)));
+    auto *advanceCard = child<QWidget>(payment, QStringLiteral("advance-card"));
     const double onPayment = advanceCard && advanceCard->isVisible()
-                                 ? rupees(child<QLabel>(payment, QStringLiteral("advanceAmount"))->text())
+                                 ? rupees(child<QLabel>(payment, QStringLiteral("advance-amount"))->text())
                                  : 0.0;
     EXPECT_NEAR(onPayment, shown.advance, 0.005) << "the payment page and the voucher show different advances";
     leaveThePage();
@@ -129,7 +129,7 @@ QStringList ShopMonth::payOnAccount(const QString &customer, const QString &amou
     EXPECT_NE(ledger, nullptr);
     if (!ledger)
         return receipt;
-    QTest::mouseClick(child<QToolButton>(ledger, QStringLiteral("addPayment")), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(ledger, QStringLiteral("add-payment")), Qt::LeftButton);
     CustomerPaymentPage *payment = nullptr;
     EXPECT_TRUE(waitUntil([this, &payment] {
         payment = qobject_cast<CustomerPaymentPage *>(current());
@@ -138,7 +138,7 @@ QStringList ShopMonth::payOnAccount(const QString &customer, const QString &amou
     if (!payment)
         return receipt;
     if (chooseBranch) {
-        auto *branches = child<QComboBox>(payment, QStringLiteral("paymentBranch"));
+        auto *branches = child<QComboBox>(payment, QStringLiteral("payment-branch"));
         EXPECT_TRUE(branches && branches->count() > 1);
         if (!branches || branches->count() < 2)
             return receipt;
@@ -146,14 +146,14 @@ QStringList ShopMonth::payOnAccount(const QString &customer, const QString &amou
         Q_EMIT branches->textActivated(branches->itemText(1));
         EXPECT_TRUE(waitUntil([payment] { return !payment->isLoading(); }));
     }
-    chooseIn(child<QComboBox>(payment, QStringLiteral("billSelector")), QStringLiteral("No bill (on account)"));
-    typeInto(child<QLineEdit>(payment, QStringLiteral("paymentAmount")), amount);
-    onDialog(QStringLiteral("paymentSavedDialog"), [&receipt](QDialog *saved) {
-        for (const QLabel *line : saved->findChildren<QLabel *>(QStringLiteral("savedLine")))
+    chooseIn(child<QComboBox>(payment, QStringLiteral("bill-selector")), QStringLiteral("No bill (on account)"));
+    typeInto(child<QLineEdit>(payment, QStringLiteral("payment-amount")), amount);
+    onDialog(QStringLiteral("payment-saved-dialog"), [&receipt](QDialog *saved) {
+        for (const QLabel *line : saved->findChildren<QLabel *>(QStringLiteral("saved-line")))
             receipt << line->text();
-        QTest::mouseClick(child<QPushButton>(saved, QStringLiteral("paymentSavedOk")), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(saved, QStringLiteral("payment-saved-ok")), Qt::LeftButton);
     });
-    QTest::mouseClick(child<QPushButton>(payment, QStringLiteral("savePayment")), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(payment, QStringLiteral("save-payment")), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([this, payment] { return current() != payment; })) << lastSnack().toStdString();
     return receipt;
 }
@@ -189,19 +189,19 @@ void ShopMonth::moneyOnAccountFromTheCustomer()
     // Whatever advance is offered goes onto an owing bill; her position stays.
     CustomerLedgerPage *ledger = openLedgerOf(kCustomer, QStringLiteral("2026-27"));
     ASSERT_NE(ledger, nullptr);
-    QTest::mouseClick(child<QToolButton>(ledger, QStringLiteral("addPayment")), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(ledger, QStringLiteral("add-payment")), Qt::LeftButton);
     CustomerPaymentPage *payment = nullptr;
     ASSERT_TRUE(waitUntil([this, &payment] {
         payment = qobject_cast<CustomerPaymentPage *>(current());
         return payment && !payment->isLoading();
     }));
     // The first owing bill under "No bill (on account)".
-    auto *bills = child<QComboBox>(payment, QStringLiteral("billSelector"));
+    auto *bills = child<QComboBox>(payment, QStringLiteral("bill-selector"));
     ASSERT_NE(bills, nullptr);
     ASSERT_GT(bills->count(), 1) << "no owing bill offered";
     const QString number = bills->itemText(1).section(QStringLiteral(" |"), 0, 0);
     chooseIn(bills, bills->itemText(1));
-    auto *use = child<QPushButton>(payment, QStringLiteral("useCustomerAdvance"));
+    auto *use = child<QPushButton>(payment, QStringLiteral("use-customer-advance"));
     ASSERT_NE(use, nullptr);
     if (use->isVisible()) {
         onDialog(QStringLiteral("erp::ConfirmDialog"),
@@ -234,11 +234,11 @@ void ShopMonth::moneyOnAccountAgainstAnOpeningDue()
         customers = qobject_cast<CustomerPage *>(current());
         return customers && !customers->isLoading();
     }));
-    QTest::mouseClick(child<QPushButton>(customers, QStringLiteral("addCustomerFab")), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(customers, QStringLiteral("add-customer-fab")), Qt::LeftButton);
     QWidget *form = nullptr;
     ASSERT_TRUE(waitUntil([this, &form] {
         form = current();
-        return form && form->objectName() == QStringLiteral("addCustomerPage");
+        return form && form->objectName() == QStringLiteral("add-customer-page");
     }));
     typeInto(child<QLineEdit>(form, QStringLiteral("customer-name")), name);
     typeInto(child<QLineEdit>(form, QStringLiteral("customer-mobile")), QStringLiteral("9845011122"));
@@ -257,14 +257,14 @@ void ShopMonth::moneyOnAccountAgainstAnOpeningDue()
     CustomerLedgerPage *ledger = openLedgerOf(name, QStringLiteral("2026-27"));
     ASSERT_NE(ledger, nullptr);
     EXPECT_NEAR(ledger->closingBalance(), 800.0, 0.005);
-    QTest::mouseClick(child<QToolButton>(ledger, QStringLiteral("advanceVoucher")), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(ledger, QStringLiteral("advance-voucher")), Qt::LeftButton);
     CustomerAdvanceVoucherPage *voucher = nullptr;
     ASSERT_TRUE(waitUntil([this, &voucher] {
         voucher = qobject_cast<CustomerAdvanceVoucherPage *>(current());
         return voucher != nullptr;
     }));
     settle();
-    EXPECT_EQ(child<QLabel>(voucher, QStringLiteral("availableAdvance"))->text(),
+    EXPECT_EQ(child<QLabel>(voucher, QStringLiteral("available-advance"))->text(),
               QStringLiteral("Available Advance: ₹0.00"))
         << "money that paid the opening due is offered again as an advance";
     SHOP_STEP(leaveThePage());
@@ -280,7 +280,7 @@ void ShopMonth::theTechniciansAttendanceAndAdvance()
     // One day away: today, as the entry offers it.
     StaffManagementPage *staff = staffTab(current(), StaffManagementPage::AttendanceTab);
     ASSERT_NE(staff, nullptr);
-    onDialog(QStringLiteral("staffEntryDialog"), [](QDialog *dialog) {
+    onDialog(QStringLiteral("staff-entry-dialog"), [](QDialog *dialog) {
         chooseIn(child<QComboBox>(dialog, QStringLiteral("attendance-staff")), kTechnician);
         chooseIn(child<QComboBox>(dialog, QStringLiteral("attendance-status")), QStringLiteral("ABSENT"));
         click(dialog, QStringLiteral("SAVE"));
@@ -294,7 +294,7 @@ void ShopMonth::theTechniciansAttendanceAndAdvance()
     // A salary advance of Rs 2000 in cash.
     staff = staffTab(current(), StaffManagementPage::AdvanceTab);
     ASSERT_NE(staff, nullptr);
-    onDialog(QStringLiteral("staffEntryDialog"), [](QDialog *dialog) {
+    onDialog(QStringLiteral("staff-entry-dialog"), [](QDialog *dialog) {
         chooseIn(child<QComboBox>(dialog, QStringLiteral("advance-staff")), kTechnician);
         typeInto(child<QLineEdit>(dialog, QStringLiteral("advance-amount")), QStringLiteral("2000"));
         click(dialog, QStringLiteral("SAVE ADVANCE"));
@@ -327,7 +327,7 @@ void ShopMonth::theMonthsSalaryPaid()
     const QString netShown = toPay.mid(toPay.lastIndexOf(QStringLiteral("NET ")) + 4);
 
     QString dialogLine;
-    onDialog(QStringLiteral("staffEntryDialog"), [&dialogLine, netShown](QDialog *dialog) {
+    onDialog(QStringLiteral("staff-entry-dialog"), [&dialogLine, netShown](QDialog *dialog) {
         dialogLine = child<QLabel>(dialog, QStringLiteral("pay-line-4"))->text();
         click(dialog, QStringLiteral("PAY ") + netShown);
     });
@@ -382,17 +382,17 @@ void ShopMonth::aQuotationFromTheLead()
     const qint64 quotations = count(QStringLiteral("SELECT COUNT(*) FROM quotations"));
 
     // The sheet's Create Quotation makes the enquiry a customer and opens the quotation.
-    onDialog(QStringLiteral("crmLeadDetailsSheet"),
+    onDialog(QStringLiteral("crm-lead-details-sheet"),
              [](QDialog *sheet) { click(sheet, QStringLiteral("Create Quotation")); });
-    onDialog(QStringLiteral("crmCustomerDialog"),
+    onDialog(QStringLiteral("crm-customer-dialog"),
              [](QDialog *dialog) { click(dialog, QStringLiteral("Create Customer")); });
     SHOP_STEP(crm->showLeadDetails(crm->listModel()->rowAt(0)));
-    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("quotationPage")); })) << lastSnack().toStdString();
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("quotation-page")); })) << lastSnack().toStdString();
     QWidget *page = workspaceTop();
     settle();
     SHOP_STEP(chooseProductIn(page, QStringLiteral("Dome"), QStringLiteral("Dome Camera")));
     click(page, QStringLiteral("SAVE QUOTATION"));
-    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("quotationPreviewPage")); }))
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("quotation-preview-page")); }))
         << lastSnack().toStdString();
     ASSERT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM quotations")), quotations + 1);
     const QString number =
@@ -405,14 +405,14 @@ void ShopMonth::aQuotationFromTheLead()
     for (int pages = 0; pages < 3 && !qobject_cast<CrmLeadPage *>(current()); ++pages)
         SHOP_STEP(leaveThePage());
     ASSERT_TRUE(leadListed()) << "the enquiry is not listed";
-    QTest::mouseClick(child<QPushButton>(crm, QStringLiteral("refreshButton")), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(crm, QStringLiteral("refresh-button")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([crm] { return !crm->isLoading() && crm->listModel()->rowCount() == 1; }));
     EXPECT_EQ(crm->listModel()->rowAt(0).value(QStringLiteral("status")).toString(), QStringLiteral("Quotation Sent"))
         << "the lead did not move on with its quotation";
 
     // The sheet's quotation action opens the same quotation again.
     QString offered;
-    onDialog(QStringLiteral("crmLeadDetailsSheet"), [&offered](QDialog *sheet) {
+    onDialog(QStringLiteral("crm-lead-details-sheet"), [&offered](QDialog *sheet) {
         QAbstractButton *action = button(sheet, QStringLiteral("Create Quotation"));
         if (!action)
             action = button(sheet, QStringLiteral("Quotation Preview"));
@@ -422,14 +422,14 @@ void ShopMonth::aQuotationFromTheLead()
     });
     SHOP_STEP(crm->showLeadDetails(crm->listModel()->rowAt(0)));
     ASSERT_TRUE(waitUntil([this] {
-        return showing(QStringLiteral("quotationPreviewPage")) || showing(QStringLiteral("quotationPage"));
+        return showing(QStringLiteral("quotation-preview-page")) || showing(QStringLiteral("quotation-page"));
     })) << offered.toStdString()
         << ": " << lastSnack().toStdString();
     settle();
     EXPECT_TRUE(namedOn(workspaceTop(), number)) << offered.toStdString() << " does not open " << number.toStdString();
     if (auto *editor = qobject_cast<QuotationPage *>(workspaceTop())) {
         // An editor on the same quotation; leaving it unsaved makes nothing.
-        EXPECT_EQ(child<QLabel>(editor, QStringLiteral("quotationNumber"))->text(), number);
+        EXPECT_EQ(child<QLabel>(editor, QStringLiteral("quotation-number"))->text(), number);
     }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM quotations")), quotations + 1)
         << "a second quotation was made for the lead";

@@ -81,7 +81,7 @@ protected:
             EXPECT_EQ(&session, &app->session());
             EXPECT_EQ(stack, app->navigator());
             auto *page = new QWidget;
-            page->setObjectName(QStringLiteral("dashboardStub"));
+            page->setObjectName(QStringLiteral("dashboard-stub"));
             signOutAction = std::move(onSignOut);
             return page;
         };
@@ -89,7 +89,7 @@ protected:
                                        std::function<void()> onCompleted) -> QWidget * {
             EXPECT_EQ(&session, &app->session());
             auto *page = new QWidget;
-            page->setObjectName(QStringLiteral("companySetupStub"));
+            page->setObjectName(QStringLiteral("company-setup-stub"));
             setupFirstRun = firstRun;
             setupCompleted = std::move(onCompleted);
             return page;
@@ -153,10 +153,10 @@ protected:
         app->navigator()->replaceAllNamed(QStringLiteral("/login"));
         settle();
         QWidget *page = app->navigator()->top();
-        ASSERT_EQ(page->objectName(), QStringLiteral("loginPage"));
-        QTest::keyClicks(page->findChild<QLineEdit *>(QStringLiteral("usernameField")), QStringLiteral("admin"));
-        QTest::keyClicks(page->findChild<QLineEdit *>(QStringLiteral("passwordField")), password);
-        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("loginButton")), Qt::LeftButton);
+        ASSERT_EQ(page->objectName(), QStringLiteral("login-page"));
+        QTest::keyClicks(page->findChild<QLineEdit *>(QStringLiteral("username-field")), QStringLiteral("admin"));
+        QTest::keyClicks(page->findChild<QLineEdit *>(QStringLiteral("password-field")), password);
+        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("login-button")), Qt::LeftButton);
         settle();
         ASSERT_TRUE(app->session().isSignedIn());
     }

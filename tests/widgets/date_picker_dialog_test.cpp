@@ -1,3 +1,4 @@
+#include "support/find_child.h"
 #include "widgets/date_picker_dialog.h"
 
 #include <QApplication>
@@ -54,7 +55,7 @@ TEST(DatePickerDialogTest, ADayIsTypedAsDdMmYyyyAndEnterTakesIt)
         bool stayed = false;
         QString refusal;
         const std::optional<QDate> answered = pickWith([&](QDialog *dialog) {
-            auto *typed = dialog->findChild<QLineEdit *>(QStringLiteral("datePickerTyped"));
+            auto *typed = test::child<QLineEdit>(dialog, "date-picker-typed");
             ASSERT_NE(typed, nullptr);
             ASSERT_EQ(QApplication::focusWidget(), typed);
             EXPECT_EQ(typed->text(), QStringLiteral("10-06-2026"));
@@ -62,7 +63,7 @@ TEST(DatePickerDialogTest, ADayIsTypedAsDdMmYyyyAndEnterTakesIt)
             QTest::keyClicks(typed, c.typed);
             QTest::keyClick(typed, Qt::Key_Return);
             stayed = dialog->isVisible();
-            refusal = dialog->findChild<QLabel *>(QStringLiteral("datePickerRefusal"))->text();
+            refusal = test::child<QLabel>(dialog, "date-picker-refusal")->text();
         });
         EXPECT_EQ(answered, c.answered) << c.typed.toStdString();
         EXPECT_EQ(stayed, !c.answered.has_value()) << c.typed.toStdString();
@@ -75,8 +76,8 @@ TEST(DatePickerDialogTest, ADayIsTypedAsDdMmYyyyAndEnterTakesIt)
 TEST(DatePickerDialogTest, TheCalendarStillChoosesByArrowsAndEnter)
 {
     const std::optional<QDate> answered = pickWith([](QDialog *dialog) {
-        auto *calendar = dialog->findChild<QCalendarWidget *>(QStringLiteral("datePickerCalendar"));
-        auto *typed = dialog->findChild<QLineEdit *>(QStringLiteral("datePickerTyped"));
+        auto *calendar = dialog->findChild<QCalendarWidget *>(QStringLiteral("date-picker-calendar"));
+        auto *typed = test::child<QLineEdit>(dialog, "date-picker-typed");
         ASSERT_NE(calendar, nullptr);
         ASSERT_NE(typed, nullptr);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

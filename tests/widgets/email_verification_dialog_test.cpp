@@ -39,12 +39,12 @@ protected:
     }
 
     QLineEdit *field(const char *name) const { return child<QLineEdit>(dialog.get(), name); }
-    QString message() const { return child<QLabel>(dialog.get(), "verifyEmailMessage")->text(); }
+    QString message() const { return child<QLabel>(dialog.get(), "verify-email-message")->text(); }
 
     // Presses the action button and waits for the answer.
     void press()
     {
-        QTest::mouseClick(child<QPushButton>(dialog.get(), "verifyEmailSubmit"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(dialog.get(), "verify-email-submit"), Qt::LeftButton);
         QDeadlineTimer deadline(10000);
         while (dialog->isBusy() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -53,8 +53,8 @@ protected:
 
     void sendCode(const QString &email = QStringLiteral("ravi@example.com"))
     {
-        QTest::keyClicks(field("verifyEmailAddress"), email);
-        QTest::keyClicks(field("verifyEmailPassword"), QStringLiteral("server-pw"));
+        QTest::keyClicks(field("verify-email-address"), email);
+        QTest::keyClicks(field("verify-email-password"), QStringLiteral("server-pw"));
         press();
     }
 
@@ -79,16 +79,16 @@ TEST_P(EmailStartTest, AFailedRequestStaysOnTheFirstStepWithOneMessage)
     const StartCase c = GetParam();
     if (c.missingRoute)
         server->answer("POST", QStringLiteral("api/v1/cloud/email/start"), FakeAnswer::detail(404, "Not Found"));
-    QTest::keyClicks(field("verifyEmailAddress"), QString::fromLatin1(c.email));
-    QTest::keyClicks(field("verifyEmailPassword"), QString::fromLatin1(c.password));
+    QTest::keyClicks(field("verify-email-address"), QString::fromLatin1(c.email));
+    QTest::keyClicks(field("verify-email-password"), QString::fromLatin1(c.password));
     press();
     EXPECT_EQ(message(), QString::fromUtf8(c.message));
     EXPECT_FALSE(dialog->codeSent());
-    EXPECT_TRUE(field("verifyEmailPassword")->isVisible());
-    EXPECT_TRUE(field("verifyEmailPassword")->text().isEmpty());
-    EXPECT_EQ(field("verifyEmailAddress")->text(), QString::fromLatin1(c.email));
+    EXPECT_TRUE(field("verify-email-password")->isVisible());
+    EXPECT_TRUE(field("verify-email-password")->text().isEmpty());
+    EXPECT_EQ(field("verify-email-address")->text(), QString::fromLatin1(c.email));
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(child<QPushButton>(dialog.get(), "verifyEmailSubmit")->text(), QStringLiteral("Send code"));
+    EXPECT_EQ(child<QPushButton>(dialog.get(), "verify-email-submit")->text(), QStringLiteral("Send code"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Attempts, EmailStartTest,
@@ -105,15 +105,15 @@ TEST_F(EmailVerificationDialogTest, AFiveDigitCodeIsRefusedAndTheCodeStepStays)
     sendCode();
     ASSERT_TRUE(dialog->codeSent());
     EXPECT_EQ(message(), QStringLiteral("Code sent. Check your email. It expires in 10 minutes."));
-    EXPECT_FALSE(field("verifyEmailAddress")->isEnabled());
-    EXPECT_FALSE(field("verifyEmailPassword")->isVisible());
-    EXPECT_EQ(child<QPushButton>(dialog.get(), "verifyEmailSubmit")->text(), QStringLiteral("Verify email"));
+    EXPECT_FALSE(field("verify-email-address")->isEnabled());
+    EXPECT_FALSE(field("verify-email-password")->isVisible());
+    EXPECT_EQ(child<QPushButton>(dialog.get(), "verify-email-submit")->text(), QStringLiteral("Verify email"));
 
-    QTest::keyClicks(field("verifyEmailCode"), QStringLiteral("12345"));
+    QTest::keyClicks(field("verify-email-code"), QStringLiteral("12345"));
     press();
     EXPECT_EQ(message(), QStringLiteral("Use HTTPS and enter the six-digit email code."));
     EXPECT_TRUE(dialog->codeSent());
-    EXPECT_EQ(field("verifyEmailCode")->text(), QStringLiteral("12345"));
+    EXPECT_EQ(field("verify-email-code")->text(), QStringLiteral("12345"));
     EXPECT_TRUE(server->requestsTo(QStringLiteral("api/v1/cloud/email/confirm")).isEmpty());
     EXPECT_TRUE(dialog->isVisible());
 }
@@ -125,7 +125,7 @@ TEST_F(EmailVerificationDialogTest, ASuccessfulVerificationReturnsTheAddressTrim
     const FakeRequest start = server->requestsTo(QStringLiteral("api/v1/cloud/email/start")).value(0);
     EXPECT_EQ(start.json().value("email", std::string()), "ravi@example.com");
     EXPECT_EQ(start.json().value("company_id", std::string()), kCompany.toStdString());
-    QTest::keyClicks(field("verifyEmailCode"), QStringLiteral("123456"));
+    QTest::keyClicks(field("verify-email-code"), QStringLiteral("123456"));
     press();
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(dialog->verifiedEmail(), std::optional<QString>(QStringLiteral("ravi@example.com")));
@@ -137,12 +137,12 @@ TEST_F(EmailVerificationDialogTest, ASuccessfulVerificationReturnsTheAddressTrim
 TEST_F(EmailVerificationDialogTest, CloseWhileARequestRunsIsRefused)
 {
     server->answer("POST", QStringLiteral("api/v1/cloud/email/start"), FakeAnswer::noAnswer());
-    QTest::keyClicks(field("verifyEmailAddress"), QStringLiteral("ravi@example.com"));
-    QTest::keyClicks(field("verifyEmailPassword"), QStringLiteral("pw"));
-    QTest::mouseClick(child<QPushButton>(dialog.get(), "verifyEmailSubmit"), Qt::LeftButton);
+    QTest::keyClicks(field("verify-email-address"), QStringLiteral("ravi@example.com"));
+    QTest::keyClicks(field("verify-email-password"), QStringLiteral("pw"));
+    QTest::mouseClick(child<QPushButton>(dialog.get(), "verify-email-submit"), Qt::LeftButton);
     ASSERT_TRUE(dialog->isBusy());
-    EXPECT_FALSE(child<QPushButton>(dialog.get(), "verifyEmailClose")->isEnabled());
-    EXPECT_EQ(child<QPushButton>(dialog.get(), "verifyEmailSubmit")->text(), QStringLiteral("Please wait…"));
+    EXPECT_FALSE(child<QPushButton>(dialog.get(), "verify-email-close")->isEnabled());
+    EXPECT_EQ(child<QPushButton>(dialog.get(), "verify-email-submit")->text(), QStringLiteral("Please wait…"));
     QTest::keyClick(dialog.get(), Qt::Key_Escape);
     EXPECT_TRUE(dialog->isVisible());
 }

@@ -47,7 +47,7 @@ protected:
         form.setObjectName(QStringLiteral("form"));
         auto *inner = new QWidget(&form);
         name = new QLineEdit(inner);
-        name->setObjectName(QStringLiteral("customerName"));
+        name->setObjectName(QStringLiteral("customer-name"));
         auto *title = new QLabel(&form);
         title->setObjectName(QStringLiteral("title"));
         for (int copy = 0; copy < 2; ++copy)
@@ -60,8 +60,8 @@ protected:
 
 TEST_F(FindChildTest, FindsTheOneDescendantOfTheTypeAndName)
 {
-    EXPECT_EQ(child<QLineEdit>(&form, "customerName"), name);
-    EXPECT_EQ(child<QWidget>(&form, QStringLiteral("customerName")), name);
+    EXPECT_EQ(child<QLineEdit>(&form, "customer-name"), name);
+    EXPECT_EQ(child<QWidget>(&form, QStringLiteral("customer-name")), name);
 }
 
 TEST_F(FindChildTest, AnyOtherAnswerFailsAtTheLookupWithWhatWasWrong)
@@ -71,14 +71,14 @@ TEST_F(FindChildTest, AnyOtherAnswerFailsAtTheLookupWithWhatWasWrong)
         Lookup lookup;
         QString sentence;
     } cases[] = {
-        {"missing", lookUp<QLineEdit>(&form, "mobileNumber"),
-         QStringLiteral("No QLineEdit named \"mobileNumber\" under QWidget")},
+        {"missing", lookUp<QLineEdit>(&form, "mobile-number"),
+         QStringLiteral("No QLineEdit named \"mobile-number\" under QWidget")},
         {"another type", lookUp<QLineEdit>(&form, "title"),
          QStringLiteral("The child named \"title\" under QWidget is a QLabel, not a QLineEdit")},
         {"doubled", lookUp<QPushButton>(&form, "remove"),
          QStringLiteral("2 QPushButtons named \"remove\" under QWidget: the name must pick one")},
-        {"no parent", lookUp<QLineEdit>(nullptr, "customerName"),
-         QStringLiteral("No QLineEdit named \"customerName\" under (no parent)")},
+        {"no parent", lookUp<QLineEdit>(nullptr, "customer-name"),
+         QStringLiteral("No QLineEdit named \"customer-name\" under (no parent)")},
     };
     for (const auto &c : cases) {
         EXPECT_TRUE(c.lookup.stopped) << c.what;

@@ -1,5 +1,6 @@
 #include "database/database_helper.h"
 #include "database/users/user_store.h"
+#include "support/find_child.h"
 #include "support/test_session.h"
 #include "widgets/cancellation_authorization_dialog.h"
 #include "widgets/cancellation_guard.h"
@@ -92,12 +93,12 @@ protected:
         }
     }
 
-    static QLineEdit *field(QDialog *dialog) { return dialog->findChild<QLineEdit *>(QStringLiteral("passwordField")); }
-    static bool errorShown(QDialog *dialog)
+    static QLineEdit *field(QDialog *dialog)
     {
-        return dialog->findChild<QLabel *>(QStringLiteral("passwordError"))->isVisible();
+        return dialog->findChild<QLineEdit *>(QStringLiteral("password-field"));
     }
-    static QString title(QDialog *dialog) { return dialog->findChild<QLabel *>(QStringLiteral("dialogTitle"))->text(); }
+    static bool errorShown(QDialog *dialog) { return test::child<QLabel>(dialog, "password-error")->isVisible(); }
+    static QString title(QDialog *dialog) { return test::child<QLabel>(dialog, "dialog-title")->text(); }
 
     std::unique_ptr<SessionContext> session;
     QWidget screen;
@@ -112,7 +113,7 @@ TEST_F(GuardTest, ThePasswordActionGuardOpensOnlyForTheSignedInUsersOwnPassword)
 {
     whenDialogOpens([](QDialog *dialog) {
         EXPECT_EQ(title(dialog), QStringLiteral("Restore Database"));
-        EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("dialogMessage"))->text(),
+        EXPECT_EQ(test::child<QLabel>(dialog, "dialog-message")->text(),
                   QStringLiteral("The current data will be replaced."));
         EXPECT_FALSE(errorShown(dialog));
 
@@ -186,7 +187,7 @@ TEST_F(GuardTest, TheCancellationGuardExplainsFirstThenAsksForThePassword)
 {
     whenDialogOpens([](QDialog *dialog) {
         EXPECT_EQ(title(dialog), QStringLiteral("Cancel Service Invoice"));
-        EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("confirmationText"))->text(),
+        EXPECT_EQ(test::child<QLabel>(dialog, "confirmation-text")->text(),
                   QStringLiteral("Cancel invoice GST-00012? The record will remain in history and cannot be used for "
                                  "further editing or payments.\n\nStock will be returned."));
         EXPECT_FALSE(field(dialog)->isVisible());

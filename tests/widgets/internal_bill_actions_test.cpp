@@ -5,6 +5,7 @@
 #include "database/esavai/esavai_expense_store.h"
 #include "database/esavai/internal_customer_store.h"
 #include "database/schema/esavai_schema.h"
+#include "support/find_child.h"
 #include "support/recording_print_dialog_service.h"
 #include "support/scripted_file_dialogs.h"
 #include "support/session_fixture.h"
@@ -74,7 +75,7 @@ void press(QWidget *dialog, const QString &text)
 
 void fill(QDialog *dialog, const QString &key, const QString &text)
 {
-    auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("internalField_") + key);
+    auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("internal-field-") + key);
     ASSERT_NE(field, nullptr) << key.toStdString();
     field->selectAll();
     QTest::keyClicks(field, text);
@@ -139,11 +140,11 @@ protected:
     static std::function<void(QDialog *)> authorize(QString *explanation, const QString &password)
     {
         return [explanation, password](QDialog *dialog) {
-            if (auto *text = dialog->findChild<QLabel *>(QStringLiteral("confirmationText")))
+            if (auto *text = dialog->findChild<QLabel *>(QStringLiteral("confirmation-text")))
                 *explanation = text->text();
             press(dialog, QStringLiteral("CONTINUE"));
             QCoreApplication::processEvents();
-            QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("passwordField")), password);
+            QTest::keyClicks(test::child<QLineEdit>(dialog, "password-field"), password);
             press(dialog, QStringLiteral("CONFIRM CANCELLATION"));
             if (dialog->isVisible()) {
                 // A refused password: back to the explanation, and keep the record.
@@ -168,11 +169,10 @@ TEST_F(InternalControlsTest, TheFieldDialogRefusesAnythingButNonNegativeAmountsA
         &host, QStringLiteral("Later Payment"), values,
         {QStringLiteral("amount"), QStringLiteral("payment_mode"), QStringLiteral("received_amount")});
     dialog.show();
-    auto *amount = dialog.findChild<QLineEdit *>(QStringLiteral("internalField_amount"));
+    auto *amount = test::child<QLineEdit>(&dialog, "internal-field-amount");
     ASSERT_NE(amount, nullptr);
     EXPECT_EQ(amount->text(), QStringLiteral("250.0"));
-    EXPECT_EQ(dialog.findChild<QLineEdit *>(QStringLiteral("internalField_received_amount"))->text(),
-              QStringLiteral("20.5"));
+    EXPECT_EQ(test::child<QLineEdit>(&dialog, "internal-field-received_amount")->text(), QStringLiteral("20.5"));
     EXPECT_EQ(InternalFieldsDialog::labelOf(QStringLiteral("received_amount")),
               QStringLiteral("Total Received (including later payments)"));
     EXPECT_EQ(InternalFieldsDialog::labelOf(QStringLiteral("payment_mode")), QStringLiteral("payment mode"));
@@ -364,7 +364,7 @@ TEST_F(InternalControlsTest, TheCounterExpenseListEditsCancelsAndPrintsItsVouche
     panel.setFileDialogs(&files);
     EXPECT_EQ(panel.shownEntries(),
               QStringList({QStringLiteral("A4 ream - INR 250.0\n2026-12-10T09:00:00.000 / Cash / ACTIVE")}));
-    EXPECT_EQ(panel.findChild<QPushButton *>(QStringLiteral("internalExpenseAdd")), nullptr);
+    EXPECT_EQ(panel.findChild<QPushButton *>(QStringLiteral("internal-expense-add")), nullptr);
 
     const Row row = panel.rows().value(0);
     DialogScript edit;
@@ -406,7 +406,7 @@ TEST_F(InternalControlsTest, TheDeveloperExpenseListAddsInTheMainTableAndShowsCa
         press(dialog, QStringLiteral("Save"));
     });
     add.start();
-    QTest::mouseClick(panel.findChild<QPushButton *>(QStringLiteral("internalExpenseAdd")), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(&panel, "internal-expense-add"), Qt::LeftButton);
     const Row stored =
         db->rawQuery(QStringLiteral("SELECT * FROM expenses WHERE description = 'Play store fee'")).value(0);
     ASSERT_FALSE(stored.isEmpty()) << snackText(&panel).toStdString();

@@ -70,9 +70,9 @@ TEST_F(JobCardCredentialInputFieldsTest, TheCategoryDecidesTheFieldsAndThePatter
         {QStringLiteral(" CCTV "),
          {Field::DvrUserId, Field::DvrPassword, Field::VideoPassword, Field::CctvMobileLoginId,
           Field::CctvMobileLoginPassword},
-         QStringLiteral("credentialCctvPattern")},
+         QStringLiteral("credential-cctv-pattern")},
         {QStringLiteral("Computer & Laptop"), {Field::ComputerLoginId, Field::ComputerPassword}, QString()},
-        {QStringLiteral("Mobile"), {Field::MobilePin}, QStringLiteral("credentialMobilePattern")},
+        {QStringLiteral("Mobile"), {Field::MobilePin}, QStringLiteral("credential-mobile-pattern")},
         {QStringLiteral("App & Web Development"), {}, QString()},
         {QString(), {}, QString()},
     };

@@ -1,3 +1,4 @@
+#include "support/find_child.h"
 #include "widgets/job_card_save_notice.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
@@ -49,8 +50,7 @@ TEST_F(JobCardSaveNoticeTest, ASecondNoticeReplacesTheFirstAtOnce)
     EXPECT_EQ(shown.first()->text(), QStringLiteral("Job Card JC-CCTV-001 updated successfully."));
     EXPECT_TRUE(shown.first()->styleSheet().contains(ThemePalette::css(ThemeColor::Success)));
     EXPECT_EQ(shown.first()->durationMs(), SnackBar::kDefaultDurationMs);
-    EXPECT_EQ(shown.first()->findChild<QPushButton *>(QStringLiteral("snackBarAction"))->text(),
-              QStringLiteral("Open Job Card"));
+    EXPECT_EQ(test::child<QPushButton>(shown.first(), "snack-bar-action")->text(), QStringLiteral("Open Job Card"));
     EXPECT_EQ(opened, 0);
 }
 
@@ -61,7 +61,7 @@ TEST_F(JobCardSaveNoticeTest, OpenJobCardHidesTheNoticeBeforeOpening)
                           [&] { visibleWhileOpening.append(int(visibleNotices().size())); });
     SnackBar *notice = SnackBar::current(screen.get());
     ASSERT_NE(notice, nullptr);
-    QTest::mouseClick(notice->findChild<QPushButton *>(QStringLiteral("snackBarAction")), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(notice, "snack-bar-action"), Qt::LeftButton);
     EXPECT_EQ(visibleWhileOpening, QList<int>{0});
     QApplication::processEvents();
     EXPECT_TRUE(visibleNotices().isEmpty());
@@ -69,8 +69,7 @@ TEST_F(JobCardSaveNoticeTest, OpenJobCardHidesTheNoticeBeforeOpening)
     // A failing open action is shown, not thrown out of the click.
     showJobCardSaveNotice(screen.get(), QStringLiteral("Job Card JC-MOB-005 saved successfully."),
                           [] { throw std::runtime_error("Job card not found."); });
-    QTest::mouseClick(SnackBar::current(screen.get())->findChild<QPushButton *>(QStringLiteral("snackBarAction")),
-                      Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(SnackBar::current(screen.get()), "snack-bar-action"), Qt::LeftButton);
     ASSERT_NE(SnackBar::current(screen.get()), nullptr);
     EXPECT_TRUE(SnackBar::current(screen.get())->isError());
     EXPECT_EQ(SnackBar::current(screen.get())->text(), QStringLiteral("Job card not found."));
@@ -80,8 +79,7 @@ TEST_F(JobCardSaveNoticeTest, TheCloseIconClosesItWithoutOpening)
 {
     bool opened = false;
     showJobCardSaveNotice(screen.get(), QStringLiteral("Job Card JC-001 saved successfully."), [&] { opened = true; });
-    QTest::mouseClick(SnackBar::current(screen.get())->findChild<QToolButton *>(QStringLiteral("snackBarClose")),
-                      Qt::LeftButton);
+    QTest::mouseClick(test::child<QToolButton>(SnackBar::current(screen.get()), "snack-bar-close"), Qt::LeftButton);
     EXPECT_TRUE(visibleNotices().isEmpty());
     EXPECT_FALSE(opened);
 }

@@ -1,4 +1,5 @@
 #include "staff_gate_fixture.h"
+#include "support/find_child.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -24,7 +25,7 @@ protected:
     QLineEdit *addField()
     {
         auto *field = new QLineEdit(stack->top());
-        field->setObjectName(QStringLiteral("workField"));
+        field->setObjectName(QStringLiteral("work-field"));
         auto *layout = new QVBoxLayout(stack->top());
         layout->addWidget(field);
         return field;
@@ -92,7 +93,7 @@ TEST_F(ManagedStaffGateTest, ALeaseReachingItsEndBlocksThePageUntilACheckFetches
     EXPECT_TRUE(gate->checkButton()->isVisible());
     EXPECT_TRUE(gate->reconnectButton()->isVisible());
     EXPECT_TRUE(gate->signOutButton()->isVisible());
-    EXPECT_TRUE(gate->findChild<QLabel *>(QStringLiteral("staffGateRetained"))->isVisible());
+    EXPECT_TRUE(test::child<QLabel>(gate, "staff-gate-retained")->isVisible());
 
     // The page underneath takes neither keys nor focus.
     QTest::keyClicks(field, QStringLiteral("cd"));
@@ -142,7 +143,7 @@ TEST_F(ManagedStaffGateTest, ARevokedLeaseOffersOnlySignOutAndSignsOutByItself)
         EXPECT_TRUE(view.signOut);
     }
     EXPECT_TRUE(
-        waitUntil([this] { return stack->top() && stack->top()->objectName() == QStringLiteral("loginPage"); }));
+        waitUntil([this] { return stack->top() && stack->top()->objectName() == QStringLiteral("login-page"); }));
     EXPECT_EQ(stack->depth(), 1);
     EXPECT_FALSE(gate->overlay()->isVisible());
     EXPECT_TRUE(stack->isEnabled());
@@ -181,7 +182,7 @@ TEST_F(ManagedStaffGateTest, SignOutEndsTheSessionAndReturnsToSignIn)
     ASSERT_TRUE(gate->overlay()->isVisible());
     QTest::mouseClick(gate->signOutButton(), Qt::LeftButton);
     EXPECT_FALSE(session->isSignedIn());
-    EXPECT_EQ(stack->top()->objectName(), QStringLiteral("loginPage"));
+    EXPECT_EQ(stack->top()->objectName(), QStringLiteral("login-page"));
     EXPECT_EQ(stack->depth(), 1);
     EXPECT_FALSE(gate->overlay()->isVisible());
 }

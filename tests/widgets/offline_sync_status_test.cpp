@@ -1,6 +1,7 @@
 #include "database/schema/return_schema.h"
 #include "database/sync/return_download_store.h"
 #include "database/sync/return_sync_store.h"
+#include "support/find_child.h"
 #include "sync_strip_fixture.h"
 #include "widgets/offline_sync_status.h"
 #include "widgets/sync_details_dialog.h"
@@ -174,7 +175,7 @@ TEST_F(OfflineSyncStatusTest, DetailsListEveryReviewSourceAndOnlyOutboxRowsCanBe
         if (button->text() == QStringLiteral("Check resolved"))
             checks << button->objectName();
     }
-    EXPECT_EQ(checks, QStringList{QStringLiteral("checkResolved-customer-%1").arg(customer)});
+    EXPECT_EQ(checks, QStringList{QStringLiteral("check-resolved-customer-%1").arg(customer)});
 
     // Checked resolved: back to pending for reconciliation, the dialog
     // closes and a cycle sends the row again.
@@ -211,7 +212,7 @@ TEST_F(OfflineSyncStatusTest, DetailsListTheFirstTwoHundredReviewRows)
     ASSERT_EQ(lines.size(), 200);
     EXPECT_EQ(lines.first(), QStringLiteral("Local zz-test #1: Copied database"));
     EXPECT_EQ(lines.last(), QStringLiteral("Local zz-test #200: Copied database"));
-    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("syncDetailsClose")), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(dialog, "sync-details-close"), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([strip] { return strip->detailsDialog() == nullptr; }));
 }
 

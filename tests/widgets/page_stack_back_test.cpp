@@ -45,7 +45,7 @@ public:
     }
     bool canGoBack() const override { return leavable; }
 
-    QToolButton *arrow() const { return findChild<QToolButton *>(QStringLiteral("appBarBack")); }
+    QToolButton *arrow() const { return findChild<QToolButton *>(QStringLiteral("app-bar-back")); }
 
     QLineEdit *field = nullptr;
     QListWidget *list = nullptr;

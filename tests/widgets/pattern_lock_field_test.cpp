@@ -1,3 +1,4 @@
+#include "support/find_child.h"
 #include "widgets/pattern_lock_field.h"
 #include "widgets/pattern_lock_geometry.h"
 #include "widgets/pattern_lock_painter.h"
@@ -65,7 +66,7 @@ protected:
     QStringList chipTexts() const
     {
         QStringList texts;
-        for (QWidget *chip : field->findChildren<QWidget *>(QStringLiteral("patternChip"))) {
+        for (QWidget *chip : field->findChildren<QWidget *>(QStringLiteral("pattern-chip"))) {
             if (!chip->isVisibleTo(window.get()))
                 continue;
             for (QLabel *text : chip->findChildren<QLabel *>()) {
@@ -89,7 +90,7 @@ TEST_F(PatternLockFieldTest, OneStrokeFromCornerToCornerTakesTheCentreOnTheWay)
     drag({centre(1), centre(9)});
     EXPECT_EQ(field->points(), (QList<int>{1, 5, 9}));
     EXPECT_EQ(reports, (QList<QList<int>>{{1}, {1, 5, 9}}));
-    EXPECT_EQ(label("patternSequence"), QStringLiteral("Pattern sequence: 1 → 5 → 9"));
+    EXPECT_EQ(label("pattern-sequence"), QStringLiteral("Pattern sequence: 1 → 5 → 9"));
 }
 
 TEST_F(PatternLockFieldTest, GoingBackOverUsedPointsAddsNothingAndReportsNothing)
@@ -103,7 +104,7 @@ TEST_F(PatternLockFieldTest, GoingBackOverUsedPointsAddsNothingAndReportsNothing
     QTest::mouseClick(field->grid(), Qt::LeftButton, {}, at((centre(5) + centre(9)) / 2));
     EXPECT_EQ(reports.size(), 3);
     QTest::mouseClick(field->grid(), Qt::LeftButton, {}, at(centre(6)));
-    EXPECT_EQ(label("patternSequence"), QStringLiteral("Pattern sequence: 1 → 2 → 3 → 6"));
+    EXPECT_EQ(label("pattern-sequence"), QStringLiteral("Pattern sequence: 1 → 2 → 3 → 6"));
     EXPECT_EQ(reports.last(), (QList<int>{1, 2, 3, 6}));
 }
 
@@ -130,10 +131,10 @@ TEST_F(PatternLockFieldTest, ANarrowWindowReachesFortyTwoPixelsAtTheSmallestGrid
     QTest::mouseClick(field->grid(), Qt::LeftButton, {}, at(centre(1) + QPointF(0, -40)));
     EXPECT_EQ(field->points(), QList<int>{1});
     // Narrow form: undo and clear above the grid, chips under it.
-    EXPECT_TRUE(shown("patternUndo"));
-    EXPECT_FALSE(shown("patternClear"));
-    EXPECT_EQ(label("patternHelp"), QStringLiteral("Easy mobile entry: tap points one by one in order, or drag "
-                                                   "across them. You can undo the last point."));
+    EXPECT_TRUE(shown("pattern-undo"));
+    EXPECT_FALSE(shown("pattern-clear"));
+    EXPECT_EQ(label("pattern-help"), QStringLiteral("Easy mobile entry: tap points one by one in order, or drag "
+                                                    "across them. You can undo the last point."));
     EXPECT_EQ(chipTexts(), (QStringList{QStringLiteral("START 1"), QStringLiteral("1 points")}));
     QTest::mouseClick(field->grid(), Qt::LeftButton, {}, at(centre(2)));
     EXPECT_EQ(chipTexts(),
@@ -153,20 +154,20 @@ TEST_F(PatternLockFieldTest, ANarrowWindowReachesFortyTwoPixelsAtTheSmallestGrid
 TEST_F(PatternLockFieldTest, UndoAndClearReportTheShorterPattern)
 {
     build(400);
-    EXPECT_FALSE(button("patternUndo")->isEnabled());
+    EXPECT_FALSE(button("pattern-undo")->isEnabled());
     QTest::mouseClick(field->grid(), Qt::LeftButton, {}, at(centre(4)));
-    ASSERT_TRUE(button("patternUndo")->isEnabled());
-    QTest::mouseClick(button("patternUndo"), Qt::LeftButton);
+    ASSERT_TRUE(button("pattern-undo")->isEnabled());
+    QTest::mouseClick(button("pattern-undo"), Qt::LeftButton);
     EXPECT_EQ(field->points(), QList<int>{});
     EXPECT_EQ(reports.last(), QList<int>{});
-    EXPECT_FALSE(button("patternUndo")->isEnabled());
-    EXPECT_FALSE(shown("patternSequence"));
+    EXPECT_FALSE(button("pattern-undo")->isEnabled());
+    EXPECT_FALSE(shown("pattern-sequence"));
 
     drag({centre(3), centre(1), centre(7)});
     EXPECT_EQ(field->points(), (QList<int>{3, 2, 1, 4, 7}));
-    QTest::mouseClick(button("patternUndo"), Qt::LeftButton);
+    QTest::mouseClick(button("pattern-undo"), Qt::LeftButton);
     EXPECT_EQ(reports.last(), (QList<int>{3, 2, 1, 4}));
-    QTest::mouseClick(button("patternNarrowClear"), Qt::LeftButton);
+    QTest::mouseClick(button("pattern-narrow-clear"), Qt::LeftButton);
     EXPECT_EQ(reports.last(), QList<int>{});
     EXPECT_EQ(field->points(), QList<int>{});
 
@@ -174,8 +175,8 @@ TEST_F(PatternLockFieldTest, UndoAndClearReportTheShorterPattern)
     window->resize(900, 900);
     QApplication::processEvents();
     QTest::mouseClick(field->grid(), Qt::LeftButton, {}, at(centre(5)));
-    ASSERT_TRUE(button("patternClear")->isEnabled());
-    QTest::mouseClick(button("patternClear"), Qt::LeftButton);
+    ASSERT_TRUE(button("pattern-clear")->isEnabled());
+    QTest::mouseClick(button("pattern-clear"), Qt::LeftButton);
     EXPECT_EQ(reports.last(), QList<int>{});
 }
 
@@ -188,13 +189,13 @@ TEST_F(PatternLockFieldTest, ADisabledFieldShowsThePatternAndTakesNoGesture)
         QApplication::processEvents();
         drag({centre(1), centre(3)});
         QTest::mouseClick(field->grid(), Qt::LeftButton, {}, at(centre(7)));
-        QTest::mouseClick(button("patternClear"), Qt::LeftButton);
+        QTest::mouseClick(button("pattern-clear"), Qt::LeftButton);
         EXPECT_EQ(field->points(), (QList<int>{2, 5, 8, 9}));
         EXPECT_TRUE(reports.isEmpty());
-        EXPECT_FALSE(button("patternClear")->isEnabled());
-        EXPECT_FALSE(shown("patternUndo"));
-        EXPECT_EQ(label("patternHelp"), QStringLiteral("Saved pattern. Arrows and numbers show the draw direction."));
-        EXPECT_EQ(label("patternSequence"), QStringLiteral("Pattern sequence: 2 → 5 → 8 → 9"));
+        EXPECT_FALSE(button("pattern-clear")->isEnabled());
+        EXPECT_FALSE(shown("pattern-undo"));
+        EXPECT_EQ(label("pattern-help"), QStringLiteral("Saved pattern. Arrows and numbers show the draw direction."));
+        EXPECT_EQ(label("pattern-sequence"), QStringLiteral("Pattern sequence: 2 → 5 → 8 → 9"));
     }
 }
 
@@ -202,7 +203,7 @@ TEST_F(PatternLockFieldTest, TheHostsPointsReplaceThePatternOnlyWhenTheyDiffer)
 {
     build(900);
     EXPECT_EQ(
-        label("patternHelp"),
+        label("pattern-help"),
         QStringLiteral("Draw through 4 or more points. Arrows show direction; selected points show the draw order."));
     field->setPoints({0, 3, 3, 10, 6, 9});
     EXPECT_EQ(field->points(), (QList<int>{3, 6, 9}));
@@ -261,17 +262,17 @@ TEST(PatternLockPreviewTest, ShowsTheEndsOrThatNothingIsSaved)
 {
     PatternLockPreview empty({0, 10});
     empty.show();
-    EXPECT_TRUE(empty.findChild<QLabel *>(QStringLiteral("patternEmpty"))->isVisible());
-    EXPECT_EQ(empty.findChild<QLabel *>(QStringLiteral("patternEmpty"))->text(), QStringLiteral("No pattern saved."));
-    EXPECT_FALSE(empty.findChild<QWidget *>(QStringLiteral("patternGrid"))->isVisible());
+    EXPECT_TRUE(test::child<QLabel>(&empty, "pattern-empty")->isVisible());
+    EXPECT_EQ(test::child<QLabel>(&empty, "pattern-empty")->text(), QStringLiteral("No pattern saved."));
+    EXPECT_FALSE(test::child<QWidget>(&empty, "pattern-grid")->isVisible());
 
     PatternLockPreview saved({4, 5, 6, 3});
     saved.show();
-    EXPECT_EQ(saved.findChild<QWidget *>(QStringLiteral("patternGrid"))->size(), QSize(190, 190));
-    EXPECT_EQ(saved.findChild<QLabel *>(QStringLiteral("patternEnds"))->text(), QStringLiteral("START 4  •  END 3"));
+    EXPECT_EQ(test::child<QWidget>(&saved, "pattern-grid")->size(), QSize(190, 190));
+    EXPECT_EQ(test::child<QLabel>(&saved, "pattern-ends")->text(), QStringLiteral("START 4  •  END 3"));
     saved.setPoints({7});
-    EXPECT_EQ(saved.findChild<QLabel *>(QStringLiteral("patternEnds"))->text(), QStringLiteral("START 7  •  END 7"));
-    EXPECT_FALSE(saved.findChild<QLabel *>(QStringLiteral("patternEmpty"))->isVisible());
+    EXPECT_EQ(test::child<QLabel>(&saved, "pattern-ends")->text(), QStringLiteral("START 7  •  END 7"));
+    EXPECT_FALSE(test::child<QLabel>(&saved, "pattern-empty")->isVisible());
 }
 
 } // namespace

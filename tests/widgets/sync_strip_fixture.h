@@ -22,11 +22,11 @@ protected:
         stack = new PageStack;
         stack->registerRoute(QStringLiteral("/login"), [] {
             auto *page = new QWidget;
-            page->setObjectName(QStringLiteral("loginPage"));
+            page->setObjectName(QStringLiteral("login-page"));
             return page;
         });
         auto *page = new QWidget;
-        page->setObjectName(QStringLiteral("workPage"));
+        page->setObjectName(QStringLiteral("work-page"));
         stack->push(page);
     }
 

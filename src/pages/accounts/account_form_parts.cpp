@@ -45,9 +45,9 @@ QVBoxLayout *AccountFormParts::centredCard(QVBoxLayout *column, int maxWidth)
 {
     auto *row = new QHBoxLayout;
     auto *card = new QWidget;
-    card->setObjectName(QStringLiteral("accountFormCard"));
+    card->setObjectName(QStringLiteral("account-form-card"));
     card->setMaximumWidth(maxWidth);
-    card->setStyleSheet(ThemePalette::cardStyle(QStringLiteral("accountFormCard")));
+    card->setStyleSheet(ThemePalette::cardStyle(QStringLiteral("account-form-card")));
     row->addStretch(1);
     row->addWidget(card, 100);
     row->addStretch(1);

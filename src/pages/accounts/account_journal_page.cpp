@@ -35,7 +35,7 @@ constexpr int kCardWidth = 600;
 AccountJournalPage::AccountJournalPage(SessionContext &session, Database &database, QWidget *parent)
     : QWidget(parent), m_session(session), m_database(database), m_entryDate(session.now())
 {
-    setObjectName(QStringLiteral("accountJournalPage"));
+    setObjectName(QStringLiteral("account-journal-page"));
     QWidget *form = nullptr;
     QVBoxLayout *column = ScrollingForm::build(this, QStringLiteral("Cash / Bank Transfer or Adjustment"), &form);
     QVBoxLayout *card = AccountFormParts::centredCard(column, kCardWidth);

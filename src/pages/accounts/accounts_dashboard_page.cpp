@@ -76,7 +76,7 @@ AccountsDashboardPage::AccountsDashboardPage(SessionContext &session, Database &
                                              OfflineSyncController *sync, QWidget *parent)
     : QWidget(parent), m_session(session), m_database(database), m_stack(stack)
 {
-    setObjectName(QStringLiteral("accountsDashboardPage"));
+    setObjectName(QStringLiteral("accounts-dashboard-page"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);

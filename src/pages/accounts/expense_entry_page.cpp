@@ -72,7 +72,7 @@ ExpenseEntryPage::ExpenseEntryPage(SessionContext &session, Database &database, 
                                    QWidget *parent)
     : QWidget(parent), m_session(session), m_database(database), m_expense(std::move(expense))
 {
-    setObjectName(QStringLiteral("expenseEntryPage"));
+    setObjectName(QStringLiteral("expense-entry-page"));
     QWidget *form = nullptr;
     QVBoxLayout *column =
         ScrollingForm::build(this, isEditing() ? QStringLiteral("Edit Expense") : QStringLiteral("New Expense"), &form);

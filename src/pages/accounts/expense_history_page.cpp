@@ -76,7 +76,7 @@ ExpenseHistoryPage::ExpenseHistoryPage(SessionContext &session, Database &databa
                                        QWidget *parent)
     : QWidget(parent), m_session(session), m_database(database), m_store(database)
 {
-    setObjectName(QStringLiteral("expenseHistoryPage"));
+    setObjectName(QStringLiteral("expense-history-page"));
     const QDate today = m_session.now().date();
     m_filter.branch = m_session.normalizeBranch(AllBranches::kName, true);
     m_filter.today = today;

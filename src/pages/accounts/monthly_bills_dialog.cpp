@@ -49,12 +49,12 @@ MonthlyBillsDialog::MonthlyBillsDialog(const QString &monthLabel, const QString 
                                        QWidget *parent)
     : QDialog(parent)
 {
-    setObjectName(QStringLiteral("monthlyBillsDialog"));
+    setObjectName(QStringLiteral("monthly-bills-dialog"));
     setWindowTitle(QStringLiteral("Monthly Bills • ") + monthLabel);
     setFixedWidth(ThemePalette::kNarrowDialogWidth);
     auto *outer = new QVBoxLayout(this);
     auto *title = new QLabel(windowTitle(), this);
-    title->setObjectName(QStringLiteral("dialogTitle"));
+    title->setObjectName(QStringLiteral("dialog-title"));
     ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
     outer->addWidget(title);
 

@@ -116,7 +116,7 @@ MonthlyRequirementPage::MonthlyRequirementPage(SessionContext &session, Database
                                                QWidget *parent)
     : QWidget(parent), m_session(session), m_database(database)
 {
-    setObjectName(QStringLiteral("monthlyRequirementPage"));
+    setObjectName(QStringLiteral("monthly-requirement-page"));
     m_read = new BackgroundRead(database, this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

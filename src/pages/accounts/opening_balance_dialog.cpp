@@ -50,12 +50,12 @@ std::optional<OpeningBalanceDialog::Values> OpeningBalanceDialog::ask(QWidget *p
 OpeningBalanceDialog::OpeningBalanceDialog(const QString &branch, double cash, double digital, QWidget *parent)
     : QDialog(parent)
 {
-    setObjectName(QStringLiteral("openingBalanceDialog"));
+    setObjectName(QStringLiteral("opening-balance-dialog"));
     setWindowTitle(QStringLiteral("Opening Balance • ") + branch);
     setFixedWidth(ThemePalette::kNarrowDialogWidth);
     auto *layout = new QVBoxLayout(this);
     auto *title = new QLabel(windowTitle(), this);
-    title->setObjectName(QStringLiteral("dialogTitle"));
+    title->setObjectName(QStringLiteral("dialog-title"));
     ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
     layout->addWidget(title);
     m_cash = AccountFormParts::amountField(QStringLiteral("opening-cash"), this);

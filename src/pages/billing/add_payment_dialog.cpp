@@ -29,7 +29,7 @@ AddPaymentDialog::AddPaymentDialog(const QString &billNumber, double total, doub
                                    QWidget *parent)
     : QDialog(parent), m_balance(balance), m_saveCall(std::move(save))
 {
-    setObjectName(QStringLiteral("addPaymentDialog"));
+    setObjectName(QStringLiteral("add-payment-dialog"));
     setWindowTitle(QStringLiteral("Add Payment"));
     setModal(true);
     auto *layout = new QVBoxLayout(this);
@@ -40,9 +40,9 @@ AddPaymentDialog::AddPaymentDialog(const QString &billNumber, double total, doub
     layout->addWidget(bill);
 
     auto *box = new QFrame(this);
-    box->setObjectName(QStringLiteral("paymentFigures"));
+    box->setObjectName(QStringLiteral("payment-figures"));
     box->setStyleSheet(
-        ThemePalette::cardStyle(QStringLiteral("paymentFigures"), ThemeColor::InfoTint, ThemeColor::InfoBorder));
+        ThemePalette::cardStyle(QStringLiteral("payment-figures"), ThemeColor::InfoTint, ThemeColor::InfoBorder));
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->addWidget(new QLabel(QStringLiteral("Bill Total: ") + BillFigures::shown(total), box));
     boxLayout->addWidget(new QLabel(QStringLiteral("Already Received: ") + BillFigures::shown(received), box));
@@ -53,7 +53,7 @@ AddPaymentDialog::AddPaymentDialog(const QString &billNumber, double total, doub
 
     auto *form = new QFormLayout;
     m_amount = new QLineEdit(this);
-    m_amount->setObjectName(QStringLiteral("paymentAmount"));
+    m_amount->setObjectName(QStringLiteral("payment-amount"));
     m_amount->setPlaceholderText(QStringLiteral("0.00"));
     MoneyFieldValidator::apply(m_amount);
     new DefaultNumberFocus(m_amount, 0, true);
@@ -70,7 +70,7 @@ AddPaymentDialog::AddPaymentDialog(const QString &billNumber, double total, doub
     buttons->addStretch();
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_save = new QPushButton(QStringLiteral("SAVE PAYMENT"), this);
-    m_save->setObjectName(QStringLiteral("savePayment"));
+    m_save->setObjectName(QStringLiteral("save-payment"));
     FilledButton::apply(m_save, ThemeColor::Primary, QStringLiteral("save"));
     m_save->setDefault(true);
     buttons->addWidget(m_cancel);

@@ -74,8 +74,8 @@ QLabel *text(const QString &value, QWidget *parent, bool bold = false)
 QFrame *card(QWidget *parent)
 {
     auto *frame = new QFrame(parent);
-    frame->setObjectName(QStringLiteral("detailCard"));
-    frame->setStyleSheet(ThemePalette::cardStyle(QStringLiteral("detailCard")));
+    frame->setObjectName(QStringLiteral("detail-card"));
+    frame->setStyleSheet(ThemePalette::cardStyle(QStringLiteral("detail-card")));
     new QVBoxLayout(frame);
     return frame;
 }
@@ -105,7 +105,7 @@ BillDetailsPage::BillDetailsPage(SessionContext &session, Database &database, QV
     : QWidget(parent), m_session(session), m_database(database), m_bill(std::move(bill)), m_items(std::move(items)),
       m_clickToChatHost(WhatsAppInvoiceMessage::kDefaultWebHost)
 {
-    setObjectName(QStringLiteral("billDetailsPage"));
+    setObjectName(QStringLiteral("bill-details-page"));
     auto *bar = new AppBar(QStringLiteral("Bill Details"), this);
     const auto action = [&](const QString &icon, const QString &tip, auto slot) {
         auto *button = new QToolButton(bar);
@@ -319,7 +319,7 @@ QWidget *BillDetailsPage::buildBody()
         detailTotalRow(QStringLiteral("Balance Amount"), money(m_bill, "balance_amount"), true, false, payment));
     const QString status = paymentStatus();
     QLabel *chip = text(status, payment, true);
-    chip->setObjectName(QStringLiteral("paymentStatusChip"));
+    chip->setObjectName(QStringLiteral("payment-status-chip"));
     const ThemeColor chipColor = status == QLatin1String("PAID")      ? ThemeColor::Success
                                  : status == QLatin1String("PARTIAL") ? ThemeColor::Alert
                                                                       : ThemeColor::Danger;
@@ -335,7 +335,7 @@ QWidget *BillDetailsPage::buildBody()
     };
     if (!cancelled && Money::toPaise(toDouble(m_bill, "balance_amount")) > 1) {
         QPushButton *add = button(QStringLiteral("ADD PAYMENT"), [this] { addPayment(); });
-        add->setObjectName(QStringLiteral("addPayment"));
+        add->setObjectName(QStringLiteral("add-payment"));
         FilledButton::apply(add, ThemeColor::Success, QStringLiteral("payments"));
     }
     button(QStringLiteral("PAYMENT HISTORY"), [this] { showPaymentHistory(); });
@@ -612,7 +612,7 @@ void BillDetailsPage::removeInvoiceLine(const QVariantMap &line)
                         QStringLiteral("Remove ") + RowValue::text(line, QStringLiteral("product_name")) +
                             QStringLiteral(" from this invoice?"),
                         QMessageBox::NoButton, m_editor ? static_cast<QWidget *>(m_editor.data()) : this);
-    confirm.setObjectName(QStringLiteral("removeInvoiceLineConfirm"));
+    confirm.setObjectName(QStringLiteral("remove-invoice-line-confirm"));
     confirm.addButton(QStringLiteral("CANCEL"), QMessageBox::RejectRole);
     QPushButton *remove = confirm.addButton(QStringLiteral("REMOVE"), QMessageBox::AcceptRole);
     confirm.exec();

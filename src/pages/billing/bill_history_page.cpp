@@ -113,7 +113,7 @@ BillHistoryPage::BillHistoryPage(SessionContext &session, Database &database, Pa
                                  OfflineSyncController *sync, QWidget *parent)
     : QWidget(parent), m_session(session), m_database(database), m_stack(stack), m_store(database)
 {
-    setObjectName(QStringLiteral("billHistoryPage"));
+    setObjectName(QStringLiteral("bill-history-page"));
     m_query.branchScope = session.branchScope();
     m_query.defaultBranch = session.defaultBranch();
 
@@ -157,14 +157,14 @@ BillHistoryPage::BillHistoryPage(SessionContext &session, Database &database, Pa
         startLoad(true);
     });
     m_count = new QLabel(this);
-    m_count->setObjectName(QStringLiteral("countLine"));
+    m_count->setObjectName(QStringLiteral("count-line"));
     ThemePalette::applyFont(m_count, ThemeFont::CardHeading, true);
     reserveLine(m_count);
 
     m_cards = new CardList(
         BillCard::description(session.defaultBranch()), {QStringLiteral("bill_number"), QStringLiteral("Bill")},
         [this](int offset, int limit) { return fetch(offset, limit); }, PagedTableModel::kDefaultPageSize,
-        QStringLiteral("bills"), QStringLiteral("billList"), this);
+        QStringLiteral("bills"), QStringLiteral("bill-list"), this);
     m_model = m_cards->model();
     m_list = m_cards->view();
     connect(m_cards, &CardList::actionRequested, this,
@@ -228,7 +228,7 @@ QWidget *BillHistoryPage::buildHeader()
     texts->addWidget(line);
     top->addLayout(texts, 1);
     m_addInvoice = new QPushButton(QStringLiteral("ADD INVOICE"), block);
-    m_addInvoice->setObjectName(QStringLiteral("addInvoice"));
+    m_addInvoice->setObjectName(QStringLiteral("add-invoice"));
     FilledButton::apply(m_addInvoice, ThemeColor::Primary, QStringLiteral("add"));
     connect(m_addInvoice, &QPushButton::clicked, this, [this] {
         openPage(m_billingFactory ? m_billingFactory() : new BillingPage(m_session, m_database, m_stack));
@@ -241,8 +241,8 @@ QWidget *BillHistoryPage::buildHeader()
     grid->setContentsMargins(0, 0, 0, 0);
     for (int i = 0; i < 4; ++i) {
         auto *tile = new QFrame(m_tileGrid);
-        tile->setObjectName(QStringLiteral("invoiceTile"));
-        tile->setStyleSheet(ThemePalette::cardStyle(QStringLiteral("invoiceTile")));
+        tile->setObjectName(QStringLiteral("invoice-tile"));
+        tile->setStyleSheet(ThemePalette::cardStyle(QStringLiteral("invoice-tile")));
         auto *tileLayout = new QHBoxLayout(tile);
         tileLayout->addWidget(MaterialIcons::label(QString::fromLatin1(kTiles[i].icon),
                                                    ThemePalette::color(kTiles[i].color), 28, QString(), tile));
@@ -250,7 +250,7 @@ QWidget *BillHistoryPage::buildHeader()
         auto *label = new QLabel(QString::fromLatin1(kTiles[i].label), tile);
         label->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
         m_tiles[i] = new QLabel(tile);
-        m_tiles[i]->setObjectName(QStringLiteral("tileValue"));
+        m_tiles[i]->setObjectName(QStringLiteral("tile-value"));
         ThemePalette::applyFont(m_tiles[i], ThemeFont::CardHeading, true);
         m_tiles[i]->setStyleSheet(ThemePalette::textStyle(kTiles[i].color));
         reserveLine(m_tiles[i]);
@@ -648,7 +648,7 @@ void BillHistoryPage::deleteServiceInvoiceFromHistory(const QVariantMap &bill)
                                 RowValue::text(bill, QStringLiteral("bill_number")) +
                                 QStringLiteral("? You can then delete the linked Job Card."),
                             QMessageBox::NoButton, this);
-        confirm.setObjectName(QStringLiteral("deleteServiceInvoiceConfirm"));
+        confirm.setObjectName(QStringLiteral("delete-service-invoice-confirm"));
         confirm.addButton(QStringLiteral("CANCEL"), QMessageBox::RejectRole);
         QPushButton *proceed = confirm.addButton(QStringLiteral("CONTINUE"), QMessageBox::AcceptRole);
         confirm.exec();

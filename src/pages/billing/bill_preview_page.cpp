@@ -68,7 +68,7 @@ BillPreviewPage::BillPreviewPage(SessionContext &session, Database &database, QV
     : QWidget(parent), m_session(session), m_database(database), m_bill(std::move(bill)), m_items(std::move(items)),
       m_branch(std::move(branch)), m_printDialog(printDialog), m_fileDialogs(fileDialogs)
 {
-    setObjectName(QStringLiteral("billPreviewPage"));
+    setObjectName(QStringLiteral("bill-preview-page"));
     auto *bar = new AppBar(title(), this);
     m_print = action(QStringLiteral("print"), QStringLiteral("Print"), bar);
     m_save = action(QStringLiteral("picture_as_pdf"), QStringLiteral("Save PDF"), bar);
@@ -89,7 +89,7 @@ BillPreviewPage::BillPreviewPage(SessionContext &session, Database &database, QV
     m_printer->setPageSize(QPageSize(QPageSize::A4));
     m_printer->setFullPage(true);
     m_preview = new QPrintPreviewWidget(m_printer.get(), this);
-    m_preview->setObjectName(QStringLiteral("billPreview"));
+    m_preview->setObjectName(QStringLiteral("bill-preview"));
     m_preview->setViewMode(QPrintPreviewWidget::SinglePageView);
     connect(m_preview, &QPrintPreviewWidget::paintRequested, this, &BillPreviewPage::paint);
 

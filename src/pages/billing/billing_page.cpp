@@ -71,7 +71,7 @@ BillingPage::BillingPage(SessionContext &session, Database &database, PageStack 
     : QWidget(parent), m_session(session), m_database(database), m_stack(stack), m_inputs(std::move(inputs)),
       m_billDate(session.now()), m_customerLookup(database), m_productLookup(database)
 {
-    setObjectName(QStringLiteral("billingPage"));
+    setObjectName(QStringLiteral("billing-page"));
     m_branch = m_session.normalizeBranch(m_inputs.branch.isEmpty() ? m_session.defaultBranch() : m_inputs.branch);
     m_customer = new CustomerEntryController(this);
     m_previewFactory = [this](const QVariantMap &bill, const QList<QVariantMap> &items, const QString &branch) {
@@ -90,24 +90,24 @@ void BillingPage::buildUi()
     layout->addWidget(buildBranchCard());
 
     m_customerFields = new CustomerEntryFields(m_customer, &m_customerLookup, QStringLiteral("sale"), m_form);
-    m_customerFields->setObjectName(QStringLiteral("customerFields"));
+    m_customerFields->setObjectName(QStringLiteral("customer-fields"));
     layout->addWidget(m_customerFields);
 
     FastItemEntryRow::Options options;
     m_itemTable = new FastItemEntryRow(
         &m_productLookup, [this](const Product &product) { return quickAddProduct(product); }, options, m_form);
-    m_itemTable->setObjectName(QStringLiteral("itemTable"));
+    m_itemTable->setObjectName(QStringLiteral("item-table"));
     m_itemTable->setOnBulkAdd([this] { addProductsInBulk(); });
     layout->addWidget(m_itemTable);
 
     m_labourTable = new FastLabourEntryRow(true, m_form, QStringLiteral("Labour / Service"));
-    m_labourTable->setObjectName(QStringLiteral("labourTable"));
+    m_labourTable->setObjectName(QStringLiteral("labour-table"));
     m_labourTable->setOnAdd([this] { addLabourToBill(); });
     m_labourTable->rate()->setText(QStringLiteral("0"));
     layout->addWidget(m_labourTable);
 
     layout->addWidget(buildTotalsCard());
-    m_save = DocumentForm::saveButton(QStringLiteral("saveBill"), QStringLiteral("SAVE BILL"),
+    m_save = DocumentForm::saveButton(QStringLiteral("save-bill"), QStringLiteral("SAVE BILL"),
                                       QStringLiteral("receipt"), m_form);
     connect(m_save, &QPushButton::clicked, this, [this] { saveBill(); });
     layout->addWidget(m_save);
@@ -117,7 +117,7 @@ void BillingPage::buildUi()
 
 QWidget *BillingPage::buildTypeCard()
 {
-    QFrame *frame = card(QStringLiteral("billingTypeCard"), m_form);
+    QFrame *frame = card(QStringLiteral("billing-type-card"), m_form);
     auto *layout = new QVBoxLayout(frame);
     layout->addWidget(heading(QStringLiteral("Billing Type"), frame));
     auto *group = new QButtonGroup(frame);
@@ -137,14 +137,15 @@ QWidget *BillingPage::buildTypeCard()
         });
         return radio;
     };
-    m_gstChoice = choice(QStringLiteral("GST Bill"), QStringLiteral("gstNextNumber"), BillFigures::kGst, m_gstNext);
-    m_plainChoice = choice(QStringLiteral("Bill"), QStringLiteral("billNextNumber"), BillFigures::kNonGst, m_plainNext);
+    m_gstChoice = choice(QStringLiteral("GST Bill"), QStringLiteral("gst-next-number"), BillFigures::kGst, m_gstNext);
+    m_plainChoice =
+        choice(QStringLiteral("Bill"), QStringLiteral("bill-next-number"), BillFigures::kNonGst, m_plainNext);
     m_gstChoice->setChecked(true);
     layout->addWidget(divider(frame));
     auto *numberRow = new QHBoxLayout;
     numberRow->addWidget(new QLabel(QStringLiteral("Bill Number: "), frame));
     m_billNumber = new QLabel(kNumberPending, frame);
-    m_billNumber->setObjectName(QStringLiteral("billNumber"));
+    m_billNumber->setObjectName(QStringLiteral("bill-number"));
     QFont bold = m_billNumber->font();
     bold.setBold(true);
     m_billNumber->setFont(bold);
@@ -153,7 +154,7 @@ QWidget *BillingPage::buildTypeCard()
     layout->addLayout(numberRow);
     auto *form = new QFormLayout;
     m_dateField = new QLineEdit(frame);
-    m_dateField->setObjectName(QStringLiteral("invoiceDate"));
+    m_dateField->setObjectName(QStringLiteral("invoice-date"));
     m_dateField->setReadOnly(true);
     QAction *pick = m_dateField->addAction(
         MaterialIcons::icon(QStringLiteral("calendar_today"), ThemePalette::color(ThemeColor::TextSecondary)),
@@ -168,7 +169,7 @@ QWidget *BillingPage::buildTypeCard()
 
 QWidget *BillingPage::buildBranchCard()
 {
-    QFrame *frame = card(QStringLiteral("billingBranchCard"), m_form);
+    QFrame *frame = card(QStringLiteral("billing-branch-card"), m_form);
     auto *layout = new QVBoxLayout(frame);
     layout->addWidget(heading(QStringLiteral("Billing Branch"), frame));
     m_branchChoice = new QComboBox(frame);
@@ -184,7 +185,7 @@ QWidget *BillingPage::buildBranchCard()
     addressRow->addWidget(MaterialIcons::label(QStringLiteral("location_on"),
                                                ThemePalette::color(ThemeColor::TextSecondary), 18, QString(), frame));
     m_branchAddress = new QLabel(frame);
-    m_branchAddress->setObjectName(QStringLiteral("branchAddress"));
+    m_branchAddress->setObjectName(QStringLiteral("branch-address"));
     m_branchAddress->setWordWrap(true);
     addressRow->addWidget(m_branchAddress, 1);
     layout->addLayout(addressRow);
@@ -193,7 +194,7 @@ QWidget *BillingPage::buildBranchCard()
 
 QWidget *BillingPage::buildTotalsCard()
 {
-    QFrame *frame = card(QStringLiteral("billingTotalsCard"), m_form);
+    QFrame *frame = card(QStringLiteral("billing-totals-card"), m_form);
     auto *layout = new QVBoxLayout(frame);
     const auto row = [&](const QString &name, bool strong) {
         QLabel *value = nullptr;
@@ -211,7 +212,7 @@ QWidget *BillingPage::buildTotalsCard()
 
     auto *form = new QFormLayout;
     m_paymentMode = new QComboBox(frame);
-    m_paymentMode->setObjectName(QStringLiteral("paymentMode"));
+    m_paymentMode->setObjectName(QStringLiteral("payment-mode"));
     m_paymentMode->addItems({QStringLiteral("Cash"), QStringLiteral("UPI"), QStringLiteral("Bank")});
     form->addRow(QStringLiteral("Payment Mode"), m_paymentMode);
     auto *received = new QWidget(frame);
@@ -219,7 +220,7 @@ QWidget *BillingPage::buildTotalsCard()
     receivedLayout->setContentsMargins(0, 0, 0, 0);
     receivedLayout->addWidget(new QLabel(QStringLiteral("₹"), received));
     m_received = new QLineEdit(QStringLiteral("0"), received);
-    m_received->setObjectName(QStringLiteral("receivedPayment"));
+    m_received->setObjectName(QStringLiteral("received-payment"));
     m_received->setPlaceholderText(QStringLiteral("0.00"));
     MoneyFieldValidator::apply(m_received);
     new DefaultNumberFocus(m_received, 0);

@@ -69,8 +69,8 @@ QLabel *heading(const QString &text, QWidget *parent)
 QFrame *card(QWidget *parent)
 {
     auto *frame = new QFrame(parent);
-    frame->setObjectName(QStringLiteral("editorCard"));
-    frame->setStyleSheet(ThemePalette::cardStyle(QStringLiteral("editorCard")));
+    frame->setObjectName(QStringLiteral("editor-card"));
+    frame->setStyleSheet(ThemePalette::cardStyle(QStringLiteral("editor-card")));
     return frame;
 }
 
@@ -80,7 +80,7 @@ InvoiceEditorDialog::InvoiceEditorDialog(SessionContext &session, Database &data
                                          QWidget *parent)
     : QDialog(parent), m_session(session), m_database(database), m_page(page)
 {
-    setObjectName(QStringLiteral("invoiceEditorDialog"));
+    setObjectName(QStringLiteral("invoice-editor-dialog"));
     const QVariantMap &bill = page.bill();
     setWindowTitle(QStringLiteral("Edit Invoice ") + RowValue::text(bill, QStringLiteral("bill_number")));
     const std::optional<QDateTime> stored = AppDate::parse(bill.value(QStringLiteral("bill_date")));
@@ -222,7 +222,7 @@ QWidget *InvoiceEditorDialog::buildAddPart()
     m_productSearch = new QLineEdit(frame);
     m_productSearch->setPlaceholderText(QStringLiteral("Search product"));
     m_productChoice = new QComboBox(frame);
-    m_productChoice->setObjectName(QStringLiteral("inventoryProduct"));
+    m_productChoice->setObjectName(QStringLiteral("inventory-product"));
     m_productChoice->setToolTip(QStringLiteral("Inventory Product"));
     m_productChoice->setMinimumWidth(280);
     layout->addWidget(new QLabel(QStringLiteral("Inventory Product"), frame), 1, 0);

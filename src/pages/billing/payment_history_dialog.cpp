@@ -31,7 +31,7 @@ QString PaymentHistoryDialog::formatDate(const QString &text)
 PaymentHistoryDialog::PaymentHistoryDialog(double advancePaid, const QList<QVariantMap> &rows, QWidget *parent)
     : QDialog(parent)
 {
-    setObjectName(QStringLiteral("paymentHistoryDialog"));
+    setObjectName(QStringLiteral("payment-history-dialog"));
     setWindowTitle(QStringLiteral("Payment History"));
     auto *layout = new QVBoxLayout(this);
     auto *titleRow = new QHBoxLayout;
@@ -54,9 +54,9 @@ PaymentHistoryDialog::PaymentHistoryDialog(double advancePaid, const QList<QVari
         for (const QVariantMap &row : rows)
             itemised += Money::toPaise(RowValue::real(row, QStringLiteral("payment_amount")));
         auto *summary = new QFrame(this);
-        summary->setObjectName(QStringLiteral("historySummary"));
+        summary->setObjectName(QStringLiteral("history-summary"));
         summary->setStyleSheet(
-            ThemePalette::cardStyle(QStringLiteral("historySummary"), ThemeColor::InfoTint, ThemeColor::InfoBorder));
+            ThemePalette::cardStyle(QStringLiteral("history-summary"), ThemeColor::InfoTint, ThemeColor::InfoBorder));
         auto *summaryLayout = new QHBoxLayout(summary);
         summaryLayout->addWidget(
             new QLabel(QStringLiteral("Unitemized Received\n") +

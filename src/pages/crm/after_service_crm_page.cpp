@@ -58,7 +58,7 @@ AfterServiceCrmPage::AfterServiceCrmPage(SessionContext &session, Database &data
                                          OfflineSyncController *sync, QWidget *parent)
     : QWidget(parent), m_session(session), m_database(database), m_stack(stack), m_filter(AfterServiceListStore::kAll)
 {
-    setObjectName(QStringLiteral("afterServiceCrmPage"));
+    setObjectName(QStringLiteral("after-service-crm-page"));
     m_live = new LiveDataRefreshState(this, sync, [this] {
         load();
         return QtFuture::makeReadyFuture();
@@ -84,12 +84,12 @@ void AfterServiceCrmPage::buildUi()
     layout->setSpacing(ThemePalette::kSpaceSmall);
     auto *bar = new QHBoxLayout;
     auto *title = new QLabel(QStringLiteral("After Service Call Follow-up"), this);
-    title->setObjectName(QStringLiteral("pageTitle"));
+    title->setObjectName(QStringLiteral("page-title"));
     ThemePalette::applyFont(title, ThemeFont::WorkspaceTitle, true);
     bar->addWidget(title);
     bar->addStretch();
     auto *refresh = new QPushButton(this);
-    refresh->setObjectName(QStringLiteral("refreshButton"));
+    refresh->setObjectName(QStringLiteral("refresh-button"));
     refresh->setToolTip(QStringLiteral("Refresh"));
     MaterialIcons::setButtonIcon(refresh, QStringLiteral("refresh"), ThemePalette::color(ThemeColor::Primary),
                                  QStringLiteral("Refresh"));
@@ -110,7 +110,7 @@ void AfterServiceCrmPage::buildUi()
     layout->addWidget(buildCards());
 
     m_search = new QLineEdit(this);
-    m_search->setObjectName(QStringLiteral("afterServiceSearch"));
+    m_search->setObjectName(QStringLiteral("after-service-search"));
     m_search->setPlaceholderText(QStringLiteral("Search ASC ID / customer / mobile / Job Card / Invoice"));
     m_search->addAction(MaterialIcons::icon(QStringLiteral("search"), ThemePalette::color(ThemeColor::TextSecondary)),
                         QLineEdit::LeadingPosition);
@@ -119,11 +119,11 @@ void AfterServiceCrmPage::buildUi()
 
     m_body = new QStackedWidget(this);
     m_model = new AfterServiceListModel(m_database, this);
-    m_list = new CardListView(AfterServiceCard::description(), m_model, QStringLiteral("afterServiceList"), m_body);
+    m_list = new CardListView(AfterServiceCard::description(), m_model, QStringLiteral("after-service-list"), m_body);
     // The card list asks once the click has been handled.
     connect(m_list, &CardListView::actionRequested, this, [this](int row, int) { openLead(m_model->rowAt(row)); });
     m_empty = new QLabel(m_body);
-    m_empty->setObjectName(QStringLiteral("emptyText"));
+    m_empty->setObjectName(QStringLiteral("empty-text"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
     m_body->addWidget(m_list);

@@ -98,7 +98,7 @@ AfterServiceLeadDetailPage::AfterServiceLeadDetailPage(SessionContext &session, 
       m_leadId(Lenient::toInt(lead.value(QStringLiteral("id")))), m_lead(lead),
       m_clickToChatHost(ServiceWhatsAppLink::kDefaultHost)
 {
-    setObjectName(QStringLiteral("afterServiceLeadDetailPage"));
+    setObjectName(QStringLiteral("after-service-lead-detail-page"));
     m_live = new LiveDataRefreshState(this, sync, [this] {
         load();
         return QtFuture::makeReadyFuture();
@@ -107,7 +107,7 @@ AfterServiceLeadDetailPage::AfterServiceLeadDetailPage(SessionContext &session, 
     layout->setContentsMargins(0, 0, 0, 0);
     m_bar = new AppBar(QString(), this);
     auto *refresh = new QPushButton(m_bar);
-    refresh->setObjectName(QStringLiteral("refreshButton"));
+    refresh->setObjectName(QStringLiteral("refresh-button"));
     refresh->setToolTip(QStringLiteral("Refresh"));
     MaterialIcons::setButtonIcon(refresh, QStringLiteral("refresh"), ThemePalette::color(ThemeColor::Primary),
                                  QStringLiteral("Refresh"));
@@ -168,7 +168,7 @@ void AfterServiceLeadDetailPage::rebuild()
     m_bar->setTitle(AfterServiceRules::ascNumber(m_lead, m_leadId) + QStringLiteral(" • After Service Call • ") +
                     textOf(m_lead, "customer_name"));
     auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("detailContent"));
+    scroll->setObjectName(QStringLiteral("detail-content"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *inner = new QWidget;
@@ -193,14 +193,14 @@ void AfterServiceLeadDetailPage::rebuild()
 
 QWidget *AfterServiceLeadDetailPage::buildHeader()
 {
-    QFrame *frame = card("headerCard");
+    QFrame *frame = card("header-card");
     auto *layout = new QVBoxLayout(frame);
     auto *buttons = new QHBoxLayout;
     auto *jobCard = new QPushButton(QStringLiteral("VIEW DELIVERY JOB CARD"), frame);
-    jobCard->setObjectName(QStringLiteral("viewJobCard"));
+    jobCard->setObjectName(QStringLiteral("view-job-card"));
     connect(jobCard, &QPushButton::clicked, this, &AfterServiceLeadDetailPage::openOriginalJobCard);
     auto *invoice = new QPushButton(QStringLiteral("VIEW INVOICE"), frame);
-    invoice->setObjectName(QStringLiteral("viewInvoice"));
+    invoice->setObjectName(QStringLiteral("view-invoice"));
     connect(invoice, &QPushButton::clicked, this, &AfterServiceLeadDetailPage::openOriginalInvoice);
     buttons->addWidget(jobCard);
     buttons->addWidget(invoice);
@@ -244,7 +244,7 @@ QWidget *AfterServiceLeadDetailPage::buildReminderCard(int index)
     const QString type = textOf(reminder, "reminder_type");
     const bool whatsApp = type == QLatin1String("WhatsApp");
 
-    QFrame *frame = card("reminderCard");
+    QFrame *frame = card("reminder-card");
     auto *row = new QHBoxLayout(frame);
     QString icon = whatsApp ? QStringLiteral("chat") : QStringLiteral("phone");
     ThemeColor colour = ThemeColor::Primary;
@@ -256,39 +256,39 @@ QWidget *AfterServiceLeadDetailPage::buildReminderCard(int index)
         colour = ThemeColor::TextMuted;
     }
     QLabel *iconLabel = MaterialIcons::label(icon, ThemePalette::color(colour), kIconSize, QString(), frame);
-    iconLabel->setObjectName(QStringLiteral("reminderIcon"));
+    iconLabel->setObjectName(QStringLiteral("reminder-icon"));
     iconLabel->setProperty("icon", icon);
     row->addWidget(iconLabel, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     auto *titleRow = new QHBoxLayout;
     auto *title = new QLabel(orDash(reminder, "label"), frame);
-    title->setObjectName(QStringLiteral("reminderLabel"));
+    title->setObjectName(QStringLiteral("reminder-label"));
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
     titleRow->addWidget(title);
     auto *chip = new QLabel(AfterServiceRules::statusChip(reminder, actionable), frame);
-    chip->setObjectName(QStringLiteral("reminderChip"));
+    chip->setObjectName(QStringLiteral("reminder-chip"));
     chip->setStyleSheet(ThemePalette::textStyle(completed ? ThemeColor::Success : ThemeColor::Alert));
     titleRow->addStretch();
     titleRow->addWidget(chip);
     texts->addLayout(titleRow);
     auto *due =
         new QLabel(QStringLiteral("Due: ") + AppDate::format(reminder.value(QStringLiteral("due_date"))), frame);
-    due->setObjectName(QStringLiteral("reminderDue"));
+    due->setObjectName(QStringLiteral("reminder-due"));
     texts->addWidget(due);
     const QString note = textOf(reminder, "correction_note").trimmed();
     if (!note.isEmpty()) {
         auto *noteLabel = new QLabel(
             (pending ? QStringLiteral("Correction Pending: ") : QStringLiteral("Correction: ")) + note, frame);
-        noteLabel->setObjectName(QStringLiteral("correctionNote"));
+        noteLabel->setObjectName(QStringLiteral("correction-note"));
         noteLabel->setWordWrap(true);
         texts->addWidget(noteLabel);
     }
     auto *actions = new QHBoxLayout;
-    static const QHash<QString, ThemeColor> colours{{QStringLiteral("satisfiedAction"), ThemeColor::Success},
-                                                    {QStringLiteral("correctionAction"), ThemeColor::Alert},
-                                                    {QStringLiteral("correctionDoneAction"), ThemeColor::Danger}};
+    static const QHash<QString, ThemeColor> colours{{QStringLiteral("satisfied-action"), ThemeColor::Success},
+                                                    {QStringLiteral("correction-action"), ThemeColor::Alert},
+                                                    {QStringLiteral("correction-done-action"), ThemeColor::Danger}};
     const auto add = [&](const char *name, const QString &text, bool enabled,
                          void (AfterServiceLeadDetailPage::*run)(int)) {
         auto *button = new QPushButton(text, frame);
@@ -306,28 +306,28 @@ QWidget *AfterServiceLeadDetailPage::buildReminderCard(int index)
         actions->addWidget(button);
         return button;
     };
-    QPushButton *contact = add("contactAction", type.isEmpty() ? QStringLiteral("CALL") : type.toUpper(), actionable,
+    QPushButton *contact = add("contact-action", type.isEmpty() ? QStringLiteral("CALL") : type.toUpper(), actionable,
                                &AfterServiceLeadDetailPage::launchContact);
     MaterialIcons::setButtonIcon(contact, whatsApp ? QStringLiteral("chat") : QStringLiteral("phone"),
                                  ThemePalette::color(ThemeColor::Primary), contact->text());
-    add("communicationAction", QStringLiteral("COMMUNICATION"), actionable,
+    add("communication-action", QStringLiteral("COMMUNICATION"), actionable,
         &AfterServiceLeadDetailPage::logCommunication);
     const QString crmNumber = textOf(reminder, "crm_lead_number").trimmed();
-    add("crmAction", crmNumber.isEmpty() ? QStringLiteral("ADD CRM") : QStringLiteral("CRM ") + crmNumber,
+    add("crm-action", crmNumber.isEmpty() ? QStringLiteral("ADD CRM") : QStringLiteral("CRM ") + crmNumber,
         actionable && !pending && !linked, &AfterServiceLeadDetailPage::convertToCrm);
-    add("satisfiedAction", QStringLiteral("SATISFIED"), actionable && !pending && !linked,
+    add("satisfied-action", QStringLiteral("SATISFIED"), actionable && !pending && !linked,
         &AfterServiceLeadDetailPage::completeSatisfied);
-    add("correctionAction", QStringLiteral("CORRECTION"), actionable && !pending && !done && !linked,
+    add("correction-action", QStringLiteral("CORRECTION"), actionable && !pending && !done && !linked,
         &AfterServiceLeadDetailPage::recordCorrection);
     if (pending)
-        add("correctionDoneAction", QStringLiteral("CORRECTION DONE"), actionable,
+        add("correction-done-action", QStringLiteral("CORRECTION DONE"), actionable,
             &AfterServiceLeadDetailPage::markCorrectionDone);
     actions->addStretch();
     texts->addLayout(actions);
     if (locked) {
         auto *lockNote = new QLabel(
             QStringLiteral("This follow-up is waiting for its due date and earlier follow-up completion."), frame);
-        lockNote->setObjectName(QStringLiteral("lockNote"));
+        lockNote->setObjectName(QStringLiteral("lock-note"));
         lockNote->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
         texts->addWidget(lockNote);
     }
@@ -339,13 +339,13 @@ void AfterServiceLeadDetailPage::addCommunications(QVBoxLayout *layout)
 {
     if (m_communications.isEmpty()) {
         layout->addWidget(
-            listCard("noCommunication", QString(), QStringLiteral("No customer communication recorded yet."), {}));
+            listCard("no-communication", QString(), QStringLiteral("No customer communication recorded yet."), {}));
         return;
     }
     for (const Row &row : m_communications) {
         const bool whatsApp = textOf(row, "communication_type") == QLatin1String("WhatsApp");
         layout->addWidget(
-            listCard("communicationCard", whatsApp ? QStringLiteral("chat") : QStringLiteral("phone_in_talk"),
+            listCard("communication-card", whatsApp ? QStringLiteral("chat") : QStringLiteral("phone_in_talk"),
                      AfterServiceRules::communicationTitle(row), AfterServiceRules::communicationSummary(row)));
     }
 }
@@ -353,7 +353,7 @@ void AfterServiceLeadDetailPage::addCommunications(QVBoxLayout *layout)
 void AfterServiceLeadDetailPage::addConversions(QVBoxLayout *layout)
 {
     if (m_conversions.isEmpty()) {
-        layout->addWidget(listCard("noConversion", QString(),
+        layout->addWidget(listCard("no-conversion", QString(),
                                    QStringLiteral("This After Service Call has not been converted to normal CRM."),
                                    {}));
         return;
@@ -365,7 +365,7 @@ void AfterServiceLeadDetailPage::addConversions(QVBoxLayout *layout)
                 lines << textOf(row, key);
         }
         layout->addWidget(
-            listCard("conversionCard", QStringLiteral("link"),
+            listCard("conversion-card", QStringLiteral("link"),
                      orDash(row, "conversion_type") + QStringLiteral(" • ") + orDash(row, "reference_number"), lines));
     }
 }

@@ -34,7 +34,7 @@ QPushButton *frame(QDialog &dialog, const char *name, const QString &title, cons
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
-    cancel->setObjectName(QStringLiteral("cancelDialog"));
+    cancel->setObjectName(QStringLiteral("cancel-dialog"));
     cancel->setAutoDefault(false);
     auto *main = new QPushButton(mainText, &dialog);
     main->setObjectName(QLatin1String(mainName));
@@ -64,14 +64,14 @@ AfterServiceReminderDialogs::askCommunication(QWidget *parent, const QString &ti
 {
     QDialog dialog(parent);
     QVBoxLayout *body = nullptr;
-    frame(dialog, "communicationDialog", title + QStringLiteral(" • Customer Communication"),
-          QStringLiteral("SAVE COMMUNICATION"), "saveCommunication", body);
+    frame(dialog, "communication-dialog", title + QStringLiteral(" • Customer Communication"),
+          QStringLiteral("SAVE COMMUNICATION"), "save-communication", body);
     auto *staff = new QLineEdit;
-    staff->setObjectName(QStringLiteral("staffName"));
-    QPlainTextEdit *response = lines("customerResponse", 2);
-    QPlainTextEdit *notes = lines("communicationNotes", 2);
+    staff->setObjectName(QStringLiteral("staff-name"));
+    QPlainTextEdit *response = lines("customer-response", 2);
+    QPlainTextEdit *notes = lines("communication-notes", 2);
     auto *next = new QLineEdit;
-    next->setObjectName(QStringLiteral("nextAction"));
+    next->setObjectName(QStringLiteral("next-action"));
     body->addWidget(CrmFormFields::field(QStringLiteral("Staff Name"), staff));
     body->addWidget(CrmFormFields::field(QStringLiteral("Customer Response / Feedback"), response));
     body->addWidget(CrmFormFields::field(QStringLiteral("Communication Notes"), notes));
@@ -86,9 +86,9 @@ std::optional<QString> AfterServiceReminderDialogs::askCorrection(QWidget *paren
 {
     QDialog dialog(parent);
     QVBoxLayout *body = nullptr;
-    QPushButton *save = frame(dialog, "correctionDialog", label + QStringLiteral(" • CORRECTION"),
-                              QStringLiteral("SAVE CORRECTION"), "saveCorrection", body);
-    QPlainTextEdit *details = lines("correctionDetails", 4, note);
+    QPushButton *save = frame(dialog, "correction-dialog", label + QStringLiteral(" • CORRECTION"),
+                              QStringLiteral("SAVE CORRECTION"), "save-correction", body);
+    QPlainTextEdit *details = lines("correction-details", 4, note);
     details->setPlaceholderText(QStringLiteral("Type the correction required for this customer..."));
     body->addWidget(CrmFormFields::field(QStringLiteral("Correction details"), details));
     const auto sync = [save, details] { save->setEnabled(!details->toPlainText().trimmed().isEmpty()); };
@@ -104,8 +104,8 @@ bool AfterServiceReminderDialogs::confirmCorrectionDone(QWidget *parent, const Q
 {
     QDialog dialog(parent);
     QVBoxLayout *body = nullptr;
-    frame(dialog, "correctionDoneDialog", QStringLiteral("Correction Done?"), QStringLiteral("CORRECTION DONE"),
-          "confirmCorrectionDone", body);
+    frame(dialog, "correction-done-dialog", QStringLiteral("Correction Done?"), QStringLiteral("CORRECTION DONE"),
+          "confirm-correction-done", body);
     auto *question = new QLabel(QStringLiteral("Mark the correction for ") + label + QStringLiteral(" as completed?"));
     question->setWordWrap(true);
     body->addWidget(question);
@@ -116,10 +116,10 @@ std::optional<int> AfterServiceReminderDialogs::askSatisfaction(QWidget *parent,
 {
     QDialog dialog(parent);
     QVBoxLayout *body = nullptr;
-    frame(dialog, "satisfiedDialog", label + QStringLiteral(" • SATISFIED"), QStringLiteral("SAVE SATISFIED"),
-          "saveSatisfied", body);
+    frame(dialog, "satisfied-dialog", label + QStringLiteral(" • SATISFIED"), QStringLiteral("SAVE SATISFIED"),
+          "save-satisfied", body);
     auto *rating = new QComboBox;
-    rating->setObjectName(QStringLiteral("satisfactionRating"));
+    rating->setObjectName(QStringLiteral("satisfaction-rating"));
     for (int value = 1; value <= 5; ++value)
         rating->addItem(QString::number(value) + QStringLiteral(" / 5"), value);
     rating->setCurrentIndex(4);

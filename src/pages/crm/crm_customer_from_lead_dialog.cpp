@@ -41,22 +41,22 @@ QLineEdit *lineEdit(const char *name, const QString &text)
 CrmCustomerFromLeadDialog::CrmCustomerFromLeadDialog(Database &database, const QVariantMap &lead, QWidget *parent)
     : QDialog(parent), m_database(database)
 {
-    setObjectName(QStringLiteral("crmCustomerDialog"));
+    setObjectName(QStringLiteral("crm-customer-dialog"));
     setWindowTitle(QStringLiteral("Create Customer from CRM Lead"));
     auto *outer = new QVBoxLayout(this);
     auto *title = new QLabel(windowTitle(), this);
     ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
     outer->addWidget(title);
 
-    m_name = lineEdit("customerName", textOf(lead, "name"));
-    m_mobile = lineEdit("customerMobile", textOf(lead, "mobile").trimmed());
-    m_whatsapp = lineEdit("customerWhatsapp", textOf(lead, "whatsapp"));
-    m_address = lineEdit("customerAddress", textOf(lead, "address"));
-    m_city = lineEdit("customerCity", QString());
-    m_email = lineEdit("customerEmail", QString());
-    m_gst = lineEdit("customerGst", QString());
+    m_name = lineEdit("customer-name", textOf(lead, "name"));
+    m_mobile = lineEdit("customer-mobile", textOf(lead, "mobile").trimmed());
+    m_whatsapp = lineEdit("customer-whatsapp", textOf(lead, "whatsapp"));
+    m_address = lineEdit("customer-address", textOf(lead, "address"));
+    m_city = lineEdit("customer-city", QString());
+    m_email = lineEdit("customer-email", QString());
+    m_gst = lineEdit("customer-gst", QString());
     m_notes = new QPlainTextEdit(textOf(lead, "notes"));
-    m_notes->setObjectName(QStringLiteral("customerNotes"));
+    m_notes->setObjectName(QStringLiteral("customer-notes"));
     m_notes->setTabChangesFocus(true);
     m_notes->setFixedHeight(m_notes->fontMetrics().lineSpacing() * kNotesLines + 2 * ThemePalette::kSpaceSmall);
 
@@ -80,10 +80,10 @@ CrmCustomerFromLeadDialog::CrmCustomerFromLeadDialog(Database &database, const Q
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("cancelCustomer"));
+    cancel->setObjectName(QStringLiteral("cancel-customer"));
     cancel->setAutoDefault(false);
     auto *create = new QPushButton(QStringLiteral("Create Customer"), this);
-    create->setObjectName(QStringLiteral("createCustomer"));
+    create->setObjectName(QStringLiteral("create-customer"));
     create->setAutoDefault(false);
     MaterialIcons::setButtonIcon(create, QStringLiteral("person_add"), ThemePalette::color(ThemeColor::Primary),
                                  create->text());

@@ -57,7 +57,7 @@ QLabel *tileBody(QWidget *tile, const QString &icon, const QColor &color, const 
 
 CrmDashboardCard::CrmDashboardCard(Actions actions, QWidget *parent) : QFrame(parent), m_actions(std::move(actions))
 {
-    setObjectName(QStringLiteral("crmDashboard"));
+    setObjectName(QStringLiteral("crm-dashboard"));
     setStyleSheet(ThemePalette::cardStyle(objectName()));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(ThemePalette::kSpaceMedium, ThemePalette::kSpaceSmall, ThemePalette::kSpaceMedium,
@@ -70,11 +70,11 @@ CrmDashboardCard::CrmDashboardCard(Actions actions, QWidget *parent) : QFrame(pa
     heading->addWidget(title);
     heading->addSpacing(ThemePalette::kSpaceWide);
     m_expected = new QLabel(this);
-    m_expected->setObjectName(QStringLiteral("expectedSales"));
+    m_expected->setObjectName(QStringLiteral("expected-sales"));
     heading->addWidget(m_expected);
     heading->addStretch();
     m_today = new QPushButton(this);
-    m_today->setObjectName(QStringLiteral("todayFollowupButton"));
+    m_today->setObjectName(QStringLiteral("today-followup-button"));
     m_today->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 6px; "
                                           "padding: 4px 12px; }")
                                .arg(rgb(CrmColors::tile(Tile::DeepOrange)), ThemePalette::css(ThemeColor::OnPrimary)));
@@ -128,7 +128,7 @@ CrmDashboardCard::CrmDashboardCard(Actions actions, QWidget *parent) : QFrame(pa
     layout->addWidget(work);
 
     m_priorities = new QLabel(this);
-    m_priorities->setObjectName(QStringLiteral("priorityLine"));
+    m_priorities->setObjectName(QStringLiteral("priority-line"));
     layout->addWidget(m_priorities);
 }
 

@@ -26,7 +26,7 @@ CrmDateField::CrmDateField(const QString &objectName, const QString &title, Toda
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(ThemePalette::kSpaceHairline);
     m_edit = new QLineEdit(this);
-    m_edit->setObjectName(objectName + QStringLiteral("Text"));
+    m_edit->setObjectName(objectName + QStringLiteral("-text"));
     m_edit->setReadOnly(true);
     m_edit->setPlaceholderText(QStringLiteral("DD-MM-YYYY"));
     m_edit->installEventFilter(this);
@@ -35,7 +35,7 @@ CrmDateField::CrmDateField(const QString &objectName, const QString &title, Toda
     layout->addWidget(m_edit, 1);
     if (clearable) {
         m_clear = new QToolButton(this);
-        m_clear->setObjectName(objectName + QStringLiteral("Clear"));
+        m_clear->setObjectName(objectName + QStringLiteral("-clear"));
         m_clear->setToolTip(QStringLiteral("Clear date"));
         MaterialIcons::setButtonIcon(m_clear, QStringLiteral("clear"), ThemePalette::color(ThemeColor::TextMuted),
                                      QStringLiteral("Clear date"));

@@ -55,7 +55,7 @@ CrmFollowupDialog::CrmFollowupDialog(Database &database, Clock clock, const QVar
     : QDialog(parent), m_database(database), m_clock(std::move(clock)), m_lead(lead), m_followups(followups),
       m_completing(completing), m_mode(CrmFollowupStore::kKeep)
 {
-    setObjectName(QStringLiteral("crmFollowupDialog"));
+    setObjectName(QStringLiteral("crm-followup-dialog"));
     const QString title = completing ? QStringLiteral("Complete Follow-up") : QStringLiteral("Add Follow-up");
     setWindowTitle(title);
     for (const QVariantMap &row : m_followups) {
@@ -82,12 +82,12 @@ CrmFollowupDialog::CrmFollowupDialog(Database &database, Clock clock, const QVar
     auto *heading = new QLabel(title, content);
     ThemePalette::applyFont(heading, ThemeFont::DialogTitle, true);
     layout->addWidget(heading);
-    layout->addWidget(line(textOf(lead, "lead_number") + QStringLiteral(" • ") + textOf(lead, "name"), "leadLine",
+    layout->addWidget(line(textOf(lead, "lead_number") + QStringLiteral(" • ") + textOf(lead, "name"), "lead-line",
                            ThemeColor::TextSecondary));
 
-    m_followupDate = new CrmDateField(QStringLiteral("followupDate"), QStringLiteral("Follow-up Date"), today, true);
+    m_followupDate = new CrmDateField(QStringLiteral("followup-date"), QStringLiteral("Follow-up Date"), today, true);
     m_followupDate->setText(AppDate::display(today()));
-    m_nextDate = new CrmDateField(QStringLiteral("nextDate"), QStringLiteral("Next Follow-up Date"), today, true);
+    m_nextDate = new CrmDateField(QStringLiteral("next-date"), QStringLiteral("Next Follow-up Date"), today, true);
     if (completing) {
         // Completion keeps the record's own date: the entry is never shown.
         m_followupDate->setParent(content);
@@ -100,7 +100,7 @@ CrmFollowupDialog::CrmFollowupDialog(Database &database, Clock clock, const QVar
     }
 
     m_note = new QPlainTextEdit(content);
-    m_note->setObjectName(QStringLiteral("followupNote"));
+    m_note->setObjectName(QStringLiteral("followup-note"));
     m_note->setTabChangesFocus(true);
     const int lineHeight = m_note->fontMetrics().lineSpacing();
     m_note->setMinimumHeight(lineHeight * kNoteMinLines + 2 * ThemePalette::kSpaceSmall);
@@ -113,9 +113,9 @@ CrmFollowupDialog::CrmFollowupDialog(Database &database, Clock clock, const QVar
     } else {
         layout->addWidget(CrmFormFields::field(QStringLiteral("Next Reminder Date (optional)"), m_nextDate));
         layout->addWidget(line(QStringLiteral("A blank next date saves this record without a scheduled lead reminder."),
-                               "blankNextHint", ThemeColor::TextMuted));
+                               "blank-next-hint", ThemeColor::TextMuted));
     }
-    m_error = line(QString(), "followupError", ThemeColor::Error);
+    m_error = line(QString(), "followup-error", ThemeColor::Error);
     layout->addWidget(m_error);
     layout->addStretch();
     scroll->setWidget(content);
@@ -130,10 +130,10 @@ CrmFollowupDialog::CrmFollowupDialog(Database &database, Clock clock, const QVar
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_cancel->setObjectName(QStringLiteral("cancelFollowup"));
+    m_cancel->setObjectName(QStringLiteral("cancel-followup"));
     m_cancel->setAutoDefault(false);
     m_save = new QPushButton(this);
-    m_save->setObjectName(QStringLiteral("saveFollowup"));
+    m_save->setObjectName(QStringLiteral("save-followup"));
     m_save->setAutoDefault(false);
     FilledButton::apply(m_save, ThemeColor::Primary, completing ? QStringLiteral("check") : QStringLiteral("save"));
     buttons->addWidget(m_cancel);
@@ -151,7 +151,7 @@ QWidget *CrmFollowupDialog::buildCompleteTop()
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     m_pendingChoice = new QComboBox(box);
-    m_pendingChoice->setObjectName(QStringLiteral("pendingFollowup"));
+    m_pendingChoice->setObjectName(QStringLiteral("pending-followup"));
     int current = -1;
     for (const QVariantMap &row : std::as_const(m_pending)) {
         const qint64 id = Lenient::toInt(row.value(QStringLiteral("id")));
@@ -164,13 +164,13 @@ QWidget *CrmFollowupDialog::buildCompleteTop()
     m_pendingChoice->setCurrentIndex(current);
     connect(m_pendingChoice, &QComboBox::activated, this, &CrmFollowupDialog::selectPending);
     layout->addWidget(CrmFormFields::field(QStringLiteral("Pending follow-up to complete"), m_pendingChoice));
-    m_originalNote = line(QString(), "originalNote", ThemeColor::TextSecondary);
+    m_originalNote = line(QString(), "original-note", ThemeColor::TextSecondary);
     layout->addWidget(m_originalNote);
     const QString reminder = leadDate();
     QString shown = QStringLiteral("None");
     if (!reminder.isEmpty())
         shown = CrmFollowupRules::parseDate(reminder) ? AppDate::format(reminder) : reminder;
-    layout->addWidget(line(QStringLiteral("Current lead reminder: ") + shown, "currentReminder"));
+    layout->addWidget(line(QStringLiteral("Current lead reminder: ") + shown, "current-reminder"));
     return box;
 }
 
@@ -180,17 +180,17 @@ QWidget *CrmFollowupDialog::buildCompleteBottom()
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     m_modeChoice = new QComboBox(box);
-    m_modeChoice->setObjectName(QStringLiteral("reminderMode"));
+    m_modeChoice->setObjectName(QStringLiteral("reminder-mode"));
     connect(m_modeChoice, &QComboBox::activated, this, [this] {
         m_mode = m_modeChoice->currentData().toString();
         sync();
     });
     layout->addWidget(CrmFormFields::field(QStringLiteral("Lead reminder after completion"), m_modeChoice));
-    m_keepLine = line(QStringLiteral("Completing this record will keep the current reminder date."), "keepLine");
+    m_keepLine = line(QStringLiteral("Completing this record will keep the current reminder date."), "keep-line");
     m_olderLine = line(QStringLiteral("This is an older record, the reminder was changed separately, or the lead is "
                                       "Won/Lost. Its current reminder will be kept. Use Edit Lead to change the "
                                       "current plan."),
-                       "olderRecordLine", ThemeColor::TextMuted);
+                       "older-record-line", ThemeColor::TextMuted);
     m_nextDate->setRange(QDate(), QDate(2100, 12, 31));
     m_nextBox = CrmFormFields::field(QStringLiteral("Next Follow-up Date *"), m_nextDate);
     layout->addWidget(m_keepLine);

@@ -212,7 +212,7 @@ void CrmLeadActions::showConversionHistory(const QVariantMap &lead)
     if (!m_guard)
         return;
     QDialog dialog(m_page.window());
-    dialog.setObjectName(QStringLiteral("crmConversionHistory"));
+    dialog.setObjectName(QStringLiteral("crm-conversion-history"));
     dialog.setWindowTitle(QStringLiteral("Conversion History • ") + textOf(lead, "lead_number"));
     auto *layout = new QVBoxLayout(&dialog);
     auto *title = new QLabel(dialog.windowTitle(), &dialog);
@@ -220,13 +220,13 @@ void CrmLeadActions::showConversionHistory(const QVariantMap &lead)
     layout->addWidget(title);
     if (rows.isEmpty()) {
         auto *empty = new QLabel(QStringLiteral("No conversion history recorded."), &dialog);
-        empty->setObjectName(QStringLiteral("noConversions"));
+        empty->setObjectName(QStringLiteral("no-conversions"));
         empty->setAlignment(Qt::AlignCenter);
         empty->setFixedSize(kHistoryWidth, kHistoryHeight);
         layout->addWidget(empty);
     } else {
         auto *list = new QListWidget(&dialog);
-        list->setObjectName(QStringLiteral("conversionRows"));
+        list->setObjectName(QStringLiteral("conversion-rows"));
         list->setFixedSize(kHistoryWidth, kHistoryHeight);
         list->setWordWrap(true);
         for (const Row &row : rows) {
@@ -253,7 +253,7 @@ void CrmLeadActions::showConversionHistory(const QVariantMap &lead)
         layout->addWidget(list);
     }
     auto *close = new QPushButton(QStringLiteral("Close"), &dialog);
-    close->setObjectName(QStringLiteral("closeHistory"));
+    close->setObjectName(QStringLiteral("close-history"));
     QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
     layout->addWidget(close, 0, Qt::AlignRight);
     dialog.exec();

@@ -65,7 +65,7 @@ HistoryView buildHistory(QDialog &dialog, const QString &title, const QSize &siz
     HistoryView view;
     if (empty) {
         auto *line = new QLabel(emptyText, &dialog);
-        line->setObjectName(QStringLiteral("emptyHistory"));
+        line->setObjectName(QStringLiteral("empty-history"));
         line->setAlignment(Qt::AlignCenter);
         line->setFixedSize(size);
         layout->addWidget(line);
@@ -207,7 +207,7 @@ void CrmLeadActivities::showFollowupHistory(const QVariantMap &lead)
         return;
     }
     QDialog dialog(m_page.window());
-    dialog.setObjectName(QStringLiteral("crmFollowupHistory"));
+    dialog.setObjectName(QStringLiteral("crm-followup-history"));
     const HistoryView view = buildHistory(dialog, QStringLiteral("Follow-up History • ") + textOf(lead, "lead_number"),
                                           {kFollowupHistoryWidth, kFollowupHistoryHeight}, rows.isEmpty(),
                                           QStringLiteral("No follow-up records"));
@@ -229,7 +229,7 @@ void CrmLeadActivities::showFollowupHistory(const QVariantMap &lead)
         QToolButton *complete = nullptr;
         if (!completed && !isLocked) {
             complete = new QToolButton;
-            complete->setObjectName(QStringLiteral("completeThis"));
+            complete->setObjectName(QStringLiteral("complete-this"));
             complete->setToolTip(QStringLiteral("Complete this follow-up"));
             MaterialIcons::setButtonIcon(complete, QStringLiteral("task_alt"), ThemePalette::color(ThemeColor::Primary),
                                          complete->toolTip());
@@ -240,10 +240,10 @@ void CrmLeadActivities::showFollowupHistory(const QVariantMap &lead)
             });
         }
         view.cards->addWidget(historyCard(
-            "followupHistoryRow", completed ? QStringLiteral("check_circle") : QStringLiteral("pending_actions"),
+            "followup-history-row", completed ? QStringLiteral("check_circle") : QStringLiteral("pending_actions"),
             completed ? ThemeColor::Success : ThemeColor::Alert, title, lines, chip, complete));
     }
-    QPushButton *close = dialogButton(dialog, "closeHistory", QStringLiteral("Close"));
+    QPushButton *close = dialogButton(dialog, "close-history", QStringLiteral("Close"));
     QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::reject);
     view.buttons->addWidget(close);
     dialog.exec();
@@ -293,7 +293,7 @@ void CrmLeadActivities::showSiteVisitHistory(const QVariantMap &lead)
         return;
     }
     QDialog dialog(m_page.window());
-    dialog.setObjectName(QStringLiteral("crmSiteVisitHistory"));
+    dialog.setObjectName(QStringLiteral("crm-site-visit-history"));
     const HistoryView view = buildHistory(dialog, QStringLiteral("Site Visits • ") + textOf(lead, "lead_number"),
                                           {kVisitHistoryWidth, kVisitHistoryHeight}, visits.isEmpty(),
                                           QStringLiteral("No site visit records found."));
@@ -313,10 +313,10 @@ void CrmLeadActivities::showSiteVisitHistory(const QVariantMap &lead)
         if (isLocked) {
             trailing = MaterialIcons::label(QStringLiteral("lock"), ThemePalette::color(ThemeColor::Alert), kIconSize,
                                             QString(), nullptr);
-            trailing->setObjectName(QStringLiteral("visitLocked"));
+            trailing->setObjectName(QStringLiteral("visit-locked"));
         } else {
             auto *edit = new QToolButton;
-            edit->setObjectName(QStringLiteral("editVisit"));
+            edit->setObjectName(QStringLiteral("edit-visit"));
             edit->setToolTip(QStringLiteral("Edit"));
             MaterialIcons::setButtonIcon(edit, QStringLiteral("edit"), ThemePalette::color(ThemeColor::Primary),
                                          edit->toolTip());
@@ -326,14 +326,14 @@ void CrmLeadActivities::showSiteVisitHistory(const QVariantMap &lead)
             });
             trailing = edit;
         }
-        view.cards->addWidget(historyCard("siteVisitRow", QStringLiteral("location_on"), ThemeColor::Primary, title,
+        view.cards->addWidget(historyCard("site-visit-row", QStringLiteral("location_on"), ThemeColor::Primary, title,
                                           lines, nullptr, trailing));
     }
-    QPushButton *close = dialogButton(dialog, "closeHistory", QStringLiteral("Close"));
+    QPushButton *close = dialogButton(dialog, "close-history", QStringLiteral("Close"));
     QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::reject);
     view.buttons->addWidget(close);
     if (!isLocked) {
-        QPushButton *update = dialogButton(dialog, "newOrUpdateVisit", QStringLiteral("New / Update Visit"));
+        QPushButton *update = dialogButton(dialog, "new-or-update-visit", QStringLiteral("New / Update Visit"));
         MaterialIcons::setButtonIcon(update, QStringLiteral("add_location"), ThemePalette::color(ThemeColor::Primary),
                                      update->text());
         QObject::connect(update, &QPushButton::clicked, &dialog, [&dialog, &manage] {

@@ -113,7 +113,7 @@ QWidget *entry(const QString &icon, const QColor &color, const QString &title, c
 
 CrmLeadDetailsSheet::CrmLeadDetailsSheet(const QVariantMap &lead, const Lists &lists, QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("crmLeadDetailsSheet"));
+    setObjectName(QStringLiteral("crm-lead-details-sheet"));
     setWindowTitle(QStringLiteral("Status Details • ") + textOf(lead, "lead_number") + QStringLiteral(" • ") +
                    textOf(lead, "name"));
 
@@ -131,7 +131,7 @@ CrmLeadDetailsSheet::CrmLeadDetailsSheet(const QVariantMap &lead, const Lists &l
     titleRow->addWidget(MaterialIcons::label(QStringLiteral("history"), ThemePalette::color(ThemeColor::Primary),
                                              kIconSize, QString(), this));
     auto *title = new QLabel(windowTitle(), this);
-    title->setObjectName(QStringLiteral("sheetTitle"));
+    title->setObjectName(QStringLiteral("sheet-title"));
     ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
     titleRow->addWidget(title, 1);
     outer->addLayout(titleRow);
@@ -151,7 +151,7 @@ CrmLeadDetailsSheet::CrmLeadDetailsSheet(const QVariantMap &lead, const Lists &l
     layout->addStretch();
 
     auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("sheetContent"));
+    scroll->setObjectName(QStringLiteral("sheet-content"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(content);
@@ -171,8 +171,8 @@ CrmLeadDetailsSheet::CrmLeadDetailsSheet(const QVariantMap &lead, const Lists &l
 QWidget *CrmLeadDetailsSheet::buildFigures(const QVariantMap &lead)
 {
     auto *card = new QFrame;
-    card->setObjectName(QStringLiteral("leadFigures"));
-    card->setStyleSheet(ThemePalette::cardStyle(QStringLiteral("leadFigures")));
+    card->setObjectName(QStringLiteral("lead-figures"));
+    card->setStyleSheet(ThemePalette::cardStyle(QStringLiteral("lead-figures")));
     auto *wrap = new WrapLayout(card, ThemePalette::kSpaceMedium);
     const QVariant temperature = lead.value(QStringLiteral("temperature"));
     wrap->addWidget(statusInfo(QStringLiteral("Current Status"), orDash(textOf(lead, "status"))));
@@ -190,7 +190,7 @@ void CrmLeadDetailsSheet::addStatusHistory(QVBoxLayout *layout, const Rows &rows
 {
     layout->addWidget(heading(QStringLiteral("STATUS HISTORY")));
     if (rows.isEmpty()) {
-        layout->addWidget(muted(QStringLiteral("No status history recorded."), "noStatusHistory"));
+        layout->addWidget(muted(QStringLiteral("No status history recorded."), "no-status-history"));
         return;
     }
     for (const Row &row : rows) {
@@ -204,23 +204,23 @@ void CrmLeadDetailsSheet::addStatusHistory(QVBoxLayout *layout, const Rows &rows
         const QString title =
             orDash(textOf(row, "old_status")) + QStringLiteral(" → ") + orDash(textOf(row, "new_status"));
         layout->addWidget(entry(QStringLiteral("arrow_forward"), ThemePalette::color(ThemeColor::Primary), title,
-                                subtitle, "statusHistoryRow"));
+                                subtitle, "status-history-row"));
     }
 }
 
 void CrmLeadDetailsSheet::addLockNotice(QVBoxLayout *layout)
 {
     auto *notice = new QFrame;
-    notice->setObjectName(QStringLiteral("lockNotice"));
+    notice->setObjectName(QStringLiteral("lock-notice"));
     notice->setStyleSheet(
-        ThemePalette::cardStyle(QStringLiteral("lockNotice"), ThemeColor::WarningTint, ThemeColor::WarningBorder));
+        ThemePalette::cardStyle(QStringLiteral("lock-notice"), ThemeColor::WarningTint, ThemeColor::WarningBorder));
     auto *row = new QHBoxLayout(notice);
     row->addWidget(MaterialIcons::label(QStringLiteral("lock"), ThemePalette::color(ThemeColor::Alert), kIconSize,
                                         QString(), notice));
     auto *text = new QLabel(QStringLiteral("This Won lead is converted. Editing, status changes and new activities "
                                            "are locked. Follow-up history remains read-only."),
                             notice);
-    text->setObjectName(QStringLiteral("lockText"));
+    text->setObjectName(QStringLiteral("lock-text"));
     text->setWordWrap(true);
     QFont bold = text->font();
     bold.setBold(true);
@@ -233,7 +233,7 @@ void CrmLeadDetailsSheet::addFollowups(QVBoxLayout *layout, const Rows &rows)
 {
     layout->addWidget(heading(QStringLiteral("FOLLOW-UP HISTORY")));
     if (rows.isEmpty()) {
-        layout->addWidget(muted(QStringLiteral("No follow-up records."), "noFollowups"));
+        layout->addWidget(muted(QStringLiteral("No follow-up records."), "no-followups"));
         return;
     }
     for (const Row &row : rows) {
@@ -248,18 +248,18 @@ void CrmLeadDetailsSheet::addFollowups(QVBoxLayout *layout, const Rows &rows)
         if (completed && !response.trimmed().isEmpty())
             subtitle += QStringLiteral("\nResponse: ") + response;
         auto *chip = new QLabel(completed ? QStringLiteral("Completed") : QStringLiteral("Pending"));
-        chip->setObjectName(QStringLiteral("followupChip"));
+        chip->setObjectName(QStringLiteral("followup-chip"));
         chip->setStyleSheet(ThemePalette::textStyle(completed ? ThemeColor::Success : ThemeColor::Alert));
         layout->addWidget(entry(completed ? QStringLiteral("check_circle") : QStringLiteral("pending_actions"),
                                 ThemePalette::color(completed ? ThemeColor::Success : ThemeColor::Alert), title,
-                                subtitle, "followupRow", chip));
+                                subtitle, "followup-row", chip));
     }
 }
 
 QWidget *CrmLeadDetailsSheet::buildButtons(const QVariantMap &lead, bool activeQuotation, bool pendingFollowup)
 {
     auto *bar = new QWidget;
-    bar->setObjectName(QStringLiteral("sheetButtons"));
+    bar->setObjectName(QStringLiteral("sheet-buttons"));
     bar->setMaximumWidth(kContentWidth);
     auto *wrap = new WrapLayout(bar, ThemePalette::kSpaceSmall);
     auto add = [&](const char *name, const QString &text, const QString &icon, std::optional<Action> action) {
@@ -277,55 +277,56 @@ QWidget *CrmLeadDetailsSheet::buildButtons(const QVariantMap &lead, bool activeQ
     const QString status = textOf(lead, "status");
     const bool closed = status == QLatin1String("Won") || status == QLatin1String("Lost");
     if (!CrmLeadActionRules::phoneForWhatsApp(lead).isEmpty()) {
-        QPushButton *whatsApp = add("whatsApp", QStringLiteral("WhatsApp"), QStringLiteral("chat"), std::nullopt);
+        QPushButton *whatsApp = add("whats-app", QStringLiteral("WhatsApp"), QStringLiteral("chat"), std::nullopt);
         connect(whatsApp, &QPushButton::clicked, this, [this] {
             if (m_whatsApp)
                 m_whatsApp();
         });
     }
     if (activeQuotation)
-        add("quotationPreview", QStringLiteral("Quotation Preview"), QStringLiteral("preview"),
+        add("quotation-preview", QStringLiteral("Quotation Preview"), QStringLiteral("preview"),
             Action::QuotationPreview);
     else if (!m_locked && status != QLatin1String("Lost"))
-        add("createQuotation", QStringLiteral("Create Quotation"), QStringLiteral("request_quote"),
+        add("create-quotation", QStringLiteral("Create Quotation"), QStringLiteral("request_quote"),
             Action::CreateQuotation);
     if (!m_saleRow.isEmpty()) {
-        add("invoicePreview", QStringLiteral("Invoice Preview ") + textOf(m_saleRow, "reference_number"),
+        add("invoice-preview", QStringLiteral("Invoice Preview ") + textOf(m_saleRow, "reference_number"),
             QStringLiteral("receipt"), Action::InvoicePreview);
         QPushButton *cancel =
-            add("cancelSale", QStringLiteral("Cancel Sale"), QStringLiteral("cancel"), Action::CancelSale);
+            add("cancel-sale", QStringLiteral("Cancel Sale"), QStringLiteral("cancel"), Action::CancelSale);
         MaterialIcons::setButtonIcon(cancel, QStringLiteral("cancel"), ThemePalette::color(ThemeColor::Error),
                                      cancel->text());
     }
     if (!m_jobCardRow.isEmpty()) {
-        add("viewLinkedInvoice", QStringLiteral("View Linked Invoice"), QStringLiteral("receipt"),
+        add("view-linked-invoice", QStringLiteral("View Linked Invoice"), QStringLiteral("receipt"),
             Action::ViewLinkedInvoice);
-        add("viewJobCard", QStringLiteral("View Service Job Card ") + textOf(m_jobCardRow, "reference_number"),
+        add("view-job-card", QStringLiteral("View Service Job Card ") + textOf(m_jobCardRow, "reference_number"),
             QStringLiteral("build"), Action::ViewJobCard);
         QPushButton *cancel =
-            add("cancelService", QStringLiteral("Cancel Service"), QStringLiteral("cancel"), Action::CancelService);
+            add("cancel-service", QStringLiteral("Cancel Service"), QStringLiteral("cancel"), Action::CancelService);
         MaterialIcons::setButtonIcon(cancel, QStringLiteral("cancel"), ThemePalette::color(ThemeColor::Error),
                                      cancel->text());
     }
     if (!m_locked) {
-        add("addFollowup", QStringLiteral("Add Follow-up"), QStringLiteral("event"), Action::AddFollowup);
+        add("add-followup", QStringLiteral("Add Follow-up"), QStringLiteral("event"), Action::AddFollowup);
         if (pendingFollowup)
-            add("completeFollowup", QStringLiteral("Complete Follow-up"), QStringLiteral("check"),
+            add("complete-followup", QStringLiteral("Complete Follow-up"), QStringLiteral("check"),
                 Action::CompleteFollowup);
     }
     if (!m_locked && !closed) {
-        add("createSalesBill", QStringLiteral("Create Sales Bill"), QStringLiteral("receipt_long"),
+        add("create-sales-bill", QStringLiteral("Create Sales Bill"), QStringLiteral("receipt_long"),
             Action::CreateSalesBill);
-        add("createJobCard", QStringLiteral("Create Service Job Card"), QStringLiteral("build"), Action::CreateJobCard);
+        add("create-job-card", QStringLiteral("Create Service Job Card"), QStringLiteral("build"),
+            Action::CreateJobCard);
     }
-    add("conversionHistory", QStringLiteral("Conversion History"), QStringLiteral("history"),
+    add("conversion-history", QStringLiteral("Conversion History"), QStringLiteral("history"),
         Action::ConversionHistory);
     if (!m_locked) {
         QPushButton *change =
-            add("changeStatus", QStringLiteral("Change Status"), QStringLiteral("update"), Action::ChangeStatus);
+            add("change-status", QStringLiteral("Change Status"), QStringLiteral("update"), Action::ChangeStatus);
         FilledButton::apply(change, ThemeColor::Primary, QStringLiteral("update"));
     }
-    QPushButton *close = add("closeSheet", QStringLiteral("Close"), QString(), std::nullopt);
+    QPushButton *close = add("close-sheet", QStringLiteral("Close"), QString(), std::nullopt);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     return bar;
 }

@@ -75,7 +75,7 @@ CrmLeadFormDialog::CrmLeadFormDialog(SessionContext &session, Database &database
                                      const std::optional<QVariantMap> &lead, QWidget *parent)
     : QDialog(parent), m_session(session), m_database(database), m_lookup(database), m_lead(lead)
 {
-    setObjectName(QStringLiteral("crmLeadForm"));
+    setObjectName(QStringLiteral("crm-lead-form"));
     setWindowTitle(isNewLead() ? QStringLiteral("New CRM Lead") : QStringLiteral("Edit CRM Lead"));
     const CrmLeadFormValues values = CrmLeadFormRules::valuesFor(lead);
     m_customerId = values.customerId;
@@ -93,7 +93,7 @@ void CrmLeadFormDialog::buildUi(const CrmLeadFormValues &values)
 {
     auto *outer = new QVBoxLayout(this);
     auto *title = new QLabel(windowTitle(), this);
-    title->setObjectName(QStringLiteral("formTitle"));
+    title->setObjectName(QStringLiteral("form-title"));
     ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
     outer->addWidget(title);
 
@@ -103,27 +103,27 @@ void CrmLeadFormDialog::buildUi(const CrmLeadFormValues &values)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(ThemePalette::kSpaceMedium);
 
-    m_name = lineEdit("leadName", values.name, QStringLiteral("Type first 2 letters for existing customer"));
-    m_mobile = lineEdit("leadMobile", values.mobile);
+    m_name = lineEdit("lead-name", values.name, QStringLiteral("Type first 2 letters for existing customer"));
+    m_mobile = lineEdit("lead-mobile", values.mobile);
     layout->addWidget(CrmFormFields::pair(CrmFormFields::field(QStringLiteral("Lead / Customer Name *"), m_name),
                                           CrmFormFields::field(QStringLiteral("Mobile"), m_mobile)));
 
     m_linkNote = new QLabel(QStringLiteral(
         "Not linked to Customer Master. Select an existing customer from the name suggestions to include this lead "
         "and its follow-ups in customer history. Saving a lead does not create a customer."));
-    m_linkNote->setObjectName(QStringLiteral("linkNote"));
+    m_linkNote->setObjectName(QStringLiteral("link-note"));
     m_linkNote->setWordWrap(true);
     m_linkNote->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
     layout->addWidget(m_linkNote);
     m_linkLine = new QWidget;
-    m_linkLine->setObjectName(QStringLiteral("linkLine"));
+    m_linkLine->setObjectName(QStringLiteral("link-line"));
     auto *linkLayout = new QHBoxLayout(m_linkLine);
     linkLayout->setContentsMargins(0, 0, 0, 0);
     linkLayout->addWidget(MaterialIcons::label(QStringLiteral("link"), CrmColors::tile(CrmColors::Tile::Green), 24,
                                                QStringLiteral("~"), m_linkLine));
     auto *linkTexts = new QVBoxLayout;
     m_linkTitle = new QLabel;
-    m_linkTitle->setObjectName(QStringLiteral("linkTitle"));
+    m_linkTitle->setObjectName(QStringLiteral("link-title"));
     QFont strong = m_linkTitle->font();
     strong.setBold(true);
     m_linkTitle->setFont(strong);
@@ -136,74 +136,74 @@ void CrmLeadFormDialog::buildUi(const CrmLeadFormValues &values)
     linkTexts->addWidget(linkSubtitle);
     linkLayout->addLayout(linkTexts, 1);
     auto *unlinkButton = new QPushButton(QStringLiteral("Unlink"));
-    unlinkButton->setObjectName(QStringLiteral("unlinkButton"));
+    unlinkButton->setObjectName(QStringLiteral("unlink-button"));
     connect(unlinkButton, &QPushButton::clicked, this, &CrmLeadFormDialog::unlink);
     linkLayout->addWidget(unlinkButton);
     layout->addWidget(m_linkLine);
 
-    m_whatsapp = lineEdit("leadWhatsapp", values.whatsapp);
-    m_address = lineEdit("leadAddress", values.address);
+    m_whatsapp = lineEdit("lead-whatsapp", values.whatsapp);
+    m_address = lineEdit("lead-address", values.address);
     layout->addWidget(CrmFormFields::pair(CrmFormFields::field(QStringLiteral("WhatsApp"), m_whatsapp),
                                           CrmFormFields::field(QStringLiteral("Location / Address"), m_address)));
-    m_department = choice("leadDepartment", CrmLeadFormRules::departments(), values.department);
+    m_department = choice("lead-department", CrmLeadFormRules::departments(), values.department);
     layout->addWidget(CrmFormFields::field(QStringLiteral("Department"), m_department));
     m_requirement =
-        textBox("leadRequirement", values.requirement, 2, QStringLiteral("Example: 8 camera CCTV installation"));
+        textBox("lead-requirement", values.requirement, 2, QStringLiteral("Example: 8 camera CCTV installation"));
     layout->addWidget(CrmFormFields::field(QStringLiteral("Requirement"), m_requirement));
-    m_source = choice("leadSource", CrmLeadFormRules::leadSources(), values.leadSource);
-    m_expected = lineEdit("leadExpectedValue", values.expectedValue);
+    m_source = choice("lead-source", CrmLeadFormRules::leadSources(), values.leadSource);
+    m_expected = lineEdit("lead-expected-value", values.expectedValue);
     MoneyFieldValidator::apply(m_expected);
     m_expected->addAction(
         MaterialIcons::icon(QStringLiteral("currency_rupee"), ThemePalette::color(ThemeColor::TextSecondary)),
         QLineEdit::LeadingPosition);
     layout->addWidget(CrmFormFields::pair(CrmFormFields::field(QStringLiteral("Lead Source"), m_source),
                                           CrmFormFields::field(QStringLiteral("Expected Value"), m_expected)));
-    m_sourceDetail = lineEdit("leadSourceDetail", values.sourceDetail);
+    m_sourceDetail = lineEdit("lead-source-detail", values.sourceDetail);
     m_sourceDetailRow = new QWidget;
     auto *detailLayout = new QVBoxLayout(m_sourceDetailRow);
     detailLayout->setContentsMargins(0, 0, 0, 0);
     detailLayout->setSpacing(ThemePalette::kSpaceHairline);
     m_sourceDetailLabel = new QLabel;
-    m_sourceDetailLabel->setObjectName(QStringLiteral("sourceDetailLabel"));
+    m_sourceDetailLabel->setObjectName(QStringLiteral("source-detail-label"));
     m_sourceDetailLabel->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
     detailLayout->addWidget(m_sourceDetailLabel);
     detailLayout->addWidget(m_sourceDetail);
     layout->addWidget(m_sourceDetailRow);
-    m_assignedTo = lineEdit("leadAssignedTo", values.assignedTo);
-    m_priority = choice("leadPriority", CrmLeadFormRules::priorities(), values.priority);
+    m_assignedTo = lineEdit("lead-assigned-to", values.assignedTo);
+    m_priority = choice("lead-priority", CrmLeadFormRules::priorities(), values.priority);
     layout->addWidget(CrmFormFields::pair(CrmFormFields::field(QStringLiteral("Assigned To"), m_assignedTo),
                                           CrmFormFields::field(QStringLiteral("Priority"), m_priority)));
-    m_temperature = choice("leadTemperature", CrmLeadFormRules::temperatures(), values.temperature);
-    m_nextAction = lineEdit("leadNextAction", values.nextAction, QStringLiteral("Example: Send quotation"));
+    m_temperature = choice("lead-temperature", CrmLeadFormRules::temperatures(), values.temperature);
+    m_nextAction = lineEdit("lead-next-action", values.nextAction, QStringLiteral("Example: Send quotation"));
     layout->addWidget(CrmFormFields::pair(CrmFormFields::field(QStringLiteral("Lead Temperature"), m_temperature),
                                           CrmFormFields::field(QStringLiteral("Next Action"), m_nextAction)));
 
     auto *dateRow = new QWidget;
     auto *dateLayout = new QHBoxLayout(dateRow);
     dateLayout->setContentsMargins(0, 0, 0, 0);
-    m_nextFollowUp = lineEdit("leadNextFollowUp", values.nextFollowUp, QStringLiteral("DD-MM-YYYY"));
+    m_nextFollowUp = lineEdit("lead-next-follow-up", values.nextFollowUp, QStringLiteral("DD-MM-YYYY"));
     m_nextFollowUp->setReadOnly(true);
     m_nextFollowUp->installEventFilter(this);
     DateFieldKeys::opensPicker(m_nextFollowUp, [this] { pickFollowUpDate(); });
     auto *calendar = new QToolButton;
-    calendar->setObjectName(QStringLiteral("pickFollowUpButton"));
+    calendar->setObjectName(QStringLiteral("pick-follow-up-button"));
     calendar->setToolTip(QStringLiteral("Select date"));
     MaterialIcons::setButtonIcon(calendar, QStringLiteral("calendar_month"), ThemePalette::color(ThemeColor::Primary),
                                  QStringLiteral("..."));
     connect(calendar, &QToolButton::clicked, this, &CrmLeadFormDialog::pickFollowUpDate);
     dateLayout->addWidget(m_nextFollowUp, 1);
     dateLayout->addWidget(calendar);
-    m_status = choice("leadStatus", CrmLeadFormRules::statuses(), values.status);
+    m_status = choice("lead-status", CrmLeadFormRules::statuses(), values.status);
     layout->addWidget(CrmFormFields::pair(CrmFormFields::field(QStringLiteral("Next Follow-up (DD-MM-YYYY)"), dateRow),
                                           CrmFormFields::field(QStringLiteral("Status"), m_status)));
-    m_lostReason = choice("leadLostReason", CrmLeadFormRules::lostReasons(), values.lostReason);
+    m_lostReason = choice("lead-lost-reason", CrmLeadFormRules::lostReasons(), values.lostReason);
     m_lostReasonRow = CrmFormFields::field(QStringLiteral("Lost Reason"), m_lostReason);
     layout->addWidget(m_lostReasonRow);
-    m_otherReason = textBox("leadOtherLostReason", values.otherLostReason, 2,
+    m_otherReason = textBox("lead-other-lost-reason", values.otherLostReason, 2,
                             QStringLiteral("Type the reason for losing this lead..."));
     m_otherReasonRow = CrmFormFields::field(QStringLiteral("Other Lost Reason"), m_otherReason);
     layout->addWidget(m_otherReasonRow);
-    m_notes = textBox("leadNotes", values.notes, 3);
+    m_notes = textBox("lead-notes", values.notes, 3);
     layout->addWidget(CrmFormFields::field(QStringLiteral("Notes"), m_notes));
     // Rows shown and hidden leave the room below the last one.
     layout->addStretch(1);
@@ -218,10 +218,10 @@ void CrmLeadFormDialog::buildUi(const CrmLeadFormValues &values)
 
     auto *buttons = new QDialogButtonBox(this);
     auto *cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setObjectName(QStringLiteral("cancel-button"));
     auto *saveButton = buttons->addButton(isNewLead() ? QStringLiteral("Save Lead") : QStringLiteral("Update Lead"),
                                           QDialogButtonBox::AcceptRole);
-    saveButton->setObjectName(QStringLiteral("saveLeadButton"));
+    saveButton->setObjectName(QStringLiteral("save-lead-button"));
     MaterialIcons::setButtonIcon(saveButton, QStringLiteral("save"), ThemePalette::color(ThemeColor::Primary),
                                  QString());
     saveButton->setDefault(false);
@@ -235,7 +235,7 @@ void CrmLeadFormDialog::buildUi(const CrmLeadFormValues &values)
     // The shared in-window list: a separate popup window of its own never
     // showed over the window-modal form on a desktop, and Enter then saved.
     m_popup = new SuggestionPopup(m_name, m_suggestionModel, SuggestionPopup::Enter::PicksHighlighted, this);
-    m_popup->setObjectName(QStringLiteral("customerSuggestions"));
+    m_popup->setObjectName(QStringLiteral("customer-suggestions"));
     m_popup->setMaximumListSize(kPopupWidth, kPopupHeight);
     m_popup->setHighlightFirst(true);
     connect(m_popup, &SuggestionPopup::picked, this,

@@ -76,7 +76,7 @@ CrmLeadPage::CrmLeadPage(SessionContext &session, Database &database, const QStr
                          OfflineSyncController *sync, QWidget *parent)
     : QWidget(parent), m_session(session), m_database(database), m_leadNumber(leadNumber), m_store(database)
 {
-    setObjectName(QStringLiteral("crmLeadPage"));
+    setObjectName(QStringLiteral("crm-lead-page"));
     m_live = new LiveDataRefreshState(this, sync, [this] {
         loadLeads();
         return QtFuture::makeReadyFuture();
@@ -117,22 +117,22 @@ void CrmLeadPage::buildUi()
 
     auto *bar = new QHBoxLayout;
     auto *title = new QLabel(QStringLiteral("CRM - Leads"), this);
-    title->setObjectName(QStringLiteral("pageTitle"));
+    title->setObjectName(QStringLiteral("page-title"));
     ThemePalette::applyFont(title, ThemeFont::WorkspaceTitle, true);
     bar->addWidget(title);
     bar->addStretch();
     m_refresh = new QPushButton(QStringLiteral("Refresh"), this);
-    m_refresh->setObjectName(QStringLiteral("refreshButton"));
+    m_refresh->setObjectName(QStringLiteral("refresh-button"));
     MaterialIcons::setButtonIcon(m_refresh, QStringLiteral("refresh"), ThemePalette::color(ThemeColor::Primary),
                                  QStringLiteral("Refresh"));
     m_refresh->setText(QString());
     m_refresh->setToolTip(QStringLiteral("Refresh"));
     connect(m_refresh, &QPushButton::clicked, this, &CrmLeadPage::loadLeads);
     m_dashboardToggle = new QToolButton(this);
-    m_dashboardToggle->setObjectName(QStringLiteral("dashboardToggle"));
+    m_dashboardToggle->setObjectName(QStringLiteral("dashboard-toggle"));
     connect(m_dashboardToggle, &QToolButton::clicked, this, &CrmLeadPage::toggleDashboard);
     auto *newLead = new QPushButton(QStringLiteral("New Lead"), this);
-    newLead->setObjectName(QStringLiteral("newLeadButton"));
+    newLead->setObjectName(QStringLiteral("new-lead-button"));
     newLead->setToolTip(QStringLiteral("New Lead"));
     newLead->setIcon(MaterialIcons::icon(QStringLiteral("person_add"), ThemePalette::color(ThemeColor::OnPrimary)));
     newLead->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 6px; "
@@ -158,7 +158,7 @@ void CrmLeadPage::buildUi()
     m_model = new CrmLeadListModel(m_database, this);
     connect(m_model, &CrmLeadListModel::fetchFailed, this,
             [this](const QString &text) { showMessage(QStringLiteral("Could not load CRM leads: ") + text, true); });
-    m_list = new CardListView(CrmLeadCard::description(), m_model, QStringLiteral("leadList"), m_body);
+    m_list = new CardListView(CrmLeadCard::description(), m_model, QStringLiteral("lead-list"), m_body);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QListView::customContextMenuRequested, this,
             [this](const QPoint &at) { openRowMenu(m_list->indexAt(at), m_list->viewport()->mapToGlobal(at)); });
@@ -187,7 +187,7 @@ QWidget *CrmLeadPage::buildHeader()
     auto *caption = new QLabel(QStringLiteral("Search Leads"), header);
     caption->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
     m_search = new QLineEdit(header);
-    m_search->setObjectName(QStringLiteral("searchField"));
+    m_search->setObjectName(QStringLiteral("search-field"));
     m_search->setPlaceholderText(QStringLiteral("Name, mobile, lead no, department, status..."));
     m_search->setClearButtonEnabled(true);
     m_search->addAction(MaterialIcons::icon(QStringLiteral("search"), ThemePalette::color(ThemeColor::TextMuted)),
@@ -214,7 +214,7 @@ QWidget *CrmLeadPage::buildHeader()
         m_countChips.append(count);
     }
     m_headerToggle = new QPushButton(header);
-    m_headerToggle->setObjectName(QStringLiteral("headerDashboardButton"));
+    m_headerToggle->setObjectName(QStringLiteral("header-dashboard-button"));
     connect(m_headerToggle, &QPushButton::clicked, this, &CrmLeadPage::toggleDashboard);
     layout->addWidget(m_headerToggle);
     return header;
@@ -229,7 +229,7 @@ QWidget *CrmLeadPage::buildStatusChips()
     values.append(CrmLeadFormRules::statuses());
     for (const QString &value : values) {
         auto *chip = new QPushButton(value, row);
-        chip->setObjectName(QStringLiteral("statusChip-") + value);
+        chip->setObjectName(QStringLiteral("status-chip-") + value);
         chip->setCheckable(true);
         chip->setStyleSheet(chipStyle());
         connect(chip, &QPushButton::clicked, this, [this, value] { setStatusFilter(value); });
@@ -246,7 +246,7 @@ QWidget *CrmLeadPage::buildFilterControls()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new QLabel(QStringLiteral("Priority:"), row));
     m_priority = new QComboBox(row);
-    m_priority->setObjectName(QStringLiteral("priorityFilter"));
+    m_priority->setObjectName(QStringLiteral("priority-filter"));
     m_priority->addItem(kAll);
     m_priority->addItems(CrmLeadFormRules::priorities());
     connect(m_priority, &QComboBox::currentTextChanged, this, &CrmLeadPage::setPriorityFilter);
@@ -254,15 +254,15 @@ QWidget *CrmLeadPage::buildFilterControls()
     layout->addSpacing(ThemePalette::kSpaceMedium);
     layout->addWidget(new QLabel(QStringLiteral("Follow-up:"), row));
     m_followup = new QComboBox(row);
-    m_followup->setObjectName(QStringLiteral("followupFilter"));
+    m_followup->setObjectName(QStringLiteral("followup-filter"));
     m_followup->addItems(followupFilters());
     connect(m_followup, &QComboBox::currentTextChanged, this, &CrmLeadPage::setFollowupFilter);
     layout->addWidget(m_followup);
     layout->addStretch();
     const std::tuple<const char *, const char *, const char *> buttons[] = {
-        {"printButton", "Print", "print"},
-        {"savePdfButton", "Save PDF", "picture_as_pdf"},
-        {"excelButton", "Excel", "table_view"}};
+        {"print-button", "Print", "print"},
+        {"save-pdf-button", "Save PDF", "picture_as_pdf"},
+        {"excel-button", "Excel", "table_view"}};
     for (const auto &[name, label, icon] : buttons) {
         auto *button = new QPushButton(QLatin1String(label), row);
         button->setObjectName(QLatin1String(name));
@@ -270,10 +270,10 @@ QWidget *CrmLeadPage::buildFilterControls()
         layout->addWidget(button);
         const QString key = QLatin1String(name);
         connect(button, &QPushButton::clicked, this, [this, key] {
-            if (key == QLatin1String("excelButton"))
+            if (key == QLatin1String("excel-button"))
                 exportExcel();
             else
-                printReport(key == QLatin1String("savePdfButton"));
+                printReport(key == QLatin1String("save-pdf-button"));
         });
     }
     return row;
@@ -404,7 +404,7 @@ void CrmLeadPage::syncControls()
         m_search->setText(m_filter.search);
     }
     for (QPushButton *chip : std::as_const(m_statusChips)) {
-        const QString value = chip->objectName().mid(QStringLiteral("statusChip-").size());
+        const QString value = chip->objectName().mid(QStringLiteral("status-chip-").size());
         chip->setChecked(value == m_filter.status);
     }
     {
@@ -536,7 +536,7 @@ QMenu *CrmLeadPage::cardMenu(const QVariantMap &lead)
     if (items.isEmpty())
         return nullptr;
     auto *menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("leadCardMenu"));
+    menu->setObjectName(QStringLiteral("lead-card-menu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     static const QStringList dividedBefore{QStringLiteral("Edit"),
                                            QStringLiteral("Add Follow-up"),

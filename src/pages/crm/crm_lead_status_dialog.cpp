@@ -13,7 +13,7 @@ namespace erp {
 
 CrmLeadStatusDialog::CrmLeadStatusDialog(const QVariantMap &lead, QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("crmLeadStatusDialog"));
+    setObjectName(QStringLiteral("crm-lead-status-dialog"));
     setWindowTitle(QStringLiteral("Change Lead Status"));
     setMinimumWidth(ThemePalette::kNarrowDialogWidth);
     auto *layout = new QVBoxLayout(this);
@@ -24,7 +24,7 @@ CrmLeadStatusDialog::CrmLeadStatusDialog(const QVariantMap &lead, QWidget *paren
     caption->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
     layout->addWidget(caption);
     m_status = new QComboBox(this);
-    m_status->setObjectName(QStringLiteral("leadStatus"));
+    m_status->setObjectName(QStringLiteral("lead-status"));
     m_status->addItems(CrmLeadActionRules::statuses());
     m_status->setCurrentText(CrmLeadActionRules::statusDialogStart(lead));
     layout->addWidget(m_status);
@@ -32,9 +32,9 @@ CrmLeadStatusDialog::CrmLeadStatusDialog(const QVariantMap &lead, QWidget *paren
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("cancelStatus"));
+    cancel->setObjectName(QStringLiteral("cancel-status"));
     auto *save = new QPushButton(QStringLiteral("Save Status"), this);
-    save->setObjectName(QStringLiteral("saveStatus"));
+    save->setObjectName(QStringLiteral("save-status"));
     save->setDefault(true);
     buttons->addWidget(cancel);
     buttons->addWidget(save);

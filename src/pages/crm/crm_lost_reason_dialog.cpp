@@ -27,7 +27,7 @@ QLabel *caption(const QString &text, QWidget *parent)
 
 CrmLostReasonDialog::CrmLostReasonDialog(const QVariantMap &lead, QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("crmLostReasonDialog"));
+    setObjectName(QStringLiteral("crm-lost-reason-dialog"));
     setWindowTitle(QStringLiteral("Lost Lead Reason"));
     setMinimumWidth(ThemePalette::kNarrowDialogWidth);
     const CrmLeadActionRules::LostReasonStart start = CrmLeadActionRules::lostReasonStart(lead);
@@ -38,7 +38,7 @@ CrmLostReasonDialog::CrmLostReasonDialog(const QVariantMap &lead, QWidget *paren
     layout->addWidget(title);
     layout->addWidget(caption(QStringLiteral("Reason"), this));
     m_reason = new QComboBox(this);
-    m_reason->setObjectName(QStringLiteral("lostReason"));
+    m_reason->setObjectName(QStringLiteral("lost-reason"));
     m_reason->addItems(CrmLeadActionRules::lostReasons());
     m_reason->setCurrentText(start.selection);
     layout->addWidget(m_reason);
@@ -48,7 +48,7 @@ CrmLostReasonDialog::CrmLostReasonDialog(const QVariantMap &lead, QWidget *paren
     otherLayout->setContentsMargins(0, 0, 0, 0);
     otherLayout->addWidget(caption(QStringLiteral("Other Lost Reason"), m_otherBox));
     m_other = new QPlainTextEdit(start.otherText, m_otherBox);
-    m_other->setObjectName(QStringLiteral("otherLostReason"));
+    m_other->setObjectName(QStringLiteral("other-lost-reason"));
     m_other->setPlaceholderText(QStringLiteral("Type the reason for losing this lead..."));
     m_other->setTabChangesFocus(true);
     m_other->setFixedHeight(m_other->fontMetrics().lineSpacing() * kOtherLines + 2 * ThemePalette::kSpaceSmall);
@@ -58,9 +58,9 @@ CrmLostReasonDialog::CrmLostReasonDialog(const QVariantMap &lead, QWidget *paren
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("cancelLostReason"));
+    cancel->setObjectName(QStringLiteral("cancel-lost-reason"));
     auto *save = new QPushButton(QStringLiteral("Save"), this);
-    save->setObjectName(QStringLiteral("saveLostReason"));
+    save->setObjectName(QStringLiteral("save-lost-reason"));
     buttons->addWidget(cancel);
     buttons->addWidget(save);
     layout->addLayout(buttons);

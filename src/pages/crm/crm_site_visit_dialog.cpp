@@ -57,7 +57,7 @@ CrmSiteVisitDialog::CrmSiteVisitDialog(Database &database, Clock clock, const QV
                                        const std::optional<QVariantMap> &visit, QWidget *parent)
     : QDialog(parent), m_database(database), m_clock(std::move(clock)), m_lead(lead)
 {
-    setObjectName(QStringLiteral("crmSiteVisitDialog"));
+    setObjectName(QStringLiteral("crm-site-visit-dialog"));
     if (visit)
         m_visitId = Lenient::toInt(visit->value(QStringLiteral("id")));
     const QString title = visit ? QStringLiteral("Site Visit Details") : QStringLiteral("Schedule Site Visit");
@@ -77,7 +77,7 @@ CrmSiteVisitDialog::CrmSiteVisitDialog(Database &database, Clock clock, const QV
     head->addWidget(MaterialIcons::label(QStringLiteral("location_on"), ThemePalette::color(ThemeColor::Primary), 22,
                                          QString(), content));
     auto *heading = new QLabel(title, content);
-    heading->setObjectName(QStringLiteral("siteVisitTitle"));
+    heading->setObjectName(QStringLiteral("site-visit-title"));
     ThemePalette::applyFont(heading, ThemeFont::DialogTitle, true);
     head->addWidget(heading, 1);
     layout->addLayout(head);
@@ -89,11 +89,11 @@ CrmSiteVisitDialog::CrmSiteVisitDialog(Database &database, Clock clock, const QV
     leadLine->setFont(bold);
     layout->addWidget(leadLine);
 
-    m_visitDate = new CrmDateField(QStringLiteral("visitDate"), QStringLiteral("Visit Date"), today, false);
+    m_visitDate = new CrmDateField(QStringLiteral("visit-date"), QStringLiteral("Visit Date"), today, false);
     m_visitDate->setRange(QDate(2020, 1, 1), QDate(2100, 1, 1));
     m_visitDate->setOpensOnToday(true);
     m_visitDate->setText(start.visitDate);
-    m_visitTime = oneLine("visitTime", start.visitTime);
+    m_visitTime = oneLine("visit-time", start.visitTime);
     m_visitTime->setReadOnly(true);
     m_visitTime->addAction(
         MaterialIcons::icon(QStringLiteral("access_time"), ThemePalette::color(ThemeColor::TextSecondary)),
@@ -102,18 +102,18 @@ CrmSiteVisitDialog::CrmSiteVisitDialog(Database &database, Clock clock, const QV
     layout->addWidget(CrmFormFields::pair(CrmFormFields::field(QStringLiteral("Visit Date *"), m_visitDate),
                                           CrmFormFields::field(QStringLiteral("Visit Time"), m_visitTime)));
 
-    m_assigned = oneLine("assignedStaff", start.assignedTo);
+    m_assigned = oneLine("assigned-staff", start.assignedTo);
     m_status = new QComboBox;
-    m_status->setObjectName(QStringLiteral("visitStatus"));
+    m_status->setObjectName(QStringLiteral("visit-status"));
     m_status->addItems(CrmSiteVisitRules::statuses());
     m_status->setCurrentText(start.status);
     layout->addWidget(CrmFormFields::pair(CrmFormFields::field(QStringLiteral("Assigned Staff"), m_assigned),
                                           CrmFormFields::field(QStringLiteral("Visit Status"), m_status)));
-    m_address = lines("siteAddress", start.siteAddress, 2);
+    m_address = lines("site-address", start.siteAddress, 2);
     layout->addWidget(CrmFormFields::field(QStringLiteral("Site Address"), m_address));
-    m_requirement = lines("siteRequirement", start.requirement, 2);
+    m_requirement = lines("site-requirement", start.requirement, 2);
     layout->addWidget(CrmFormFields::field(QStringLiteral("Site Requirement"), m_requirement));
-    m_estimate = oneLine("estimatedValue", start.estimatedValue);
+    m_estimate = oneLine("estimated-value", start.estimatedValue);
     m_estimate->setPlaceholderText(QStringLiteral("0.00"));
     auto *rupee = new QLabel(QStringLiteral("₹ "));
     auto *estimateRow = new QWidget;
@@ -123,12 +123,12 @@ CrmSiteVisitDialog::CrmSiteVisitDialog(Database &database, Clock clock, const QV
     estimateLayout->addWidget(m_estimate, 1);
     new DefaultNumberFocus(m_estimate, 0);
     layout->addWidget(CrmFormFields::field(QStringLiteral("Estimated Value"), estimateRow));
-    m_notes = lines("siteVisitNotes", start.notes, 3);
+    m_notes = lines("site-visit-notes", start.notes, 3);
     layout->addWidget(CrmFormFields::field(QStringLiteral("Site Visit Notes"), m_notes));
-    m_result = lines("visitResult", start.visitResult, 3);
+    m_result = lines("visit-result", start.visitResult, 3);
     layout->addWidget(CrmFormFields::field(QStringLiteral("Visit Result / Findings"), m_result));
     m_nextDate =
-        new CrmDateField(QStringLiteral("visitNextFollowUp"), QStringLiteral("Next Follow-up Date"), today, false);
+        new CrmDateField(QStringLiteral("visit-next-follow-up"), QStringLiteral("Next Follow-up Date"), today, false);
     m_nextDate->setIcon(QStringLiteral("event"));
     m_nextDate->setRange(QDate(), QDate(2100, 1, 1));
     m_nextDate->setOpensOnToday(true);
@@ -147,10 +147,10 @@ CrmSiteVisitDialog::CrmSiteVisitDialog(Database &database, Clock clock, const QV
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("cancelSiteVisit"));
+    cancel->setObjectName(QStringLiteral("cancel-site-visit"));
     cancel->setAutoDefault(false);
     auto *saveButton = new QPushButton(QStringLiteral("Save Site Visit"), this);
-    saveButton->setObjectName(QStringLiteral("saveSiteVisit"));
+    saveButton->setObjectName(QStringLiteral("save-site-visit"));
     saveButton->setAutoDefault(false);
     FilledButton::apply(saveButton, ThemeColor::Primary, QStringLiteral("save"));
     buttons->addWidget(cancel);
@@ -196,10 +196,10 @@ void CrmSiteVisitDialog::save()
 void CrmSiteVisitDialog::pickTime()
 {
     QDialog picker(this);
-    picker.setObjectName(QStringLiteral("visitTimePicker"));
+    picker.setObjectName(QStringLiteral("visit-time-picker"));
     picker.setWindowTitle(QStringLiteral("Visit Time"));
     auto *time = new QTimeEdit(QTime::currentTime(), &picker);
-    time->setObjectName(QStringLiteral("visitTimeEdit"));
+    time->setObjectName(QStringLiteral("visit-time-edit"));
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &picker);
     connect(buttons, &QDialogButtonBox::accepted, &picker, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &picker, &QDialog::reject);

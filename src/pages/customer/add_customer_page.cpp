@@ -63,7 +63,7 @@ AddCustomerPage::AddCustomerPage(SessionContext &session, Database &database, Pa
                                  std::optional<Customer> customer, QWidget *parent)
     : QWidget(parent), m_session(session), m_database(database), m_stack(stack), m_edited(std::move(customer))
 {
-    setObjectName(QStringLiteral("addCustomerPage"));
+    setObjectName(QStringLiteral("add-customer-page"));
     buildUi();
     if (!m_edited)
         return;
@@ -103,7 +103,7 @@ void AddCustomerPage::buildUi()
     QVBoxLayout *column =
         ScrollingForm::build(this, isEdit() ? QStringLiteral("Edit Customer") : QStringLiteral("Add Customer"), &form);
 
-    QFrame *basic = section(form, "basicDetails", QStringLiteral("Basic Details"));
+    QFrame *basic = section(form, "basic-details", QStringLiteral("Basic Details"));
     auto *basicForm = new QFormLayout;
     m_name = lineField(basic, "customer-name", QStringLiteral("Customer Name *"));
     basicForm->addRow(QStringLiteral("Customer Name *"), m_name);
@@ -125,14 +125,14 @@ void AddCustomerPage::buildUi()
     static_cast<QVBoxLayout *>(basic->layout())->addLayout(basicForm);
     column->addWidget(basic);
 
-    QFrame *type = section(form, "customerTypeCard", QStringLiteral("Customer Type"));
+    QFrame *type = section(form, "customer-type-card", QStringLiteral("Customer Type"));
     m_type = new QComboBox(type);
     m_type->setObjectName(QStringLiteral("customer-type"));
     m_type->addItems(kCustomerTypes);
     type->layout()->addWidget(m_type);
     column->addWidget(type);
 
-    QFrame *opening = section(form, "openingBalanceCard", QStringLiteral("Opening Balance"),
+    QFrame *opening = section(form, "opening-balance-card", QStringLiteral("Opening Balance"),
                               QStringLiteral("Starting balance for this customer"));
     auto *openingForm = new QFormLayout;
     m_opening = lineField(opening, "opening-balance", QStringLiteral("Opening Balance"));
@@ -148,13 +148,13 @@ void AddCustomerPage::buildUi()
     static_cast<QVBoxLayout *>(opening->layout())->addLayout(openingForm);
     column->addWidget(opening);
 
-    QFrame *credit = section(form, "creditLimitCard", QStringLiteral("Credit Limit"));
+    QFrame *credit = section(form, "credit-limit-card", QStringLiteral("Credit Limit"));
     m_creditLimit = lineField(credit, "credit-limit", QStringLiteral("Credit Limit"));
     MoneyFieldValidator::apply(m_creditLimit);
     credit->layout()->addWidget(m_creditLimit);
     column->addWidget(credit);
 
-    QFrame *notes = section(form, "notesCard", QStringLiteral("Notes"));
+    QFrame *notes = section(form, "notes-card", QStringLiteral("Notes"));
     m_notes = textBox(notes, "customer-notes", 3);
     notes->layout()->addWidget(m_notes);
     column->addWidget(notes);

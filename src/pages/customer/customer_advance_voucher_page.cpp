@@ -48,7 +48,7 @@ CustomerAdvanceVoucherPage::CustomerAdvanceVoucherPage(SessionContext &session, 
                                                        const QString &financialYear, QWidget *parent)
     : QWidget(parent), m_session(session), m_database(database), m_stack(stack), m_customer(std::move(customer))
 {
-    setObjectName(QStringLiteral("customerAdvanceVoucherPage"));
+    setObjectName(QStringLiteral("customer-advance-voucher-page"));
     m_date = m_session.now();
     m_branch = resolveBranch(branch);
     const QString given = financialYear.trimmed();
@@ -89,34 +89,34 @@ void CustomerAdvanceVoucherPage::buildUi()
 
     QFrame *customerCard = CustomerMoneyWidgets::customerCard(m_customer, {m_customer.mobile.trimmed()}, content);
     m_availableLabel = new QLabel(customerCard);
-    m_availableLabel->setObjectName(QStringLiteral("availableAdvance"));
+    m_availableLabel->setObjectName(QStringLiteral("available-advance"));
     ThemePalette::applyFont(m_availableLabel, ThemeFont::CardHeading, true);
     m_availableLabel->setStyleSheet(ThemePalette::textStyle(ThemeColor::Accent));
     customerCard->layout()->addWidget(m_availableLabel);
     column->addWidget(customerCard);
 
     auto *entry = new QFrame(content);
-    entry->setObjectName(QStringLiteral("voucherEntry"));
+    entry->setObjectName(QStringLiteral("voucher-entry"));
     entry->setStyleSheet(ThemePalette::cardStyle(entry->objectName()));
     auto *form = new QFormLayout(entry);
     form->setContentsMargins(ThemePalette::kSpaceWide, ThemePalette::kSpaceMedium, ThemePalette::kSpaceWide,
                              ThemePalette::kSpaceMedium);
     m_dateButton = new QPushButton(entry);
-    m_dateButton->setObjectName(QStringLiteral("advanceDate"));
+    m_dateButton->setObjectName(QStringLiteral("advance-date"));
     MaterialIcons::setButtonIcon(m_dateButton, QStringLiteral("calendar_today"),
                                  ThemePalette::color(ThemeColor::Primary), QString());
     connect(m_dateButton, &QPushButton::clicked, this, [this] { pickDate(); });
     form->addRow(QStringLiteral("Advance Date"), m_dateButton);
     m_branchBox = new QComboBox(entry);
-    m_branchBox->setObjectName(QStringLiteral("advanceBranch"));
+    m_branchBox->setObjectName(QStringLiteral("advance-branch"));
     connect(m_branchBox, &QComboBox::textActivated, this, [this](const QString &text) { setBranch(text); });
     form->addRow(QStringLiteral("Branch"), m_branchBox);
     m_amount = new QLineEdit(entry);
-    m_amount->setObjectName(QStringLiteral("advanceAmount"));
+    m_amount->setObjectName(QStringLiteral("advance-amount"));
     MoneyFieldValidator::apply(m_amount);
     new DefaultNumberFocus(m_amount, 0, true);
     m_amountError = new QLabel(kAmountError, entry);
-    m_amountError->setObjectName(QStringLiteral("advanceAmountError"));
+    m_amountError->setObjectName(QStringLiteral("advance-amount-error"));
     m_amountError->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
     m_amountError->setVisible(false);
     auto *amountBox = new QVBoxLayout;
@@ -125,17 +125,17 @@ void CustomerAdvanceVoucherPage::buildUi()
     amountBox->addWidget(m_amountError);
     form->addRow(QStringLiteral("Advance Amount *"), amountBox);
     m_modeBox = new QComboBox(entry);
-    m_modeBox->setObjectName(QStringLiteral("advanceMode"));
+    m_modeBox->setObjectName(QStringLiteral("advance-mode"));
     m_modeBox->addItems(CustomerPaymentPage::kPaymentModes);
     form->addRow(QStringLiteral("Payment Mode"), m_modeBox);
     m_reference = new QLineEdit(entry);
-    m_reference->setObjectName(QStringLiteral("advanceReference"));
+    m_reference->setObjectName(QStringLiteral("advance-reference"));
     form->addRow(QStringLiteral("Reference / UPI / Bank No."), m_reference);
     m_purpose = new QLineEdit(entry);
-    m_purpose->setObjectName(QStringLiteral("advancePurpose"));
+    m_purpose->setObjectName(QStringLiteral("advance-purpose"));
     form->addRow(QStringLiteral("Purpose / Expected Sale or Service"), m_purpose);
     m_notes = new QPlainTextEdit(entry);
-    m_notes->setObjectName(QStringLiteral("advanceNotes"));
+    m_notes->setObjectName(QStringLiteral("advance-notes"));
     m_notes->setTabChangesFocus(true);
     m_notes->setMinimumHeight(m_notes->fontMetrics().lineSpacing() * 2 + 16);
     m_notes->setMaximumHeight(m_notes->fontMetrics().lineSpacing() * 4 + 16);
@@ -146,7 +146,7 @@ void CustomerAdvanceVoucherPage::buildUi()
                                            "is kept as Customer Advance and can be applied later from Customer "
                                            "Payment to an outstanding Sales/Service invoice."),
                             content);
-    info->setObjectName(QStringLiteral("voucherInfo"));
+    info->setObjectName(QStringLiteral("voucher-info"));
     info->setWordWrap(true);
     info->setMargin(ThemePalette::kSpaceMedium);
     info->setStyleSheet(QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 8px; }")
@@ -154,7 +154,7 @@ void CustomerAdvanceVoucherPage::buildUi()
     column->addWidget(info);
 
     m_save = new QPushButton(QStringLiteral("SAVE ADVANCE VOUCHER"), content);
-    m_save->setObjectName(QStringLiteral("saveAdvanceVoucher"));
+    m_save->setObjectName(QStringLiteral("save-advance-voucher"));
     m_save->setMinimumHeight(44);
     FilledButton::apply(m_save, ThemeColor::Primary, QStringLiteral("save"));
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
@@ -249,7 +249,7 @@ void CustomerAdvanceVoucherPage::save()
             QStringLiteral("\n\nThis is a customer advance only. No Sales/Service invoice was created.");
         QMessageBox dialog(QMessageBox::Information, QStringLiteral("Advance Voucher Saved"), text, QMessageBox::Ok,
                            this);
-        dialog.setObjectName(QStringLiteral("advanceVoucherSavedDialog"));
+        dialog.setObjectName(QStringLiteral("advance-voucher-saved-dialog"));
         dialog.exec();
         if (!self)
             return;

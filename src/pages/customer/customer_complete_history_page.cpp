@@ -72,7 +72,7 @@ struct SectionInfo {
 constexpr SectionInfo kSections[] = {
     {Section::Sales, "Sales", "sales"},
     {Section::Payments, "Payments", "payments"},
-    {Section::JobCards, "Service Job Cards", "jobCards"},
+    {Section::JobCards, "Service Job Cards", "job-cards"},
     {Section::Quotations, "Quotations", "quotations"},
     {Section::Leads, "CRM Leads / Opportunities", "leads"},
     {Section::Followups, "CRM Follow-up History", "followups"},
@@ -140,7 +140,7 @@ CustomerCompleteHistoryPage::CustomerCompleteHistoryPage(SessionContext &session
                                                          Customer customer, QWidget *parent)
     : QWidget(parent), m_session(session), m_database(database), m_stack(stack), m_customer(std::move(customer))
 {
-    setObjectName(QStringLiteral("customerCompleteHistoryPage"));
+    setObjectName(QStringLiteral("customer-complete-history-page"));
     m_read = new BackgroundRead(database, this);
     buildUi();
     loadHistory();
@@ -153,7 +153,7 @@ void CustomerCompleteHistoryPage::buildUi()
     outer->setSpacing(0);
     auto *bar = new AppBar(QStringLiteral("Customer Complete History"), this);
     m_refresh = new QToolButton(bar);
-    m_refresh->setObjectName(QStringLiteral("refreshHistory"));
+    m_refresh->setObjectName(QStringLiteral("refresh-history"));
     m_refresh->setToolTip(QStringLiteral("Refresh"));
     m_refresh->setAutoRaise(true);
     m_refresh->setIcon(MaterialIcons::icon(QStringLiteral("refresh"), ThemePalette::color(ThemeColor::Primary)));
@@ -184,7 +184,7 @@ QWidget *CustomerCompleteHistoryPage::buildContent()
     auto *header = new QHBoxLayout;
     const QString name = m_customer.name.trimmed();
     auto *badge = new QLabel(name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper(), content);
-    badge->setObjectName(QStringLiteral("historyBadge"));
+    badge->setObjectName(QStringLiteral("history-badge"));
     badge->setFixedSize(48, 48);
     badge->setAlignment(Qt::AlignCenter);
     badge->setStyleSheet(QStringLiteral("border-radius: 24px; color: %1; background: %2; font-weight: bold;")
@@ -192,7 +192,7 @@ QWidget *CustomerCompleteHistoryPage::buildContent()
     header->addWidget(badge);
     auto *names = new QVBoxLayout;
     auto *title = new QLabel(m_customer.name, content);
-    title->setObjectName(QStringLiteral("historyName"));
+    title->setObjectName(QStringLiteral("history-name"));
     ThemePalette::applyFont(title, ThemeFont::FormHeading, true);
     names->addWidget(title);
     names->addWidget(new QLabel(m_customer.mobile, content));
@@ -202,12 +202,12 @@ QWidget *CustomerCompleteHistoryPage::buildContent()
 
     auto *buttons = new QHBoxLayout;
     auto *ledger = new QPushButton(QStringLiteral("Ledger / WhatsApp / PDF"), content);
-    ledger->setObjectName(QStringLiteral("historyLedger"));
+    ledger->setObjectName(QStringLiteral("history-ledger"));
     FilledButton::apply(ledger, ThemeColor::Primary, QStringLiteral("menu_book"));
     connect(ledger, &QPushButton::clicked, this, [this] { openLedger(); });
     buttons->addWidget(ledger);
     auto *crm = new QPushButton(QStringLiteral("Open CRM"), content);
-    crm->setObjectName(QStringLiteral("historyCrm"));
+    crm->setObjectName(QStringLiteral("history-crm"));
     FilledButton::apply(crm, ThemeColor::Accent, QStringLiteral("groups"));
     connect(crm, &QPushButton::clicked, this, [this] { openCrm(); });
     buttons->addWidget(crm);
@@ -218,14 +218,14 @@ QWidget *CustomerCompleteHistoryPage::buildContent()
     grid->setSpacing(ThemePalette::kSpaceSmall);
     for (int i = 0; i < 8; ++i) {
         auto *card = new QFrame(content);
-        card->setObjectName(QStringLiteral("summaryCard%1").arg(i));
+        card->setObjectName(QStringLiteral("summary-card%1").arg(i));
         card->setStyleSheet(ThemePalette::cardStyle(card->objectName()));
         auto *layout = new QVBoxLayout(card);
         auto *label = new QLabel(card);
-        label->setObjectName(QStringLiteral("summaryTitle%1").arg(i));
+        label->setObjectName(QStringLiteral("summary-title%1").arg(i));
         label->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
         auto *value = new QLabel(card);
-        value->setObjectName(QStringLiteral("summaryValue%1").arg(i));
+        value->setObjectName(QStringLiteral("summary-value%1").arg(i));
         ThemePalette::applyFont(value, ThemeFont::CardHeading, true);
         layout->addWidget(label);
         layout->addWidget(value);
@@ -236,7 +236,7 @@ QWidget *CustomerCompleteHistoryPage::buildContent()
     column->addLayout(grid);
 
     m_searchBox = new QLineEdit(content);
-    m_searchBox->setObjectName(QStringLiteral("historySearch"));
+    m_searchBox->setObjectName(QStringLiteral("history-search"));
     m_searchBox->setPlaceholderText(QStringLiteral("Invoice, Job Card, lead, follow-up, notes..."));
     m_searchBox->setToolTip(QStringLiteral("Search customer history"));
     m_searchBox->setClearButtonEnabled(true);
@@ -395,7 +395,7 @@ void CustomerCompleteHistoryPage::renderSections()
         group->setStyleSheet(ThemePalette::cardStyle(group->objectName()));
         auto *layout = new QVBoxLayout(group);
         auto *toggle = new QToolButton(group);
-        toggle->setObjectName(QStringLiteral("sectionTitle"));
+        toggle->setObjectName(QStringLiteral("section-title"));
         toggle->setText(QStringLiteral("%1 (%2)").arg(QLatin1String(info.name)).arg(rows.size()));
         toggle->setCheckable(true);
         const int key = static_cast<int>(info.section);
@@ -439,7 +439,7 @@ void CustomerCompleteHistoryPage::renderSections()
                 break;
             }
             auto *label = new QLabel(empty, list);
-            label->setObjectName(QStringLiteral("sectionEmpty"));
+            label->setObjectName(QStringLiteral("section-empty"));
             lines->addWidget(label);
         }
         QStringList texts;
@@ -510,7 +510,7 @@ void CustomerCompleteHistoryPage::renderSections()
 QListView *CustomerCompleteHistoryPage::rowList(Section section, const QStringList &texts, int gap, QWidget *parent)
 {
     auto *view = new HistoryRowList(parent);
-    view->setObjectName(QStringLiteral("historyRows"));
+    view->setObjectName(QStringLiteral("history-rows"));
     view->setFrameShape(QFrame::NoFrame);
     view->setSelectionMode(QAbstractItemView::NoSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);

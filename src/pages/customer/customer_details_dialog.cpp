@@ -30,12 +30,12 @@ QFrame *divider(QWidget *parent)
 
 CustomerDetailsDialog::CustomerDetailsDialog(const Customer &customer, QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("customerDetailsDialog"));
+    setObjectName(QStringLiteral("customer-details-dialog"));
     setWindowTitle(customer.name);
     setFixedWidth(kWidth);
     auto *outer = new QVBoxLayout(this);
     auto *title = new QLabel(customer.name, this);
-    title->setObjectName(QStringLiteral("detailsTitle"));
+    title->setObjectName(QStringLiteral("details-title"));
     ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
     outer->addWidget(title);
 
@@ -59,7 +59,7 @@ CustomerDetailsDialog::CustomerDetailsDialog(const Customer &customer, QWidget *
         name->setMinimumWidth(130);
         line->addWidget(name);
         auto *text = new QLabel(value, row);
-        text->setObjectName(QStringLiteral("detailValue"));
+        text->setObjectName(QStringLiteral("detail-value"));
         text->setWordWrap(true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         line->addWidget(text, 1);
@@ -91,9 +91,9 @@ CustomerDetailsDialog::CustomerDetailsDialog(const Customer &customer, QWidget *
         connect(button, &QPushButton::clicked, this, [this, choice] { choose(choice); });
         column->addWidget(button);
     };
-    tile("detailsLedger", QStringLiteral("menu_book"), QStringLiteral("Customer Ledger"),
+    tile("details-ledger", QStringLiteral("menu_book"), QStringLiteral("Customer Ledger"),
          QStringLiteral("View customer transactions"), Choice::Ledger);
-    tile("detailsHistory", QStringLiteral("history"), QStringLiteral("Complete Customer History"),
+    tile("details-history", QStringLiteral("history"), QStringLiteral("Complete Customer History"),
          QStringLiteral("Sales, payments, service, quotations, CRM leads and follow-ups"), Choice::History);
     addRow(QStringLiteral("notes"), QStringLiteral("Notes"), customer.notes);
     column->addStretch(1);
@@ -102,9 +102,9 @@ CustomerDetailsDialog::CustomerDetailsDialog(const Customer &customer, QWidget *
 
     auto *buttons = new QDialogButtonBox(this);
     QPushButton *close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
-    close->setObjectName(QStringLiteral("detailsClose"));
+    close->setObjectName(QStringLiteral("details-close"));
     QPushButton *edit = buttons->addButton(QStringLiteral("Edit"), QDialogButtonBox::ActionRole);
-    edit->setObjectName(QStringLiteral("detailsEdit"));
+    edit->setObjectName(QStringLiteral("details-edit"));
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(edit, &QPushButton::clicked, this, [this] { choose(Choice::Edit); });
     outer->addWidget(buttons);

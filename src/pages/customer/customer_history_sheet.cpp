@@ -32,12 +32,12 @@ void setReveal(QToolButton *button, bool shown)
 CustomerHistorySheet::CustomerHistorySheet(const QString &title, const QList<Line> &lines, QWidget *parent)
     : QDialog(parent)
 {
-    setObjectName(QStringLiteral("customerHistorySheet"));
+    setObjectName(QStringLiteral("customer-history-sheet"));
     setWindowTitle(title);
     setMinimumWidth(kWidth);
     auto *outer = new QVBoxLayout(this);
     auto *heading = new QLabel(title, this);
-    heading->setObjectName(QStringLiteral("sheetTitle"));
+    heading->setObjectName(QStringLiteral("sheet-title"));
     ThemePalette::applyFont(heading, ThemeFont::DialogTitle, true);
     outer->addWidget(heading);
     auto *scroll = new QScrollArea(this);
@@ -49,7 +49,7 @@ CustomerHistorySheet::CustomerHistorySheet(const QString &title, const QList<Lin
     for (const Line &line : lines)
         m_column->addWidget(lineWidget(line, false));
     m_footer = new QLabel(QStringLiteral("Use the dedicated module to edit or print this record."), body);
-    m_footer->setObjectName(QStringLiteral("sheetNote"));
+    m_footer->setObjectName(QStringLiteral("sheet-note"));
     m_footer->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
     m_column->addWidget(m_footer);
     m_column->addStretch(1);
@@ -61,7 +61,7 @@ CustomerHistorySheet::CustomerHistorySheet(const QString &title, const QList<Lin
 QWidget *CustomerHistorySheet::lineWidget(const Line &line, bool canReveal)
 {
     auto *row = new QWidget(this);
-    row->setObjectName(QStringLiteral("sheetLine"));
+    row->setObjectName(QStringLiteral("sheet-line"));
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 2, 0, 2);
     auto *label = new QLabel(line.label, row);
@@ -99,7 +99,7 @@ void CustomerHistorySheet::setLogins(const QList<Line> &logins, const QList<int>
     int at = m_column->indexOf(m_footer);
     if (unavailable) {
         auto *note = new QLabel(kLoginUnavailable, this);
-        note->setObjectName(QStringLiteral("loginUnavailable"));
+        note->setObjectName(QStringLiteral("login-unavailable"));
         note->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
         m_column->insertWidget(at, note);
         return;
@@ -117,7 +117,7 @@ void CustomerHistorySheet::setLogins(const QList<Line> &logins, const QList<int>
     heading->addWidget(title);
     heading->addStretch(1);
     auto *preview = new PatternLockPreview(pattern, kPatternSide, this);
-    preview->setObjectName(QStringLiteral("patternPreview"));
+    preview->setObjectName(QStringLiteral("pattern-preview"));
     preview->setVisible(false);
     if (canReveal) {
         auto *reveal = new QToolButton(this);
@@ -140,7 +140,7 @@ void CustomerHistorySheet::setLeadNumber(const QString &leadNumber)
     if (leadNumber.isEmpty())
         return;
     auto *open = new QPushButton(QStringLiteral("Open lead in CRM"), this);
-    open->setObjectName(QStringLiteral("openLeadInCrm"));
+    open->setObjectName(QStringLiteral("open-lead-in-crm"));
     connect(open, &QPushButton::clicked, this, [this] {
         m_openCrm = true;
         accept();

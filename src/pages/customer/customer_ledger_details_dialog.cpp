@@ -25,13 +25,13 @@ QString amountOrDash(const QVariant &value)
 
 CustomerLedgerDetailsDialog::CustomerLedgerDetailsDialog(const QVariantMap &row, QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("ledgerDetailsSheet"));
+    setObjectName(QStringLiteral("ledger-details-sheet"));
     const QString particulars = Lenient::toText(row.value(QStringLiteral("particulars")));
     setWindowTitle(particulars.isEmpty() ? QStringLiteral("Transaction") : particulars);
     setMinimumWidth(ThemePalette::kNarrowDialogWidth);
     auto *layout = new QVBoxLayout(this);
     auto *heading = new QLabel(windowTitle(), this);
-    heading->setObjectName(QStringLiteral("detailsHeading"));
+    heading->setObjectName(QStringLiteral("details-heading"));
     ThemePalette::applyFont(heading, ThemeFont::DialogTitle, true);
     layout->addWidget(heading);
     m_form = new QFormLayout;
@@ -62,7 +62,7 @@ CustomerLedgerDetailsDialog::CustomerLedgerDetailsDialog(const QVariantMap &row,
         note = QStringLiteral("Payment receipt details are linked to this ledger transaction.");
     if (!note.isEmpty()) {
         auto *noteLabel = new QLabel(note, this);
-        noteLabel->setObjectName(QStringLiteral("detailsNote"));
+        noteLabel->setObjectName(QStringLiteral("details-note"));
         noteLabel->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
         noteLabel->setWordWrap(true);
         layout->addWidget(noteLabel);

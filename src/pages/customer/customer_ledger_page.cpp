@@ -30,7 +30,7 @@ CustomerLedgerPage::CustomerLedgerPage(SessionContext &session, Database &databa
                                        const QString &branch, OfflineSyncController *sync, QWidget *parent)
     : QWidget(parent), m_session(session), m_database(database), m_stack(stack), m_customer(std::move(customer))
 {
-    setObjectName(QStringLiteral("customerLedgerPage"));
+    setObjectName(QStringLiteral("customer-ledger-page"));
     m_selectedBranch = m_session.normalizeBranch(branch, true);
     const QDate today = m_session.now().date();
     m_selectedYear = CustomerLedger::financialYearOf(today);

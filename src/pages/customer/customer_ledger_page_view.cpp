@@ -62,19 +62,19 @@ void CustomerLedgerPage::buildUi()
         m_bar->addAction(button);
         m_actions.append(button);
     };
-    action(QStringLiteral("refreshLedger"), QStringLiteral("refresh"), QStringLiteral("Refresh"),
+    action(QStringLiteral("refresh-ledger"), QStringLiteral("refresh"), QStringLiteral("Refresh"),
            [this] { loadLedger(); });
-    action(QStringLiteral("addPayment"), QStringLiteral("payment"), QStringLiteral("Add Payment"),
+    action(QStringLiteral("add-payment"), QStringLiteral("payment"), QStringLiteral("Add Payment"),
            [this] { openPayment(); });
-    action(QStringLiteral("advanceVoucher"), QStringLiteral("savings"), QStringLiteral("Advance Voucher"),
+    action(QStringLiteral("advance-voucher"), QStringLiteral("savings"), QStringLiteral("Advance Voucher"),
            [this] { openAdvanceVoucher(); });
-    action(QStringLiteral("printLedger"), QStringLiteral("print"), QStringLiteral("Print Ledger"),
+    action(QStringLiteral("print-ledger"), QStringLiteral("print"), QStringLiteral("Print Ledger"),
            [this] { m_outputs->printLedger(); });
-    action(QStringLiteral("saveLedgerPdf"), QStringLiteral("picture_as_pdf"), QStringLiteral("Save Ledger PDF"),
+    action(QStringLiteral("save-ledger-pdf"), QStringLiteral("picture_as_pdf"), QStringLiteral("Save Ledger PDF"),
            [this] { m_outputs->saveLedgerPdf(); });
-    action(QStringLiteral("shareLedgerPdf"), QStringLiteral("share"), QStringLiteral("Share Ledger PDF"),
+    action(QStringLiteral("share-ledger-pdf"), QStringLiteral("share"), QStringLiteral("Share Ledger PDF"),
            [this] { m_outputs->shareLedgerPdf(); });
-    action(QStringLiteral("ledgerWhatsApp"), QStringLiteral("chat"), QStringLiteral("WhatsApp"),
+    action(QStringLiteral("ledger-whats-app"), QStringLiteral("chat"), QStringLiteral("WhatsApp"),
            [this] { m_outputs->sendLedgerWhatsAppText(); });
     outer->addWidget(m_bar);
 
@@ -102,11 +102,11 @@ void CustomerLedgerPage::buildUi()
 
     m_rowsArea = new QStackedWidget(m_content);
     m_rowsEmpty = new QLabel(m_rowsArea);
-    m_rowsEmpty->setObjectName(QStringLiteral("ledgerEmpty"));
+    m_rowsEmpty->setObjectName(QStringLiteral("ledger-empty"));
     m_rowsEmpty->setAlignment(Qt::AlignCenter);
     m_rowsEmpty->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
     m_rows = new QListView(m_rowsArea);
-    m_rows->setObjectName(QStringLiteral("ledgerRows"));
+    m_rows->setObjectName(QStringLiteral("ledger-rows"));
     m_rows->setModel(m_model);
     m_rows->setItemDelegate(new CardListDelegate(CustomerLedgerCard::description(), m_rows));
     m_rows->setUniformItemSizes(true);
@@ -131,7 +131,7 @@ void CustomerLedgerPage::buildUi()
     outer->addWidget(m_body, 1);
 
     m_fab = new QPushButton(QStringLiteral("Add Payment"), this);
-    m_fab->setObjectName(QStringLiteral("addPaymentFab"));
+    m_fab->setObjectName(QStringLiteral("add-payment-fab"));
     FilledButton::apply(m_fab, ThemeColor::Primary, QStringLiteral("payment"));
     m_fab->setMinimumHeight(44);
     connect(m_fab, &QPushButton::clicked, this, [this] { openPayment(); });
@@ -147,13 +147,13 @@ QWidget *CustomerLedgerPage::buildCustomerCard()
 QWidget *CustomerLedgerPage::buildFilters()
 {
     auto *bar = new CustomerLedgerFilterBar(m_content);
-    bar->setObjectName(QStringLiteral("ledgerFilters"));
+    bar->setObjectName(QStringLiteral("ledger-filters"));
     m_branchBox = new QComboBox;
-    m_branchBox->setObjectName(QStringLiteral("ledgerBranch"));
+    m_branchBox->setObjectName(QStringLiteral("ledger-branch"));
     m_yearBox = new QComboBox;
-    m_yearBox->setObjectName(QStringLiteral("ledgerYear"));
+    m_yearBox->setObjectName(QStringLiteral("ledger-year"));
     m_dueBox = new QComboBox;
-    m_dueBox->setObjectName(QStringLiteral("ledgerDueFilter"));
+    m_dueBox->setObjectName(QStringLiteral("ledger-due-filter"));
     bar->addField(QStringLiteral("Branch"), m_branchBox);
     bar->addField(QStringLiteral("Financial Year"), m_yearBox);
     bar->addField(QStringLiteral("Due Filter"), m_dueBox);
@@ -166,7 +166,7 @@ QWidget *CustomerLedgerPage::buildFilters()
 QWidget *CustomerLedgerPage::buildSearch()
 {
     m_search = new QLineEdit(m_content);
-    m_search->setObjectName(QStringLiteral("ledgerSearch"));
+    m_search->setObjectName(QStringLiteral("ledger-search"));
     m_search->setAccessibleName(QStringLiteral("Search ledger transactions"));
     m_search->setToolTip(QStringLiteral("Search ledger transactions"));
     m_search->setPlaceholderText(QStringLiteral("Invoice, receipt, payment mode, reference..."));
@@ -175,7 +175,7 @@ QWidget *CustomerLedgerPage::buildSearch()
     auto *clear = m_search->addAction(
         MaterialIcons::icon(QStringLiteral("clear"), ThemePalette::color(ThemeColor::TextSecondary)),
         QLineEdit::TrailingPosition);
-    clear->setObjectName(QStringLiteral("clearLedgerSearch"));
+    clear->setObjectName(QStringLiteral("clear-ledger-search"));
     clear->setToolTip(QStringLiteral("Clear search"));
     clear->setVisible(false);
     connect(clear, &QAction::triggered, this, [this] { m_search->clear(); });
@@ -206,7 +206,7 @@ QWidget *CustomerLedgerPage::buildFigures()
     column->setSpacing(ThemePalette::kSpaceSmall);
 
     auto *due = new QFrame(figures);
-    due->setObjectName(QStringLiteral("dueSummaryCard"));
+    due->setObjectName(QStringLiteral("due-summary-card"));
     m_dueCard = due;
     auto *dueLayout = new QHBoxLayout(due);
     dueLayout->setContentsMargins(ThemePalette::kSpaceMedium, ThemePalette::kSpaceSmall, ThemePalette::kSpaceMedium,
@@ -216,28 +216,29 @@ QWidget *CustomerLedgerPage::buildFigures()
     auto *dueTexts = new QVBoxLayout;
     dueTexts->setSpacing(0);
     m_dueTitle = new QLabel(due);
-    m_dueTitle->setObjectName(QStringLiteral("dueSummaryTitle"));
+    m_dueTitle->setObjectName(QStringLiteral("due-summary-title"));
     ThemePalette::applyFont(m_dueTitle, ThemeFont::CardHeading, true);
     m_dueLine = new QLabel(due);
-    m_dueLine->setObjectName(QStringLiteral("dueSummaryLine"));
+    m_dueLine->setObjectName(QStringLiteral("due-summary-line"));
     dueTexts->addWidget(m_dueTitle);
     dueTexts->addWidget(m_dueLine);
     dueLayout->addLayout(dueTexts, 1);
     m_showAll = new QPushButton(QStringLiteral("Show All"), due);
-    m_showAll->setObjectName(QStringLiteral("showAllTransactions"));
+    m_showAll->setObjectName(QStringLiteral("show-all-transactions"));
     connect(m_showAll, &QPushButton::clicked, this, [this] { setDueFilter(CustomerDueRules::kAllTransactions); });
     dueLayout->addWidget(m_showAll);
     column->addWidget(due);
 
     auto *line = new QHBoxLayout;
     line->setSpacing(ThemePalette::kSpaceSmall);
-    line->addWidget(figureCard(QStringLiteral("openingCard"), QStringLiteral("Opening"), &m_openingAmount), 1);
-    line->addWidget(figureCard(QStringLiteral("salesCard"), QStringLiteral("Sales"), &m_salesAmount), 1);
-    line->addWidget(figureCard(QStringLiteral("receivedCard"), QStringLiteral("Received"), &m_receivedAmount), 1);
-    m_closingCard = figureCard(QStringLiteral("closingBalanceCard"), QString(), &m_closingAmount);
-    m_closingTitle = m_closingCard->findChild<QLabel *>(QStringLiteral("closingBalanceCardTitle"));
+    line->addWidget(figureCard(QStringLiteral("opening-card"), QStringLiteral("Opening"), &m_openingAmount), 1);
+    line->addWidget(figureCard(QStringLiteral("sales-card"), QStringLiteral("Sales"), &m_salesAmount), 1);
+    line->addWidget(figureCard(QStringLiteral("received-card"), QStringLiteral("Received"), &m_receivedAmount), 1);
+    m_closingCard = figureCard(QStringLiteral("closing-balance-card"), QString(), &m_closingAmount);
+    m_closingTitle = m_closingCard->findChild<QLabel *>(QStringLiteral("closing-balance-card-title"));
     line->addWidget(m_closingCard, 1);
-    m_returnsCard = figureCard(QStringLiteral("returnSummaryCard"), QStringLiteral("Sales Returns"), &m_returnsAmount);
+    m_returnsCard =
+        figureCard(QStringLiteral("return-summary-card"), QStringLiteral("Sales Returns"), &m_returnsAmount);
     line->addWidget(m_returnsCard, 1);
     column->addLayout(line);
     return figures;
@@ -246,7 +247,7 @@ QWidget *CustomerLedgerPage::buildFigures()
 QWidget *CustomerLedgerPage::buildSettlementHistory()
 {
     auto *card = new QFrame(m_content);
-    card->setObjectName(QStringLiteral("settlementHistoryCard"));
+    card->setObjectName(QStringLiteral("settlement-history-card"));
     card->setStyleSheet(ThemePalette::cardStyle(card->objectName()));
     m_settlementCard = card;
     auto *layout = new QVBoxLayout(card);
@@ -255,7 +256,7 @@ QWidget *CustomerLedgerPage::buildSettlementHistory()
     layout->setSpacing(2);
     auto *head = new QHBoxLayout;
     m_settlementToggle = new QToolButton(card);
-    m_settlementToggle->setObjectName(QStringLiteral("settlementHistoryToggle"));
+    m_settlementToggle->setObjectName(QStringLiteral("settlement-history-toggle"));
     m_settlementToggle->setText(QStringLiteral("Payment Settlement History"));
     m_settlementToggle->setCheckable(true);
     m_settlementToggle->setAutoRaise(true);
@@ -264,12 +265,12 @@ QWidget *CustomerLedgerPage::buildSettlementHistory()
     ThemePalette::applyFont(m_settlementToggle, ThemeFont::CardHeading, true);
     head->addWidget(m_settlementToggle);
     m_settlementCount = new QLabel(card);
-    m_settlementCount->setObjectName(QStringLiteral("settlementCount"));
+    m_settlementCount->setObjectName(QStringLiteral("settlement-count"));
     m_settlementCount->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
     head->addWidget(m_settlementCount, 1);
     layout->addLayout(head);
     m_settlementList = new QWidget(card);
-    m_settlementList->setObjectName(QStringLiteral("settlementList"));
+    m_settlementList->setObjectName(QStringLiteral("settlement-list"));
     m_settlementRows = new QVBoxLayout(m_settlementList);
     m_settlementRows->setContentsMargins(ThemePalette::kSpaceWide, 0, 0, 0);
     m_settlementRows->setSpacing(2);
@@ -363,23 +364,23 @@ void CustomerLedgerPage::renderSettlementHistory()
     for (qsizetype i = 0; i < shown; ++i) {
         const QVariantMap &settlement = m_settlementHistory.at(i);
         auto *row = new QWidget(m_settlementList);
-        row->setObjectName(QStringLiteral("settlementRow"));
+        row->setObjectName(QStringLiteral("settlement-row"));
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
         auto *label =
             new QLabel(CustomerLedger::settlementLabel(settlement.value(QStringLiteral("settlement_type"))), row);
-        label->setObjectName(QStringLiteral("settlementLabel"));
+        label->setObjectName(QStringLiteral("settlement-label"));
         auto *line = new QLabel(CustomerLedger::settlementLine(settlement), row);
-        line->setObjectName(QStringLiteral("settlementLine"));
+        line->setObjectName(QStringLiteral("settlement-line"));
         line->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
         texts->addWidget(label);
         texts->addWidget(line);
         layout->addLayout(texts, 1);
         auto *amount =
             new QLabel(CustomerLedger::money(Lenient::toDouble(settlement.value(QStringLiteral("amount")))), row);
-        amount->setObjectName(QStringLiteral("settlementAmount"));
+        amount->setObjectName(QStringLiteral("settlement-amount"));
         ThemePalette::applyFont(amount, ThemeFont::CardHeading, true);
         layout->addWidget(amount);
         m_settlementRows->addWidget(row);

@@ -16,14 +16,14 @@ namespace erp {
 QFrame *CustomerMoneyWidgets::customerCard(const Customer &customer, const QStringList &lines, QWidget *parent)
 {
     auto *card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("customerHeader"));
+    card->setObjectName(QStringLiteral("customer-header"));
     card->setStyleSheet(ThemePalette::cardStyle(card->objectName()));
     auto *layout = new QHBoxLayout(card);
     layout->setContentsMargins(ThemePalette::kSpaceMedium, ThemePalette::kSpaceSmall, ThemePalette::kSpaceMedium,
                                ThemePalette::kSpaceSmall);
     const QString name = customer.name.trimmed();
     auto *badge = new QLabel(name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper(), card);
-    badge->setObjectName(QStringLiteral("customerBadge"));
+    badge->setObjectName(QStringLiteral("customer-badge"));
     badge->setAlignment(Qt::AlignCenter);
     badge->setFixedSize(40, 40);
     badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 20px; font-weight: bold; }")
@@ -32,7 +32,7 @@ QFrame *CustomerMoneyWidgets::customerCard(const Customer &customer, const QStri
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     auto *nameLabel = new QLabel(name, card);
-    nameLabel->setObjectName(QStringLiteral("customerName"));
+    nameLabel->setObjectName(QStringLiteral("customer-name"));
     ThemePalette::applyFont(nameLabel, ThemeFont::CardHeading, true);
     texts->addWidget(nameLabel);
     QStringList shown;
@@ -41,7 +41,7 @@ QFrame *CustomerMoneyWidgets::customerCard(const Customer &customer, const QStri
             shown.append(line);
     }
     auto *details = new QLabel(shown.join(QStringLiteral("  •  ")), card);
-    details->setObjectName(QStringLiteral("customerDetails"));
+    details->setObjectName(QStringLiteral("customer-details"));
     details->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
     texts->addWidget(details);
     layout->addLayout(texts, 1);
@@ -59,10 +59,10 @@ QFrame *CustomerMoneyWidgets::figureCard(const QString &objectName, const QStrin
                                ThemePalette::kSpaceSmall);
     layout->setSpacing(2);
     auto *caption = new QLabel(title, card);
-    caption->setObjectName(objectName + QStringLiteral("Title"));
+    caption->setObjectName(objectName + QStringLiteral("-title"));
     caption->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
     *amount = new QLabel(CustomerLedger::money(0), card);
-    (*amount)->setObjectName(objectName + QStringLiteral("Amount"));
+    (*amount)->setObjectName(objectName + QStringLiteral("-amount"));
     ThemePalette::applyFont(*amount, ThemeFont::CardHeading, true);
     layout->addWidget(caption);
     layout->addWidget(*amount);

@@ -124,7 +124,7 @@ CustomerPage::CustomerPage(SessionContext &session, Database &database, PageStac
     : QWidget(parent), m_session(session), m_database(database), m_stack(stack), m_store(database),
       m_clickToChatHost(ServiceWhatsAppLink::kDefaultHost)
 {
-    setObjectName(QStringLiteral("customerPage"));
+    setObjectName(QStringLiteral("customer-page"));
     m_model = new CustomerCardModel([this](int offset, int limit) { return fetchCards(offset, limit); }, kPageSize,
                                     [this] { return mayFetchMoreCards(); }, this);
     connect(m_model, &PagedTableModel::fetchFailed, this,
@@ -144,7 +144,7 @@ void CustomerPage::buildUi()
     outer->setSpacing(0);
     auto *bar = new AppBar(QStringLiteral("Customers"), this);
     m_barAdd = new QPushButton(QStringLiteral("Add Customer"), bar);
-    m_barAdd->setObjectName(QStringLiteral("appBarAddCustomer"));
+    m_barAdd->setObjectName(QStringLiteral("app-bar-add-customer"));
     m_barAdd->setFlat(true);
     m_barAdd->setToolTip(QStringLiteral("Add Customer"));
     MaterialIcons::setButtonIcon(m_barAdd, QStringLiteral("person_add"), ThemePalette::color(ThemeColor::Primary),
@@ -158,7 +158,7 @@ void CustomerPage::buildUi()
     // layout it fits the window and only the card list scrolls; in the compact
     // one the list takes its full height and the whole page scrolls.
     m_scroller = new QScrollArea(this);
-    m_scroller->setObjectName(QStringLiteral("customerScroll"));
+    m_scroller->setObjectName(QStringLiteral("customer-scroll"));
     m_scroller->setFrameShape(QFrame::NoFrame);
     m_scroller->setWidgetResizable(true);
     m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -171,7 +171,7 @@ void CustomerPage::buildUi()
     column->addWidget(header);
 
     m_searchBox = new QLineEdit(content);
-    m_searchBox->setObjectName(QStringLiteral("customerSearch"));
+    m_searchBox->setObjectName(QStringLiteral("customer-search"));
     m_searchBox->setPlaceholderText(QStringLiteral("Search Name / Mobile / City / GST / WhatsApp"));
     m_searchBox->setClearButtonEnabled(true);
     m_searchBox->addAction(MaterialIcons::icon(QStringLiteral("search"), ThemePalette::color(ThemeColor::TextMuted)),
@@ -181,13 +181,13 @@ void CustomerPage::buildUi()
 
     auto *countBar = new QHBoxLayout;
     m_count = new QLabel(content);
-    m_count->setObjectName(QStringLiteral("customerCount"));
+    m_count->setObjectName(QStringLiteral("customer-count"));
     ThemePalette::applyFont(m_count, ThemeFont::CardHeading, true);
     countBar->addWidget(m_count, 1);
     column->addLayout(countBar);
 
     m_cards = new CardList(CustomerCard::description(), m_model, QStringLiteral("customers"),
-                           QStringLiteral("customerCards"), content);
+                           QStringLiteral("customer-cards"), content);
     m_list = m_cards->view();
     // The card list keeps room under its last card for the round add button,
     // so the button never stands over a card's own buttons.
@@ -222,7 +222,7 @@ void CustomerPage::buildUi()
     connect(m_scroller->verticalScrollBar(), &QScrollBar::rangeChanged, this, fetchNearEnd);
 
     m_fab = new QPushButton(QStringLiteral("+"), this);
-    m_fab->setObjectName(QStringLiteral("addCustomerFab"));
+    m_fab->setObjectName(QStringLiteral("add-customer-fab"));
     m_fab->setToolTip(QStringLiteral("Add Customer"));
     FilledButton::apply(m_fab, ThemeColor::Primary);
     m_fab->setFixedSize(kFabSize, kFabSize);
@@ -233,7 +233,7 @@ void CustomerPage::buildUi()
 QWidget *CustomerPage::buildHeader()
 {
     auto *header = new QWidget(this);
-    header->setObjectName(QStringLiteral("customerDashboard"));
+    header->setObjectName(QStringLiteral("customer-dashboard"));
     auto *layout = new QVBoxLayout(header);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(ThemePalette::kSpaceSmall);
@@ -253,7 +253,7 @@ QWidget *CustomerPage::buildHeader()
     chips->addStretch(1);
     layout->addLayout(chips);
     m_overview = new QLabel(header);
-    m_overview->setObjectName(QStringLiteral("periodOverview"));
+    m_overview->setObjectName(QStringLiteral("period-overview"));
     m_overview->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
     layout->addWidget(m_overview);
     m_metricGrid = new QGridLayout;
@@ -282,7 +282,7 @@ void CustomerPage::arrangeMetricCards(int columns)
 
 bool CustomerPage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Resize && watched->objectName() == QLatin1String("customerDashboard"))
+    if (event->type() == QEvent::Resize && watched->objectName() == QLatin1String("customer-dashboard"))
         arrangeMetricCards(metricColumnsFor(static_cast<QResizeEvent *>(event)->size().width()));
     return QWidget::eventFilter(watched, event);
 }
@@ -338,7 +338,7 @@ QPushButton *CustomerPage::metricCard(const QString &metric, const QString &titl
     card->setCursor(Qt::PointingHandCursor);
     auto *layout = new QVBoxLayout(card);
     *amount = new QLabel(card);
-    (*amount)->setObjectName(QStringLiteral("metricAmount-") + metric);
+    (*amount)->setObjectName(QStringLiteral("metric-amount-") + metric);
     ThemePalette::applyFont(*amount, ThemeFont::CardHeading, true);
     (*amount)->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(*amount);
@@ -604,7 +604,7 @@ void CustomerPage::runCardAction(int row, int action)
         break;
     case CustomerCard::Action::Menu: {
         QMenu menu(this);
-        menu.setObjectName(QStringLiteral("customerCardMenu"));
+        menu.setObjectName(QStringLiteral("customer-card-menu"));
         QAction *view = menu.addAction(QStringLiteral("View"));
         QAction *edit = menu.addAction(QStringLiteral("Edit"));
         QAction *remove = menu.addAction(QStringLiteral("Delete"));
@@ -733,7 +733,7 @@ void CustomerPage::deleteCustomer(const Customer &customer)
                                         "CRM history remain correctly linked."));
             QMessageBox box(QMessageBox::Warning, QStringLiteral("Customer cannot be deleted"),
                             lines.join(QLatin1Char('\n')), QMessageBox::NoButton, this);
-            box.setObjectName(QStringLiteral("customerCannotBeDeleted"));
+            box.setObjectName(QStringLiteral("customer-cannot-be-deleted"));
             box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
             box.exec();
             return;

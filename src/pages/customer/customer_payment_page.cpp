@@ -46,7 +46,7 @@ CustomerPaymentPage::CustomerPaymentPage(SessionContext &session, Database &data
                                          QWidget *parent)
     : QWidget(parent), m_session(session), m_database(database), m_stack(stack), m_customer(std::move(customer))
 {
-    setObjectName(QStringLiteral("customerPaymentPage"));
+    setObjectName(QStringLiteral("customer-payment-page"));
     const QDateTime now = m_session.now();
     m_paymentDate = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
     m_branch = m_session.normalizeBranch(branch, true);

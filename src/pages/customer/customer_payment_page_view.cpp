@@ -60,7 +60,7 @@ void CustomerPaymentPage::buildUi()
     outer->setSpacing(0);
     auto *bar = new AppBar(QStringLiteral("Customer Payment"), this);
     m_refresh = new QToolButton(bar);
-    m_refresh->setObjectName(QStringLiteral("refreshPayment"));
+    m_refresh->setObjectName(QStringLiteral("refresh-payment"));
     m_refresh->setToolTip(QStringLiteral("Refresh"));
     m_refresh->setAutoRaise(true);
     m_refresh->setIcon(MaterialIcons::icon(QStringLiteral("refresh"), ThemePalette::color(ThemeColor::Primary)));
@@ -70,7 +70,7 @@ void CustomerPaymentPage::buildUi()
 
     m_body = new LoadState(this);
     auto *scroll = new QScrollArea(m_body);
-    scroll->setObjectName(QStringLiteral("paymentScroll"));
+    scroll->setObjectName(QStringLiteral("payment-scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *holder = new QWidget(scroll);
@@ -90,13 +90,13 @@ void CustomerPaymentPage::buildUi()
     column->addWidget(buildBillCard(m_content));
     column->addWidget(buildDetails(m_content));
     m_save = new QPushButton(QStringLiteral("SAVE PAYMENT"), m_content);
-    m_save->setObjectName(QStringLiteral("savePayment"));
+    m_save->setObjectName(QStringLiteral("save-payment"));
     m_save->setMinimumHeight(44);
     FilledButton::apply(m_save, ThemeColor::Primary, QStringLiteral("save"));
     connect(m_save, &QPushButton::clicked, this, [this] { savePayment(); });
     column->addWidget(m_save);
     QVBoxLayout *historyLayout = nullptr;
-    m_history = card(QStringLiteral("paymentHistory"), QString(), m_content, &historyLayout);
+    m_history = card(QStringLiteral("payment-history"), QString(), m_content, &historyLayout);
     m_historyRows = historyLayout;
     column->addWidget(m_history);
     column->addStretch(1);
@@ -122,8 +122,8 @@ QWidget *CustomerPaymentPage::buildSelectors(QWidget *parent)
         line->addLayout(cell, 1);
         return combo;
     };
-    m_branchBox = selector(QStringLiteral("Branch"), QStringLiteral("paymentBranch"));
-    m_yearBox = selector(QStringLiteral("Financial Year"), QStringLiteral("paymentYear"));
+    m_branchBox = selector(QStringLiteral("Branch"), QStringLiteral("payment-branch"));
+    m_yearBox = selector(QStringLiteral("Financial Year"), QStringLiteral("payment-year"));
     connect(m_branchBox, &QComboBox::textActivated, this, [this](const QString &text) { setBranch(text); });
     connect(m_yearBox, &QComboBox::textActivated, this, [this](const QString &text) { setYear(text); });
     return box;
@@ -137,17 +137,17 @@ QWidget *CustomerPaymentPage::buildFigures(QWidget *parent)
     column->setSpacing(ThemePalette::kSpaceMedium);
     auto *line = new QHBoxLayout;
     line->addWidget(
-        CustomerMoneyWidgets::figureCard(QStringLiteral("salesSummary"), QStringLiteral("Sales"), &m_salesAmount, box),
+        CustomerMoneyWidgets::figureCard(QStringLiteral("sales-summary"), QStringLiteral("Sales"), &m_salesAmount, box),
         1);
-    line->addWidget(CustomerMoneyWidgets::figureCard(QStringLiteral("receivedSummary"), QStringLiteral("Received"),
+    line->addWidget(CustomerMoneyWidgets::figureCard(QStringLiteral("received-summary"), QStringLiteral("Received"),
                                                      &m_receivedAmount, box),
                     1);
     line->addWidget(
-        CustomerMoneyWidgets::figureCard(QStringLiteral("dueSummary"), QStringLiteral("Due"), &m_dueAmount, box), 1);
+        CustomerMoneyWidgets::figureCard(QStringLiteral("due-summary"), QStringLiteral("Due"), &m_dueAmount, box), 1);
     column->addLayout(line);
 
     auto *due = new QFrame(box);
-    due->setObjectName(QStringLiteral("currentDueCard"));
+    due->setObjectName(QStringLiteral("current-due-card"));
     m_dueCard = due;
     auto *dueLine = new QHBoxLayout(due);
     m_dueIcon = new QLabel(due);
@@ -156,13 +156,13 @@ QWidget *CustomerPaymentPage::buildFigures(QWidget *parent)
     ThemePalette::applyFont(dueTitle, ThemeFont::CardHeading, true);
     dueLine->addWidget(dueTitle, 1);
     m_currentDueAmount = new QLabel(due);
-    m_currentDueAmount->setObjectName(QStringLiteral("currentDue"));
+    m_currentDueAmount->setObjectName(QStringLiteral("current-due"));
     ThemePalette::applyFont(m_currentDueAmount, ThemeFont::CardHeading, true);
     dueLine->addWidget(m_currentDueAmount);
     column->addWidget(due);
 
     auto *advance = new QFrame(box);
-    advance->setObjectName(QStringLiteral("advanceCard"));
+    advance->setObjectName(QStringLiteral("advance-card"));
     CustomerMoneyWidgets::tint(advance, ThemeColor::Accent);
     m_advanceCard = advance;
     auto *advanceLine = new QHBoxLayout(advance);
@@ -176,7 +176,7 @@ QWidget *CustomerPaymentPage::buildFigures(QWidget *parent)
         new QLabel(QStringLiteral("Select an outstanding bill below to adjust this credit."), advance));
     advanceLine->addLayout(advanceTexts, 1);
     m_advanceAmount = new QLabel(advance);
-    m_advanceAmount->setObjectName(QStringLiteral("advanceAmount"));
+    m_advanceAmount->setObjectName(QStringLiteral("advance-amount"));
     ThemePalette::applyFont(m_advanceAmount, ThemeFont::CardHeading, true);
     advanceLine->addWidget(m_advanceAmount);
     column->addWidget(advance);
@@ -186,10 +186,10 @@ QWidget *CustomerPaymentPage::buildFigures(QWidget *parent)
 QWidget *CustomerPaymentPage::buildBillCard(QWidget *parent)
 {
     QVBoxLayout *layout = nullptr;
-    QFrame *frame = card(QStringLiteral("billCard"), QStringLiteral("Payment Against Bill"), parent, &layout);
+    QFrame *frame = card(QStringLiteral("bill-card"), QStringLiteral("Payment Against Bill"), parent, &layout);
     layout->addWidget(new QLabel(QStringLiteral("Select Bill (Optional)"), frame));
     m_billBox = new QComboBox(frame);
-    m_billBox->setObjectName(QStringLiteral("billSelector"));
+    m_billBox->setObjectName(QStringLiteral("bill-selector"));
     m_billBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_billBox->setMinimumContentsLength(20);
     connect(m_billBox, &QComboBox::activated, this, [this](int index) {
@@ -198,21 +198,21 @@ QWidget *CustomerPaymentPage::buildBillCard(QWidget *parent)
     });
     layout->addWidget(m_billBox);
     m_billBoxDetails = new QFrame(frame);
-    m_billBoxDetails->setObjectName(QStringLiteral("selectedBillBox"));
+    m_billBoxDetails->setObjectName(QStringLiteral("selected-bill-box"));
     auto *details = new QVBoxLayout(m_billBoxDetails);
     details->setContentsMargins(ThemePalette::kSpaceSmall, ThemePalette::kSpaceSmall, ThemePalette::kSpaceSmall,
                                 ThemePalette::kSpaceSmall);
     m_billNumber = new QLabel(m_billBoxDetails);
-    m_billNumber->setObjectName(QStringLiteral("selectedBillNumber"));
+    m_billNumber->setObjectName(QStringLiteral("selected-bill-number"));
     m_billTotal = new QLabel(m_billBoxDetails);
-    m_billTotal->setObjectName(QStringLiteral("selectedBillTotal"));
+    m_billTotal->setObjectName(QStringLiteral("selected-bill-total"));
     m_billDue = new QLabel(m_billBoxDetails);
-    m_billDue->setObjectName(QStringLiteral("selectedBillDue"));
+    m_billDue->setObjectName(QStringLiteral("selected-bill-due"));
     for (QLabel *label : {m_billNumber, m_billTotal, m_billDue})
         details->addWidget(label);
     layout->addWidget(m_billBoxDetails);
     m_useAdvance = new QPushButton(frame);
-    m_useAdvance->setObjectName(QStringLiteral("useCustomerAdvance"));
+    m_useAdvance->setObjectName(QStringLiteral("use-customer-advance"));
     m_useAdvance->setMinimumHeight(40);
     FilledButton::apply(m_useAdvance, ThemeColor::Accent, QStringLiteral("savings"));
     connect(m_useAdvance, &QPushButton::clicked, this, [this] { applyCustomerAdvance(); });
@@ -223,28 +223,28 @@ QWidget *CustomerPaymentPage::buildBillCard(QWidget *parent)
 QWidget *CustomerPaymentPage::buildDetails(QWidget *parent)
 {
     QVBoxLayout *layout = nullptr;
-    QFrame *frame = card(QStringLiteral("paymentDetails"), QStringLiteral("Payment Details"), parent, &layout);
+    QFrame *frame = card(QStringLiteral("payment-details"), QStringLiteral("Payment Details"), parent, &layout);
     auto *form = new QFormLayout;
     m_amount = new QLineEdit(frame);
-    m_amount->setObjectName(QStringLiteral("paymentAmount"));
+    m_amount->setObjectName(QStringLiteral("payment-amount"));
     MoneyFieldValidator::apply(m_amount);
     form->addRow(QStringLiteral("Payment Amount *"), m_amount);
     m_modeBox = new QComboBox(frame);
-    m_modeBox->setObjectName(QStringLiteral("paymentMode"));
+    m_modeBox->setObjectName(QStringLiteral("payment-mode"));
     m_modeBox->addItems(kPaymentModes);
     connect(m_modeBox, &QComboBox::textActivated, this, [this](const QString &mode) { setPaymentMode(mode); });
     form->addRow(QStringLiteral("Payment Mode"), m_modeBox);
     m_dateButton = new QPushButton(frame);
-    m_dateButton->setObjectName(QStringLiteral("paymentDate"));
+    m_dateButton->setObjectName(QStringLiteral("payment-date"));
     MaterialIcons::setButtonIcon(m_dateButton, QStringLiteral("calendar_today"),
                                  ThemePalette::color(ThemeColor::Primary), QString());
     connect(m_dateButton, &QPushButton::clicked, this, [this] { pickPaymentDate(); });
     form->addRow(QStringLiteral("Payment Date"), m_dateButton);
     m_reference = new QLineEdit(frame);
-    m_reference->setObjectName(QStringLiteral("paymentReference"));
+    m_reference->setObjectName(QStringLiteral("payment-reference"));
     form->addRow(QStringLiteral("Reference Number"), m_reference);
     m_notes = new QPlainTextEdit(frame);
-    m_notes->setObjectName(QStringLiteral("paymentNotes"));
+    m_notes->setObjectName(QStringLiteral("payment-notes"));
     m_notes->setTabChangesFocus(true);
     m_notes->setFixedHeight(m_notes->fontMetrics().lineSpacing() * 3 + 16);
     form->addRow(QStringLiteral("Notes"), m_notes);
@@ -291,7 +291,7 @@ void CustomerPaymentPage::render()
     m_advanceCard->setVisible(m_advance > Money::kTolerance);
     m_advanceAmount->setText(CustomerLedger::money(m_advance));
     renderBillCard();
-    for (QToolButton *remove : m_history->findChildren<QToolButton *>(QStringLiteral("deletePayment")))
+    for (QToolButton *remove : m_history->findChildren<QToolButton *>(QStringLiteral("delete-payment")))
         remove->setEnabled(!m_saving);
 }
 
@@ -353,7 +353,7 @@ void CustomerPaymentPage::renderHistory()
     }
     if (m_payments.isEmpty()) {
         auto *empty = new QLabel(QStringLiteral("No customer payments recorded."), m_history);
-        empty->setObjectName(QStringLiteral("paymentHistoryEmpty"));
+        empty->setObjectName(QStringLiteral("payment-history-empty"));
         m_historyRows->addWidget(empty);
         return;
     }
@@ -379,7 +379,7 @@ void CustomerPaymentPage::appendHistory(int generation, qsizetype from)
                              : kind == CustomerPaymentRules::Kind::Advance ? QStringLiteral("savings")
                                                                            : QStringLiteral("payment");
         auto *row = new QWidget(m_history);
-        row->setObjectName(QStringLiteral("paymentHistoryRow"));
+        row->setObjectName(QStringLiteral("payment-history-row"));
         row->setProperty("paymentId", payment.value(QStringLiteral("id")));
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, ThemePalette::kSpaceTight, 0, ThemePalette::kSpaceTight);
@@ -387,23 +387,23 @@ void CustomerPaymentPage::appendHistory(int generation, qsizetype from)
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
         auto *title = new QLabel(CustomerPaymentRules::historyTitle(payment), row);
-        title->setObjectName(QStringLiteral("paymentTitle"));
+        title->setObjectName(QStringLiteral("payment-title"));
         ThemePalette::applyFont(title, ThemeFont::CardHeading, true);
         auto *subtitle = new QLabel(CustomerPaymentRules::historySubtitle(payment), row);
-        subtitle->setObjectName(QStringLiteral("paymentSubtitle"));
+        subtitle->setObjectName(QStringLiteral("payment-subtitle"));
         subtitle->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
         texts->addWidget(title);
         texts->addWidget(subtitle);
         line->addLayout(texts, 1);
         auto *amount = new QLabel(
             CustomerLedger::money(std::abs(Lenient::toDouble(payment.value(QStringLiteral("amount"))))), row);
-        amount->setObjectName(QStringLiteral("paymentAmountShown"));
+        amount->setObjectName(QStringLiteral("payment-amount-shown"));
         amount->setStyleSheet(ThemePalette::textStyle(colour));
         ThemePalette::applyFont(amount, ThemeFont::CardHeading, true);
         line->addWidget(amount);
         if (!CustomerPaymentRules::isLocked(payment)) {
             auto *remove = new QToolButton(row);
-            remove->setObjectName(QStringLiteral("deletePayment"));
+            remove->setObjectName(QStringLiteral("delete-payment"));
             remove->setToolTip(QStringLiteral("Delete payment"));
             remove->setAutoRaise(true);
             remove->setIcon(MaterialIcons::icon(QStringLiteral("delete"), ThemePalette::color(ThemeColor::Error)));

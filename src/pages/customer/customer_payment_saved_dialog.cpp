@@ -15,7 +15,7 @@ CustomerPaymentSavedDialog::CustomerPaymentSavedDialog(const QString &receiptNum
                                                        double remainingDue, QWidget *parent)
     : QDialog(parent)
 {
-    setObjectName(QStringLiteral("paymentSavedDialog"));
+    setObjectName(QStringLiteral("payment-saved-dialog"));
     setWindowTitle(QStringLiteral("Payment Saved"));
     // Wide enough that a window manager's title bar shows the title whole.
     setMinimumWidth(ThemePalette::kNarrowDialogWidth);
@@ -32,7 +32,7 @@ CustomerPaymentSavedDialog::CustomerPaymentSavedDialog(const QString &receiptNum
                QStringLiteral("Remaining Due: ") + CustomerLedger::money(remainingDue)};
     for (const QString &line : m_lines) {
         auto *label = new QLabel(line, this);
-        label->setObjectName(QStringLiteral("savedLine"));
+        label->setObjectName(QStringLiteral("saved-line"));
         layout->addWidget(label);
     }
     auto *last = layout->itemAt(layout->count() - 1)->widget();
@@ -40,7 +40,7 @@ CustomerPaymentSavedDialog::CustomerPaymentSavedDialog(const QString &receiptNum
     bold.setBold(true);
     last->setFont(bold);
     auto *ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("paymentSavedOk"));
+    ok->setObjectName(QStringLiteral("payment-saved-ok"));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(ok, 0, Qt::AlignRight);

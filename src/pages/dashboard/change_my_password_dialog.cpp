@@ -31,7 +31,7 @@ QLineEdit *hiddenField(const QString &name, QWidget *parent)
 
 ChangeMyPasswordDialog::ChangeMyPasswordDialog(QWidget *parent, bool required) : QDialog(parent), m_required(required)
 {
-    setObjectName(QStringLiteral("changeMyPasswordDialog"));
+    setObjectName(QStringLiteral("change-my-password-dialog"));
     setWindowTitle(QStringLiteral("Change My Password"));
     setModal(true);
     auto *layout = new QVBoxLayout(this);
@@ -39,15 +39,15 @@ ChangeMyPasswordDialog::ChangeMyPasswordDialog(QWidget *parent, bool required) :
         auto *note = new QLabel(QStringLiteral("Your password was set by someone else. Choose your own password "
                                                "before you continue."),
                                 this);
-        note->setObjectName(QStringLiteral("requiredNote"));
+        note->setObjectName(QStringLiteral("required-note"));
         note->setWordWrap(true);
         note->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
         layout->addWidget(note);
     }
     auto *form = new QFormLayout;
-    m_current = hiddenField(QStringLiteral("currentPassword"), this);
-    m_new = hiddenField(QStringLiteral("newPassword"), this);
-    m_confirmation = hiddenField(QStringLiteral("confirmPassword"), this);
+    m_current = hiddenField(QStringLiteral("current-password"), this);
+    m_new = hiddenField(QStringLiteral("new-password"), this);
+    m_confirmation = hiddenField(QStringLiteral("confirm-password"), this);
     m_current->setMinimumWidth(kContentWidth / 2);
     form->addRow(QStringLiteral("Current Password"), m_current);
     form->addRow(QStringLiteral("New Password"), m_new);

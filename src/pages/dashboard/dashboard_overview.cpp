@@ -30,7 +30,7 @@ QLabel *boldLabel(const QString &text, std::optional<ThemeFont> size, QWidget *p
 DashboardOverview::DashboardOverview(const SessionContext &session, Actions actions, QWidget *parent)
     : QWidget(parent), m_session(session), m_actions(std::move(actions))
 {
-    setObjectName(QStringLiteral("dashboardOverview"));
+    setObjectName(QStringLiteral("dashboard-overview"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kPagePadding, ThemePalette::kPagePadding,
                                  ThemePalette::kPagePadding);
@@ -134,7 +134,7 @@ void DashboardOverview::rebuild()
 QWidget *DashboardOverview::passwordWarning(QWidget *parent) const
 {
     auto *card = new DashboardTile({}, parent);
-    card->setProperty("panel", QStringLiteral("passwordWarning"));
+    card->setProperty("panel", QStringLiteral("password-warning"));
     card->setTint(ThemeColor::WarningTint, ThemeColor::WarningBorder);
     QLabel *icon = MaterialIcons::label(QStringLiteral("warning"), ThemePalette::color(ThemeColor::WarningBorder), 24,
                                         QStringLiteral("\u26A0"), card);
@@ -182,13 +182,13 @@ QWidget *DashboardOverview::header(QWidget *parent) const
     auto *texts = new QVBoxLayout;
     auto *title = boldLabel(QStringLiteral("Business Dashboard"),
                             m_form.smallTitle ? ThemeFont::DashboardTitleCompact : ThemeFont::DashboardTitle, box);
-    title->setObjectName(QStringLiteral("dashboardTitle"));
+    title->setObjectName(QStringLiteral("dashboard-title"));
     texts->addWidget(title);
     auto *line = new QLabel(DashboardFormat::greeting(QTime::currentTime().hour()) +
                                 QStringLiteral("! Your business at a glance \u2022 ") +
                                 DashboardFormat::monthLabel(m_figures.month),
                             box);
-    line->setObjectName(QStringLiteral("dashboardGreeting"));
+    line->setObjectName(QStringLiteral("dashboard-greeting"));
     line->setWordWrap(true);
     line->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
     texts->addWidget(line);
@@ -196,7 +196,7 @@ QWidget *DashboardOverview::header(QWidget *parent) const
 
     if (m_session.canAccess(QStringLiteral("purchase"))) {
         auto *purchase = new QPushButton(QStringLiteral("Purchase"), box);
-        purchase->setObjectName(QStringLiteral("quickPurchase"));
+        purchase->setObjectName(QStringLiteral("quick-purchase"));
         purchase->setIcon(
             MaterialIcons::icon(QStringLiteral("shopping_cart"), ThemePalette::color(ThemeColor::Primary)));
         purchase->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; color: %1; padding: 6px 14px; "
@@ -207,7 +207,7 @@ QWidget *DashboardOverview::header(QWidget *parent) const
     }
     if (m_session.canAccess(QStringLiteral("service"))) {
         auto *jobCard = new QPushButton(QStringLiteral("New Job Card"), box);
-        jobCard->setObjectName(QStringLiteral("quickNewJobCard"));
+        jobCard->setObjectName(QStringLiteral("quick-new-job-card"));
         jobCard->setDefault(true);
         jobCard->setIcon(MaterialIcons::icon(QStringLiteral("add"), ThemePalette::color(ThemeColor::OnPrimary)));
         jobCard->setStyleSheet(
@@ -232,7 +232,7 @@ QWidget *DashboardOverview::metricCard(const QString &label, const QString &valu
                             ThemePalette::kSpaceMedium);
     const QColor tint = ThemePalette::color(color);
     QLabel *icon = MaterialIcons::label(iconName, tint, 24, QString(), card);
-    icon->setObjectName(QStringLiteral("metricIcon"));
+    icon->setObjectName(QStringLiteral("metric-icon"));
     icon->setFixedSize(40, 40);
     // The card's colour at 12 % opacity behind its icon.
     icon->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, 31); border-radius: 8px;")
@@ -242,10 +242,10 @@ QWidget *DashboardOverview::metricCard(const QString &label, const QString &valu
     row->addWidget(icon);
     auto *texts = new QVBoxLayout;
     auto *caption = new QLabel(label, card);
-    caption->setObjectName(QStringLiteral("metricLabel"));
+    caption->setObjectName(QStringLiteral("metric-label"));
     caption->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
     auto *amount = boldLabel(value, ThemeFont::MetricValue, card);
-    amount->setObjectName(QStringLiteral("metricValue"));
+    amount->setObjectName(QStringLiteral("metric-value"));
     texts->addWidget(caption);
     texts->addWidget(amount);
     row->addLayout(texts, 1);
@@ -284,10 +284,10 @@ QWidget *DashboardOverview::heading(const QString &title, const QString &iconNam
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     QLabel *icon = MaterialIcons::label(iconName, ThemePalette::color(ThemeColor::Primary), 20, QString(), box);
-    icon->setObjectName(QStringLiteral("panelHeadingIcon"));
+    icon->setObjectName(QStringLiteral("panel-heading-icon"));
     row->addWidget(icon);
     auto *label = boldLabel(title, std::nullopt, box);
-    label->setObjectName(QStringLiteral("panelHeading"));
+    label->setObjectName(QStringLiteral("panel-heading"));
     // A narrow panel takes its heading onto a second line rather than cut it.
     label->setWordWrap(true);
     row->addWidget(label, 1);

@@ -40,7 +40,7 @@ QVBoxLayout *panelColumn(QWidget *panel)
 QLabel *emptyLine(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    label->setObjectName(QStringLiteral("emptyLine"));
+    label->setObjectName(QStringLiteral("empty-line"));
     label->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
     return label;
 }
@@ -60,13 +60,13 @@ QWidget *DashboardOverview::salesPanel(QWidget *parent)
     auto *figures = new QLabel(DashboardFormat::money(sales) + QStringLiteral(" / ") +
                                    (target > 0 ? DashboardFormat::money(target) : QStringLiteral("No target")),
                                panel);
-    figures->setObjectName(QStringLiteral("salesAgainstTarget"));
+    figures->setObjectName(QStringLiteral("sales-against-target"));
     QFont bold = figures->font();
     bold.setBold(true);
     figures->setFont(bold);
     line->addWidget(figures, 1);
     auto *edit = new QToolButton(panel);
-    edit->setObjectName(QStringLiteral("editTarget"));
+    edit->setObjectName(QStringLiteral("edit-target"));
     MaterialIcons::setButtonIcon(edit, QStringLiteral("edit"), ThemePalette::color(ThemeColor::TextSecondary),
                                  QStringLiteral("\u270E"));
     edit->setToolTip(QStringLiteral("Edit monthly target"));
@@ -78,7 +78,7 @@ QWidget *DashboardOverview::salesPanel(QWidget *parent)
     column->addLayout(line);
 
     auto *progress = new QProgressBar(panel);
-    progress->setObjectName(QStringLiteral("targetProgress"));
+    progress->setObjectName(QStringLiteral("target-progress"));
     progress->setRange(0, 1000);
     progress->setTextVisible(false);
     progress->setFixedHeight(9);
@@ -88,7 +88,7 @@ QWidget *DashboardOverview::salesPanel(QWidget *parent)
     auto *caption = new QLabel(target > 0 ? QStringLiteral("%1% of target").arg(std::llround(sales / target * 100.0))
                                           : QStringLiteral("Set a target to track progress"),
                                panel);
-    caption->setObjectName(QStringLiteral("targetCaption"));
+    caption->setObjectName(QStringLiteral("target-caption"));
     caption->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
     column->addWidget(caption);
 
@@ -156,19 +156,19 @@ QWidget *DashboardOverview::workflowPanel(int innerWidth, QWidget *parent) const
         label->setFont(bold);
         QLabel *icon =
             MaterialIcons::label(tile.icon, ThemePalette::color(tile.border).darker(150), 22, QString(), box);
-        icon->setObjectName(QStringLiteral("workflowIcon"));
+        icon->setObjectName(QStringLiteral("workflow-icon"));
         auto *top = new QHBoxLayout;
         top->setSpacing(ThemePalette::kSpaceSmall);
         top->addWidget(icon, 0, Qt::AlignTop);
         top->addWidget(label, 1);
         auto *count = new QLabel(QString::number(tile.count), box);
-        count->setObjectName(QStringLiteral("workflowCount"));
+        count->setObjectName(QStringLiteral("workflow-count"));
         ThemePalette::applyFont(count, ThemeFont::WorkflowCount, true);
         inner->addLayout(top);
         inner->addWidget(count);
         if (!tile.detail.isEmpty()) {
             auto *detail = new QLabel(tile.detail, box);
-            detail->setObjectName(QStringLiteral("workflowDetail"));
+            detail->setObjectName(QStringLiteral("workflow-detail"));
             detail->setWordWrap(true);
             ThemePalette::applyFont(detail, ThemeFont::Fine, false);
             inner->addWidget(detail);
@@ -184,7 +184,7 @@ QWidget *DashboardOverview::smallRow(const QString &title, const QString &detail
                                      QWidget *parent)
 {
     auto *row = new QWidget(parent);
-    row->setObjectName(QStringLiteral("smallRow"));
+    row->setObjectName(QStringLiteral("small-row"));
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, ThemePalette::kSpaceHairline, 0, ThemePalette::kSpaceHairline);
     QLabel *icon = alertColor
@@ -198,12 +198,12 @@ QWidget *DashboardOverview::smallRow(const QString &title, const QString &detail
     layout->addWidget(icon, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     auto *titleLabel = new QLabel(title, row);
-    titleLabel->setObjectName(QStringLiteral("smallRowTitle"));
+    titleLabel->setObjectName(QStringLiteral("small-row-title"));
     QFont bold = titleLabel->font();
     bold.setBold(true);
     titleLabel->setFont(bold);
     auto *detailLabel = new QLabel(detail, row);
-    detailLabel->setObjectName(QStringLiteral("smallRowDetail"));
+    detailLabel->setObjectName(QStringLiteral("small-row-detail"));
     detailLabel->setWordWrap(true);
     detailLabel->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
     texts->addWidget(titleLabel);
@@ -260,14 +260,14 @@ void DashboardOverview::addActivityRow(QLayout *layout, const QString &date, con
                                        QWidget *parent)
 {
     auto *row = new QWidget(parent);
-    row->setObjectName(QStringLiteral("activityRow"));
+    row->setObjectName(QStringLiteral("activity-row"));
     auto *grid = new QGridLayout(row);
     grid->setContentsMargins(0, ThemePalette::kSpaceTight, 0, ThemePalette::kSpaceTight);
     const QStringList cells = {date, label, number, party, amount};
     const int shares[] = {2, 3, 3, 3, 2};
     for (int i = 0; i < cells.size(); ++i) {
         auto *cell = new QLabel(cells.at(i), row);
-        cell->setObjectName(QStringLiteral("activityCell%1").arg(i));
+        cell->setObjectName(QStringLiteral("activity-cell%1").arg(i));
         if (i == 4) {
             QFont bold = cell->font();
             bold.setBold(true);

@@ -57,7 +57,7 @@ DashboardPage::DashboardPage(PageStack *stack, SessionContext &session, std::fun
     : QWidget(parent), m_stack(stack), m_session(session), m_onSignOut(std::move(onSignOut)), m_targetPrompt(askTarget),
       m_passwordPrompt(askPasswordChange), m_hasWindowStack(stack != nullptr)
 {
-    setObjectName(QStringLiteral("dashboardPage"));
+    setObjectName(QStringLiteral("dashboard-page"));
     m_giveBackMemory = new QTimer(this);
     m_giveBackMemory->setSingleShot(true);
     m_giveBackMemory->setInterval(kGiveBackMemoryMs);
@@ -96,12 +96,12 @@ DashboardPage::DashboardPage(PageStack *stack, SessionContext &session, std::fun
 
     // The narrow page's drawer and the shade behind it.
     m_scrim = new QPushButton(this);
-    m_scrim->setObjectName(QStringLiteral("drawerScrim"));
+    m_scrim->setObjectName(QStringLiteral("drawer-scrim"));
     m_scrim->setStyleSheet(QStringLiteral("QPushButton { background: rgba(0, 0, 0, 90); border: none; }"));
     connect(m_scrim, &QPushButton::clicked, this, &DashboardPage::closeDrawer);
     m_scrim->hide();
     m_drawer = new QFrame(this);
-    m_drawer->setObjectName(QStringLiteral("dashboardDrawer"));
+    m_drawer->setObjectName(QStringLiteral("dashboard-drawer"));
     auto *drawerLayout = new QVBoxLayout(m_drawer);
     drawerLayout->setContentsMargins(0, 0, 0, 0);
     m_drawer->hide();

@@ -57,7 +57,7 @@ QToolButton *menuButton(QWidget *parent)
 QToolButton *DashboardPage::makeUserMenuButton(QWidget *parent)
 {
     auto *button = new QToolButton(parent);
-    button->setObjectName(QStringLiteral("userMenuButton"));
+    button->setObjectName(QStringLiteral("user-menu-button"));
     button->setToolTip(QStringLiteral("User menu"));
     button->setPopupMode(QToolButton::InstantPopup);
     MaterialIcons::setButtonIcon(button, QStringLiteral("account_circle"), barIconColor(), QString());
@@ -68,7 +68,7 @@ QToolButton *DashboardPage::makeUserMenuButton(QWidget *parent)
 void DashboardPage::buildTopBar()
 {
     m_topBar = new QWidget(m_header);
-    m_topBar->setObjectName(QStringLiteral("dashboardTopBar"));
+    m_topBar->setObjectName(QStringLiteral("dashboard-top-bar"));
     auto *column = new QVBoxLayout(m_topBar);
     column->setContentsMargins(ThemePalette::kSpaceMedium, ThemePalette::kSpaceSmall, ThemePalette::kSpaceMedium,
                                ThemePalette::kSpaceSmall);
@@ -109,9 +109,9 @@ void DashboardPage::buildTopBar()
         row->addWidget(box);
         return box;
     };
-    m_branchBox = selector(QStringLiteral("branchSelector"));
-    m_yearBox = selector(QStringLiteral("yearSelector"));
-    m_monthBox = selector(QStringLiteral("monthSelector"));
+    m_branchBox = selector(QStringLiteral("branch-selector"));
+    m_yearBox = selector(QStringLiteral("year-selector"));
+    m_monthBox = selector(QStringLiteral("month-selector"));
     row->addStretch(1);
     m_filterScroll->setWidget(filters);
     connect(m_branchBox, &QComboBox::activated, this,
@@ -125,13 +125,13 @@ void DashboardPage::buildTopBar()
 void DashboardPage::buildWorkspaceBar()
 {
     m_workspaceBar = new QWidget(m_header);
-    m_workspaceBar->setObjectName(QStringLiteral("workspaceBar"));
+    m_workspaceBar->setObjectName(QStringLiteral("workspace-bar"));
     m_workspaceRow = new QHBoxLayout(m_workspaceBar);
     m_workspaceMenuButton = menuButton(m_workspaceBar);
     connect(m_workspaceMenuButton, &QToolButton::clicked, this, &DashboardPage::openDrawer);
     m_sectionIcon = new QLabel(m_workspaceBar);
     m_workspaceTitle = new QLabel(m_workspaceBar);
-    m_workspaceTitle->setObjectName(QStringLiteral("workspaceBarTitle"));
+    m_workspaceTitle->setObjectName(QStringLiteral("workspace-bar-title"));
     m_workspaceTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     const QIcon home = DashboardSidebar::sectionIcon(NavigationTarget::Dashboard, barIconColor());
     const QString dashboard = NavigationTargets::label(NavigationTarget::Dashboard);
@@ -174,7 +174,7 @@ void DashboardPage::buildBody()
     m_dashboardBody->setContent(m_overviewScroll);
 
     m_workspaceHost = new QWidget(m_body);
-    m_workspaceHost->setObjectName(QStringLiteral("workspaceHost"));
+    m_workspaceHost->setObjectName(QStringLiteral("workspace-host"));
     auto *hostLayout = new QVBoxLayout(m_workspaceHost);
     hostLayout->setContentsMargins(0, 0, 0, 0);
 
@@ -189,7 +189,7 @@ void DashboardPage::rebuildUserMenu(QMenu *menu)
     const QString scope = m_session.role() + QStringLiteral(" \u2022 ") + m_session.branchScope();
     auto *header = new QWidgetAction(menu);
     auto *headerLabel = new QLabel(menu);
-    headerLabel->setObjectName(QStringLiteral("userMenuHeader"));
+    headerLabel->setObjectName(QStringLiteral("user-menu-header"));
     headerLabel->setTextFormat(Qt::RichText);
     headerLabel->setText(
         QStringLiteral("<b>%1</b><br>%2").arg(m_session.fullName().toHtmlEscaped(), scope.toHtmlEscaped()));

@@ -65,10 +65,10 @@ QString entryStyle(bool current)
 
 DashboardSidebar::DashboardSidebar(const SessionContext &session, QWidget *parent) : QFrame(parent), m_session(session)
 {
-    setObjectName(QStringLiteral("dashboardSidebar"));
+    setObjectName(QStringLiteral("dashboard-sidebar"));
     setFixedWidth(kWidth);
     setStyleSheet(
-        QStringLiteral("QFrame#dashboardSidebar { background: %1; }"
+        QStringLiteral("QFrame#dashboard-sidebar { background: %1; }"
                        "QLabel { color: %2; }")
             .arg(ThemePalette::css(ThemeColor::SidebarBackground), ThemePalette::css(ThemeColor::SidebarTitle)));
 
@@ -89,7 +89,7 @@ DashboardSidebar::DashboardSidebar(const SessionContext &session, QWidget *paren
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     // A slim bar in the panel's own colours when the entries do not fit.
-    scroll->verticalScrollBar()->setObjectName(QStringLiteral("sidebarScrollBar"));
+    scroll->verticalScrollBar()->setObjectName(QStringLiteral("sidebar-scroll-bar"));
     scroll->verticalScrollBar()->setStyleSheet(
         QStringLiteral("QScrollBar:vertical { background: %1; width: %2px; margin: 0; border: none; }"
                        "QScrollBar::handle:vertical { background: %3; border-radius: %4px; min-height: 24px; }"

@@ -6,7 +6,7 @@ namespace erp {
 
 DashboardTile::DashboardTile(std::function<void()> onTap, QWidget *parent) : QFrame(parent), m_onTap(std::move(onTap))
 {
-    setObjectName(QStringLiteral("dashboardTile"));
+    setObjectName(QStringLiteral("dashboard-tile"));
     setTint(ThemeColor::Surface, ThemeColor::Border);
     if (m_onTap)
         setCursor(Qt::PointingHandCursor);

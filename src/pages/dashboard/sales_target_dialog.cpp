@@ -23,24 +23,24 @@ constexpr int kTitleBarButtons = 160;
 SalesTargetDialog::SalesTargetDialog(const QString &fieldLabel, const QString &initialText, QWidget *parent)
     : QDialog(parent)
 {
-    setObjectName(QStringLiteral("salesTargetDialog"));
+    setObjectName(QStringLiteral("sales-target-dialog"));
     setWindowTitle(QStringLiteral("Monthly invoice target"));
     setModal(true);
     auto *layout = new QVBoxLayout(this);
 
     auto *title = new QLabel(windowTitle(), this);
-    title->setObjectName(QStringLiteral("dialogTitle"));
+    title->setObjectName(QStringLiteral("dialog-title"));
     ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
     layout->addWidget(title);
 
     auto *label = new QLabel(fieldLabel, this);
-    label->setObjectName(QStringLiteral("targetFieldLabel"));
+    label->setObjectName(QStringLiteral("target-field-label"));
     layout->addWidget(label);
 
     auto *row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("\u20B9 "), this));
     m_field = new QLineEdit(initialText, this);
-    m_field->setObjectName(QStringLiteral("targetField"));
+    m_field->setObjectName(QStringLiteral("target-field"));
     MoneyFieldValidator::apply(m_field);
     label->setBuddy(m_field);
     row->addWidget(m_field, 1);

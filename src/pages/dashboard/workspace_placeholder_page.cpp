@@ -12,19 +12,19 @@ namespace erp {
 WorkspacePlaceholderPage::WorkspacePlaceholderPage(const QString &title, QWidget *parent)
     : QWidget(parent), m_title(title)
 {
-    setObjectName(QStringLiteral("workspacePlaceholder"));
+    setObjectName(QStringLiteral("workspace-placeholder"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->addStretch(1);
 
     auto *heading = new QLabel(title, this);
-    heading->setObjectName(QStringLiteral("workspaceTitle"));
+    heading->setObjectName(QStringLiteral("workspace-title"));
     ThemePalette::applyFont(heading, ThemeFont::FormHeading, true);
     heading->setAlignment(Qt::AlignCenter);
     layout->addWidget(heading);
 
     auto *note = new QLabel(QStringLiteral("This workspace is not available yet."), this);
-    note->setObjectName(QStringLiteral("workspaceNote"));
+    note->setObjectName(QStringLiteral("workspace-note"));
     note->setAlignment(Qt::AlignCenter);
     note->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
     layout->addWidget(note);

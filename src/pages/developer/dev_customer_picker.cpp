@@ -16,27 +16,27 @@ namespace erp {
 DevCustomerPicker::DevCustomerPicker(Database &database, OnChanged onChanged, QWidget *parent)
     : QWidget(parent), m_database(database), m_onChanged(std::move(onChanged))
 {
-    setObjectName(QStringLiteral("devCustomerPicker"));
+    setObjectName(QStringLiteral("dev-customer-picker"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_fields = new QBoxLayout(QBoxLayout::LeftToRight);
     m_name = new QLineEdit(this);
-    m_name->setObjectName(QStringLiteral("devCustomerName"));
+    m_name->setObjectName(QStringLiteral("dev-customer-name"));
     m_name->setPlaceholderText(QStringLiteral("Customer Name - Type first 2 letters"));
     m_mobile = new QLineEdit(this);
-    m_mobile->setObjectName(QStringLiteral("devCustomerMobile"));
+    m_mobile->setObjectName(QStringLiteral("dev-customer-mobile"));
     m_mobile->setPlaceholderText(QStringLiteral("Mobile Number"));
     m_mobile->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     m_fields->addWidget(m_name, 1);
     m_fields->addWidget(m_mobile, 1);
     layout->addLayout(m_fields);
     m_list = new QListWidget(this);
-    m_list->setObjectName(QStringLiteral("devCustomerSuggestions"));
+    m_list->setObjectName(QStringLiteral("dev-customer-suggestions"));
     m_list->setMaximumHeight(kSuggestionsHeight);
     m_list->hide();
     layout->addWidget(m_list);
     m_note = new QLabel(QStringLiteral("Existing Customer Master record selected"), this);
-    m_note->setObjectName(QStringLiteral("devCustomerSelected"));
+    m_note->setObjectName(QStringLiteral("dev-customer-selected"));
     m_note->setStyleSheet(ThemePalette::textStyle(ThemeColor::Success));
     m_note->hide();
     layout->addWidget(m_note);

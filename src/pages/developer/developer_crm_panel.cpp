@@ -70,10 +70,10 @@ QPushButton *addButtons(QDialog &dialog, QBoxLayout *layout, const char *prefix,
     auto *row = new QHBoxLayout;
     row->addStretch();
     auto *cancel = new QPushButton(QStringLiteral("CANCEL"), &dialog);
-    cancel->setObjectName(QString::fromLatin1(prefix) + QStringLiteral("Cancel"));
+    cancel->setObjectName(QString::fromLatin1(prefix) + QStringLiteral("-cancel"));
     QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
     auto *save = new QPushButton(action, &dialog);
-    save->setObjectName(QString::fromLatin1(prefix) + QStringLiteral("Save"));
+    save->setObjectName(QString::fromLatin1(prefix) + QStringLiteral("-save"));
     save->setDefault(true);
     FilledButton::apply(save, ThemeColor::Primary);
     row->addWidget(cancel);
@@ -101,16 +101,16 @@ const QStringList &DeveloperCrmPanel::statuses()
 DeveloperCrmPanel::DeveloperCrmPanel(SessionContext &session, Database &database, QWidget *parent)
     : QWidget(parent), m_session(session), m_database(database)
 {
-    setObjectName(QStringLiteral("developerCrmPanel"));
+    setObjectName(QStringLiteral("developer-crm-panel"));
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
     auto *add = new QPushButton(QStringLiteral("NEW DEVELOPER LEAD"), this);
-    add->setObjectName(QStringLiteral("devNewLead"));
+    add->setObjectName(QStringLiteral("dev-new-lead"));
     FilledButton::apply(add, ThemeColor::Primary, QStringLiteral("person_add"));
     connect(add, &QPushButton::clicked, this, [this] { addLead(); });
     top->addWidget(add);
     m_filterBox = new QComboBox(this);
-    m_filterBox->setObjectName(QStringLiteral("devLeadFilter"));
+    m_filterBox->setObjectName(QStringLiteral("dev-lead-filter"));
     m_filterBox->addItem(QStringLiteral("All"));
     m_filterBox->addItems(statuses());
     connect(m_filterBox, &QComboBox::currentTextChanged, this, [this](const QString &text) {
@@ -120,7 +120,7 @@ DeveloperCrmPanel::DeveloperCrmPanel(SessionContext &session, Database &database
     top->addWidget(m_filterBox);
     top->addStretch();
     auto *refresh = new QToolButton(this);
-    refresh->setObjectName(QStringLiteral("devLeadRefresh"));
+    refresh->setObjectName(QStringLiteral("dev-lead-refresh"));
     MaterialIcons::setButtonIcon(refresh, QStringLiteral("refresh"), ThemePalette::color(ThemeColor::TextSecondary),
                                  QStringLiteral("↻"));
     refresh->setToolTip(QStringLiteral("Refresh"));
@@ -200,7 +200,7 @@ void DeveloperCrmPanel::showCards()
 QWidget *DeveloperCrmPanel::buildCard(const QVariantMap &lead, QWidget *parent)
 {
     auto *card = new QWidget(parent);
-    card->setObjectName(QStringLiteral("devLeadCard"));
+    card->setObjectName(QStringLiteral("dev-lead-card"));
     auto *row = new QHBoxLayout(card);
     QString temperature = RowValue::text(lead, QStringLiteral("temperature"));
     auto *badge = new QLabel(temperature.isEmpty() ? QStringLiteral("W") : temperature.left(1), card);
@@ -211,10 +211,10 @@ QWidget *DeveloperCrmPanel::buildCard(const QVariantMap &lead, QWidget *parent)
             .arg(ThemePalette::css(ThemeColor::PrimaryLight), ThemePalette::css(ThemeColor::OnPrimary)));
     row->addWidget(badge);
     auto *text = new QLabel(cardText(lead), card);
-    text->setObjectName(QStringLiteral("devLeadText"));
+    text->setObjectName(QStringLiteral("dev-lead-text"));
     row->addWidget(text, 1);
     auto *actions = new QToolButton(card);
-    actions->setObjectName(QStringLiteral("devLeadActions"));
+    actions->setObjectName(QStringLiteral("dev-lead-actions"));
     actions->setText(QStringLiteral("⋮"));
     actions->setPopupMode(QToolButton::InstantPopup);
     auto *menu = new QMenu(actions);
@@ -237,26 +237,27 @@ void DeveloperCrmPanel::addLead(const std::optional<QVariantMap> &lead)
 {
     const QVariantMap values = lead.value_or(QVariantMap());
     QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("developerLeadDialog"));
+    dialog.setObjectName(QStringLiteral("developer-lead-dialog"));
     dialog.setWindowTitle(lead ? QStringLiteral("Edit Developer Lead") : QStringLiteral("New Developer Lead"));
     auto *layout = new QVBoxLayout(&dialog);
     auto *form = new QFormLayout;
-    auto *name = line(&dialog, "devLeadName", RowValue::text(values, QStringLiteral("name")));
-    auto *mobile = line(&dialog, "devLeadMobile", RowValue::text(values, QStringLiteral("mobile")));
+    auto *name = line(&dialog, "dev-lead-name", RowValue::text(values, QStringLiteral("name")));
+    auto *mobile = line(&dialog, "dev-lead-mobile", RowValue::text(values, QStringLiteral("mobile")));
     mobile->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    auto *requirement = lines(&dialog, "devLeadRequirement", RowValue::text(values, QStringLiteral("requirement")), 2);
+    auto *requirement =
+        lines(&dialog, "dev-lead-requirement", RowValue::text(values, QStringLiteral("requirement")), 2);
     const double expectedValue = RowValue::real(values, QStringLiteral("expected_value"));
     auto *expected =
-        line(&dialog, "devLeadExpected", expectedValue == 0.0 ? QString() : MoneyText::shortestReal(expectedValue));
+        line(&dialog, "dev-lead-expected", expectedValue == 0.0 ? QString() : MoneyText::shortestReal(expectedValue));
     MoneyFieldValidator::apply(expected);
-    auto *status = choice(&dialog, "devLeadStatus", statuses(),
+    auto *status = choice(&dialog, "dev-lead-status", statuses(),
                           RowValue::text(values, QStringLiteral("status"), QStringLiteral("New")));
-    auto *temperature = choice(&dialog, "devLeadTemperature", kTemperatures,
+    auto *temperature = choice(&dialog, "dev-lead-temperature", kTemperatures,
                                RowValue::text(values, QStringLiteral("temperature"), QStringLiteral("WARM")));
-    auto *priority = choice(&dialog, "devLeadPriority", kPriorities,
+    auto *priority = choice(&dialog, "dev-lead-priority", kPriorities,
                             RowValue::text(values, QStringLiteral("priority"), QStringLiteral("Normal")));
-    auto *nextAction = line(&dialog, "devLeadNextAction", RowValue::text(values, QStringLiteral("next_action")));
-    auto *notes = lines(&dialog, "devLeadNotes", RowValue::text(values, QStringLiteral("notes")), 2);
+    auto *nextAction = line(&dialog, "dev-lead-next-action", RowValue::text(values, QStringLiteral("next_action")));
+    auto *notes = lines(&dialog, "dev-lead-notes", RowValue::text(values, QStringLiteral("notes")), 2);
     form->addRow(QStringLiteral("Lead / Customer Name"), name);
     form->addRow(QStringLiteral("Mobile"), mobile);
     form->addRow(QStringLiteral("Software / App Requirement"), requirement);
@@ -271,7 +272,7 @@ void DeveloperCrmPanel::addLead(const std::optional<QVariantMap> &lead)
     form->addRow(QStringLiteral("Next Action"), nextAction);
     form->addRow(QStringLiteral("Notes"), notes);
     layout->addLayout(form);
-    QPushButton *save = addButtons(dialog, layout, "devLead", QStringLiteral("SAVE"));
+    QPushButton *save = addButtons(dialog, layout, "dev-lead", QStringLiteral("SAVE"));
     // A blank name keeps the dialog and its entries open.
     connect(save, &QPushButton::clicked, &dialog, [&] {
         if (name->text().trimmed().isEmpty()) {
@@ -315,15 +316,15 @@ void DeveloperCrmPanel::addLead(const std::optional<QVariantMap> &lead)
 void DeveloperCrmPanel::followup(const QVariantMap &lead)
 {
     QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("developerFollowupDialog"));
+    dialog.setObjectName(QStringLiteral("developer-followup-dialog"));
     dialog.setWindowTitle(QStringLiteral("Follow-up • ") + RowValue::text(lead, QStringLiteral("lead_number")));
     auto *layout = new QVBoxLayout(&dialog);
     layout->addWidget(new QLabel(QStringLiteral("Follow-up Note"), &dialog));
-    auto *note = lines(&dialog, "devFollowupNote", QString(), 3);
+    auto *note = lines(&dialog, "dev-followup-note", QString(), 3);
     layout->addWidget(note);
     std::optional<QDate> day;
     auto *next = new QPushButton(QStringLiteral("Next Follow-up: Not set"), &dialog);
-    next->setObjectName(QStringLiteral("devFollowupDay"));
+    next->setObjectName(QStringLiteral("dev-followup-day"));
     MaterialIcons::setButtonIcon(next, QStringLiteral("event"), ThemePalette::color(ThemeColor::TextSecondary),
                                  QString());
     connect(next, &QPushButton::clicked, &dialog, [&] {
@@ -336,7 +337,7 @@ void DeveloperCrmPanel::followup(const QVariantMap &lead)
         next->setText(QStringLiteral("Next Follow-up: ") + picked->toString(QStringLiteral("yyyy-MM-dd")));
     });
     layout->addWidget(next);
-    QPushButton *save = addButtons(dialog, layout, "devFollowup", QStringLiteral("SAVE FOLLOW-UP"));
+    QPushButton *save = addButtons(dialog, layout, "dev-followup", QStringLiteral("SAVE FOLLOW-UP"));
     connect(save, &QPushButton::clicked, &dialog, &QDialog::accept);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -373,12 +374,12 @@ void DeveloperCrmPanel::convert(const QVariantMap &lead)
     }
     const QString number = RowValue::text(lead, QStringLiteral("lead_number"));
     QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("developerConvertDialog"));
+    dialog.setObjectName(QStringLiteral("developer-convert-dialog"));
     dialog.setWindowTitle(QStringLiteral("Convert ") + number + QStringLiteral(" to Developer Sale"));
     auto *layout = new QVBoxLayout(&dialog);
     auto *form = new QFormLayout;
     auto *product = new QComboBox(&dialog);
-    product->setObjectName(QStringLiteral("devConvertProduct"));
+    product->setObjectName(QStringLiteral("dev-convert-product"));
     for (const Row &row : products)
         product->addItem(RowValue::text(row, QStringLiteral("product_name")),
                          RowValue::integer(row, QStringLiteral("id")));
@@ -390,12 +391,12 @@ void DeveloperCrmPanel::convert(const QVariantMap &lead)
     };
     const double expectedValue = RowValue::real(lead, QStringLiteral("expected_value"));
     auto *amount =
-        line(&dialog, "devConvertAmount", expectedValue > 0 ? MoneyText::shortestReal(expectedValue) : priceText(0));
-    auto *received = line(&dialog, "devConvertReceived");
+        line(&dialog, "dev-convert-amount", expectedValue > 0 ? MoneyText::shortestReal(expectedValue) : priceText(0));
+    auto *received = line(&dialog, "dev-convert-received");
     for (QLineEdit *edit : {amount, received})
         MoneyFieldValidator::apply(edit);
-    auto *mode = choice(&dialog, "devConvertMode", kModes, QStringLiteral("Cash"));
-    auto *notes = lines(&dialog, "devConvertNotes", QString(), 2);
+    auto *mode = choice(&dialog, "dev-convert-mode", kModes, QStringLiteral("Cash"));
+    auto *notes = lines(&dialog, "dev-convert-notes", QString(), 2);
     connect(product, &QComboBox::currentIndexChanged, &dialog, [&, amount](int index) {
         if (index >= 0 && amount->text().trimmed().isEmpty())
             amount->setText(priceText(index));
@@ -406,7 +407,7 @@ void DeveloperCrmPanel::convert(const QVariantMap &lead)
     form->addRow(QStringLiteral("Payment Mode"), mode);
     form->addRow(QStringLiteral("Notes"), notes);
     layout->addLayout(form);
-    QPushButton *save = addButtons(dialog, layout, "devConvert", QStringLiteral("CONVERT TO SALE"));
+    QPushButton *save = addButtons(dialog, layout, "dev-convert", QStringLiteral("CONVERT TO SALE"));
     connect(save, &QPushButton::clicked, &dialog, &QDialog::accept);
     dialog.resize(ThemePalette::kNoticeMaxWidth, dialog.sizeHint().height());
     if (dialog.exec() != QDialog::Accepted)

@@ -28,27 +28,27 @@ const QStringList &DeveloperDashboardPage::tabLabels()
 DeveloperDashboardPage::DeveloperDashboardPage(SessionContext &session, Database &database, QWidget *parent)
     : QWidget(parent), m_session(session), m_database(database)
 {
-    setObjectName(QStringLiteral("developerDashboardPage"));
+    setObjectName(QStringLiteral("developer-dashboard-page"));
     auto *layout = new QVBoxLayout(this);
     try {
         InternalFeatureAccess::requireModule(session, QStringLiteral("developer"));
     } catch (const ErpError &error) {
         auto *refusal = new QLabel(error.message(), this);
-        refusal->setObjectName(QStringLiteral("developerRefusal"));
+        refusal->setObjectName(QStringLiteral("developer-refusal"));
         refusal->setAlignment(Qt::AlignCenter);
         layout->addWidget(refusal);
         return;
     }
     m_permitted = true;
     auto *title = new QLabel(QStringLiteral("Developer Dashboard"), this);
-    title->setObjectName(QStringLiteral("developerTitle"));
+    title->setObjectName(QStringLiteral("developer-title"));
     ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
     layout->addWidget(title);
     auto *subtitle = new QLabel(QStringLiteral("BRIVANE ZURI internal software / app development business"), this);
     subtitle->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
     layout->addWidget(subtitle);
     m_tabs = new QTabBar(this);
-    m_tabs->setObjectName(QStringLiteral("developerTabs"));
+    m_tabs->setObjectName(QStringLiteral("developer-tabs"));
     m_tabs->setUsesScrollButtons(true);
     m_tabs->setExpanding(false);
     static const char *const icons[] = {"groups", "point_of_sale", "history", "inventory_2", "vpn_key", "money_off"};

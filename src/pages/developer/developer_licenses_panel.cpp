@@ -48,21 +48,21 @@ QDateTime readMoment(const QVariantMap &record, const QString &key, const QDateT
 DeveloperLicensesPanel::DeveloperLicensesPanel(Database &database, QWidget *parent)
     : QWidget(parent), m_database(database)
 {
-    setObjectName(QStringLiteral("developerLicensesPanel"));
+    setObjectName(QStringLiteral("developer-licenses-panel"));
     auto *layout = new QVBoxLayout(this);
     auto *tools = new QHBoxLayout;
     auto *add = new QPushButton(QStringLiteral("ADD LICENSE"), this);
-    add->setObjectName(QStringLiteral("devAddLicense"));
+    add->setObjectName(QStringLiteral("dev-add-license"));
     FilledButton::apply(add, ThemeColor::Primary, QStringLiteral("add"));
     connect(add, &QPushButton::clicked, this, [this] { addLicense(); });
     tools->addWidget(add);
     m_filterBox = new QComboBox(this);
-    m_filterBox->setObjectName(QStringLiteral("devLicenseFilter"));
+    m_filterBox->setObjectName(QStringLiteral("dev-license-filter"));
     m_filterBox->addItems(DeveloperLicenseRules::filters());
     connect(m_filterBox, &QComboBox::activated, this, [this](int index) { setFilter(m_filterBox->itemText(index)); });
     tools->addWidget(m_filterBox);
     m_range = new QLabel(this);
-    m_range->setObjectName(QStringLiteral("devLicenseRange"));
+    m_range->setObjectName(QStringLiteral("dev-license-range"));
     m_range->hide();
     tools->addWidget(m_range);
     tools->addStretch();
@@ -172,7 +172,7 @@ void DeveloperLicensesPanel::showCards()
 QWidget *DeveloperLicensesPanel::buildCard(const QVariantMap &record, QWidget *parent)
 {
     auto *card = new QWidget(parent);
-    card->setObjectName(QStringLiteral("devLicenseCard"));
+    card->setObjectName(QStringLiteral("dev-license-card"));
     auto *row = new QHBoxLayout(card);
     row->addWidget(MaterialIcons::label(QStringLiteral("vpn_key"), ThemePalette::color(ThemeColor::Primary), 24,
                                         QStringLiteral("⚿"), card));
@@ -180,10 +180,10 @@ QWidget *DeveloperLicensesPanel::buildCard(const QVariantMap &record, QWidget *p
         new QLabel(RowValue::text(record, QStringLiteral("customer_name")) + QStringLiteral(" • ") +
                        RowValue::text(record, QStringLiteral("product_name")) + QLatin1Char('\n') + subtitleOf(record),
                    card);
-    text->setObjectName(QStringLiteral("devLicenseText"));
+    text->setObjectName(QStringLiteral("dev-license-text"));
     row->addWidget(text, 1);
     auto *edit = new QToolButton(card);
-    edit->setObjectName(QStringLiteral("devLicenseEdit"));
+    edit->setObjectName(QStringLiteral("dev-license-edit"));
     MaterialIcons::setButtonIcon(edit, QStringLiteral("edit"), ThemePalette::color(ThemeColor::TextSecondary),
                                  QStringLiteral("✎"));
     connect(edit, &QToolButton::clicked, this, [this, record] { addLicense(record); });
@@ -210,14 +210,14 @@ void DeveloperLicensesPanel::addLicense(const std::optional<QVariantMap> &record
     QDateTime expiry = readMoment(values, QStringLiteral("expiry_date"), now.addDays(365));
 
     QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("developerLicenseDialog"));
+    dialog.setObjectName(QStringLiteral("developer-license-dialog"));
     dialog.setWindowTitle(record ? QStringLiteral("Edit License Record") : QStringLiteral("Create License Record"));
     auto *layout = new QVBoxLayout(&dialog);
     auto *form = new QFormLayout;
     auto *customer = new QLineEdit(RowValue::text(values, QStringLiteral("customer_name")), &dialog);
-    customer->setObjectName(QStringLiteral("devLicenseCustomer"));
+    customer->setObjectName(QStringLiteral("dev-license-customer"));
     auto *product = new QComboBox(&dialog);
-    product->setObjectName(QStringLiteral("devLicenseProduct"));
+    product->setObjectName(QStringLiteral("dev-license-product"));
     for (const Row &row : std::as_const(products))
         product->addItem(RowValue::text(row, QStringLiteral("product_name")),
                          RowValue::integer(row, QStringLiteral("id")));
@@ -230,13 +230,13 @@ void DeveloperLicensesPanel::addLicense(const std::optional<QVariantMap> &record
     }
     product->setCurrentIndex(productIndex);
     auto *key = new QLineEdit(RowValue::text(values, QStringLiteral("license_key")), &dialog);
-    key->setObjectName(QStringLiteral("devLicenseKey"));
+    key->setObjectName(QStringLiteral("dev-license-key"));
     auto *activationButton = new QPushButton(activation.date().toString(Qt::ISODate), &dialog);
-    activationButton->setObjectName(QStringLiteral("devLicenseActivation"));
+    activationButton->setObjectName(QStringLiteral("dev-license-activation"));
     MaterialIcons::setButtonIcon(activationButton, QStringLiteral("event"),
                                  ThemePalette::color(ThemeColor::TextSecondary), QString());
     auto *expiryButton = new QPushButton(expiry.date().toString(Qt::ISODate), &dialog);
-    expiryButton->setObjectName(QStringLiteral("devLicenseExpiry"));
+    expiryButton->setObjectName(QStringLiteral("dev-license-expiry"));
     MaterialIcons::setButtonIcon(expiryButton, QStringLiteral("event_busy"),
                                  ThemePalette::color(ThemeColor::TextSecondary), QString());
     connect(activationButton, &QPushButton::clicked, &dialog, [&] {
@@ -258,12 +258,12 @@ void DeveloperLicensesPanel::addLicense(const std::optional<QVariantMap> &record
         expiryButton->setText(day->toString(Qt::ISODate));
     });
     auto *status = new QComboBox(&dialog);
-    status->setObjectName(QStringLiteral("devLicenseStatus"));
+    status->setObjectName(QStringLiteral("dev-license-status"));
     status->addItems(DeveloperLicenseRules::statuses());
     status->setCurrentIndex(std::max(0, static_cast<int>(DeveloperLicenseRules::statuses().indexOf(RowValue::text(
                                             values, QStringLiteral("status"), QStringLiteral("ACTIVE"))))));
     auto *notes = new QPlainTextEdit(RowValue::text(values, QStringLiteral("notes")), &dialog);
-    notes->setObjectName(QStringLiteral("devLicenseNotes"));
+    notes->setObjectName(QStringLiteral("dev-license-notes"));
     notes->setFixedHeight(notes->fontMetrics().lineSpacing() * 2 + 14);
     form->addRow(QStringLiteral("Customer Name"), customer);
     form->addRow(QStringLiteral("Software Product"), product);
@@ -283,9 +283,9 @@ void DeveloperLicensesPanel::addLicense(const std::optional<QVariantMap> &record
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     auto *cancel = new QPushButton(QStringLiteral("CANCEL"), &dialog);
-    cancel->setObjectName(QStringLiteral("devLicenseCancel"));
+    cancel->setObjectName(QStringLiteral("dev-license-cancel"));
     auto *save = new QPushButton(QStringLiteral("SAVE LICENSE"), &dialog);
-    save->setObjectName(QStringLiteral("devLicenseSave"));
+    save->setObjectName(QStringLiteral("dev-license-save"));
     FilledButton::apply(save, ThemeColor::Primary);
     connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
     connect(save, &QPushButton::clicked, &dialog, &QDialog::accept);

@@ -25,25 +25,25 @@ void DeveloperProductDialog::showProductDialog(QWidget *context, Database &datab
 {
     const QVariantMap values = existing.value_or(QVariantMap());
     QDialog dialog(context);
-    dialog.setObjectName(QStringLiteral("developerProductDialog"));
+    dialog.setObjectName(QStringLiteral("developer-product-dialog"));
     dialog.setWindowTitle(existing ? QStringLiteral("Edit Developer Product")
                                    : QStringLiteral("Add Developer Product"));
     auto *layout = new QVBoxLayout(&dialog);
     auto *form = new QFormLayout;
     auto *name = new QLineEdit(RowValue::text(values, QStringLiteral("product_name")), &dialog);
-    name->setObjectName(QStringLiteral("devProductName"));
+    name->setObjectName(QStringLiteral("dev-product-name"));
     auto *category =
         new QLineEdit(RowValue::text(values, QStringLiteral("category"), QStringLiteral("Software")), &dialog);
-    category->setObjectName(QStringLiteral("devProductCategory"));
+    category->setObjectName(QStringLiteral("dev-product-category"));
     const double price = RowValue::real(values, QStringLiteral("default_price"));
     auto *defaultPrice = new QLineEdit(price == 0.0 ? QString() : MoneyText::shortestReal(price), &dialog);
-    defaultPrice->setObjectName(QStringLiteral("devProductPrice"));
+    defaultPrice->setObjectName(QStringLiteral("dev-product-price"));
     MoneyFieldValidator::apply(defaultPrice);
     auto *notes = new QPlainTextEdit(RowValue::text(values, QStringLiteral("notes")), &dialog);
-    notes->setObjectName(QStringLiteral("devProductNotes"));
+    notes->setObjectName(QStringLiteral("dev-product-notes"));
     notes->setFixedHeight(notes->fontMetrics().lineSpacing() * 2 + 14);
     auto *active = new QCheckBox(QStringLiteral("Active Product"), &dialog);
-    active->setObjectName(QStringLiteral("devProductActive"));
+    active->setObjectName(QStringLiteral("dev-product-active"));
     active->setChecked(!RowValue::isPresent(values, QStringLiteral("active")) ||
                        RowValue::integer(values, QStringLiteral("active")) == 1);
     form->addRow(QStringLiteral("Product / Software Name"), name);
@@ -55,9 +55,9 @@ void DeveloperProductDialog::showProductDialog(QWidget *context, Database &datab
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     auto *cancel = new QPushButton(QStringLiteral("CANCEL"), &dialog);
-    cancel->setObjectName(QStringLiteral("devProductCancel"));
+    cancel->setObjectName(QStringLiteral("dev-product-cancel"));
     auto *save = new QPushButton(QStringLiteral("SAVE"), &dialog);
-    save->setObjectName(QStringLiteral("devProductSave"));
+    save->setObjectName(QStringLiteral("dev-product-save"));
     FilledButton::apply(save, ThemeColor::Primary);
     QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
     QObject::connect(save, &QPushButton::clicked, &dialog, &QDialog::accept);

@@ -21,14 +21,14 @@ namespace erp {
 DeveloperProductsPanel::DeveloperProductsPanel(Database &database, QWidget *parent)
     : QWidget(parent), m_database(database)
 {
-    setObjectName(QStringLiteral("developerProductsPanel"));
+    setObjectName(QStringLiteral("developer-products-panel"));
     auto *layout = new QVBoxLayout(this);
     auto *add = new QPushButton(QStringLiteral("ADD DEVELOPER PRODUCT"), this);
-    add->setObjectName(QStringLiteral("devAddProduct"));
+    add->setObjectName(QStringLiteral("dev-add-product"));
     FilledButton::apply(add, ThemeColor::Primary, QStringLiteral("add"));
     connect(add, &QPushButton::clicked, this, [this] { edit(); });
     layout->addWidget(add, 0, Qt::AlignLeft);
-    m_cards = new DeveloperCardList(QStringLiteral("devProducts"), QStringLiteral("No developer products."), this);
+    m_cards = new DeveloperCardList(QStringLiteral("dev-products"), QStringLiteral("No developer products."), this);
     layout->addWidget(m_cards, 1);
     load();
 }
@@ -67,22 +67,23 @@ void DeveloperProductsPanel::edit(const std::optional<QVariantMap> &existing)
 QWidget *DeveloperProductsPanel::buildCard(const QVariantMap &product, QWidget *parent)
 {
     auto *card = new QWidget(parent);
-    card->setObjectName(QStringLiteral("devProductCard"));
+    card->setObjectName(QStringLiteral("dev-product-card"));
     auto *row = new QHBoxLayout(card);
     const bool active = RowValue::integer(product, QStringLiteral("active")) == 1;
     auto *icon = MaterialIcons::label(active ? QStringLiteral("check_circle") : QStringLiteral("block"),
                                       ThemePalette::color(active ? ThemeColor::Success : ThemeColor::TextMuted), 24,
                                       active ? QStringLiteral("✓") : QStringLiteral("✕"), card);
-    icon->setObjectName(active ? QStringLiteral("devProductActiveIcon") : QStringLiteral("devProductInactiveIcon"));
+    icon->setObjectName(active ? QStringLiteral("dev-product-active-icon")
+                               : QStringLiteral("dev-product-inactive-icon"));
     row->addWidget(icon);
     auto *text = new QLabel(RowValue::text(product, QStringLiteral("product_name")) + QLatin1Char('\n') +
                                 RowValue::text(product, QStringLiteral("category")) + QStringLiteral(" • Default ₹") +
                                 MoneyText::fixed2(RowValue::real(product, QStringLiteral("default_price"))),
                             card);
-    text->setObjectName(QStringLiteral("devProductText"));
+    text->setObjectName(QStringLiteral("dev-product-text"));
     row->addWidget(text, 1);
     auto *editButton = new QToolButton(card);
-    editButton->setObjectName(QStringLiteral("devProductEdit"));
+    editButton->setObjectName(QStringLiteral("dev-product-edit"));
     MaterialIcons::setButtonIcon(editButton, QStringLiteral("edit"), ThemePalette::color(ThemeColor::TextSecondary),
                                  QStringLiteral("✎"));
     connect(editButton, &QToolButton::clicked, this, [this, product] { edit(product); });

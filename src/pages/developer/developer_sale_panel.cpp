@@ -29,7 +29,7 @@ namespace erp {
 DeveloperSalePanel::DeveloperSalePanel(SessionContext &session, Database &database, QWidget *parent)
     : QWidget(parent), m_session(session), m_database(database)
 {
-    setObjectName(QStringLiteral("developerSalePanel"));
+    setObjectName(QStringLiteral("developer-sale-panel"));
     auto *layout = new QVBoxLayout(this);
     m_picker = new DevCustomerPicker(
         database,
@@ -43,20 +43,20 @@ DeveloperSalePanel::DeveloperSalePanel(SessionContext &session, Database &databa
     auto *form = new QFormLayout;
     auto *productRow = new QHBoxLayout;
     m_product = new QComboBox(this);
-    m_product->setObjectName(QStringLiteral("devSaleProduct"));
+    m_product->setObjectName(QStringLiteral("dev-sale-product"));
     connect(m_product, &QComboBox::activated, this, &DeveloperSalePanel::chooseProduct);
     productRow->addWidget(m_product, 1);
     auto *add = new QPushButton(QStringLiteral("ADD PRODUCT"), this);
-    add->setObjectName(QStringLiteral("devSaleAddProduct"));
+    add->setObjectName(QStringLiteral("dev-sale-add-product"));
     connect(add, &QPushButton::clicked, this, &DeveloperSalePanel::addProduct);
     productRow->addWidget(add);
     form->addRow(QStringLiteral("Developer Product"), productRow);
     auto *amounts = new QHBoxLayout;
     m_amount = new QLineEdit(this);
-    m_amount->setObjectName(QStringLiteral("devSaleAmount"));
+    m_amount->setObjectName(QStringLiteral("dev-sale-amount"));
     m_amount->setPlaceholderText(QStringLiteral("Sale Amount"));
     m_received = new QLineEdit(this);
-    m_received->setObjectName(QStringLiteral("devSaleReceived"));
+    m_received->setObjectName(QStringLiteral("dev-sale-received"));
     m_received->setPlaceholderText(QStringLiteral("Received Amount"));
     for (QLineEdit *edit : {m_amount, m_received}) {
         MoneyFieldValidator::apply(edit);
@@ -64,16 +64,16 @@ DeveloperSalePanel::DeveloperSalePanel(SessionContext &session, Database &databa
     }
     form->addRow(QStringLiteral("Sale / Received"), amounts);
     m_mode = new QComboBox(this);
-    m_mode->setObjectName(QStringLiteral("devSaleMode"));
+    m_mode->setObjectName(QStringLiteral("dev-sale-mode"));
     m_mode->addItems({QStringLiteral("Cash"), QStringLiteral("UPI"), QStringLiteral("Bank"), QStringLiteral("Mixed")});
     form->addRow(QStringLiteral("Payment Mode"), m_mode);
     m_notes = new QPlainTextEdit(this);
-    m_notes->setObjectName(QStringLiteral("devSaleNotes"));
+    m_notes->setObjectName(QStringLiteral("dev-sale-notes"));
     m_notes->setFixedHeight(m_notes->fontMetrics().lineSpacing() * 2 + 14);
     form->addRow(QStringLiteral("Notes"), m_notes);
     layout->addLayout(form);
     m_save = new QPushButton(QStringLiteral("SAVE DEVELOPER SALE"), this);
-    m_save->setObjectName(QStringLiteral("devSaleSave"));
+    m_save->setObjectName(QStringLiteral("dev-sale-save"));
     FilledButton::apply(m_save, ThemeColor::Primary, QStringLiteral("save"));
     connect(m_save, &QPushButton::clicked, this, &DeveloperSalePanel::save);
     layout->addWidget(m_save);

@@ -32,16 +32,16 @@ QString title(const QVariantMap &sale)
 DeveloperSalesHistoryPanel::DeveloperSalesHistoryPanel(SessionContext &session, Database &database, QWidget *parent)
     : QWidget(parent), m_session(session), m_database(database)
 {
-    setObjectName(QStringLiteral("developerSalesHistoryPanel"));
+    setObjectName(QStringLiteral("developer-sales-history-panel"));
     auto *layout = new QVBoxLayout(this);
     m_search = new QLineEdit(this);
-    m_search->setObjectName(QStringLiteral("devSaleSearch"));
+    m_search->setObjectName(QStringLiteral("dev-sale-search"));
     m_search->setPlaceholderText(QStringLiteral("Search Developer Sales"));
     m_search->addAction(MaterialIcons::icon(QStringLiteral("search"), ThemePalette::color(ThemeColor::TextSecondary)),
                         QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, this, &DeveloperSalesHistoryPanel::showCards);
     layout->addWidget(m_search);
-    m_cards = new DeveloperCardList(QStringLiteral("devSales"), QStringLiteral("No Developer sales found."), this);
+    m_cards = new DeveloperCardList(QStringLiteral("dev-sales"), QStringLiteral("No Developer sales found."), this);
     layout->addWidget(m_cards, 1);
 }
 
@@ -96,7 +96,7 @@ std::optional<int> DeveloperSalesHistoryPanel::readRows(int end)
 QWidget *DeveloperSalesHistoryPanel::buildCard(const QVariantMap &sale, QWidget *parent)
 {
     auto *card = new QWidget(parent);
-    card->setObjectName(QStringLiteral("devSaleCard"));
+    card->setObjectName(QStringLiteral("dev-sale-card"));
     auto *row = new QHBoxLayout(card);
     row->addWidget(MaterialIcons::label(QStringLiteral("code"), ThemePalette::color(ThemeColor::Primary), 24,
                                         QStringLiteral("</>"), card));
@@ -106,23 +106,23 @@ QWidget *DeveloperSalesHistoryPanel::buildCard(const QVariantMap &sale, QWidget 
                                 QLatin1Char('\n') + date + QStringLiteral(" • ") +
                                 RowValue::text(sale, QStringLiteral("payment_status")),
                             card);
-    text->setObjectName(QStringLiteral("devSaleText"));
+    text->setObjectName(QStringLiteral("dev-sale-text"));
     row->addWidget(text, 1);
     // A change made through the menu lists again once the menu's action has returned.
     auto *actions = new InternalBillActions(
         m_session, m_database, sale, true, [this] { QTimer::singleShot(0, this, &DeveloperSalesHistoryPanel::load); },
         card);
-    actions->setObjectName(QStringLiteral("devSaleActions"));
+    actions->setObjectName(QStringLiteral("dev-sale-actions"));
     actions->setPrintDialog(m_printDialog);
     actions->setFileDialogs(m_fileDialogs);
     row->addWidget(actions);
     auto *money = new QVBoxLayout;
     auto *amount = new QLabel(MoneyText::screen(RowValue::real(sale, QStringLiteral("amount"))), card);
-    amount->setObjectName(QStringLiteral("devSaleAmountText"));
+    amount->setObjectName(QStringLiteral("dev-sale-amount-text"));
     ThemePalette::applyFont(amount, ThemeFont::CardHeading, true);
     auto *due = new QLabel(
         QStringLiteral("Due ₹") + MoneyText::fixed2(RowValue::real(sale, QStringLiteral("balance_amount"))), card);
-    due->setObjectName(QStringLiteral("devSaleDueText"));
+    due->setObjectName(QStringLiteral("dev-sale-due-text"));
     ThemePalette::applyFont(due, ThemeFont::Fine, false);
     money->addWidget(amount, 0, Qt::AlignRight);
     money->addWidget(due, 0, Qt::AlignRight);

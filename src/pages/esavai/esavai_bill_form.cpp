@@ -120,16 +120,16 @@ EsavaiBillForm::EsavaiBillForm(SessionContext &session, Database &database, QWid
 
     auto *chips = new QHBoxLayout;
     m_xeroxChip = new QRadioButton(QStringLiteral("1. Xerox Bill"), content);
-    m_xeroxChip->setObjectName(QStringLiteral("esavaiKindXerox"));
+    m_xeroxChip->setObjectName(QStringLiteral("esavai-kind-xerox"));
     m_esavaiChip = new QRadioButton(QStringLiteral("2. E-Sevai Work"), content);
-    m_esavaiChip->setObjectName(QStringLiteral("esavaiKindWork"));
+    m_esavaiChip->setObjectName(QStringLiteral("esavai-kind-work"));
     m_xeroxChip->setChecked(true);
     chips->addWidget(m_xeroxChip);
     chips->addWidget(m_esavaiChip);
     // The counter's fixed kind and place.
     const QList<std::pair<QString, QString>> fixedChips = {
-        {QStringLiteral("esavaiGstChip"), QStringLiteral("NON-GST")},
-        {QStringLiteral("esavaiBranchChip"), session.company().headOfficeTown()}};
+        {QStringLiteral("esavai-gst-chip"), QStringLiteral("NON-GST")},
+        {QStringLiteral("esavai-branch-chip"), session.company().headOfficeTown()}};
     for (const auto &[name, fixed] : fixedChips) {
         auto *chip = new QLabel(fixed, content);
         chip->setObjectName(name);
@@ -151,13 +151,13 @@ EsavaiBillForm::EsavaiBillForm(SessionContext &session, Database &database, QWid
     buildXeroxCard(layout);
     buildWorkCard(layout);
 
-    auto *payment = card(content, QStringLiteral("esavaiPaymentCard"));
+    auto *payment = card(content, QStringLiteral("esavai-payment-card"));
     auto *paymentLayout = new QGridLayout(payment);
     m_paymentMode = new QComboBox(payment);
-    m_paymentMode->setObjectName(QStringLiteral("esavaiPaymentMode"));
+    m_paymentMode->setObjectName(QStringLiteral("esavai-payment-mode"));
     m_paymentMode->addItems(
         {QStringLiteral("Cash"), QStringLiteral("UPI"), QStringLiteral("Bank"), QStringLiteral("Mixed")});
-    m_received = field(QStringLiteral("esavaiReceived"), QString(), payment);
+    m_received = field(QStringLiteral("esavai-received"), QString(), payment);
     MoneyFieldValidator::apply(m_received);
     m_pairRows.append({paymentLayout,
                        {{new QLabel(QStringLiteral("Payment Mode"), payment), m_paymentMode},
@@ -166,23 +166,23 @@ EsavaiBillForm::EsavaiBillForm(SessionContext &session, Database &database, QWid
     layout->addWidget(payment);
 
     m_remarks = new QPlainTextEdit(content);
-    m_remarks->setObjectName(QStringLiteral("esavaiRemarks"));
+    m_remarks->setObjectName(QStringLiteral("esavai-remarks"));
     m_remarks->setPlaceholderText(QStringLiteral("Remarks (optional)"));
     m_remarks->setFixedHeight(m_remarks->fontMetrics().lineSpacing() * 2 + 16);
     m_remarks->setTabChangesFocus(true);
     layout->addWidget(m_remarks);
 
-    auto *total = card(content, QStringLiteral("esavaiTotalCard"));
+    auto *total = card(content, QStringLiteral("esavai-total-card"));
     auto *totalLayout = new QHBoxLayout(total);
     auto *titles = new QVBoxLayout;
     titles->addWidget(heading(QStringLiteral("Bill Total"), total));
     m_totalSubtitle = new QLabel(total);
-    m_totalSubtitle->setObjectName(QStringLiteral("esavaiTotalSubtitle"));
+    m_totalSubtitle->setObjectName(QStringLiteral("esavai-total-subtitle"));
     titles->addWidget(m_totalSubtitle);
     totalLayout->addLayout(titles);
     totalLayout->addStretch();
     m_totalValue = new QLabel(total);
-    m_totalValue->setObjectName(QStringLiteral("esavaiBillTotal"));
+    m_totalValue->setObjectName(QStringLiteral("esavai-bill-total"));
     QFont big = m_totalValue->font();
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.6);
@@ -191,7 +191,7 @@ EsavaiBillForm::EsavaiBillForm(SessionContext &session, Database &database, QWid
     layout->addWidget(total);
 
     m_saveButton = new QPushButton(QStringLiteral("SAVE NON-GST E-SEVAI BILL"), content);
-    m_saveButton->setObjectName(QStringLiteral("esavaiSaveBill"));
+    m_saveButton->setObjectName(QStringLiteral("esavai-save-bill"));
     m_saveButton->setAutoDefault(false);
     FilledButton::apply(m_saveButton, ThemeColor::Primary, QStringLiteral("save"));
     connect(m_saveButton, &QPushButton::clicked, this, &EsavaiBillForm::save);
@@ -204,12 +204,12 @@ EsavaiBillForm::EsavaiBillForm(SessionContext &session, Database &database, QWid
 
 void EsavaiBillForm::buildCustomerCard(QVBoxLayout *layout)
 {
-    auto *frame = card(this, QStringLiteral("esavaiCustomerCard"));
+    auto *frame = card(this, QStringLiteral("esavai-customer-card"));
     auto *box = new QVBoxLayout(frame);
     box->addWidget(heading(QStringLiteral("Customer"), frame));
     auto *fields = new QGridLayout;
-    m_name = field(QStringLiteral("esavaiCustomerName"), QStringLiteral("Type first 2 letters"), frame);
-    m_mobile = field(QStringLiteral("esavaiCustomerMobile"), QString(), frame);
+    m_name = field(QStringLiteral("esavai-customer-name"), QStringLiteral("Type first 2 letters"), frame);
+    m_mobile = field(QStringLiteral("esavai-customer-mobile"), QString(), frame);
     m_mobile->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     m_pairRows.append({fields,
                        {{new QLabel(QStringLiteral("Customer Name (optional)"), frame), m_name},
@@ -217,12 +217,12 @@ void EsavaiBillForm::buildCustomerCard(QVBoxLayout *layout)
                        kCustomerWideWidth});
     box->addLayout(fields);
     m_suggestionList = new QListWidget(frame);
-    m_suggestionList->setObjectName(QStringLiteral("esavaiCustomerSuggestions"));
+    m_suggestionList->setObjectName(QStringLiteral("esavai-customer-suggestions"));
     m_suggestionList->setMaximumHeight(180);
     m_suggestionList->hide();
     box->addWidget(m_suggestionList);
     m_selectedNote = new QLabel(QStringLiteral("Existing customer selected • Ledger will be updated"), frame);
-    m_selectedNote->setObjectName(QStringLiteral("esavaiCustomerSelected"));
+    m_selectedNote->setObjectName(QStringLiteral("esavai-customer-selected"));
     m_selectedNote->setStyleSheet(QStringLiteral("color: #15803d; font-size: 11px;"));
     m_selectedNote->hide();
     box->addWidget(m_selectedNote);
@@ -248,13 +248,13 @@ void EsavaiBillForm::buildCustomerCard(QVBoxLayout *layout)
 
 void EsavaiBillForm::buildXeroxCard(QVBoxLayout *layout)
 {
-    m_xeroxCard = card(this, QStringLiteral("esavaiXeroxCard"));
+    m_xeroxCard = card(this, QStringLiteral("esavai-xerox-card"));
     auto *box = new QVBoxLayout(m_xeroxCard);
     auto *top = new QHBoxLayout;
     top->addWidget(heading(QStringLiteral("Xerox Products"), m_xeroxCard));
     top->addStretch();
     auto *add = new QPushButton(QStringLiteral("ADD PRODUCT"), m_xeroxCard);
-    add->setObjectName(QStringLiteral("esavaiAddProduct"));
+    add->setObjectName(QStringLiteral("esavai-add-product"));
     add->setAutoDefault(false);
     add->setFlat(true);
     connect(add, &QPushButton::clicked, this, &EsavaiBillForm::addLine);
@@ -268,19 +268,19 @@ void EsavaiBillForm::buildXeroxCard(QVBoxLayout *layout)
 
 void EsavaiBillForm::buildWorkCard(QVBoxLayout *layout)
 {
-    m_workCard = card(this, QStringLiteral("esavaiWorkCard"));
+    m_workCard = card(this, QStringLiteral("esavai-work-card"));
     auto *box = new QVBoxLayout(m_workCard);
     box->addWidget(heading(QStringLiteral("E-Sevai Work"), m_workCard));
     box->addWidget(new QLabel(QStringLiteral("Work Type"), m_workCard));
     auto *grid = new QGridLayout;
-    m_workType = field(QStringLiteral("esavaiWorkType"),
+    m_workType = field(QStringLiteral("esavai-work-type"),
                        QStringLiteral("Example: Aadhaar / PAN / EB / Certificate / Online Application"), m_workCard);
-    m_cashUse = field(QStringLiteral("esavaiCashUse"), QString(), m_workCard);
-    m_cashIn = field(QStringLiteral("esavaiCashIn"), QString(), m_workCard);
+    m_cashUse = field(QStringLiteral("esavai-cash-use"), QString(), m_workCard);
+    m_cashIn = field(QStringLiteral("esavai-cash-in"), QString(), m_workCard);
     MoneyFieldValidator::apply(m_cashUse);
     MoneyFieldValidator::apply(m_cashIn);
     m_incomeBox = new QLabel(m_workCard);
-    m_incomeBox->setObjectName(QStringLiteral("esavaiServiceIncome"));
+    m_incomeBox->setObjectName(QStringLiteral("esavai-service-income"));
     QFont bold = m_incomeBox->font();
     bold.setBold(true);
     m_incomeBox->setFont(bold);
@@ -303,21 +303,21 @@ void EsavaiBillForm::addLine()
 {
     Line line;
     line.row = new QWidget(m_xeroxCard);
-    line.row->setObjectName(QStringLiteral("esavaiLine"));
+    line.row->setObjectName(QStringLiteral("esavai-line"));
     // Below kWideWidth the product stands above the rest of its line.
     auto *row = new QBoxLayout(QBoxLayout::LeftToRight, line.row);
     row->setContentsMargins(0, 0, 0, 0);
     auto *figures = new QHBoxLayout;
-    line.product = field(QStringLiteral("esavaiLineProduct"), QStringLiteral("Product / Xerox Type"), line.row);
-    line.quantity = field(QStringLiteral("esavaiLineQuantity"), QStringLiteral("Qty"), line.row);
+    line.product = field(QStringLiteral("esavai-line-product"), QStringLiteral("Product / Xerox Type"), line.row);
+    line.quantity = field(QStringLiteral("esavai-line-quantity"), QStringLiteral("Qty"), line.row);
     line.quantity->setText(QStringLiteral("1"));
-    line.price = field(QStringLiteral("esavaiLinePrice"), QStringLiteral("Price"), line.row);
+    line.price = field(QStringLiteral("esavai-line-price"), QStringLiteral("Price"), line.row);
     MoneyFieldValidator::apply(line.price);
     line.total = new QLabel(line.row);
-    line.total->setObjectName(QStringLiteral("esavaiLineTotal"));
+    line.total->setObjectName(QStringLiteral("esavai-line-total"));
     line.total->setMinimumWidth(90);
     line.remove = new QPushButton(QStringLiteral("✕"), line.row);
-    line.remove->setObjectName(QStringLiteral("esavaiLineRemove"));
+    line.remove->setObjectName(QStringLiteral("esavai-line-remove"));
     line.remove->setToolTip(QStringLiteral("Delete"));
     line.remove->setAutoDefault(false);
     row->addWidget(line.product, 4);
@@ -677,7 +677,7 @@ void EsavaiBillForm::showSavedDialog(const QVariantMap &bill, const QList<QVaria
 {
     // A child of the window, not of the form, which is disabled while it shows.
     QDialog dialog(window());
-    dialog.setObjectName(QStringLiteral("esavaiSavedDialog"));
+    dialog.setObjectName(QStringLiteral("esavai-saved-dialog"));
     dialog.setWindowTitle(QStringLiteral("E-Sevai Bill Saved"));
     auto *layout = new QVBoxLayout(&dialog);
     layout->addWidget(heading(QStringLiteral("E-Sevai Bill Saved"), &dialog));
@@ -686,13 +686,13 @@ void EsavaiBillForm::showSavedDialog(const QVariantMap &bill, const QList<QVaria
             QString::number(bill.value(QStringLiteral("grand_total")).toDouble(), 'f', 2) + QLatin1Char('\n') +
             QStringLiteral("This bill is Non-GST and separate from Sales/Service invoices."),
         &dialog);
-    text->setObjectName(QStringLiteral("esavaiSavedText"));
+    text->setObjectName(QStringLiteral("esavai-saved-text"));
     layout->addWidget(text);
     auto *buttons = new QDialogButtonBox(&dialog);
     QPushButton *close = buttons->addButton(QStringLiteral("CLOSE"), QDialogButtonBox::RejectRole);
-    close->setObjectName(QStringLiteral("esavaiSavedClose"));
+    close->setObjectName(QStringLiteral("esavai-saved-close"));
     QPushButton *print = buttons->addButton(QStringLiteral("PRINT / PDF"), QDialogButtonBox::AcceptRole);
-    print->setObjectName(QStringLiteral("esavaiSavedPrint"));
+    print->setObjectName(QStringLiteral("esavai-saved-print"));
     print->setAutoDefault(false);
     close->setAutoDefault(false);
     layout->addWidget(buttons);

@@ -46,7 +46,7 @@ constexpr CardSpec kCards[] = {
 EsavaiDashboardPage::EsavaiDashboardPage(SessionContext &session, Database &database, QWidget *parent)
     : QWidget(parent), m_session(session), m_database(database)
 {
-    setObjectName(QStringLiteral("esavaiDashboardPage"));
+    setObjectName(QStringLiteral("esavai-dashboard-page"));
     try {
         InternalFeatureAccess::requireModule(session, QStringLiteral("e_sevai"));
     } catch (const ErpError &error) {
@@ -72,13 +72,13 @@ EsavaiDashboardPage::EsavaiDashboardPage(SessionContext &session, Database &data
     titles->addWidget(title);
     auto *subtitle =
         new QLabel(session.company().headOfficeTown() + QStringLiteral(" • Non-GST • Separate Billing"), m_header);
-    subtitle->setObjectName(QStringLiteral("esavaiSubtitle"));
+    subtitle->setObjectName(QStringLiteral("esavai-subtitle"));
     subtitle->setStyleSheet(QStringLiteral("color: #6b7280;"));
     titles->addWidget(subtitle);
     header->addLayout(titles);
     header->addStretch();
     auto *refresh = new QToolButton(m_header);
-    refresh->setObjectName(QStringLiteral("esavaiRefresh"));
+    refresh->setObjectName(QStringLiteral("esavai-refresh"));
     MaterialIcons::setButtonIcon(refresh, QStringLiteral("refresh"), QColor(0x37, 0x41, 0x51), QStringLiteral("↻"));
     refresh->setToolTip(QStringLiteral("Refresh"));
     connect(refresh, &QToolButton::clicked, this, &EsavaiDashboardPage::reload);
@@ -94,13 +94,13 @@ EsavaiDashboardPage::EsavaiDashboardPage(SessionContext &session, Database &data
     cardRow->setContentsMargins(0, 0, 0, 0);
     for (const CardSpec &spec : kCards) {
         auto *frame = new QFrame(cards);
-        frame->setObjectName(QStringLiteral("esavaiCardFrame_") + QString::fromUtf8(spec.key));
+        frame->setObjectName(QStringLiteral("esavai-card-frame-") + QString::fromUtf8(spec.key));
         frame->setFrameShape(QFrame::StyledPanel);
         auto *box = new QVBoxLayout(frame);
         auto *label = new QLabel(QString::fromUtf8(spec.label), frame);
         label->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px;"));
         auto *value = new QLabel(MoneyText::screen(0), frame);
-        value->setObjectName(QStringLiteral("esavaiCard_") + QString::fromUtf8(spec.key));
+        value->setObjectName(QStringLiteral("esavai-card-") + QString::fromUtf8(spec.key));
         QFont bold = value->font();
         bold.setBold(true);
         bold.setPointSizeF(bold.pointSizeF() * 1.3);
@@ -114,39 +114,39 @@ EsavaiDashboardPage::EsavaiDashboardPage(SessionContext &session, Database &data
     m_cardsOrProgress->addWidget(cards);
     layout->addWidget(m_cardsOrProgress);
     m_loadFailure = new QLabel(m_header);
-    m_loadFailure->setObjectName(QStringLiteral("esavaiLoadFailure"));
+    m_loadFailure->setObjectName(QStringLiteral("esavai-load-failure"));
     m_loadFailure->setStyleSheet(QStringLiteral("color: #b91c1c;"));
     m_loadFailure->setWordWrap(true);
     m_loadFailure->hide();
     layout->addWidget(m_loadFailure);
 
     m_tabBar = new QTabBar(this);
-    m_tabBar->setObjectName(QStringLiteral("esavaiTabs"));
+    m_tabBar->setObjectName(QStringLiteral("esavai-tabs"));
     m_tabBar->setUsesScrollButtons(true);
     m_tabBar->setExpanding(false);
     m_pages = new QStackedWidget(this);
-    m_pages->setObjectName(QStringLiteral("esavaiTabPages"));
+    m_pages->setObjectName(QStringLiteral("esavai-tab-pages"));
     connect(m_tabBar, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
     const auto addTab = [this](QWidget *page, const char *icon, const QString &text) {
         m_pages->addWidget(page);
         m_tabBar->addTab(MaterialIcons::icon(QString::fromLatin1(icon), QColor(0x37, 0x41, 0x51)), text);
     };
     auto *form = new EsavaiBillForm(session, database, m_pages);
-    form->setObjectName(QStringLiteral("esavaiBillForm"));
+    form->setObjectName(QStringLiteral("esavai-bill-form"));
     form->setOnSaved([this] { reload(); });
     addTab(form, "add_card", QStringLiteral("New Bill"));
     auto *expenses = new EsavaiExpensePanel(database, m_pages);
-    expenses->setObjectName(QStringLiteral("esavaiExpensePanel"));
+    expenses->setObjectName(QStringLiteral("esavai-expense-panel"));
     expenses->setOnSaved([this] { reload(); });
     addTab(expenses, "money_off", QStringLiteral("Expenses"));
     auto *history = new EsavaiHistoryPanel(session, database, m_pages);
-    history->setObjectName(QStringLiteral("esavaiHistoryPanel"));
+    history->setObjectName(QStringLiteral("esavai-history-panel"));
     addTab(history, "history", QStringLiteral("Bill History"));
     auto *report = new EsavaiReportPanel(database, m_pages);
-    report->setObjectName(QStringLiteral("esavaiReportPanel"));
+    report->setObjectName(QStringLiteral("esavai-report-panel"));
     addTab(report, "assessment", QStringLiteral("Reports"));
     auto *managed = new InternalExpensePanel(session, database, false, m_pages);
-    managed->setObjectName(QStringLiteral("esavaiManagedExpenses"));
+    managed->setObjectName(QStringLiteral("esavai-managed-expenses"));
     addTab(managed, "edit_note", QStringLiteral("Manage Expenses"));
     // An expense saved on the "Expenses" tab shows here when it is looked at next.
     connect(m_pages, &QStackedWidget::currentChanged, managed, [this, managed](int index) {
@@ -155,7 +155,7 @@ EsavaiDashboardPage::EsavaiDashboardPage(SessionContext &session, Database &data
     });
 
     m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("esavaiNarrowScroll"));
+    m_scroll->setObjectName(QStringLiteral("esavai-narrow-scroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scrollBody = new QWidget(m_scroll);
@@ -223,7 +223,7 @@ void EsavaiDashboardPage::buildRefusal(const QString &text)
 {
     auto *layout = new QVBoxLayout(this);
     auto *label = new QLabel(text, this);
-    label->setObjectName(QStringLiteral("esavaiRefusal"));
+    label->setObjectName(QStringLiteral("esavai-refusal"));
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
 }

@@ -54,35 +54,35 @@ EsavaiExpensePanel::EsavaiExpensePanel(Database &database, QWidget *parent) : QW
     auto *form = new QGridLayout(card);
     form->addWidget(new QLabel(QStringLiteral("Expense Category"), card), 0, 0, 1, 2);
     m_category = new QComboBox(card);
-    m_category->setObjectName(QStringLiteral("esavaiExpenseCategory"));
+    m_category->setObjectName(QStringLiteral("esavai-expense-category"));
     m_category->addItems({QStringLiteral("Paper Purchase"), QStringLiteral("Other Material Purchase"),
                           QStringLiteral("Salary"), QStringLiteral("Internet Bill"), QStringLiteral("Other Expense")});
     form->addWidget(m_category, 1, 0, 1, 2);
     m_description = new QLineEdit(card);
-    m_description->setObjectName(QStringLiteral("esavaiExpenseDescription"));
+    m_description->setObjectName(QStringLiteral("esavai-expense-description"));
     m_description->setPlaceholderText(QStringLiteral("Description"));
     form->addWidget(m_description, 2, 0, 1, 2);
     m_amount = new QLineEdit(card);
-    m_amount->setObjectName(QStringLiteral("esavaiExpenseAmount"));
+    m_amount->setObjectName(QStringLiteral("esavai-expense-amount"));
     m_amount->setPlaceholderText(QStringLiteral("Amount"));
     MoneyFieldValidator::apply(m_amount);
     form->addWidget(m_amount, 3, 0);
     m_paymentMode = new QComboBox(card);
-    m_paymentMode->setObjectName(QStringLiteral("esavaiExpenseMode"));
+    m_paymentMode->setObjectName(QStringLiteral("esavai-expense-mode"));
     m_paymentMode->addItems({QStringLiteral("Cash"), QStringLiteral("Bank"), QStringLiteral("UPI")});
     form->addWidget(m_paymentMode, 3, 1);
     m_reference = new QLineEdit(card);
-    m_reference->setObjectName(QStringLiteral("esavaiExpenseReference"));
+    m_reference->setObjectName(QStringLiteral("esavai-expense-reference"));
     m_reference->setPlaceholderText(QStringLiteral("Bill / Reference No. (optional)"));
     form->addWidget(m_reference, 4, 0, 1, 2);
     m_remarks = new QPlainTextEdit(card);
-    m_remarks->setObjectName(QStringLiteral("esavaiExpenseRemarks"));
+    m_remarks->setObjectName(QStringLiteral("esavai-expense-remarks"));
     m_remarks->setPlaceholderText(QStringLiteral("Remarks"));
     m_remarks->setFixedHeight(m_remarks->fontMetrics().lineSpacing() * 2 + 16);
     m_remarks->setTabChangesFocus(true);
     form->addWidget(m_remarks, 5, 0, 1, 2);
     m_saveButton = new QPushButton(QStringLiteral("SAVE E-SEVAI EXPENSE"), card);
-    m_saveButton->setObjectName(QStringLiteral("esavaiSaveExpense"));
+    m_saveButton->setObjectName(QStringLiteral("esavai-save-expense"));
     m_saveButton->setAutoDefault(false);
     FilledButton::apply(m_saveButton, ThemeColor::Primary, QStringLiteral("save"));
     connect(m_saveButton, &QPushButton::clicked, this, &EsavaiExpensePanel::save);
@@ -94,10 +94,10 @@ EsavaiExpensePanel::EsavaiExpensePanel(Database &database, QWidget *parent) : QW
     bold.setBold(true);
     heading->setFont(bold);
     layout->addWidget(heading);
-    m_loadFailure = LoadState::errorLine(QStringLiteral("esavaiExpenseLoadFailure"), this);
+    m_loadFailure = LoadState::errorLine(QStringLiteral("esavai-expense-load-failure"), this);
     layout->addWidget(m_loadFailure);
     m_recent = new QListWidget(this);
-    m_recent->setObjectName(QStringLiteral("esavaiRecentExpenses"));
+    m_recent->setObjectName(QStringLiteral("esavai-recent-expenses"));
     layout->addWidget(m_recent, 1);
 }
 
@@ -216,32 +216,32 @@ EsavaiHistoryPanel::EsavaiHistoryPanel(SessionContext &session, Database &databa
     auto *top = new QHBoxLayout;
     top->setContentsMargins(12, 12, 12, 0);
     m_search = new QLineEdit(this);
-    m_search->setObjectName(QStringLiteral("esavaiHistorySearch"));
+    m_search->setObjectName(QStringLiteral("esavai-history-search"));
     m_search->setPlaceholderText(QStringLiteral("Search Bill / Customer / Mobile"));
     m_search->setClearButtonEnabled(true);
     connect(m_search, &QLineEdit::returnPressed, this, &EsavaiHistoryPanel::reload);
     top->addWidget(m_search, 1);
     m_kind = new QComboBox(this);
-    m_kind->setObjectName(QStringLiteral("esavaiHistoryKind"));
+    m_kind->setObjectName(QStringLiteral("esavai-history-kind"));
     m_kind->addItem(QStringLiteral("All"), QStringLiteral("ALL"));
     m_kind->addItem(QStringLiteral("Xerox"), QStringLiteral("XEROX"));
     m_kind->addItem(QStringLiteral("E-Sevai"), QStringLiteral("ESAVAI"));
     connect(m_kind, &QComboBox::currentIndexChanged, this, &EsavaiHistoryPanel::reload);
     top->addWidget(m_kind);
     auto *refresh = new QToolButton(this);
-    refresh->setObjectName(QStringLiteral("esavaiHistoryRefresh"));
+    refresh->setObjectName(QStringLiteral("esavai-history-refresh"));
     refresh->setText(QStringLiteral("↻"));
     refresh->setToolTip(QStringLiteral("Refresh"));
     connect(refresh, &QToolButton::clicked, this, &EsavaiHistoryPanel::reload);
     top->addWidget(refresh);
     layout->addLayout(top);
-    m_loadFailure = LoadState::errorLine(QStringLiteral("esavaiHistoryLoadFailure"), this);
+    m_loadFailure = LoadState::errorLine(QStringLiteral("esavai-history-load-failure"), this);
     layout->addWidget(m_loadFailure);
 
     // A failed read keeps the bills shown above it, in the line over the list.
     m_view = new LoadState(this);
     m_list = new QListWidget(m_view);
-    m_list->setObjectName(QStringLiteral("esavaiHistoryList"));
+    m_list->setObjectName(QStringLiteral("esavai-history-list"));
     m_view->setEmptyText(QStringLiteral("No E-Sevai bills found."));
     m_view->setContent(m_list);
     connect(m_view, &LoadState::retryRequested, this, [this] {
@@ -250,7 +250,7 @@ EsavaiHistoryPanel::EsavaiHistoryPanel(SessionContext &session, Database &databa
     });
     layout->addWidget(m_view, 1);
     m_more = new QPushButton(QStringLiteral("Load more"), this);
-    m_more->setObjectName(QStringLiteral("esavaiHistoryMore"));
+    m_more->setObjectName(QStringLiteral("esavai-history-more"));
     m_more->hide();
     connect(m_more, &QPushButton::clicked, this, &EsavaiHistoryPanel::loadMore);
     layout->addWidget(m_more, 0, Qt::AlignHCenter);
@@ -336,7 +336,7 @@ void EsavaiHistoryPanel::addCard(int row)
     amount->setFont(bold);
     cardLayout->addWidget(amount);
     auto *print = new QToolButton(card);
-    print->setObjectName(QStringLiteral("esavaiHistoryPrint"));
+    print->setObjectName(QStringLiteral("esavai-history-print"));
     print->setText(QStringLiteral("🖨"));
     print->setToolTip(QStringLiteral("Print / PDF"));
     connect(print, &QToolButton::clicked, this, [this, row] { printRow(row); });
@@ -367,7 +367,7 @@ EsavaiReportPanel::EsavaiReportPanel(Database &database, QWidget *parent) : QWid
     auto *row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Period: "), this));
     m_period = new QComboBox(this);
-    m_period->setObjectName(QStringLiteral("esavaiReportPeriod"));
+    m_period->setObjectName(QStringLiteral("esavai-report-period"));
     m_period->addItems({QStringLiteral("Today"), QStringLiteral("Week"), QStringLiteral("Month"),
                         QStringLiteral("Year"), QStringLiteral("All")});
     m_period->setCurrentText(QStringLiteral("Month"));
@@ -375,7 +375,7 @@ EsavaiReportPanel::EsavaiReportPanel(Database &database, QWidget *parent) : QWid
     row->addWidget(m_period);
     row->addStretch();
     layout->addLayout(row);
-    m_loadFailure = LoadState::errorLine(QStringLiteral("esavaiReportLoadFailure"), this);
+    m_loadFailure = LoadState::errorLine(QStringLiteral("esavai-report-load-failure"), this);
     layout->addWidget(m_loadFailure);
 
     auto *tileRow = new QWidget(this);
@@ -393,7 +393,7 @@ EsavaiReportPanel::EsavaiReportPanel(Database &database, QWidget *parent) : QWid
         auto *box = new QVBoxLayout(tile);
         box->addWidget(new QLabel(QString::fromUtf8(label), tile));
         auto *value = new QLabel(MoneyText::screen(0), tile);
-        value->setObjectName(QStringLiteral("esavaiReport_") + QString::fromUtf8(key));
+        value->setObjectName(QStringLiteral("esavai-report-") + QString::fromUtf8(key));
         value->setProperty("summaryKey", QString::fromUtf8(key));
         QFont big = value->font();
         big.setBold(true);

@@ -49,7 +49,7 @@ CardListDescription description()
 
 GstCardList::GstCardList(const QList<GstCard> &cards, QWidget *parent) : QListView(parent)
 {
-    setObjectName(QStringLiteral("gstCardList"));
+    setObjectName(QStringLiteral("gst-card-list"));
     m_model = new QStandardItemModel(this);
     for (const GstCard &card : cards) {
         auto *item = new QStandardItem;

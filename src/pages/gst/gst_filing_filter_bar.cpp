@@ -40,27 +40,27 @@ QComboBox *combo(const char *name, QWidget *parent)
 
 GstFilingFilterBar::GstFilingFilterBar(const QStringList &branches, int currentYear, QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("gstFilterBar"));
-    m_branch = combo("gstBranch", this);
+    setObjectName(QStringLiteral("gst-filter-bar"));
+    m_branch = combo("gst-branch", this);
     m_branch->addItems(branches);
     // A long branch name is cut rather than widening the bar.
     m_branch->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_branch->setMinimumContentsLength(12);
-    m_period = combo("gstPeriod", this);
+    m_period = combo("gst-period", this);
     m_period->addItems(GstFilingFilterRules::periods());
-    m_year = combo("gstYear", this);
+    m_year = combo("gst-year", this);
     for (int year : GstFilingFilterRules::years(currentYear))
         m_year->addItem(QString::number(year), year);
-    m_month = combo("gstMonth", this);
+    m_month = combo("gst-month", this);
     for (int month = 1; month <= 12; ++month)
         m_month->addItem(GstFilingFilterRules::monthNames().at(month - 1), month);
-    m_quarter = combo("gstQuarter", this);
+    m_quarter = combo("gst-quarter", this);
     for (int quarter = 1; quarter <= 4; ++quarter)
         m_quarter->addItem(QStringLiteral("Q%1").arg(quarter), quarter);
     m_from = new QPushButton(this);
-    m_from->setObjectName(QStringLiteral("gstFrom"));
+    m_from->setObjectName(QStringLiteral("gst-from"));
     m_to = new QPushButton(this);
-    m_to->setObjectName(QStringLiteral("gstTo"));
+    m_to->setObjectName(QStringLiteral("gst-to"));
 
     m_fields = {field(QStringLiteral("Branch"), m_branch, this),
                 field(QStringLiteral("Filing Period"), m_period, this),

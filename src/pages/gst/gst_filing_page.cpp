@@ -81,7 +81,7 @@ const QStringList &GstFilingPage::tabTitles()
 GstFilingPage::GstFilingPage(SessionContext &session, Database &database, QWidget *parent)
     : QWidget(parent), m_session(session), m_database(database)
 {
-    setObjectName(QStringLiteral("gstFilingPage"));
+    setObjectName(QStringLiteral("gst-filing-page"));
     m_filter = GstFilingFilter::startingOn(m_session.now().date(), m_session.normalizeBranch(AllBranches::kName, true),
                                            m_session.defaultBranch());
     m_built = QList<bool>(tabTitles().size(), false);
@@ -91,7 +91,7 @@ GstFilingPage::GstFilingPage(SessionContext &session, Database &database, QWidge
     auto *bar = new AppBar(QStringLiteral("GST Filing Assistant"), this);
     m_title = bar->titleLabel();
     auto *refresh = new QToolButton(bar);
-    refresh->setObjectName(QStringLiteral("gstRefresh"));
+    refresh->setObjectName(QStringLiteral("gst-refresh"));
     refresh->setToolTip(QStringLiteral("Refresh GST data"));
     MaterialIcons::setButtonIcon(refresh, QStringLiteral("refresh"), ThemePalette::color(ThemeColor::Primary),
                                  QStringLiteral("⟳"));
@@ -99,7 +99,7 @@ GstFilingPage::GstFilingPage(SessionContext &session, Database &database, QWidge
     connect(refresh, &QToolButton::clicked, this, &GstFilingPage::load);
 
     m_tabs = new QTabBar(this);
-    m_tabs->setObjectName(QStringLiteral("gstTabs"));
+    m_tabs->setObjectName(QStringLiteral("gst-tabs"));
     m_tabs->setUsesScrollButtons(true);
     m_tabs->setExpanding(false);
     m_tabs->setDrawBase(false);
@@ -120,7 +120,7 @@ GstFilingPage::GstFilingPage(SessionContext &session, Database &database, QWidge
     connect(m_filters, &GstFilingFilterBar::toClicked, this, [this] { chooseCustomDate(false); });
     m_filters->showFilter(m_filter);
     m_filterArea = new QScrollArea(this);
-    m_filterArea->setObjectName(QStringLiteral("gstFilterArea"));
+    m_filterArea->setObjectName(QStringLiteral("gst-filter-area"));
     m_filterArea->setWidgetResizable(true);
     m_filterArea->setFrameShape(QFrame::NoFrame);
     m_filterArea->setWidget(m_filters);
@@ -130,11 +130,11 @@ GstFilingPage::GstFilingPage(SessionContext &session, Database &database, QWidge
     headerLayout->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceSmall, ThemePalette::kPagePadding,
                                      ThemePalette::kSpaceSmall);
     m_label = new QLabel(header);
-    m_label->setObjectName(QStringLiteral("gstFilterLabel"));
+    m_label->setObjectName(QStringLiteral("gst-filter-label"));
     m_label->setStyleSheet(QStringLiteral("font-weight: 600;"));
     headerLayout->addWidget(m_label, 1);
     m_filterToggle = new QToolButton(header);
-    m_filterToggle->setObjectName(QStringLiteral("gstFilterToggle"));
+    m_filterToggle->setObjectName(QStringLiteral("gst-filter-toggle"));
     MaterialIcons::setButtonIcon(m_filterToggle, QStringLiteral("filter_list"),
                                  ThemePalette::color(ThemeColor::Primary), QStringLiteral("≡"));
     connect(m_filterToggle, &QToolButton::clicked, this, &GstFilingPage::toggleFilters);
@@ -147,24 +147,24 @@ GstFilingPage::GstFilingPage(SessionContext &session, Database &database, QWidge
         void (GstFilingPage::*run)();
     };
     const ExportAction exports[] = {
-        {"gstPrint", QStringLiteral("PRINT"), QStringLiteral("Print"), "print", &GstFilingPage::printPdf},
-        {"gstSavePdf", QStringLiteral("SAVE PDF"), QStringLiteral("PDF"), "picture_as_pdf", &GstFilingPage::savePdf},
-        {"gstExcel", QStringLiteral("EXCEL"), QStringLiteral("Excel"), "table_chart", &GstFilingPage::exportExcel},
-        {"gstCsv", QStringLiteral("CSV"), QStringLiteral("CSV"), "download", &GstFilingPage::exportCsv},
+        {"gst-print", QStringLiteral("PRINT"), QStringLiteral("Print"), "print", &GstFilingPage::printPdf},
+        {"gst-save-pdf", QStringLiteral("SAVE PDF"), QStringLiteral("PDF"), "picture_as_pdf", &GstFilingPage::savePdf},
+        {"gst-excel", QStringLiteral("EXCEL"), QStringLiteral("Excel"), "table_chart", &GstFilingPage::exportExcel},
+        {"gst-csv", QStringLiteral("CSV"), QStringLiteral("CSV"), "download", &GstFilingPage::exportCsv},
     };
     m_actions = new QWidget(header);
-    m_actions->setObjectName(QStringLiteral("gstActions"));
+    m_actions->setObjectName(QStringLiteral("gst-actions"));
     auto *actionsLayout = new QHBoxLayout(m_actions);
     actionsLayout->setContentsMargins(0, 0, 0, 0);
     actionsLayout->setSpacing(ThemePalette::kSpaceSmall);
     m_exportMenu = new QToolButton(header);
-    m_exportMenu->setObjectName(QStringLiteral("gstExportMenu"));
+    m_exportMenu->setObjectName(QStringLiteral("gst-export-menu"));
     m_exportMenu->setToolTip(QStringLiteral("Export report"));
     m_exportMenu->setPopupMode(QToolButton::InstantPopup);
     MaterialIcons::setButtonIcon(m_exportMenu, QStringLiteral("ios_share"), ThemePalette::color(ThemeColor::Primary),
                                  QStringLiteral("⇪"));
     auto *menu = new QMenu(m_exportMenu);
-    menu->setObjectName(QStringLiteral("gstExportMenuList"));
+    menu->setObjectName(QStringLiteral("gst-export-menu-list"));
     for (const ExportAction &action : exports) {
         auto *button = new QPushButton(action.wideText, m_actions);
         button->setObjectName(QString::fromLatin1(action.name));
@@ -186,7 +186,7 @@ GstFilingPage::GstFilingPage(SessionContext &session, Database &database, QWidge
 
     m_body = new LoadState(this);
     m_tabViews = new QStackedWidget(m_body);
-    m_tabViews->setObjectName(QStringLiteral("gstTabViews"));
+    m_tabViews->setObjectName(QStringLiteral("gst-tab-views"));
     for (int i = 0; i < tabTitles().size(); ++i)
         m_tabViews->addWidget(new QWidget(m_tabViews));
     m_body->setContent(m_tabViews);

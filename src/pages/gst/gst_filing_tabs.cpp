@@ -53,7 +53,7 @@ QFrame *card(const QString &name, const QString &title, QWidget *parent, QVBoxLa
     layout->setSpacing(ThemePalette::kSpaceSmall);
     if (!title.isEmpty()) {
         auto *heading = new QLabel(title, frame);
-        heading->setObjectName(QStringLiteral("cardTitle"));
+        heading->setObjectName(QStringLiteral("card-title"));
         ThemePalette::applyFont(heading, ThemeFont::CardHeading, true);
         heading->setStyleSheet(QStringLiteral("border: none;"));
         layout->addWidget(heading);
@@ -70,7 +70,7 @@ void summaryLine(QVBoxLayout *body, const QString &label, const QString &value, 
     auto *name = new QLabel(label);
     name->setStyleSheet(QStringLiteral("border: none;"));
     auto *figure = new QLabel(value);
-    figure->setObjectName(QStringLiteral("summaryValue"));
+    figure->setObjectName(QStringLiteral("summary-value"));
     figure->setProperty("summaryLabel", label);
     figure->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     figure->setStyleSheet(QStringLiteral("border: none; font-weight: %1;").arg(bold ? 700 : 500));
@@ -85,7 +85,7 @@ void summaryLine(QVBoxLayout *body, const QString &label, const QString &value, 
 void checkRow(QVBoxLayout *body, const QString &title, bool passed, const QString &detail)
 {
     auto *row = new QWidget;
-    row->setObjectName(QStringLiteral("checkRow"));
+    row->setObjectName(QStringLiteral("check-row"));
     row->setProperty("checkTitle", title);
     row->setProperty("passed", passed);
     auto *layout = new QHBoxLayout(row);
@@ -101,7 +101,7 @@ void checkRow(QVBoxLayout *body, const QString &title, bool passed, const QStrin
     auto *heading = new QLabel(title, row);
     heading->setStyleSheet(QStringLiteral("border: none; font-weight: 600;"));
     auto *line = new QLabel(detail, row);
-    line->setObjectName(QStringLiteral("checkDetail"));
+    line->setObjectName(QStringLiteral("check-detail"));
     line->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary) + QStringLiteral(" border: none;"));
     texts->addWidget(heading);
     texts->addWidget(line);
@@ -121,7 +121,7 @@ QWidget *scrolling(QWidget *content, QWidget *parent)
 QLabel *centred(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    label->setObjectName(QStringLiteral("gstEmpty"));
+    label->setObjectName(QStringLiteral("gst-empty"));
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
@@ -139,7 +139,7 @@ QWidget *GstFilingTabs::overview(GstFilingView &view, bool compact, QWidget *par
 {
     const GstOverviewFigures figures = view.overview();
     auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("gstOverview"));
+    content->setObjectName(QStringLiteral("gst-overview"));
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding,
                                ThemePalette::kSpaceMedium);
@@ -179,7 +179,7 @@ QWidget *GstFilingTabs::overview(GstFilingView &view, bool compact, QWidget *par
 
     QVBoxLayout *body = nullptr;
     column->addWidget(
-        card(QStringLiteral("gstr1Summary"), QStringLiteral("GSTR-1 Preparation Summary"), content, &body));
+        card(QStringLiteral("gstr1-summary"), QStringLiteral("GSTR-1 Preparation Summary"), content, &body));
     summaryLine(body, QStringLiteral("B2B invoices"),
                 QStringLiteral("%1 • %2 taxable").arg(figures.b2bCount).arg(money(view.b2bTaxable())), false);
     summaryLine(body, QStringLiteral("B2C invoices"),
@@ -196,7 +196,7 @@ QWidget *GstFilingTabs::overview(GstFilingView &view, bool compact, QWidget *par
                 false);
 
     column->addWidget(
-        card(QStringLiteral("gstr3bSummary"), QStringLiteral("GSTR-3B Preparation Summary"), content, &body));
+        card(QStringLiteral("gstr3b-summary"), QStringLiteral("GSTR-3B Preparation Summary"), content, &body));
     summaryLine(body, QStringLiteral("Output CGST"), money(figures.output.cgst), false);
     summaryLine(body, QStringLiteral("Output SGST"), money(figures.output.sgst), false);
     summaryLine(body, QStringLiteral("Output IGST"), money(figures.output.igst), false);
@@ -213,7 +213,7 @@ QWidget *GstFilingTabs::overview(GstFilingView &view, bool compact, QWidget *par
     summaryLine(body, QStringLiteral("SGST credit carried forward"), money(figures.sgstCarried), false);
     summaryLine(body, QStringLiteral("IGST credit carried forward"), money(figures.igstCarried), false);
 
-    const QString checklistName = QStringLiteral("gstChecklist");
+    const QString checklistName = QStringLiteral("gst-checklist");
     QFrame *checklist = card(checklistName, QStringLiteral("GST Filing Checklist"), content, &body);
     const bool blocked = figures.errors > 0;
     checklist->setProperty("hasErrors", blocked);
@@ -234,7 +234,7 @@ QWidget *GstFilingTabs::overview(GstFilingView &view, bool compact, QWidget *par
                       : QStringLiteral("Import CSV/XLSX in the GSTR-2B tab"));
     auto *note = new QLabel(QStringLiteral("Manual review still required: Place of supply/state is not stored as a "
                                            "dedicated ERP field. Review interstate supplies and IGST before filing."));
-    note->setObjectName(QStringLiteral("checklistNote"));
+    note->setObjectName(QStringLiteral("checklist-note"));
     note->setWordWrap(true);
     note->setStyleSheet(QStringLiteral("border: none; font-style: italic;"));
     body->addWidget(note);
@@ -294,7 +294,7 @@ QWidget *GstFilingTabs::salesTab(GstFilingView &view, bool compact, QWidget *par
                                       QStringLiteral("CGST"), QStringLiteral("SGST"), QStringLiteral("IGST"),
                                       QStringLiteral("Invoice Total")},
                                      static_cast<int>(rows.size()), cells, parent);
-    table->setObjectName(QStringLiteral("gstSalesTable"));
+    table->setObjectName(QStringLiteral("gst-sales-table"));
     return table;
 }
 
@@ -340,7 +340,7 @@ QWidget *GstFilingTabs::purchaseTab(GstFilingView &view, bool compact, QWidget *
          QStringLiteral("Supplier Invoice"), QStringLiteral("Taxable"), QStringLiteral("CGST"), QStringLiteral("SGST"),
          QStringLiteral("IGST"), QStringLiteral("Potential ITC"), QStringLiteral("Status")},
         static_cast<int>(rows.size()), cells, parent);
-    table->setObjectName(QStringLiteral("gstPurchaseTable"));
+    table->setObjectName(QStringLiteral("gst-purchase-table"));
     return table;
 }
 
@@ -368,7 +368,7 @@ QWidget *GstFilingTabs::hsnTab(GstFilingView &view, bool compact, QWidget *paren
                             QStringLiteral("Taxable"), QStringLiteral("CGST"), QStringLiteral("SGST"),
                             QStringLiteral("IGST"), QStringLiteral("GST Total"), QStringLiteral("Line Total")},
                            cells, parent);
-    table->setObjectName(QStringLiteral("gstHsnTable"));
+    table->setObjectName(QStringLiteral("gst-hsn-table"));
     return table;
 }
 
@@ -392,12 +392,12 @@ QWidget *GstFilingTabs::twoBTab(GstFilingView &view, const QString &fileName, co
                      .arg(results.size() - matched);
     }
     auto *notice = new QLabel(status, box);
-    notice->setObjectName(QStringLiteral("twoBFile"));
+    notice->setObjectName(QStringLiteral("two-b-file"));
     notice->setWordWrap(true);
     notice->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
     bar->addWidget(notice, 1);
     auto *importButton = new QPushButton(QStringLiteral("IMPORT 2B"), box);
-    importButton->setObjectName(QStringLiteral("gstImport2B"));
+    importButton->setObjectName(QStringLiteral("gst-import2-b"));
     importButton->setIcon(MaterialIcons::icon(QStringLiteral("upload_file"), ThemePalette::color(ThemeColor::Primary)));
     QObject::connect(importButton, &QPushButton::clicked, box, [import] { import(); });
     bar->addWidget(importButton, 0, Qt::AlignTop);
@@ -447,7 +447,7 @@ QWidget *GstFilingTabs::validationTab(GstFilingView &view, QWidget *parent)
             {issue.type + QStringLiteral(" • ") + issue.reference, {issue.message}, issue.severity, color, icon});
     }
     auto *list = new GstCardList(cards, parent);
-    list->setObjectName(QStringLiteral("gstIssueList"));
+    list->setObjectName(QStringLiteral("gst-issue-list"));
     return list;
 }
 

@@ -27,7 +27,7 @@ namespace erp {
 AddProductDialog::AddProductDialog(Database &database, const QString &initialBarcode, QWidget *parent)
     : QDialog(parent), m_database(database)
 {
-    setObjectName(QStringLiteral("addProductDialog"));
+    setObjectName(QStringLiteral("add-product-dialog"));
     auto *layout = new QVBoxLayout(this);
     InventoryDialogParts::addHeading(this, layout, QStringLiteral("inventory_2"),
                                      QStringLiteral("Add Spare / Product"));
@@ -37,35 +37,35 @@ AddProductDialog::AddProductDialog(Database &database, const QString &initialBar
     scroll->setFrameShape(QFrame::NoFrame);
     auto *body = new QWidget(scroll);
     m_form = new QFormLayout(body);
-    m_name = field("newProductName", QStringLiteral("Spare / Product Name *"));
-    m_category = field("newProductCategory", QStringLiteral("Category"));
-    m_sku = field("newProductSku", QStringLiteral("SKU / Item Code"));
-    m_barcode = field("newProductBarcode", QStringLiteral("Product Barcode (optional)"));
+    m_name = field("new-product-name", QStringLiteral("Spare / Product Name *"));
+    m_category = field("new-product-category", QStringLiteral("Category"));
+    m_sku = field("new-product-sku", QStringLiteral("SKU / Item Code"));
+    m_barcode = field("new-product-barcode", QStringLiteral("Product Barcode (optional)"));
     m_barcode->setText(initialBarcode);
     m_unitField = new ProductUnitField(m_unit, true, body);
-    m_unitField->setObjectName(QStringLiteral("newProductUnit"));
+    m_unitField->setObjectName(QStringLiteral("new-product-unit"));
     connect(m_unitField, &ProductUnitField::unitChosen, this, [this](const QString &unit) {
         m_unit = unit;
         m_unitField->setUnit(unit);
     });
     m_form->addRow(QStringLiteral("Unit"), m_unitField);
-    m_hsn = field("newProductHsn", QStringLiteral("HSN Code"));
-    m_gst = field("newProductGst", QStringLiteral("GST Percentage"), QStringLiteral("Example: 5, 12, 18, 28"));
-    m_purchase = field("newProductPurchasePrice", QStringLiteral("Purchase Price"), QStringLiteral("0.00"));
-    m_sale = field("newProductSalePrice", QStringLiteral("Sale Price"), QStringLiteral("0.00"));
+    m_hsn = field("new-product-hsn", QStringLiteral("HSN Code"));
+    m_gst = field("new-product-gst", QStringLiteral("GST Percentage"), QStringLiteral("Example: 5, 12, 18, 28"));
+    m_purchase = field("new-product-purchase-price", QStringLiteral("Purchase Price"), QStringLiteral("0.00"));
+    m_sale = field("new-product-sale-price", QStringLiteral("Sale Price"), QStringLiteral("0.00"));
     MoneyFieldValidator::apply(m_purchase);
     MoneyFieldValidator::apply(m_sale);
     new DefaultNumberFocus(m_purchase, 0);
     new DefaultNumberFocus(m_sale, 0);
-    m_stock = field("newProductOpeningStock", QStringLiteral("Opening Stock"));
-    m_minimum = field("newProductMinimumStock", QStringLiteral("Minimum Stock Alert"));
-    m_supplier = field("newProductSupplier", QStringLiteral("Supplier"));
+    m_stock = field("new-product-opening-stock", QStringLiteral("Opening Stock"));
+    m_minimum = field("new-product-minimum-stock", QStringLiteral("Minimum Stock Alert"));
+    m_supplier = field("new-product-supplier", QStringLiteral("Supplier"));
     scroll->setWidget(body);
     layout->addWidget(scroll, 1);
 
     const InventoryDialogParts::Actions actions =
-        InventoryDialogParts::addActions(this, layout, QStringLiteral("Cancel"), "cancelAddProduct",
-                                         QStringLiteral("Save Product"), "saveProduct", QStringLiteral("save"));
+        InventoryDialogParts::addActions(this, layout, QStringLiteral("Cancel"), "cancel-add-product",
+                                         QStringLiteral("Save Product"), "save-product", QStringLiteral("save"));
     m_cancel = actions.cancel;
     m_save = actions.save;
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });

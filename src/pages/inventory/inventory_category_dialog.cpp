@@ -16,11 +16,11 @@ InventoryCategoryDialog::InventoryCategoryDialog(const QList<InventoryDashboardF
                                                  QWidget *parent)
     : QDialog(parent)
 {
-    setObjectName(QStringLiteral("categoryDialog"));
+    setObjectName(QStringLiteral("category-dialog"));
     setWindowTitle(QStringLiteral("Select Category"));
     setFixedWidth(ThemePalette::kNarrowDialogWidth);
     auto *list = new QListWidget(this);
-    list->setObjectName(QStringLiteral("categoryList"));
+    list->setObjectName(QStringLiteral("category-list"));
     for (const InventoryDashboardFigures::Entry &category : categories) {
         auto *item = new QListWidgetItem(list);
         item->setData(Qt::UserRole, category.name);
@@ -32,7 +32,7 @@ InventoryCategoryDialog::InventoryCategoryDialog(const QList<InventoryDashboardF
             MaterialIcons::label(QStringLiteral("category"), ThemePalette::color(ThemeColor::Accent), 20, {}, row));
         layout->addWidget(new QLabel(category.name, row), 1);
         auto *count = new QLabel(QString::number(static_cast<qint64>(category.value)), row);
-        count->setObjectName(QStringLiteral("categoryCount"));
+        count->setObjectName(QStringLiteral("category-count"));
         layout->addWidget(count);
         item->setSizeHint(row->sizeHint());
         list->setItemWidget(item, row);
@@ -43,7 +43,7 @@ InventoryCategoryDialog::InventoryCategoryDialog(const QList<InventoryDashboardF
     });
     auto *buttons = new QDialogButtonBox(this);
     QPushButton *cancel = buttons->addButton(QStringLiteral("CANCEL"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("cancelCategory"));
+    cancel->setObjectName(QStringLiteral("cancel-category"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(list);

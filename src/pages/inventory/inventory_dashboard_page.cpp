@@ -111,11 +111,11 @@ InventoryDashboardPage::InventoryDashboardPage(SessionContext &session, Database
     : QWidget(parent), m_session(session), m_database(database), m_sync(sync), m_store(database)
 {
     m_read = new BackgroundRead(database, this);
-    setObjectName(QStringLiteral("inventoryDashboardPage"));
+    setObjectName(QStringLiteral("inventory-dashboard-page"));
     auto *appBar = new AppBar(QStringLiteral("Product / Item Dashboard"), this);
     appBar->setFilled(ThemePalette::color(ThemeColor::Primary));
     m_refresh = new QToolButton(appBar);
-    m_refresh->setObjectName(QStringLiteral("refreshDashboard"));
+    m_refresh->setObjectName(QStringLiteral("refresh-dashboard"));
     m_refresh->setToolTip(QStringLiteral("Refresh Dashboard"));
     m_refresh->setAutoRaise(true);
     m_refresh->setIcon(MaterialIcons::icon(QStringLiteral("refresh"), ThemePalette::color(ThemeColor::OnPrimary)));
@@ -129,7 +129,7 @@ InventoryDashboardPage::InventoryDashboardPage(SessionContext &session, Database
     contentLayout->addWidget(buildHeader());
     contentLayout->addWidget(divider(content));
     m_detail = new PageStack(content);
-    m_detail->setObjectName(QStringLiteral("inventoryDetail"));
+    m_detail->setObjectName(QStringLiteral("inventory-detail"));
     m_detail->push(buildAnalytics());
     contentLayout->addWidget(m_detail, 1);
 
@@ -162,14 +162,14 @@ QWidget *InventoryDashboardPage::create(NavigationTarget target, const Navigatio
 QWidget *InventoryDashboardPage::buildHeader()
 {
     auto *header = new QWidget(this);
-    header->setObjectName(QStringLiteral("inventoryHeader"));
+    header->setObjectName(QStringLiteral("inventory-header"));
     auto *layout = new QVBoxLayout(header);
     layout->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding,
                                ThemePalette::kSpaceMedium);
     layout->setSpacing(ThemePalette::kSpaceSmall);
 
     auto *add = new QPushButton(QStringLiteral("ADD PRODUCT"), header);
-    add->setObjectName(QStringLiteral("addProduct"));
+    add->setObjectName(QStringLiteral("add-product"));
     FilledButton::apply(add, ThemeColor::Primary, QStringLiteral("add"));
     connect(add, &QPushButton::clicked, this, [this] { openAddProduct(); });
     layout->addWidget(add, 0, Qt::AlignRight);
@@ -177,13 +177,13 @@ QWidget *InventoryDashboardPage::buildHeader()
     auto *actions = new QWidget(header);
     auto *actionLayout = new WrapLayout(actions, ThemePalette::kSpaceSmall);
     const QList<std::tuple<const char *, QString, QString, void (InventoryDashboardPage::*)()>> buttons = {
-        {"showDashboard", QStringLiteral("INVENTORY DASHBOARD"), QStringLiteral("dashboard"),
+        {"show-dashboard", QStringLiteral("INVENTORY DASHBOARD"), QStringLiteral("dashboard"),
          &InventoryDashboardPage::showInventoryDashboard},
         {"showValuation", QStringLiteral("VALUATION && PROFIT"), QStringLiteral("trending_up"),
          &InventoryDashboardPage::openValuationReport},
         {"showStockMovement", QStringLiteral("STOCK MOVEMENT"), QStringLiteral("swap_vert"),
          &InventoryDashboardPage::openStockMovementReport},
-        {"showStockReport", QStringLiteral("STOCK REPORT"), QStringLiteral("assessment"),
+        {"show-stock-report", QStringLiteral("STOCK REPORT"), QStringLiteral("assessment"),
          &InventoryDashboardPage::openStockReport},
     };
     for (const auto &[name, label, icon, action] : buttons) {
@@ -227,7 +227,7 @@ QWidget *InventoryDashboardPage::buildHeader()
 QWidget *InventoryDashboardPage::buildAnalytics()
 {
     auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("inventoryAnalytics"));
+    scroll->setObjectName(QStringLiteral("inventory-analytics"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *inner = new QWidget(scroll);
@@ -341,7 +341,7 @@ void InventoryDashboardPage::showFigures()
     auto emptyOr = [](QVBoxLayout *layout, bool empty, const QString &text) {
         if (empty) {
             QLabel *line = muted(text, layout->parentWidget());
-            line->setObjectName(QStringLiteral("panelEmpty"));
+            line->setObjectName(QStringLiteral("panel-empty"));
             layout->addWidget(line);
         }
         return !empty;
@@ -355,7 +355,7 @@ void InventoryDashboardPage::showFigures()
         {QStringLiteral("Out of Stock"), f.outOfStockCount, ThemeColor::Danger}};
     for (const auto &[label, count, color] : bars) {
         QLabel *share = bold(R::countShare(count, f.productCount), status);
-        share->setObjectName(QStringLiteral("statusShare"));
+        share->setObjectName(QStringLiteral("status-share"));
         statusLayout->addWidget(pair(label, share, status));
         statusLayout->addWidget(
             bar(f.productCount > 0 ? static_cast<double>(count) / static_cast<double>(f.productCount) : 0.0, color,
@@ -407,7 +407,7 @@ void InventoryDashboardPage::showFigures()
             const QVariant reference = movement.value(QStringLiteral("reference_number"));
             const qint64 quantity = R::movementQuantity(movement.value(QStringLiteral("quantity_change")));
             auto *row = new QWidget(moves);
-            row->setObjectName(QStringLiteral("movementRow"));
+            row->setObjectName(QStringLiteral("movement-row"));
             auto *rowLayout = new QHBoxLayout(row);
             rowLayout->setContentsMargins(0, 0, 0, 0);
             auto *texts = new QVBoxLayout;
@@ -422,7 +422,7 @@ void InventoryDashboardPage::showFigures()
             rowLayout->addLayout(texts, 1);
             QLabel *amount =
                 bold(R::signedQuantity(quantity, true), row, quantity < 0 ? ThemeColor::Danger : ThemeColor::Success);
-            amount->setObjectName(QStringLiteral("movementQuantity"));
+            amount->setObjectName(QStringLiteral("movement-quantity"));
             rowLayout->addWidget(amount);
             movesLayout->addWidget(row);
         }

@@ -22,10 +22,10 @@ InventoryKpiCard::InventoryKpiCard(const QString &title, const QString &detail, 
     auto *caption = new QLabel(title, this);
     caption->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
     m_value = new QLabel(QStringLiteral("0"), this);
-    m_value->setObjectName(QStringLiteral("kpiValue"));
+    m_value->setObjectName(QStringLiteral("kpi-value"));
     ThemePalette::applyFont(m_value, ThemeFont::FormHeading, true);
     m_detail = new QLabel(detail, this);
-    m_detail->setObjectName(QStringLiteral("kpiDetail"));
+    m_detail->setObjectName(QStringLiteral("kpi-detail"));
     m_detail->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(ThemePalette::kSpaceMedium, ThemePalette::kSpaceSmall, ThemePalette::kSpaceMedium,

@@ -59,7 +59,7 @@ InventoryPage::InventoryPage(SessionContext &session, Database &database, PageSt
                              QWidget *parent)
     : QWidget(parent), m_session(session), m_database(database), m_stack(stack), m_store(database)
 {
-    setObjectName(QStringLiteral("inventoryPage"));
+    setObjectName(QStringLiteral("inventory-page"));
     m_query.openingFilter = std::move(openingFilter);
     m_query.category = std::move(category);
 
@@ -94,7 +94,7 @@ InventoryPage::InventoryPage(SessionContext &session, Database &database, PageSt
     }
 
     auto *refresh = new QToolButton(m_bar);
-    refresh->setObjectName(QStringLiteral("refreshProducts"));
+    refresh->setObjectName(QStringLiteral("refresh-products"));
     refresh->setToolTip(QStringLiteral("Refresh"));
     refresh->setAutoRaise(true);
     refresh->setIcon(MaterialIcons::icon(QStringLiteral("refresh"), ThemePalette::color(ThemeColor::OnPrimary)));
@@ -102,7 +102,7 @@ InventoryPage::InventoryPage(SessionContext &session, Database &database, PageSt
     m_bar->addAction(refresh);
 
     m_chip = new QLabel(this);
-    m_chip->setObjectName(QStringLiteral("filterChip"));
+    m_chip->setObjectName(QStringLiteral("filter-chip"));
     const QString chip = InventoryListRules::chipText(m_query.openingFilter, m_query.category);
     m_chip->setText(chip);
     m_chip->setVisible(!chip.isEmpty());
@@ -117,7 +117,7 @@ InventoryPage::InventoryPage(SessionContext &session, Database &database, PageSt
     chipRow->addStretch();
 
     m_search = new QLineEdit(this);
-    m_search->setObjectName(QStringLiteral("productSearch"));
+    m_search->setObjectName(QStringLiteral("product-search"));
     m_search->setPlaceholderText(QStringLiteral("Search Product / Category / SKU / Barcode / HSN"));
     m_search->addAction(MaterialIcons::icon(QStringLiteral("search"), ThemePalette::color(ThemeColor::TextMuted)),
                         QLineEdit::LeadingPosition);
@@ -125,13 +125,13 @@ InventoryPage::InventoryPage(SessionContext &session, Database &database, PageSt
     connect(m_search, &QLineEdit::textChanged, this, [this] { searchProducts(); });
 
     m_countLabel = new QLabel(QStringLiteral("Products: 0"), this);
-    m_countLabel->setObjectName(QStringLiteral("productCount"));
+    m_countLabel->setObjectName(QStringLiteral("product-count"));
     ThemePalette::applyFont(m_countLabel, ThemeFont::CardHeading, true);
 
     m_cards = new CardList(
         ProductCard::description(), {QStringLiteral("name"), QStringLiteral("Product")},
         [this](int offset, int limit) { return fetch(offset, limit); }, PagedTableModel::kDefaultPageSize,
-        QStringLiteral("products"), QStringLiteral("productList"), this);
+        QStringLiteral("products"), QStringLiteral("product-list"), this);
     m_model = m_cards->model();
     m_list = m_cards->view();
     connect(m_cards, &CardList::actionRequested, this, [this](int row, int action) { onCardAction(row, action); });
@@ -144,7 +144,7 @@ InventoryPage::InventoryPage(SessionContext &session, Database &database, PageSt
     connect(addFirst, &QPushButton::clicked, this, [this] { showAddProductDialog(); });
 
     auto *addSpare = new QPushButton(QStringLiteral("Add Spare"), this);
-    addSpare->setObjectName(QStringLiteral("addSpare"));
+    addSpare->setObjectName(QStringLiteral("add-spare"));
     FilledButton::apply(addSpare, ThemeColor::Primary, QStringLiteral("add"));
     connect(addSpare, &QPushButton::clicked, this, [this] { showAddProductDialog(); });
     auto *bottom = new QHBoxLayout;

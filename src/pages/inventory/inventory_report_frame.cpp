@@ -32,7 +32,7 @@ InventoryReportFrame::InventoryReportFrame(const QString &objectName, const QStr
     m_bar = new AppBar(title, this);
     m_bar->setFilled(ThemePalette::color(ThemeColor::Primary));
     m_refresh = new QToolButton(m_bar);
-    m_refresh->setObjectName(QStringLiteral("refreshReport"));
+    m_refresh->setObjectName(QStringLiteral("refresh-report"));
     m_refresh->setToolTip(QStringLiteral("Refresh Report"));
     m_refresh->setAutoRaise(true);
     m_refresh->setIcon(MaterialIcons::icon(QStringLiteral("refresh"), ThemePalette::color(ThemeColor::OnPrimary)));
@@ -43,7 +43,7 @@ InventoryReportFrame::InventoryReportFrame(const QString &objectName, const QStr
     new WrapLayout(m_cards, ThemePalette::kSpaceSmall);
 
     m_search = new QLineEdit(this);
-    m_search->setObjectName(QStringLiteral("reportSearch"));
+    m_search->setObjectName(QStringLiteral("report-search"));
     m_search->setPlaceholderText(searchHint);
     m_search->setClearButtonEnabled(true);
     m_search->setMinimumWidth(360);
@@ -52,7 +52,7 @@ InventoryReportFrame::InventoryReportFrame(const QString &objectName, const QStr
     connect(m_search, &QLineEdit::textChanged, this, [this] { applyFilter(); });
 
     m_filter = new QComboBox(this);
-    m_filter->setObjectName(QStringLiteral("reportFilter"));
+    m_filter->setObjectName(QStringLiteral("report-filter"));
     m_filter->setAccessibleName(filterLabel);
     m_filter->setToolTip(filterLabel);
     m_filter->setMinimumWidth(190);
@@ -71,11 +71,11 @@ InventoryReportFrame::InventoryReportFrame(const QString &objectName, const QStr
     m_controls->addWidget(m_filter);
 
     m_count = new QLabel(this);
-    m_count->setObjectName(QStringLiteral("reportCount"));
+    m_count->setObjectName(QStringLiteral("report-count"));
     ThemePalette::applyFont(m_count, ThemeFont::CardHeading, true);
 
     m_table = new QTableView(this);
-    m_table->setObjectName(QStringLiteral("reportTable"));
+    m_table->setObjectName(QStringLiteral("report-table"));
     m_table->verticalHeader()->hide();
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -105,7 +105,7 @@ InventoryReportFrame::InventoryReportFrame(const QString &objectName, const QStr
     content->addWidget(m_body, 1);
 
     m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("reportScroll"));
+    m_scroll->setObjectName(QStringLiteral("report-scroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -134,7 +134,7 @@ QString InventoryReportFrame::cardValue(const QString &label) const
 void InventoryReportFrame::addCard(const QString &label, const QString &icon)
 {
     auto *card = new QFrame(m_cards);
-    card->setObjectName(QStringLiteral("reportCard"));
+    card->setObjectName(QStringLiteral("report-card"));
     card->setStyleSheet(ThemePalette::cardStyle(card->objectName()));
     card->setMinimumWidth(180);
     auto *row = new QHBoxLayout(card);
@@ -143,7 +143,7 @@ void InventoryReportFrame::addCard(const QString &label, const QString &icon)
     auto *caption = new QLabel(label, card);
     caption->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
     auto *value = new QLabel(card);
-    value->setObjectName(QStringLiteral("cardValue"));
+    value->setObjectName(QStringLiteral("card-value"));
     ThemePalette::applyFont(value, ThemeFont::CardHeading, true);
     texts->addWidget(caption);
     texts->addWidget(value);

@@ -85,9 +85,9 @@ InventoryStockMovementReportPage::InventoryStockMovementReportPage(Database &dat
     m_pickDay = [this](const QString &title, const QDate &initial, const QDate &first, const QDate &last) {
         return DatePickerDialog::pick(this, title, initial, first, last);
     };
-    m_fromButton = dateButton(this, "fromDate", QStringLiteral("From Date"), QStringLiteral("calendar_today"));
-    m_toButton = dateButton(this, "toDate", QStringLiteral("To Date"), QStringLiteral("calendar_today"));
-    m_clear = dateButton(this, "clearDates", QStringLiteral("Clear Dates"), QString());
+    m_fromButton = dateButton(this, "from-date", QStringLiteral("From Date"), QStringLiteral("calendar_today"));
+    m_toButton = dateButton(this, "to-date", QStringLiteral("To Date"), QStringLiteral("calendar_today"));
+    m_clear = dateButton(this, "clear-dates", QStringLiteral("Clear Dates"), QString());
     connect(m_fromButton, &QPushButton::clicked, this, [this] { pickDate(true); });
     connect(m_toButton, &QPushButton::clicked, this, [this] { pickDate(false); });
     connect(m_clear, &QPushButton::clicked, this, [this] { clearDates(); });

@@ -74,7 +74,7 @@ QToolButton *toolButton(QWidget *parent, const char *name, const QString &tip, c
 } // namespace
 
 InventoryStockReportPage::InventoryStockReportPage(SessionContext &session, Database &database, QWidget *parent)
-    : InventoryReportFrame(QStringLiteral("inventoryStockReportPage"), QStringLiteral("Product / Item Stock Report"),
+    : InventoryReportFrame(QStringLiteral("inventory-stock-report-page"), QStringLiteral("Product / Item Stock Report"),
                            QStringLiteral("Search Product / Category / SKU / HSN"), QStringLiteral("Stock Filter"),
                            {{QStringLiteral("ALL"), QStringLiteral("All Products")},
                             {QStringLiteral("LOW"), QStringLiteral("Low Stock")},
@@ -83,11 +83,11 @@ InventoryStockReportPage::InventoryStockReportPage(SessionContext &session, Data
                            QStringLiteral("No matching products found."), parent),
       m_session(session), m_store(database)
 {
-    m_save = toolButton(appBar(), "saveStockPdf", QStringLiteral("Save Stock Report PDF"),
+    m_save = toolButton(appBar(), "save-stock-pdf", QStringLiteral("Save Stock Report PDF"),
                         QStringLiteral("picture_as_pdf"), ThemePalette::color(ThemeColor::OnPrimary));
     connect(m_save, &QToolButton::clicked, this, [this] { savePdf(); });
     appBar()->addAction(m_save);
-    m_print = toolButton(this, "printStockReport", QStringLiteral("Print Stock Report"), QStringLiteral("print"),
+    m_print = toolButton(this, "print-stock-report", QStringLiteral("Print Stock Report"), QStringLiteral("print"),
                          ThemePalette::color(ThemeColor::Primary));
     connect(m_print, &QToolButton::clicked, this, [this] { printPdf(); });
     controlRow()->addWidget(m_print);

@@ -15,19 +15,19 @@ namespace erp {
 
 ProductBarcodeDialog::ProductBarcodeDialog(const Product &product, QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("productBarcodeDialog"));
+    setObjectName(QStringLiteral("product-barcode-dialog"));
     const bool hasBarcode = !product.barcode.trimmed().isEmpty();
     const QString titleText =
         hasBarcode ? QStringLiteral("Change Product Barcode") : QStringLiteral("Link Product Barcode");
     setWindowTitle(titleText);
     auto *layout = new QVBoxLayout(this);
     auto *title = new QLabel(titleText, this);
-    title->setObjectName(QStringLiteral("dialogTitle"));
+    title->setObjectName(QStringLiteral("dialog-title"));
     ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
     layout->addWidget(title);
     layout->addWidget(new QLabel(QStringLiteral("Barcode"), this));
     m_field = new QLineEdit(product.barcode, this);
-    m_field->setObjectName(QStringLiteral("barcodeField"));
+    m_field->setObjectName(QStringLiteral("barcode-field"));
     m_field->setPlaceholderText(QStringLiteral("Scan or enter product barcode"));
     m_field->addAction(
         MaterialIcons::icon(QStringLiteral("qr_code_scanner"), ThemePalette::color(ThemeColor::TextMuted)),
@@ -37,12 +37,12 @@ ProductBarcodeDialog::ProductBarcodeDialog(const Product &product, QWidget *pare
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     auto *cancel = new QPushButton(QStringLiteral("CANCEL"), this);
-    cancel->setObjectName(QStringLiteral("barcodeCancel"));
+    cancel->setObjectName(QStringLiteral("barcode-cancel"));
     buttons->addWidget(cancel);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     if (hasBarcode) {
         auto *clear = new QPushButton(QStringLiteral("CLEAR"), this);
-        clear->setObjectName(QStringLiteral("barcodeClear"));
+        clear->setObjectName(QStringLiteral("barcode-clear"));
         buttons->addWidget(clear);
         connect(clear, &QPushButton::clicked, this, [this] {
             m_typed = QString();
@@ -50,7 +50,7 @@ ProductBarcodeDialog::ProductBarcodeDialog(const Product &product, QWidget *pare
         });
     }
     auto *save = new QPushButton(QStringLiteral("SAVE"), this);
-    save->setObjectName(QStringLiteral("barcodeSave"));
+    save->setObjectName(QStringLiteral("barcode-save"));
     save->setIcon(MaterialIcons::icon(QStringLiteral("save"), ThemePalette::color(ThemeColor::Primary)));
     buttons->addWidget(save);
     connect(save, &QPushButton::clicked, this, [this] {

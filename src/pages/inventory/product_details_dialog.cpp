@@ -14,7 +14,7 @@ namespace erp {
 
 ProductDetailsDialog::ProductDetailsDialog(const Product &product, QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("productDetailsDialog"));
+    setObjectName(QStringLiteral("product-details-dialog"));
     setWindowTitle(product.name);
     const bool low = InventoryListRules::isLowMark(product.stock, product.minimumStock);
     const bool hasBarcode = !product.barcode.trimmed().isEmpty();
@@ -27,7 +27,7 @@ ProductDetailsDialog::ProductDetailsDialog(const Product &product, QWidget *pare
 
     const auto line = [&](const QString &text) {
         auto *label = new QLabel(text, this);
-        label->setObjectName(QStringLiteral("detailLine"));
+        label->setObjectName(QStringLiteral("detail-line"));
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         layout->addWidget(label);
         return label;
@@ -56,15 +56,15 @@ ProductDetailsDialog::ProductDetailsDialog(const Product &product, QWidget *pare
         const char *name;
     };
     const ButtonSpec specs[] = {
-        {QStringLiteral("Unit: ") + product.unit, Action::Unit, "detailsUnit"},
-        {QStringLiteral("Edit Name"), Action::Rename, "detailsRename"},
-        {QStringLiteral("Merge Product"), Action::Merge, "detailsMerge"},
-        {QStringLiteral("Close"), Action::Close, "detailsClose"},
+        {QStringLiteral("Unit: ") + product.unit, Action::Unit, "details-unit"},
+        {QStringLiteral("Edit Name"), Action::Rename, "details-rename"},
+        {QStringLiteral("Merge Product"), Action::Merge, "details-merge"},
+        {QStringLiteral("Close"), Action::Close, "details-close"},
         {hasBarcode ? QStringLiteral("Change Barcode") : QStringLiteral("Link Barcode"), Action::Barcode,
-         "detailsBarcode"},
-        {QStringLiteral("Serial / Barcode"), Action::Serials, "detailsSerials"},
+         "details-barcode"},
+        {QStringLiteral("Serial / Barcode"), Action::Serials, "details-serials"},
         {QStringLiteral("Stock Adjustment"), Action::Adjust, "detailsAdjust"},
-        {QStringLiteral("Serial Reconciliation"), Action::Reconcile, "detailsReconcile"},
+        {QStringLiteral("Serial Reconciliation"), Action::Reconcile, "details-reconcile"},
     };
     auto *grid = new QGridLayout;
     int index = 0;
@@ -86,7 +86,7 @@ ProductDetailsDialog::ProductDetailsDialog(const Product &product, QWidget *pare
 QStringList ProductDetailsDialog::lines() const
 {
     QStringList texts;
-    for (const QLabel *label : findChildren<QLabel *>(QStringLiteral("detailLine")))
+    for (const QLabel *label : findChildren<QLabel *>(QStringLiteral("detail-line")))
         texts << label->text();
     return texts;
 }

@@ -20,7 +20,7 @@ namespace erp {
 ProductMergeDialog::ProductMergeDialog(Database &database, Product duplicate, QWidget *parent)
     : QDialog(parent), m_database(database), m_duplicate(std::move(duplicate))
 {
-    setObjectName(QStringLiteral("productMergeDialog"));
+    setObjectName(QStringLiteral("product-merge-dialog"));
     setWindowTitle(QStringLiteral("Merge Duplicate Product"));
     auto *layout = new QVBoxLayout(this);
     auto *title = new QLabel(QStringLiteral("Merge Duplicate Product"), this);
@@ -32,11 +32,11 @@ ProductMergeDialog::ProductMergeDialog(Database &database, Product duplicate, QW
     layout->addWidget(duplicateLine);
     layout->addWidget(new QLabel(QStringLiteral("Product to keep"), this));
     m_search = new QLineEdit(this);
-    m_search->setObjectName(QStringLiteral("mergeSearch"));
+    m_search->setObjectName(QStringLiteral("merge-search"));
     m_search->setPlaceholderText(QStringLiteral("Type to find the product to keep"));
     layout->addWidget(m_search);
     m_list = new QListWidget(this);
-    m_list->setObjectName(QStringLiteral("mergeChoices"));
+    m_list->setObjectName(QStringLiteral("merge-choices"));
     m_list->setMinimumHeight(180);
     layout->addWidget(m_list);
     auto *note = new QLabel(QStringLiteral("Confirm only if both records represent the same product. Stock is never "
@@ -48,7 +48,7 @@ ProductMergeDialog::ProductMergeDialog(Database &database, Product duplicate, QW
     layout->addWidget(note);
 
     const InventoryDialogParts::Actions actions = InventoryDialogParts::addActions(
-        this, layout, QStringLiteral("Cancel"), "mergeCancel", QStringLiteral("Continue"), "mergeContinue");
+        this, layout, QStringLiteral("Cancel"), "merge-cancel", QStringLiteral("Continue"), "merge-continue");
     m_continue = actions.save;
     m_continue->setEnabled(false);
     connect(m_continue, &QPushButton::clicked, this, [this] {

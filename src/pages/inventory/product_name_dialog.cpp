@@ -14,7 +14,7 @@ namespace erp {
 
 ProductNameDialog::ProductNameDialog(const Product &product, QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("productNameDialog"));
+    setObjectName(QStringLiteral("product-name-dialog"));
     setWindowTitle(QStringLiteral("Edit Product Name"));
     auto *layout = new QVBoxLayout(this);
     auto *title = new QLabel(QStringLiteral("Edit Product Name"), this);
@@ -22,14 +22,14 @@ ProductNameDialog::ProductNameDialog(const Product &product, QWidget *parent) : 
     layout->addWidget(title);
     layout->addWidget(new QLabel(QStringLiteral("Product name"), this));
     m_field = new QLineEdit(product.name, this);
-    m_field->setObjectName(QStringLiteral("productNameField"));
+    m_field->setObjectName(QStringLiteral("product-name-field"));
     m_field->setMaxLength(kMaxLength);
     layout->addWidget(m_field);
     auto *under = new QHBoxLayout;
     auto *help = new QLabel(QStringLiteral("Also available for products added through Purchase."), this);
     help->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
     auto *counter = new QLabel(this);
-    counter->setObjectName(QStringLiteral("productNameCounter"));
+    counter->setObjectName(QStringLiteral("product-name-counter"));
     counter->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
     under->addWidget(help, 1);
     under->addWidget(counter);
@@ -41,7 +41,7 @@ ProductNameDialog::ProductNameDialog(const Product &product, QWidget *parent) : 
     count();
 
     const InventoryDialogParts::Actions actions = InventoryDialogParts::addActions(
-        this, layout, QStringLiteral("Cancel"), "nameCancel", QStringLiteral("Save Name"), "nameSave");
+        this, layout, QStringLiteral("Cancel"), "name-cancel", QStringLiteral("Save Name"), "name-save");
     connect(actions.save, &QPushButton::clicked, this, [this] {
         m_typed = m_field->text();
         accept();

@@ -14,21 +14,21 @@ namespace erp {
 
 ProductUnitDialog::ProductUnitDialog(const Product &product, QWidget *parent) : QDialog(parent), m_unit(product.unit)
 {
-    setObjectName(QStringLiteral("productUnitDialog"));
+    setObjectName(QStringLiteral("product-unit-dialog"));
     setWindowTitle(QStringLiteral("Product Unit"));
     auto *layout = new QVBoxLayout(this);
     auto *title = new QLabel(QStringLiteral("Product Unit"), this);
     ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
     layout->addWidget(title);
     m_field = new ProductUnitField(m_unit, true, this);
-    m_field->setObjectName(QStringLiteral("productUnitField"));
+    m_field->setObjectName(QStringLiteral("product-unit-field"));
     connect(m_field, &ProductUnitField::unitChosen, this, [this](const QString &unit) {
         m_unit = unit;
         m_field->setUnit(unit);
     });
     layout->addWidget(m_field);
     const InventoryDialogParts::Actions actions = InventoryDialogParts::addActions(
-        this, layout, QStringLiteral("Cancel"), "unitCancel", QStringLiteral("Save"), "unitSave");
+        this, layout, QStringLiteral("Cancel"), "unit-cancel", QStringLiteral("Save"), "unit-save");
     QPushButton *save = actions.save;
     connect(save, &QPushButton::clicked, this, &QDialog::accept);
     setMinimumWidth(280);

@@ -18,7 +18,7 @@ namespace erp {
 SerialHistoryDialog::SerialHistoryDialog(Database &database, QVariantMap record, QDate today, QWidget *parent)
     : QDialog(parent), m_database(database), m_record(std::move(record))
 {
-    setObjectName(QStringLiteral("serialHistoryDialog"));
+    setObjectName(QStringLiteral("serial-history-dialog"));
     const auto text = [this](const char *column) { return ProductSerialRules::text(m_record, QLatin1String(column)); };
     auto *layout = new QVBoxLayout(this);
     InventoryDialogParts::addHeading(this, layout, QStringLiteral("history"),
@@ -47,7 +47,7 @@ SerialHistoryDialog::SerialHistoryDialog(Database &database, QVariantMap record,
             auto *key = new QLabel(label, body);
             key->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
             auto *shown = new QLabel(value.isEmpty() ? QStringLiteral("—") : value, body);
-            shown->setObjectName(QStringLiteral("historyValue"));
+            shown->setObjectName(QStringLiteral("history-value"));
             shown->setProperty("historyLabel", label);
             grid->addWidget(key, r, 0);
             grid->addWidget(shown, r, 1);
@@ -67,7 +67,7 @@ SerialHistoryDialog::SerialHistoryDialog(Database &database, QVariantMap record,
             {{QStringLiteral("Warranty"), ProductSerialRules::warrantyStatus(m_record, today)},
              {QStringLiteral("Warranty End"), ProductSerialRules::warrantyEndDisplay(m_record)}});
     auto *setWarrantyButton = new QPushButton(QStringLiteral("Set / Edit Warranty"), body);
-    setWarrantyButton->setObjectName(QStringLiteral("setWarranty"));
+    setWarrantyButton->setObjectName(QStringLiteral("set-warranty"));
     setWarrantyButton->setAutoDefault(false);
     connect(setWarrantyButton, &QPushButton::clicked, this, [this] { setWarranty(); });
     column->addSpacing(ThemePalette::kSpaceSmall);
@@ -77,7 +77,7 @@ SerialHistoryDialog::SerialHistoryDialog(Database &database, QVariantMap record,
     layout->addWidget(scroll, 1);
 
     auto *close = new QPushButton(QStringLiteral("Close"), this);
-    close->setObjectName(QStringLiteral("historyClose"));
+    close->setObjectName(QStringLiteral("history-close"));
     close->setAutoDefault(false);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(close, 0, Qt::AlignRight);
@@ -87,7 +87,7 @@ SerialHistoryDialog::SerialHistoryDialog(Database &database, QVariantMap record,
 QStringList SerialHistoryDialog::lines() const
 {
     QStringList texts;
-    for (const QLabel *value : findChildren<QLabel *>(QStringLiteral("historyValue")))
+    for (const QLabel *value : findChildren<QLabel *>(QStringLiteral("history-value")))
         texts << value->property("historyLabel").toString() + QStringLiteral(": ") + value->text();
     return texts;
 }

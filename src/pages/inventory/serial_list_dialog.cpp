@@ -46,7 +46,7 @@ QLabel *legend(const QString &text, ThemeColor colour, QWidget *parent)
 SerialListDialog::SerialListDialog(Database &database, Product product, QDate today, QWidget *parent)
     : QDialog(parent), m_database(database), m_product(std::move(product)), m_today(today)
 {
-    setObjectName(QStringLiteral("serialListDialog"));
+    setObjectName(QStringLiteral("serial-list-dialog"));
     const QString titleText = QStringLiteral("Serial / Barcode — ") + m_product.name;
     setWindowTitle(titleText);
     auto *layout = new QVBoxLayout(this);
@@ -55,12 +55,12 @@ SerialListDialog::SerialListDialog(Database &database, Product product, QDate to
     ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
     heading->addWidget(title, 1);
     m_chip = chip(QString(), this);
-    m_chip->setObjectName(QStringLiteral("serialShownChip"));
+    m_chip->setObjectName(QStringLiteral("serial-shown-chip"));
     heading->addWidget(m_chip);
     layout->addLayout(heading);
 
     auto *close = new QPushButton(QStringLiteral("Close"), this);
-    close->setObjectName(QStringLiteral("serialListClose"));
+    close->setObjectName(QStringLiteral("serial-list-close"));
     close->setAutoDefault(false);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -70,7 +70,7 @@ SerialListDialog::SerialListDialog(Database &database, Product product, QDate to
     } catch (const std::exception &error) {
         m_chip->hide();
         m_message = new QLabel(ScreenFailure::text(QStringLiteral("Could not load serials: "), error), this);
-        m_message->setObjectName(QStringLiteral("serialListMessage"));
+        m_message->setObjectName(QStringLiteral("serial-list-message"));
         m_message->setWordWrap(true);
         layout->addWidget(m_message, 1);
         layout->addWidget(close, 0, Qt::AlignRight);
@@ -79,12 +79,12 @@ SerialListDialog::SerialListDialog(Database &database, Product product, QDate to
 
     auto *filters = new QHBoxLayout;
     m_search = new QLineEdit(this);
-    m_search->setObjectName(QStringLiteral("serialSearch"));
+    m_search->setObjectName(QStringLiteral("serial-search"));
     m_search->setPlaceholderText(QStringLiteral("Search Serial / Barcode / Status / Bill / Customer / Job Card"));
     filters->addWidget(m_search, 1);
     filters->addWidget(new QLabel(QStringLiteral("Status"), this));
     m_status = new QComboBox(this);
-    m_status->setObjectName(QStringLiteral("serialStatus"));
+    m_status->setObjectName(QStringLiteral("serial-status"));
     m_status->addItem(QStringLiteral("All Status"), ProductSerialRules::kAll);
     m_status->addItem(QStringLiteral("Available"), ProductSerialRules::kAvailable);
     m_status->addItem(QStringLiteral("Sold"), ProductSerialRules::kSold);
@@ -109,7 +109,7 @@ SerialListDialog::SerialListDialog(Database &database, Product product, QDate to
 
     m_model = new SerialListModel(records, m_today, this);
     m_table = new QTableView(this);
-    m_table->setObjectName(QStringLiteral("serialTable"));
+    m_table->setObjectName(QStringLiteral("serial-table"));
     m_table->setModel(m_model);
     m_table->verticalHeader()->hide();
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -124,7 +124,7 @@ SerialListDialog::SerialListDialog(Database &database, Product product, QDate to
             showHistory(index.row());
     });
     m_message = new QLabel(this);
-    m_message->setObjectName(QStringLiteral("serialListMessage"));
+    m_message->setObjectName(QStringLiteral("serial-list-message"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
     m_body = new QStackedWidget(this);

@@ -18,7 +18,7 @@ namespace erp {
 SerialReconciliationDialog::SerialReconciliationDialog(const Product &product, const Rows &serials, QWidget *parent)
     : QDialog(parent)
 {
-    setObjectName(QStringLiteral("serialReconciliationDialog"));
+    setObjectName(QStringLiteral("serial-reconciliation-dialog"));
     const QString titleText = QStringLiteral("Serial Stock Reconciliation — ") + product.name;
     const ProductSerialRules::Counts counts = ProductSerialRules::count(serials);
     const ProductSerialRules::Reconciliation state = ProductSerialRules::reconcile(product.stock, counts);
@@ -56,8 +56,8 @@ SerialReconciliationDialog::SerialReconciliationDialog(const Product &product, c
         icon = QStringLiteral("check_circle");
     }
     auto *frame = new QFrame(this);
-    frame->setObjectName(QStringLiteral("reconciliationResult"));
-    frame->setStyleSheet(QStringLiteral("QFrame#reconciliationResult { border: 1px solid %1; border-radius: 8px; }")
+    frame->setObjectName(QStringLiteral("reconciliation-result"));
+    frame->setStyleSheet(QStringLiteral("QFrame#reconciliation-result { border: 1px solid %1; border-radius: 8px; }")
                              .arg(ThemePalette::css(colour)));
     auto *resultRow = new QHBoxLayout(frame);
     resultRow->addWidget(MaterialIcons::label(icon, ThemePalette::color(colour), 22, QString(), frame));
@@ -70,13 +70,13 @@ SerialReconciliationDialog::SerialReconciliationDialog(const Product &product, c
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     auto *close = new QPushButton(QStringLiteral("Close"), this);
-    close->setObjectName(QStringLiteral("reconciliationClose"));
+    close->setObjectName(QStringLiteral("reconciliation-close"));
     close->setAutoDefault(false);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(close);
     if (counts.total > 0) {
         auto *view = new QPushButton(QStringLiteral("View Serials"), this);
-        view->setObjectName(QStringLiteral("viewSerials"));
+        view->setObjectName(QStringLiteral("view-serials"));
         view->setAutoDefault(false);
         connect(view, &QPushButton::clicked, this, [this] { done(kViewSerials); });
         buttons->addWidget(view);

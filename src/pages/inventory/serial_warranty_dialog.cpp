@@ -21,7 +21,7 @@ namespace erp {
 SerialWarrantyDialog::SerialWarrantyDialog(Database &database, QVariantMap record, QWidget *parent)
     : QDialog(parent), m_database(database), m_record(std::move(record))
 {
-    setObjectName(QStringLiteral("serialWarrantyDialog"));
+    setObjectName(QStringLiteral("serial-warranty-dialog"));
     m_serialId = ProductSerialRules::wholeNumber(ProductSerialRules::text(m_record, QStringLiteral("id")));
     const QString purchase = ProductSerialRules::text(m_record, QStringLiteral("purchase_date"));
     m_purchaseDate = ProductSerialRules::parseWarrantyDate(purchase);
@@ -38,17 +38,17 @@ SerialWarrantyDialog::SerialWarrantyDialog(Database &database, QVariantMap recor
         new QLabel(QStringLiteral("Purchase Date: ") + ProductSerialRules::formatDisplayDate(purchase), this));
     layout->addWidget(new QLabel(QStringLiteral("Warranty Period (Months)"), this));
     m_months = new QLineEdit(stored == 0 ? QString() : QString::number(stored), this);
-    m_months->setObjectName(QStringLiteral("warrantyMonths"));
+    m_months->setObjectName(QStringLiteral("warranty-months"));
     m_months->setPlaceholderText(QStringLiteral("Example: 6, 12, 24"));
     layout->addWidget(m_months);
     m_hint = new QLabel(this);
-    m_hint->setObjectName(QStringLiteral("warrantyHint"));
+    m_hint->setObjectName(QStringLiteral("warranty-hint"));
     m_hint->setWordWrap(true);
     layout->addWidget(m_hint);
 
     const InventoryDialogParts::Actions actions =
-        InventoryDialogParts::addActions(this, layout, QStringLiteral("Cancel"), "warrantyCancel",
-                                         QStringLiteral("Save Warranty"), "warrantySave", QStringLiteral("save"));
+        InventoryDialogParts::addActions(this, layout, QStringLiteral("Cancel"), "warranty-cancel",
+                                         QStringLiteral("Save Warranty"), "warranty-save", QStringLiteral("save"));
     m_cancel = actions.cancel;
     m_save = actions.save;
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });

@@ -24,7 +24,7 @@ namespace erp {
 StockAdjustmentDialog::StockAdjustmentDialog(Database &database, Product product, QWidget *parent)
     : QDialog(parent), m_database(database), m_product(std::move(product))
 {
-    setObjectName(QStringLiteral("stockAdjustmentDialog"));
+    setObjectName(QStringLiteral("stock-adjustment-dialog"));
     auto *layout = new QVBoxLayout(this);
     InventoryDialogParts::addHeading(this, layout, QStringLiteral("tune"), QStringLiteral("Stock Adjustment"));
 
@@ -36,17 +36,17 @@ StockAdjustmentDialog::StockAdjustmentDialog(Database &database, Product product
 
     auto *form = new QFormLayout;
     m_quantity = new QLineEdit(QStringLiteral("1"), this);
-    m_quantity->setObjectName(QStringLiteral("adjustQuantity"));
+    m_quantity->setObjectName(QStringLiteral("adjust-quantity"));
     m_quantity->setPlaceholderText(QStringLiteral("Example: +5 or -2"));
     new DefaultNumberFocus(m_quantity, 1);
     form->addRow(QStringLiteral("Adjustment Quantity *"), m_quantity);
     m_reason = new QComboBox(this);
-    m_reason->setObjectName(QStringLiteral("adjustReason"));
+    m_reason->setObjectName(QStringLiteral("adjust-reason"));
     m_reason->addItems(StockAdjustmentInput::reasons());
     m_reason->setCurrentText(StockAdjustmentInput::kDefaultReason);
     form->addRow(QStringLiteral("Reason *"), m_reason);
     m_notes = new QPlainTextEdit(this);
-    m_notes->setObjectName(QStringLiteral("adjustNotes"));
+    m_notes->setObjectName(QStringLiteral("adjust-notes"));
     m_notes->setPlaceholderText(QStringLiteral("Optional"));
     m_notes->setTabChangesFocus(true);
     m_notes->setFixedHeight(m_notes->fontMetrics().lineSpacing() * 3 + 14);
@@ -54,17 +54,17 @@ StockAdjustmentDialog::StockAdjustmentDialog(Database &database, Product product
     layout->addLayout(form);
 
     m_newStock = new QLabel(this);
-    m_newStock->setObjectName(QStringLiteral("newStockLine"));
+    m_newStock->setObjectName(QStringLiteral("new-stock-line"));
     ThemePalette::applyFont(m_newStock, ThemeFont::CardHeading, true);
     layout->addWidget(m_newStock);
     m_negative = new QLabel(QStringLiteral("Stock cannot become negative."), this);
-    m_negative->setObjectName(QStringLiteral("negativeStockWarning"));
+    m_negative->setObjectName(QStringLiteral("negative-stock-warning"));
     m_negative->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
     layout->addWidget(m_negative);
 
     const InventoryDialogParts::Actions actions =
-        InventoryDialogParts::addActions(this, layout, QStringLiteral("Cancel"), "cancelAdjustment",
-                                         QStringLiteral("Save Adjustment"), "saveAdjustment", QStringLiteral("save"));
+        InventoryDialogParts::addActions(this, layout, QStringLiteral("Cancel"), "cancel-adjustment",
+                                         QStringLiteral("Save Adjustment"), "save-adjustment", QStringLiteral("save"));
     m_cancel = actions.cancel;
     m_save = actions.save;
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });

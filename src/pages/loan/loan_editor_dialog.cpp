@@ -68,7 +68,7 @@ LoanEditorDialog::LoanEditorDialog(const QStringList &branches, const std::optio
                                    const QDateTime &now, Save save, QWidget *parent)
     : QDialog(parent), m_editing(existing.has_value()), m_save(std::move(save)), m_loanDate(now)
 {
-    setObjectName(QStringLiteral("loanEditorDialog"));
+    setObjectName(QStringLiteral("loan-editor-dialog"));
     setWindowTitle(m_editing ? QStringLiteral("Edit Loan") : QStringLiteral("Add Loan"));
     buildForm(branches);
     if (existing)

@@ -93,7 +93,7 @@ QVBoxLayout *LoanFormParts::dialogForm(QDialog *dialog, int width, int minimumHe
     dialog->setFixedWidth(width);
     auto *outer = new QVBoxLayout(dialog);
     auto *title = new QLabel(dialog->windowTitle(), dialog);
-    title->setObjectName(QStringLiteral("dialogTitle"));
+    title->setObjectName(QStringLiteral("dialog-title"));
     title->setWordWrap(true);
     ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
     outer->addWidget(title);

@@ -19,11 +19,11 @@ namespace erp {
 
 LoanHistoryDialog::LoanHistoryDialog(const QVariantMap &loan, const Rows &payments, QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("loanHistoryDialog"));
+    setObjectName(QStringLiteral("loan-history-dialog"));
     setWindowTitle(QStringLiteral("Payment History • ") + RowValue::text(loan, QStringLiteral("loan_name")));
     auto *outer = new QVBoxLayout(this);
     auto *title = new QLabel(windowTitle(), this);
-    title->setObjectName(QStringLiteral("dialogTitle"));
+    title->setObjectName(QStringLiteral("dialog-title"));
     ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
     outer->addWidget(title);
 

@@ -79,7 +79,7 @@ LoanManagementPage::LoanManagementPage(SessionContext &session, Database &databa
                                        QWidget *parent)
     : QWidget(parent), m_session(session), m_database(database)
 {
-    setObjectName(QStringLiteral("loanManagementPage"));
+    setObjectName(QStringLiteral("loan-management-page"));
     const QDate today = m_session.now().date();
     m_filter.month = today.month();
     m_filter.year = today.year();

@@ -47,7 +47,7 @@ LoanPaymentDialog::LoanPaymentDialog(const QVariantMap &loan, const QDateTime &n
     : QDialog(parent), m_outstanding(RowValue::real(loan, QStringLiteral("outstanding_principal"))),
       m_save(std::move(save)), m_date(now)
 {
-    setObjectName(QStringLiteral("loanPaymentDialog"));
+    setObjectName(QStringLiteral("loan-payment-dialog"));
     setWindowTitle(QStringLiteral("Loan Payment • ") + RowValue::text(loan, QStringLiteral("loan_name")));
     QVBoxLayout *column = LoanFormParts::dialogForm(this, 520, 420);
     QWidget *form = column->parentWidget();

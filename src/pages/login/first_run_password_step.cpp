@@ -12,27 +12,27 @@ namespace erp {
 FirstRunPasswordStep::FirstRunPasswordStep(QWidget *parent) : QWidget(parent)
 {
     auto *heading = new QLabel(QStringLiteral("Set Administrator Password"), this);
-    heading->setObjectName(QStringLiteral("firstRunHeading"));
+    heading->setObjectName(QStringLiteral("first-run-heading"));
     heading->setAlignment(Qt::AlignCenter);
     QFont headingFont = heading->font();
     headingFont.setBold(true);
     heading->setFont(headingFont);
 
     m_intro = new QLabel(this);
-    m_intro->setObjectName(QStringLiteral("firstRunIntro"));
+    m_intro->setObjectName(QStringLiteral("first-run-intro"));
     m_intro->setWordWrap(true);
 
     m_password = new QLineEdit(this);
-    m_password->setObjectName(QStringLiteral("newPasswordField"));
+    m_password->setObjectName(QStringLiteral("new-password-field"));
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setPlaceholderText(QStringLiteral("New Password"));
     m_confirmation = new QLineEdit(this);
-    m_confirmation->setObjectName(QStringLiteral("confirmPasswordField"));
+    m_confirmation->setObjectName(QStringLiteral("confirm-password-field"));
     m_confirmation->setEchoMode(QLineEdit::Password);
     m_confirmation->setPlaceholderText(QStringLiteral("Confirm Password"));
 
     m_save = new QPushButton(QStringLiteral("SAVE PASSWORD"), this);
-    m_save->setObjectName(QStringLiteral("savePasswordButton"));
+    m_save->setObjectName(QStringLiteral("save-password-button"));
     m_save->setAutoDefault(false);
     m_save->setMinimumHeight(40);
 

@@ -64,10 +64,10 @@ LoginPage::LoginPage(PageStack *stack, SessionContext &session, Routes routes, S
     : QWidget(parent), m_stack(stack), m_session(session), m_routes(std::move(routes)),
       m_showStaffReconnect(std::move(showStaffReconnect))
 {
-    setObjectName(QStringLiteral("loginPage"));
+    setObjectName(QStringLiteral("login-page"));
 
     auto *card = new QFrame;
-    card->setObjectName(QStringLiteral("loginCard"));
+    card->setObjectName(QStringLiteral("login-card"));
     card->setMaximumWidth(380);
     card->setFrameShape(QFrame::StyledPanel);
     auto *cardLayout = new QVBoxLayout(card);
@@ -75,7 +75,7 @@ LoginPage::LoginPage(PageStack *stack, SessionContext &session, Routes routes, S
     cardLayout->setSpacing(10);
 
     m_notice = new QLabel(card);
-    m_notice->setObjectName(QStringLiteral("signOutNotice"));
+    m_notice->setObjectName(QStringLiteral("sign-out-notice"));
     m_notice->setAlignment(Qt::AlignCenter);
     m_notice->setWordWrap(true);
     m_notice->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
@@ -84,13 +84,13 @@ LoginPage::LoginPage(PageStack *stack, SessionContext &session, Routes routes, S
 
     auto *icon = new QLabel(card);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setObjectName(QStringLiteral("businessIcon"));
+    icon->setObjectName(QStringLiteral("business-icon"));
     icon->setPixmap(MaterialIcons::pixmap(QStringLiteral("business"), kBusinessIconPx,
                                           ThemePalette::color(ThemeColor::Primary), devicePixelRatioF()));
     cardLayout->addWidget(icon);
     auto *title = new QLabel(kTitle, card);
     m_title = title;
-    title->setObjectName(QStringLiteral("loginTitle"));
+    title->setObjectName(QStringLiteral("login-title"));
     title->setAlignment(Qt::AlignCenter);
     ThemePalette::applyFont(title, ThemeFont::SignInTitle, true);
     cardLayout->addWidget(title);
@@ -102,17 +102,17 @@ LoginPage::LoginPage(PageStack *stack, SessionContext &session, Routes routes, S
     formLayout->setSpacing(8);
     formLayout->addWidget(new QLabel(QStringLiteral("Username"), m_signInForm));
     m_username = new QLineEdit(m_signInForm);
-    m_username->setObjectName(QStringLiteral("usernameField"));
+    m_username->setObjectName(QStringLiteral("username-field"));
     m_username->addAction(MaterialIcons::icon(QStringLiteral("person"), ThemePalette::color(ThemeColor::TextSecondary)),
                           QLineEdit::LeadingPosition);
     formLayout->addWidget(m_username);
     formLayout->addWidget(new QLabel(QStringLiteral("Password"), m_signInForm));
     m_password = new QLineEdit(m_signInForm);
-    m_password->setObjectName(QStringLiteral("passwordField"));
+    m_password->setObjectName(QStringLiteral("password-field"));
     m_password->addAction(MaterialIcons::icon(QStringLiteral("lock"), ThemePalette::color(ThemeColor::TextSecondary)),
                           QLineEdit::LeadingPosition);
     m_eye = new QToolButton(m_signInForm);
-    m_eye->setObjectName(QStringLiteral("passwordVisibilityButton"));
+    m_eye->setObjectName(QStringLiteral("password-visibility-button"));
     m_eye->setFocusPolicy(Qt::NoFocus);
     m_eye->setAutoRaise(true);
     m_eye->setIconSize(QSize(kFieldIconPx, kFieldIconPx));
@@ -120,7 +120,7 @@ LoginPage::LoginPage(PageStack *stack, SessionContext &session, Routes routes, S
     InlineFieldButton::place(m_password, m_eye);
     formLayout->addWidget(m_password);
     m_loginButton = new QPushButton(m_signInForm);
-    m_loginButton->setObjectName(QStringLiteral("loginButton"));
+    m_loginButton->setObjectName(QStringLiteral("login-button"));
     m_loginButton->setAutoDefault(false);
     m_loginButton->setMinimumHeight(40);
     m_loginButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 6px; "
@@ -136,7 +136,7 @@ LoginPage::LoginPage(PageStack *stack, SessionContext &session, Routes routes, S
     formLayout->addWidget(m_loginButton);
     formLayout->addWidget(m_progress);
     m_openingNote = new QLabel(QStringLiteral("Opening the company data..."), m_signInForm);
-    m_openingNote->setObjectName(QStringLiteral("openingDataNote"));
+    m_openingNote->setObjectName(QStringLiteral("opening-data-note"));
     m_openingNote->setAlignment(Qt::AlignCenter);
     m_openingNote->setWordWrap(true);
     m_openingNote->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));

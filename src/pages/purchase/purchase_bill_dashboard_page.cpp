@@ -48,10 +48,10 @@ struct TitleAction {
 };
 
 constexpr TitleAction kTitleActions[] = {
-    {"purchaseOrders", "PURCHASE ORDERS", "Purchase Orders", "assignment"},
-    {"purchaseReturn", "PURCHASE RETURN", "Purchase Return", "assignment_return"},
-    {"supplierMaster", "SUPPLIER MASTER", "Supplier Master", "local_shipping"},
-    {"addPurchaseBill", "ADD PURCHASE BILL", "Add Purchase Bill", "add"},
+    {"purchase-orders", "PURCHASE ORDERS", "Purchase Orders", "assignment"},
+    {"purchase-return", "PURCHASE RETURN", "Purchase Return", "assignment_return"},
+    {"supplier-master", "SUPPLIER MASTER", "Supplier Master", "local_shipping"},
+    {"add-purchase-bill", "ADD PURCHASE BILL", "Add Purchase Bill", "add"},
 };
 
 const QString kLoadFailed = QStringLiteral("Could not load purchase bills: ");
@@ -62,7 +62,7 @@ PurchaseBillDashboardPage::PurchaseBillDashboardPage(SessionContext &session, Da
                                                      OfflineSyncController *sync, QWidget *parent)
     : QWidget(parent), m_session(session), m_database(database), m_stack(stack), m_store(database)
 {
-    setObjectName(QStringLiteral("purchaseBillDashboardPage"));
+    setObjectName(QStringLiteral("purchase-bill-dashboard-page"));
     m_model = new PagedTableModel(
         {{QStringLiteral("purchase_number"), QStringLiteral("Purchase")}},
         [this](int offset, int limit) { return m_store.getPurchaseBillsInPeriod(filter(), limit, offset); }, kPageSize,
@@ -79,13 +79,13 @@ PurchaseBillDashboardPage::~PurchaseBillDashboardPage() = default;
 QWidget *PurchaseBillDashboardPage::buildTitleBar()
 {
     auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("purchaseTitleBar"));
+    bar->setObjectName(QStringLiteral("purchase-title-bar"));
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("QWidget#purchaseTitleBar { background: %1; } QLabel { color: %2; }")
+    bar->setStyleSheet(QStringLiteral("QWidget#purchase-title-bar { background: %1; } QLabel { color: %2; }")
                            .arg(ThemePalette::css(ThemeColor::Primary), ThemePalette::css(ThemeColor::OnPrimary)));
     auto *layout = new QHBoxLayout(bar);
     m_title = new QLabel(QStringLiteral("Purchase Dashboard"), bar);
-    m_title->setObjectName(QStringLiteral("pageTitle"));
+    m_title->setObjectName(QStringLiteral("page-title"));
     ThemePalette::applyFont(m_title, ThemeFont::DialogTitle, true);
     layout->addWidget(m_title, 1);
     for (const TitleAction &action : kTitleActions) {
@@ -94,7 +94,7 @@ QWidget *PurchaseBillDashboardPage::buildTitleBar()
         button->setObjectName(name);
         button->setToolTip(QString::fromLatin1(action.tooltip));
         button->setProperty("wideText", QString::fromLatin1(action.wideText));
-        const bool emphasised = name == QLatin1String("addPurchaseBill");
+        const bool emphasised = name == QLatin1String("add-purchase-bill");
         button->setStyleSheet(
             emphasised ? QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 6px; padding: 6px "
                                         "12px; font-weight: bold; }")
@@ -108,13 +108,13 @@ QWidget *PurchaseBillDashboardPage::buildTitleBar()
         layout->addWidget(button);
         m_titleButtons.insert(name, button);
     }
-    connect(m_titleButtons.value(QStringLiteral("purchaseOrders")), &QPushButton::clicked, this,
+    connect(m_titleButtons.value(QStringLiteral("purchase-orders")), &QPushButton::clicked, this,
             [this] { openPurchaseOrders(); });
-    connect(m_titleButtons.value(QStringLiteral("purchaseReturn")), &QPushButton::clicked, this,
+    connect(m_titleButtons.value(QStringLiteral("purchase-return")), &QPushButton::clicked, this,
             [this] { openReturns(); });
-    connect(m_titleButtons.value(QStringLiteral("supplierMaster")), &QPushButton::clicked, this,
+    connect(m_titleButtons.value(QStringLiteral("supplier-master")), &QPushButton::clicked, this,
             [this] { openSupplierMaster(); });
-    connect(m_titleButtons.value(QStringLiteral("addPurchaseBill")), &QPushButton::clicked, this,
+    connect(m_titleButtons.value(QStringLiteral("add-purchase-bill")), &QPushButton::clicked, this,
             [this] { newBill(); });
     return bar;
 }
@@ -157,11 +157,11 @@ void PurchaseBillDashboardPage::buildUi()
     body->setSpacing(ThemePalette::kSpaceMedium);
     auto *header = new QGridLayout;
     auto *heading = new QLabel(QStringLiteral("Purchase Bill History"), this);
-    heading->setObjectName(QStringLiteral("historyHeading"));
+    heading->setObjectName(QStringLiteral("history-heading"));
     ThemePalette::applyFont(heading, ThemeFont::FormHeading, true);
     header->addWidget(heading, 0, 0);
     m_periodSelector = new SegmentedChoice(kPeriods, QStringLiteral("period"), this);
-    m_periodSelector->setObjectName(QStringLiteral("periodSelector"));
+    m_periodSelector->setObjectName(QStringLiteral("period-selector"));
     connect(m_periodSelector, &SegmentedChoice::chosen, this, [this](const QString &period) { setPeriod(period); });
     header->addWidget(m_periodSelector, 0, 1, Qt::AlignRight);
     body->addLayout(header);
@@ -179,7 +179,7 @@ void PurchaseBillDashboardPage::buildUi()
     m_results = new LoadState(this);
     m_results->setEmptyText(QStringLiteral("No purchase bills in this period."));
     m_list = new QListView(m_results);
-    m_list->setObjectName(QStringLiteral("purchaseBillList"));
+    m_list->setObjectName(QStringLiteral("purchase-bill-list"));
     m_list->setSpacing(3);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);

@@ -102,7 +102,7 @@ PurchaseBillPage::PurchaseBillPage(SessionContext &session, Database &database, 
     : QWidget(parent), m_session(session), m_database(database), m_stack(stack), m_inputs(std::move(inputs)),
       m_productStore(database)
 {
-    setObjectName(QStringLiteral("purchaseBillPage"));
+    setObjectName(QStringLiteral("purchase-bill-page"));
     m_branch = m_session.defaultBranch();
     buildUi();
     m_date->setText(AppDate::format(m_session.now().date()));
@@ -178,18 +178,18 @@ void PurchaseBillPage::buildUi()
 
 QWidget *PurchaseBillPage::buildHeader(QWidget *parent)
 {
-    QFrame *frame = card(QStringLiteral("purchaseHeaderCard"), parent);
+    QFrame *frame = card(QStringLiteral("purchase-header-card"), parent);
     auto *grid = new QGridLayout(frame);
     grid->setHorizontalSpacing(ThemePalette::kSpaceWide);
     grid->setVerticalSpacing(ThemePalette::kSpaceMedium);
 
     m_number = new QLabel;
-    m_number->setObjectName(QStringLiteral("purchaseNumber"));
+    m_number->setObjectName(QStringLiteral("purchase-number"));
     ThemePalette::applyFont(m_number, ThemeFont::CardHeading, true);
     grid->addWidget(labelled(QStringLiteral("Purchase Number"), m_number, kNumberWidth, frame), 0, 0);
 
     m_supplier = new QLineEdit;
-    m_supplier->setObjectName(QStringLiteral("supplierSearch"));
+    m_supplier->setObjectName(QStringLiteral("supplier-search"));
     m_supplier->setPlaceholderText(QStringLiteral("Type the first letter"));
     m_supplier->addAction(MaterialIcons::icon(QStringLiteral("search"), ThemePalette::color(ThemeColor::TextMuted)),
                           QLineEdit::LeadingPosition);
@@ -211,11 +211,11 @@ QWidget *PurchaseBillPage::buildHeader(QWidget *parent)
     });
 
     m_invoiceNumber = new QLineEdit;
-    m_invoiceNumber->setObjectName(QStringLiteral("supplierInvoiceNumber"));
+    m_invoiceNumber->setObjectName(QStringLiteral("supplier-invoice-number"));
     grid->addWidget(labelled(QStringLiteral("Supplier Bill Number"), m_invoiceNumber, kInvoiceWidth, frame), 0, 2);
 
     m_date = new QLineEdit;
-    m_date->setObjectName(QStringLiteral("purchaseDate"));
+    m_date->setObjectName(QStringLiteral("purchase-date"));
     m_date->setReadOnly(true);
     QAction *calendar = m_date->addAction(
         MaterialIcons::icon(QStringLiteral("calendar_today"), ThemePalette::color(ThemeColor::Primary)),
@@ -232,14 +232,14 @@ QWidget *PurchaseBillPage::buildHeader(QWidget *parent)
     grid->addWidget(labelled(QStringLiteral("Branch"), m_branchChoice, kBranchWidth, frame), 1, 0);
 
     m_gstChoice = new QComboBox;
-    m_gstChoice->setObjectName(QStringLiteral("gstType"));
+    m_gstChoice->setObjectName(QStringLiteral("gst-type"));
     m_gstChoice->addItems({PurchaseTotals::kCgstSgst, PurchaseTotals::kIgst});
     connect(m_gstChoice, &QComboBox::activated, this, [this](int index) { setGstType(m_gstChoice->itemText(index)); });
     grid->addWidget(labelled(QStringLiteral("GST Type"), m_gstChoice, kGstTypeWidth, frame), 1, 1);
 
     if (!m_inputs.isOrder) {
         m_modeChoice = new QComboBox;
-        m_modeChoice->setObjectName(QStringLiteral("paymentMode"));
+        m_modeChoice->setObjectName(QStringLiteral("payment-mode"));
         m_modeChoice->addItems(kPaymentModes);
         connect(m_modeChoice, &QComboBox::activated, this,
                 [this](int index) { setPaymentMode(m_modeChoice->itemText(index)); });
@@ -251,7 +251,7 @@ QWidget *PurchaseBillPage::buildHeader(QWidget *parent)
 
 QWidget *PurchaseBillPage::buildPayment(QWidget *parent)
 {
-    QFrame *frame = card(QStringLiteral("purchasePaymentCard"), parent);
+    QFrame *frame = card(QStringLiteral("purchase-payment-card"), parent);
     auto *layout = new QVBoxLayout(frame);
     layout->setSpacing(ThemePalette::kSpaceMedium);
     auto *heading = new QLabel(QStringLiteral("Purchase Payment"), frame);
@@ -262,10 +262,10 @@ QWidget *PurchaseBillPage::buildPayment(QWidget *parent)
     auto *fundLayout = new QVBoxLayout(m_fundBox);
     fundLayout->setContentsMargins(0, 0, 0, 0);
     m_fundChoice = new QComboBox;
-    m_fundChoice->setObjectName(QStringLiteral("siteFund"));
+    m_fundChoice->setObjectName(QStringLiteral("site-fund"));
     fundLayout->addWidget(labelled(QStringLiteral("Pay From Site Fund *"), m_fundChoice, kFundWidth, m_fundBox));
     m_fundNote = new QLabel(m_fundBox);
-    m_fundNote->setObjectName(QStringLiteral("siteFundNote"));
+    m_fundNote->setObjectName(QStringLiteral("site-fund-note"));
     m_fundNote->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
     fundLayout->addWidget(m_fundNote);
     connect(m_fundChoice, &QComboBox::activated, this, [this](int index) {
@@ -275,7 +275,7 @@ QWidget *PurchaseBillPage::buildPayment(QWidget *parent)
     layout->addWidget(m_fundBox);
 
     m_paid = new QLineEdit(QStringLiteral("0"));
-    m_paid->setObjectName(QStringLiteral("givenPayment"));
+    m_paid->setObjectName(QStringLiteral("given-payment"));
     m_paid->setPlaceholderText(QStringLiteral("0.00"));
     MoneyFieldValidator::apply(m_paid);
     auto *paidRow = new QWidget;
@@ -289,7 +289,7 @@ QWidget *PurchaseBillPage::buildPayment(QWidget *parent)
 
     auto *cards = new QHBoxLayout;
     auto amountCard = [frame, cards](const QString &name, const QString &label, ThemeColor tint) {
-        QFrame *box = card(name + QStringLiteral("Card"), frame);
+        QFrame *box = card(name + QStringLiteral("-card"), frame);
         box->setStyleSheet(ThemePalette::cardStyle(name + QStringLiteral("Card"), ThemeColor::Surface, tint));
         box->setFixedWidth(kAmountCardWidth);
         auto *boxLayout = new QVBoxLayout(box);
@@ -302,10 +302,11 @@ QWidget *PurchaseBillPage::buildPayment(QWidget *parent)
         cards->addWidget(box);
         return value;
     };
-    m_totalCard =
-        amountCard(QStringLiteral("totalPurchaseAmount"), QStringLiteral("Total Purchase Amount"), ThemeColor::Primary);
-    m_paidCard = amountCard(QStringLiteral("givenPaymentAmount"), QStringLiteral("Given Payment"), ThemeColor::Success);
-    m_balanceCard = amountCard(QStringLiteral("balanceAmount"), QStringLiteral("Balance Amount"), ThemeColor::Danger);
+    m_totalCard = amountCard(QStringLiteral("total-purchase-amount"), QStringLiteral("Total Purchase Amount"),
+                             ThemeColor::Primary);
+    m_paidCard =
+        amountCard(QStringLiteral("given-payment-amount"), QStringLiteral("Given Payment"), ThemeColor::Success);
+    m_balanceCard = amountCard(QStringLiteral("balance-amount"), QStringLiteral("Balance Amount"), ThemeColor::Danger);
     cards->addStretch(1);
     layout->addLayout(cards);
     return frame;
@@ -313,7 +314,7 @@ QWidget *PurchaseBillPage::buildPayment(QWidget *parent)
 
 QWidget *PurchaseBillPage::buildTotals(QWidget *parent)
 {
-    QFrame *frame = card(QStringLiteral("purchaseTotalsCard"), parent);
+    QFrame *frame = card(QStringLiteral("purchase-totals-card"), parent);
     auto *layout = new QHBoxLayout(frame);
     layout->setSpacing(ThemePalette::kSpaceWide);
     layout->addStretch(1);
@@ -323,14 +324,14 @@ QWidget *PurchaseBillPage::buildTotals(QWidget *parent)
         layout->addWidget(label);
         return label;
     };
-    m_taxable = total(QStringLiteral("taxableTotal"));
-    m_cgst = total(QStringLiteral("cgstTotal"));
-    m_sgst = total(QStringLiteral("sgstTotal"));
-    m_igst = total(QStringLiteral("igstTotal"));
-    m_grandTotal = total(QStringLiteral("grandTotal"));
+    m_taxable = total(QStringLiteral("taxable-total"));
+    m_cgst = total(QStringLiteral("cgst-total"));
+    m_sgst = total(QStringLiteral("sgst-total"));
+    m_igst = total(QStringLiteral("igst-total"));
+    m_grandTotal = total(QStringLiteral("grand-total"));
     ThemePalette::applyFont(m_grandTotal, ThemeFont::CardHeading, true);
     m_save = new QPushButton(m_inputs.isOrder ? QStringLiteral("Save Order") : QStringLiteral("Save Purchase"), frame);
-    m_save->setObjectName(QStringLiteral("savePurchase"));
+    m_save->setObjectName(QStringLiteral("save-purchase"));
     m_save->setAutoDefault(false);
     FilledButton::apply(m_save, ThemeColor::Primary, QStringLiteral("save"));
     connect(m_save, &QPushButton::clicked, this, &PurchaseBillPage::save);

@@ -49,10 +49,10 @@ QString orDash(const Row &row, const char *key)
 
 PurchaseBillViewDialog::PurchaseBillViewDialog(const Row &bill, const Rows &items, QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("purchaseBillView"));
+    setObjectName(QStringLiteral("purchase-bill-view"));
     setWindowTitle(QStringLiteral("Purchase Bill ") + RowValue::text(bill, QStringLiteral("purchase_number")));
     auto *outer = new QVBoxLayout(this);
-    auto *title = label(windowTitle(), this, QStringLiteral("viewTitle"));
+    auto *title = label(windowTitle(), this, QStringLiteral("view-title"));
     ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
     outer->addWidget(title);
 
@@ -84,10 +84,10 @@ PurchaseBillViewDialog::PurchaseBillViewDialog(const Row &bill, const Rows &item
         });
         buttons->addWidget(made);
     };
-    button(QStringLiteral("CLOSE"), QStringLiteral("closeView"), Choice::Close);
+    button(QStringLiteral("CLOSE"), QStringLiteral("close-view"), Choice::Close);
     if (!Rules::isCancelled(bill)) {
-        button(QStringLiteral("CANCEL BILL"), QStringLiteral("cancelFromView"), Choice::Cancel);
-        button(QStringLiteral("EDIT BILL"), QStringLiteral("editFromView"), Choice::Edit);
+        button(QStringLiteral("CANCEL BILL"), QStringLiteral("cancel-from-view"), Choice::Cancel);
+        button(QStringLiteral("EDIT BILL"), QStringLiteral("edit-from-view"), Choice::Edit);
     }
     outer->addLayout(buttons);
     resize(kContentWidth + 48, 560);
@@ -102,7 +102,8 @@ void PurchaseBillViewDialog::addFacts(QVBoxLayout *layout, const Row &bill)
     wrap->addWidget(
         label(QStringLiteral("Date: ") + AppDate::format(bill.value(QStringLiteral("purchase_date"))), facts));
     wrap->addWidget(label(QStringLiteral("Supplier Bill: ") + orDash(bill, "supplier_invoice_number"), facts));
-    auto *mode = label(QStringLiteral("Paid From: ") + orDash(bill, "payment_mode"), facts, QStringLiteral("paidFrom"));
+    auto *mode =
+        label(QStringLiteral("Paid From: ") + orDash(bill, "payment_mode"), facts, QStringLiteral("paid-from"));
     QFont semi = mode->font();
     semi.setWeight(QFont::DemiBold);
     mode->setFont(semi);
@@ -114,11 +115,11 @@ void PurchaseBillViewDialog::addFacts(QVBoxLayout *layout, const Row &bill)
         const QString status = RowValue::text(bill, QStringLiteral("site_fund_payment_status"));
         if (!status.isEmpty())
             fund += QStringLiteral(" | ") + status;
-        layout->addWidget(label(fund, parent, QStringLiteral("siteFundLine")));
+        layout->addWidget(label(fund, parent, QStringLiteral("site-fund-line")));
     }
     const bool cancelled = Rules::isCancelled(bill);
     auto *status = label(cancelled ? QStringLiteral("Status: CANCELLED") : QStringLiteral("Status: ACTIVE"), parent,
-                         QStringLiteral("billStatus"));
+                         QStringLiteral("bill-status"));
     status->setStyleSheet(ThemePalette::textStyle(cancelled ? ThemeColor::Error : ThemeColor::Success));
     layout->addWidget(status);
 }
@@ -129,7 +130,7 @@ void PurchaseBillViewDialog::addItems(QVBoxLayout *layout, const Rows &items)
     for (int i = 0; i < items.size(); ++i) {
         const Row &item = items.at(i);
         auto *row = new QWidget(parent);
-        row->setObjectName(QStringLiteral("viewItem-%1").arg(i + 1));
+        row->setObjectName(QStringLiteral("view-item-%1").arg(i + 1));
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 2, 0, 2);
         auto *texts = new QVBoxLayout;
@@ -147,12 +148,12 @@ void PurchaseBillViewDialog::addItems(QVBoxLayout *layout, const Rows &items)
                   QStringLiteral("  •  GST ") +
                   QString::number(Lenient::toDouble(item.value(QStringLiteral("gst_percentage"))), 'f', 0) +
                   QLatin1Char('%');
-        auto *second = label(detail, row, QStringLiteral("itemDetail"));
+        auto *second = label(detail, row, QStringLiteral("item-detail"));
         second->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
         texts->addWidget(second);
         line->addLayout(texts, 1);
         auto *total = label(Rules::rupees(Lenient::toDouble(item.value(QStringLiteral("total")))), row,
-                            QStringLiteral("itemTotal"));
+                            QStringLiteral("item-total"));
         QFont bold = total->font();
         bold.setBold(true);
         total->setFont(bold);
@@ -172,10 +173,10 @@ void PurchaseBillViewDialog::addAmounts(QVBoxLayout *layout, const Row &bill)
         line->addWidget(shown);
         layout->addLayout(line);
     };
-    amount(QStringLiteral("Total Bill Value"), QStringLiteral("viewTotal"),
+    amount(QStringLiteral("Total Bill Value"), QStringLiteral("view-total"),
            Lenient::toDouble(bill.value(QStringLiteral("grand_total"))), ThemeColor::Primary);
-    amount(QStringLiteral("Given Amount"), QStringLiteral("viewGiven"), Rules::paid(bill), ThemeColor::Success);
-    amount(QStringLiteral("Balance Amount"), QStringLiteral("viewBalance"), Rules::balance(bill), ThemeColor::Error);
+    amount(QStringLiteral("Given Amount"), QStringLiteral("view-given"), Rules::paid(bill), ThemeColor::Success);
+    amount(QStringLiteral("Balance Amount"), QStringLiteral("view-balance"), Rules::balance(bill), ThemeColor::Error);
 }
 
 } // namespace erp

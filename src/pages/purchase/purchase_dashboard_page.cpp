@@ -14,7 +14,7 @@ PurchaseDashboardPage::PurchaseDashboardPage(SessionContext &session, Database &
                                              OfflineSyncController *sync, QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("purchaseDashboardPage"));
+    setObjectName(QStringLiteral("purchase-dashboard-page"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_history = new PurchaseBillDashboardPage(session, database, stack, sync, this);

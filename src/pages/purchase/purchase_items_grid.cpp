@@ -95,7 +95,7 @@ struct PurchaseItemsGrid::Cells {
 PurchaseItemsGrid::PurchaseItemsGrid(ProductSearchStore &products, bool orderMode, QWidget *parent)
     : QWidget(parent), m_products(products), m_orderMode(orderMode)
 {
-    setObjectName(QStringLiteral("purchaseItems"));
+    setObjectName(QStringLiteral("purchase-items"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(ThemePalette::kSpaceSmall);
@@ -103,7 +103,7 @@ PurchaseItemsGrid::PurchaseItemsGrid(ProductSearchStore &products, bool orderMod
     ThemePalette::applyFont(heading, ThemeFont::CardHeading, true);
     layout->addWidget(heading);
     auto *add = new QPushButton(QStringLiteral("Purchase Product"), this);
-    add->setObjectName(QStringLiteral("addPurchaseRow"));
+    add->setObjectName(QStringLiteral("add-purchase-row"));
     MaterialIcons::setButtonIcon(add, QStringLiteral("add_shopping_cart"), ThemePalette::color(ThemeColor::Primary),
                                  {});
     add->setAutoDefault(false);
@@ -111,19 +111,19 @@ PurchaseItemsGrid::PurchaseItemsGrid(ProductSearchStore &products, bool orderMod
     layout->addWidget(add, 0, Qt::AlignLeft);
 
     m_hint = new QLabel(kEmptyHint, this);
-    m_hint->setObjectName(QStringLiteral("purchaseItemsHint"));
+    m_hint->setObjectName(QStringLiteral("purchase-items-hint"));
     m_hint->setWordWrap(true);
     m_hint->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
     layout->addWidget(m_hint);
 
     auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("purchaseItemsScroll"));
+    scroll->setObjectName(QStringLiteral("purchase-items-scroll"));
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     m_table = new QFrame(scroll);
-    m_table->setObjectName(QStringLiteral("purchaseItemsTable"));
-    m_table->setStyleSheet(QStringLiteral("QFrame#purchaseItemsTable { border: 1px solid %1; border-radius: 8px; }")
+    m_table->setObjectName(QStringLiteral("purchase-items-table"));
+    m_table->setStyleSheet(QStringLiteral("QFrame#purchase-items-table { border: 1px solid %1; border-radius: 8px; }")
                                .arg(ThemePalette::css(ThemeColor::Border)));
     auto *tableLayout = new QVBoxLayout(m_table);
     tableLayout->setContentsMargins(0, 0, 0, 0);
@@ -309,7 +309,7 @@ void PurchaseItemsGrid::renumber()
 {
     for (size_t i = 0; i < m_cells.size(); ++i) {
         m_cells.at(i)->position->setText(QString::number(i + 1));
-        m_cells.at(i)->container->setObjectName(QStringLiteral("purchaseRow-%1").arg(i + 1));
+        m_cells.at(i)->container->setObjectName(QStringLiteral("purchase-row-%1").arg(i + 1));
     }
 }
 
@@ -349,7 +349,7 @@ void PurchaseItemsGrid::appendRowWidgets(const PurchaseLine &line)
     auto *productLayout = new QVBoxLayout(product);
     productLayout->setContentsMargins(0, 0, 0, 0);
     productLayout->setSpacing(kCellPadding);
-    cells->name = compactField(QStringLiteral("productName"), line.name, kProductWidth,
+    cells->name = compactField(QStringLiteral("product-name"), line.name, kProductWidth,
                                QStringLiteral("Type 2 letters to search or enter a new product name"));
     cells->name->setParent(product);
     productLayout->addWidget(cells->name);
@@ -361,29 +361,29 @@ void PurchaseItemsGrid::appendRowWidgets(const PurchaseLine &line)
     cells->hsn = compactField(QStringLiteral("hsn"), line.hsnText, kHsnWidth);
     layout->addWidget(cell(kHsnWidth, cells->hsn, container));
     cells->serial = new QToolButton;
-    cells->serial->setObjectName(QStringLiteral("serialTracking"));
+    cells->serial->setObjectName(QStringLiteral("serial-tracking"));
     cells->serial->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     cells->serial->setIcon(MaterialIcons::icon(QStringLiteral("qr_code_2"), ThemePalette::color(ThemeColor::Primary)));
     layout->addWidget(cell(kSerialWidth, cells->serial, container));
     cells->quantity = compactField(QStringLiteral("quantity"), line.quantityText, kQuantityWidth);
     layout->addWidget(cell(kQuantityWidth, cells->quantity, container));
-    cells->rate = compactField(QStringLiteral("purchasePrice"), line.rateText, kRateWidth, QStringLiteral("0.00"));
+    cells->rate = compactField(QStringLiteral("purchase-price"), line.rateText, kRateWidth, QStringLiteral("0.00"));
     MoneyFieldValidator::apply(cells->rate);
     layout->addWidget(cell(kRateWidth, cells->rate, container));
     cells->gst = compactField(QStringLiteral("gst"), line.gstText, kGstWidth);
     layout->addWidget(cell(kGstWidth, cells->gst, container));
-    cells->sale = compactField(QStringLiteral("salePrice"), line.salePriceText, kSaleWidth, QStringLiteral("0.00"));
+    cells->sale = compactField(QStringLiteral("sale-price"), line.salePriceText, kSaleWidth, QStringLiteral("0.00"));
     MoneyFieldValidator::apply(cells->sale);
     layout->addWidget(cell(kSaleWidth, cells->sale, container));
     cells->markup = compactField(QStringLiteral("markup"), line.markupText, kMarkupWidth);
     layout->addWidget(cell(kMarkupWidth, cells->markup, container));
     cells->total = new QLabel;
-    cells->total->setObjectName(QStringLiteral("rowTotal"));
+    cells->total->setObjectName(QStringLiteral("row-total"));
     cells->total->setFixedWidth(kTotalWidth - 2 * kCellPadding);
     cells->total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(cell(kTotalWidth, cells->total, container));
     auto *remove = new QToolButton;
-    remove->setObjectName(QStringLiteral("removeRow"));
+    remove->setObjectName(QStringLiteral("remove-row"));
     remove->setToolTip(QStringLiteral("Remove row"));
     remove->setAutoRaise(true);
     MaterialIcons::setButtonIcon(remove, QStringLiteral("delete_outline"), ThemePalette::color(ThemeColor::Error),

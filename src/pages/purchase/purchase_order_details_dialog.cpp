@@ -32,11 +32,11 @@ QLabel *label(const QString &text, QWidget *parent, const QString &objectName = 
 PurchaseOrderDetailsDialog::PurchaseOrderDetailsDialog(const Row &order, const Rows &items, QWidget *parent)
     : QDialog(parent)
 {
-    setObjectName(QStringLiteral("purchaseOrderDetails"));
+    setObjectName(QStringLiteral("purchase-order-details"));
     const QString number = RowValue::text(order, QStringLiteral("purchase_number"));
     setWindowTitle(number);
     auto *outer = new QVBoxLayout(this);
-    auto *title = label(number, this, QStringLiteral("detailsTitle"));
+    auto *title = label(number, this, QStringLiteral("details-title"));
     ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
     outer->addWidget(title);
 
@@ -48,13 +48,13 @@ PurchaseOrderDetailsDialog::PurchaseOrderDetailsDialog(const Row &order, const R
     auto *layout = new QVBoxLayout(content);
     layout->addWidget(label(RowValue::text(order, QStringLiteral("supplier_name")) + QStringLiteral(" • ") +
                                 RowValue::text(order, QStringLiteral("order_status")),
-                            content, QStringLiteral("detailsSupplier")));
+                            content, QStringLiteral("details-supplier")));
     layout->addWidget(label(QStringLiteral("Branch: ") + RowValue::text(order, QStringLiteral("branch")), content,
-                            QStringLiteral("detailsBranch")));
+                            QStringLiteral("details-branch")));
     for (int i = 0; i < items.size(); ++i) {
         const Row &item = items.at(i);
         auto *row = new QWidget(content);
-        row->setObjectName(QStringLiteral("detailsItem-%1").arg(i + 1));
+        row->setObjectName(QStringLiteral("details-item-%1").arg(i + 1));
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 2, 0, 2);
         auto *texts = new QVBoxLayout;
@@ -62,29 +62,29 @@ PurchaseOrderDetailsDialog::PurchaseOrderDetailsDialog(const Row &order, const R
         auto *detail = label(
             ProductUnit::quantity(item.value(QStringLiteral("quantity")), item.value(QStringLiteral("unit"))) +
                 QStringLiteral(" × ₹") + PurchaseOrderPdf::storedNumber(item.value(QStringLiteral("purchase_rate"))),
-            row, QStringLiteral("itemQuantity"));
+            row, QStringLiteral("item-quantity"));
         detail->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
         texts->addWidget(detail);
         line->addLayout(texts, 1);
         line->addWidget(label(QStringLiteral("₹") + PurchaseOrderPdf::storedNumber(item.value(QStringLiteral("total"))),
-                              row, QStringLiteral("itemTotal")));
+                              row, QStringLiteral("item-total")));
         layout->addWidget(row);
     }
     auto *total =
         label(QStringLiteral("Total: ₹") + PurchaseOrderPdf::storedNumber(order.value(QStringLiteral("grand_total"))),
-              content, QStringLiteral("detailsTotal"));
+              content, QStringLiteral("details-total"));
     QFont bold = total->font();
     bold.setBold(true);
     total->setFont(bold);
     layout->addWidget(total);
-    layout->addWidget(label(RowValue::text(order, QStringLiteral("notes")), content, QStringLiteral("detailsNotes")));
+    layout->addWidget(label(RowValue::text(order, QStringLiteral("notes")), content, QStringLiteral("details-notes")));
     layout->addStretch(1);
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto *close = new QPushButton(QStringLiteral("Close"), this);
-    close->setObjectName(QStringLiteral("closeDetails"));
+    close->setObjectName(QStringLiteral("close-details"));
     close->setAutoDefault(false);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(close);

@@ -42,7 +42,7 @@ PurchaseOrderPage::PurchaseOrderPage(SessionContext &session, Database &database
                                      OfflineSyncController *sync, QWidget *parent)
     : QWidget(parent), m_session(session), m_database(database), m_stack(stack)
 {
-    setObjectName(QStringLiteral("purchaseOrderPage"));
+    setObjectName(QStringLiteral("purchase-order-page"));
     m_filter.branchScope = session.branchScope();
     buildUi();
     m_live = new LiveDataRefreshState(this, sync, [this] { return load(); });
@@ -66,7 +66,7 @@ void PurchaseOrderPage::buildUi()
         bar->addAction(button);
         return button;
     };
-    connect(action(QStringLiteral("newPurchaseOrder"), QStringLiteral("New Purchase Order"), QStringLiteral("add")),
+    connect(action(QStringLiteral("new-purchase-order"), QStringLiteral("New Purchase Order"), QStringLiteral("add")),
             &QToolButton::clicked, this, [this] { newOrder(); });
     connect(action(QStringLiteral("refresh"), QStringLiteral("Refresh"), QStringLiteral("refresh")),
             &QToolButton::clicked, this, [this] { load(); });
@@ -77,7 +77,7 @@ void PurchaseOrderPage::buildUi()
                              ThemePalette::kPagePadding);
     body->setSpacing(ThemePalette::kSpaceMedium);
     m_search = new QLineEdit(this);
-    m_search->setObjectName(QStringLiteral("orderSearch"));
+    m_search->setObjectName(QStringLiteral("order-search"));
     m_search->setPlaceholderText(QStringLiteral("Search order or supplier"));
     m_search->addAction(MaterialIcons::icon(QStringLiteral("search"), ThemePalette::color(ThemeColor::TextSecondary)),
                         QLineEdit::LeadingPosition);
@@ -111,7 +111,7 @@ void PurchaseOrderPage::buildUi()
     m_cards = new CardList(
         PurchaseOrderCard::description(), {QStringLiteral("purchase_number"), QStringLiteral("Order")},
         [this](int offset, int limit) { return PurchaseOrderStore::page(m_database, m_filter, offset, limit); },
-        kPageSize, QStringLiteral("purchase orders"), QStringLiteral("purchaseOrderList"), this);
+        kPageSize, QStringLiteral("purchase orders"), QStringLiteral("purchase-order-list"), this);
     m_model = m_cards->model();
     connect(m_model, &PagedTableModel::fetchFailed, this, [this](const QString &text) { showMessage(text); });
     m_cards->setEmptyText(QStringLiteral("No purchase orders"));

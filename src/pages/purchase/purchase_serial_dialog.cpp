@@ -28,7 +28,7 @@ PurchaseSerialDialog::PurchaseSerialDialog(const QString &productName, qint64 qu
                                            const QList<PurchaseSerialEntry> &entries, QWidget *parent)
     : QDialog(parent), m_previous(entries)
 {
-    setObjectName(QStringLiteral("purchaseSerialDialog"));
+    setObjectName(QStringLiteral("purchase-serial-dialog"));
     setModal(true);
     setWindowTitle(QStringLiteral("Serial / Barcode Tracking — ") + productName);
     auto *layout = new QVBoxLayout(this);
@@ -37,7 +37,7 @@ PurchaseSerialDialog::PurchaseSerialDialog(const QString &productName, qint64 qu
     titleRow->addWidget(
         MaterialIcons::label(QStringLiteral("qr_code_2"), ThemePalette::color(ThemeColor::Primary), 24, {}, this));
     auto *title = new QLabel(this);
-    title->setObjectName(QStringLiteral("trackingTitle"));
+    title->setObjectName(QStringLiteral("tracking-title"));
     ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
     const QString full = QStringLiteral("Serial / Barcode Tracking — ") + productName;
     title->setText(title->fontMetrics().elidedText(full, Qt::ElideRight, kBodyWidth - 40));
@@ -49,7 +49,7 @@ PurchaseSerialDialog::PurchaseSerialDialog(const QString &productName, qint64 qu
                                 QStringLiteral(". Use one Serial / Barcode box per unit. Type it manually or scan "
                                                "with a USB barcode scanner into the same box."),
                             this);
-    note->setObjectName(QStringLiteral("trackingNote"));
+    note->setObjectName(QStringLiteral("tracking-note"));
     note->setWordWrap(true);
     note->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
     layout->addWidget(note);
@@ -67,7 +67,7 @@ PurchaseSerialDialog::PurchaseSerialDialog(const QString &productName, qint64 qu
         number->setFixedWidth(kUnitCellWidth);
         line->addWidget(number);
         auto *box = new QLineEdit(texts.at(unit), list);
-        box->setObjectName(QStringLiteral("serialBox-%1").arg(unit + 1));
+        box->setObjectName(QStringLiteral("serial-box-%1").arg(unit + 1));
         box->setPlaceholderText(QStringLiteral("Type serial / barcode or use USB scanner"));
         box->setToolTip(QStringLiteral("Serial / Barcode"));
         box->addAction(qr, QLineEdit::LeadingPosition);
@@ -89,9 +89,9 @@ PurchaseSerialDialog::PurchaseSerialDialog(const QString &productName, qint64 qu
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
     auto *cancel = new QPushButton(QStringLiteral("CANCEL"), this);
-    cancel->setObjectName(QStringLiteral("cancelTracking"));
+    cancel->setObjectName(QStringLiteral("cancel-tracking"));
     auto *save = new QPushButton(QStringLiteral("SAVE TRACKING"), this);
-    save->setObjectName(QStringLiteral("saveTracking"));
+    save->setObjectName(QStringLiteral("save-tracking"));
     MaterialIcons::setButtonIcon(save, QStringLiteral("save"), ThemePalette::color(ThemeColor::Primary), {});
     for (QPushButton *button : {cancel, save}) {
         button->setAutoDefault(false);

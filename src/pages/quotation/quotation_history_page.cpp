@@ -56,7 +56,7 @@ QuotationHistoryPage::QuotationHistoryPage(SessionContext &session, Database &da
                                            OfflineSyncController *sync, QWidget *parent)
     : QWidget(parent), m_session(session), m_database(database), m_stack(stack), m_store(database)
 {
-    setObjectName(QStringLiteral("quotationHistoryPage"));
+    setObjectName(QStringLiteral("quotation-history-page"));
     m_opener = new QuotationDocumentOpener(session, database, stack, this);
     m_model = new QuotationDashboardModel(
         [this](int offset, int limit) { return m_store.page(filter(), offset, limit); }, this);
@@ -74,13 +74,13 @@ void QuotationHistoryPage::buildUi()
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("quotationDashboardBar"));
+    bar->setObjectName(QStringLiteral("quotation-dashboard-bar"));
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("QWidget#quotationDashboardBar { background: #5E35B1; } QLabel { color: %1; }")
+    bar->setStyleSheet(QStringLiteral("QWidget#quotation-dashboard-bar { background: #5E35B1; } QLabel { color: %1; }")
                            .arg(ThemePalette::css(ThemeColor::OnPrimary)));
     auto *barLayout = new QHBoxLayout(bar);
     auto *title = new QLabel(QStringLiteral("Quotation Dashboard"), bar);
-    title->setObjectName(QStringLiteral("pageTitle"));
+    title->setObjectName(QStringLiteral("page-title"));
     ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
     barLayout->addWidget(title, 1);
     auto *refresh = new QToolButton(bar);
@@ -99,7 +99,7 @@ void QuotationHistoryPage::buildUi()
     auto *newRow = new QHBoxLayout;
     newRow->addStretch(1);
     m_new = new QPushButton(QStringLiteral("New Quotation"), this);
-    m_new->setObjectName(QStringLiteral("newQuotation"));
+    m_new->setObjectName(QStringLiteral("new-quotation"));
     MaterialIcons::setButtonIcon(m_new, QStringLiteral("add"), ThemePalette::color(ThemeColor::Primary),
                                  QStringLiteral("New Quotation"));
     m_new->setText(QStringLiteral("New Quotation"));
@@ -140,7 +140,7 @@ void QuotationHistoryPage::buildUi()
                         QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { setSearch(text); });
     m_showAll = new QPushButton(QStringLiteral("Show All"), this);
-    m_showAll->setObjectName(QStringLiteral("showAll"));
+    m_showAll->setObjectName(QStringLiteral("show-all"));
     MaterialIcons::setButtonIcon(m_showAll, QStringLiteral("filter_alt_off"), ThemePalette::color(ThemeColor::Primary),
                                  QStringLiteral("Show All"));
     m_showAll->setText(QStringLiteral("Show All"));
@@ -153,7 +153,7 @@ void QuotationHistoryPage::buildUi()
     // The table when wide, the cards when compact.
     m_views = new QStackedWidget(m_results);
     m_table = new QTableView(m_views);
-    m_table->setObjectName(QStringLiteral("quotationTable"));
+    m_table->setObjectName(QStringLiteral("quotation-table"));
     m_table->setModel(m_model);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -171,7 +171,7 @@ void QuotationHistoryPage::buildUi()
             openQuotation(index.row());
     });
     m_cards = new QListView(m_views);
-    m_cards->setObjectName(QStringLiteral("quotationCards"));
+    m_cards->setObjectName(QStringLiteral("quotation-cards"));
     // The list gets the model when it is the view shown: a hidden view would
     // keep asking for further pages.
     m_cards->setSpacing(4);

@@ -80,7 +80,7 @@ QuotationPage::QuotationPage(SessionContext &session, Database &database, PageSt
       m_serviceReference(m_inputs.serviceReference.trimmed()), m_customerLookup(database), m_productLookup(database),
       m_date(session.now())
 {
-    setObjectName(QStringLiteral("quotationPage"));
+    setObjectName(QStringLiteral("quotation-page"));
     m_branch = m_session.defaultBranch();
     m_customer = new CustomerEntryController(this);
     m_previewFactory = [this](const QVariantMap &quotation, const QList<QVariantMap> &items) {
@@ -119,10 +119,10 @@ void QuotationPage::buildUi()
     outer->setContentsMargins(0, 0, 0, 0);
     auto *bar = new AppBar(title(), this);
     m_titleLabel = bar->titleLabel();
-    m_historyAction =
-        barAction(QStringLiteral("historyAction"), QStringLiteral("history"), QStringLiteral("Quotation History"), bar);
+    m_historyAction = barAction(QStringLiteral("history-action"), QStringLiteral("history"),
+                                QStringLiteral("Quotation History"), bar);
     m_saveAction =
-        barAction(QStringLiteral("saveAction"), QStringLiteral("save"), QStringLiteral("Save Quotation"), bar);
+        barAction(QStringLiteral("save-action"), QStringLiteral("save"), QStringLiteral("Save Quotation"), bar);
     bar->addAction(m_historyAction);
     bar->addAction(m_saveAction);
     connect(m_historyAction, &QToolButton::clicked, this, [this] { openHistory(); });
@@ -140,14 +140,14 @@ void QuotationPage::buildUi()
     layout->setSizeConstraint(QLayout::SetMinimumSize);
     layout->addWidget(buildHeaderCard());
 
-    QFrame *customerCard = card(QStringLiteral("quotationCustomerCard"), m_form);
+    QFrame *customerCard = card(QStringLiteral("quotation-customer-card"), m_form);
     auto *customerLayout = new QVBoxLayout(customerCard);
     auto *customerTitle = new QLabel(QStringLiteral("Customer Details"), customerCard);
     ThemePalette::applyFont(customerTitle, ThemeFont::CardHeading, true);
     customerLayout->addWidget(customerTitle);
     m_customerFields =
         new CustomerEntryFields(m_customer, &m_customerLookup, QStringLiteral("quotation"), customerCard);
-    m_customerFields->setObjectName(QStringLiteral("customerFields"));
+    m_customerFields->setObjectName(QStringLiteral("customer-fields"));
     customerLayout->addWidget(m_customerFields);
     layout->addWidget(customerCard);
 
@@ -162,11 +162,11 @@ void QuotationPage::buildUi()
             return QtFuture::makeReadyFuture();
         },
         options, m_form);
-    m_itemTable->setObjectName(QStringLiteral("itemTable"));
+    m_itemTable->setObjectName(QStringLiteral("item-table"));
     m_itemTable->setOnBulkAdd([this] { addProductsInBulk(); });
     layout->addWidget(m_itemTable);
     m_labourTable = new FastLabourEntryRow(false, m_form, QStringLiteral("Labour / Service"));
-    m_labourTable->setObjectName(QStringLiteral("labourTable"));
+    m_labourTable->setObjectName(QStringLiteral("labour-table"));
     m_labourTable->setOnAdd([this] { addLabour(); });
     m_labourTable->quantity()->setText(QStringLiteral("1"));
     layout->addWidget(m_labourTable);
@@ -184,7 +184,7 @@ void QuotationPage::buildUi()
     layout->addWidget(notesLabel);
     layout->addWidget(m_notes);
 
-    m_save = DocumentForm::saveButton(QStringLiteral("saveQuotation"), QStringLiteral("SAVE QUOTATION"),
+    m_save = DocumentForm::saveButton(QStringLiteral("save-quotation"), QStringLiteral("SAVE QUOTATION"),
                                       QStringLiteral("save"), m_form);
     connect(m_save, &QPushButton::clicked, this, [this] { saveQuotation(); });
     layout->addWidget(m_save);
@@ -197,17 +197,17 @@ void QuotationPage::buildUi()
 
 QWidget *QuotationPage::buildHeaderCard()
 {
-    QFrame *frame = card(QStringLiteral("quotationHeaderCard"), m_form);
+    QFrame *frame = card(QStringLiteral("quotation-header-card"), m_form);
     auto *layout = new QHBoxLayout(frame);
     layout->setSpacing(ThemePalette::kSpaceWide);
     m_number = new QLabel(kNumberPending, frame);
-    m_number->setObjectName(QStringLiteral("quotationNumber"));
+    m_number->setObjectName(QStringLiteral("quotation-number"));
     ThemePalette::applyFont(m_number, ThemeFont::MetricValue, true);
     layout->addWidget(m_number);
     // The chip: a person icon and the chosen customer's name.
     auto *chip = new QFrame(frame);
-    chip->setObjectName(QStringLiteral("customerChipFrame"));
-    chip->setStyleSheet(QStringLiteral("QFrame#customerChipFrame { background: %1; border-radius: 12px; }")
+    chip->setObjectName(QStringLiteral("customer-chip-frame"));
+    chip->setStyleSheet(QStringLiteral("QFrame#customer-chip-frame { background: %1; border-radius: 12px; }")
                             .arg(ThemePalette::css(ThemeColor::Border)));
     auto *chipLayout = new QHBoxLayout(chip);
     chipLayout->setContentsMargins(ThemePalette::kSpaceSmall, ThemePalette::kSpaceTight, ThemePalette::kSpaceMedium,
@@ -215,14 +215,14 @@ QWidget *QuotationPage::buildHeaderCard()
     chipLayout->setSpacing(ThemePalette::kSpaceTight);
     QLabel *person = MaterialIcons::label(QStringLiteral("person"), ThemePalette::color(ThemeColor::TextSecondary), 18,
                                           QString(), chip);
-    person->setObjectName(QStringLiteral("customerChipIcon"));
+    person->setObjectName(QStringLiteral("customer-chip-icon"));
     chipLayout->addWidget(person);
     m_customerChip = new QLabel(chip);
-    m_customerChip->setObjectName(QStringLiteral("customerChip"));
+    m_customerChip->setObjectName(QStringLiteral("customer-chip"));
     chipLayout->addWidget(m_customerChip);
     layout->addWidget(chip);
     m_dateLabel = new QLabel(frame);
-    m_dateLabel->setObjectName(QStringLiteral("quotationDate"));
+    m_dateLabel->setObjectName(QStringLiteral("quotation-date"));
     layout->addWidget(m_dateLabel);
 
     auto *branchBox = new QVBoxLayout;
@@ -231,7 +231,7 @@ QWidget *QuotationPage::buildHeaderCard()
     m_branchChoice->addItems(m_session.allowedBranches());
     connect(m_branchChoice, &QComboBox::textActivated, this, [this](const QString &name) { setBranch(name); });
     m_branchAddress = new QLabel(frame);
-    m_branchAddress->setObjectName(QStringLiteral("branchAddress"));
+    m_branchAddress->setObjectName(QStringLiteral("branch-address"));
     m_branchAddress->setWordWrap(true);
     m_branchAddress->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
     branchBox->addWidget(m_branchChoice);
@@ -239,7 +239,7 @@ QWidget *QuotationPage::buildHeaderCard()
     layout->addLayout(branchBox, 1);
 
     m_gstChoice = new QComboBox(frame);
-    m_gstChoice->setObjectName(QStringLiteral("gstType"));
+    m_gstChoice->setObjectName(QStringLiteral("gst-type"));
     m_gstChoice->addItem(QStringLiteral("WITH GST (CGST + SGST)"), QuotationLines::kCgstSgst);
     m_gstChoice->addItem(QStringLiteral("WITH GST (IGST)"), QuotationLines::kIgst);
     m_gstChoice->addItem(QStringLiteral("WITHOUT GST"), QuotationLines::kWithoutTax);
@@ -251,7 +251,7 @@ QWidget *QuotationPage::buildHeaderCard()
 
 QWidget *QuotationPage::buildTotalsCard()
 {
-    QFrame *frame = card(QStringLiteral("quotationTotalsCard"), m_form);
+    QFrame *frame = card(QStringLiteral("quotation-totals-card"), m_form);
     frame->setFixedWidth(360);
     auto *layout = new QVBoxLayout(frame);
     const auto row = [&](const QString &name, bool strong) {
@@ -274,7 +274,7 @@ QWidget *QuotationPage::buildTotalsCard()
     form->addRow(QStringLiteral("Discount"), m_discount);
     layout->addLayout(form);
     m_discountError = new QLabel(frame);
-    m_discountError->setObjectName(QStringLiteral("discountError"));
+    m_discountError->setObjectName(QStringLiteral("discount-error"));
     m_discountError->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
     m_discountError->hide();
     layout->addWidget(m_discountError);

@@ -56,7 +56,7 @@ QuotationPreviewPage::QuotationPreviewPage(SessionContext &session, Database &da
     : QWidget(parent), m_session(session), m_database(database), m_stack(stack), m_quotation(std::move(quotation)),
       m_items(std::move(items)), m_fromCrm(fromCrm), m_printDialog(printDialog), m_fileDialogs(fileDialogs)
 {
-    setObjectName(QStringLiteral("quotationPreviewPage"));
+    setObjectName(QStringLiteral("quotation-preview-page"));
     m_opener = new QuotationDocumentOpener(session, database, stack, this);
     m_editorFactory = [this](const QuotationPageInputs &inputs) {
         return new QuotationPage(m_session, m_database, m_stack, inputs);
@@ -80,7 +80,7 @@ QuotationPreviewPage::QuotationPreviewPage(SessionContext &session, Database &da
     m_printer->setPageSize(QPageSize(QPageSize::A4));
     m_printer->setFullPage(true);
     m_preview = new QPrintPreviewWidget(m_printer.get(), this);
-    m_preview->setObjectName(QStringLiteral("quotationPreview"));
+    m_preview->setObjectName(QStringLiteral("quotation-preview"));
     m_preview->setViewMode(QPrintPreviewWidget::SinglePageView);
     connect(m_preview, &QPrintPreviewWidget::paintRequested, this, &QuotationPreviewPage::paint);
 

@@ -36,7 +36,7 @@ QWidget *AccountsReportTab::build(const AccountsReport &report, QWidget *parent)
         return row.value(QStringLiteral("direction")).toString() == QLatin1String("IN") ? ThemeColor::Success
                                                                                         : ThemeColor::Danger;
     });
-    layout->addWidget(ReportCells::namedTable(model, QStringLiteral("accountsTable"), content));
+    layout->addWidget(ReportCells::namedTable(model, QStringLiteral("accounts-table"), content));
     layout->addStretch();
     return content;
 }

@@ -107,7 +107,7 @@ QWidget *DocumentReportTabs::salesTab(const BillReport &report, QWidget *parent)
         marginColumn(QStringLiteral("Gross Margin")),
         moneyColumn(QStringLiteral("Invoice Due"), QStringLiteral("due")),
     };
-    layout->addWidget(billsTable(columns, report.salesBills, QStringLiteral("salesTable"), content));
+    layout->addWidget(billsTable(columns, report.salesBills, QStringLiteral("sales-table"), content));
     if (QFrame *warning = ReportCells::returnCostWarning(report.returns.saleLinesWithoutCost, content))
         layout->addWidget(warning);
     if (QWidget *returns = returnTable(report.saleReturnLines, QStringLiteral("sale"), content))
@@ -152,7 +152,7 @@ QWidget *DocumentReportTabs::serviceTab(const BillReport &report, QWidget *paren
         marginColumn(QStringLiteral("Gross Margin")),
         card(QStringLiteral("Job Status"), QStringLiteral("job_status")),
     };
-    layout->addWidget(billsTable(columns, report.serviceBills, QStringLiteral("serviceTable"), content));
+    layout->addWidget(billsTable(columns, report.serviceBills, QStringLiteral("service-table"), content));
     layout->addStretch();
     return content;
 }
@@ -172,7 +172,7 @@ QWidget *DocumentReportTabs::purchaseTab(const PurchaseReport &report, QWidget *
                                   metric("Paid", report.paid), metric("Balance", report.balance),
                                   metric("Items Purchased", report.itemsPurchased, count())},
                                  content));
-    layout->addWidget(ReportCells::note(kPurchaseNote, QStringLiteral("purchaseNote"), content));
+    layout->addWidget(ReportCells::note(kPurchaseNote, QStringLiteral("purchase-note"), content));
     const QList<Column> columns = {
         dateColumn(QStringLiteral("Date"), QStringLiteral("purchase_date")),
         textColumn(QStringLiteral("Purchase No."), QStringLiteral("purchase_number")),
@@ -182,7 +182,7 @@ QWidget *DocumentReportTabs::purchaseTab(const PurchaseReport &report, QWidget *
         moneyColumn(QStringLiteral("Balance"), QStringLiteral("balance")),
         textColumn(QStringLiteral("Mode"), QStringLiteral("payment_mode")),
     };
-    layout->addWidget(rowsTable(columns, report.purchases, QStringLiteral("purchaseTable"), content));
+    layout->addWidget(rowsTable(columns, report.purchases, QStringLiteral("purchase-table"), content));
     if (QWidget *returns = returnTable(report.returnLines, QStringLiteral("purchase"), content))
         layout->addWidget(returns);
     layout->addStretch();
@@ -194,7 +194,7 @@ QWidget *DocumentReportTabs::inventoryTab(const InventoryReport &report, bool al
     QVBoxLayout *layout = nullptr;
     QWidget *content = column(parent, &layout);
     if (!allBranches)
-        layout->addWidget(ReportCells::note(kInventoryNote, QStringLiteral("inventoryNote"), content));
+        layout->addWidget(ReportCells::note(kInventoryNote, QStringLiteral("inventory-note"), content));
     Options products = count();
     products.icon = QStringLiteral("inventory_2");
     Options low = count();
@@ -228,7 +228,7 @@ QWidget *DocumentReportTabs::inventoryTab(const InventoryReport &report, bool al
                },
                true},
     };
-    layout->addWidget(rowsTable(columns, report.products, QStringLiteral("inventoryTable"), content));
+    layout->addWidget(rowsTable(columns, report.products, QStringLiteral("inventory-table"), content));
     layout->addStretch();
     return content;
 }
@@ -239,7 +239,7 @@ QWidget *DocumentReportTabs::trendTab(const TrendReport &report, QWidget *parent
     QWidget *content = column(parent, &layout);
     if (QFrame *warning = ReportCells::returnCostWarning(report.returnLinesWithoutCost, content))
         layout->addWidget(warning);
-    layout->addWidget(ReportCells::note(kTrendNote, QStringLiteral("trendNote"), content));
+    layout->addWidget(ReportCells::note(kTrendNote, QStringLiteral("trend-note"), content));
     Rows rows;
     rows.reserve(report.rows.size());
     for (const TrendRow &trend : report.rows)
@@ -270,7 +270,7 @@ QWidget *DocumentReportTabs::trendTab(const TrendReport &report, QWidget *parent
     model->setCellStyle(columns.size() - 1, [](const QVariantMap &row) {
         return ReportRowRules::n(row.value(QStringLiteral("profit"))) >= 0.0 ? ThemeColor::Success : ThemeColor::Danger;
     });
-    layout->addWidget(ReportCells::namedTable(model, QStringLiteral("trendTable"), content));
+    layout->addWidget(ReportCells::namedTable(model, QStringLiteral("trend-table"), content));
     layout->addStretch();
     return content;
 }
@@ -285,12 +285,12 @@ QWidget *DocumentReportTabs::returnTable(const Rows &lines, const QString &kind,
     if (selected.isEmpty())
         return nullptr;
     auto *section = new QWidget(parent);
-    section->setObjectName(kind + QStringLiteral("ReturnSection"));
+    section->setObjectName(kind + QStringLiteral("-return-section"));
     auto *layout = new QVBoxLayout(section);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(ReportCells::heading(kind == QLatin1String("sale") ? QStringLiteral("Sales Returns")
                                                                          : QStringLiteral("Purchase Returns"),
-                                           QStringLiteral("returnHeading"), section));
+                                           QStringLiteral("return-heading"), section));
     const auto paise = [](const QString &title, const QString &key) {
         return Column{
             title,
@@ -318,7 +318,7 @@ QWidget *DocumentReportTabs::returnTable(const Rows &lines, const QString &kind,
                },
                true},
     };
-    layout->addWidget(rowsTable(columns, selected, kind + QStringLiteral("ReturnTable"), section));
+    layout->addWidget(rowsTable(columns, selected, kind + QStringLiteral("-return-table"), section));
     return section;
 }
 

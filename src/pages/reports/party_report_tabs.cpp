@@ -50,7 +50,7 @@ QWidget *PartyReportTabs::customerTab(const CustomerReport &report, QWidget *par
         ReportCells::moneyColumn(QStringLiteral("Period Receipts"), QStringLiteral("period_receipts")),
         balanceColumn(QStringLiteral("Current Balance"), QStringLiteral("balance"), QStringLiteral("CREDIT")),
     };
-    layout->addWidget(ReportCells::namedTable(pagedRows(columns, report), QStringLiteral("customerTable"), content));
+    layout->addWidget(ReportCells::namedTable(pagedRows(columns, report), QStringLiteral("customer-table"), content));
     layout->addStretch();
     return content;
 }
@@ -74,7 +74,7 @@ QWidget *PartyReportTabs::customerProfitTab(const CustomerProfitReport &report, 
         content));
     layout->addWidget(ReportCells::note(QStringLiteral("Overall Customer Gross Margin: ") +
                                             QString::number(report.overallMargin(), 'f', 2) + kProfitNote,
-                                        QStringLiteral("customerProfitNote"), content));
+                                        QStringLiteral("customer-profit-note"), content));
     const QList<Column> columns = {
         ReportCells::textColumn(QStringLiteral("Customer"), QStringLiteral("name")),
         ReportCells::textColumn(QStringLiteral("Mobile"), QStringLiteral("mobile")),
@@ -101,7 +101,7 @@ QWidget *PartyReportTabs::customerProfitTab(const CustomerProfitReport &report, 
         return ReportRowRules::n(row.value(QStringLiteral("gross_profit"))) >= 0.0 ? ThemeColor::Success
                                                                                    : ThemeColor::Danger;
     });
-    layout->addWidget(ReportCells::namedTable(model, QStringLiteral("customerProfitTable"), content));
+    layout->addWidget(ReportCells::namedTable(model, QStringLiteral("customer-profit-table"), content));
     layout->addStretch();
     return content;
 }
@@ -127,7 +127,7 @@ QWidget *PartyReportTabs::supplierTab(const SupplierReport &report, QWidget *par
         ReportCells::moneyColumn(QStringLiteral("Period Paid"), QStringLiteral("period_paid")),
         balanceColumn(QStringLiteral("Current Due"), QStringLiteral("due"), QStringLiteral("ADVANCE")),
     };
-    layout->addWidget(ReportCells::namedTable(pagedRows(columns, report), QStringLiteral("supplierTable"), content));
+    layout->addWidget(ReportCells::namedTable(pagedRows(columns, report), QStringLiteral("supplier-table"), content));
     layout->addStretch();
     return content;
 }

@@ -36,7 +36,7 @@ QLabel *plain(const QString &text, const QString &name, QWidget *parent)
 
 ProfitLossTab::ProfitLossTab(QWidget *parent) : QScrollArea(parent)
 {
-    setObjectName(QStringLiteral("profitLossTab"));
+    setObjectName(QStringLiteral("profit-loss-tab"));
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -95,9 +95,9 @@ void ProfitLossTab::showFigures(const ProfitLossFigures &f, const std::optional<
     m_checkSlot->addWidget(reconciliationCard(content));
     column->addLayout(m_checkSlot);
 
-    QFrame *rule = card(QStringLiteral("profitRuleCard"), ThemeColor::InfoTint, ThemeColor::InfoBorder, content);
+    QFrame *rule = card(QStringLiteral("profit-rule-card"), ThemeColor::InfoTint, ThemeColor::InfoBorder, content);
     auto *ruleLayout = new QVBoxLayout(rule);
-    ruleLayout->addWidget(plain(kProfitRule, QStringLiteral("profitRule"), rule));
+    ruleLayout->addWidget(plain(kProfitRule, QStringLiteral("profit-rule"), rule));
     column->addWidget(rule);
     column->addStretch();
 
@@ -123,7 +123,7 @@ QWidget *ProfitLossTab::reconciliationCard(QWidget *parent)
 {
     const bool known = m_checks.has_value();
     const bool reconciled = known && ReportReconciliation::reconciled(*m_checks);
-    const QString name = QStringLiteral("reconciliationCard");
+    const QString name = QStringLiteral("reconciliation-card");
     QFrame *box = !known       ? card(name, ThemeColor::Surface, ThemeColor::Border, parent)
                   : reconciled ? card(name, ThemeColor::SuccessTint, ThemeColor::SuccessBorder, parent)
                                : card(name, ThemeColor::PendingTint, ThemeColor::PendingBorder, parent);
@@ -139,7 +139,7 @@ QWidget *ProfitLossTab::reconciliationCard(QWidget *parent)
                            : MaterialIcons::label(QStringLiteral("warning"), ThemePalette::color(ThemeColor::Alert), 24,
                                                   QStringLiteral("!"), box));
     }
-    auto *heading = plain(kReconciliationHeading, QStringLiteral("reconciliationHeading"), box);
+    auto *heading = plain(kReconciliationHeading, QStringLiteral("reconciliation-heading"), box);
     ThemePalette::applyFont(heading, ThemeFont::CardHeading, true);
     top->addWidget(heading, 1);
     layout->addLayout(top);
@@ -147,7 +147,7 @@ QWidget *ProfitLossTab::reconciliationCard(QWidget *parent)
     const QString text = !known       ? kChecking
                          : reconciled ? ReportReconciliation::kReconciled
                                       : ReportReconciliation::kMismatch;
-    auto *line = plain(text, QStringLiteral("reconciliationText"), box);
+    auto *line = plain(text, QStringLiteral("reconciliation-text"), box);
     if (!known)
         line->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted) +
                             QStringLiteral(" border: none; background: transparent;"));
@@ -156,13 +156,13 @@ QWidget *ProfitLossTab::reconciliationCard(QWidget *parent)
         return box;
 
     auto *chips = new QWidget(box);
-    chips->setStyleSheet(QStringLiteral("QWidget#reconciliationChip { background: %1; border: 1px solid %2; "
+    chips->setStyleSheet(QStringLiteral("QWidget#reconciliation-chip { background: %1; border: 1px solid %2; "
                                         "border-radius: 12px; }")
                              .arg(ThemePalette::css(ThemeColor::Surface), ThemePalette::css(ThemeColor::Border)));
     auto *flow = new WrapLayout(chips, ReportCells::kMetricGap);
     for (const ReconciliationCheck &check : *m_checks) {
         auto *chip = new QWidget(chips);
-        chip->setObjectName(QStringLiteral("reconciliationChip"));
+        chip->setObjectName(QStringLiteral("reconciliation-chip"));
         chip->setAttribute(Qt::WA_StyledBackground);
         chip->setProperty("checkName", check.name);
         chip->setProperty("passed", check.passed);
@@ -176,7 +176,7 @@ QWidget *ProfitLossTab::reconciliationCard(QWidget *parent)
                          : MaterialIcons::label(QStringLiteral("error"), ThemePalette::color(ThemeColor::Danger), 18,
                                                 QStringLiteral("✗"), chip));
         auto *label = new QLabel(check.name, chip);
-        label->setObjectName(QStringLiteral("reconciliationCheckName"));
+        label->setObjectName(QStringLiteral("reconciliation-check-name"));
         label->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
         row->addWidget(label);
         flow->addWidget(chip);
@@ -187,14 +187,15 @@ QWidget *ProfitLossTab::reconciliationCard(QWidget *parent)
 
 QWidget *ProfitLossTab::categoryCard(const ProfitLossFigures &f, QWidget *parent)
 {
-    QFrame *box = card(QStringLiteral("expenseCategoryCard"), ThemeColor::Surface, ThemeColor::Border, parent);
+    QFrame *box = card(QStringLiteral("expense-category-card"), ThemeColor::Surface, ThemeColor::Border, parent);
     auto *layout = new QVBoxLayout(box);
-    auto *heading = plain(QStringLiteral("General Expense Category Breakdown"), QStringLiteral("categoryHeading"), box);
+    auto *heading =
+        plain(QStringLiteral("General Expense Category Breakdown"), QStringLiteral("category-heading"), box);
     ThemePalette::applyFont(heading, ThemeFont::CardHeading, true);
     layout->addWidget(heading);
     if (f.categoryRows.isEmpty()) {
-        layout->addWidget(
-            plain(QStringLiteral("No active general expenses for this filter."), QStringLiteral("categoryEmpty"), box));
+        layout->addWidget(plain(QStringLiteral("No active general expenses for this filter."),
+                                QStringLiteral("category-empty"), box));
         return box;
     }
     auto *chips = new QWidget(box);
@@ -203,21 +204,21 @@ QWidget *ProfitLossTab::categoryCard(const ProfitLossFigures &f, QWidget *parent
     for (const ExpenseCategoryRow &row : f.categoryRows) {
         const QString text = row.category + QStringLiteral(": ") + ReportCells::money(row.amount);
         auto *chip = new QLabel(chips);
-        chip->setObjectName(QStringLiteral("categoryChip"));
+        chip->setObjectName(QStringLiteral("category-chip"));
         chip->setProperty("fullText", text);
         chip->setToolTip(text);
         // Cut a long category with an ellipsis rather than widen the card.
         constexpr int kChipTextWidth = 260;
         chip->setText(chip->fontMetrics().elidedText(text, Qt::ElideRight, kChipTextWidth));
         chip->setStyleSheet(
-            QStringLiteral("QLabel#categoryChip { background: %1; border: 1px solid %2; "
+            QStringLiteral("QLabel#category-chip { background: %1; border: 1px solid %2; "
                            "border-radius: 12px; padding: 4px 10px; }")
                 .arg(ThemePalette::css(ThemeColor::InfoTint), ThemePalette::css(ThemeColor::InfoBorder)));
         flow->addWidget(chip);
     }
     layout->addWidget(chips);
     layout->addWidget(plain(QStringLiteral("Category total: ") + ReportCells::money(f.generalExpenses),
-                            QStringLiteral("categoryTotal"), box));
+                            QStringLiteral("category-total"), box));
     return box;
 }
 
@@ -225,14 +226,14 @@ QWidget *ProfitLossTab::resultCard(double netProfit, QWidget *parent)
 {
     const bool profit = netProfit >= 0.0;
     const ThemeColor tone = profit ? ThemeColor::Success : ThemeColor::Danger;
-    QFrame *box = card(QStringLiteral("netResultCard"), profit ? ThemeColor::SuccessTint : ThemeColor::WarningTint,
+    QFrame *box = card(QStringLiteral("net-result-card"), profit ? ThemeColor::SuccessTint : ThemeColor::WarningTint,
                        profit ? ThemeColor::SuccessBorder : ThemeColor::Danger, parent);
     box->setProperty("profit", profit);
     auto *layout = new QHBoxLayout(box);
     auto *texts = new QVBoxLayout;
-    auto *heading = plain(QStringLiteral("NET PROFIT / LOSS"), QStringLiteral("netResultHeading"), box);
+    auto *heading = plain(QStringLiteral("NET PROFIT / LOSS"), QStringLiteral("net-result-heading"), box);
     ThemePalette::applyFont(heading, ThemeFont::CardHeading, true);
-    auto *amount = plain(ReportCells::money(netProfit), QStringLiteral("netResultValue"), box);
+    auto *amount = plain(ReportCells::money(netProfit), QStringLiteral("net-result-value"), box);
     ThemePalette::applyFont(amount, ThemeFont::DashboardTitle, true);
     amount->setStyleSheet(ThemePalette::textStyle(tone) + QStringLiteral(" border: none; background: transparent;"));
     texts->addWidget(heading);

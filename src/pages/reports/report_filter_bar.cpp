@@ -35,24 +35,24 @@ QWidget *labelled(const QString &label, QWidget *field, QWidget *parent)
 ReportFilterBar::ReportFilterBar(const QStringList &branches, const QString &headOfficeTown, QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("reportFilters"));
+    setObjectName(QStringLiteral("report-filters"));
     m_branch = new QComboBox(this);
-    m_branch->setObjectName(QStringLiteral("reportBranch"));
+    m_branch->setObjectName(QStringLiteral("report-branch"));
     for (const QString &branch : branches)
         m_branch->addItem(
             branch == QLatin1String("All Branches") ? branch : BusinessReportRules::branchName(branch, headOfficeTown),
             branch);
     m_period = new QComboBox(this);
-    m_period->setObjectName(QStringLiteral("reportPeriod"));
+    m_period->setObjectName(QStringLiteral("report-period"));
     m_period->addItems(ReportFilterRules::periods());
     m_refresh = new QPushButton(QStringLiteral("REFRESH"), this);
-    m_refresh->setObjectName(QStringLiteral("reportRefresh"));
+    m_refresh->setObjectName(QStringLiteral("report-refresh"));
     MaterialIcons::setButtonIcon(m_refresh, QStringLiteral("refresh"), ThemePalette::color(ThemeColor::Primary),
                                  QString());
     m_from = new QPushButton(this);
-    m_from->setObjectName(QStringLiteral("reportFrom"));
+    m_from->setObjectName(QStringLiteral("report-from"));
     m_to = new QPushButton(this);
-    m_to->setObjectName(QStringLiteral("reportTo"));
+    m_to->setObjectName(QStringLiteral("report-to"));
     for (QPushButton *button : {m_from, m_to})
         MaterialIcons::setButtonIcon(button, QStringLiteral("calendar_today"), ThemePalette::color(ThemeColor::Primary),
                                      QString());

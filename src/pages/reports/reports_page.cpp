@@ -55,7 +55,7 @@ ReportsPage::ReportsPage(SessionContext &session, Database &database, PageStack 
     : QWidget(parent), m_session(session), m_database(database), m_stack(stack), m_tabFigures(tabTitles().size()),
       m_release(database)
 {
-    setObjectName(QStringLiteral("reportsPage"));
+    setObjectName(QStringLiteral("reports-page"));
     const QDate today = m_session.now().date();
     m_filter.branch = m_session.normalizeBranch(AllBranches::kName, true);
     m_filter.period = QStringLiteral("Month");
@@ -67,7 +67,7 @@ ReportsPage::ReportsPage(SessionContext &session, Database &database, PageStack 
 
     auto *bar = new AppBar(QStringLiteral("Business Reports"), this);
     m_gstButton = new QToolButton(bar);
-    m_gstButton->setObjectName(QStringLiteral("gstFilingButton"));
+    m_gstButton->setObjectName(QStringLiteral("gst-filing-button"));
     m_gstButton->setToolTip(QStringLiteral("GST Filing Assistant"));
     MaterialIcons::setButtonIcon(m_gstButton, QStringLiteral("request_quote"), ThemePalette::color(ThemeColor::Primary),
                                  QStringLiteral("GST"));
@@ -79,7 +79,7 @@ ReportsPage::ReportsPage(SessionContext &session, Database &database, PageStack 
     });
 
     m_tabs = new QTabBar(this);
-    m_tabs->setObjectName(QStringLiteral("reportTabs"));
+    m_tabs->setObjectName(QStringLiteral("report-tabs"));
     m_tabs->setUsesScrollButtons(true);
     m_tabs->setExpanding(false);
     m_tabs->setDrawBase(false);
@@ -108,17 +108,17 @@ ReportsPage::ReportsPage(SessionContext &session, Database &database, PageStack 
     divider->setFrameShape(QFrame::HLine);
     divider->setStyleSheet(QStringLiteral("color: %1;").arg(ThemePalette::css(ThemeColor::Border)));
 
-    m_busy = LoadState::busyBar(QStringLiteral("reportBusy"), this);
+    m_busy = LoadState::busyBar(QStringLiteral("report-busy"), this);
     m_busy->hide();
     m_body = new LoadState(this);
     connect(m_body, &LoadState::retryRequested, this, &ReportsPage::load);
     m_tabViews = new QStackedWidget(m_body);
-    m_tabViews->setObjectName(QStringLiteral("reportTabViews"));
+    m_tabViews->setObjectName(QStringLiteral("report-tab-views"));
     m_profitLoss = new ProfitLossTab(m_tabViews);
     m_tabViews->addWidget(m_profitLoss);
     for (int i = 1; i < tabTitles().size(); ++i) {
         auto *area = new QScrollArea(m_tabViews);
-        area->setObjectName(QStringLiteral("reportTab%1").arg(i));
+        area->setObjectName(QStringLiteral("report-tab%1").arg(i));
         area->setWidgetResizable(true);
         area->setFrameShape(QFrame::NoFrame);
         area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -44,7 +44,7 @@ ReturnBillChooser::ReturnBillChooser(ReturnHistoryStore &store, ReturnKind kind,
                                      const QString &title, QWidget *parent)
     : QDialog(parent), m_store(store), m_kind(kind), m_choice(std::move(choice))
 {
-    setObjectName(QStringLiteral("returnBillChooser"));
+    setObjectName(QStringLiteral("return-bill-chooser"));
     setWindowTitle(title);
     auto *layout = new QVBoxLayout(this);
     auto *heading = new QLabel(title, this);

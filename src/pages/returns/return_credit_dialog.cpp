@@ -51,7 +51,7 @@ ReturnCreditDialog::ReturnCreditDialog(const QString &billNumber, qint64 outstan
     } else {
         form->addWidget(new QLabel(QStringLiteral("Credit note")));
         m_creditNote = new QComboBox;
-        m_creditNote->setObjectName(QStringLiteral("creditNote"));
+        m_creditNote->setObjectName(QStringLiteral("credit-note"));
         for (const Row &credit : m_credits) {
             m_creditNote->addItem(QStringLiteral("RET-%1 • %2")
                                       .arg(Lenient::toInt(credit.value(QStringLiteral("id"))))
@@ -67,7 +67,7 @@ ReturnCreditDialog::ReturnCreditDialog(const QString &billNumber, qint64 outstan
         MoneyFieldValidator::apply(m_amount);
         form->addWidget(m_amount);
         m_amountError = new QLabel;
-        m_amountError->setObjectName(QStringLiteral("amountError"));
+        m_amountError->setObjectName(QStringLiteral("amount-error"));
         m_amountError->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
         m_amountError->hide();
         form->addWidget(m_amountError);

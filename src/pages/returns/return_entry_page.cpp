@@ -64,7 +64,7 @@ ReturnEntryPage::ReturnEntryPage(ReturnKind kind, QString sourceNumber, QList<QV
       m_outstanding(outstandingPaise), m_refundable(refundablePaise), m_onSave(std::move(onSave)),
       m_requestKey(OfflineSyncStore::newDeviceId()), m_returnDate(QDateTime::currentDateTime())
 {
-    setObjectName(QStringLiteral("returnEntryPage"));
+    setObjectName(QStringLiteral("return-entry-page"));
     const bool sale = kind == ReturnKind::sale;
     auto *content = new QWidget(this);
     auto *layout = new QVBoxLayout(content);
@@ -78,8 +78,8 @@ ReturnEntryPage::ReturnEntryPage(ReturnKind kind, QString sourceNumber, QList<QV
     for (const QVariantMap &line : std::as_const(m_lines)) {
         const qint64 id = whole(line.value(QStringLiteral("id")));
         auto *card = new QFrame(content);
-        card->setObjectName(QStringLiteral("returnLine"));
-        card->setStyleSheet(ThemePalette::cardStyle(QStringLiteral("returnLine")));
+        card->setObjectName(QStringLiteral("return-line"));
+        card->setStyleSheet(ThemePalette::cardStyle(QStringLiteral("return-line")));
         auto *cardLayout = new QVBoxLayout(card);
         auto *name = new QLabel(RowValue::text(line, QStringLiteral("product_name")), card);
         ThemePalette::applyFont(name, ThemeFont::CardHeading, true);
@@ -143,9 +143,9 @@ ReturnEntryPage::ReturnEntryPage(ReturnKind kind, QString sourceNumber, QList<QV
     layout->addWidget(m_refundFields);
 
     auto *preview = new QFrame(content);
-    preview->setObjectName(QStringLiteral("returnPreview"));
+    preview->setObjectName(QStringLiteral("return-preview"));
     preview->setStyleSheet(
-        ThemePalette::cardStyle(QStringLiteral("returnPreview"), ThemeColor::InfoTint, ThemeColor::InfoBorder));
+        ThemePalette::cardStyle(QStringLiteral("return-preview"), ThemeColor::InfoTint, ThemeColor::InfoBorder));
     auto *previewLayout = new QVBoxLayout(preview);
     for (QLabel *&label : m_preview) {
         label = new QLabel(preview);
@@ -337,7 +337,7 @@ void ReturnEntryPage::selectSerials(qint64 lineId)
             line = candidate;
     QList<qint64> chosen = m_serials.value(lineId);
     QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("returnSerialsDialog"));
+    dialog.setObjectName(QStringLiteral("return-serials-dialog"));
     dialog.setWindowTitle(QStringLiteral("Select returned serials"));
     auto *layout = new QVBoxLayout(&dialog);
     auto *title = new QLabel(QStringLiteral("Select returned serials"), &dialog);

@@ -49,7 +49,7 @@ ReturnHistoryPage::ReturnHistoryPage(SessionContext &session, Database &database
                                      QWidget *parent)
     : QWidget(parent), m_session(session), m_database(database), m_kind(kind), m_stack(stack), m_store(database)
 {
-    setObjectName(QStringLiteral("returnHistoryPage"));
+    setObjectName(QStringLiteral("return-history-page"));
     auto *bar = new AppBar(title(), this);
     m_refreshAction = new QToolButton(bar);
     m_refreshAction->setToolTip(QStringLiteral("Refresh"));
@@ -71,7 +71,7 @@ ReturnHistoryPage::ReturnHistoryPage(SessionContext &session, Database &database
     m_scroll->setFrameShape(QFrame::NoFrame);
     auto *list = new QWidget(m_scroll);
     // One sheet for every card: a sheet per card costs a parse each.
-    list->setStyleSheet(ThemePalette::cardStyle(QStringLiteral("returnNote")));
+    list->setStyleSheet(ThemePalette::cardStyle(QStringLiteral("return-note")));
     m_cards = new QVBoxLayout(list);
     m_cards->setContentsMargins(ThemePalette::kPagePadding, 0, ThemePalette::kPagePadding, ThemePalette::kPagePadding);
     m_cards->addStretch();
@@ -206,7 +206,7 @@ void ReturnHistoryPage::appendCards(qsizetype from)
 QWidget *ReturnHistoryPage::noteCard(const QVariantMap &note, QWidget *parent)
 {
     auto *card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("returnNote"));
+    card->setObjectName(QStringLiteral("return-note"));
     auto *layout = new QVBoxLayout(card);
     auto *head = new QLabel(RowValue::text(note, QStringLiteral("source_number")) + QStringLiteral(" • ") +
                                 money(note.value(QStringLiteral("total_paise"))),

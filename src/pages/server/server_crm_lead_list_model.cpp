@@ -23,7 +23,7 @@ ServerCrmLeadListModel::ServerCrmLeadListModel(QObject *parent)
                           {BadgeRole, "badge"},
                           {TemperatureRole, "temperature"},
                           {LockedRole, "locked"},
-                          {LoadMoreRole, "loadMore"}},
+                          {LoadMoreRole, "load-more"}},
                          parent)
 {}
 

@@ -69,7 +69,7 @@ ServerJobCardCreatePage::ServerJobCardCreatePage(OstrelServerConfig config, Ostr
     : QWidget(parent), m_config(std::move(config)), m_session(std::move(session)),
       m_client(client ? std::move(*client) : OstrelApiClient()), m_clock(std::move(clock))
 {
-    setObjectName(QStringLiteral("jobCardEntry"));
+    setObjectName(QStringLiteral("job-card-entry"));
     const QDateTime opened = ServerJobCardRules::now(m_clock);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

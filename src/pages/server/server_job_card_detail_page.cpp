@@ -81,7 +81,7 @@ ServerJobCardDetailPage::ServerJobCardDetailPage(OstrelServerConfig config, Ostr
     : QWidget(parent), m_config(std::move(config)), m_session(std::move(session)), m_jobCardId(jobCardId),
       m_client(std::move(client)), m_clock(std::move(clock))
 {
-    setObjectName(QStringLiteral("jobCardDetail"));
+    setObjectName(QStringLiteral("job-card-detail"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);

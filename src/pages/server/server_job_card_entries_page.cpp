@@ -51,7 +51,7 @@ ServerJobCardEntriesPage::ServerJobCardEntriesPage(OstrelServerConfig config, Os
     : QWidget(parent), m_config(std::move(config)), m_session(std::move(session)), m_jobCardId(jobCardId),
       m_client(std::move(client)), m_clock(std::move(clock))
 {
-    setObjectName(QStringLiteral("jobCardEntries"));
+    setObjectName(QStringLiteral("job-card-entries"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);

@@ -72,7 +72,7 @@ ServerJobCardsPage::ServerJobCardsPage(OstrelServerConfig config, OstrelServerSe
                                        QWidget *parent)
     : QWidget(parent), m_config(std::move(config)), m_session(std::move(session)), m_clock(std::move(clock))
 {
-    setObjectName(QStringLiteral("jobCardList"));
+    setObjectName(QStringLiteral("job-card-list"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);

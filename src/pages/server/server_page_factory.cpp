@@ -22,7 +22,7 @@ namespace erp {
 QWidget *ServerPageFactory::loanModuleList(const OstrelServerConfig &config, const OstrelServerSession &session)
 {
     auto *page = new ServerV9Page(config, session, *V9Catalogue::find(QStringLiteral("loans")));
-    page->setObjectName(QStringLiteral("loanModuleList"));
+    page->setObjectName(QStringLiteral("loan-module-list"));
     return page;
 }
 
@@ -30,35 +30,35 @@ QWidget *ServerPageFactory::monthlyRequirementPlanner(const OstrelServerConfig &
                                                       const OstrelServerSession &session)
 {
     auto *page = new ServerMonthlyRequirementPage(config, session);
-    page->setObjectName(QStringLiteral("monthlyRequirementPlanner"));
+    page->setObjectName(QStringLiteral("monthly-requirement-planner"));
     return page;
 }
 
 QWidget *ServerPageFactory::serverSync(const OstrelServerConfig &config, const OstrelServerSession &session)
 {
     auto *page = new ServerSyncPage(config, session);
-    page->setObjectName(QStringLiteral("serverSync"));
+    page->setObjectName(QStringLiteral("server-sync"));
     return page;
 }
 
 QWidget *ServerPageFactory::customerMasterList(const OstrelServerConfig &config, const OstrelServerSession &session)
 {
     auto *page = new ServerMasterPage(config, session, OstrelServerMaster::customers);
-    page->setObjectName(QStringLiteral("customerMasterList"));
+    page->setObjectName(QStringLiteral("customer-master-list"));
     return page;
 }
 
 QWidget *ServerPageFactory::productMasterList(const OstrelServerConfig &config, const OstrelServerSession &session)
 {
     auto *page = new ServerMasterPage(config, session, OstrelServerMaster::products);
-    page->setObjectName(QStringLiteral("productMasterList"));
+    page->setObjectName(QStringLiteral("product-master-list"));
     return page;
 }
 
 QWidget *ServerPageFactory::salesList(const OstrelServerConfig &config, const OstrelServerSession &session)
 {
     auto *page = new ServerSalesPage(config, session);
-    page->setObjectName(QStringLiteral("salesList"));
+    page->setObjectName(QStringLiteral("sales-list"));
     return page;
 }
 
@@ -66,28 +66,28 @@ QWidget *ServerPageFactory::saleEntry(const OstrelServerConfig &config, const Os
                                       const OstrelApiClient &client)
 {
     auto *page = new ServerSaleQuotationCreatePage(config, session, false, client);
-    page->setObjectName(QStringLiteral("saleEntry"));
+    page->setObjectName(QStringLiteral("sale-entry"));
     return page;
 }
 
 QWidget *ServerPageFactory::quotationEntry(const OstrelServerConfig &config, const OstrelServerSession &session)
 {
     auto *page = new ServerSaleQuotationCreatePage(config, session, true);
-    page->setObjectName(QStringLiteral("quotationEntry"));
+    page->setObjectName(QStringLiteral("quotation-entry"));
     return page;
 }
 
 QWidget *ServerPageFactory::purchaseEntry(const OstrelServerConfig &config, const OstrelServerSession &session)
 {
     auto *page = new ServerPurchaseCreatePage(config, session);
-    page->setObjectName(QStringLiteral("purchaseEntry"));
+    page->setObjectName(QStringLiteral("purchase-entry"));
     return page;
 }
 
 QWidget *ServerPageFactory::crmLeadList(const OstrelServerConfig &config, const OstrelServerSession &session)
 {
     auto *page = new ServerCrmLeadsPage(config, session);
-    page->setObjectName(QStringLiteral("crmLeadList"));
+    page->setObjectName(QStringLiteral("crm-lead-list"));
     return page;
 }
 
@@ -95,21 +95,21 @@ QWidget *ServerPageFactory::crmLeadDetail(const OstrelServerConfig &config, cons
                                           qint64 leadId, const OstrelApiClient &client)
 {
     auto *page = new ServerCrmLeadDetailPage(config, session, leadId, client);
-    page->setObjectName(QStringLiteral("crmLeadDetail"));
+    page->setObjectName(QStringLiteral("crm-lead-detail"));
     return page;
 }
 
 QWidget *ServerPageFactory::jobCardEntry(const OstrelServerConfig &config, const OstrelServerSession &session)
 {
     auto *page = new ServerJobCardCreatePage(config, session);
-    page->setObjectName(QStringLiteral("jobCardEntry"));
+    page->setObjectName(QStringLiteral("job-card-entry"));
     return page;
 }
 
 QWidget *ServerPageFactory::jobCardList(const OstrelServerConfig &config, const OstrelServerSession &session)
 {
     auto *page = new ServerJobCardsPage(config, session);
-    page->setObjectName(QStringLiteral("jobCardList"));
+    page->setObjectName(QStringLiteral("job-card-list"));
     return page;
 }
 
@@ -117,7 +117,7 @@ QWidget *ServerPageFactory::jobCardDetail(const OstrelServerConfig &config, cons
                                           qint64 id, const OstrelApiClient &client)
 {
     auto *page = new ServerJobCardDetailPage(config, session, id, client);
-    page->setObjectName(QStringLiteral("jobCardDetail"));
+    page->setObjectName(QStringLiteral("job-card-detail"));
     return page;
 }
 
@@ -125,7 +125,7 @@ QWidget *ServerPageFactory::v9RecordDetail(const OstrelServerConfig &config, con
                                            const OstrelApiClient &client, const V9Module &module, qint64 id)
 {
     auto *page = new ServerV9DetailPage(config, session, client, module, id);
-    page->setObjectName(QStringLiteral("v9RecordDetail"));
+    page->setObjectName(QStringLiteral("v9-record-detail"));
     return page;
 }
 
@@ -134,7 +134,7 @@ QWidget *ServerPageFactory::v9Report(const OstrelServerConfig &config, const Ost
                                      const QString &branch)
 {
     auto *page = new ServerV9ReportPage(config, session, client, path, title, branch);
-    page->setObjectName(QStringLiteral("v9Report"));
+    page->setObjectName(QStringLiteral("v9-report"));
     return page;
 }
 
@@ -143,7 +143,7 @@ QWidget *ServerPageFactory::v9Form(const OstrelServerConfig &config, const Ostre
                                    std::optional<qint64> recordId, const nlohmann::ordered_json &initial)
 {
     auto *page = new ServerV9Form(config, session, client, module, recordId, initial);
-    page->setObjectName(QStringLiteral("v9Form"));
+    page->setObjectName(QStringLiteral("v9-form"));
     return page;
 }
 

@@ -27,15 +27,15 @@ QString AfterServiceFollowUpDialog::questionText(const QString &jobCardNumber)
 
 AfterServiceFollowUpDialog::AfterServiceFollowUpDialog(const QString &jobCardNumber, QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("afterServiceFollowUpDialog"));
+    setObjectName(QStringLiteral("after-service-follow-up-dialog"));
     setWindowTitle(QStringLiteral("After Service Follow-up"));
     setModal(true);
     auto *layout = new QVBoxLayout(this);
     auto *title = new QLabel(QStringLiteral("After Service Follow-up"), this);
-    title->setObjectName(QStringLiteral("dialogTitle"));
+    title->setObjectName(QStringLiteral("dialog-title"));
     ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
     auto *text = new QLabel(questionText(jobCardNumber), this);
-    text->setObjectName(QStringLiteral("dialogText"));
+    text->setObjectName(QStringLiteral("dialog-text"));
     text->setWordWrap(true);
     layout->addWidget(title);
     layout->addWidget(text);

@@ -13,17 +13,17 @@ namespace erp {
 
 NotDoneReasonDialog::NotDoneReasonDialog(const QString &currentReason, QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("reasonDialog"));
+    setObjectName(QStringLiteral("reason-dialog"));
     setWindowTitle(QStringLiteral("Reason - Not Done"));
     setModal(true);
     auto *layout = new QVBoxLayout(this);
     auto *title = new QLabel(QStringLiteral("Reason - Not Done"), this);
-    title->setObjectName(QStringLiteral("dialogTitle"));
+    title->setObjectName(QStringLiteral("dialog-title"));
     ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
     layout->addWidget(title);
     layout->addWidget(new QLabel(QStringLiteral("Reason *"), this));
     m_field = new QPlainTextEdit(currentReason, this);
-    m_field->setObjectName(QStringLiteral("reasonField"));
+    m_field->setObjectName(QStringLiteral("reason-field"));
     m_field->setPlaceholderText(QStringLiteral("Enter why this work was not completed"));
     m_field->setFixedHeight(m_field->fontMetrics().lineSpacing() * 4 + 16);
     layout->addWidget(m_field);

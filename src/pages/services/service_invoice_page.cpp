@@ -99,7 +99,7 @@ ServiceInvoicePage::ServiceInvoicePage(SessionContext &session, Database &databa
     : QWidget(parent), m_session(session), m_database(database), m_stack(stack), m_jobCard(std::move(jobCard)),
       m_invoiceDate(session.now()), m_branch(session.defaultBranch())
 {
-    setObjectName(QStringLiteral("serviceInvoicePage"));
+    setObjectName(QStringLiteral("service-invoice-page"));
     buildUi();
     applyJobCard();
     refresh();
@@ -173,7 +173,7 @@ QFrame *ServiceInvoicePage::section(const QString &icon, const QString &title)
 QWidget *ServiceInvoicePage::buildHeader()
 {
     auto *frame = new QFrame(m_form);
-    frame->setObjectName(QStringLiteral("invoiceHeader"));
+    frame->setObjectName(QStringLiteral("invoice-header"));
     frame->setStyleSheet(ThemePalette::cardStyle(frame->objectName()));
     auto *layout = new QVBoxLayout(frame);
     auto *business = boldLabel(m_session.company().businessName(), frame, ThemeFont::DialogTitle);
@@ -196,7 +196,7 @@ QWidget *ServiceInvoicePage::buildDateField()
     auto *layout = new QFormLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     m_dateField = new QLineEdit(box);
-    m_dateField->setObjectName(QStringLiteral("serviceInvoiceDate"));
+    m_dateField->setObjectName(QStringLiteral("service-invoice-date"));
     m_dateField->setReadOnly(true);
     QAction *pick = m_dateField->addAction(
         MaterialIcons::icon(QStringLiteral("calendar_today"), ThemePalette::color(ThemeColor::TextSecondary)),
@@ -212,7 +212,7 @@ QWidget *ServiceInvoicePage::buildTax()
 {
     QFrame *frame = section(QStringLiteral("receipt"), QStringLiteral("TAX"));
     QFormLayout *form = formIn(frame);
-    m_billTypeChoice = choice(QStringLiteral("billingType"),
+    m_billTypeChoice = choice(QStringLiteral("billing-type"),
                               {{QStringLiteral("Bill (No GST)"), ServiceInvoiceFigures::kNonGst},
                                {QStringLiteral("GST Invoice"), ServiceInvoiceFigures::kGst}},
                               frame);
@@ -222,7 +222,7 @@ QWidget *ServiceInvoicePage::buildTax()
     m_gstChoices = new QWidget(frame);
     auto *gstForm = new QFormLayout(m_gstChoices);
     gstForm->setContentsMargins(0, 0, 0, 0);
-    m_gstTypeChoice = choice(QStringLiteral("gstType"),
+    m_gstTypeChoice = choice(QStringLiteral("gst-type"),
                              {{ServiceInvoiceFigures::kCgstSgst, ServiceInvoiceFigures::kCgstSgst},
                               {ServiceInvoiceFigures::kIgst, ServiceInvoiceFigures::kIgst}},
                              m_gstChoices);
@@ -231,7 +231,7 @@ QWidget *ServiceInvoicePage::buildTax()
         refresh();
     });
     gstForm->addRow(QStringLiteral("GST Type"), m_gstTypeChoice);
-    m_rateChoice = choice(QStringLiteral("gstRate"),
+    m_rateChoice = choice(QStringLiteral("gst-rate"),
                           {{QStringLiteral("5%"), QStringLiteral("5")},
                            {QStringLiteral("12%"), QStringLiteral("12")},
                            {QStringLiteral("18%"), QStringLiteral("18")},
@@ -256,9 +256,9 @@ QWidget *ServiceInvoicePage::buildCustomerDetails()
         form->addRow(label, edit);
         return edit;
     };
-    m_customerName = field(QStringLiteral("customerName"), QStringLiteral("Customer Name"));
+    m_customerName = field(QStringLiteral("customer-name"), QStringLiteral("Customer Name"));
     m_nameError = new QLabel(form->parentWidget());
-    m_nameError->setObjectName(QStringLiteral("customerNameError"));
+    m_nameError->setObjectName(QStringLiteral("customer-name-error"));
     m_nameError->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
     m_nameError->hide();
     form->addRow(QString(), m_nameError);
@@ -266,7 +266,7 @@ QWidget *ServiceInvoicePage::buildCustomerDetails()
         if (m_nameError->isVisible())
             validateForm();
     });
-    m_mobile = field(QStringLiteral("mobileNumber"), QStringLiteral("Mobile Number"));
+    m_mobile = field(QStringLiteral("mobile-number"), QStringLiteral("Mobile Number"));
     m_mobile->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     m_address = field(QStringLiteral("address"), QStringLiteral("Address"));
     m_gstin = field(QStringLiteral("gstin"), QStringLiteral("GSTIN"));
@@ -310,7 +310,7 @@ QWidget *ServiceInvoicePage::buildBillItems()
         section(QStringLiteral("receipt_long"), installation() ? QStringLiteral("INSTALLATION MATERIALS + LABOUR")
                                                                : QStringLiteral("SPARE PARTS + LABOUR"));
     m_itemsBody = new QWidget(frame);
-    m_itemsBody->setObjectName(QStringLiteral("billItems"));
+    m_itemsBody->setObjectName(QStringLiteral("bill-items"));
     m_itemsLayout = new QVBoxLayout(m_itemsBody);
     m_itemsLayout->setContentsMargins(0, 0, 0, 0);
     m_itemsState = new LoadState(frame);
@@ -318,7 +318,7 @@ QWidget *ServiceInvoicePage::buildBillItems()
     m_itemsState->setContent(m_itemsBody);
     frame->layout()->addWidget(m_itemsState);
     m_itemsTotal = boldLabel(QString(), frame);
-    m_itemsTotal->setObjectName(QStringLiteral("itemsTotal"));
+    m_itemsTotal->setObjectName(QStringLiteral("items-total"));
     m_itemsTotal->setAlignment(Qt::AlignRight);
     frame->layout()->addWidget(m_itemsTotal);
     return frame;
@@ -327,7 +327,7 @@ QWidget *ServiceInvoicePage::buildBillItems()
 QWidget *ServiceInvoicePage::buildDiscount()
 {
     QFrame *frame = section(QStringLiteral("discount"), QStringLiteral("DISCOUNT"));
-    m_discount = amountRow(formIn(frame), QStringLiteral("Discount Amount"), QStringLiteral("discountAmount"));
+    m_discount = amountRow(formIn(frame), QStringLiteral("Discount Amount"), QStringLiteral("discount-amount"));
     connect(m_discount, &QLineEdit::textChanged, this, [this] { refreshTotals(); });
     return frame;
 }
@@ -336,19 +336,19 @@ QWidget *ServiceInvoicePage::buildPayment()
 {
     QFrame *frame = section(QStringLiteral("payments"), QStringLiteral("RECEIVED PAYMENT"));
     m_advanceBox = new QFrame(frame);
-    m_advanceBox->setObjectName(QStringLiteral("advanceBox"));
+    m_advanceBox->setObjectName(QStringLiteral("advance-box"));
     m_advanceBox->setStyleSheet(ThemePalette::cardStyle(m_advanceBox->objectName(), ThemeColor::SuccessTint));
     auto *advanceLayout = new QHBoxLayout(m_advanceBox);
     advanceLayout->addWidget(MaterialIcons::label(QStringLiteral("account_balance_wallet"),
                                                   ThemePalette::color(ThemeColor::Success), 22, QString(),
                                                   m_advanceBox));
     m_advanceNote = boldLabel(QString(), m_advanceBox);
-    m_advanceNote->setObjectName(QStringLiteral("advanceNote"));
+    m_advanceNote->setObjectName(QStringLiteral("advance-note"));
     advanceLayout->addWidget(m_advanceNote, 1);
     frame->layout()->addWidget(m_advanceBox);
 
     QFormLayout *form = formIn(frame);
-    m_statusChoice = choice(QStringLiteral("paymentStatus"),
+    m_statusChoice = choice(QStringLiteral("payment-status"),
                             {{QStringLiteral("PAID"), QStringLiteral("Paid")},
                              {QStringLiteral("PARTIALLY PAID"), QStringLiteral("Partially Paid")},
                              {QStringLiteral("CREDIT / UNPAID"), QStringLiteral("Unpaid")}},
@@ -356,7 +356,7 @@ QWidget *ServiceInvoicePage::buildPayment()
     connect(m_statusChoice, &QComboBox::activated, this,
             [this](int index) { m_paymentStatus = m_statusChoice->itemData(index).toString(); });
     form->addRow(QStringLiteral("Payment Status"), m_statusChoice);
-    m_modeChoice = choice(QStringLiteral("paymentMode"),
+    m_modeChoice = choice(QStringLiteral("payment-mode"),
                           {{QStringLiteral("Cash"), QStringLiteral("Cash")},
                            {QStringLiteral("UPI"), QStringLiteral("UPI")},
                            {QStringLiteral("Bank"), QStringLiteral("Bank")},
@@ -365,7 +365,7 @@ QWidget *ServiceInvoicePage::buildPayment()
     connect(m_modeChoice, &QComboBox::activated, this,
             [this](int index) { m_paymentMode = m_modeChoice->itemData(index).toString(); });
     form->addRow(QStringLiteral("Payment Mode"), m_modeChoice);
-    m_received = amountRow(form, QStringLiteral("Additional Received Now"), QStringLiteral("additionalReceived"));
+    m_received = amountRow(form, QStringLiteral("Additional Received Now"), QStringLiteral("additional-received"));
     m_received->setPlaceholderText(QStringLiteral("0.00"));
     new DefaultNumberFocus(m_received, 0);
     connect(m_received, &QLineEdit::textChanged, this, [this] {
@@ -379,16 +379,16 @@ QWidget *ServiceInvoicePage::buildPayment()
 QWidget *ServiceInvoicePage::buildTotal()
 {
     auto *frame = new QFrame(m_form);
-    frame->setObjectName(QStringLiteral("invoiceTotals"));
+    frame->setObjectName(QStringLiteral("invoice-totals"));
     frame->setStyleSheet(ThemePalette::cardStyle(frame->objectName()));
     auto *layout = new QVBoxLayout(frame);
     const auto row = [&](const QString &name, bool bold, bool large) {
         auto *line = new QWidget(frame);
-        line->setObjectName(QStringLiteral("totalRow:") + name);
+        line->setObjectName(QStringLiteral("total-row:") + name);
         auto *rowLayout = new QHBoxLayout(line);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         auto *label = new QLabel(name, line);
-        label->setObjectName(QStringLiteral("totalName:") + name);
+        label->setObjectName(QStringLiteral("total-name:") + name);
         auto *amount = new QLabel(line);
         amount->setObjectName(name);
         amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -435,11 +435,11 @@ QWidget *ServiceInvoicePage::buildButtons()
         layout->addWidget(push);
         return push;
     };
-    m_previewButton = button(QStringLiteral("previewInvoice"), QStringLiteral("visibility"), true);
+    m_previewButton = button(QStringLiteral("preview-invoice"), QStringLiteral("visibility"), true);
     connect(m_previewButton, &QPushButton::clicked, this, [this] { openPdfPreview(); });
-    m_saveButton = button(QStringLiteral("saveInvoice"), QStringLiteral("save"), true);
+    m_saveButton = button(QStringLiteral("save-invoice"), QStringLiteral("save"), true);
     connect(m_saveButton, &QPushButton::clicked, this, [this] { saveInvoice(false); });
-    m_savePrintButton = button(QStringLiteral("saveAndPrint"), QStringLiteral("print"), false);
+    m_savePrintButton = button(QStringLiteral("save-and-print"), QStringLiteral("print"), false);
     // "&&": a single "&" would mark a shortcut letter.
     m_savePrintButton->setText(QStringLiteral("SAVE && PRINT"));
     connect(m_savePrintButton, &QPushButton::clicked, this, [this] { saveInvoice(true); });
@@ -521,7 +521,7 @@ void ServiceInvoicePage::refreshItems()
         row->addWidget(boldLabel(BillFigures::shown(qty * rate), card));
         if (gst) {
             auto *edit = new QToolButton(card);
-            edit->setObjectName(QStringLiteral("lineGst"));
+            edit->setObjectName(QStringLiteral("line-gst"));
             edit->setToolTip(QStringLiteral("Enter HSN / GST"));
             MaterialIcons::setButtonIcon(edit, QStringLiteral("edit_note"), ThemePalette::color(ThemeColor::Primary),
                                          QStringLiteral("HSN"));
@@ -530,7 +530,7 @@ void ServiceInvoicePage::refreshItems()
             row->addWidget(edit);
         }
         auto *remove = new QToolButton(card);
-        remove->setObjectName(QStringLiteral("lineDelete"));
+        remove->setObjectName(QStringLiteral("line-delete"));
         remove->setToolTip(QStringLiteral("Remove"));
         MaterialIcons::setButtonIcon(remove, QStringLiteral("delete"), ThemePalette::color(ThemeColor::Error),
                                      QStringLiteral("X"));

@@ -68,7 +68,7 @@ void ServiceInvoicePage::askBillingType()
     QPointer<ServiceInvoicePage> self(this);
     // No escape button: neither Esc nor a click beside it answers.
     QMessageBox question(this);
-    question.setObjectName(QStringLiteral("billingTypeQuestion"));
+    question.setObjectName(QStringLiteral("billing-type-question"));
     question.setWindowTitle(QStringLiteral("Create Service Bill or GST Invoice?"));
     question.setText(QStringLiteral("Create Service Bill or GST Invoice?"));
     question.setInformativeText(QStringLiteral("Choose the document type for this Job Card."));

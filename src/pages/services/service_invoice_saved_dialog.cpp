@@ -15,7 +15,7 @@ ServiceInvoiceSavedDialog::ServiceInvoiceSavedDialog(bool gstInvoice, const QStr
                                                      double received, double balance, QWidget *parent)
     : QDialog(parent)
 {
-    setObjectName(QStringLiteral("serviceInvoiceSaved"));
+    setObjectName(QStringLiteral("service-invoice-saved"));
     const QString title = gstInvoice ? QStringLiteral("GST Invoice Saved") : QStringLiteral("Bill Saved");
     setWindowTitle(title);
     auto *layout = new QVBoxLayout(this);
@@ -40,7 +40,7 @@ ServiceInvoiceSavedDialog::ServiceInvoiceSavedDialog(bool gstInvoice, const QStr
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
     m_view = new QPushButton(QStringLiteral("VIEW INVOICE"), this);
-    m_view->setObjectName(QStringLiteral("viewInvoice"));
+    m_view->setObjectName(QStringLiteral("view-invoice"));
     connect(m_view, &QPushButton::clicked, this, &QDialog::accept);
     actions->addWidget(m_view);
     layout->addLayout(actions);

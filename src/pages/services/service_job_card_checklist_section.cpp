@@ -17,7 +17,7 @@ namespace erp {
 
 ServiceJobCardChecklistSection::ServiceJobCardChecklistSection(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("serialAndChecklist"));
+    setObjectName(QStringLiteral("serial-and-checklist"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(ThemePalette::kSpaceSmall);
@@ -38,9 +38,9 @@ ServiceJobCardChecklistSection::~ServiceJobCardChecklistSection()
 void ServiceJobCardChecklistSection::buildSerial(QVBoxLayout *layout)
 {
     m_serialLabel = new QLabel(QStringLiteral("Serial Number"), this);
-    m_serialLabel->setObjectName(QStringLiteral("serialLabel"));
+    m_serialLabel->setObjectName(QStringLiteral("serial-label"));
     m_serialField = new QLineEdit(this);
-    m_serialField->setObjectName(QStringLiteral("serialNumber"));
+    m_serialField->setObjectName(QStringLiteral("serial-number"));
     m_serialField->setReadOnly(true);
     m_serialField->setPlaceholderText(QStringLiteral("Click to select product serial / barcode"));
     m_serialField->addAction(MaterialIcons::icon(QStringLiteral("qr_code"), ThemePalette::color(ThemeColor::TextMuted)),
@@ -50,13 +50,13 @@ void ServiceJobCardChecklistSection::buildSerial(QVBoxLayout *layout)
     auto *row = new QHBoxLayout;
     row->addWidget(m_serialField, 1);
     m_clearSerial = new QToolButton(this);
-    m_clearSerial->setObjectName(QStringLiteral("clearSerial"));
+    m_clearSerial->setObjectName(QStringLiteral("clear-serial"));
     m_clearSerial->setToolTip(QStringLiteral("Clear selected serial"));
     m_clearSerial->setIcon(MaterialIcons::icon(QStringLiteral("clear"), ThemePalette::color(ThemeColor::TextMuted)));
     m_clearSerial->setVisible(false);
     connect(m_clearSerial, &QToolButton::clicked, this, &ServiceJobCardChecklistSection::clearSerialRequested);
     auto *pick = new QToolButton(this);
-    pick->setObjectName(QStringLiteral("pickSerial"));
+    pick->setObjectName(QStringLiteral("pick-serial"));
     pick->setToolTip(QStringLiteral("Select product / serial"));
     pick->setIcon(MaterialIcons::icon(QStringLiteral("search"), ThemePalette::color(ThemeColor::Primary)));
     connect(pick, &QToolButton::clicked, this, &ServiceJobCardChecklistSection::pickSerialRequested);
@@ -69,7 +69,7 @@ void ServiceJobCardChecklistSection::buildSerial(QVBoxLayout *layout)
 void ServiceJobCardChecklistSection::buildChecklist(QVBoxLayout *outer)
 {
     auto *block = new QWidget(this);
-    block->setObjectName(QStringLiteral("complaintChecklist"));
+    block->setObjectName(QStringLiteral("complaint-checklist"));
     auto *layout = new QVBoxLayout(block);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *head = new QHBoxLayout;
@@ -79,13 +79,13 @@ void ServiceJobCardChecklistSection::buildChecklist(QVBoxLayout *outer)
     head->addWidget(title, 1);
     auto *add = new QPushButton(MaterialIcons::icon(QStringLiteral("add"), ThemePalette::color(ThemeColor::Primary)),
                                 QStringLiteral("ADD"), block);
-    add->setObjectName(QStringLiteral("addChecklistItem"));
+    add->setObjectName(QStringLiteral("add-checklist-item"));
     connect(add, &QPushButton::clicked, this, [this] { addItem(); });
     head->addWidget(add);
     layout->addLayout(head);
     auto *entryLabel = new QLabel(QStringLiteral("Complaint / check item"), block);
     m_entry = new QLineEdit(block);
-    m_entry->setObjectName(QStringLiteral("checklistEntry"));
+    m_entry->setObjectName(QStringLiteral("checklist-entry"));
     m_entry->setPlaceholderText(QStringLiteral("Example: Not switching on"));
     entryLabel->setBuddy(m_entry);
     // Leaving the field keeps what was typed: a complaint is never lost.
@@ -97,7 +97,7 @@ void ServiceJobCardChecklistSection::buildChecklist(QVBoxLayout *outer)
     help->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
     layout->addWidget(help);
     m_itemsView = new QWidget(block);
-    m_itemsView->setObjectName(QStringLiteral("checklistItems"));
+    m_itemsView->setObjectName(QStringLiteral("checklist-items"));
     m_itemsLayout = new QVBoxLayout(m_itemsView);
     m_itemsLayout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_itemsView);
@@ -154,7 +154,7 @@ void ServiceJobCardChecklistSection::refreshItems()
     }
     if (m_items.isEmpty()) {
         auto *empty = new QLabel(QStringLiteral("Add the customer complaint or checking points here."), m_itemsView);
-        empty->setObjectName(QStringLiteral("checklistEmpty"));
+        empty->setObjectName(QStringLiteral("checklist-empty"));
         empty->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; padding: 10px; border-radius: 8px; }")
                                  .arg(ThemePalette::css(ThemeColor::Border), ThemePalette::css(ThemeColor::TextMuted)));
         m_itemsLayout->addWidget(empty);
@@ -162,17 +162,17 @@ void ServiceJobCardChecklistSection::refreshItems()
     }
     for (int index = 0; index < m_items.size(); ++index) {
         auto *card = new QFrame(m_itemsView);
-        card->setObjectName(QStringLiteral("checklistItem"));
+        card->setObjectName(QStringLiteral("checklist-item"));
         card->setStyleSheet(ThemePalette::cardStyle(card->objectName()));
         auto *row = new QHBoxLayout(card);
         row->setContentsMargins(ThemePalette::kSpaceSmall, 2, 2, 2);
         auto *text = new QLabel(QString::number(index + 1) + QStringLiteral(". ") + m_items.at(index), card);
-        text->setObjectName(QStringLiteral("checklistText"));
+        text->setObjectName(QStringLiteral("checklist-text"));
         text->setWordWrap(true);
         ThemePalette::applyFont(text, ThemeFont::CardHeading, true);
         row->addWidget(text, 1);
         auto *remove = new QToolButton(card);
-        remove->setObjectName(QStringLiteral("removeChecklistItem"));
+        remove->setObjectName(QStringLiteral("remove-checklist-item"));
         remove->setToolTip(QStringLiteral("Remove"));
         remove->setAutoRaise(true);
         remove->setIcon(MaterialIcons::icon(QStringLiteral("delete"), ThemePalette::color(ThemeColor::Error)));

@@ -23,7 +23,7 @@ ServiceJobCardCompletionDialog::ServiceJobCardCompletionDialog(QWidget *parent, 
                                                                WorkCheck hasWork, Save save)
     : QDialog(parent), m_items(std::move(items)), m_hasWork(std::move(hasWork)), m_save(std::move(save))
 {
-    setObjectName(QStringLiteral("completionDialog"));
+    setObjectName(QStringLiteral("completion-dialog"));
     setModal(true);
     resize(700, 600);
     const QString titleText =
@@ -34,13 +34,13 @@ ServiceJobCardCompletionDialog::ServiceJobCardCompletionDialog(QWidget *parent, 
     auto *titleRow = new QHBoxLayout;
     titleRow->addWidget(MaterialIcons::label(QStringLiteral("checklist"), JobCardColors::ready(), 24, QString(), this));
     auto *title = new QLabel(titleText, this);
-    title->setObjectName(QStringLiteral("dialogTitle"));
+    title->setObjectName(QStringLiteral("dialog-title"));
     ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
     titleRow->addWidget(title, 1);
     layout->addLayout(titleRow);
 
     auto *instruction = new QLabel(kInstruction, this);
-    instruction->setObjectName(QStringLiteral("completionInstruction"));
+    instruction->setObjectName(QStringLiteral("completion-instruction"));
     instruction->setWordWrap(true);
     instruction->setStyleSheet(
         QStringLiteral("background: %1; border: 1px solid %2; border-radius: 8px; padding: 8px;")
@@ -49,7 +49,7 @@ ServiceJobCardCompletionDialog::ServiceJobCardCompletionDialog(QWidget *parent, 
 
     auto *addRow = new QHBoxLayout;
     m_itemField = new QLineEdit(this);
-    m_itemField->setObjectName(QStringLiteral("checklistItemField"));
+    m_itemField->setObjectName(QStringLiteral("checklist-item-field"));
     m_itemField->setPlaceholderText(QStringLiteral("Example: Check Camera 1 Network"));
     m_itemField->setToolTip(QStringLiteral("Service Checklist Item"));
     connect(m_itemField, &QLineEdit::returnPressed, this, &ServiceJobCardCompletionDialog::addItem);
@@ -71,7 +71,7 @@ ServiceJobCardCompletionDialog::ServiceJobCardCompletionDialog(QWidget *parent, 
 
     layout->addWidget(new QLabel(QStringLiteral("Technician Completion Note"), this));
     m_note = new QPlainTextEdit(this);
-    m_note->setObjectName(QStringLiteral("completionNoteField"));
+    m_note->setObjectName(QStringLiteral("completion-note-field"));
     m_note->setPlaceholderText(QStringLiteral("Enter final work / technician note"));
     m_note->setFixedHeight(m_note->fontMetrics().lineSpacing() * 3 + 16);
     layout->addWidget(m_note);
@@ -186,35 +186,35 @@ void ServiceJobCardCompletionDialog::rebuildItems()
     }
     if (m_items.isEmpty()) {
         auto *empty = new QLabel(kNoItems, m_itemBox);
-        empty->setObjectName(QStringLiteral("emptyChecklist"));
+        empty->setObjectName(QStringLiteral("empty-checklist"));
         empty->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
         m_itemLayout->addWidget(empty);
     }
     for (int i = 0; i < m_items.size(); ++i) {
         const ServiceJobCardChecklistItem &item = m_items.at(i);
         auto *card = new QFrame(m_itemBox);
-        card->setObjectName(QStringLiteral("checklistItem"));
-        card->setStyleSheet(ThemePalette::cardStyle(QStringLiteral("checklistItem")));
+        card->setObjectName(QStringLiteral("checklist-item"));
+        card->setStyleSheet(ThemePalette::cardStyle(QStringLiteral("checklist-item")));
         auto *column = new QVBoxLayout(card);
         auto *row = new QHBoxLayout;
         auto *text = new QLabel(QStringLiteral("%1. %2").arg(i + 1).arg(item.text), card);
-        text->setObjectName(QStringLiteral("itemText"));
+        text->setObjectName(QStringLiteral("item-text"));
         text->setWordWrap(true);
         row->addWidget(text, 1);
         auto *remove = new QToolButton(card);
-        remove->setObjectName(QStringLiteral("removeItem"));
+        remove->setObjectName(QStringLiteral("remove-item"));
         remove->setToolTip(QStringLiteral("Remove"));
         MaterialIcons::setButtonIcon(remove, QStringLiteral("delete"), ThemePalette::color(ThemeColor::Error),
                                      QStringLiteral("Remove"));
         connect(remove, &QToolButton::clicked, this, [this, i] { removeItem(i); });
         auto *done = new QPushButton(QStringLiteral("Done"), card);
-        done->setObjectName(QStringLiteral("doneChip"));
+        done->setObjectName(QStringLiteral("done-chip"));
         done->setCheckable(true);
         done->setChecked(item.done == true);
         done->setAutoDefault(false);
         connect(done, &QPushButton::clicked, this, [this, i] { markDone(i); });
         auto *notDone = new QPushButton(QStringLiteral("Not Done"), card);
-        notDone->setObjectName(QStringLiteral("notDoneChip"));
+        notDone->setObjectName(QStringLiteral("not-done-chip"));
         notDone->setCheckable(true);
         notDone->setChecked(item.done == false);
         notDone->setAutoDefault(false);
@@ -224,13 +224,13 @@ void ServiceJobCardCompletionDialog::rebuildItems()
         row->addWidget(notDone);
         if (!item.done.has_value()) {
             auto *pending = new QLabel(QStringLiteral("Pending"), card);
-            pending->setObjectName(QStringLiteral("pendingMarker"));
+            pending->setObjectName(QStringLiteral("pending-marker"));
             row->addWidget(pending);
         }
         column->addLayout(row);
         if (item.done == false && !item.reason.trimmed().isEmpty()) {
             auto *reason = new QLabel(QStringLiteral("Reason: ") + item.reason, card);
-            reason->setObjectName(QStringLiteral("itemReason"));
+            reason->setObjectName(QStringLiteral("item-reason"));
             reason->setWordWrap(true);
             reason->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
             column->addWidget(reason);

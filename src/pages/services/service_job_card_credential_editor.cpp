@@ -33,7 +33,7 @@ ServiceJobCardCredentialEditor::ServiceJobCardCredentialEditor(SessionContext &s
                                                                QWidget *parent)
     : QWidget(parent), m_session(session), m_database(database)
 {
-    setObjectName(QStringLiteral("jobCardCredentialEditor"));
+    setObjectName(QStringLiteral("job-card-credential-editor"));
     m_loadingText = new QLabel(QStringLiteral("Loading login details..."), this);
     m_loadingText->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
 
@@ -60,7 +60,7 @@ ServiceJobCardCredentialEditor::ServiceJobCardCredentialEditor(SessionContext &s
         m_fields->setPattern(m_pattern);
     });
     m_save = new QPushButton(QStringLiteral("SAVE LOGIN DETAILS"), m_content);
-    m_save->setObjectName(QStringLiteral("saveLoginDetailsButton"));
+    m_save->setObjectName(QStringLiteral("save-login-details-button"));
     MaterialIcons::setButtonIcon(m_save, QStringLiteral("save"), ThemePalette::color(ThemeColor::OnPrimary),
                                  QStringLiteral("SAVE LOGIN DETAILS"));
     m_save->setText(QStringLiteral("SAVE LOGIN DETAILS"));

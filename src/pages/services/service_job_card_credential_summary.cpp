@@ -36,7 +36,7 @@ ServiceJobCardCredentialSummary::ServiceJobCardCredentialSummary(SessionContext 
                                                                  QWidget *parent)
     : QWidget(parent), m_session(session), m_database(database), m_jobCardId(jobCardId), m_category(category.trimmed())
 {
-    setObjectName(QStringLiteral("jobCardCredentialSummary"));
+    setObjectName(QStringLiteral("job-card-credential-summary"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(ThemePalette::kSpaceTight);
@@ -106,7 +106,7 @@ void ServiceJobCardCredentialSummary::rebuild()
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(ThemePalette::kSpaceTight);
         line.text = new QLabel(row);
-        line.text->setObjectName(QStringLiteral("credentialSummaryLine%1").arg(i));
+        line.text->setObjectName(QStringLiteral("credential-summary-line%1").arg(i));
         layout->addWidget(line.text);
         if (line.secret) {
             line.reveal = new QToolButton(row);

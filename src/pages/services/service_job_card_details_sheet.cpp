@@ -43,14 +43,14 @@ QLabel *badge(const QString &text, const QColor &color, QWidget *parent)
 QWidget *sectionHeader(const QString &title, const QString &icon, const QColor &color)
 {
     auto *box = new QFrame;
-    box->setObjectName(QStringLiteral("sectionHeader"));
-    box->setStyleSheet(QStringLiteral("QFrame#sectionHeader { background: %1; border: 1px solid %2; border-radius: "
+    box->setObjectName(QStringLiteral("section-header"));
+    box->setStyleSheet(QStringLiteral("QFrame#section-header { background: %1; border: 1px solid %2; border-radius: "
                                       "10px; }")
                            .arg(JobCardColors::tint(color, 10).name(), JobCardColors::tint(color, 35).name()));
     auto *layout = new QHBoxLayout(box);
     layout->addWidget(MaterialIcons::label(icon, color, 20, QString(), box));
     auto *label = new QLabel(title, box);
-    label->setObjectName(QStringLiteral("sectionTitle"));
+    label->setObjectName(QStringLiteral("section-title"));
     label->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(color.name()));
     ThemePalette::applyFont(label, ThemeFont::CardHeading, true);
     layout->addWidget(label, 1);
@@ -64,10 +64,10 @@ QWidget *totalRow(const QString &label, double amount, const QString &name)
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *caption = new QLabel(label, row);
-    caption->setObjectName(QStringLiteral("totalLabel"));
+    caption->setObjectName(QStringLiteral("total-label"));
     caption->setStyleSheet(QStringLiteral("font-weight: bold;"));
     auto *value = new QLabel(ServiceJobCardDisplay::amountText(amount), row);
-    value->setObjectName(QStringLiteral("totalValue"));
+    value->setObjectName(QStringLiteral("total-value"));
     value->setStyleSheet(QStringLiteral("font-weight: bold;"));
     layout->addWidget(caption);
     layout->addStretch();
@@ -78,7 +78,7 @@ QWidget *totalRow(const QString &label, double amount, const QString &name)
 QPushButton *fullWidthButton(const QString &text, const QString &icon, const QColor &color, bool filled)
 {
     auto *button = new QPushButton(text);
-    button->setObjectName(QStringLiteral("sheetAction"));
+    button->setObjectName(QStringLiteral("sheet-action"));
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setMinimumHeight(38);
     MaterialIcons::setButtonIcon(button, icon, filled ? QColor(Qt::white) : color, QString());
@@ -130,7 +130,7 @@ ServiceJobCardDetailsSheet::ServiceJobCardDetailsSheet(SessionContext &session, 
     : QDialog(parent), m_session(session), m_database(database), m_jobCard(std::move(jobCard)),
       m_contents(std::move(contents))
 {
-    setObjectName(QStringLiteral("jobCardDetailsSheet"));
+    setObjectName(QStringLiteral("job-card-details-sheet"));
     setWindowTitle(RowValue::text(m_jobCard, QStringLiteral("job_card_number")));
     setModal(true);
     const QWidget *window = parent ? parent->window() : nullptr;
@@ -213,7 +213,7 @@ QWidget *ServiceJobCardDetailsSheet::buildHeader()
     auto *layout = new QVBoxLayout(header);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *number = new QLabel(RowValue::text(m_jobCard, QStringLiteral("job_card_number")), header);
-    number->setObjectName(QStringLiteral("jobCardNumber"));
+    number->setObjectName(QStringLiteral("job-card-number"));
     QFont font = number->font();
     font.setPixelSize(25);
     font.setBold(true);
@@ -225,7 +225,7 @@ QWidget *ServiceJobCardDetailsSheet::buildHeader()
     badges->addWidget(badge(ServiceJobCardDisplay::jobType(m_jobCard), JobCardColors::jobType(), header));
     badges->addWidget(badge(category, JobCardColors::category(category), header));
     auto *chip = new QPushButton(QStringLiteral("Status: ") + ServiceJobCardStatusRules::label(m_status), header);
-    chip->setObjectName(QStringLiteral("statusChip"));
+    chip->setObjectName(QStringLiteral("status-chip"));
     MaterialIcons::setButtonIcon(chip, QStringLiteral("swap_horiz"), JobCardColors::status(m_status), QString());
     chip->setEnabled(m_status != QLatin1String("Cancelled"));
     connect(chip, &QPushButton::clicked, this, [this] { closeThen(&ServiceJobCardDetailsSheet::statusMenuRequested); });
@@ -241,9 +241,9 @@ QWidget *ServiceJobCardDetailsSheet::buildHeader()
 QWidget *ServiceJobCardDetailsSheet::buildLockBanner()
 {
     auto *banner = new QFrame;
-    banner->setObjectName(QStringLiteral("lockBanner"));
+    banner->setObjectName(QStringLiteral("lock-banner"));
     banner->setStyleSheet(
-        QStringLiteral("QFrame#lockBanner { background: %1; border: 1px solid %2; border-radius: 8px; }")
+        QStringLiteral("QFrame#lock-banner { background: %1; border: 1px solid %2; border-radius: 8px; }")
             .arg(JobCardColors::lockBackground().name(), JobCardColors::lockBorder().name()));
     auto *layout = new QHBoxLayout(banner);
     layout->addWidget(MaterialIcons::label(QStringLiteral("lock"), JobCardColors::lockBorder(), 20, QString(), banner));
@@ -254,7 +254,7 @@ QWidget *ServiceJobCardDetailsSheet::buildLockBanner()
                   .arg(RowValue::text(m_jobCard, QStringLiteral("invoice_number")))
             : QStringLiteral("Cancelled Job Cards are locked.");
     auto *label = new QLabel(text, banner);
-    label->setObjectName(QStringLiteral("lockText"));
+    label->setObjectName(QStringLiteral("lock-text"));
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("font-weight: bold;"));
     layout->addWidget(label, 1);
@@ -264,7 +264,7 @@ QWidget *ServiceJobCardDetailsSheet::buildLockBanner()
 QWidget *ServiceJobCardDetailsSheet::buildInvoiceActions()
 {
     auto *area = new QWidget;
-    area->setObjectName(QStringLiteral("invoiceActions"));
+    area->setObjectName(QStringLiteral("invoice-actions"));
     auto *layout = new QVBoxLayout(area);
     layout->setContentsMargins(0, 0, 0, 0);
     if (m_status != QLatin1String("Cancelled")) {
@@ -307,7 +307,7 @@ QWidget *ServiceJobCardDetailsSheet::buildInvoiceActions()
         auto *note = new QLabel(QStringLiteral("The cancelled invoice remains in history. You can create a new Service "
                                                "Invoice for this Job Card; it will receive a new invoice number."),
                                 area);
-        note->setObjectName(QStringLiteral("cancelledInvoiceNote"));
+        note->setObjectName(QStringLiteral("cancelled-invoice-note"));
         note->setWordWrap(true);
         note->setStyleSheet(QStringLiteral("color: %1;").arg(JobCardColors::deepOrange().name()));
         layout->addWidget(note);
@@ -365,24 +365,24 @@ QWidget *ServiceJobCardDetailsSheet::buildTechnicianNotes()
         sectionHeader(QStringLiteral("TECHNICIAN WORK NOTES"), QStringLiteral("engineering"), JobCardColors::teal()));
     for (const Row &row : notes) {
         auto *card = new QFrame(section);
-        card->setObjectName(QStringLiteral("technicianNote"));
-        card->setStyleSheet(ThemePalette::cardStyle(QStringLiteral("technicianNote")));
+        card->setObjectName(QStringLiteral("technician-note"));
+        card->setStyleSheet(ThemePalette::cardStyle(QStringLiteral("technician-note")));
         auto *column = new QVBoxLayout(card);
         const QString by = RowValue::trimmedText(row, QStringLiteral("changed_by"));
         auto *who = new QLabel(by.isEmpty() ? QStringLiteral("Technician") : by, card);
-        who->setObjectName(QStringLiteral("noteBy"));
+        who->setObjectName(QStringLiteral("note-by"));
         who->setStyleSheet(QStringLiteral("font-weight: bold;"));
         column->addWidget(who);
         const QString when = ServiceJobCardNotes::technicianNoteTime(row.value(QStringLiteral("changed_at")));
         if (!when.isEmpty()) {
             auto *time = new QLabel(when, card);
-            time->setObjectName(QStringLiteral("noteTime"));
+            time->setObjectName(QStringLiteral("note-time"));
             time->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
             column->addWidget(time);
         }
         auto *body =
             new QLabel(ServiceJobCardNotes::technicianNoteBody(RowValue::text(row, QStringLiteral("notes"))), card);
-        body->setObjectName(QStringLiteral("noteBody"));
+        body->setObjectName(QStringLiteral("note-body"));
         body->setWordWrap(true);
         column->addWidget(body);
         layout->addWidget(card);
@@ -395,13 +395,13 @@ QWidget *ServiceJobCardDetailsSheet::buildLoginSection()
     if (!JobCardCredentialRules::supports(RowValue::text(m_jobCard, QStringLiteral("service_category"))))
         return nullptr;
     auto *section = new QWidget;
-    section->setObjectName(QStringLiteral("loginSection"));
+    section->setObjectName(QStringLiteral("login-section"));
     auto *layout = new QVBoxLayout(section);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(
         sectionHeader(ServiceJobCardCredentialEditor::kHeading, QStringLiteral("lock"), JobCardColors::jobType()));
     auto *editorSlot = new QWidget(section);
-    editorSlot->setObjectName(QStringLiteral("loginDetails"));
+    editorSlot->setObjectName(QStringLiteral("login-details"));
     auto *slotLayout = new QVBoxLayout(editorSlot);
     slotLayout->setContentsMargins(0, 0, 0, 0);
     if (m_credentialEditor) {
@@ -429,15 +429,15 @@ QWidget *ServiceJobCardDetailsSheet::buildHistory()
     layout->addWidget(
         sectionHeader(QStringLiteral("SERVICE HISTORY"), QStringLiteral("timeline"), JobCardColors::jobType()));
     auto *box = new QFrame(section);
-    box->setObjectName(QStringLiteral("historyBox"));
+    box->setObjectName(QStringLiteral("history-box"));
     const bool empty = m_contents.history.isEmpty();
-    box->setStyleSheet(QStringLiteral("QFrame#historyBox { border: 1px solid %1; border-radius: 10px; }")
+    box->setStyleSheet(QStringLiteral("QFrame#history-box { border: 1px solid %1; border-radius: 10px; }")
                            .arg(empty ? ThemePalette::css(ThemeColor::Border)
                                       : JobCardColors::tint(JobCardColors::workInProcess(), 40).name()));
     auto *column = new QVBoxLayout(box);
     if (empty) {
         auto *none = new QLabel(QStringLiteral("No status history recorded yet."), box);
-        none->setObjectName(QStringLiteral("emptyHistory"));
+        none->setObjectName(QStringLiteral("empty-history"));
         none->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
         column->addWidget(none);
     }
@@ -445,7 +445,7 @@ QWidget *ServiceJobCardDetailsSheet::buildHistory()
         const Row &row = m_contents.history.at(i);
         const bool last = i + 1 == m_contents.history.size();
         auto *entry = new QWidget(box);
-        entry->setObjectName(QStringLiteral("historyEntry"));
+        entry->setObjectName(QStringLiteral("history-entry"));
         auto *line = new QHBoxLayout(entry);
         line->setContentsMargins(0, 0, 0, 0);
         auto *rail = new QVBoxLayout;
@@ -466,7 +466,7 @@ QWidget *ServiceJobCardDetailsSheet::buildHistory()
         auto *texts = new QVBoxLayout;
         texts->setSpacing(ThemePalette::kSpaceHairline);
         auto *title = new QLabel(next.isEmpty() ? QStringLiteral("-") : ServiceJobCardStatusRules::label(next), entry);
-        title->setObjectName(QStringLiteral("historyStatus"));
+        title->setObjectName(QStringLiteral("history-status"));
         title->setStyleSheet(QStringLiteral("font-weight: bold;"));
         texts->addWidget(title);
         auto addLine = [&](const QString &text, const QString &name) {
@@ -480,14 +480,14 @@ QWidget *ServiceJobCardDetailsSheet::buildHistory()
         if (!old.isEmpty() && old != next)
             addLine(ServiceJobCardStatusRules::label(old) + QStringLiteral("  \u2192  ") +
                         ServiceJobCardStatusRules::label(next),
-                    QStringLiteral("historyTransition"));
+                    QStringLiteral("history-transition"));
         const QString when = ServiceJobCardDisplay::historyTime(row.value(QStringLiteral("changed_at")));
         if (!when.isEmpty())
-            addLine(when, QStringLiteral("historyTime"));
+            addLine(when, QStringLiteral("history-time"));
         if (const QString by = RowValue::trimmedText(row, QStringLiteral("changed_by")); !by.isEmpty())
-            addLine(QStringLiteral("Changed by: ") + by, QStringLiteral("historyChangedBy"));
+            addLine(QStringLiteral("Changed by: ") + by, QStringLiteral("history-changed-by"));
         if (const QString note = RowValue::trimmedText(row, QStringLiteral("notes")); !note.isEmpty())
-            addLine(QStringLiteral("Note: ") + note, QStringLiteral("historyNote"));
+            addLine(QStringLiteral("Note: ") + note, QStringLiteral("history-note"));
         texts->addStretch();
         line->addLayout(texts, 1);
         column->addWidget(entry);
@@ -507,7 +507,7 @@ QWidget *ServiceJobCardDetailsSheet::buildEntries()
     const auto refresh = [this] { refreshTotals(); };
 
     auto *parts = new QWidget(entries);
-    parts->setObjectName(QStringLiteral("partsSection"));
+    parts->setObjectName(QStringLiteral("parts-section"));
     auto *partsLayout = new QVBoxLayout(parts);
     partsLayout->setContentsMargins(0, 0, 0, 0);
     partsLayout->addWidget(
@@ -517,18 +517,18 @@ QWidget *ServiceJobCardDetailsSheet::buildEntries()
     partsLayout->addWidget(m_partEntry);
     partsLayout->addWidget(
         totalRow(m_installation ? QStringLiteral("Materials Total") : QStringLiteral("Spare Parts Total"), partsTotal(),
-                 QStringLiteral("partsTotal")));
+                 QStringLiteral("parts-total")));
     column->addWidget(parts);
 
     auto *labour = new QWidget(entries);
-    labour->setObjectName(QStringLiteral("labourSection"));
+    labour->setObjectName(QStringLiteral("labour-section"));
     auto *labourLayout = new QVBoxLayout(labour);
     labourLayout->setContentsMargins(0, 0, 0, 0);
     labourLayout->addWidget(
         sectionHeader(QStringLiteral("LABOUR"), QStringLiteral("engineering"), JobCardColors::deepOrange()));
     m_labourEntry = new ServiceLabourInlineEntry(m_session, m_database, id, !m_locked, refresh, labour);
     labourLayout->addWidget(m_labourEntry);
-    labourLayout->addWidget(totalRow(QStringLiteral("Labour Total"), labourTotal(), QStringLiteral("labourTotal")));
+    labourLayout->addWidget(totalRow(QStringLiteral("Labour Total"), labourTotal(), QStringLiteral("labour-total")));
     column->addWidget(labour);
 
     column->addWidget(buildGrandTotal());
@@ -538,19 +538,19 @@ QWidget *ServiceJobCardDetailsSheet::buildEntries()
 QWidget *ServiceJobCardDetailsSheet::buildGrandTotal()
 {
     auto *card = new QFrame;
-    card->setObjectName(QStringLiteral("grandTotal"));
+    card->setObjectName(QStringLiteral("grand-total"));
     card->setStyleSheet(
-        ThemePalette::cardStyle(QStringLiteral("grandTotal"), ThemeColor::SuccessTint, ThemeColor::SuccessBorder));
+        ThemePalette::cardStyle(QStringLiteral("grand-total"), ThemeColor::SuccessTint, ThemeColor::SuccessBorder));
     auto *layout = new QHBoxLayout(card);
     auto *caption =
         new QLabel(m_installation ? QStringLiteral("INSTALLATION TOTAL") : QStringLiteral("SERVICE TOTAL"), card);
-    caption->setObjectName(QStringLiteral("grandTotalLabel"));
+    caption->setObjectName(QStringLiteral("grand-total-label"));
     QFont captionFont = caption->font();
     captionFont.setPixelSize(19);
     captionFont.setBold(true);
     caption->setFont(captionFont);
     auto *value = new QLabel(ServiceJobCardDisplay::amountText(partsTotal() + labourTotal()), card);
-    value->setObjectName(QStringLiteral("grandTotalValue"));
+    value->setObjectName(QStringLiteral("grand-total-value"));
     QFont valueFont = value->font();
     valueFont.setPixelSize(21);
     valueFont.setBold(true);
@@ -564,7 +564,7 @@ QWidget *ServiceJobCardDetailsSheet::buildGrandTotal()
 QWidget *ServiceJobCardDetailsSheet::buildActionButtons()
 {
     auto *area = new QWidget;
-    area->setObjectName(QStringLiteral("actionButtons"));
+    area->setObjectName(QStringLiteral("action-buttons"));
     auto *layout = new QVBoxLayout(area);
     layout->setContentsMargins(0, 0, 0, 0);
     using Signal = void (ServiceJobCardDetailsSheet::*)(const QVariantMap &);
@@ -615,13 +615,13 @@ void ServiceJobCardDetailsSheet::showTotals()
 {
     const auto show = [this](const QString &name, double amount) {
         if (auto *row = m_entries->findChild<QWidget *>(name)) {
-            if (auto *value = row->findChild<QLabel *>(QStringLiteral("totalValue")))
+            if (auto *value = row->findChild<QLabel *>(QStringLiteral("total-value")))
                 value->setText(ServiceJobCardDisplay::amountText(amount));
         }
     };
-    show(QStringLiteral("partsTotal"), partsTotal());
-    show(QStringLiteral("labourTotal"), labourTotal());
-    if (auto *grand = m_entries->findChild<QLabel *>(QStringLiteral("grandTotalValue")))
+    show(QStringLiteral("parts-total"), partsTotal());
+    show(QStringLiteral("labour-total"), labourTotal());
+    if (auto *grand = m_entries->findChild<QLabel *>(QStringLiteral("grand-total-value")))
         grand->setText(ServiceJobCardDisplay::amountText(partsTotal() + labourTotal()));
 }
 

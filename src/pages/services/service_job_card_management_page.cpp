@@ -112,7 +112,7 @@ ServiceJobCardManagementPage::ServiceJobCardManagementPage(SessionContext &sessi
                                                            OfflineSyncController *sync, QWidget *parent)
     : QWidget(parent), m_session(session), m_database(database), m_stack(stack)
 {
-    setObjectName(QStringLiteral("serviceJobCardManagementPage"));
+    setObjectName(QStringLiteral("service-job-card-management-page"));
     m_live = new LiveDataRefreshState(this, sync, [this] { return startLoad(true); });
     m_actions = new ServiceJobCardWorkflowActions(
         this, session, database,
@@ -144,18 +144,18 @@ void ServiceJobCardManagementPage::buildUi(const QString &initialSearch)
     // Title bar with the add and refresh actions.
     auto *bar = new QHBoxLayout;
     auto *title = new QLabel(QStringLiteral("Service/Install JC"), this);
-    title->setObjectName(QStringLiteral("pageTitle"));
+    title->setObjectName(QStringLiteral("page-title"));
     ThemePalette::applyFont(title, ThemeFont::WorkspaceTitle, true);
     bar->addWidget(title);
     bar->addStretch();
     auto *add = new QToolButton(this);
-    add->setObjectName(QStringLiteral("newJobCardButton"));
+    add->setObjectName(QStringLiteral("new-job-card-button"));
     add->setToolTip(QStringLiteral("New Service/Install JC"));
     MaterialIcons::setButtonIcon(add, QStringLiteral("add"), ThemePalette::color(ThemeColor::Primary),
                                  QStringLiteral("+"));
     connect(add, &QToolButton::clicked, this, &ServiceJobCardManagementPage::openNewJobCard);
     auto *refresh = new QToolButton(this);
-    refresh->setObjectName(QStringLiteral("refreshButton"));
+    refresh->setObjectName(QStringLiteral("refresh-button"));
     refresh->setToolTip(QStringLiteral("Refresh"));
     MaterialIcons::setButtonIcon(refresh, QStringLiteral("refresh"), ThemePalette::color(ThemeColor::Primary),
                                  QStringLiteral("Refresh"));
@@ -165,7 +165,7 @@ void ServiceJobCardManagementPage::buildUi(const QString &initialSearch)
     layout->addLayout(bar);
 
     m_search = new QLineEdit(this);
-    m_search->setObjectName(QStringLiteral("searchField"));
+    m_search->setObjectName(QStringLiteral("search-field"));
     m_search->setPlaceholderText(QStringLiteral("Search Job Card, customer, mobile, serial..."));
     m_search->setClearButtonEnabled(true);
     m_search->addAction(MaterialIcons::icon(QStringLiteral("search"), ThemePalette::color(ThemeColor::TextMuted)),
@@ -187,7 +187,7 @@ void ServiceJobCardManagementPage::buildUi(const QString &initialSearch)
     connect(m_model, &ServiceJobCardListModel::fetchFailed, this,
             [this](const QString &text) { showMessage(QStringLiteral("Unable to load Job Cards: ") + text, true); });
     m_cards = new CardList(ServiceJobCardCard::description(), m_model, QStringLiteral("job cards"),
-                           QStringLiteral("jobCardList"), this);
+                           QStringLiteral("job-card-list"), this);
     m_cards->setEmptyText(QStringLiteral("No Job Cards Found"));
     connect(m_cards, &CardList::actionRequested, this, [this](int row, int action) { openRow(row, action); });
     connect(m_cards, &CardList::retryRequested, this, [this] { loadJobCards(); });
@@ -207,7 +207,7 @@ QWidget *ServiceJobCardManagementPage::buildFilterRow()
     m_categoryChips = new QButtonGroup(this);
     for (const QString &category : categories()) {
         auto *chip = new QPushButton(buttonText(category), chips);
-        chip->setObjectName(QStringLiteral("categoryChip"));
+        chip->setObjectName(QStringLiteral("category-chip"));
         chip->setProperty("category", category);
         chip->setCheckable(true);
         chip->setStyleSheet(chipStyle());
@@ -219,7 +219,7 @@ QWidget *ServiceJobCardManagementPage::buildFilterRow()
     layout->addWidget(sidewaysScroller(chips), 1);
 
     m_dateMenu = new QToolButton(row);
-    m_dateMenu->setObjectName(QStringLiteral("dateFilterButton"));
+    m_dateMenu->setObjectName(QStringLiteral("date-filter-button"));
     m_dateMenu->setToolTip(QStringLiteral("Filter by Job Card date"));
     m_dateMenu->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_dateMenu->setPopupMode(QToolButton::InstantPopup);
@@ -275,7 +275,7 @@ QWidget *ServiceJobCardManagementPage::buildWorkflowChips()
     for (const QString &workflow : workflows()) {
         const QString label = workflow == QLatin1String("Delivery") ? QStringLiteral("Delivery / Done") : workflow;
         auto *chip = new QPushButton(label, row);
-        chip->setObjectName(QStringLiteral("workflowChip"));
+        chip->setObjectName(QStringLiteral("workflow-chip"));
         chip->setCheckable(true);
         chip->setProperty("workflow", workflow);
         chip->setStyleSheet(chipStyle());

@@ -59,10 +59,10 @@ constexpr Wording kWording[] = {
     {"estimate", "Installation Estimate", "Estimate"},
     {"estimateField", "Estimated Installation Amount", "Estimated Amount"},
     {"delivery", "Expected Installation Completion", "Expected Delivery"},
-    {"deliveryDate", "Completion Date", "Delivery Date"},
+    {"delivery-date", "Completion Date", "Delivery Date"},
     {"location", "Installation Location", "Service Location"},
     {"technician", "Technician / Installation Team", "Technician / Developer"},
-    {"technicianField", "Technician / Installation Team", "Technician"},
+    {"technician-field", "Technician / Installation Team", "Technician"},
     {"accessories", "Initial Materials / Items", "Accessories Received"},
     {"accessoriesField", "Initial Materials / Items", "Accessories / Items Received"},
 };
@@ -122,7 +122,7 @@ ServiceJobCardPage::ServiceJobCardPage(SessionContext &session, Database &databa
       m_category(Rules::kCctv), m_jobType(Rules::kServiceRepair), m_jobStatus(Rules::kNewReceived),
       m_deliveryTime(17, 0)
 {
-    setObjectName(QStringLiteral("serviceJobCardPage"));
+    setObjectName(QStringLiteral("service-job-card-page"));
     const QDateTime now = session.now();
     m_estimateDate = now;
     m_jobCardDate = now;
@@ -198,15 +198,15 @@ void ServiceJobCardPage::buildUi()
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("jobCardAppBar"));
+    bar->setObjectName(QStringLiteral("job-card-app-bar"));
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#jobCardAppBar { background: %1; } QLabel { color: %2; }")
+    bar->setStyleSheet(QStringLiteral("#job-card-app-bar { background: %1; } QLabel { color: %2; }")
                            .arg(ThemePalette::css(ThemeColor::Primary), ThemePalette::css(ThemeColor::OnPrimary)));
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceSmall, ThemePalette::kPagePadding,
                                   ThemePalette::kSpaceSmall);
     auto *back = new QToolButton(bar);
-    back->setObjectName(QStringLiteral("backAction"));
+    back->setObjectName(QStringLiteral("back-action"));
     back->setAutoRaise(true);
     back->setToolTip(QStringLiteral("Back"));
     back->setIcon(MaterialIcons::icon(QStringLiteral("arrow_back"), ThemePalette::color(ThemeColor::OnPrimary)));
@@ -216,11 +216,11 @@ void ServiceJobCardPage::buildUi()
     });
     barLayout->addWidget(back);
     auto *title = new QLabel(kTitle, bar);
-    title->setObjectName(QStringLiteral("pageTitle"));
+    title->setObjectName(QStringLiteral("page-title"));
     ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
     barLayout->addWidget(title, 1);
     m_workspaceAction = new QToolButton(bar);
-    m_workspaceAction->setObjectName(QStringLiteral("workspaceAction"));
+    m_workspaceAction->setObjectName(QStringLiteral("workspace-action"));
     m_workspaceAction->setAutoRaise(true);
     m_workspaceAction->setToolTip(QStringLiteral("Job Card Management"));
     m_workspaceAction->setIcon(MaterialIcons::icon(QStringLiteral("list"), ThemePalette::color(ThemeColor::OnPrimary)));
@@ -235,7 +235,7 @@ void ServiceJobCardPage::buildUi()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     m_form = new QWidget(scroll);
-    m_form->setObjectName(QStringLiteral("jobCardForm"));
+    m_form->setObjectName(QStringLiteral("job-card-form"));
     auto *layout = new QVBoxLayout(m_form);
     layout->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding,
                                ThemePalette::kPagePadding);
@@ -243,7 +243,7 @@ void ServiceJobCardPage::buildUi()
     layout->addWidget(buildHeader(m_form));
 
     m_jobCardDateButton = new QPushButton(m_form);
-    m_jobCardDateButton->setObjectName(QStringLiteral("jobCardDate"));
+    m_jobCardDateButton->setObjectName(QStringLiteral("job-card-date"));
     m_jobCardDateButton->setIcon(
         MaterialIcons::icon(QStringLiteral("calendar_today"), ThemePalette::color(ThemeColor::Primary)));
     connect(m_jobCardDateButton, &QPushButton::clicked, this, [this] {
@@ -255,29 +255,29 @@ void ServiceJobCardPage::buildUi()
 
     addSectionTitle(layout, QStringLiteral("category"), QStringLiteral("category"), m_form)
         ->setText(QStringLiteral("Service Category"));
-    m_categoryChoice = choice(QStringLiteral("serviceCategory"), Rules::categories(), m_form);
+    m_categoryChoice = choice(QStringLiteral("service-category"), Rules::categories(), m_form);
     connect(m_categoryChoice, &QComboBox::textActivated, this, [this](const QString &text) { setCategory(text); });
     layout->addWidget(m_categoryChoice);
-    addSectionTitle(layout, QStringLiteral("jobType"), QStringLiteral("work"), m_form)
+    addSectionTitle(layout, QStringLiteral("job-type"), QStringLiteral("work"), m_form)
         ->setText(QStringLiteral("Job Type"));
-    m_jobTypeChoice = choice(QStringLiteral("jobType"), Rules::jobTypes(), m_form);
+    m_jobTypeChoice = choice(QStringLiteral("job-type"), Rules::jobTypes(), m_form);
     connect(m_jobTypeChoice, &QComboBox::textActivated, this, [this](const QString &text) { setJobType(text); });
     layout->addWidget(m_jobTypeChoice);
 
     addSectionTitle(layout, QStringLiteral("customer"), QStringLiteral("person"), m_form)
         ->setText(QStringLiteral("Customer Details"));
     m_customerFields = new CustomerEntryFields(m_customer, &m_customerLookup, QStringLiteral("job card"), m_form);
-    m_customerFields->setObjectName(QStringLiteral("customerFields"));
+    m_customerFields->setObjectName(QStringLiteral("customer-fields"));
     layout->addWidget(m_customerFields);
-    m_loadingBar = LoadState::busyBar(QStringLiteral("customerLoading"), m_form);
+    m_loadingBar = LoadState::busyBar(QStringLiteral("customer-loading"), m_form);
     layout->addWidget(m_loadingBar);
 
     addSectionTitle(layout, QStringLiteral("product"), QStringLiteral("devices"), m_form);
     m_productLabel = new QLabel(m_form);
-    m_productLabel->setObjectName(QStringLiteral("productLabel"));
-    m_product = lineField(QStringLiteral("productOrProject"), m_form);
+    m_productLabel->setObjectName(QStringLiteral("product-label"));
+    m_product = lineField(QStringLiteral("product-or-project"), m_form);
     m_productLabel->setBuddy(m_product);
-    m_productError = DocumentForm::errorLabel(QStringLiteral("productError"), m_form);
+    m_productError = DocumentForm::errorLabel(QStringLiteral("product-error"), m_form);
     layout->addWidget(m_productLabel);
     layout->addWidget(m_product);
     layout->addWidget(m_productError);
@@ -291,36 +291,36 @@ void ServiceJobCardPage::buildUi()
 
     addSectionTitle(layout, QStringLiteral("warranty"), QStringLiteral("verified_user"), m_form)
         ->setText(QStringLiteral("Warranty"));
-    m_warrantyChoice = choice(QStringLiteral("warrantyStatus"), Rules::warrantyStatuses(), m_form);
+    m_warrantyChoice = choice(QStringLiteral("warranty-status"), Rules::warrantyStatuses(), m_form);
     layout->addWidget(m_warrantyChoice);
     addSectionTitle(layout, QStringLiteral("location"), QStringLiteral("place"), m_form);
-    m_locationChoice = choice(QStringLiteral("serviceLocation"), Rules::serviceLocations(), m_form);
+    m_locationChoice = choice(QStringLiteral("service-location"), Rules::serviceLocations(), m_form);
     layout->addWidget(m_locationChoice);
 
     addSectionTitle(layout, QStringLiteral("technician"), QStringLiteral("engineering"), m_form);
     m_technicianLabel = new QLabel(m_form);
-    m_technicianLabel->setObjectName(QStringLiteral("technicianLabel"));
+    m_technicianLabel->setObjectName(QStringLiteral("technician-label"));
     m_technician = lineField(QStringLiteral("technician"), m_form);
     m_technicianLabel->setBuddy(m_technician);
     layout->addWidget(m_technicianLabel);
     layout->addWidget(m_technician);
 
     m_credentialSection = new QWidget(m_form);
-    m_credentialSection->setObjectName(QStringLiteral("credentialSection"));
+    m_credentialSection->setObjectName(QStringLiteral("credential-section"));
     auto *credentialLayout = new QVBoxLayout(m_credentialSection);
     credentialLayout->setContentsMargins(0, 0, 0, 0);
     addSectionTitle(credentialLayout, QStringLiteral("logins"), QStringLiteral("lock"), m_credentialSection)
         ->setText(QStringLiteral("Login / Password Details (Optional)"));
     m_credentials = new JobCardCredentialInputFields(m_credentialSection);
-    m_credentials->setObjectName(QStringLiteral("credentialFields"));
+    m_credentials->setObjectName(QStringLiteral("credential-fields"));
     m_credentials->setCompact(false);
     m_credentials->setPatternCallback([this](const QList<int> &points) { setPatternPoints(points); });
     credentialLayout->addWidget(m_credentials);
     layout->addWidget(m_credentialSection);
 
-    addSectionTitle(layout, QStringLiteral("technicianNote"), QStringLiteral("note_alt"), m_form)
+    addSectionTitle(layout, QStringLiteral("technician-note"), QStringLiteral("note_alt"), m_form)
         ->setText(QStringLiteral("Technician Note"));
-    m_technicianNote = textArea(QStringLiteral("technicianNote"), 4, m_form);
+    m_technicianNote = textArea(QStringLiteral("technician-note"), 4, m_form);
     m_technicianNote->setPlaceholderText(QStringLiteral("Technician Note"));
     layout->addWidget(m_technicianNote);
     addSectionTitle(layout, QStringLiteral("accessories"), QStringLiteral("inventory_2"), m_form);
@@ -329,7 +329,7 @@ void ServiceJobCardPage::buildUi()
     layout->addWidget(m_accessoriesLabel);
     layout->addWidget(m_accessories);
 
-    m_save = DocumentForm::saveButton(QStringLiteral("saveJobCard"), QStringLiteral("SAVE JOB CARD"),
+    m_save = DocumentForm::saveButton(QStringLiteral("save-job-card"), QStringLiteral("SAVE JOB CARD"),
                                       QStringLiteral("save"), m_form);
     connect(m_save, &QPushButton::clicked, this, [this] { saveJobCard(); });
     layout->addWidget(m_save);
@@ -343,15 +343,15 @@ void ServiceJobCardPage::buildUi()
         layout->addWidget(button);
         return button;
     };
-    m_previewButton = documentButton(QStringLiteral("previewJobCard"), QStringLiteral("PREVIEW JOB CARD"),
+    m_previewButton = documentButton(QStringLiteral("preview-job-card"), QStringLiteral("PREVIEW JOB CARD"),
                                      QStringLiteral("visibility"), &ServiceJobCardPage::openPreview);
-    m_openButton = documentButton(QStringLiteral("openJobCard"), QStringLiteral("OPEN THIS JOB CARD"),
+    m_openButton = documentButton(QStringLiteral("open-job-card"), QStringLiteral("OPEN THIS JOB CARD"),
                                   QStringLiteral("open_in_new"), &ServiceJobCardPage::openThisJobCard);
-    m_printButton = documentButton(QStringLiteral("printJobCard"), QStringLiteral("PRINT JOB CARD"),
+    m_printButton = documentButton(QStringLiteral("print-job-card"), QStringLiteral("PRINT JOB CARD"),
                                    QStringLiteral("print"), &ServiceJobCardPage::printJobCard);
-    m_pdfButton = documentButton(QStringLiteral("pdfJobCard"), QStringLiteral("SAVE JOB CARD PDF"),
+    m_pdfButton = documentButton(QStringLiteral("pdf-job-card"), QStringLiteral("SAVE JOB CARD PDF"),
                                  QStringLiteral("picture_as_pdf"), &ServiceJobCardPage::saveJobCardPdf);
-    m_whatsAppButton = documentButton(QStringLiteral("sendWhatsApp"), QStringLiteral("SEND WHATSAPP"),
+    m_whatsAppButton = documentButton(QStringLiteral("send-whats-app"), QStringLiteral("SEND WHATSAPP"),
                                       QStringLiteral("chat"), &ServiceJobCardPage::sendJobCardWhatsApp);
     layout->addStretch(1);
     scroll->setWidget(m_form);
@@ -362,21 +362,21 @@ void ServiceJobCardPage::buildUi()
 QWidget *ServiceJobCardPage::buildHeader(QWidget *parent)
 {
     auto *frame = new QFrame(parent);
-    frame->setObjectName(QStringLiteral("jobCardHeader"));
+    frame->setObjectName(QStringLiteral("job-card-header"));
     frame->setStyleSheet(ThemePalette::cardStyle(frame->objectName()));
     auto *layout = new QVBoxLayout(frame);
     m_headerTitle = new QLabel(frame);
-    m_headerTitle->setObjectName(QStringLiteral("headerTitle"));
+    m_headerTitle->setObjectName(QStringLiteral("header-title"));
     ThemePalette::applyFont(m_headerTitle, ThemeFont::FormHeading, true);
     layout->addWidget(m_headerTitle);
     auto *box = new QFrame(frame);
-    box->setObjectName(QStringLiteral("jobCardNumberBox"));
+    box->setObjectName(QStringLiteral("job-card-number-box"));
     box->setStyleSheet(ThemePalette::cardStyle(box->objectName(), ThemeColor::InfoTint));
     auto *boxLayout = new QVBoxLayout(box);
     auto *caption = new QLabel(QStringLiteral("JOB CARD NUMBER"), box);
     caption->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
     m_number = new QLabel(box);
-    m_number->setObjectName(QStringLiteral("jobCardNumber"));
+    m_number->setObjectName(QStringLiteral("job-card-number"));
     m_number->setStyleSheet(ThemePalette::textStyle(ThemeColor::Primary));
     ThemePalette::applyFont(m_number, ThemeFont::MetricValue, true);
     boxLayout->addWidget(caption);
@@ -391,16 +391,16 @@ QWidget *ServiceJobCardPage::buildMoney(QWidget *parent)
     QVBoxLayout *layout = blockLayout(block);
     addSectionTitle(layout, QStringLiteral("estimate"), QStringLiteral("currency_rupee"), block);
     m_estimateLabel = new QLabel(block);
-    m_estimate = lineField(QStringLiteral("estimateAmount"), block);
+    m_estimate = lineField(QStringLiteral("estimate-amount"), block);
     m_estimate->setPlaceholderText(QStringLiteral("0.00"));
     MoneyFieldValidator::apply(m_estimate);
     m_estimateLabel->setBuddy(m_estimate);
     new DefaultNumberFocus(m_estimate, 0);
     m_estimateSourceLine = new QLabel(block);
-    m_estimateSourceLine->setObjectName(QStringLiteral("estimateSource"));
+    m_estimateSourceLine->setObjectName(QStringLiteral("estimate-source"));
     m_estimateSourceLine->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
     m_estimateMoney = new QLabel(block);
-    m_estimateMoney->setObjectName(QStringLiteral("estimateMoney"));
+    m_estimateMoney->setObjectName(QStringLiteral("estimate-money"));
     m_estimateMoney->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
     auto *estimateRow = new QHBoxLayout;
     estimateRow->addWidget(m_estimate, 1);
@@ -409,12 +409,12 @@ QWidget *ServiceJobCardPage::buildMoney(QWidget *parent)
     layout->addLayout(estimateRow);
     layout->addWidget(m_estimateSourceLine);
     auto *advanceLabel = new QLabel(QStringLiteral("Advance Amount"), block);
-    m_advance = lineField(QStringLiteral("advanceAmount"), block);
+    m_advance = lineField(QStringLiteral("advance-amount"), block);
     m_advance->setPlaceholderText(QStringLiteral("0.00"));
     MoneyFieldValidator::apply(m_advance);
     advanceLabel->setBuddy(m_advance);
     new DefaultNumberFocus(m_advance, 0);
-    m_advanceError = DocumentForm::errorLabel(QStringLiteral("advanceError"), block);
+    m_advanceError = DocumentForm::errorLabel(QStringLiteral("advance-error"), block);
     layout->addWidget(advanceLabel);
     layout->addWidget(m_advance);
     layout->addWidget(m_advanceError);
@@ -422,22 +422,22 @@ QWidget *ServiceJobCardPage::buildMoney(QWidget *parent)
     connect(m_advance, &QLineEdit::textChanged, this, [this] { refreshMoney(); });
 
     m_balanceBox = new QFrame(block);
-    m_balanceBox->setObjectName(QStringLiteral("balanceBox"));
+    m_balanceBox->setObjectName(QStringLiteral("balance-box"));
     auto *balanceLayout = new QHBoxLayout(m_balanceBox);
     m_balanceIcon = new QLabel(m_balanceBox);
     balanceLayout->addWidget(m_balanceIcon);
     balanceLayout->addWidget(new QLabel(QStringLiteral("Balance Amount"), m_balanceBox), 1);
     m_balance = new QLabel(m_balanceBox);
-    m_balance->setObjectName(QStringLiteral("balanceAmount"));
+    m_balance->setObjectName(QStringLiteral("balance-amount"));
     ThemePalette::applyFont(m_balance, ThemeFont::MetricValue, true);
     balanceLayout->addWidget(m_balance);
     layout->addWidget(m_balanceBox);
 
     layout->addWidget(new QLabel(QStringLiteral("Advance Payment Mode"), block));
-    m_paymentChoice = choice(QStringLiteral("advancePaymentMode"), Rules::paymentModes(), block);
+    m_paymentChoice = choice(QStringLiteral("advance-payment-mode"), Rules::paymentModes(), block);
     layout->addWidget(m_paymentChoice);
     auto *referenceLabel = new QLabel(QStringLiteral("Advance Payment Reference"), block);
-    m_reference = lineField(QStringLiteral("advancePaymentReference"), block);
+    m_reference = lineField(QStringLiteral("advance-payment-reference"), block);
     referenceLabel->setBuddy(m_reference);
     layout->addWidget(referenceLabel);
     layout->addWidget(m_reference);
@@ -453,7 +453,7 @@ QWidget *ServiceJobCardPage::buildDelivery(QWidget *parent)
     auto *dateBox = new QVBoxLayout;
     m_deliveryDateLabel = new QLabel(block);
     m_deliveryDateButton = new QPushButton(block);
-    m_deliveryDateButton->setObjectName(QStringLiteral("deliveryDate"));
+    m_deliveryDateButton->setObjectName(QStringLiteral("delivery-date"));
     m_deliveryDateButton->setIcon(
         MaterialIcons::icon(QStringLiteral("calendar_today"), ThemePalette::color(ThemeColor::Primary)));
     connect(m_deliveryDateButton, &QPushButton::clicked, this, [this] {
@@ -467,7 +467,7 @@ QWidget *ServiceJobCardPage::buildDelivery(QWidget *parent)
     auto *timeBox = new QVBoxLayout;
     timeBox->addWidget(new QLabel(QStringLiteral("Time"), block));
     m_deliveryTimeEdit = new QTimeEdit(m_deliveryTime, block);
-    m_deliveryTimeEdit->setObjectName(QStringLiteral("deliveryTime"));
+    m_deliveryTimeEdit->setObjectName(QStringLiteral("delivery-time"));
     m_deliveryTimeEdit->setDisplayFormat(QStringLiteral("hh:mm AP"));
     connect(m_deliveryTimeEdit, &QTimeEdit::timeChanged, this, [this](const QTime &time) { setDeliveryTime(time); });
     timeBox->addWidget(m_deliveryTimeEdit);
@@ -521,10 +521,10 @@ void ServiceJobCardPage::refresh()
     m_estimateLabel->setText(wording(QStringLiteral("estimateField"), installation));
     m_estimateSourceLine->setText(m_estimateSource.isEmpty() ? QStringLiteral("Editable estimate amount")
                                                              : m_estimateSource + QStringLiteral(" • Editable"));
-    m_deliveryDateLabel->setText(wording(QStringLiteral("deliveryDate"), installation));
+    m_deliveryDateLabel->setText(wording(QStringLiteral("delivery-date"), installation));
     m_deliveryDateButton->setText(dayText(m_deliveryDate));
     m_technicianLabel->setText(appWeb ? QStringLiteral("Developer")
-                                      : wording(QStringLiteral("technicianField"), installation));
+                                      : wording(QStringLiteral("technician-field"), installation));
     m_accessoriesLabel->setText(wording(QStringLiteral("accessoriesField"), installation));
     const bool logins = JobCardCredentialRules::supports(m_category);
     m_credentialSection->setVisible(logins);

@@ -39,7 +39,7 @@ struct SectionSpec {
 QLabel *chip(const QString &label, const QString &text, QWidget *parent)
 {
     auto *chip = new QLabel(label + QStringLiteral(": <b>") + text.toHtmlEscaped() + QStringLiteral("</b>"), parent);
-    chip->setObjectName(QStringLiteral("statusChip"));
+    chip->setObjectName(QStringLiteral("status-chip"));
     chip->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 12px; padding: 4px 12px; }")
                             .arg(ThemePalette::css(ThemeColor::PrimaryLight)));
     return chip;
@@ -51,7 +51,7 @@ ServiceJobCardPreviewPage::ServiceJobCardPreviewPage(SessionContext &session, QV
                                                      QWidget *parent)
     : QWidget(parent), m_jobCard(std::move(jobCard)), m_stack(stack)
 {
-    setObjectName(QStringLiteral("serviceJobCardPreviewPage"));
+    setObjectName(QStringLiteral("service-job-card-preview-page"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *bar = new QWidget(this);
@@ -59,11 +59,11 @@ ServiceJobCardPreviewPage::ServiceJobCardPreviewPage(SessionContext &session, QV
     barLayout->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding,
                                   0);
     auto *title = new QLabel(QStringLiteral("Job Card Preview"), bar);
-    title->setObjectName(QStringLiteral("pageTitle"));
+    title->setObjectName(QStringLiteral("page-title"));
     ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
     barLayout->addWidget(title, 1);
     m_close = new QToolButton(bar);
-    m_close->setObjectName(QStringLiteral("closePreview"));
+    m_close->setObjectName(QStringLiteral("close-preview"));
     m_close->setToolTip(QStringLiteral("Close Preview"));
     m_close->setAutoRaise(true);
     m_close->setIcon(MaterialIcons::icon(QStringLiteral("close"), ThemePalette::color(ThemeColor::Primary)));
@@ -77,7 +77,7 @@ ServiceJobCardPreviewPage::ServiceJobCardPreviewPage(SessionContext &session, QV
     auto *holder = new QWidget(scroll);
     auto *centre = new QHBoxLayout(holder);
     auto *card = new QFrame(holder);
-    card->setObjectName(QStringLiteral("jobCardPreviewCard"));
+    card->setObjectName(QStringLiteral("job-card-preview-card"));
     card->setStyleSheet(ThemePalette::cardStyle(card->objectName()));
     card->setMaximumWidth(kMaxWidth);
     centre->addStretch(1);
@@ -87,7 +87,7 @@ ServiceJobCardPreviewPage::ServiceJobCardPreviewPage(SessionContext &session, QV
     layout->setSpacing(ThemePalette::kSpaceMedium);
 
     m_business = new QLabel(session.company().businessName(), card);
-    m_business->setObjectName(QStringLiteral("businessName"));
+    m_business->setObjectName(QStringLiteral("business-name"));
     m_business->setAlignment(Qt::AlignCenter);
     ThemePalette::applyFont(m_business, ThemeFont::FormHeading, true);
     layout->addWidget(m_business);
@@ -100,12 +100,12 @@ ServiceJobCardPreviewPage::ServiceJobCardPreviewPage(SessionContext &session, QV
     layout->addWidget(heading);
 
     auto *numberBox = new QFrame(card);
-    numberBox->setObjectName(QStringLiteral("previewNumberBox"));
+    numberBox->setObjectName(QStringLiteral("preview-number-box"));
     numberBox->setStyleSheet(ThemePalette::cardStyle(numberBox->objectName(), ThemeColor::InfoTint));
     auto *numberLayout = new QVBoxLayout(numberBox);
     numberLayout->addWidget(new QLabel(QStringLiteral("JOB CARD NUMBER"), numberBox));
     m_number = new QLabel(value(m_jobCard, QStringLiteral("job_card_number")), numberBox);
-    m_number->setObjectName(QStringLiteral("previewNumber"));
+    m_number->setObjectName(QStringLiteral("preview-number"));
     m_number->setStyleSheet(ThemePalette::textStyle(ThemeColor::Primary));
     ThemePalette::applyFont(m_number, ThemeFont::MetricValue, true);
     numberLayout->addWidget(m_number);
@@ -147,7 +147,7 @@ ServiceJobCardPreviewPage::ServiceJobCardPreviewPage(SessionContext &session, QV
     };
     for (const SectionSpec &section : sections) {
         auto *box = new QFrame(card);
-        box->setObjectName(QStringLiteral("previewSection"));
+        box->setObjectName(QStringLiteral("preview-section"));
         box->setStyleSheet(ThemePalette::cardStyle(box->objectName()));
         auto *boxLayout = new QVBoxLayout(box);
         auto *head = new QHBoxLayout;
@@ -189,10 +189,10 @@ ServiceJobCardPreviewPage::ServiceJobCardPreviewPage(SessionContext &session, QV
     m_back =
         new QPushButton(MaterialIcons::icon(QStringLiteral("arrow_back"), ThemePalette::color(ThemeColor::Primary)),
                         QStringLiteral("BACK"), card);
-    m_back->setObjectName(QStringLiteral("previewBack"));
+    m_back->setObjectName(QStringLiteral("preview-back"));
     m_print = new QPushButton(MaterialIcons::icon(QStringLiteral("print"), ThemePalette::color(ThemeColor::Primary)),
                               QStringLiteral("PRINT / PDF"), card);
-    m_print->setObjectName(QStringLiteral("previewPrint"));
+    m_print->setObjectName(QStringLiteral("preview-print"));
     connect(m_back, &QPushButton::clicked, this, [this] { close(); });
     connect(m_print, &QPushButton::clicked, this, [this] { SnackBar::showMessage(this, kPrintHint, 4000); });
     buttons->addWidget(m_back, 1);

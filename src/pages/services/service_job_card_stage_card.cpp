@@ -15,7 +15,7 @@ ServiceJobCardStageCard::ServiceJobCardStageCard(const QString &title, const QSt
                                                  QWidget *parent)
     : QFrame(parent), m_color(color)
 {
-    setObjectName(QStringLiteral("stageCard"));
+    setObjectName(QStringLiteral("stage-card"));
     setCursor(Qt::PointingHandCursor);
     setFixedWidth(230);
     auto *layout = new QHBoxLayout(this);
@@ -33,15 +33,15 @@ ServiceJobCardStageCard::ServiceJobCardStageCard(const QString &title, const QSt
     auto *texts = new QVBoxLayout;
     texts->setSpacing(ThemePalette::kSpaceHairline);
     m_title = new QLabel(title, this);
-    m_title->setObjectName(QStringLiteral("stageTitle"));
+    m_title->setObjectName(QStringLiteral("stage-title"));
     m_title->setWordWrap(true);
     ThemePalette::applyFont(m_title, ThemeFont::CardHeading, true);
     m_count = new QLabel(QStringLiteral("0"), this);
-    m_count->setObjectName(QStringLiteral("stageCount"));
+    m_count->setObjectName(QStringLiteral("stage-count"));
     ThemePalette::applyFont(m_count, ThemeFont::WorkflowCount, true);
     m_count->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
     m_subtitle = new QLabel(this);
-    m_subtitle->setObjectName(QStringLiteral("stageSubtitle"));
+    m_subtitle->setObjectName(QStringLiteral("stage-subtitle"));
     m_subtitle->setWordWrap(true);
     ThemePalette::applyFont(m_subtitle, ThemeFont::Fine, false);
     m_subtitle->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
@@ -101,7 +101,7 @@ void ServiceJobCardStageCard::restyle()
         m_selected ? JobCardColors::tint(m_color, 12).name() : ThemePalette::css(ThemeColor::Surface);
     const QString border = m_selected ? QStringLiteral("2px solid %1").arg(m_color.name())
                                       : QStringLiteral("1px solid %1").arg(ThemePalette::css(ThemeColor::Border));
-    setStyleSheet(QStringLiteral("QFrame#stageCard { background: %1; border: %2; border-radius: %3px; }")
+    setStyleSheet(QStringLiteral("QFrame#stage-card { background: %1; border: %2; border-radius: %3px; }")
                       .arg(background, border)
                       .arg(ThemePalette::kCardRadius));
 }

@@ -17,14 +17,14 @@ namespace erp {
 
 namespace {
 
-const QString kEntry = QStringLiteral("statusEntry");
+const QString kEntry = QStringLiteral("status-entry");
 
 } // namespace
 
 ServiceJobCardStatusMenu::ServiceJobCardStatusMenu(const QVariantMap &jobCard, QWidget *parent)
     : QDialog(parent), m_current(RowValue::text(jobCard, QStringLiteral("job_status")))
 {
-    setObjectName(QStringLiteral("statusMenu"));
+    setObjectName(QStringLiteral("status-menu"));
     setWindowTitle(QStringLiteral("Status"));
     setModal(true);
     auto *outer = new QVBoxLayout(this);
@@ -37,7 +37,7 @@ ServiceJobCardStatusMenu::ServiceJobCardStatusMenu(const QVariantMap &jobCard, Q
         layout->addWidget(addEntry(QStringLiteral("Delivery / Done"), QStringLiteral("Delivered"), true, false));
     } else {
         auto *heading = new QLabel(QStringLiteral("Status: ") + ServiceJobCardStatusRules::label(m_current), body);
-        heading->setObjectName(QStringLiteral("statusMenuHeading"));
+        heading->setObjectName(QStringLiteral("status-menu-heading"));
         ThemePalette::applyFont(heading, ThemeFont::CardHeading, true);
         layout->addWidget(heading);
         layout->addWidget(addEntry(QStringLiteral("New / Received"), QStringLiteral("New / Received"), true, false));

@@ -18,7 +18,7 @@ namespace erp {
 ServiceSerialPickerDialog::ServiceSerialPickerDialog(Database &database, std::optional<Row> current, QWidget *parent)
     : QDialog(parent), m_choice(std::move(current))
 {
-    setObjectName(QStringLiteral("serviceSerialPicker"));
+    setObjectName(QStringLiteral("service-serial-picker"));
     setWindowTitle(QStringLiteral("Select Service Product / Serial"));
     auto *layout = new QVBoxLayout(this);
 
@@ -36,7 +36,7 @@ ServiceSerialPickerDialog::ServiceSerialPickerDialog(Database &database, std::op
     body->setContentsMargins(0, 0, 0, 0);
     auto *searchLabel = new QLabel(QStringLiteral("Search Product / Serial / Barcode"), content);
     m_search = new QLineEdit(content);
-    m_search->setObjectName(QStringLiteral("serialSearch"));
+    m_search->setObjectName(QStringLiteral("serial-search"));
     m_search->setPlaceholderText(QStringLiteral("Type at least part of the product or serial"));
     searchLabel->setBuddy(m_search);
     body->addWidget(searchLabel);
@@ -49,7 +49,7 @@ ServiceSerialPickerDialog::ServiceSerialPickerDialog(Database &database, std::op
     m_model = new ServiceSerialListModel(
         [store, this](int offset, int limit) { return store.page(m_query, offset, limit); }, this);
     m_list = new QListView(content);
-    m_list->setObjectName(QStringLiteral("serialList"));
+    m_list->setObjectName(QStringLiteral("serial-list"));
     m_list->setModel(m_model);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setUniformItemSizes(true);
@@ -65,7 +65,7 @@ ServiceSerialPickerDialog::ServiceSerialPickerDialog(Database &database, std::op
     m_cancel = new QPushButton(QStringLiteral("CANCEL"), this);
     m_select = new QPushButton(MaterialIcons::icon(QStringLiteral("check"), ThemePalette::color(ThemeColor::Primary)),
                                QStringLiteral("SELECT"), this);
-    m_select->setObjectName(QStringLiteral("selectSerial"));
+    m_select->setObjectName(QStringLiteral("select-serial"));
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_select);
     layout->addLayout(buttons);

@@ -17,23 +17,23 @@ TechnicianNoteDialog::TechnicianNoteDialog(QWidget *parent, const QString &jobCa
                                            Save save)
     : QDialog(parent), m_save(std::move(save))
 {
-    setObjectName(QStringLiteral("technicianNoteDialog"));
+    setObjectName(QStringLiteral("technician-note-dialog"));
     const QString titleText = QStringLiteral("ADD TECHNICIAN NOTE \u2014 ") + jobCardNumber;
     setWindowTitle(titleText);
     setModal(true);
     setFixedWidth(560);
     auto *layout = new QVBoxLayout(this);
     auto *title = new QLabel(titleText, this);
-    title->setObjectName(QStringLiteral("dialogTitle"));
+    title->setObjectName(QStringLiteral("dialog-title"));
     ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
     layout->addWidget(title);
     layout->addWidget(new QLabel(QStringLiteral("Technician"), this));
     m_technician = new QLineEdit(technician, this);
-    m_technician->setObjectName(QStringLiteral("technicianField"));
+    m_technician->setObjectName(QStringLiteral("technician-field"));
     layout->addWidget(m_technician);
     layout->addWidget(new QLabel(QStringLiteral("Work Update / Technician Note"), this));
     m_note = new QPlainTextEdit(this);
-    m_note->setObjectName(QStringLiteral("noteField"));
+    m_note->setObjectName(QStringLiteral("note-field"));
     m_note->setPlaceholderText(
         QStringLiteral("Example: SMPS checked. Motherboard power section issue. Waiting for customer approval."));
     const int line = m_note->fontMetrics().lineSpacing();

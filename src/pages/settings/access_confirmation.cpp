@@ -15,29 +15,29 @@ namespace erp {
 
 AccessConfirmation::AccessConfirmation(const QString &username, bool deactivate, QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("accessConfirmation"));
+    setObjectName(QStringLiteral("access-confirmation"));
     setWindowTitle(deactivate ? QStringLiteral("Deactivate %1?").arg(username)
                               : QStringLiteral("Log out %1?").arg(username));
     setFixedWidth(kWidth);
     auto *layout = new QVBoxLayout(this);
     auto *heading = new QLabel(windowTitle(), this);
-    heading->setObjectName(QStringLiteral("accessConfirmationTitle"));
+    heading->setObjectName(QStringLiteral("access-confirmation-title"));
     heading->setTextFormat(Qt::PlainText);
     ThemePalette::applyFont(heading, ThemeFont::DialogTitle, true);
     layout->addWidget(heading);
     auto *form = new QFormLayout;
     form->setRowWrapPolicy(QFormLayout::WrapAllRows);
     m_reason = new QLineEdit(QStringLiteral("Staff access changed by administrator"), this);
-    m_reason->setObjectName(QStringLiteral("accessReason"));
+    m_reason->setObjectName(QStringLiteral("access-reason"));
     m_reason->setAccessibleName(QStringLiteral("Reason"));
     form->addRow(QStringLiteral("Reason"), m_reason);
     m_password = new QLineEdit(this);
-    m_password->setObjectName(QStringLiteral("accessPassword"));
+    m_password->setObjectName(QStringLiteral("access-password"));
     m_password->setAccessibleName(QStringLiteral("Your company server password"));
     m_password->setEchoMode(QLineEdit::Password);
     form->addRow(QStringLiteral("Your company server password"), m_password);
     layout->addLayout(form);
-    m_error = AccessPageParts::errorLabel(QStringLiteral("accessConfirmationError"), this);
+    m_error = AccessPageParts::errorLabel(QStringLiteral("access-confirmation-error"), this);
     layout->addWidget(m_error);
     AccessPageParts::dialogButtons(this, layout, [this] { submit(); });
     m_password->setFocus();

@@ -111,7 +111,7 @@ QListView *AccessPageParts::cardList(const QString &name, AccessCardModel *model
                 return;
             const int row = index.row();
             QMenu menu(list);
-            menu.setObjectName(QStringLiteral("accessCardActions"));
+            menu.setObjectName(QStringLiteral("access-card-actions"));
             for (const QString &label : offered)
                 menu.addAction(label);
             const QPointer<QListView> guard(list);

@@ -67,7 +67,7 @@ AppUpdatePage::AppUpdatePage(SessionContext &session, AppUpdateService service,
     : QWidget(parent), m_session(session), m_service(std::move(service)), m_launcher(std::move(launcher)),
       m_status(kInitialStatus)
 {
-    setObjectName(QStringLiteral("appUpdatePage"));
+    setObjectName(QStringLiteral("app-update-page"));
     build();
     refresh();
 }
@@ -92,35 +92,35 @@ void AppUpdatePage::build()
 
     auto *version =
         new QLabel(QStringLiteral("BRIVANE ZURI ERP ") + QString::fromLatin1(AppVersion::kVersion), content);
-    version->setObjectName(QStringLiteral("installedVersion"));
+    version->setObjectName(QStringLiteral("installed-version"));
     ThemePalette::applyFont(version, ThemeFont::FormHeading, true);
     column->addWidget(version);
 
     auto *edition = new QLabel(QStringLiteral("Customer updates"), content);
-    edition->setObjectName(QStringLiteral("updateEdition"));
+    edition->setObjectName(QStringLiteral("update-edition"));
     edition->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
     column->addWidget(edition);
 
     m_statusLabel = new QLabel(content);
-    m_statusLabel->setObjectName(QStringLiteral("updateStatus"));
+    m_statusLabel->setObjectName(QStringLiteral("update-status"));
     m_statusLabel->setWordWrap(true);
     m_statusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(m_statusLabel);
 
     m_progressBar = new QProgressBar(content);
-    m_progressBar->setObjectName(QStringLiteral("updateProgress"));
+    m_progressBar->setObjectName(QStringLiteral("update-progress"));
     m_progressBar->setTextVisible(false);
     column->addWidget(m_progressBar);
 
     auto *buttons = new QHBoxLayout();
     buttons->setSpacing(ThemePalette::kSpaceSmall);
     m_check = new QPushButton(QStringLiteral("Check for updates"), content);
-    m_check->setObjectName(QStringLiteral("checkForUpdates"));
+    m_check->setObjectName(QStringLiteral("check-for-updates"));
     FilledButton::apply(m_check, ThemeColor::Primary, QStringLiteral("refresh"));
     connect(m_check, &QPushButton::clicked, this, &AppUpdatePage::checkForUpdates);
     buttons->addWidget(m_check);
     m_update = new QPushButton(QStringLiteral("Update now"), content);
-    m_update->setObjectName(QStringLiteral("updateNow"));
+    m_update->setObjectName(QStringLiteral("update-now"));
     FilledButton::apply(m_update, ThemeColor::Success, QStringLiteral("system_update"));
     connect(m_update, &QPushButton::clicked, this, &AppUpdatePage::install);
     buttons->addWidget(m_update);
@@ -130,7 +130,7 @@ void AppUpdatePage::build()
     auto *note = new QLabel(QStringLiteral("No internet? Continue working locally and use the matching offline or USB "
                                            "update package. Never uninstall ERP to update it."),
                             content);
-    note->setObjectName(QStringLiteral("offlineNote"));
+    note->setObjectName(QStringLiteral("offline-note"));
     note->setWordWrap(true);
     note->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
     column->addWidget(note);

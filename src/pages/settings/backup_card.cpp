@@ -65,37 +65,37 @@ QPushButton *button(const QString &name, const QString &text, QWidget *parent)
 
 BackupCard::BackupCard(const QString &path, const Actions &actions, QWidget *parent) : QFrame(parent), m_path(path)
 {
-    setObjectName(QStringLiteral("backupCard"));
-    setStyleSheet(ThemePalette::cardStyle(QStringLiteral("backupCard")));
+    setObjectName(QStringLiteral("backup-card"));
+    setStyleSheet(ThemePalette::cardStyle(QStringLiteral("backup-card")));
     auto *column = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
     m_avatar = new QLabel(this);
-    m_avatar->setObjectName(QStringLiteral("backupAvatar"));
+    m_avatar->setObjectName(QStringLiteral("backup-avatar"));
     m_avatar->setFixedSize(kAvatarSize, kAvatarSize);
     m_avatar->setAlignment(Qt::AlignCenter);
     top->addWidget(m_avatar, 0, Qt::AlignTop);
 
     auto *details = new QVBoxLayout;
     details->setSpacing(ThemePalette::kSpaceHairline);
-    QLabel *name = line(QStringLiteral("backupName"), this, ThemeColor::TextSecondary);
+    QLabel *name = line(QStringLiteral("backup-name"), this, ThemeColor::TextSecondary);
     name->setText(fileName(path));
     name->setStyleSheet(QString());
     ThemePalette::applyFont(name, ThemeFont::CardHeading, true);
     details->addWidget(name);
-    m_status = line(QStringLiteral("backupStatus"), this);
-    m_summary = line(QStringLiteral("backupSummary"), this);
-    m_counts = line(QStringLiteral("backupCounts"), this, ThemeColor::TextMuted);
+    m_status = line(QStringLiteral("backup-status"), this);
+    m_summary = line(QStringLiteral("backup-summary"), this);
+    m_counts = line(QStringLiteral("backup-counts"), this, ThemeColor::TextMuted);
     m_chips = new QWidget(this);
     auto *chips = new QHBoxLayout(m_chips);
     chips->setContentsMargins(0, 0, 0, 0);
-    m_type = chip(QStringLiteral("backupType"), m_chips);
-    m_folder = chip(QStringLiteral("backupFolderKind"), m_chips);
+    m_type = chip(QStringLiteral("backup-type"), m_chips);
+    m_folder = chip(QStringLiteral("backup-folder-kind"), m_chips);
     chips->addWidget(m_type);
     chips->addWidget(m_folder);
     chips->addStretch(1);
-    m_storedAt = line(QStringLiteral("backupStoredAt"), this, ThemeColor::TextMuted);
+    m_storedAt = line(QStringLiteral("backup-stored-at"), this, ThemeColor::TextMuted);
     m_storedAt->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_error = line(QStringLiteral("backupError"), this, ThemeColor::Error);
+    m_error = line(QStringLiteral("backup-error"), this, ThemeColor::Error);
     for (QWidget *part :
          {static_cast<QWidget *>(m_status), static_cast<QWidget *>(m_summary), static_cast<QWidget *>(m_counts),
           m_chips, static_cast<QWidget *>(m_storedAt), static_cast<QWidget *>(m_error)})
@@ -107,9 +107,9 @@ BackupCard::BackupCard(const QString &path, const Actions &actions, QWidget *par
     m_below = new QHBoxLayout;
     column->addLayout(m_below);
 
-    m_restore = button(QStringLiteral("restoreBackup"), QStringLiteral("RESTORE"), this);
-    m_location = button(QStringLiteral("backupLocation"), QStringLiteral("LOCATION"), this);
-    m_export = button(QStringLiteral("exportBackup"), QStringLiteral("EXPORT"), this);
+    m_restore = button(QStringLiteral("restore-backup"), QStringLiteral("RESTORE"), this);
+    m_location = button(QStringLiteral("backup-location"), QStringLiteral("LOCATION"), this);
+    m_export = button(QStringLiteral("export-backup"), QStringLiteral("EXPORT"), this);
     const QString own = path;
     connect(m_restore, &QPushButton::clicked, this, [actions, own] {
         if (actions.restore)

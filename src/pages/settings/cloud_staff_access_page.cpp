@@ -51,39 +51,39 @@ bool isActive(const json &row)
 CloudStaffAccessPage::CloudStaffAccessPage(SessionContext &session, QWidget *parent)
     : QWidget(parent), m_session(session), m_allowed(session.canAccess(QStringLiteral("user_management")))
 {
-    setObjectName(QStringLiteral("cloudStaffAccessPage"));
+    setObjectName(QStringLiteral("cloud-staff-access-page"));
     QBoxLayout *body = nullptr;
-    m_refresh =
-        AccessPageParts::frame(this, QStringLiteral("Cloud staff access"), QStringLiteral("refreshStaffAccess"), body);
+    m_refresh = AccessPageParts::frame(this, QStringLiteral("Cloud staff access"),
+                                       QStringLiteral("refresh-staff-access"), body);
     connect(m_refresh, &QToolButton::clicked, this, [this] { load(); });
     auto *outer = static_cast<QBoxLayout *>(layout());
     if (!m_allowed) {
         m_loading = false;
         body->addWidget(
-            paragraph(QStringLiteral("User Management permission is required."), "staffAccessDenied", this));
+            paragraph(QStringLiteral("User Management permission is required."), "staff-access-denied", this));
         outer->addStretch(1);
         m_refresh->setEnabled(true);
         return;
     }
     body->addWidget(paragraph(QStringLiteral("These are the accounts on your connected company server. Local user IDs "
                                              "are not used for remote changes."),
-                              "staffAccessIntro", this));
+                              "staff-access-intro", this));
     body->addWidget(paragraph(QStringLiteral("Deactivate blocks new login and revokes all sessions. Connected devices "
                                              "lose access at their next check. Offline staff access can continue "
                                              "until its existing 7-day allowance expires. Business history is "
                                              "retained."),
-                              "staffAccessNote", this));
-    m_progress = AccessPageParts::progressBar(QStringLiteral("staffAccessProgress"), this);
+                              "staff-access-note", this));
+    m_progress = AccessPageParts::progressBar(QStringLiteral("staff-access-progress"), this);
     body->addWidget(m_progress);
-    m_errorLabel = AccessPageParts::errorLabel(QStringLiteral("staffAccessError"), this);
+    m_errorLabel = AccessPageParts::errorLabel(QStringLiteral("staff-access-error"), this);
     body->addWidget(m_errorLabel);
     m_retry = new QPushButton(QStringLiteral("Retry same access change"), this);
-    m_retry->setObjectName(QStringLiteral("retryAccessChange"));
+    m_retry->setObjectName(QStringLiteral("retry-access-change"));
     connect(m_retry, &QPushButton::clicked, this, &CloudStaffAccessPage::send);
     body->addWidget(m_retry, 0, Qt::AlignLeft);
 
     m_model = new AccessCardModel(this);
-    m_list = AccessPageParts::cardList(QStringLiteral("staffAccessList"), m_model, {kDeactivateStaff, kLogOut}, this,
+    m_list = AccessPageParts::cardList(QStringLiteral("staff-access-list"), m_model, {kDeactivateStaff, kLogOut}, this,
                                        outer, [this](int row, const QString &label) { rowButton(row, label); });
 
     applyState();

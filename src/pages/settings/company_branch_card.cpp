@@ -36,7 +36,7 @@ constexpr BranchField kBranchFields[] = {
 
 CompanyBranchCard::CompanyBranchCard(QWidget *parent) : QFrame(parent)
 {
-    setObjectName(QStringLiteral("branchCard"));
+    setObjectName(QStringLiteral("branch-card"));
     setStyleSheet(ThemePalette::cardStyle(objectName()));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(ThemePalette::kSpaceWide, ThemePalette::kSpaceMedium, ThemePalette::kSpaceWide,

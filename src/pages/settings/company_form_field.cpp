@@ -18,14 +18,14 @@ CompanyFormField::CompanyFormField(const QString &label, const QString &key, QWi
     layout->setSpacing(ThemePalette::kSpaceHairline);
     m_label = new QLabel(label, this);
     m_edit = new QLineEdit(this);
-    m_edit->setObjectName(key + QStringLiteral("Edit"));
+    m_edit->setObjectName(key + QStringLiteral("-edit"));
     m_label->setBuddy(m_edit);
     m_helper = new QLabel(this);
     m_helper->setWordWrap(true);
     m_helper->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
     m_helper->hide();
     m_error = new QLabel(this);
-    m_error->setObjectName(QStringLiteral("fieldError"));
+    m_error->setObjectName(QStringLiteral("field-error"));
     m_error->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
     m_error->hide();
     layout->addWidget(m_label);

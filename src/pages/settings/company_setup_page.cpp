@@ -68,13 +68,13 @@ CompanySetupPage::CompanySetupPage(SessionContext &session, bool firstRun, std::
                                    QWidget *parent)
     : QWidget(parent), m_session(session), m_firstRun(firstRun), m_onCompleted(std::move(onCompleted))
 {
-    setObjectName(QStringLiteral("companySetupPage"));
+    setObjectName(QStringLiteral("company-setup-page"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
     auto *titleBar = new QWidget(this);
-    titleBar->setObjectName(QStringLiteral("titleBar"));
+    titleBar->setObjectName(QStringLiteral("title-bar"));
     auto *titleRow = new QHBoxLayout(titleBar);
     titleRow->setContentsMargins(12, 8, 12, 8);
     // First-time setup has no way back: the company must exist first.
@@ -89,7 +89,7 @@ CompanySetupPage::CompanySetupPage(SessionContext &session, bool firstRun, std::
     m_titleLabel =
         boldLabel(m_firstRun ? QStringLiteral("First-Time Company Setup") : QStringLiteral("Company Profile"),
                   ThemeFont::DialogTitle, titleBar);
-    m_titleLabel->setObjectName(QStringLiteral("pageTitle"));
+    m_titleLabel->setObjectName(QStringLiteral("page-title"));
     titleRow->addWidget(m_titleLabel, 1);
     column->addWidget(titleBar);
 
@@ -125,18 +125,18 @@ void CompanySetupPage::buildForm()
 
     auto *heading = boldLabel(m_firstRun ? QStringLiteral("Set Up Your Company") : QStringLiteral("Company Profile"),
                               ThemeFont::FormHeading, m_form);
-    heading->setObjectName(QStringLiteral("formHeading"));
+    heading->setObjectName(QStringLiteral("form-heading"));
     auto *note = new QLabel(m_firstRun ? QStringLiteral("Enter the client business details. These details will be "
                                                         "used on invoices, reports and branch selections.")
                                        : QStringLiteral("Update the business identity used by this ERP installation."),
                             m_form);
-    note->setObjectName(QStringLiteral("formNote"));
+    note->setObjectName(QStringLiteral("form-note"));
     note->setWordWrap(true);
     column->addWidget(heading);
     column->addWidget(note);
 
     auto *card = new QFrame(m_form);
-    card->setObjectName(QStringLiteral("profileCard"));
+    card->setObjectName(QStringLiteral("profile-card"));
     card->setStyleSheet(ThemePalette::cardStyle(card->objectName()));
     auto *cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(ThemePalette::kSpaceWide, ThemePalette::kSpaceMedium, ThemePalette::kSpaceWide,
@@ -178,7 +178,7 @@ void CompanySetupPage::buildForm()
     branchTexts->addWidget(branchNote);
     branchHeader->addLayout(branchTexts, 1);
     auto *add = new QPushButton(QStringLiteral("ADD BRANCH"), m_form);
-    add->setObjectName(QStringLiteral("addBranch"));
+    add->setObjectName(QStringLiteral("add-branch"));
     OutlinedButton::apply(add, QStringLiteral("add"));
     connect(add, &QPushButton::clicked, this, &CompanySetupPage::addBranch);
     branchHeader->addWidget(add, 0, Qt::AlignTop);
@@ -189,7 +189,7 @@ void CompanySetupPage::buildForm()
     column->addLayout(m_branchList);
 
     m_saveButton = new QPushButton(m_form);
-    m_saveButton->setObjectName(QStringLiteral("saveCompany"));
+    m_saveButton->setObjectName(QStringLiteral("save-company"));
     m_saveButton->setIcon(MaterialIcons::icon(QStringLiteral("save"), ThemePalette::color(ThemeColor::OnPrimary)));
     m_saveButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; padding: 8px 16px; "
                                                "border-radius: 6px; } QPushButton:disabled { background: %3; }")

@@ -41,13 +41,13 @@ DataConnectionPage::DataConnectionPage(SessionContext &session, PageStack *stack
     : QWidget(parent), m_session(session), m_stack(stack),
       m_controller(dynamic_cast<AutomaticSyncController *>(session.syncController()))
 {
-    setObjectName(QStringLiteral("dataConnectionPage"));
+    setObjectName(QStringLiteral("data-connection-page"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(new AppBar(QStringLiteral("Local data & Company Server Sync"), this));
 
     m_denied = new QLabel(QString::fromLatin1(kNoPermission), this);
-    m_denied->setObjectName(QStringLiteral("dataConnectionDenied"));
+    m_denied->setObjectName(QStringLiteral("data-connection-denied"));
     static_cast<QLabel *>(m_denied)->setAlignment(Qt::AlignCenter);
     outer->addWidget(m_denied, 1);
 
@@ -68,23 +68,23 @@ DataConnectionPage::DataConnectionPage(SessionContext &session, PageStack *stack
                                              "and independent of your app edition."),
                               content));
     m_messageLabel = wrapped(QString(), content, ThemeColor::Error);
-    m_messageLabel->setObjectName(QStringLiteral("dataConnectionMessage"));
+    m_messageLabel->setObjectName(QStringLiteral("data-connection-message"));
     column->addWidget(m_messageLabel);
-    m_loadingBar = LoadState::busyBar(QStringLiteral("dataConnectionLoading"), content);
+    m_loadingBar = LoadState::busyBar(QStringLiteral("data-connection-loading"), content);
     column->addWidget(m_loadingBar);
     m_local =
-        new SettingsTile(QStringLiteral("modeLocalOnly"), QStringLiteral("computer"), QStringLiteral("Local Only"),
+        new SettingsTile(QStringLiteral("mode-local-only"), QStringLiteral("computer"), QStringLiteral("Local Only"),
                          QStringLiteral("Billing, reports, PDF and backup on this device. No automatic sharing "
                                         "with other devices."),
                          content);
-    m_cloud = new SettingsTile(QStringLiteral("modeCompanyServer"), QStringLiteral("cloud_sync"),
+    m_cloud = new SettingsTile(QStringLiteral("mode-company-server"), QStringLiteral("cloud_sync"),
                                QStringLiteral("Company Server Sync — optional"),
                                QStringLiteral("Share authorized changes with your company’s devices. Continue local "
                                               "work when the connection is unavailable."),
                                content);
     column->addWidget(m_local);
     column->addWidget(m_cloud);
-    m_busyBar = LoadState::busyBar(QStringLiteral("dataConnectionBusy"), content);
+    m_busyBar = LoadState::busyBar(QStringLiteral("data-connection-busy"), content);
     column->addWidget(m_busyBar);
 
     m_cloudPart = new QWidget(content);
@@ -95,7 +95,7 @@ DataConnectionPage::DataConnectionPage(SessionContext &session, PageStack *stack
                        "company. Your company needs its own server setup and accounts before connecting."),
         m_cloudPart));
     m_serverConnection = new QPushButton(QStringLiteral("Company server connection"), m_cloudPart);
-    m_serverConnection->setObjectName(QStringLiteral("openServerConnection"));
+    m_serverConnection->setObjectName(QStringLiteral("open-server-connection"));
     OutlinedButton::apply(m_serverConnection, QStringLiteral("link"));
     cloudColumn->addWidget(m_serverConnection, 0, Qt::AlignLeft);
     column->addWidget(m_cloudPart);

@@ -85,7 +85,7 @@ bool ask(QWidget *page, const QString &name, const QString &title, const QString
     auto *heading = new QLabel(title, &dialog);
     ThemePalette::applyFont(heading, ThemeFont::DialogTitle, true);
     layout->addWidget(heading);
-    layout->addWidget(wrapped(QStringLiteral("dialogMessage"), textLine, &dialog, ThemeColor::TextSecondary));
+    layout->addWidget(wrapped(QStringLiteral("dialog-message"), textLine, &dialog, ThemeColor::TextSecondary));
     if (field) {
         // The field's caption travels as its tooltip.
         layout->addWidget(new QLabel(field->toolTip(), &dialog));
@@ -93,7 +93,7 @@ bool ask(QWidget *page, const QString &name, const QString &title, const QString
         layout->addWidget(field);
     }
     if (!note.isEmpty())
-        layout->addWidget(wrapped(QStringLiteral("dialogNote"), note, &dialog, ThemeColor::TextMuted));
+        layout->addWidget(wrapped(QStringLiteral("dialog-note"), note, &dialog, ThemeColor::TextMuted));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto *cancel = new QPushButton(QStringLiteral("CANCEL"), &dialog);
@@ -120,7 +120,7 @@ DatabaseBackupPage::DatabaseBackupPage(SessionContext &session, DatabaseHelper &
                                        QWidget *parent, ShareService *share, FolderOpener *opener)
     : QWidget(parent), m_session(session), m_helper(helper), m_appStack(appStack)
 {
-    setObjectName(QStringLiteral("databaseBackupPage"));
+    setObjectName(QStringLiteral("database-backup-page"));
     if (!share) {
         m_ownShare = std::make_unique<SaveAsShareService>(this);
         share = m_ownShare.get();
@@ -144,7 +144,7 @@ DatabaseBackupPage::DatabaseBackupPage(SessionContext &session, DatabaseHelper &
     if (!allowed()) {
         auto *denied =
             new QLabel(QStringLiteral("You do not have permission for Data Management / Backup & Restore."), this);
-        denied->setObjectName(QStringLiteral("backupDenied"));
+        denied->setObjectName(QStringLiteral("backup-denied"));
         denied->setAlignment(Qt::AlignCenter);
         layout->addWidget(denied);
         return;
@@ -152,7 +152,7 @@ DatabaseBackupPage::DatabaseBackupPage(SessionContext &session, DatabaseHelper &
     layout->addWidget(new AppBar(QStringLiteral("Data Management • Backup & Restore"), this));
     m_body = new LoadState(this);
     auto *scroll = new QScrollArea(m_body);
-    scroll->setObjectName(QStringLiteral("backupScroll"));
+    scroll->setObjectName(QStringLiteral("backup-scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     m_content = new QWidget(scroll);
@@ -161,7 +161,7 @@ DatabaseBackupPage::DatabaseBackupPage(SessionContext &session, DatabaseHelper &
                                ThemePalette::kSpaceMedium);
     column->setSpacing(ThemePalette::kSpaceMedium);
 
-    QFrame *full = card(QStringLiteral("fullBackupCard"), m_content);
+    QFrame *full = card(QStringLiteral("full-backup-card"), m_content);
     auto *fullColumn = new QVBoxLayout(full);
     auto *headingLine = new QHBoxLayout;
     headingLine->addWidget(
@@ -171,17 +171,17 @@ DatabaseBackupPage::DatabaseBackupPage(SessionContext &session, DatabaseHelper &
     headingLine->addWidget(heading, 1);
     fullColumn->addLayout(headingLine);
     fullColumn->addWidget(wrapped(
-        QStringLiteral("backupScope"),
+        QStringLiteral("backup-scope"),
         QStringLiteral("Backup includes the complete BRIVANE ZURI ERP database for all configured branches: customers, "
                        "CRM, sales, purchases, inventory, job cards, accounts, staff, payroll, users and history."),
         full));
     QLabel *exitRule = wrapped(
-        QStringLiteral("exitBackupRule"),
+        QStringLiteral("exit-backup-rule"),
         QStringLiteral("AUTO BACKUP ON EXIT: every normal software close creates one automatic backup in the active "
                        "backup folder. Only the latest 5 AUTO EXIT backups are retained; older AUTO EXIT backups are "
                        "deleted automatically. Manual and Before-Restore backups are never deleted by this rule."),
         full);
-    QLabel *schema = wrapped(QStringLiteral("schemaLine"), QStringLiteral("Current ERP database schema: v56"), full);
+    QLabel *schema = wrapped(QStringLiteral("schema-line"), QStringLiteral("Current ERP database schema: v56"), full);
     for (QLabel *semi : {exitRule, schema}) {
         QFont font = semi->font();
         font.setWeight(QFont::DemiBold);
@@ -195,10 +195,10 @@ DatabaseBackupPage::DatabaseBackupPage(SessionContext &session, DatabaseHelper &
         void (DatabaseBackupPage::*run)();
     };
     const Action actions[] = {
-        {"backupNow", "BACKUP NOW", &DatabaseBackupPage::createBackup},
-        {"openActiveFolder", "OPEN ACTIVE FOLDER", &DatabaseBackupPage::openBackupFolder},
-        {"changeBackupFolder", "CHANGE BACKUP FOLDER", &DatabaseBackupPage::changeBackupFolder},
-        {"resetDefaultFolder", "RESET DEFAULT FOLDER", &DatabaseBackupPage::resetBackupFolder},
+        {"backup-now", "BACKUP NOW", &DatabaseBackupPage::createBackup},
+        {"open-active-folder", "OPEN ACTIVE FOLDER", &DatabaseBackupPage::openBackupFolder},
+        {"change-backup-folder", "CHANGE BACKUP FOLDER", &DatabaseBackupPage::changeBackupFolder},
+        {"reset-default-folder", "RESET DEFAULT FOLDER", &DatabaseBackupPage::resetBackupFolder},
         {"refreshBackups", "REFRESH", &DatabaseBackupPage::loadBackups},
     };
     for (const Action &action : actions) {
@@ -210,10 +210,10 @@ DatabaseBackupPage::DatabaseBackupPage(SessionContext &session, DatabaseHelper &
         m_actions.append(push);
     }
     fullColumn->addLayout(buttonRow);
-    m_activeLine = wrapped(QStringLiteral("activeFolderLine"), QString(), full, ThemeColor::TextMuted);
+    m_activeLine = wrapped(QStringLiteral("active-folder-line"), QString(), full, ThemeColor::TextMuted);
     m_activeLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_activeNote = wrapped(
-        QStringLiteral("activeFolderNote"),
+        QStringLiteral("active-folder-note"),
         QStringLiteral("New backups are saved in the active folder above. Backups from previously used folders remain "
                        "listed below with their exact storage path. To restore from another PC or USB, copy the .db "
                        "file into the active folder (or any remembered folder) and press REFRESH."),
@@ -222,10 +222,10 @@ DatabaseBackupPage::DatabaseBackupPage(SessionContext &session, DatabaseHelper &
     fullColumn->addWidget(m_activeNote);
     column->addWidget(full);
 
-    QFrame *rule = card(QStringLiteral("safeRestoreCard"), m_content);
+    QFrame *rule = card(QStringLiteral("safe-restore-card"), m_content);
     auto *ruleColumn = new QVBoxLayout(rule);
     ruleColumn->addWidget(wrapped(
-        QStringLiteral("safeRestoreRule"),
+        QStringLiteral("safe-restore-rule"),
         QStringLiteral("Safe Restore Rule: the selected backup is validated first. Then the current ERP database is "
                        "backed up and validated. Only after both checks pass can replacement happen. If restore or "
                        "schema upgrade fails, the original database is restored automatically."),
@@ -244,11 +244,11 @@ DatabaseBackupPage::DatabaseBackupPage(SessionContext &session, DatabaseHelper &
 
     // The dark veil over the whole page while an action runs.
     m_veil = new QWidget(this);
-    m_veil->setObjectName(QStringLiteral("busyVeil"));
+    m_veil->setObjectName(QStringLiteral("busy-veil"));
     m_veil->setAttribute(Qt::WA_StyledBackground);
-    m_veil->setStyleSheet(QStringLiteral("#busyVeil { background: rgba(0, 0, 0, 110); }"));
+    m_veil->setStyleSheet(QStringLiteral("#busy-veil { background: rgba(0, 0, 0, 110); }"));
     auto *veilLayout = new QVBoxLayout(m_veil);
-    QFrame *wait = card(QStringLiteral("busyCard"), m_veil);
+    QFrame *wait = card(QStringLiteral("busy-card"), m_veil);
     auto *waitColumn = new QVBoxLayout(wait);
     waitColumn->addWidget(new QLabel(QStringLiteral("Please wait..."), wait), 0, Qt::AlignCenter);
     auto *spinner = new QProgressBar(wait);
@@ -283,7 +283,7 @@ void DatabaseBackupPage::setBusy(bool busy)
         action->setEnabled(!busy);
     for (BackupCard *each : std::as_const(m_cards))
         each->setBusy(busy);
-    if (auto *first = m_content ? m_content->findChild<QPushButton *>(QStringLiteral("createFirstBackup")) : nullptr)
+    if (auto *first = m_content ? m_content->findChild<QPushButton *>(QStringLiteral("create-first-backup")) : nullptr)
         first->setEnabled(!busy);
     if (m_veil) {
         m_veil->setGeometry(rect());
@@ -342,15 +342,15 @@ void DatabaseBackupPage::buildList()
     }
     m_cards.clear();
     if (m_files.isEmpty()) {
-        QFrame *empty = card(QStringLiteral("noBackupsCard"), m_content);
+        QFrame *empty = card(QStringLiteral("no-backups-card"), m_content);
         auto *emptyColumn = new QVBoxLayout(empty);
         emptyColumn->addWidget(MaterialIcons::label(QStringLiteral("folder_off"),
                                                     ThemePalette::color(ThemeColor::TextMuted), 40, QString(), empty),
                                0, Qt::AlignCenter);
-        emptyColumn->addWidget(wrapped(QStringLiteral("noBackups"), QStringLiteral("No ERP backups found."), empty), 0,
+        emptyColumn->addWidget(wrapped(QStringLiteral("no-backups"), QStringLiteral("No ERP backups found."), empty), 0,
                                Qt::AlignCenter);
         auto *first = new QPushButton(QStringLiteral("CREATE FIRST BACKUP"), empty);
-        first->setObjectName(QStringLiteral("createFirstBackup"));
+        first->setObjectName(QStringLiteral("create-first-backup"));
         first->setEnabled(!m_busy);
         connect(first, &QPushButton::clicked, this, &DatabaseBackupPage::createBackup);
         emptyColumn->addWidget(first, 0, Qt::AlignCenter);
@@ -544,14 +544,14 @@ void DatabaseBackupPage::finishRestore(const nlohmann::ordered_json &result)
     setBusy(false);
     {
         QDialog done(this);
-        done.setObjectName(QStringLiteral("restoreCompletedDialog"));
+        done.setObjectName(QStringLiteral("restore-completed-dialog"));
         done.setWindowTitle(QStringLiteral("Restore Completed"));
         done.setModal(true);
         auto *layout = new QVBoxLayout(&done);
         auto *heading = new QLabel(QStringLiteral("Restore Completed"), &done);
         ThemePalette::applyFont(heading, ThemeFont::DialogTitle, true);
         layout->addWidget(heading);
-        layout->addWidget(wrapped(QStringLiteral("dialogMessage"),
+        layout->addWidget(wrapped(QStringLiteral("dialog-message"),
                                   QStringLiteral("Database restored successfully to schema v") +
                                       text(result, "restored_schema_version") +
                                       QStringLiteral(".\n\nA safety backup of the previous database was created "
@@ -608,12 +608,12 @@ void DatabaseBackupPage::changeBackupFolder()
     if (!canStart())
         return;
     auto *field = new QLineEdit(m_activeFolder);
-    field->setObjectName(QStringLiteral("backupFolderPath"));
+    field->setObjectName(QStringLiteral("backup-folder-path"));
     field->setPlaceholderText(QStringLiteral("Example: D:\\BRIVANE ZURI ERP Client Backups"));
     field->setToolTip(QStringLiteral("Backup Folder Path"));
     const std::unique_ptr<QLineEdit> owned(field);
     const QPointer<DatabaseBackupPage> self(this);
-    const bool save = ask(this, QStringLiteral("changeBackupFolderDialog"), QStringLiteral("Change Backup Folder"),
+    const bool save = ask(this, QStringLiteral("change-backup-folder-dialog"), QStringLiteral("Change Backup Folder"),
                           QStringLiteral("Enter the full folder path where NEW ERP backups should be stored."), field,
                           QStringLiteral("Old backup folders will stay remembered and their backups will continue to "
                                          "appear below. Changing this folder does not move or delete any existing "
@@ -645,7 +645,7 @@ void DatabaseBackupPage::resetBackupFolder()
     if (!canStart())
         return;
     const QPointer<DatabaseBackupPage> self(this);
-    if (!ask(this, QStringLiteral("resetBackupFolderDialog"), QStringLiteral("Reset Backup Folder"),
+    if (!ask(this, QStringLiteral("reset-backup-folder-dialog"), QStringLiteral("Reset Backup Folder"),
              QStringLiteral("Reset NEW backups to the default Documents / BRIVANE ZURI ERP Client Backups folder? "
                             "Existing backups in other remembered folders will remain visible and will not be "
                             "deleted."),

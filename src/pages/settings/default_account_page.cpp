@@ -17,7 +17,7 @@ constexpr int kMaxCardWidth = 760;
 DefaultAccountPage::DefaultAccountPage(SessionContext &session, std::function<void()> logout, QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("defaultAccountPage"));
+    setObjectName(QStringLiteral("default-account-page"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(new AppBar(QStringLiteral("Default Account"), this));

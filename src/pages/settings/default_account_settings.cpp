@@ -16,7 +16,7 @@ namespace erp {
 DefaultAccountSettings::DefaultAccountSettings(SessionContext &session, std::function<void()> logout, QWidget *parent)
     : QFrame(parent), m_session(session), m_logout(std::move(logout))
 {
-    setObjectName(QStringLiteral("defaultAccountCard"));
+    setObjectName(QStringLiteral("default-account-card"));
     setStyleSheet(ThemePalette::cardStyle(objectName()));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(ThemePalette::kSpaceWide, ThemePalette::kSpaceMedium, ThemePalette::kSpaceWide,
@@ -24,10 +24,10 @@ DefaultAccountSettings::DefaultAccountSettings(SessionContext &session, std::fun
     column->setSpacing(ThemePalette::kSpaceTight);
 
     m_switch = new QCheckBox(QStringLiteral("Open default account automatically"), this);
-    m_switch->setObjectName(QStringLiteral("defaultAccountSwitch"));
+    m_switch->setObjectName(QStringLiteral("default-account-switch"));
     ThemePalette::applyFont(m_switch, ThemeFont::CardHeading, true);
     m_subtitle = new QLabel(this);
-    m_subtitle->setObjectName(QStringLiteral("defaultAccountSubtitle"));
+    m_subtitle->setObjectName(QStringLiteral("default-account-subtitle"));
     m_subtitle->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
     column->addWidget(m_switch, 0, Qt::AlignLeft);
     column->addWidget(m_subtitle);
@@ -38,7 +38,7 @@ DefaultAccountSettings::DefaultAccountSettings(SessionContext &session, std::fun
     column->addWidget(divider);
 
     m_logOut = new QPushButton(QStringLiteral("Log Out"), this);
-    m_logOut->setObjectName(QStringLiteral("logOutButton"));
+    m_logOut->setObjectName(QStringLiteral("log-out-button"));
     m_logOut->setFlat(true);
     m_logOut->setStyleSheet(QStringLiteral("text-align: left;"));
     MaterialIcons::setButtonIcon(m_logOut, QStringLiteral("logout"), ThemePalette::color(ThemeColor::Error), QString());

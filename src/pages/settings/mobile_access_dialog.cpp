@@ -35,22 +35,22 @@ MobileAccessDialog::MobileAccessDialog(const QList<json> &accounts, const std::o
                                        QWidget *parent)
     : QDialog(parent), m_existing(row.has_value()), m_active(active)
 {
-    setObjectName(QStringLiteral("mobileAccessDialog"));
+    setObjectName(QStringLiteral("mobile-access-dialog"));
     setWindowTitle(title(row, active));
     setFixedWidth(kWidth);
     auto *layout = new QVBoxLayout(this);
     auto *heading = new QLabel(windowTitle(), this);
-    heading->setObjectName(QStringLiteral("mobileAccessDialogTitle"));
+    heading->setObjectName(QStringLiteral("mobile-access-dialog-title"));
     ThemePalette::applyFont(heading, ThemeFont::DialogTitle, true);
     layout->addWidget(heading);
     auto *form = new QFormLayout;
     form->setRowWrapPolicy(QFormLayout::WrapAllRows);
     if (m_existing) {
-        m_code = field(form, QStringLiteral("Phone code"), "phoneCode", this);
+        m_code = field(form, QStringLiteral("Phone code"), "phone-code", this);
         m_code->setText(OstrelJson::field(*row, "device_id"));
         m_code->setReadOnly(true);
     }
-    m_number = field(form, QStringLiteral("Mobile number"), "mobileNumber", this);
+    m_number = field(form, QStringLiteral("Mobile number"), "mobile-number", this);
     m_number->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     if (m_existing) {
         m_number->setText(OstrelJson::field(*row, "mobile_number"));
@@ -60,7 +60,7 @@ MobileAccessDialog::MobileAccessDialog(const QList<json> &accounts, const std::o
             m_rowUserId = user.get<qint64>();
     } else {
         m_account = new QComboBox(this);
-        m_account->setObjectName(QStringLiteral("erpAccount"));
+        m_account->setObjectName(QStringLiteral("erp-account"));
         m_account->setAccessibleName(QStringLiteral("ERP account"));
         for (const json &account : accounts) {
             m_account->addItem(OstrelJson::field(account, "full_name") + QStringLiteral(" · ") +
@@ -70,15 +70,15 @@ MobileAccessDialog::MobileAccessDialog(const QList<json> &accounts, const std::o
         m_account->setCurrentIndex(-1);
         form->addRow(QStringLiteral("ERP account"), m_account);
     }
-    m_serverPassword = field(form, QStringLiteral("Your company server password"), "serverPassword", this);
+    m_serverPassword = field(form, QStringLiteral("Your company server password"), "server-password", this);
     m_serverPassword->setEchoMode(QLineEdit::Password);
     if (active) {
         m_mobilePassword =
-            field(form, QStringLiteral("Mobile Login Password (at least 8 characters)"), "mobilePassword", this);
+            field(form, QStringLiteral("Mobile Login Password (at least 8 characters)"), "mobile-password", this);
         m_mobilePassword->setEchoMode(QLineEdit::Password);
     }
     layout->addLayout(form);
-    m_error = AccessPageParts::errorLabel(QStringLiteral("mobileAccessDialogError"), this);
+    m_error = AccessPageParts::errorLabel(QStringLiteral("mobile-access-dialog-error"), this);
     layout->addWidget(m_error);
     AccessPageParts::dialogButtons(this, layout, [this] { submit(); });
 }

@@ -45,32 +45,32 @@ bool isLoopback(const QString &host)
 
 MobileAccessPage::MobileAccessPage(SessionContext &session, QWidget *parent) : QWidget(parent), m_session(session)
 {
-    setObjectName(QStringLiteral("mobileAccessPage"));
+    setObjectName(QStringLiteral("mobile-access-page"));
     QBoxLayout *body = nullptr;
     m_refresh =
-        AccessPageParts::frame(this, QStringLiteral("Mobile Access"), QStringLiteral("refreshMobileAccess"), body);
+        AccessPageParts::frame(this, QStringLiteral("Mobile Access"), QStringLiteral("refresh-mobile-access"), body);
     connect(m_refresh, &QToolButton::clicked, this, &MobileAccessPage::load);
     auto *outer = static_cast<QBoxLayout *>(layout());
     auto *intro = new QLabel(QStringLiteral("Create a setup QR for an MD or Manager. Scan it once in the phone app and "
                                             "enter the mobile password you set here."),
                              this);
-    intro->setObjectName(QStringLiteral("mobileAccessIntro"));
+    intro->setObjectName(QStringLiteral("mobile-access-intro"));
     intro->setWordWrap(true);
     body->addWidget(intro);
-    m_progress = AccessPageParts::progressBar(QStringLiteral("mobileAccessProgress"), this);
+    m_progress = AccessPageParts::progressBar(QStringLiteral("mobile-access-progress"), this);
     body->addWidget(m_progress);
-    m_errorLabel = AccessPageParts::errorLabel(QStringLiteral("mobileAccessError"), this);
+    m_errorLabel = AccessPageParts::errorLabel(QStringLiteral("mobile-access-error"), this);
     body->addWidget(m_errorLabel);
     m_create = new QPushButton(QStringLiteral("Create phone QR"), this);
-    m_create->setObjectName(QStringLiteral("createPhoneQr"));
+    m_create->setObjectName(QStringLiteral("create-phone-qr"));
     if (MaterialIcons::isAvailable())
         m_create->setIcon(MaterialIcons::icon(QStringLiteral("qr_code_2"), ThemePalette::color(ThemeColor::Primary)));
     connect(m_create, &QPushButton::clicked, this, [this] { change(std::nullopt, true); });
     body->addWidget(m_create, 0, Qt::AlignLeft);
 
     m_model = new AccessCardModel(this);
-    m_list = AccessPageParts::cardList(QStringLiteral("mobileDevices"), m_model, {kReset, kDeactivate, kActivate}, this,
-                                       outer, [this](int row, const QString &label) { rowButton(row, label); });
+    m_list = AccessPageParts::cardList(QStringLiteral("mobile-devices"), m_model, {kReset, kDeactivate, kActivate},
+                                       this, outer, [this](int row, const QString &label) { rowButton(row, label); });
 
     applyState();
     load();

@@ -18,7 +18,7 @@ public:
     PairingQrView(std::shared_ptr<const QrMatrix> matrix, QWidget *parent)
         : QWidget(parent), m_painter(std::move(matrix))
     {
-        setObjectName(QStringLiteral("pairingQr"));
+        setObjectName(QStringLiteral("pairing-qr"));
         setFixedSize(PairingQrDialog::kSide, PairingQrDialog::kSide);
         setAccessibleName(QStringLiteral("Phone setup QR code"));
     }
@@ -38,7 +38,7 @@ private:
 
 PairingQrDialog::PairingQrDialog(std::shared_ptr<const QrMatrix> matrix, QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("pairingQrDialog"));
+    setObjectName(QStringLiteral("pairing-qr-dialog"));
     setWindowTitle(QStringLiteral("Scan this code on the phone"));
     auto *layout = new QVBoxLayout(this);
     auto *title = new QLabel(QStringLiteral("Scan this code on the phone"), this);
@@ -46,7 +46,7 @@ PairingQrDialog::PairingQrDialog(std::shared_ptr<const QrMatrix> matrix, QWidget
     layout->addWidget(title);
     layout->addWidget(new PairingQrView(std::move(matrix), this), 0, Qt::AlignHCenter);
     auto *expiry = new QLabel(QStringLiteral("This code expires 5 minutes after creation."), this);
-    expiry->setObjectName(QStringLiteral("pairingQrExpiry"));
+    expiry->setObjectName(QStringLiteral("pairing-qr-expiry"));
     layout->addWidget(expiry);
     auto *buttons = new QDialogButtonBox(this);
     buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);

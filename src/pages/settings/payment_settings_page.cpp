@@ -54,7 +54,7 @@ PaymentSettingsPage::PaymentSettingsPage(SessionContext &session, Database &data
                                          std::function<void()> logout, QWidget *parent)
     : QWidget(parent), m_session(session), m_database(database), m_stack(stack), m_logout(std::move(logout))
 {
-    setObjectName(QStringLiteral("paymentSettingsPage"));
+    setObjectName(QStringLiteral("payment-settings-page"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(new AppBar(QStringLiteral("Settings"), this));
@@ -84,27 +84,27 @@ void PaymentSettingsPage::buildBody(QWidget *body)
 
     const auto tile = [&](const char *name, const char *icon, const QString &title, const QString &subtitle,
                           std::function<QWidget *()> page) {
-        auto *made = new SettingsTile(QStringLiteral("settingsTile-") + QLatin1String(name), QLatin1String(icon), title,
-                                      subtitle, body);
+        auto *made = new SettingsTile(QStringLiteral("settings-tile-") + QLatin1String(name), QLatin1String(icon),
+                                      title, subtitle, body);
         connect(made, &QPushButton::clicked, this, [this, page] { open(page()); });
         column->addWidget(made);
         m_tiles.append(made);
         return made;
     };
-    m_mobileAccess = tile("mobileAccess", "phonelink_setup", QStringLiteral("Mobile Access"),
+    m_mobileAccess = tile("mobile-access", "phonelink_setup", QStringLiteral("Mobile Access"),
                           QStringLiteral("Activate or deactivate individual phones"),
                           [this]() -> QWidget * { return SettingsTilePages::mobileAccess(m_session, m_stack); });
-    tile("appUpdates", "system_update", QStringLiteral("App updates"),
+    tile("app-updates", "system_update", QStringLiteral("App updates"),
          QStringLiteral("Check for a new version and keep your existing data."),
          [this]() -> QWidget * { return SettingsTilePages::appUpdates(m_session, m_stack); });
-    m_dataConnection = tile("dataConnection", "cloud_sync", QStringLiteral("Local data & Company Server Sync"),
+    m_dataConnection = tile("data-connection", "cloud_sync", QStringLiteral("Local data & Company Server Sync"),
                             QStringLiteral("Use this device locally, or connect your company’s optional cloud server."),
                             [this]() -> QWidget * { return new DataConnectionPage(m_session, m_stack); });
     m_companyProfile =
-        tile("companyProfile", "business", QStringLiteral("Company Profile & Branches"),
+        tile("company-profile", "business", QStringLiteral("Company Profile & Branches"),
              QStringLiteral("Business name, address, contact, GSTIN and branch details used throughout this ERP."),
              [this]() -> QWidget * { return new CompanySetupPage(m_session, false, {}); });
-    m_backup = tile("databaseBackup", "backup", QStringLiteral("Data Management • Backup & Restore"),
+    m_backup = tile("database-backup", "backup", QStringLiteral("Data Management • Backup & Restore"),
                     QStringLiteral("Create full ERP backups and safely restore a validated backup."),
                     [this]() -> QWidget * { return SettingsTilePages::databaseBackup(m_session, m_stack); });
 

@@ -82,13 +82,13 @@ ServerConnectionPage::ServerConnectionPage(SessionContext &session, PageStack *s
     : QWidget(parent), m_session(session), m_stack(stack),
       m_controller(dynamic_cast<AutomaticSyncController *>(session.syncController()))
 {
-    setObjectName(QStringLiteral("serverConnectionPage"));
+    setObjectName(QStringLiteral("server-connection-page"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_appBar = new AppBar(QStringLiteral("Company Server Connection"), this);
     outer->addWidget(m_appBar);
     auto *denied = new QLabel(QStringLiteral("Data Management permission is required."), this);
-    denied->setObjectName(QStringLiteral("serverConnectionDenied"));
+    denied->setObjectName(QStringLiteral("server-connection-denied"));
     denied->setAlignment(Qt::AlignCenter);
     m_denied = denied;
     outer->addWidget(m_denied, 1);
@@ -123,19 +123,19 @@ ServerConnectionPage::ServerConnectionPage(SessionContext &session, PageStack *s
             *captionOut = label;
         return edit;
     };
-    m_address = field(QStringLiteral("Company server address"), QStringLiteral("serverAddress"));
+    m_address = field(QStringLiteral("Company server address"), QStringLiteral("server-address"));
     m_address->setPlaceholderText(QStringLiteral("http://127.0.0.1:28000"));
     m_address->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoPredictiveText);
     m_allowHttp = new QCheckBox(QStringLiteral("Allow HTTP for a local connection"), content);
-    m_allowHttp->setObjectName(QStringLiteral("allowHttp"));
+    m_allowHttp->setObjectName(QStringLiteral("allow-http"));
     column->addWidget(m_allowHttp, 0, Qt::AlignLeft);
     column->addWidget(wrapped(QStringLiteral("Only localhost/private IPv4 addresses are accepted."), content));
     m_test = new QPushButton(QStringLiteral("Test connection"), content);
-    m_test->setObjectName(QStringLiteral("testConnection"));
+    m_test->setObjectName(QStringLiteral("test-connection"));
     OutlinedButton::apply(m_test);
     column->addWidget(m_test, 0, Qt::AlignLeft);
     m_testLabel = wrapped(QString(), content, ThemeColor::TextSecondary);
-    m_testLabel->setObjectName(QStringLiteral("serverTestMessage"));
+    m_testLabel->setObjectName(QStringLiteral("server-test-message"));
     column->addWidget(m_testLabel);
 
     auto *divider = new QFrame(content);
@@ -149,7 +149,7 @@ ServerConnectionPage::ServerConnectionPage(SessionContext &session, PageStack *s
                                              "saved. Automatic sync reconnects after ERP login."),
                               content));
     m_companyEmail = new QCheckBox(QStringLiteral("Sign in with company email"), content);
-    m_companyEmail->setObjectName(QStringLiteral("companyEmailSwitch"));
+    m_companyEmail->setObjectName(QStringLiteral("company-email-switch"));
     column->addWidget(m_companyEmail, 0, Qt::AlignLeft);
     column->addWidget(
         wrapped(QStringLiteral("Requires company email setup and a secure HTTPS server address."), content));
@@ -159,39 +159,39 @@ ServerConnectionPage::ServerConnectionPage(SessionContext &session, PageStack *s
     auto *idCaption = new QLabel(QStringLiteral("Company ID"), m_companyIdRow);
     idCaption->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
     m_companyId = new QLineEdit(m_companyIdRow);
-    m_companyId->setObjectName(QStringLiteral("companyId"));
+    m_companyId->setObjectName(QStringLiteral("company-id"));
     m_companyId->setAccessibleName(QStringLiteral("Company ID"));
     idColumn->addWidget(idCaption);
     idColumn->addWidget(m_companyId);
     column->addWidget(m_companyIdRow);
-    m_user = field(QStringLiteral("ERP server username"), QStringLiteral("serverUser"), &m_userCaption);
+    m_user = field(QStringLiteral("ERP server username"), QStringLiteral("server-user"), &m_userCaption);
     auto *passwordCaption = new QLabel(QStringLiteral("ERP server password"), content);
     passwordCaption->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
     column->addWidget(passwordCaption);
     auto *passwordRow = new QHBoxLayout;
     m_password = new QLineEdit(content);
-    m_password->setObjectName(QStringLiteral("serverPassword"));
+    m_password->setObjectName(QStringLiteral("server-password"));
     m_password->setAccessibleName(QStringLiteral("ERP server password"));
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
     m_eye = new QToolButton(content);
-    m_eye->setObjectName(QStringLiteral("togglePassword"));
+    m_eye->setObjectName(QStringLiteral("toggle-password"));
     passwordRow->addWidget(m_password, 1);
     passwordRow->addWidget(m_eye);
     column->addLayout(passwordRow);
     m_signIn = new QPushButton(kSignInLabel, content);
-    m_signIn->setObjectName(QStringLiteral("serverSignIn"));
+    m_signIn->setObjectName(QStringLiteral("server-sign-in"));
     m_signIn->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: %2; padding: 8px 16px; border-radius: 6px; }")
             .arg(ThemePalette::css(ThemeColor::Primary), ThemePalette::css(ThemeColor::OnPrimary)));
     column->addWidget(m_signIn, 0, Qt::AlignLeft);
     m_statusLabel = wrapped(QString(), content, ThemeColor::TextSecondary);
-    m_statusLabel->setObjectName(QStringLiteral("serverStatusMessage"));
+    m_statusLabel->setObjectName(QStringLiteral("server-status-message"));
     column->addWidget(m_statusLabel);
     m_cardHolder = new QVBoxLayout;
     column->addLayout(m_cardHolder);
     m_verify = new QPushButton(QStringLiteral("Verify email for this account"), content);
-    m_verify->setObjectName(QStringLiteral("verifyEmail"));
+    m_verify->setObjectName(QStringLiteral("verify-email"));
     OutlinedButton::apply(m_verify);
     column->addWidget(m_verify, 0, Qt::AlignLeft);
     column->addStretch(1);
@@ -483,7 +483,7 @@ void ServerConnectionPage::rebuildStatusCard()
         return;
     const OstrelServerSession &session = *m_shownSession;
     m_card = new QFrame(m_verify->parentWidget());
-    m_card->setObjectName(QStringLiteral("serverStatusCard"));
+    m_card->setObjectName(QStringLiteral("server-status-card"));
     m_card->setStyleSheet(ThemePalette::cardStyle(m_card->objectName()));
     auto *column = new QVBoxLayout(m_card);
     column->setContentsMargins(ThemePalette::kSpaceWide, ThemePalette::kSpaceMedium, ThemePalette::kSpaceWide,
@@ -501,10 +501,10 @@ void ServerConnectionPage::rebuildStatusCard()
     const auto row = [&](const QString &label, const QStringList &values) {
         const int at = grid->rowCount();
         auto *name = new QLabel(label, m_card);
-        name->setObjectName(QStringLiteral("serverStatusLabel"));
+        name->setObjectName(QStringLiteral("server-status-label"));
         name->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
         auto *value = new QLabel(joined(values), m_card);
-        value->setObjectName(QStringLiteral("serverStatusValue"));
+        value->setObjectName(QStringLiteral("server-status-value"));
         value->setWordWrap(true);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         grid->addWidget(name, at, 0, Qt::AlignTop);
@@ -538,7 +538,7 @@ void ServerConnectionPage::rebuildStatusCard()
     }
     if (developer && m_shownConfig) {
         auto *open = new QPushButton(QStringLiteral("Open Server Data"), m_card);
-        open->setObjectName(QStringLiteral("openServerData"));
+        open->setObjectName(QStringLiteral("open-server-data"));
         OutlinedButton::apply(open);
         connect(open, &QPushButton::clicked, this, [this] {
             if (m_stack && m_shownSession && m_shownConfig)
@@ -547,7 +547,7 @@ void ServerConnectionPage::rebuildStatusCard()
         column->addWidget(open, 0, Qt::AlignLeft);
     }
     auto *clear = new QPushButton(QStringLiteral("Clear server session"), m_card);
-    clear->setObjectName(QStringLiteral("clearServerSession"));
+    clear->setObjectName(QStringLiteral("clear-server-session"));
     OutlinedButton::apply(clear);
     connect(clear, &QPushButton::clicked, this, &ServerConnectionPage::clearServerSession);
     column->addWidget(clear, 0, Qt::AlignLeft);

@@ -109,7 +109,7 @@ std::shared_ptr<ServerSyncTask> ServerSyncTask::start(Database &database, QObjec
             task->m_error = textOf(error);
         }
     });
-    thread->setObjectName(QStringLiteral("ServerSyncTask"));
+    thread->setObjectName(QStringLiteral("server-sync-task"));
     // The thread ends on its own even when the page that started it is gone.
     QObject::connect(thread, &QThread::finished, thread, [thread, task, receiver, done = std::move(done)] {
         --g_running;

@@ -50,14 +50,14 @@ UserFormDialog::UserFormDialog(const Values &initial, const QStringList &branche
                                QWidget *parent)
     : QDialog(parent), m_save(std::move(save)), m_permissions(initial.permissions)
 {
-    setObjectName(QStringLiteral("userFormDialog"));
+    setObjectName(QStringLiteral("user-form-dialog"));
     setWindowTitle(editing ? QStringLiteral("Edit ERP User") : QStringLiteral("Create ERP User"));
     setModal(true);
     m_permissions.insert(kDashboard);
 
     auto *layout = new QVBoxLayout(this);
     auto *title = new QLabel(windowTitle(), this);
-    title->setObjectName(QStringLiteral("dialogTitle"));
+    title->setObjectName(QStringLiteral("dialog-title"));
     ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
     layout->addWidget(title);
 
@@ -68,7 +68,7 @@ UserFormDialog::UserFormDialog(const Values &initial, const QStringList &branche
     auto *column = new QVBoxLayout(content);
     column->setSpacing(ThemePalette::kSpaceSmall);
 
-    m_fullName = textField(QStringLiteral("fullName"), initial.fullName, content);
+    m_fullName = textField(QStringLiteral("full-name"), initial.fullName, content);
     m_username = textField(QStringLiteral("username"), initial.username, content);
     column->addWidget(labelled(QStringLiteral("Full Name *"), m_fullName, content));
     column->addWidget(labelled(QStringLiteral("Username *"), m_username, content));
@@ -127,9 +127,9 @@ UserFormDialog::UserFormDialog(const Values &initial, const QStringList &branche
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto *cancel = new QPushButton(QStringLiteral("CANCEL"), this);
-    cancel->setObjectName(QStringLiteral("cancelUser"));
+    cancel->setObjectName(QStringLiteral("cancel-user"));
     auto *confirm = new QPushButton(editing ? QStringLiteral("UPDATE USER") : QStringLiteral("CREATE USER"), this);
-    confirm->setObjectName(QStringLiteral("saveUser"));
+    confirm->setObjectName(QStringLiteral("save-user"));
     cancel->setAutoDefault(false);
     confirm->setAutoDefault(false);
     buttons->addWidget(cancel);

@@ -63,7 +63,7 @@ QLabel *statusChip(const Row &user, QWidget *parent)
 {
     const bool active = isActive(user);
     auto *chip = new QLabel(active ? QStringLiteral("ACTIVE") : QStringLiteral("INACTIVE"), parent);
-    chip->setObjectName(QStringLiteral("userStatus"));
+    chip->setObjectName(QStringLiteral("user-status"));
     chip->setStyleSheet(
         QStringLiteral("QLabel { border: 1px solid %1; border-radius: 8px; padding: 2px 8px; color: %1; }")
             .arg(ThemePalette::css(active ? ThemeColor::Success : ThemeColor::TextMuted)));
@@ -92,11 +92,11 @@ void addActions(QBoxLayout *into, const Row &user, const UserListRows::Actions &
         std::function<void()> act;
     };
     const Button buttons[] = {
-        {"editUser", QStringLiteral("edit"), QStringLiteral("Edit User / Permissions"), QStringLiteral("EDIT"),
+        {"edit-user", QStringLiteral("edit"), QStringLiteral("Edit User / Permissions"), QStringLiteral("EDIT"),
          ThemeColor::Primary, actions.edit},
-        {"resetPassword", QStringLiteral("lock_reset"), QStringLiteral("Reset Password"),
+        {"reset-password", QStringLiteral("lock_reset"), QStringLiteral("Reset Password"),
          QStringLiteral("RESET PASSWORD"), ThemeColor::Primary, actions.resetPassword},
-        {"toggleActive", active ? QStringLiteral("block") : QStringLiteral("check_circle"),
+        {"toggle-active", active ? QStringLiteral("block") : QStringLiteral("check_circle"),
          active ? QStringLiteral("Deactivate User") : QStringLiteral("Activate User"),
          active ? QStringLiteral("DEACTIVATE") : QStringLiteral("ACTIVATE"),
          active ? ThemeColor::Error : ThemeColor::Success, actions.toggleActive},
@@ -185,14 +185,14 @@ QString UserListRows::auditSubtitle(const Row &entry)
 
 QWidget *UserListRows::wideRow(const Row &user, bool own, const Actions &actions, QWidget *parent)
 {
-    QFrame *row = frame(QStringLiteral("userRow"), user, parent);
+    QFrame *row = frame(QStringLiteral("user-row"), user, parent);
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, ThemePalette::kSpaceSmall, 0, ThemePalette::kSpaceSmall);
     line->addWidget(avatar(user, row));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(ThemePalette::kSpaceHairline);
-    texts->addWidget(textLine(QStringLiteral("userTitle"), title(user, own), row, true));
-    QLabel *subtitle = textLine(QStringLiteral("userSubtitle"), wideSubtitle(user), row);
+    texts->addWidget(textLine(QStringLiteral("user-title"), title(user, own), row, true));
+    QLabel *subtitle = textLine(QStringLiteral("user-subtitle"), wideSubtitle(user), row);
     subtitle->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
     subtitle->setWordWrap(true);
     texts->addWidget(subtitle);
@@ -204,14 +204,14 @@ QWidget *UserListRows::wideRow(const Row &user, bool own, const Actions &actions
 
 QWidget *UserListRows::mobileUserCard(const Row &user, bool own, const Actions &actions, QWidget *parent)
 {
-    QFrame *card = frame(QStringLiteral("userCard"), user, parent);
-    card->setStyleSheet(ThemePalette::cardStyle(QStringLiteral("userCard")));
+    QFrame *card = frame(QStringLiteral("user-card"), user, parent);
+    card->setStyleSheet(ThemePalette::cardStyle(QStringLiteral("user-card")));
     auto *column = new QVBoxLayout(card);
     auto *first = new QHBoxLayout;
     first->addWidget(avatar(user, card));
     auto *names = new QVBoxLayout;
-    QLabel *name = textLine(QStringLiteral("userTitle"), title(user, own), card, true);
-    QLabel *handle = textLine(QStringLiteral("userSubtitle"),
+    QLabel *name = textLine(QStringLiteral("user-title"), title(user, own), card, true);
+    QLabel *handle = textLine(QStringLiteral("user-subtitle"),
                               QStringLiteral("@") + RowValue::text(user, QStringLiteral("username")) + kDot +
                                   RowValue::text(user, QStringLiteral("role")),
                               card);
@@ -225,7 +225,7 @@ QWidget *UserListRows::mobileUserCard(const Row &user, bool own, const Actions &
     first->addWidget(statusChip(user, card));
     column->addLayout(first);
     QLabel *details =
-        textLine(QStringLiteral("userDetails"),
+        textLine(QStringLiteral("user-details"),
                  RowValue::text(user, QStringLiteral("branch_scope")) + kDot + modules(user) + lastLogin(user), card);
     details->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
     details->setWordWrap(true);

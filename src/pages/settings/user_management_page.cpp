@@ -86,16 +86,16 @@ QWidget *listTab(QTreeWidget *list, QLabel *empty, QWidget *parent)
 std::optional<std::pair<QString, QString>> askNewPassword(QWidget *page)
 {
     QDialog dialog(page);
-    dialog.setObjectName(QStringLiteral("setNewPasswordDialog"));
+    dialog.setObjectName(QStringLiteral("set-new-password-dialog"));
     dialog.setWindowTitle(QStringLiteral("Set New Password"));
     dialog.setModal(true);
     auto *layout = new QVBoxLayout(&dialog);
     auto *form = new QFormLayout;
     auto *password = new QLineEdit(&dialog);
-    password->setObjectName(QStringLiteral("newPassword"));
+    password->setObjectName(QStringLiteral("new-password"));
     password->setEchoMode(QLineEdit::Password);
     auto *confirmation = new QLineEdit(&dialog);
-    confirmation->setObjectName(QStringLiteral("confirmPassword"));
+    confirmation->setObjectName(QStringLiteral("confirm-password"));
     confirmation->setEchoMode(QLineEdit::Password);
     form->addRow(QStringLiteral("New Password"), password);
     form->addRow(QStringLiteral("Confirm Password"), confirmation);
@@ -124,18 +124,18 @@ UserManagementPage::UserManagementPage(SessionContext &session, DatabaseHelper &
                                        QWidget *parent)
     : QWidget(parent), m_session(session), m_helper(helper), m_stack(stack)
 {
-    setObjectName(QStringLiteral("userManagementPage"));
+    setObjectName(QStringLiteral("user-management-page"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (!allowed()) {
-        layout->addWidget(emptyLine(QStringLiteral("userManagementDenied"),
+        layout->addWidget(emptyLine(QStringLiteral("user-management-denied"),
                                     QStringLiteral("You do not have permission to manage ERP users."), this));
         return;
     }
 
     auto *bar = new AppBar(QStringLiteral("User Management & Security"), this);
     auto *cloud = new QToolButton(bar);
-    cloud->setObjectName(QStringLiteral("cloudStaffAccess"));
+    cloud->setObjectName(QStringLiteral("cloud-staff-access"));
     cloud->setToolTip(QStringLiteral("Cloud staff access"));
     MaterialIcons::setButtonIcon(cloud, QStringLiteral("cloud"), ThemePalette::color(ThemeColor::Primary),
                                  QStringLiteral("Cloud"));
@@ -143,7 +143,7 @@ UserManagementPage::UserManagementPage(SessionContext &session, DatabaseHelper &
     cloud->setVisible(sync && sync->cloudEnabled().value_or(false));
     connect(cloud, &QToolButton::clicked, this, &UserManagementPage::openCloudStaffAccess);
     auto *refresh = new QToolButton(bar);
-    refresh->setObjectName(QStringLiteral("refreshUsers"));
+    refresh->setObjectName(QStringLiteral("refresh-users"));
     refresh->setToolTip(QStringLiteral("Refresh"));
     MaterialIcons::setButtonIcon(refresh, QStringLiteral("refresh"), ThemePalette::color(ThemeColor::Primary),
                                  QStringLiteral("Refresh"));
@@ -154,22 +154,22 @@ UserManagementPage::UserManagementPage(SessionContext &session, DatabaseHelper &
 
     m_body = new LoadState(this);
     m_tabs = new QTabWidget(m_body);
-    m_tabs->setObjectName(QStringLiteral("userTabs"));
+    m_tabs->setObjectName(QStringLiteral("user-tabs"));
     m_usersScroll = new QScrollArea(m_tabs);
-    m_usersScroll->setObjectName(QStringLiteral("usersScroll"));
+    m_usersScroll->setObjectName(QStringLiteral("users-scroll"));
     m_usersScroll->setWidgetResizable(true);
     m_usersScroll->setFrameShape(QFrame::NoFrame);
     m_usersScroll->viewport()->installEventFilter(this);
     m_tabs->addTab(m_usersScroll, QStringLiteral("USERS"));
-    m_historyList = entryList(QStringLiteral("loginHistoryList"), m_tabs);
+    m_historyList = entryList(QStringLiteral("login-history-list"), m_tabs);
     m_historyList->setColumnCount(2);
     m_historyList->header()->setStretchLastSection(false);
     m_historyList->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_historyList->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    m_historyEmpty = emptyLine(QStringLiteral("loginHistoryEmpty"), QStringLiteral("No login history yet."), m_tabs);
+    m_historyEmpty = emptyLine(QStringLiteral("login-history-empty"), QStringLiteral("No login history yet."), m_tabs);
     m_tabs->addTab(listTab(m_historyList, m_historyEmpty, m_tabs), QStringLiteral("LOGIN HISTORY"));
-    m_auditList = entryList(QStringLiteral("auditList"), m_tabs);
-    m_auditEmpty = emptyLine(QStringLiteral("auditEmpty"), QStringLiteral("No security audit entries yet."), m_tabs);
+    m_auditList = entryList(QStringLiteral("audit-list"), m_tabs);
+    m_auditEmpty = emptyLine(QStringLiteral("audit-empty"), QStringLiteral("No security audit entries yet."), m_tabs);
     m_tabs->addTab(listTab(m_auditList, m_auditEmpty, m_tabs), QStringLiteral("SECURITY AUDIT"));
     m_body->setContent(m_tabs);
     layout->addWidget(m_body, 1);
@@ -249,7 +249,7 @@ void UserManagementPage::buildUsersTab()
 {
     m_wide = m_usersScroll->viewport()->width() >= kWideFrom;
     auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("usersContent"));
+    content->setObjectName(QStringLiteral("users-content"));
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding,
                                ThemePalette::kSpaceMedium);
@@ -257,14 +257,14 @@ void UserManagementPage::buildUsersTab()
     auto *who = new QLabel(QStringLiteral("Logged in: ") + m_session.fullName() + QStringLiteral(" • ") +
                                m_session.role() + QStringLiteral(" • ") + m_session.branchScope(),
                            content);
-    who->setObjectName(QStringLiteral("loggedInLine"));
+    who->setObjectName(QStringLiteral("logged-in-line"));
     who->setWordWrap(true);
     ThemePalette::applyFont(who, ThemeFont::CardHeading, true);
     auto *change = new QPushButton(QStringLiteral("CHANGE MY PASSWORD"), content);
-    change->setObjectName(QStringLiteral("changeMyPassword"));
+    change->setObjectName(QStringLiteral("change-my-password"));
     connect(change, &QPushButton::clicked, this, &UserManagementPage::changeMyPassword);
     auto *add = new QPushButton(QStringLiteral("ADD USER"), content);
-    add->setObjectName(QStringLiteral("addUser"));
+    add->setObjectName(QStringLiteral("add-user"));
     connect(add, &QPushButton::clicked, this, [this] { openUserForm(std::nullopt); });
     auto *header = new QHBoxLayout;
     if (m_wide) {
@@ -283,15 +283,15 @@ void UserManagementPage::buildUsersTab()
         auto *warning = new QLabel(
             QStringLiteral("This account is using a password that should be changed. Use CHANGE MY PASSWORD."),
             content);
-        warning->setObjectName(QStringLiteral("passwordWarning"));
+        warning->setObjectName(QStringLiteral("password-warning"));
         warning->setWordWrap(true);
-        warning->setStyleSheet(ThemePalette::cardStyle(QStringLiteral("passwordWarning"), ThemeColor::WarningTint,
+        warning->setStyleSheet(ThemePalette::cardStyle(QStringLiteral("password-warning"), ThemeColor::WarningTint,
                                                        ThemeColor::WarningBorder));
         column->addWidget(warning);
     }
 
     if (m_users.isEmpty())
-        column->addWidget(emptyLine(QStringLiteral("usersEmpty"), QStringLiteral("No ERP users found."), content));
+        column->addWidget(emptyLine(QStringLiteral("users-empty"), QStringLiteral("No ERP users found."), content));
     for (qsizetype i = 0; i < m_users.size(); ++i) {
         const Row user = m_users.at(i);
         UserListRows::Actions actions{[this, user] { openUserForm(user); }, [this, user] { resetPassword(user); },

@@ -22,7 +22,7 @@ namespace erp {
 StaffEntryDialog::StaffEntryDialog(const QString &title, int width, const QString &leadIn, QWidget *parent)
     : QDialog(parent), m_leadIn(leadIn)
 {
-    setObjectName(QStringLiteral("staffEntryDialog"));
+    setObjectName(QStringLiteral("staff-entry-dialog"));
     setWindowTitle(title);
     m_column = LoanFormParts::dialogForm(this, width, 200);
 }

@@ -73,7 +73,7 @@ StaffManagementPage::StaffManagementPage(SessionContext &session, Database &data
                                          QWidget *parent)
     : QWidget(parent), m_session(session), m_database(database)
 {
-    setObjectName(QStringLiteral("staffManagementPage"));
+    setObjectName(QStringLiteral("staff-management-page"));
     const QDate today = m_session.now().date();
     m_attendanceMonth = today;
     m_payrollMonth = QDate(today.year(), today.month(), 1);

@@ -173,11 +173,11 @@ void StaffManagementPage::showSiteExpenses(const QVariantMap &fund)
         return;
     const bool open = status(fund, "fund_status") == kOpen;
     QPointer<QDialog> dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("siteFundDetailsDialog"));
+    dialog->setObjectName(QStringLiteral("site-fund-details-dialog"));
     dialog->setWindowTitle(QStringLiteral("Site Fund Details • ") + text(fund, "staff_name"));
     auto *layout = new QVBoxLayout(dialog);
     auto *title = new QLabel(dialog->windowTitle(), dialog);
-    title->setObjectName(QStringLiteral("dialogTitle"));
+    title->setObjectName(QStringLiteral("dialog-title"));
     ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
     layout->addWidget(title);
     QDialog *details = dialog;

@@ -34,11 +34,11 @@ QLabel *SupplierCards::label(const QString &name, const QString &text, QWidget *
 
 QFrame *SupplierCards::header(const QVariantMap &supplier, QWidget *parent, bool withAddress)
 {
-    QFrame *frame = card(QStringLiteral("supplierHeader"), parent);
+    QFrame *frame = card(QStringLiteral("supplier-header"), parent);
     auto *layout = new QHBoxLayout(frame);
     const QString name = RowValue::text(supplier, QStringLiteral("name"));
     auto *avatar = new QLabel(name.isEmpty() ? QStringLiteral("S") : name.left(1).toUpper(), frame);
-    avatar->setObjectName(QStringLiteral("supplierAvatar"));
+    avatar->setObjectName(QStringLiteral("supplier-avatar"));
     avatar->setFixedSize(44, 44);
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 22px; font-weight: bold;")
@@ -46,19 +46,19 @@ QFrame *SupplierCards::header(const QVariantMap &supplier, QWidget *parent, bool
     layout->addWidget(avatar);
     auto *facts = new QVBoxLayout;
     auto *nameLabel =
-        label(QStringLiteral("supplierName"),
+        label(QStringLiteral("supplier-name"),
               Lenient::isPresent(supplier.value(QStringLiteral("name"))) ? name : QStringLiteral("Supplier"), frame);
     ThemePalette::applyFont(nameLabel, ThemeFont::DialogTitle, true);
     facts->addWidget(nameLabel);
     const QString mobile = RowValue::text(supplier, QStringLiteral("mobile"));
     if (!mobile.isEmpty())
-        facts->addWidget(label(QStringLiteral("supplierMobile"), mobile, frame));
+        facts->addWidget(label(QStringLiteral("supplier-mobile"), mobile, frame));
     const QString gstin = RowValue::text(supplier, QStringLiteral("gstin"));
     if (!gstin.isEmpty())
-        facts->addWidget(label(QStringLiteral("supplierGstin"), QStringLiteral("GSTIN: ") + gstin, frame));
+        facts->addWidget(label(QStringLiteral("supplier-gstin"), QStringLiteral("GSTIN: ") + gstin, frame));
     const QString address = RowValue::text(supplier, QStringLiteral("address"));
     if (withAddress && !address.isEmpty())
-        facts->addWidget(label(QStringLiteral("supplierAddress"), address, frame));
+        facts->addWidget(label(QStringLiteral("supplier-address"), address, frame));
     layout->addLayout(facts, 1);
     return frame;
 }

@@ -24,24 +24,24 @@ namespace erp {
 SupplierFormDialog::SupplierFormDialog(Database &database, const QVariantMap &supplier, QWidget *parent)
     : QDialog(parent), m_database(database), m_supplier(supplier)
 {
-    setObjectName(QStringLiteral("supplierForm"));
+    setObjectName(QStringLiteral("supplier-form"));
     setWindowTitle(isEditing() ? QStringLiteral("Edit Supplier") : QStringLiteral("Add Supplier"));
     setMinimumWidth(460);
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
     layout->addLayout(form);
     const auto text = [&](const char *key) { return RowValue::text(m_supplier, QString::fromLatin1(key)); };
-    form->addRow(QStringLiteral("Supplier Name *"), addLine(QStringLiteral("supplierName"), {}, text("name")));
-    form->addRow(QStringLiteral("Mobile Number"), addLine(QStringLiteral("supplierMobile"), {}, text("mobile")));
-    form->addRow(QStringLiteral("GSTIN"), addLine(QStringLiteral("supplierGstin"), {}, text("gstin")));
-    form->addRow(QStringLiteral("Email"), addLine(QStringLiteral("supplierEmail"), {}, text("email")));
+    form->addRow(QStringLiteral("Supplier Name *"), addLine(QStringLiteral("supplier-name"), {}, text("name")));
+    form->addRow(QStringLiteral("Mobile Number"), addLine(QStringLiteral("supplier-mobile"), {}, text("mobile")));
+    form->addRow(QStringLiteral("GSTIN"), addLine(QStringLiteral("supplier-gstin"), {}, text("gstin")));
+    form->addRow(QStringLiteral("Email"), addLine(QStringLiteral("supplier-email"), {}, text("email")));
     const QVariant opening = m_supplier.value(QStringLiteral("opening_balance"));
     form->addRow(QStringLiteral("Opening Balance"),
-                 addLine(QStringLiteral("supplierOpening"), {},
+                 addLine(QStringLiteral("supplier-opening"), {},
                          Lenient::isPresent(opening) ? Lenient::toText(opening) : QStringLiteral("0")));
     const QVariant days = m_supplier.value(QStringLiteral("credit_days"));
     auto *dueDays =
-        addLine(QStringLiteral("supplierDueDays"), {}, Lenient::isPresent(days) ? Lenient::toText(days) : QString());
+        addLine(QStringLiteral("supplier-due-days"), {}, Lenient::isPresent(days) ? Lenient::toText(days) : QString());
     dueDays->setPlaceholderText(QStringLiteral("e.g. 20 or 30"));
     auto *dueBox = new QVBoxLayout;
     dueBox->addWidget(dueDays);
@@ -53,7 +53,7 @@ SupplierFormDialog::SupplierFormDialog(Database &database, const QVariantMap &su
     dueBox->addWidget(help);
     form->addRow(QStringLiteral("Payment due days (e.g. 20 or 30)"), dueBox);
     m_address = new QPlainTextEdit(text("address"), this);
-    m_address->setObjectName(QStringLiteral("supplierAddress"));
+    m_address->setObjectName(QStringLiteral("supplier-address"));
     m_address->setFixedHeight(m_address->fontMetrics().lineSpacing() * 3 + 14);
     m_address->setTabChangesFocus(true);
     form->addRow(QStringLiteral("Address"), m_address);
@@ -61,9 +61,9 @@ SupplierFormDialog::SupplierFormDialog(Database &database, const QVariantMap &su
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_cancel->setObjectName(QStringLiteral("cancelSupplier"));
+    m_cancel->setObjectName(QStringLiteral("cancel-supplier"));
     m_save = new QPushButton(QStringLiteral("Save Supplier"), this);
-    m_save->setObjectName(QStringLiteral("saveSupplier"));
+    m_save->setObjectName(QStringLiteral("save-supplier"));
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_save);
     layout->addLayout(buttons);
@@ -83,24 +83,24 @@ QLineEdit *SupplierFormDialog::addLine(const QString &name, const QString &label
 void SupplierFormDialog::save()
 {
     const auto field = [this](const char *name) { return m_fields.value(QString::fromLatin1(name))->text().trimmed(); };
-    if (field("supplierName").isEmpty()) {
+    if (field("supplier-name").isEmpty()) {
         SnackBar::showError(this, QStringLiteral("Supplier name is required."));
         return;
     }
-    const SupplierAccountRules::DueDays days = SupplierAccountRules::parseDueDays(field("supplierDueDays"));
+    const SupplierAccountRules::DueDays days = SupplierAccountRules::parseDueDays(field("supplier-due-days"));
     if (!days.valid) {
         SnackBar::showError(this, SupplierAccountRules::kDueDaysRefused);
         return;
     }
-    const std::optional<double> opening = CustomerFormValues::amount(field("supplierOpening"));
+    const std::optional<double> opening = CustomerFormValues::amount(field("supplier-opening"));
     if (!opening) {
         SnackBar::showError(this, QStringLiteral("Enter a valid opening balance."));
         return;
     }
-    QVariantMap row{{QStringLiteral("name"), field("supplierName")},
-                    {QStringLiteral("mobile"), field("supplierMobile")},
-                    {QStringLiteral("gstin"), field("supplierGstin")},
-                    {QStringLiteral("email"), field("supplierEmail")},
+    QVariantMap row{{QStringLiteral("name"), field("supplier-name")},
+                    {QStringLiteral("mobile"), field("supplier-mobile")},
+                    {QStringLiteral("gstin"), field("supplier-gstin")},
+                    {QStringLiteral("email"), field("supplier-email")},
                     {QStringLiteral("address"), m_address->toPlainText().trimmed()},
                     {QStringLiteral("opening_balance"), *opening},
                     {QStringLiteral("credit_days"), days.days ? QVariant(*days.days) : QVariant()}};

@@ -90,7 +90,7 @@ SupplierLedgerPage::SupplierLedgerPage(SessionContext &session, Database &databa
                                        const QVariantMap &supplier, OfflineSyncController *sync, QWidget *parent)
     : QWidget(parent), m_session(session), m_database(database), m_stack(stack), m_supplier(supplier)
 {
-    setObjectName(QStringLiteral("supplierLedgerPage"));
+    setObjectName(QStringLiteral("supplier-ledger-page"));
     m_model = new PagedTableModel(
         {{QStringLiteral("purchase_number"), QStringLiteral("Purchase")}},
         [this](int offset, int limit) { return m_purchases.mid(offset, limit); }, 100, this);
@@ -128,7 +128,7 @@ void SupplierLedgerPage::buildUi()
     outer->setContentsMargins(0, 0, 0, 0);
     auto *bar = new AppBar(QStringLiteral("Supplier Ledger"), this);
     m_refresh = new QToolButton(bar);
-    m_refresh->setObjectName(QStringLiteral("refreshLedger"));
+    m_refresh->setObjectName(QStringLiteral("refresh-ledger"));
     m_refresh->setToolTip(QStringLiteral("Refresh"));
     m_refresh->setIcon(MaterialIcons::icon(QStringLiteral("refresh"), ThemePalette::color(ThemeColor::Primary)));
     connect(m_refresh, &QToolButton::clicked, this, [this] { load(); });
@@ -138,7 +138,7 @@ void SupplierLedgerPage::buildUi()
     m_body = new LoadState(this);
     connect(m_body, &LoadState::retryRequested, this, [this] { load(); });
     auto *scroll = new QScrollArea(m_body);
-    scroll->setObjectName(QStringLiteral("ledgerScroll"));
+    scroll->setObjectName(QStringLiteral("ledger-scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget(scroll);
@@ -161,7 +161,7 @@ void SupplierLedgerPage::buildUi()
     layout->addLayout(figures);
 
     m_dueCard = new QFrame(content);
-    m_dueCard->setObjectName(QStringLiteral("dueCard"));
+    m_dueCard->setObjectName(QStringLiteral("due-card"));
     auto *dueLayout = new QHBoxLayout(m_dueCard);
     auto *dueCaption = new QLabel(QStringLiteral("Supplier Due"), m_dueCard);
     ThemePalette::applyFont(dueCaption, ThemeFont::CardHeading, true);
@@ -173,7 +173,7 @@ void SupplierLedgerPage::buildUi()
     layout->addWidget(m_dueCard);
 
     const QColor purple = CrmColors::tile(CrmColors::Tile::Purple);
-    m_advanceCard = card(QStringLiteral("advanceCard"), content, purple);
+    m_advanceCard = card(QStringLiteral("advance-card"), content, purple);
     auto *advanceLayout = new QHBoxLayout(m_advanceCard);
     auto *advanceTexts = new QVBoxLayout;
     auto *advanceCaption = new QLabel(QStringLiteral("Supplier Advance"), m_advanceCard);
@@ -195,7 +195,7 @@ void SupplierLedgerPage::buildUi()
     layout->addWidget(m_histories);
 
     m_pay = new QPushButton(QStringLiteral("PAY SUPPLIER"), content);
-    m_pay->setObjectName(QStringLiteral("paySupplier"));
+    m_pay->setObjectName(QStringLiteral("pay-supplier"));
     m_pay->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; padding: 10px; border-radius: 6px; "
                                         "font-weight: bold; } QPushButton:disabled { background: %3; }")
                              .arg(ThemePalette::css(ThemeColor::Primary), ThemePalette::css(ThemeColor::OnPrimary),
@@ -207,9 +207,9 @@ void SupplierLedgerPage::buildUi()
     ThemePalette::applyFont(heading, ThemeFont::FormHeading, true);
     layout->addWidget(heading);
     m_noPurchases = new QLabel(QStringLiteral("No purchase transactions found."), content);
-    m_noPurchases->setObjectName(QStringLiteral("noPurchases"));
+    m_noPurchases->setObjectName(QStringLiteral("no-purchases"));
     layout->addWidget(m_noPurchases);
-    m_list = new CardListView(SupplierLedgerCard::description(), m_model, QStringLiteral("purchaseList"), content);
+    m_list = new CardListView(SupplierLedgerCard::description(), m_model, QStringLiteral("purchase-list"), content);
     m_list->setMinimumHeight(320);
     connect(m_list, &CardListView::actionRequested, this, [this](int row, int) { showPurchaseDetails(row); });
     layout->addWidget(m_list, 1);
@@ -300,7 +300,7 @@ void SupplierLedgerPage::rebuildHistories()
             returns.append(note.toMap());
     }
     if (!returns.isEmpty()) {
-        m_historyLayout->addWidget(expandable(QStringLiteral("returnHistory"),
+        m_historyLayout->addWidget(expandable(QStringLiteral("return-history"),
                                               QStringLiteral("Purchase Return History"), {},
                                               QStringLiteral("assignment_return"), m_histories, &rows, m_expanded));
         for (const QVariantMap &note : std::as_const(returns)) {
@@ -308,10 +308,10 @@ void SupplierLedgerPage::rebuildHistories()
                 return MoneyText::screen(Money::fromPaise(RowValue::integer(note, QString::fromLatin1(key))));
             };
             auto *line = new QWidget(m_histories);
-            line->setObjectName(QStringLiteral("returnRow"));
+            line->setObjectName(QStringLiteral("return-row"));
             auto *lineLayout = new QHBoxLayout(line);
             lineLayout->setContentsMargins(0, 2, 0, 2);
-            lineLayout->addWidget(rowLabel(QStringLiteral("returnText"),
+            lineLayout->addWidget(rowLabel(QStringLiteral("return-text"),
                                            QStringLiteral("RET-") + RowValue::text(note, QStringLiteral("id")) +
                                                QStringLiteral(" • ") +
                                                RowValue::text(note, QStringLiteral("source_number")) +
@@ -320,12 +320,12 @@ void SupplierLedgerPage::rebuildHistories()
                                                QStringLiteral(" • Refund received: ") + paise("refund_paise"),
                                            line),
                                   1);
-            lineLayout->addWidget(rowLabel(QStringLiteral("returnValue"), paise("total_paise"), line));
+            lineLayout->addWidget(rowLabel(QStringLiteral("return-value"), paise("total_paise"), line));
             rows->addWidget(line);
         }
     }
     if (!m_settlements.isEmpty()) {
-        m_historyLayout->addWidget(expandable(QStringLiteral("settlementHistory"),
+        m_historyLayout->addWidget(expandable(QStringLiteral("settlement-history"),
                                               QStringLiteral("Payment Settlement History"),
                                               QStringLiteral("%1 settlement record(s)").arg(m_settlements.size()),
                                               QStringLiteral("history"), m_histories, &rows, m_expanded));
@@ -339,16 +339,16 @@ void SupplierLedgerPage::rebuildHistories()
             if (!reference.isEmpty())
                 subtitle += QStringLiteral("  •  ") + reference;
             auto *line = new QWidget(m_histories);
-            line->setObjectName(QStringLiteral("settlementRow"));
+            line->setObjectName(QStringLiteral("settlement-row"));
             auto *lineLayout = new QHBoxLayout(line);
             lineLayout->setContentsMargins(0, 2, 0, 2);
             lineLayout->addWidget(
-                rowLabel(QStringLiteral("settlementText"),
+                rowLabel(QStringLiteral("settlement-text"),
                          Rules::settlementTitle(RowValue::text(row, QStringLiteral("settlement_type"))) +
                              QLatin1Char('\n') + subtitle,
                          line),
                 1);
-            auto *amount = rowLabel(QStringLiteral("settlementAmount"),
+            auto *amount = rowLabel(QStringLiteral("settlement-amount"),
                                     MoneyText::screen(Lenient::toDouble(row.value(QStringLiteral("amount")))), line);
             QFont bold = amount->font();
             bold.setBold(true);
@@ -369,7 +369,7 @@ void SupplierLedgerPage::refreshView()
     const QColor tone = ThemePalette::color(owing ? ThemeColor::Error : ThemeColor::Success);
     QColor tint = tone;
     tint.setAlpha(28);
-    m_dueCard->setStyleSheet(QStringLiteral("QFrame#dueCard { background: rgba(%1, %2, %3, %4); border: 1px solid %5; "
+    m_dueCard->setStyleSheet(QStringLiteral("QFrame#due-card { background: rgba(%1, %2, %3, %4); border: 1px solid %5; "
                                             "border-radius: 10px; }")
                                  .arg(tint.red())
                                  .arg(tint.green())

@@ -53,7 +53,7 @@ SupplierPage::SupplierPage(SessionContext &session, Database &database, PageStac
                            QWidget *parent)
     : QWidget(parent), m_session(session), m_database(database), m_stack(stack)
 {
-    setObjectName(QStringLiteral("supplierPage"));
+    setObjectName(QStringLiteral("supplier-page"));
     m_listRead = new BackgroundRead(database, this);
     m_figureRead = new BackgroundRead(database, this);
     buildUi();
@@ -65,7 +65,7 @@ SupplierPage::~SupplierPage() = default;
 
 QWidget *SupplierPage::buildSummaryCard(const QString &name, const QString &label, const QColor &colour)
 {
-    QFrame *card = SupplierCards::card(QStringLiteral("summaryCard-") + name, this, colour);
+    QFrame *card = SupplierCards::card(QStringLiteral("summary-card-") + name, this, colour);
     auto *layout = new QVBoxLayout(card);
     auto *caption = new QLabel(label, card);
     caption->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
@@ -86,7 +86,7 @@ void SupplierPage::buildUi()
     outer->setContentsMargins(0, 0, 0, 0);
     m_bar = new AppBar(QStringLiteral("Supplier Master"), this);
     m_add = new QPushButton(m_bar);
-    m_add->setObjectName(QStringLiteral("addSupplier"));
+    m_add->setObjectName(QStringLiteral("add-supplier"));
     m_add->setToolTip(QStringLiteral("Add supplier"));
     m_add->setIcon(MaterialIcons::icon(QStringLiteral("add"), ThemePalette::color(ThemeColor::Primary)));
     connect(m_add, &QPushButton::clicked, this, [this] { showForm(); });
@@ -101,13 +101,13 @@ void SupplierPage::buildUi()
 
     m_topRow = new QBoxLayout(QBoxLayout::LeftToRight);
     m_search = new QLineEdit(contentView);
-    m_search->setObjectName(QStringLiteral("supplierSearch"));
+    m_search->setObjectName(QStringLiteral("supplier-search"));
     m_search->setPlaceholderText(QStringLiteral("Search supplier, mobile, or GSTIN"));
     m_search->setClearButtonEnabled(true);
     connect(m_search, &QLineEdit::textChanged, this, [this] { applySearch(); });
     m_topRow->addWidget(m_search, 1);
     m_periodSelector = new SegmentedChoice(kPeriods, QStringLiteral("period"), contentView);
-    m_periodSelector->setObjectName(QStringLiteral("periodSelector"));
+    m_periodSelector->setObjectName(QStringLiteral("period-selector"));
     connect(m_periodSelector, &SegmentedChoice::chosen, this, [this](const QString &period) { setPeriod(period); });
     m_topRow->addWidget(m_periodSelector);
     content->addLayout(m_topRow);
@@ -128,7 +128,7 @@ void SupplierPage::buildUi()
     m_cards = new CardList(
         SupplierCard::description(), {QStringLiteral("name"), QStringLiteral("Supplier")},
         [this](int offset, int limit) { return m_visible.mid(offset, limit); }, 100, kWhat,
-        QStringLiteral("supplierList"), contentView);
+        QStringLiteral("supplier-list"), contentView);
     m_cards->setEmptyText(QStringLiteral("No suppliers added yet."));
     connect(m_cards, &CardList::retryRequested, this, [this] { load(); });
     connect(m_cards, &CardList::actionRequested, this, [this](int row, int action) {

@@ -85,7 +85,7 @@ SupplierPaymentPage::SupplierPaymentPage(SessionContext &session, Database &data
     : QWidget(parent), m_session(session), m_database(database), m_stack(stack), m_supplier(supplier),
       m_paymentDate(session.now())
 {
-    setObjectName(QStringLiteral("supplierPaymentPage"));
+    setObjectName(QStringLiteral("supplier-payment-page"));
     m_receipt = std::make_unique<SupplierPaymentReceipt>(
         this, m_supplier, [this](const QVariantMap &payment) { return purchaseNumberOf(payment); });
     m_branch = session.defaultBranch();
@@ -124,7 +124,7 @@ void SupplierPaymentPage::buildUi()
     outer->setContentsMargins(0, 0, 0, 0);
     auto *bar = new AppBar(QStringLiteral("Pay Supplier"), this);
     m_refresh = new QToolButton(bar);
-    m_refresh->setObjectName(QStringLiteral("refreshPayments"));
+    m_refresh->setObjectName(QStringLiteral("refresh-payments"));
     m_refresh->setToolTip(QStringLiteral("Refresh"));
     m_refresh->setIcon(MaterialIcons::icon(QStringLiteral("refresh"), ThemePalette::color(ThemeColor::Primary)));
     connect(m_refresh, &QToolButton::clicked, this, [this] { loadData(); });
@@ -169,7 +169,7 @@ void SupplierPaymentPage::buildUi()
         figure(QStringLiteral("due"), QStringLiteral("Due"), QStringLiteral("pending_actions"), ThemeColor::Error);
     layout->addLayout(figures);
 
-    m_advanceCard = card(QStringLiteral("advanceCard"), content);
+    m_advanceCard = card(QStringLiteral("advance-card"), content);
     auto *advanceLayout = new QHBoxLayout(m_advanceCard);
     auto *advanceTexts = new QVBoxLayout;
     const QColor purple = CrmColors::tile(CrmColors::Tile::Purple);
@@ -187,10 +187,10 @@ void SupplierPaymentPage::buildUi()
 
     layout->addWidget(buildForm(content));
 
-    m_outstanding = card(QStringLiteral("outstandingPurchases"), content);
+    m_outstanding = card(QStringLiteral("outstanding-purchases"), content);
     m_outstandingLayout = new QVBoxLayout(m_outstanding);
     layout->addWidget(m_outstanding);
-    m_history = card(QStringLiteral("paymentHistory"), content);
+    m_history = card(QStringLiteral("payment-history"), content);
     m_historyLayout = new QVBoxLayout(m_history);
     layout->addWidget(m_history);
     layout->addStretch(1);
@@ -201,7 +201,7 @@ void SupplierPaymentPage::buildUi()
 
 QWidget *SupplierPaymentPage::buildForm(QWidget *parent)
 {
-    auto *form = card(QStringLiteral("paymentForm"), parent);
+    auto *form = card(QStringLiteral("payment-form"), parent);
     auto *layout = new QVBoxLayout(form);
     auto *heading = new QLabel(QStringLiteral("Payment Details"), form);
     ThemePalette::applyFont(heading, ThemeFont::CardHeading, true);
@@ -220,7 +220,7 @@ QWidget *SupplierPaymentPage::buildForm(QWidget *parent)
         wrap->addWidget(box);
     };
     m_branchBox = new QComboBox(choices);
-    m_branchBox->setObjectName(QStringLiteral("paymentBranch"));
+    m_branchBox->setObjectName(QStringLiteral("payment-branch"));
     QStringList branches = m_session.allowedBranches(false);
     if (!m_branch.isEmpty() && !branches.contains(m_branch))
         branches.prepend(m_branch);
@@ -228,7 +228,7 @@ QWidget *SupplierPaymentPage::buildForm(QWidget *parent)
     m_branchBox->setCurrentText(m_branch);
     labelled(QStringLiteral("Branch"), m_branchBox);
     m_yearBox = new QComboBox(choices);
-    m_yearBox->setObjectName(QStringLiteral("paymentYear"));
+    m_yearBox->setObjectName(QStringLiteral("payment-year"));
     m_yearBox->addItems(m_years);
     m_yearBox->setCurrentText(m_year);
     labelled(QStringLiteral("Financial Year"), m_yearBox);
@@ -239,40 +239,40 @@ QWidget *SupplierPaymentPage::buildForm(QWidget *parent)
 
     layout->addWidget(new QLabel(QStringLiteral("Payment Against Purchase (Optional)"), form));
     m_purchaseBox = new QComboBox(form);
-    m_purchaseBox->setObjectName(QStringLiteral("paymentPurchase"));
+    m_purchaseBox->setObjectName(QStringLiteral("payment-purchase"));
     m_purchaseBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_purchaseBox->setMinimumContentsLength(30);
     connect(m_purchaseBox, &QComboBox::activated, this, [this](int index) { selectPurchase(index); });
     layout->addWidget(m_purchaseBox);
     m_useAdvance = new QPushButton(form);
-    m_useAdvance->setObjectName(QStringLiteral("useAdvance"));
+    m_useAdvance->setObjectName(QStringLiteral("use-advance"));
     connect(m_useAdvance, &QPushButton::clicked, this, [this] { applySupplierAdvance(); });
     layout->addWidget(m_useAdvance, 0, Qt::AlignLeft);
 
     auto *fields = new QFormLayout;
     m_amount = new QLineEdit(form);
-    m_amount->setObjectName(QStringLiteral("paymentAmount"));
+    m_amount->setObjectName(QStringLiteral("payment-amount"));
     MoneyFieldValidator::apply(m_amount);
     fields->addRow(QStringLiteral("Payment Amount *"), m_amount);
     m_modeBox = new QComboBox(form);
-    m_modeBox->setObjectName(QStringLiteral("paymentMode"));
+    m_modeBox->setObjectName(QStringLiteral("payment-mode"));
     m_modeBox->addItems(kModes);
     fields->addRow(QStringLiteral("Payment Mode"), m_modeBox);
     m_dateButton = new QPushButton(form);
-    m_dateButton->setObjectName(QStringLiteral("paymentDate"));
+    m_dateButton->setObjectName(QStringLiteral("payment-date"));
     connect(m_dateButton, &QPushButton::clicked, this, [this] { pickDate(); });
     fields->addRow(QStringLiteral("Payment Date"), m_dateButton);
     m_reference = new QLineEdit(form);
-    m_reference->setObjectName(QStringLiteral("paymentReference"));
+    m_reference->setObjectName(QStringLiteral("payment-reference"));
     fields->addRow(QStringLiteral("Reference Number"), m_reference);
     m_notes = new QPlainTextEdit(form);
-    m_notes->setObjectName(QStringLiteral("paymentNotes"));
+    m_notes->setObjectName(QStringLiteral("payment-notes"));
     m_notes->setTabChangesFocus(true);
     m_notes->setFixedHeight(m_notes->fontMetrics().lineSpacing() * 3 + 14);
     fields->addRow(QStringLiteral("Notes"), m_notes);
     layout->addLayout(fields);
     m_save = new QPushButton(QStringLiteral("SAVE PAYMENT"), form);
-    m_save->setObjectName(QStringLiteral("savePayment"));
+    m_save->setObjectName(QStringLiteral("save-payment"));
     m_save->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; padding: 10px; border-radius: 6px; "
                                          "font-weight: bold; } QPushButton:disabled { background: %3; }")
                               .arg(ThemePalette::css(ThemeColor::Primary), ThemePalette::css(ThemeColor::OnPrimary),
@@ -418,24 +418,24 @@ void SupplierPaymentPage::rebuildLists()
     m_outstandingLayout->addWidget(outstandingHeading);
     if (outstanding.isEmpty())
         m_outstandingLayout->addWidget(
-            label(QStringLiteral("noOutstanding"), QStringLiteral("No outstanding purchases."), m_outstanding));
+            label(QStringLiteral("no-outstanding"), QStringLiteral("No outstanding purchases."), m_outstanding));
     for (const QVariantMap &purchase : outstanding) {
         auto *row = new QWidget(m_outstanding);
-        row->setObjectName(QStringLiteral("outstandingRow"));
+        row->setObjectName(QStringLiteral("outstanding-row"));
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 2, 0, 2);
         auto *texts = new QVBoxLayout;
         const QVariant number = purchase.value(QStringLiteral("purchase_number"));
-        texts->addWidget(label(QStringLiteral("outstandingTitle"),
+        texts->addWidget(label(QStringLiteral("outstanding-title"),
                                Lenient::isPresent(number) ? number.toString() : QStringLiteral("Purchase"), row));
-        texts->addWidget(label(QStringLiteral("outstandingFacts"),
+        texts->addWidget(label(QStringLiteral("outstanding-facts"),
                                QStringLiteral("Date: ") +
                                    AppDate::displayStored(purchase.value(QStringLiteral("purchase_date"))) +
                                    QStringLiteral("  |  Total: ") +
                                    MoneyText::screen(Lenient::toDouble(purchase.value(QStringLiteral("grand_total")))),
                                row));
         rowLayout->addLayout(texts, 1);
-        auto *due = label(QStringLiteral("outstandingDue"), MoneyText::screen(purchaseDue(purchase)), row);
+        auto *due = label(QStringLiteral("outstanding-due"), MoneyText::screen(purchaseDue(purchase)), row);
         due->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(ThemePalette::css(ThemeColor::Error)));
         rowLayout->addWidget(due);
         m_outstandingLayout->addWidget(row);
@@ -443,7 +443,7 @@ void SupplierPaymentPage::rebuildLists()
 
     clearLayout(m_historyLayout);
     if (m_payments.isEmpty()) {
-        m_historyLayout->addWidget(label(QStringLiteral("noPayments"),
+        m_historyLayout->addWidget(label(QStringLiteral("no-payments"),
                                          QStringLiteral("No supplier payments recorded for this branch and financial "
                                                         "year."),
                                          m_history));
@@ -469,13 +469,13 @@ void SupplierPaymentPage::rebuildLists()
             colour = CrmColors::tile(CrmColors::Tile::Purple);
         }
         auto *row = new QWidget(m_history);
-        row->setObjectName(QStringLiteral("historyRow"));
+        row->setObjectName(QStringLiteral("history-row"));
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 2, 0, 2);
         rowLayout->addWidget(MaterialIcons::label(icon, colour, 22, QString(), row));
         auto *texts = new QVBoxLayout;
-        texts->addWidget(label(QStringLiteral("historyTitle"), title, row));
-        auto *subtitle = label(QStringLiteral("historySubtitle"),
+        texts->addWidget(label(QStringLiteral("history-title"), title, row));
+        auto *subtitle = label(QStringLiteral("history-subtitle"),
                                AppDate::displayStored(payment.value(QStringLiteral("payment_date"))) +
                                    QStringLiteral("  •  ") + RowValue::text(payment, QStringLiteral("payment_mode")),
                                row);
@@ -483,19 +483,19 @@ void SupplierPaymentPage::rebuildLists()
         texts->addWidget(subtitle);
         rowLayout->addLayout(texts, 1);
         auto *amount =
-            label(QStringLiteral("historyAmount"),
+            label(QStringLiteral("history-amount"),
                   MoneyText::screen(std::fabs(Lenient::toDouble(payment.value(QStringLiteral("amount"))))), row);
         amount->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(colour.name()));
         rowLayout->addWidget(amount);
         auto *view = new QToolButton(row);
-        view->setObjectName(QStringLiteral("viewReceipt"));
+        view->setObjectName(QStringLiteral("view-receipt"));
         view->setToolTip(QStringLiteral("View receipt"));
         view->setIcon(MaterialIcons::icon(QStringLiteral("receipt_long"), ThemePalette::color(ThemeColor::Primary)));
         connect(view, &QToolButton::clicked, this, [this, payment] { showReceipt(payment); });
         rowLayout->addWidget(view);
         if (!Rules::isProtected(payment)) {
             auto *remove = new QToolButton(row);
-            remove->setObjectName(QStringLiteral("deletePayment"));
+            remove->setObjectName(QStringLiteral("delete-payment"));
             remove->setToolTip(QStringLiteral("Delete payment"));
             remove->setIcon(MaterialIcons::icon(QStringLiteral("delete"), ThemePalette::color(ThemeColor::Error)));
             connect(remove, &QToolButton::clicked, this, [this, payment] { deletePayment(payment); });
@@ -665,7 +665,7 @@ void SupplierPaymentPage::savePayment()
 void SupplierPaymentPage::showPaymentSaved(const QVariantMap &receipt, double amount, double remaining)
 {
     QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("paymentSavedDialog"));
+    dialog.setObjectName(QStringLiteral("payment-saved-dialog"));
     dialog.setWindowTitle(QStringLiteral("Payment Saved"));
     dialog.setMinimumWidth(ThemePalette::kNarrowDialogWidth);
     auto *layout = new QVBoxLayout(&dialog);
@@ -676,21 +676,21 @@ void SupplierPaymentPage::showPaymentSaved(const QVariantMap &receipt, double am
     ThemePalette::applyFont(heading, ThemeFont::DialogTitle, true);
     title->addWidget(heading, 1);
     layout->addLayout(title);
-    layout->addWidget(label(QStringLiteral("savedReceipt"),
+    layout->addWidget(label(QStringLiteral("saved-receipt"),
                             QStringLiteral("Receipt No: ") + RowValue::text(receipt, QStringLiteral("receipt_number")),
                             &dialog));
     layout->addWidget(
-        label(QStringLiteral("savedPaid"), QStringLiteral("Paid: ") + MoneyText::screen(amount), &dialog));
-    layout->addWidget(label(QStringLiteral("savedRemaining"),
+        label(QStringLiteral("saved-paid"), QStringLiteral("Paid: ") + MoneyText::screen(amount), &dialog));
+    layout->addWidget(label(QStringLiteral("saved-remaining"),
                             QStringLiteral("Remaining Due: ") + MoneyText::screen(remaining), &dialog));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto *print = new QPushButton(QStringLiteral("Print"), &dialog);
-    print->setObjectName(QStringLiteral("savedPrint"));
+    print->setObjectName(QStringLiteral("saved-print"));
     auto *save = new QPushButton(QStringLiteral("Save PDF"), &dialog);
-    save->setObjectName(QStringLiteral("savedSavePdf"));
+    save->setObjectName(QStringLiteral("saved-save-pdf"));
     auto *ok = new QPushButton(QStringLiteral("OK"), &dialog);
-    ok->setObjectName(QStringLiteral("savedOk"));
+    ok->setObjectName(QStringLiteral("saved-ok"));
     FilledButton::apply(ok, ThemeColor::Primary);
     print->setAutoDefault(false);
     save->setAutoDefault(false);

@@ -34,7 +34,7 @@ void SupplierPaymentReceipt::show(const QVariantMap &payment)
     if (!m_page)
         return;
     QDialog dialog(m_page);
-    dialog.setObjectName(QStringLiteral("paymentReceiptDialog"));
+    dialog.setObjectName(QStringLiteral("payment-receipt-dialog"));
     dialog.setWindowTitle(QStringLiteral("Supplier Payment Receipt"));
     dialog.setFixedWidth(500);
     auto *layout = new QVBoxLayout(&dialog);
@@ -45,18 +45,18 @@ void SupplierPaymentReceipt::show(const QVariantMap &payment)
         layout->addWidget(label);
         return label;
     };
-    auto *number = line(QStringLiteral("receiptNumber"), RowValue::text(payment, QStringLiteral("receipt_number")));
+    auto *number = line(QStringLiteral("receipt-number"), RowValue::text(payment, QStringLiteral("receipt_number")));
     ThemePalette::applyFont(number, ThemeFont::DialogTitle, true);
-    line(QStringLiteral("receiptDate"),
+    line(QStringLiteral("receipt-date"),
          QStringLiteral("Date: ") + AppDate::displayStored(payment.value(QStringLiteral("payment_date"))));
-    line(QStringLiteral("receiptBranch"),
+    line(QStringLiteral("receipt-branch"),
          QStringLiteral("Branch: ") + RowValue::text(payment, QStringLiteral("branch")));
-    line(QStringLiteral("receiptMode"),
+    line(QStringLiteral("receipt-mode"),
          QStringLiteral("Payment Mode: ") + RowValue::text(payment, QStringLiteral("payment_mode")));
     const QString reference = RowValue::text(payment, QStringLiteral("reference_number"));
     if (!reference.isEmpty())
-        line(QStringLiteral("receiptReference"), QStringLiteral("Reference: ") + reference);
-    auto *amount = line(QStringLiteral("receiptAmount"),
+        line(QStringLiteral("receipt-reference"), QStringLiteral("Reference: ") + reference);
+    auto *amount = line(QStringLiteral("receipt-amount"),
                         QStringLiteral("Amount: ") +
                             MoneyText::screen(Lenient::toDouble(payment.value(QStringLiteral("amount")))));
     ThemePalette::applyFont(amount, ThemeFont::MetricValue, true);
@@ -72,11 +72,11 @@ void SupplierPaymentReceipt::show(const QVariantMap &payment)
         return pushButton;
     };
     // Print and Save PDF leave the dialog open.
-    QObject::connect(button(QStringLiteral("receiptPrint"), QStringLiteral("Print")), &QPushButton::clicked, &dialog,
+    QObject::connect(button(QStringLiteral("receipt-print"), QStringLiteral("Print")), &QPushButton::clicked, &dialog,
                      [this, payment] { print(payment); });
-    QObject::connect(button(QStringLiteral("receiptSavePdf"), QStringLiteral("Save PDF")), &QPushButton::clicked,
+    QObject::connect(button(QStringLiteral("receipt-save-pdf"), QStringLiteral("Save PDF")), &QPushButton::clicked,
                      &dialog, [this, payment] { savePdf(payment); });
-    QObject::connect(button(QStringLiteral("receiptClose"), QStringLiteral("Close")), &QPushButton::clicked, &dialog,
+    QObject::connect(button(QStringLiteral("receipt-close"), QStringLiteral("Close")), &QPushButton::clicked, &dialog,
                      &QDialog::accept);
     layout->addLayout(buttons);
     dialog.exec();

@@ -21,7 +21,7 @@ SupplierPurchaseDetailsDialog::SupplierPurchaseDetailsDialog(const QVariantMap &
                                                              QWidget *parent)
     : QDialog(parent)
 {
-    setObjectName(QStringLiteral("purchaseDetails"));
+    setObjectName(QStringLiteral("purchase-details"));
     setWindowTitle(SupplierLedgerCard::title(bill));
     resize(650, 420);
     auto *layout = new QVBoxLayout(this);
@@ -44,18 +44,18 @@ SupplierPurchaseDetailsDialog::SupplierPurchaseDetailsDialog(const QVariantMap &
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *list = new QWidget(scroll);
-    list->setObjectName(QStringLiteral("purchaseItems"));
+    list->setObjectName(QStringLiteral("purchase-items"));
     auto *grid = new QGridLayout(list);
     if (items.isEmpty())
         grid->addWidget(new QLabel(QStringLiteral("No purchase items found."), list), 0, 0);
     for (int i = 0; i < items.size(); ++i) {
         const QVariantMap &item = items.at(i);
         auto *name = new QLabel(RowValue::text(item, QStringLiteral("product_name")), list);
-        name->setObjectName(QStringLiteral("itemName"));
+        name->setObjectName(QStringLiteral("item-name"));
         auto *quantity = new QLabel(quantityLine(item), list);
         quantity->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
         auto *total = new QLabel(MoneyText::screen(Lenient::toDouble(item.value(QStringLiteral("total")))), list);
-        total->setObjectName(QStringLiteral("itemTotal"));
+        total->setObjectName(QStringLiteral("item-total"));
         QFont bold = total->font();
         bold.setBold(true);
         total->setFont(bold);
@@ -67,7 +67,7 @@ SupplierPurchaseDetailsDialog::SupplierPurchaseDetailsDialog(const QVariantMap &
     scroll->setWidget(list);
     layout->addWidget(scroll, 1);
     auto *close = new QPushButton(QStringLiteral("Close"), this);
-    close->setObjectName(QStringLiteral("closeDetails"));
+    close->setObjectName(QStringLiteral("close-details"));
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(close, 0, Qt::AlignRight);
 }

@@ -61,7 +61,7 @@ BulkProductPicker::BulkProductPicker(ProductLookup *lookup, const QString &title
 
     // Left: the products.
     m_search = new QLineEdit(this);
-    m_search->setObjectName(QStringLiteral("bulkSearch"));
+    m_search->setObjectName(QStringLiteral("bulk-search"));
     m_search->setPlaceholderText(QStringLiteral("Type to search product / SKU / HSN"));
     m_search->addAction(MaterialIcons::icon(QStringLiteral("search"), ThemePalette::color(ThemeColor::TextSecondary)),
                         QLineEdit::LeadingPosition);
@@ -91,7 +91,7 @@ BulkProductPicker::BulkProductPicker(ProductLookup *lookup, const QString &title
         },
         kPageSize, this);
     m_products = new QListView(this);
-    m_products->setObjectName(QStringLiteral("bulkProducts"));
+    m_products->setObjectName(QStringLiteral("bulk-products"));
     m_products->setModel(m_productModel);
     m_products->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_products->setSelectionMode(QAbstractItemView::NoSelection);
@@ -102,10 +102,10 @@ BulkProductPicker::BulkProductPicker(ProductLookup *lookup, const QString &title
 
     // Right: the selection.
     m_heading = new QLabel(this);
-    m_heading->setObjectName(QStringLiteral("bulkHeading"));
+    m_heading->setObjectName(QStringLiteral("bulk-heading"));
     ThemePalette::applyFont(m_heading, ThemeFont::CardHeading, true);
     m_total = new QLabel(this);
-    m_total->setObjectName(QStringLiteral("bulkTotal"));
+    m_total->setObjectName(QStringLiteral("bulk-total"));
     m_empty = new QLabel(kNothingSelected, this);
     m_empty->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
     m_selectedModel = new EntryLinesModel({{QStringLiteral("item"), QStringLiteral("Item")},
@@ -137,7 +137,7 @@ BulkProductPicker::BulkProductPicker(ProductLookup *lookup, const QString &title
     selectedScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     m_add = new QPushButton(QStringLiteral("ADD ITEMS"), this);
-    m_add->setObjectName(QStringLiteral("bulkAdd"));
+    m_add->setObjectName(QStringLiteral("bulk-add"));
     MaterialIcons::setButtonIcon(m_add, QStringLiteral("playlist_add"), ThemePalette::color(ThemeColor::Primary),
                                  QStringLiteral("ADD ITEMS"));
     m_add->setText(QStringLiteral("ADD ITEMS"));

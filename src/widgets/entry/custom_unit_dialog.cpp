@@ -20,11 +20,11 @@ CustomUnitDialog::CustomUnitDialog(const QString &initialUnit, QWidget *parent) 
     ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
 
     m_input = new QLineEdit(initialUnit, this);
-    m_input->setObjectName(QStringLiteral("customUnitInput"));
+    m_input->setObjectName(QStringLiteral("custom-unit-input"));
     m_input->setPlaceholderText(QStringLiteral("Example: ROLL"));
     m_input->setMaxLength(kMaxLength);
     m_error = new QLabel(this);
-    m_error->setObjectName(QStringLiteral("customUnitError"));
+    m_error->setObjectName(QStringLiteral("custom-unit-error"));
     m_error->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
     m_error->hide();
     m_counter = new QLabel(this);

@@ -56,7 +56,7 @@ CustomerChoiceDialog::CustomerChoiceDialog(QList<Customer> customers, QWidget *p
         },
         50, this);
     m_list = new QListView(content);
-    m_list->setObjectName(QStringLiteral("customerChoiceList"));
+    m_list->setObjectName(QStringLiteral("customer-choice-list"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(new TrailingIconDelegate(m_list));
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -102,7 +102,7 @@ CustomerEntryFields::CustomerEntryFields(CustomerEntryController *controller, Cu
 {
     const QColor iconColour = ThemePalette::color(ThemeColor::TextSecondary);
 
-    m_name = lineField(QStringLiteral("customerName"), this);
+    m_name = lineField(QStringLiteral("customer-name"), this);
     m_name->setPlaceholderText(QStringLiteral("Type 2 letters, mobile or GSTIN to search"));
     m_name->addAction(MaterialIcons::icon(QStringLiteral("person_search"), iconColour), QLineEdit::LeadingPosition);
     m_clearAction =
@@ -112,32 +112,32 @@ CustomerEntryFields::CustomerEntryFields(CustomerEntryController *controller, Cu
         m_name->addAction(MaterialIcons::icon(QStringLiteral("lock"), iconColour), QLineEdit::TrailingPosition);
     m_lockAction->setToolTip(QStringLiteral("Customer locked"));
     m_lockAction->setVisible(false);
-    m_nameError = DocumentForm::errorLabel(QStringLiteral("customerNameError"), this);
+    m_nameError = DocumentForm::errorLabel(QStringLiteral("customer-name-error"), this);
 
     m_note = new QLabel(this);
-    m_note->setObjectName(QStringLiteral("customerNote"));
+    m_note->setObjectName(QStringLiteral("customer-note"));
     m_note->setWordWrap(true);
     m_note->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
     ThemePalette::applyFont(m_note, ThemeFont::Fine, false);
 
-    m_mobile = lineField(QStringLiteral("customerMobile"), this);
+    m_mobile = lineField(QStringLiteral("customer-mobile"), this);
     m_mobile->setPlaceholderText(QStringLiteral("10 digits or +91"));
     m_mobile->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     m_mobile->addAction(MaterialIcons::icon(QStringLiteral("phone"), iconColour), QLineEdit::LeadingPosition);
-    m_mobileError = DocumentForm::errorLabel(QStringLiteral("customerMobileError"), this);
+    m_mobileError = DocumentForm::errorLabel(QStringLiteral("customer-mobile-error"), this);
     m_address = new QPlainTextEdit(this);
-    m_address->setObjectName(QStringLiteral("customerAddress"));
+    m_address->setObjectName(QStringLiteral("customer-address"));
     m_address->setTabChangesFocus(true);
     const int lineHeight = m_address->fontMetrics().lineSpacing();
     m_address->setMinimumHeight(lineHeight + 12);
     m_address->setMaximumHeight(3 * lineHeight + 12);
 
     m_matchPanel = new QWidget(this);
-    m_matchPanel->setObjectName(QStringLiteral("customerMatches"));
+    m_matchPanel->setObjectName(QStringLiteral("customer-matches"));
     m_matchHeading = new QLabel(m_matchPanel);
-    m_matchHeading->setObjectName(QStringLiteral("customerMatchHeading"));
+    m_matchHeading->setObjectName(QStringLiteral("customer-match-heading"));
     m_matchList = new QListView(m_matchPanel);
-    m_matchList->setObjectName(QStringLiteral("customerMatchList"));
+    m_matchList->setObjectName(QStringLiteral("customer-match-list"));
     m_matchList->setItemDelegate(new TrailingIconDelegate(m_matchList));
     m_matchList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_matchList->setSelectionMode(QAbstractItemView::NoSelection);
@@ -148,18 +148,18 @@ CustomerEntryFields::CustomerEntryFields(CustomerEntryController *controller, Cu
     matchLayout->addWidget(m_matchList);
 
     m_moreToggle = new QToolButton(this);
-    m_moreToggle->setObjectName(QStringLiteral("moreCustomerDetails"));
+    m_moreToggle->setObjectName(QStringLiteral("more-customer-details"));
     m_moreToggle->setText(QStringLiteral("More customer details"));
     m_moreToggle->setCheckable(true);
     m_moreToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_moreToggle->setArrowType(Qt::RightArrow);
     m_moreToggle->setAutoRaise(true);
     m_more = new QWidget(this);
-    m_city = lineField(QStringLiteral("customerCity"), m_more);
-    m_email = lineField(QStringLiteral("customerEmail"), m_more);
+    m_city = lineField(QStringLiteral("customer-city"), m_more);
+    m_email = lineField(QStringLiteral("customer-email"), m_more);
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-    m_gst = lineField(QStringLiteral("customerGstin"), m_more);
-    m_whatsapp = lineField(QStringLiteral("customerWhatsapp"), m_more);
+    m_gst = lineField(QStringLiteral("customer-gstin"), m_more);
+    m_whatsapp = lineField(QStringLiteral("customer-whatsapp"), m_more);
     m_whatsapp->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     m_more->hide();
 

@@ -107,7 +107,7 @@ FastItemEntryRow::FastItemEntryRow(ProductLookup *lookup, OnSelected onSelected,
 
     auto *entry = new QWidget;
     m_position = placeholder(QStringLiteral("1"), kWidths.at(0), left, entry);
-    m_position->setObjectName(QStringLiteral("fastItemPosition"));
+    m_position->setObjectName(QStringLiteral("fast-item-position"));
     m_position->setStyleSheet(QString());
     m_search = new QLineEdit(entry);
     m_search->setObjectName(QStringLiteral("fast-item-empty-row"));
@@ -132,7 +132,7 @@ FastItemEntryRow::FastItemEntryRow(ProductLookup *lookup, OnSelected onSelected,
     QScrollArea *scroll = EntryLinesTable::withEntryRow(m_table, entry, this);
 
     m_bulk = new QPushButton(options.bulkLabel, this);
-    m_bulk->setObjectName(QStringLiteral("fastItemBulkButton"));
+    m_bulk->setObjectName(QStringLiteral("fast-item-bulk-button"));
     MaterialIcons::setButtonIcon(m_bulk, QStringLiteral("playlist_add"), ThemePalette::color(ThemeColor::Primary),
                                  options.bulkLabel);
     m_bulk->setText(options.bulkLabel);

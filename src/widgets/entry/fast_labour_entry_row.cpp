@@ -75,22 +75,22 @@ FastLabourEntryRow::FastLabourEntryRow(bool gstInvoice, QWidget *parent, const Q
 
     auto *entry = new QWidget;
     m_position = new QLabel(entry);
-    m_position->setObjectName(QStringLiteral("fastLabourPosition"));
+    m_position->setObjectName(QStringLiteral("fast-labour-position"));
     m_position->setFixedWidth(kWidths.at(0));
-    m_description =
-        entryField(QStringLiteral("fastLabourDescription"), QStringLiteral("Labour description"), kWidths.at(1), entry);
+    m_description = entryField(QStringLiteral("fast-labour-description"), QStringLiteral("Labour description"),
+                               kWidths.at(1), entry);
     m_table->setFlexColumn(1, m_description, kMinDescriptionWidth);
-    m_hsn = entryField(QStringLiteral("fastLabourHsn"), QStringLiteral("Optional"), kWidths.at(2), entry);
-    m_quantity = entryField(QStringLiteral("fastLabourQuantity"), QStringLiteral("1"), kWidths.at(3), entry);
+    m_hsn = entryField(QStringLiteral("fast-labour-hsn"), QStringLiteral("Optional"), kWidths.at(2), entry);
+    m_quantity = entryField(QStringLiteral("fast-labour-quantity"), QStringLiteral("1"), kWidths.at(3), entry);
     m_quantity->setInputMethodHints(Qt::ImhDigitsOnly);
     // Most labour is one job: the quantity starts as a real "1", not a hint.
     m_quantity->setText(QStringLiteral("1"));
-    m_rate = entryField(QStringLiteral("fastLabourRate"), QStringLiteral("0.00"), kWidths.at(4), entry);
+    m_rate = entryField(QStringLiteral("fast-labour-rate"), QStringLiteral("0.00"), kWidths.at(4), entry);
     MoneyFieldValidator::apply(m_rate);
-    m_gst = entryField(QStringLiteral("fastLabourGst"), QStringLiteral("Optional"), kWidths.at(5), entry);
+    m_gst = entryField(QStringLiteral("fast-labour-gst"), QStringLiteral("Optional"), kWidths.at(5), entry);
     m_gst->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_amount = new QLabel(entry);
-    m_amount->setObjectName(QStringLiteral("fastLabourAmount"));
+    m_amount->setObjectName(QStringLiteral("fast-labour-amount"));
     m_amount->setFixedWidth(kWidths.at(6));
     m_amount->setAlignment(right);
     m_add = new QPushButton(QStringLiteral("ADD LABOUR"), entry);
@@ -117,7 +117,7 @@ FastLabourEntryRow::FastLabourEntryRow(bool gstInvoice, QWidget *parent, const Q
     QScrollArea *scroll = EntryLinesTable::withEntryRow(m_table, entry, this);
 
     m_hint = new QLabel(this);
-    m_hint->setObjectName(QStringLiteral("fastLabourHint"));
+    m_hint->setObjectName(QStringLiteral("fast-labour-hint"));
     m_hint->setWordWrap(true);
     m_hint->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
 

@@ -62,12 +62,12 @@ GstItemEditor::GstItemEditor(const QString &itemName, const QString &hsn, std::o
     auto *formLayout = new QVBoxLayout(form);
     formLayout->setContentsMargins(0, 0, 0, 0);
     m_hsn = new QLineEdit(hsn, form);
-    m_hsn->setObjectName(QStringLiteral("gstEditorHsn"));
+    m_hsn->setObjectName(QStringLiteral("gst-editor-hsn"));
     m_gst = new QLineEdit(rateText(gst), form);
-    m_gst->setObjectName(QStringLiteral("gstEditorRate"));
+    m_gst->setObjectName(QStringLiteral("gst-editor-rate"));
     m_gst->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    m_hsnError = errorLabel(form, QStringLiteral("gstEditorHsnError"));
-    m_gstError = errorLabel(form, QStringLiteral("gstEditorRateError"));
+    m_hsnError = errorLabel(form, QStringLiteral("gst-editor-hsn-error"));
+    m_gstError = errorLabel(form, QStringLiteral("gst-editor-rate-error"));
     formLayout->addWidget(new QLabel(QStringLiteral("HSN / SAC (required)"), form));
     formLayout->addWidget(m_hsn);
     formLayout->addWidget(m_hsnError);
@@ -78,7 +78,7 @@ GstItemEditor::GstItemEditor(const QString &itemName, const QString &hsn, std::o
 
     auto *cancel = new QPushButton(QStringLiteral("CANCEL"), this);
     auto *applyButton = new QPushButton(QStringLiteral("APPLY"), this);
-    applyButton->setObjectName(QStringLiteral("gstEditorApply"));
+    applyButton->setObjectName(QStringLiteral("gst-editor-apply"));
     applyButton->setDefault(true);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);

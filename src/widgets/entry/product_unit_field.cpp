@@ -20,10 +20,10 @@ ProductUnitField::ProductUnitField(const QString &unit, bool enabled, QWidget *p
     auto *label = new QLabel(QStringLiteral("Unit"), this);
     label->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
     m_choice = new QComboBox(this);
-    m_choice->setObjectName(QStringLiteral("unitChoice"));
+    m_choice->setObjectName(QStringLiteral("unit-choice"));
     m_choice->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_custom = new QToolButton(this);
-    m_custom->setObjectName(QStringLiteral("customUnitButton"));
+    m_custom->setObjectName(QStringLiteral("custom-unit-button"));
     m_custom->setToolTip(QStringLiteral("Custom unit"));
     m_custom->setAutoRaise(true);
     MaterialIcons::setButtonIcon(m_custom, QStringLiteral("edit"), ThemePalette::color(ThemeColor::TextSecondary),

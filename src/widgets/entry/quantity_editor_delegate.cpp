@@ -14,7 +14,7 @@ QWidget *QuantityEditorDelegate::createEditor(QWidget *parent, const QStyleOptio
                                               const QModelIndex &index) const
 {
     auto *field = new QLineEdit(parent);
-    field->setObjectName(QStringLiteral("bulkQuantityField"));
+    field->setObjectName(QStringLiteral("bulk-quantity-field"));
     field->setAlignment(Qt::AlignCenter);
     field->setInputMethodHints(Qt::ImhDigitsOnly);
     auto *focus = new DefaultNumberFocus(field, 1);

@@ -43,16 +43,16 @@ SerialStockPicker::SerialStockPicker(SerialStockSelection selection, const QStri
     auto *contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     m_summary = new QLabel(content);
-    m_summary->setObjectName(QStringLiteral("serialSummary"));
+    m_summary->setObjectName(QStringLiteral("serial-summary"));
     m_search = new QLineEdit(content);
-    m_search->setObjectName(QStringLiteral("serialSearch"));
+    m_search->setObjectName(QStringLiteral("serial-search"));
     m_search->setPlaceholderText(QStringLiteral("Search serial or barcode"));
     contentLayout->addWidget(m_summary);
     contentLayout->addWidget(m_search);
 
     if (m_selection.untracked() > 0) {
         m_withoutSerial = new QWidget(content);
-        m_withoutSerial->setObjectName(QStringLiteral("withoutSerialRow"));
+        m_withoutSerial->setObjectName(QStringLiteral("without-serial-row"));
         auto *title2 = new QLabel(QStringLiteral("Without serial"), m_withoutSerial);
         m_withoutSerialSubtitle = new QLabel(m_withoutSerial);
         m_withoutSerialSubtitle->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
@@ -84,14 +84,14 @@ SerialStockPicker::SerialStockPicker(SerialStockSelection selection, const QStri
     }
 
     m_list = new QListView(content);
-    m_list->setObjectName(QStringLiteral("serialList"));
+    m_list->setObjectName(QStringLiteral("serial-list"));
     m_list->setModel(m_model);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     contentLayout->addWidget(m_list, 1);
 
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_confirm = new QPushButton(QStringLiteral("Confirm"), this);
-    m_confirm->setObjectName(QStringLiteral("serialConfirm"));
+    m_confirm->setObjectName(QStringLiteral("serial-confirm"));
     m_confirm->setDefault(true);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);

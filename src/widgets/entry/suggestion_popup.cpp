@@ -16,14 +16,14 @@ namespace erp {
 SuggestionPopup::SuggestionPopup(QLineEdit *field, QAbstractItemModel *model, Enter enter, QWidget *parent)
     : QFrame(parent ? parent : field->window(), Qt::ToolTip | Qt::FramelessWindowHint), m_field(field), m_enter(enter)
 {
-    setObjectName(QStringLiteral("suggestionPopup"));
+    setObjectName(QStringLiteral("suggestion-popup"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::Box);
-    setStyleSheet(QStringLiteral("QFrame#suggestionPopup { background: %1; border: 1px solid %2; }")
+    setStyleSheet(QStringLiteral("QFrame#suggestion-popup { background: %1; border: 1px solid %2; }")
                       .arg(ThemePalette::css(ThemeColor::Surface), ThemePalette::css(ThemeColor::Border)));
     m_list = new QListView(this);
-    m_list->setObjectName(QStringLiteral("suggestionList"));
+    m_list->setObjectName(QStringLiteral("suggestion-list"));
     m_list->setModel(model);
     m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -9,18 +9,18 @@ namespace erp {
 
 CrmRequirementDetails::CrmRequirementDetails(const QString &requirement, QWidget *parent) : QFrame(parent)
 {
-    setObjectName(QStringLiteral("requirementDetails"));
+    setObjectName(QStringLiteral("requirement-details"));
     setStyleSheet(ThemePalette::cardStyle(objectName()));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
 
     auto *heading = new QLabel(QStringLiteral("Requirement Details"), this);
-    heading->setObjectName(QStringLiteral("requirementHeading"));
+    heading->setObjectName(QStringLiteral("requirement-heading"));
     ThemePalette::applyFont(heading, ThemeFont::CardHeading, true);
 
     // Stored text is shown as it is, blanks and line breaks included.
     const bool blank = requirement.trimmed().isEmpty();
     m_text = new QLabel(blank ? kEmptyText : requirement, this);
-    m_text->setObjectName(QStringLiteral("requirementText"));
+    m_text->setObjectName(QStringLiteral("requirement-text"));
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
     if (blank)

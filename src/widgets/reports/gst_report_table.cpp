@@ -29,7 +29,7 @@ GstReportTable::GstReportTable(GstTableSource *source, QWidget *parent) : QWidge
     m_source->setParent(this);
 
     m_view = new QTableView;
-    m_view->setObjectName(QStringLiteral("gstReportView"));
+    m_view->setObjectName(QStringLiteral("gst-report-view"));
     m_view->setModel(m_source);
     m_view->setSelectionMode(QAbstractItemView::NoSelection);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -40,11 +40,11 @@ GstReportTable::GstReportTable(GstTableSource *source, QWidget *parent) : QWidge
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     m_pageSize = new QComboBox;
-    m_pageSize->setObjectName(QStringLiteral("gstPageSize"));
+    m_pageSize->setObjectName(QStringLiteral("gst-page-size"));
     for (int size : kPageSizes)
         m_pageSize->addItem(QString::number(size), size);
     m_range = new QLabel;
-    m_range->setObjectName(QStringLiteral("gstPageRange"));
+    m_range->setObjectName(QStringLiteral("gst-page-range"));
     m_first = pageButton(QStringLiteral("first_page"), QStringLiteral("First page"), QStringLiteral("|<"));
     m_previous = pageButton(QStringLiteral("chevron_left"), QStringLiteral("Previous page"), QStringLiteral("<"));
     m_next = pageButton(QStringLiteral("chevron_right"), QStringLiteral("Next page"), QStringLiteral(">"));

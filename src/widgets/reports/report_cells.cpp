@@ -43,7 +43,7 @@ QString ReportCells::metricText(double value, bool currency)
 QFrame *ReportCells::metric(const QString &title, double value, const MetricOptions &options, QWidget *parent)
 {
     auto *card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("metricCard"));
+    card->setObjectName(QStringLiteral("metric-card"));
     card->setProperty("metricTitle", title);
     card->setFixedWidth(kMetricWidth);
     card->setStyleSheet(ThemePalette::cardStyle(card->objectName()));
@@ -69,11 +69,11 @@ QFrame *ReportCells::metric(const QString &title, double value, const MetricOpti
     auto *texts = new QVBoxLayout;
     texts->setSpacing(ThemePalette::kSpaceHairline);
     auto *heading = new QLabel(title, card);
-    heading->setObjectName(QStringLiteral("metricTitle"));
+    heading->setObjectName(QStringLiteral("metric-title"));
     heading->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary) + QStringLiteral(" border: none;"));
     heading->setWordWrap(true);
     auto *figure = new QLabel(metricText(value, options.currency), card);
-    figure->setObjectName(QStringLiteral("metricValue"));
+    figure->setObjectName(QStringLiteral("metric-value"));
     ThemePalette::applyFont(figure, ThemeFont::MetricValue, true);
     // A long amount takes a smaller type rather than being cut.
     constexpr int kFigureWidth = kMetricWidth - 2 * ThemePalette::kSpaceMedium - kBadge - ThemePalette::kSpaceMedium;
@@ -89,7 +89,7 @@ QFrame *ReportCells::metric(const QString &title, double value, const MetricOpti
     texts->addWidget(figure);
     if (!options.subtitle.isEmpty()) {
         auto *subtitle = new QLabel(options.subtitle, card);
-        subtitle->setObjectName(QStringLiteral("metricSubtitle"));
+        subtitle->setObjectName(QStringLiteral("metric-subtitle"));
         subtitle->setWordWrap(true);
         subtitle->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted) + QStringLiteral(" border: none;"));
         ThemePalette::applyFont(subtitle, ThemeFont::Fine, false);
@@ -113,7 +113,7 @@ QWidget *ReportCells::table(const QStringList &titles, const QList<QStringList> 
 {
     if (rows.isEmpty()) {
         auto *empty = new QLabel(kNoRecords, parent);
-        empty->setObjectName(QStringLiteral("reportEmpty"));
+        empty->setObjectName(QStringLiteral("report-empty"));
         empty->setAlignment(Qt::AlignCenter);
         empty->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
         return empty;
@@ -165,7 +165,7 @@ QFrame *tintedCard(const QString &name, ThemeColor background, ThemeColor border
 
 QFrame *ReportCells::note(const QString &text, const QString &name, QWidget *parent)
 {
-    QFrame *box = tintedCard(name + QStringLiteral("Card"), ThemeColor::InfoTint, ThemeColor::InfoBorder, parent);
+    QFrame *box = tintedCard(name + QStringLiteral("-card"), ThemeColor::InfoTint, ThemeColor::InfoBorder, parent);
     auto *layout = new QHBoxLayout(box);
     layout->addWidget(MaterialIcons::label(QStringLiteral("info"), ThemePalette::color(ThemeColor::Primary), 20,
                                            QStringLiteral("i"), box));
@@ -179,11 +179,11 @@ QFrame *ReportCells::returnCostWarning(qint64 linesWithoutCost, QWidget *parent)
     if (warning.isEmpty())
         return nullptr;
     QFrame *box =
-        tintedCard(QStringLiteral("returnCostWarning"), ThemeColor::WarningTint, ThemeColor::WarningBorder, parent);
+        tintedCard(QStringLiteral("return-cost-warning"), ThemeColor::WarningTint, ThemeColor::WarningBorder, parent);
     auto *layout = new QHBoxLayout(box);
     layout->addWidget(MaterialIcons::label(QStringLiteral("warning"), ThemePalette::color(ThemeColor::Alert), 24,
                                            QStringLiteral("!"), box));
-    layout->addWidget(plainLabel(warning, QStringLiteral("returnCostWarningText"), box), 1);
+    layout->addWidget(plainLabel(warning, QStringLiteral("return-cost-warning-text"), box), 1);
     return box;
 }
 

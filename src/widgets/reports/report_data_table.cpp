@@ -22,9 +22,9 @@ constexpr int kFitRows = 50;
 
 ReportDataTable::ReportDataTable(QAbstractItemModel *model, QWidget *parent) : QFrame(parent)
 {
-    setObjectName(QStringLiteral("reportDataTable"));
+    setObjectName(QStringLiteral("report-data-table"));
     m_view = new QTableView(this);
-    m_view->setObjectName(QStringLiteral("reportDataView"));
+    m_view->setObjectName(QStringLiteral("report-data-view"));
     m_view->setModel(model);
     m_view->setSelectionMode(QAbstractItemView::NoSelection);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);

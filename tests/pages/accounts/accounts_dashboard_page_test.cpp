@@ -9,6 +9,7 @@
 #include "widgets/app_bar.h"
 
 #include "accounts_pages_fixture.h"
+#include "support/find_child.h"
 
 #include <QListView>
 
@@ -276,8 +277,7 @@ TEST_F(AccountsDashboardPageTest, CancellingAnExpenseAsksThePasswordAndTellsWhat
                     QTest::mouseClick(button, Qt::LeftButton);
             }
             QCoreApplication::processEvents();
-            QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("passwordField")),
-                             QString::fromLatin1(password));
+            QTest::keyClicks(test::child<QLineEdit>(dialog, "password-field"), QString::fromLatin1(password));
             for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
                 if (button->text() == QStringLiteral("CONFIRM CANCELLATION"))
                     QTest::mouseClick(button, Qt::LeftButton);

@@ -3,6 +3,7 @@
 #include "models/accounts/expense_history_rules.h"
 #include "pages/accounts/expense_history_page.h"
 #include "support/drawn_card.h"
+#include "support/find_child.h"
 #include "support/recording_print_dialog_service.h"
 #include "support/scripted_file_dialogs.h"
 #include "support/xlsx_sheet_reader.h"
@@ -118,9 +119,8 @@ protected:
     {
         QStringList cards;
         for (QWidget *card : page->findChildren<QWidget *>(QStringLiteral("expense-history-category-card")))
-            cards << card->findChild<QLabel *>(QStringLiteral("expense-history-category-name"))->text() +
-                         QLatin1Char('=') +
-                         card->findChild<QLabel *>(QStringLiteral("expense-history-category-amount"))->text();
+            cards << test::child<QLabel>(card, "expense-history-category-name")->text() + QLatin1Char('=') +
+                         test::child<QLabel>(card, "expense-history-category-amount")->text();
         return cards;
     }
     void pickDate(QWidget *page, const char *button, const QDate &day)

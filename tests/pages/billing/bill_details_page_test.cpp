@@ -2,6 +2,7 @@
 
 #include "pages/billing/add_payment_dialog.h"
 #include "pages/billing/payment_history_dialog.h"
+#include "support/find_child.h"
 #include "support/widget_pixels.h"
 #include "widgets/theme_palette.h"
 
@@ -74,7 +75,7 @@ TEST_F(BillDetailsPageTest, AddPaymentIsGreenAndSavePaymentReadableAndTheWayBack
     const qint64 id = addBill({.number = "GST-00014", .total = 300.0, .advance = 100.0, .customer = 0});
     openDetails(id);
     QCoreApplication::processEvents();
-    auto *add = details->findChild<QPushButton *>(QStringLiteral("addPayment"));
+    auto *add = test::child<QPushButton>(details, "add-payment");
     ASSERT_NE(add, nullptr);
     EXPECT_EQ(add->text(), QStringLiteral("ADD PAYMENT"));
     EXPECT_EQ(WidgetPixels::dominant(add), ThemePalette::color(ThemeColor::Success));
@@ -83,7 +84,7 @@ TEST_F(BillDetailsPageTest, AddPaymentIsGreenAndSavePaymentReadableAndTheWayBack
     QColor saveFill;
     int whitePixels = 0;
     inPaymentDialog([&](AddPaymentDialog *dialog) {
-        auto *save = dialog->findChild<QPushButton *>(QStringLiteral("savePayment"));
+        auto *save = dialog->findChild<QPushButton *>(QStringLiteral("save-payment"));
         if (save) {
             saveFill = WidgetPixels::dominant(save);
             whitePixels = WidgetPixels::countNear(save, ThemePalette::color(ThemeColor::OnPrimary));
@@ -96,7 +97,7 @@ TEST_F(BillDetailsPageTest, AddPaymentIsGreenAndSavePaymentReadableAndTheWayBack
     EXPECT_GT(whitePixels, 40);
 
     // Pushed over the list: the bar's arrow and Alt+Left lead back.
-    auto *arrow = details->findChild<QToolButton *>(QStringLiteral("appBarBack"));
+    auto *arrow = test::child<QToolButton>(details, "app-bar-back");
     ASSERT_NE(arrow, nullptr);
     EXPECT_TRUE(arrow->isVisible());
     QTest::keyClick(add, Qt::Key_Left, Qt::AltModifier);

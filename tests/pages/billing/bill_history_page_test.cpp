@@ -2,6 +2,7 @@
 
 #include "main/navigation_registry.h"
 #include "pages/billing/bill_card.h"
+#include "support/find_child.h"
 #include "support/tool_tip_probe.h"
 #include "support/widget_pixels.h"
 #include "widgets/entry/customer_entry_fields.h"
@@ -37,14 +38,14 @@ TEST_F(BillHistoryPageTest, ANewInvoiceHeadsTheListAfterThePreviewCloses)
     QTest::mouseClick(history->addInvoiceButton(), Qt::LeftButton);
     ASSERT_EQ(stack->top(), page);
     QTest::mouseClick(test::child<QRadioButton>(page, "NON_GST"), Qt::LeftButton, {}, QPoint(5, 5));
-    FastLabourEntryRow *labour = test::child<FastLabourEntryRow>(page, "labourTable");
+    FastLabourEntryRow *labour = test::child<FastLabourEntryRow>(page, "labour-table");
     typeInto(labour->description(), QStringLiteral("Wiring"));
     typeInto(labour->quantity(), QStringLiteral("1"));
     typeInto(labour->rate(), QStringLiteral("450"));
     QTest::mouseClick(labour->addButton(), Qt::LeftButton);
-    typeInto(test::child<CustomerEntryFields>(page, "customerFields")->nameField(), QStringLiteral("Asha Devi"));
-    typeInto(test::child<CustomerEntryFields>(page, "customerFields")->mobileField(), QStringLiteral("9876501234"));
-    QTest::mouseClick(test::child<QPushButton>(page, "saveBill"), Qt::LeftButton);
+    typeInto(test::child<CustomerEntryFields>(page, "customer-fields")->nameField(), QStringLiteral("Asha Devi"));
+    typeInto(test::child<CustomerEntryFields>(page, "customer-fields")->mobileField(), QStringLiteral("9876501234"));
+    QTest::mouseClick(test::child<QPushButton>(page, "save-bill"), Qt::LeftButton);
     QTRY_COMPARE(stack->top(), static_cast<QWidget *>(preview));
     stack->back();
     stack->back();
@@ -59,7 +60,7 @@ TEST_F(BillHistoryPageTest, ANewInvoiceHeadsTheListAfterThePreviewCloses)
 TEST_F(BillHistoryPageTest, AddInvoiceIsAFilledButtonWithAReadableIcon)
 {
     openHistory();
-    auto *add = history->findChild<QPushButton *>(QStringLiteral("addInvoice"));
+    auto *add = test::child<QPushButton>(history, "add-invoice");
     ASSERT_NE(add, nullptr);
     EXPECT_EQ(add->text(), QStringLiteral("ADD INVOICE"));
     EXPECT_FALSE(add->icon().isNull());
@@ -85,9 +86,8 @@ TEST_F(BillHistoryPageTest, TilesCountActiveBillsAndTheLineCountsCancelledOnes)
     EXPECT_EQ(history->cancelledLine(), QStringLiteral("3 cancelled invoices kept in history"));
     EXPECT_EQ(BillCard::typeLine(history->model()->rowAt(0)), QStringLiteral("CANCELLED • GST Bill"));
     // The card shows it in its type line, after the branch.
-    EXPECT_TRUE(history->findChild<CardList *>(QStringLiteral("load-state"))
-                    ->cardTexts(0)
-                    .contains(QStringLiteral("CANCELLED • GST Bill")));
+    EXPECT_TRUE(
+        test::child<CardList>(history, "load-state")->cardTexts(0).contains(QStringLiteral("CANCELLED • GST Bill")));
 
     struct Case {
         const char *filter;
@@ -227,7 +227,7 @@ TEST_F(BillHistoryPageTest, TheLinkedPaymentSentenceAppearsOnlyAboveOnePaisa)
         const QVariantMap bill = history->model()->rowAt(row);
         QString shown;
         onDialog<QDialog>([&shown](QDialog *dialog) {
-            shown = dialog->findChild<QLabel *>(QStringLiteral("confirmationText"))->text();
+            shown = test::child<QLabel>(dialog, "confirmation-text")->text();
             press(dialog, QStringLiteral("KEEP"));
         });
         history->cancelBillFromHistory(bill);

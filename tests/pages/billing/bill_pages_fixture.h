@@ -5,6 +5,7 @@
 #include "pages/billing/bill_card.h"
 #include "pages/billing/bill_details_page.h"
 #include "pages/billing/bill_history_page.h"
+#include "support/find_child.h"
 #include "support/recording_url_launcher.h"
 #include "widgets/card_list.h"
 #include "widgets/paged_table_model.h"
@@ -122,7 +123,7 @@ protected:
     // Where the card of `row` shows the button of `action` (empty when it shows none).
     QRect actionRect(int row, BillCard::Action action) const
     {
-        return history->findChild<CardList *>(QStringLiteral("load-state"))->actionRect(row, static_cast<int>(action));
+        return test::child<CardList>(history, "load-state")->actionRect(row, static_cast<int>(action));
     }
     void clickCard(int row, BillCard::Action action)
     {
@@ -148,7 +149,7 @@ protected:
     }
     static QLineEdit *passwordField(QWidget *dialog)
     {
-        return dialog->findChild<QLineEdit *>(QStringLiteral("passwordField"));
+        return dialog->findChild<QLineEdit *>(QStringLiteral("password-field"));
     }
     // Answers the cancellation's two steps with the administrator's password.
     void authorizeCancellation()

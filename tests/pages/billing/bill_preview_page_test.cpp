@@ -1,4 +1,5 @@
 #include "billing_fixture.h"
+#include "support/find_child.h"
 #include "support/test_environment.h"
 
 #include <QDir>
@@ -131,7 +132,7 @@ TEST_F(BillPreviewPageTest, PreviewShowsTheStoredAddressAndIgstAsPrinted)
     BillPreviewPage *shown = show(shownBill, {interState});
 
     // What the preview widget draws, caught on a PDF printer of the test's own.
-    auto *drawn = shown->findChild<QPrintPreviewWidget *>(QStringLiteral("billPreview"));
+    auto *drawn = test::child<QPrintPreviewWidget>(shown, "bill-preview");
     ASSERT_NE(drawn, nullptr);
     const QString path = QDir(testHome()).filePath(QStringLiteral("preview.pdf"));
     QPrinter sheet(QPrinter::HighResolution);

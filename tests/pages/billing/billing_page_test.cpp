@@ -1,6 +1,7 @@
 #include "billing_fixture.h"
 
 #include "models/sales/bill_figures.h"
+#include "support/find_child.h"
 #include "widgets/entry/bulk_product_picker.h"
 #include "widgets/entry/customer_choice_dialog.h"
 #include "widgets/entry/customer_entry_controller.h"
@@ -33,13 +34,13 @@ class BillingPageTest : public BillingFixture {
 protected:
     void typeCustomer(const QString &name, const QString &mobile)
     {
-        typeInto(test::child<CustomerEntryFields>(page, "customerFields")->nameField(), name);
-        typeInto(test::child<CustomerEntryFields>(page, "customerFields")->mobileField(), mobile);
+        typeInto(test::child<CustomerEntryFields>(page, "customer-fields")->nameField(), name);
+        typeInto(test::child<CustomerEntryFields>(page, "customer-fields")->mobileField(), mobile);
     }
     void typeLabour(const QString &description, const QString &quantity, const QString &rate, const QString &hsn,
                     const QString &gst)
     {
-        FastLabourEntryRow *row = test::child<FastLabourEntryRow>(page, "labourTable");
+        FastLabourEntryRow *row = test::child<FastLabourEntryRow>(page, "labour-table");
         typeInto(row->description(), description);
         typeInto(row->quantity(), quantity);
         typeInto(row->rate(), rate);
@@ -50,10 +51,10 @@ protected:
     // between two choices of a user.
     void pick(qint64 productId)
     {
-        test::child<FastItemEntryRow>(page, "itemTable")->select(product(productId));
+        test::child<FastItemEntryRow>(page, "item-table")->select(product(productId));
         QTest::qWait(20);
     }
-    void clickSave() { QTest::mouseClick(test::child<QPushButton>(page, "saveBill"), Qt::LeftButton); }
+    void clickSave() { QTest::mouseClick(test::child<QPushButton>(page, "save-bill"), Qt::LeftButton); }
     // Ticks the serials at these rows (when not ticked) and confirms.
     void confirmSerials(const QList<int> &rows)
     {
@@ -88,11 +89,11 @@ TEST_F(BillingPageTest, OpensWithBothBillTypesAndAPendingNumber)
         notes.append(label->text());
     EXPECT_TRUE(notes.contains(QStringLiteral("GST-00001")));
     EXPECT_TRUE(notes.contains(QStringLiteral("BILL-00001")));
-    EXPECT_EQ(test::child<QLabel>(page, "billNumber")->text(), QStringLiteral("Will be generated on Save"));
+    EXPECT_EQ(test::child<QLabel>(page, "bill-number")->text(), QStringLiteral("Will be generated on Save"));
     // One money mark on the screen: "Rs." is the printed bill's.
     for (const QString &note : notes)
         EXPECT_FALSE(note.contains(QStringLiteral("Rs."))) << note.toStdString();
-    EXPECT_EQ(test::child<QLineEdit>(page, "invoiceDate")->text(),
+    EXPECT_EQ(test::child<QLineEdit>(page, "invoice-date")->text(),
               session->now().toString(QStringLiteral("dd-MM-yyyy")));
     EXPECT_EQ(test::child<QComboBox>(page, "branch")->currentText(), QStringLiteral("Head Office"));
     EXPECT_TRUE(test::child<QLabel>(page, QStringLiteral("CGST"))->isVisible());
@@ -106,16 +107,16 @@ TEST_F(BillingPageTest, DatePickerSetsTheDayAtMidnightAndCancelKeepsIt)
     open();
     const QDateTime before = page->billDate();
     onDialog<QDialog>([](QDialog *dialog) { dialog->reject(); });
-    QTest::mouseClick(test::child<QLineEdit>(page, "invoiceDate"), Qt::LeftButton);
+    QTest::mouseClick(test::child<QLineEdit>(page, "invoice-date"), Qt::LeftButton);
     EXPECT_EQ(page->billDate(), before);
 
     onDialog<QDialog>([](QDialog *dialog) {
         dialog->findChild<QCalendarWidget *>()->setSelectedDate(QDate(2026, 3, 31));
         dialog->accept();
     });
-    QTest::mouseClick(test::child<QLineEdit>(page, "invoiceDate"), Qt::LeftButton);
+    QTest::mouseClick(test::child<QLineEdit>(page, "invoice-date"), Qt::LeftButton);
     EXPECT_EQ(page->billDate(), QDateTime(QDate(2026, 3, 31), QTime(0, 0)));
-    EXPECT_EQ(test::child<QLineEdit>(page, "invoiceDate")->text(), QStringLiteral("31-03-2026"));
+    EXPECT_EQ(test::child<QLineEdit>(page, "invoice-date")->text(), QStringLiteral("31-03-2026"));
 }
 
 TEST_F(BillingPageTest, SameProductTwiceGrowsOneLineAndReopensThePickerWithTheFirstSerial)
@@ -143,7 +144,7 @@ TEST_F(BillingPageTest, SameProductTwiceGrowsOneLineAndReopensThePickerWithTheFi
     ASSERT_EQ(page->items().size(), 1);
     EXPECT_EQ(page->items().first().quantity, 2);
     EXPECT_EQ(page->serialSelections().value(camera).size(), 2);
-    EXPECT_EQ(test::child<FastItemEntryRow>(page, "itemTable")->linesModel()->rowCount(), 1);
+    EXPECT_EQ(test::child<FastItemEntryRow>(page, "item-table")->linesModel()->rowCount(), 1);
     EXPECT_EQ(test::child<QLabel>(page, QStringLiteral("Grand Total"))->text(), QStringLiteral("₹236.00"));
     EXPECT_EQ(test::child<QLabel>(page, QStringLiteral("Subtotal"))->text(), QStringLiteral("₹200.00"));
     EXPECT_EQ(test::child<QLabel>(page, QStringLiteral("GST Total"))->text(), QStringLiteral("₹36.00"));
@@ -161,10 +162,10 @@ TEST_F(BillingPageTest, TypedSerialNumberFindsItsProductAndAClickAddsIt)
                 {"product_name", QStringLiteral("WiFi Router")},
                 {"serial_number", QStringLiteral("RT-5531")}}));
     open();
-    QLineEdit *search = test::child<FastItemEntryRow>(page, "itemTable")->searchField();
+    QLineEdit *search = test::child<FastItemEntryRow>(page, "item-table")->searchField();
     search->setFocus();
     QTest::keyClicks(search, QStringLiteral("rt-55"));
-    QListView *list = test::child<FastItemEntryRow>(page, "itemTable")->suggestionPopup()->list();
+    QListView *list = test::child<FastItemEntryRow>(page, "item-table")->suggestionPopup()->list();
     ASSERT_TRUE(list->isVisible());
     ASSERT_EQ(list->model()->rowCount(), 1);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
@@ -198,7 +199,7 @@ TEST_F(BillingPageTest, BulkAddStopsAtTheProductShortOfStock)
         picker->typeQuantity(1, QStringLiteral("2")); // B, short by one
         QTest::mouseClick(picker->addButton(), Qt::LeftButton);
     });
-    QTest::mouseClick(test::child<FastItemEntryRow>(page, "itemTable")->bulkButton(), Qt::LeftButton);
+    QTest::mouseClick(test::child<FastItemEntryRow>(page, "item-table")->bulkButton(), Qt::LeftButton);
     ASSERT_EQ(page->items().size(), 1);
     EXPECT_EQ(page->items().first().product.id, c);
     EXPECT_EQ(snack(), QStringLiteral("Could not select stock: Not enough stock for Cable B. Available: 1."));
@@ -217,7 +218,7 @@ TEST_F(BillingPageTest, QuantityEditClearsSerialsAndSaveReopensThePicker)
     pick(camera);
     ASSERT_EQ(page->serialSelections().value(camera).size(), 1);
 
-    EntryLinesModel *lines = test::child<FastItemEntryRow>(page, "itemTable")->linesModel();
+    EntryLinesModel *lines = test::child<FastItemEntryRow>(page, "item-table")->linesModel();
     lines->setData(lines->index(0, 3), QStringLiteral("2"), Qt::EditRole);
     QTest::qWait(20);
     EXPECT_EQ(page->items().first().quantity, 2);
@@ -246,7 +247,7 @@ TEST_F(BillingPageTest, RefusalsLeaveTheFormAsItWas)
     open();
     QTest::mouseClick(test::child<QRadioButton>(page, "NON_GST"), Qt::LeftButton, {}, QPoint(5, 5));
     typeLabour(QStringLiteral("Wiring"), QStringLiteral("1"), QStringLiteral("100"), QStringLiteral("9987"), QString());
-    QTest::mouseClick(test::child<FastLabourEntryRow>(page, "labourTable")->addButton(), Qt::LeftButton);
+    QTest::mouseClick(test::child<FastLabourEntryRow>(page, "labour-table")->addButton(), Qt::LeftButton);
     ASSERT_EQ(page->labourItems().size(), 1);
     pick(camera);
     typeCustomer(QStringLiteral("Asha Devi"), QStringLiteral("9876501234"));
@@ -267,17 +268,17 @@ TEST_F(BillingPageTest, RefusalsLeaveTheFormAsItWas)
     QTest::mouseClick(test::child<QRadioButton>(page, "NON_GST"), Qt::LeftButton, {}, QPoint(5, 5));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        typeInto(test::child<QLineEdit>(page, "receivedPayment"), c.received);
+        typeInto(test::child<QLineEdit>(page, "received-payment"), c.received);
         clickSave();
         EXPECT_EQ(snack(), c.message);
     }
     EXPECT_EQ(page->items().size(), 1);
     EXPECT_EQ(page->labourItems().size(), 1);
     EXPECT_EQ(page->customerController()->name(), QStringLiteral("Asha Devi"));
-    EXPECT_EQ(test::child<QLineEdit>(page, "receivedPayment")->text(), QStringLiteral("218.01"));
+    EXPECT_EQ(test::child<QLineEdit>(page, "received-payment")->text(), QStringLiteral("218.01"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills")), 0);
 
-    typeInto(test::child<QLineEdit>(page, "receivedPayment"), QStringLiteral("218"));
+    typeInto(test::child<QLineEdit>(page, "received-payment"), QStringLiteral("218"));
     clickSave();
     EXPECT_EQ(snack(), QStringLiteral("Bill BILL-00001 saved successfully"));
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT payment_status FROM bills")).toString(), QStringLiteral("PAID"));
@@ -289,7 +290,7 @@ TEST_F(BillingPageTest, LabourRateSetInTheGstEditorLetsTheSaveThrough)
     open();
     QTest::mouseClick(test::child<QRadioButton>(page, "NON_GST"), Qt::LeftButton, {}, QPoint(5, 5));
     typeLabour(QStringLiteral("Wiring"), QStringLiteral("2"), QStringLiteral("118"), QString(), QString());
-    QTest::mouseClick(test::child<FastLabourEntryRow>(page, "labourTable")->addButton(), Qt::LeftButton);
+    QTest::mouseClick(test::child<FastLabourEntryRow>(page, "labour-table")->addButton(), Qt::LeftButton);
     typeCustomer(QStringLiteral("Asha Devi"), QStringLiteral("9876501234"));
     QTest::mouseClick(test::child<QRadioButton>(page, "GST"), Qt::LeftButton, {}, QPoint(5, 5));
     clickSave();
@@ -338,8 +339,8 @@ TEST_F(BillingPageTest, SavedBillIsStoredPreviewedAndThePageReloads)
     typeLabour(QStringLiteral("Fitting"), QStringLiteral("1.5"), QStringLiteral("200"), QStringLiteral("9987"),
                QStringLiteral("18"));
     typeCustomer(QStringLiteral("Asha Devi"), QStringLiteral("9876501234"));
-    typeInto(test::child<QLineEdit>(page, "receivedPayment"), QStringLiteral("100"));
-    test::child<QComboBox>(page, "paymentMode")->setCurrentText(QStringLiteral("UPI"));
+    typeInto(test::child<QLineEdit>(page, "received-payment"), QStringLiteral("100"));
+    test::child<QComboBox>(page, "payment-mode")->setCurrentText(QStringLiteral("UPI"));
     clickSave();
 
     EXPECT_EQ(snack(), QStringLiteral("Bill GST-00001 saved successfully"));
@@ -365,8 +366,8 @@ TEST_F(BillingPageTest, SavedBillIsStoredPreviewedAndThePageReloads)
     // The form was reset at once.
     EXPECT_TRUE(page->items().isEmpty());
     EXPECT_TRUE(page->labourItems().isEmpty());
-    EXPECT_EQ(test::child<QLineEdit>(page, "receivedPayment")->text(), QStringLiteral("0"));
-    EXPECT_EQ(test::child<QComboBox>(page, "paymentMode")->currentText(), QStringLiteral("Cash"));
+    EXPECT_EQ(test::child<QLineEdit>(page, "received-payment")->text(), QStringLiteral("0"));
+    EXPECT_EQ(test::child<QComboBox>(page, "payment-mode")->currentText(), QStringLiteral("Cash"));
 
     ASSERT_TRUE(stack->back());
     EXPECT_EQ(stack->top(), page);
@@ -381,9 +382,9 @@ TEST_F(BillingPageTest, TheLabourQuantityStartsAtOneAndIsOneAgainAfterEachAdd)
 {
     open();
     QTest::mouseClick(test::child<QRadioButton>(page, "NON_GST"), Qt::LeftButton, {}, QPoint(5, 5));
-    auto *quantity = page->findChild<QLineEdit *>(QStringLiteral("fastLabourQuantity"));
-    auto *description = page->findChild<QLineEdit *>(QStringLiteral("fastLabourDescription"));
-    auto *rate = page->findChild<QLineEdit *>(QStringLiteral("fastLabourRate"));
+    auto *quantity = test::child<QLineEdit>(page, "fast-labour-quantity");
+    auto *description = test::child<QLineEdit>(page, "fast-labour-description");
+    auto *rate = test::child<QLineEdit>(page, "fast-labour-rate");
     ASSERT_NE(quantity, nullptr);
     EXPECT_EQ(quantity->text(), QStringLiteral("1"));
     EXPECT_EQ(rate->text(), QStringLiteral("0"));
@@ -406,7 +407,7 @@ TEST_F(BillingPageTest, BackFromThePreviewByKeyOrArrowLeavesTheFormReadyForTheNe
 {
     open();
     QCoreApplication::processEvents();
-    auto *pageArrow = page->findChild<QToolButton *>(QStringLiteral("appBarBack"));
+    auto *pageArrow = test::child<QToolButton>(page, "app-bar-back");
     ASSERT_NE(pageArrow, nullptr);
     EXPECT_TRUE(pageArrow->isVisible());
 
@@ -417,25 +418,22 @@ TEST_F(BillingPageTest, BackFromThePreviewByKeyOrArrowLeavesTheFormReadyForTheNe
     const QList<Way> ways{
         {"Escape", [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
         {"Alt+Left", [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier); }},
-        {"the arrow",
-         [this] {
-             QTest::mouseClick(preview->findChild<QToolButton *>(QStringLiteral("appBarBack")), Qt::LeftButton);
-         }},
+        {"the arrow", [this] { QTest::mouseClick(test::child<QToolButton>(preview, "app-bar-back"), Qt::LeftButton); }},
     };
     int bills = 0;
     for (const Way &way : ways) {
         SCOPED_TRACE(way.name);
-        typeInto(page->findChild<QLineEdit *>(QStringLiteral("fastLabourDescription")), QStringLiteral("Service"));
-        typeInto(page->findChild<QLineEdit *>(QStringLiteral("fastLabourRate")), QStringLiteral("300"));
-        typeInto(page->findChild<QLineEdit *>(QStringLiteral("fastLabourHsn")), QStringLiteral("9987"));
-        typeInto(page->findChild<QLineEdit *>(QStringLiteral("fastLabourGst")), QStringLiteral("18"));
+        typeInto(test::child<QLineEdit>(page, "fast-labour-description"), QStringLiteral("Service"));
+        typeInto(test::child<QLineEdit>(page, "fast-labour-rate"), QStringLiteral("300"));
+        typeInto(test::child<QLineEdit>(page, "fast-labour-hsn"), QStringLiteral("9987"));
+        typeInto(test::child<QLineEdit>(page, "fast-labour-gst"), QStringLiteral("18"));
         typeCustomer(QStringLiteral("Asha Devi"), QStringLiteral("9876501234"));
         clickSave();
         ++bills;
         ASSERT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills")), bills);
         ASSERT_EQ(stack->top(), preview);
         QCoreApplication::processEvents();
-        auto *arrow = preview->findChild<QToolButton *>(QStringLiteral("appBarBack"));
+        auto *arrow = test::child<QToolButton>(preview, "app-bar-back");
         ASSERT_NE(arrow, nullptr);
         EXPECT_TRUE(arrow->isVisible());
         ASSERT_NE(QApplication::focusWidget(), nullptr);
@@ -444,7 +442,7 @@ TEST_F(BillingPageTest, BackFromThePreviewByKeyOrArrowLeavesTheFormReadyForTheNe
         ASSERT_EQ(stack->top(), page);
         EXPECT_EQ(results, 0);
         EXPECT_TRUE(page->labourItems().isEmpty());
-        EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("billNumber"))->text(), BillingPage::kNumberPending);
+        EXPECT_EQ(test::child<QLabel>(page, "bill-number")->text(), BillingPage::kNumberPending);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         preview = nullptr;
     }
@@ -474,7 +472,7 @@ TEST_F(BillingPageTest, EachBillTypeShowsTheNumberItsNextSaveTakes)
     const auto shown = [this](const QString &prefix) {
         QStringList numbers;
         const QRegularExpression pattern(QLatin1Char('^') + prefix + QStringLiteral("-[0-9]+$"));
-        for (QLabel *label : test::child<QFrame>(page, "billingTypeCard")->findChildren<QLabel *>()) {
+        for (QLabel *label : test::child<QFrame>(page, "billing-type-card")->findChildren<QLabel *>()) {
             if (pattern.match(label->text()).hasMatch())
                 numbers.append(label->text());
         }

@@ -17,15 +17,16 @@ protected:
     void fillBill(const QString &quantity)
     {
         QTest::mouseClick(test::child<QRadioButton>(page, "NON_GST"), Qt::LeftButton, {}, QPoint(5, 5));
-        FastLabourEntryRow *row = test::child<FastLabourEntryRow>(page, "labourTable");
+        FastLabourEntryRow *row = test::child<FastLabourEntryRow>(page, "labour-table");
         typeInto(row->description(), QStringLiteral("Cable laying"));
         typeInto(row->quantity(), quantity);
         typeInto(row->rate(), QStringLiteral("1"));
         QTest::mouseClick(row->addButton(), Qt::LeftButton);
-        typeInto(test::child<CustomerEntryFields>(page, "customerFields")->nameField(), QStringLiteral("Asha Devi"));
-        typeInto(test::child<CustomerEntryFields>(page, "customerFields")->mobileField(), QStringLiteral("9876501234"));
+        typeInto(test::child<CustomerEntryFields>(page, "customer-fields")->nameField(), QStringLiteral("Asha Devi"));
+        typeInto(test::child<CustomerEntryFields>(page, "customer-fields")->mobileField(),
+                 QStringLiteral("9876501234"));
     }
-    void clickSave() { QTest::mouseClick(test::child<QPushButton>(page, "saveBill"), Qt::LeftButton); }
+    void clickSave() { QTest::mouseClick(test::child<QPushButton>(page, "save-bill"), Qt::LeftButton); }
 };
 
 TEST_F(BillingStoreRefusalTest, AQuantityAboveTheLimitShowsTheStoresSentence)

@@ -74,8 +74,8 @@ protected:
         QApplication::processEvents();
         return detail;
     }
-    QList<QFrame *> reminderCards() { return detail->findChildren<QFrame *>(QStringLiteral("reminderCard")); }
-    QString chip(int index) { return child<QLabel>(reminderCards().at(index), "reminderChip")->text(); }
+    QList<QFrame *> reminderCards() { return detail->findChildren<QFrame *>(QStringLiteral("reminder-card")); }
+    QString chip(int index) { return child<QLabel>(reminderCards().at(index), "reminder-chip")->text(); }
     QStringList enabledActions(int index)
     {
         QStringList names;
@@ -169,7 +169,7 @@ TEST_F(AfterServicePagesTest, ALeadCardShowsItsFactsAndOpensTheLead)
     const qint64 lead = addLead(QStringLiteral("RAVI KUMAR"), {{QStringLiteral("id"), 7}});
     addReminder(lead, 1, QStringLiteral("2026-05-07"));
     openList();
-    auto *cards = child<CardListView>(list, "afterServiceList");
+    auto *cards = child<CardListView>(list, "after-service-list");
     ASSERT_EQ(cards->model()->rowCount(), 1);
     EXPECT_EQ(
         cards->cardTexts(0),
@@ -203,25 +203,25 @@ TEST_F(AfterServicePagesTest, NumbersSearchAndRatingsReadAsTheUserTypesThem)
     EXPECT_EQ(all, (QStringList{QStringLiteral("ASC-007 • RAVI KUMAR"), QStringLiteral("ASC-015 • MEENA"),
                                 QStringLiteral("ASC-4521 • ANAND")}));
 
-    QTest::keyClicks(child<QLineEdit>(list, "afterServiceSearch"), QStringLiteral(" raVI "));
+    QTest::keyClicks(child<QLineEdit>(list, "after-service-search"), QStringLiteral(" raVI "));
     ASSERT_EQ(titles(), QStringList{QStringLiteral("ASC-007 • RAVI KUMAR")});
     EXPECT_EQ(listed(0, AfterServiceListModel::FactsRole),
               QStringLiteral("Mobile: 98765 43210    JC: JC-1    Invoice: GST-1    Satisfaction: 5 / 5"));
     EXPECT_EQ(cardCount(QStringLiteral("All")), QStringLiteral("3"));
 
-    child<QLineEdit>(list, "afterServiceSearch")->setText(QStringLiteral("anand"));
+    child<QLineEdit>(list, "after-service-search")->setText(QStringLiteral("anand"));
     ASSERT_EQ(titles().size(), 1);
     EXPECT_TRUE(listed(0, AfterServiceListModel::FactsRole).endsWith(QStringLiteral("Satisfaction: Not rated")));
 
     QTest::mouseClick(child<QPushButton>(list, "card-Completed"), Qt::LeftButton);
-    child<QLineEdit>(list, "afterServiceSearch")->setText(QStringLiteral("nobody"));
-    auto *empty = child<QLabel>(list, "emptyText");
+    child<QLineEdit>(list, "after-service-search")->setText(QStringLiteral("nobody"));
+    auto *empty = child<QLabel>(list, "empty-text");
     EXPECT_TRUE(empty->isVisible());
     EXPECT_EQ(empty->text(), QStringLiteral("No Completed After Service Call leads."));
 
     // Capitals beyond ASCII fold as the typed text does.
     addLead(QStringLiteral("ÉMILE STORES"), {{QStringLiteral("id"), 30}});
-    child<QLineEdit>(list, "afterServiceSearch")->setText(QStringLiteral(" éMILE "));
+    child<QLineEdit>(list, "after-service-search")->setText(QStringLiteral(" éMILE "));
     EXPECT_EQ(titles(), QStringList{QStringLiteral("ASC-030 • ÉMILE STORES")});
 }
 
@@ -236,16 +236,16 @@ TEST_F(AfterServicePagesTest, ALineWaitsForItsDayAndForTheLineBeforeIt)
     ASSERT_EQ(reminderCards().size(), 2);
     EXPECT_EQ(chip(0), QStringLiteral("Locked until 07-05-2026"));
     EXPECT_TRUE(enabledActions(0).isEmpty());
-    EXPECT_NE(reminderCards().at(0)->findChild<QLabel *>(QStringLiteral("lockNote")), nullptr);
+    EXPECT_NE(reminderCards().at(0)->findChild<QLabel *>(QStringLiteral("lock-note")), nullptr);
     EXPECT_EQ(chip(1), QStringLiteral("Locked until 01-05-2026"));
 
     clock = QDateTime(QDate(2026, 5, 7), QTime(9, 0));
     detail->load();
     EXPECT_EQ(chip(0), QStringLiteral("Action Due"));
-    EXPECT_EQ(enabledActions(0), (QStringList{QStringLiteral("contactAction"), QStringLiteral("communicationAction"),
-                                              QStringLiteral("crmAction"), QStringLiteral("satisfiedAction"),
-                                              QStringLiteral("correctionAction")}));
-    EXPECT_EQ(reminderCards().at(0)->findChild<QLabel *>(QStringLiteral("lockNote")), nullptr);
+    EXPECT_EQ(enabledActions(0), (QStringList{QStringLiteral("contact-action"), QStringLiteral("communication-action"),
+                                              QStringLiteral("crm-action"), QStringLiteral("satisfied-action"),
+                                              QStringLiteral("correction-action")}));
+    EXPECT_EQ(reminderCards().at(0)->findChild<QLabel *>(QStringLiteral("lock-note")), nullptr);
     EXPECT_EQ(chip(1), QStringLiteral("Locked until 01-05-2026"));
 }
 
@@ -257,33 +257,34 @@ TEST_F(AfterServicePagesTest, ACorrectionRunsToSatisfied)
     openDetail(lead);
 
     onDialog<QDialog>([](QDialog *dialog) {
-        auto *save = child<QPushButton>(dialog, "saveCorrection");
+        auto *save = child<QPushButton>(dialog, "save-correction");
         EXPECT_FALSE(save->isEnabled());
-        QTest::keyClicks(child<QPlainTextEdit>(dialog, "correctionDetails"), QStringLiteral("fix remote"));
+        QTest::keyClicks(child<QPlainTextEdit>(dialog, "correction-details"), QStringLiteral("fix remote"));
         QTest::mouseClick(save, Qt::LeftButton);
     });
-    pressAction(0, "correctionAction");
+    pressAction(0, "correction-action");
     EXPECT_EQ(chip(0), QStringLiteral("Correction Pending"));
-    EXPECT_EQ(child<QLabel>(reminderCards().at(0), "correctionNote")->text(),
+    EXPECT_EQ(child<QLabel>(reminderCards().at(0), "correction-note")->text(),
               QStringLiteral("Correction Pending: fix remote"));
-    EXPECT_EQ(enabledActions(0), (QStringList{QStringLiteral("contactAction"), QStringLiteral("communicationAction"),
-                                              QStringLiteral("correctionDoneAction")}));
+    EXPECT_EQ(enabledActions(0), (QStringList{QStringLiteral("contact-action"), QStringLiteral("communication-action"),
+                                              QStringLiteral("correction-done-action")}));
     EXPECT_EQ(detailSnack(), QStringLiteral("3rd Day - Call correction saved as pending."));
 
     onDialog<QDialog>([](QDialog *dialog) {
-        QTest::mouseClick(child<QPushButton>(dialog, "confirmCorrectionDone"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(dialog, "confirm-correction-done"), Qt::LeftButton);
     });
-    pressAction(0, "correctionDoneAction");
+    pressAction(0, "correction-done-action");
     EXPECT_EQ(chip(0), QStringLiteral("Corrected • Choose Satisfied / Add CRM"));
-    EXPECT_EQ(child<QLabel>(reminderCards().at(0), "correctionNote")->text(), QStringLiteral("Correction: fix remote"));
-    EXPECT_FALSE(child<QPushButton>(reminderCards().at(0), "correctionAction")->isEnabled());
-    EXPECT_TRUE(child<QPushButton>(reminderCards().at(0), "satisfiedAction")->isEnabled());
+    EXPECT_EQ(child<QLabel>(reminderCards().at(0), "correction-note")->text(),
+              QStringLiteral("Correction: fix remote"));
+    EXPECT_FALSE(child<QPushButton>(reminderCards().at(0), "correction-action")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(reminderCards().at(0), "satisfied-action")->isEnabled());
 
     onDialog<QDialog>([](QDialog *dialog) {
-        child<QComboBox>(dialog, "satisfactionRating")->setCurrentText(QStringLiteral("4 / 5"));
-        QTest::mouseClick(child<QPushButton>(dialog, "saveSatisfied"), Qt::LeftButton);
+        child<QComboBox>(dialog, "satisfaction-rating")->setCurrentText(QStringLiteral("4 / 5"));
+        QTest::mouseClick(child<QPushButton>(dialog, "save-satisfied"), Qt::LeftButton);
     });
-    pressAction(0, "satisfiedAction");
+    pressAction(0, "satisfied-action");
     EXPECT_EQ(chip(0), QStringLiteral("Completed • Satisfied • 4 / 5"));
     EXPECT_EQ(child<QLabel>(detail, "header-Satisfaction")->text(), QStringLiteral("4 / 5"));
     EXPECT_EQ(detailSnack(), QStringLiteral("3rd Day - Call completed as Satisfied • 4 / 5."));
@@ -300,16 +301,16 @@ TEST_F(AfterServicePagesTest, AddCrmMakesOneLeadAndLinksTheLine)
     openDetail(lead);
     const qint64 before = db->scalar(QStringLiteral("SELECT COUNT(*) FROM crm_leads")).toLongLong();
 
-    pressAction(0, "crmAction");
+    pressAction(0, "crm-action");
     const Rows created = db->rawQuery(QStringLiteral("SELECT lead_number FROM crm_leads"));
     ASSERT_EQ(created.size(), before + 1);
     const QString number = created.last().value(QStringLiteral("lead_number")).toString();
     EXPECT_TRUE(number.startsWith(QStringLiteral("LEAD-"))) << number.toStdString();
     EXPECT_EQ(chip(0), QStringLiteral("Completed • CRM ") + number);
-    auto *crm = child<QPushButton>(reminderCards().at(0), "crmAction");
+    auto *crm = child<QPushButton>(reminderCards().at(0), "crm-action");
     EXPECT_EQ(crm->text(), QStringLiteral("CRM ") + number);
     EXPECT_FALSE(crm->isEnabled());
-    EXPECT_EQ(child<QLabel>(child<QFrame>(detail, "conversionCard"), "title")->text(),
+    EXPECT_EQ(child<QLabel>(child<QFrame>(detail, "conversion-card"), "title")->text(),
               QStringLiteral("CRM Lead • ") + number);
 }
 
@@ -335,7 +336,7 @@ TEST_F(AfterServicePagesTest, ContactLinksDialTheFullNumber)
                         sequence < c.sequence ? QStringLiteral("Completed") : QStringLiteral("Pending"));
         openDetail(lead);
         links.opened.clear();
-        pressAction(c.sequence - 1, "contactAction");
+        pressAction(c.sequence - 1, "contact-action");
         ASSERT_EQ(links.opened.size(), 1) << c.mobile;
         EXPECT_TRUE(links.opened[0].toString(QUrl::FullyEncoded).startsWith(QString::fromUtf8(c.expected)))
             << links.opened[0].toString(QUrl::FullyEncoded).toStdString();
@@ -348,12 +349,12 @@ TEST_F(AfterServicePagesTest, AnEmptyCommunicationShowsDashes)
     const qint64 lead = addLead(QStringLiteral("RAVI"));
     addReminder(lead, 1, QStringLiteral("2026-05-06"));
     openDetail(lead);
-    EXPECT_NE(detail->findChild<QFrame *>(QStringLiteral("noCommunication")), nullptr);
+    EXPECT_NE(detail->findChild<QFrame *>(QStringLiteral("no-communication")), nullptr);
 
     onDialog<QDialog>(
-        [](QDialog *dialog) { QTest::mouseClick(child<QPushButton>(dialog, "saveCommunication"), Qt::LeftButton); });
-    pressAction(0, "communicationAction");
-    auto *card = child<QFrame>(detail, "communicationCard");
+        [](QDialog *dialog) { QTest::mouseClick(child<QPushButton>(dialog, "save-communication"), Qt::LeftButton); });
+    pressAction(0, "communication-action");
+    auto *card = child<QFrame>(detail, "communication-card");
     EXPECT_EQ(child<QLabel>(card, "lines")->text(),
               QStringLiteral("Staff: -\nCustomer: -\nNotes: -\nSatisfaction: Not rated"));
     EXPECT_TRUE(child<QLabel>(card, "title")->text().startsWith(QStringLiteral("3rd Day - Call • Call • ")));

@@ -8,6 +8,7 @@
 #include "widgets/cancellation_authorization_dialog.h"
 #include "widgets/cancelled_payment_settlement_dialog.h"
 
+#include "support/find_child.h"
 #include "support/recording_url_launcher.h"
 
 #include <QListWidget>
@@ -36,7 +37,7 @@ protected:
         onDialog<CancellationAuthorizationDialog>([=](CancellationAuthorizationDialog *dialog) {
             press(dialog, QStringLiteral("CONTINUE"));
             QCoreApplication::processEvents();
-            QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("passwordField")), password);
+            QTest::keyClicks(test::child<QLineEdit>(dialog, "password-field"), password);
             press(dialog, QStringLiteral("CONFIRM CANCELLATION"));
             if (dialog->isVisible()) {
                 if (refused)
@@ -93,7 +94,7 @@ protected:
     void cancelFromSheet()
     {
         onDialog<CrmLeadDetailsSheet>([](CrmLeadDetailsSheet *sheet) {
-            QTest::mouseClick(child<QPushButton>(sheet, "cancelSale"), Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(sheet, "cancel-sale"), Qt::LeftButton);
         });
         page->showLeadDetails(listedRow(QStringLiteral("LEAD-00001")));
     }
@@ -131,13 +132,13 @@ TEST_F(CrmConversionCancelTest, MoneyReceivedIsSettledAsChosen)
     openPage(QStringLiteral("LEAD"));
     QString message;
     onDialog<CancelledPaymentSettlementDialog>([&](CancelledPaymentSettlementDialog *dialog) {
-        message = child<QLabel>(dialog, "settlementMessage")->text();
+        message = child<QLabel>(dialog, "settlement-message")->text();
         for (QRadioButton *radio : dialog->findChildren<QRadioButton *>()) {
             if (radio->text().startsWith(QLatin1String("Refund")))
                 QTest::mouseClick(radio, Qt::LeftButton);
         }
         child<QComboBox>(dialog, "settlement-refund-payment-mode")->setCurrentText(QStringLiteral("UPI"));
-        QTest::mouseClick(child<QPushButton>(dialog, "settlementConfirm"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(dialog, "settlement-confirm"), Qt::LeftButton);
     });
     authorize(QStringLiteral("admin-pass"));
     cancelFromSheet();
@@ -227,7 +228,7 @@ TEST_F(CrmConversionCancelTest, AJobCardIsCancelledAfterItsInvoice)
 
     authorize(QStringLiteral("admin-pass"));
     onDialog<CrmLeadDetailsSheet>([](CrmLeadDetailsSheet *sheet) {
-        QTest::mouseClick(child<QPushButton>(sheet, "cancelService"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(sheet, "cancel-service"), Qt::LeftButton);
     });
     page->showLeadDetails(listedRow(QStringLiteral("LEAD-00001")));
 
@@ -251,7 +252,7 @@ TEST_F(CrmConversionCancelTest, TheHistoryListsTheCancelledRowAndWhatsAppOpensTh
 
     QStringList lines;
     onDialog<QDialog>([&](QDialog *dialog) {
-        auto *list = child<QListWidget>(dialog, "conversionRows");
+        auto *list = child<QListWidget>(dialog, "conversion-rows");
         for (int row = 0; row < list->count(); ++row)
             lines << list->item(row)->text().section(QLatin1Char('\n'), 0, 0);
         dialog->accept();
@@ -262,7 +263,7 @@ TEST_F(CrmConversionCancelTest, TheHistoryListsTheCancelledRowAndWhatsAppOpensTh
     RecordingUrlLauncher launcher;
     page->leadActions().setUrlLauncher(&launcher);
     onDialog<CrmLeadDetailsSheet>([](CrmLeadDetailsSheet *sheet) {
-        QTest::mouseClick(child<QPushButton>(sheet, "whatsApp"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(sheet, "whats-app"), Qt::LeftButton);
         EXPECT_TRUE(sheet->isVisible());
         sheet->reject();
     });

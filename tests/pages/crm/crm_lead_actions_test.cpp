@@ -15,15 +15,15 @@ protected:
     {
         QStringList names;
         onDialog<CrmLeadDetailsSheet>([&](CrmLeadDetailsSheet *sheet) {
-            for (QPushButton *button : child<QWidget>(sheet, "sheetButtons")->findChildren<QPushButton *>())
+            for (QPushButton *button : child<QWidget>(sheet, "sheet-buttons")->findChildren<QPushButton *>())
                 names << button->objectName();
             if (followupTitles) {
-                for (QWidget *row : sheet->findChildren<QWidget *>(QStringLiteral("followupRow")))
+                for (QWidget *row : sheet->findChildren<QWidget *>(QStringLiteral("followup-row")))
                     followupTitles->append(child<QLabel>(row, "title")->text());
             }
             if (lockShown)
-                *lockShown = sheet->findChild<QFrame *>(QStringLiteral("lockNotice")) != nullptr;
-            QTest::mouseClick(child<QPushButton>(sheet, "closeSheet"), Qt::LeftButton);
+                *lockShown = sheet->findChild<QFrame *>(QStringLiteral("lock-notice")) != nullptr;
+            QTest::mouseClick(child<QPushButton>(sheet, "close-sheet"), Qt::LeftButton);
         });
         page->showLeadDetails(listedRow(number));
         return names;
@@ -40,11 +40,11 @@ protected:
     void chooseStatus(const QString &status, QString *startedOn = nullptr)
     {
         onDialog<CrmLeadStatusDialog>([=](CrmLeadStatusDialog *dialog) {
-            auto *box = child<QComboBox>(dialog, "leadStatus");
+            auto *box = child<QComboBox>(dialog, "lead-status");
             if (startedOn)
                 *startedOn = box->currentText();
             box->setCurrentText(status);
-            QTest::mouseClick(child<QPushButton>(dialog, "saveStatus"), Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(dialog, "save-status"), Qt::LeftButton);
         });
     }
 };
@@ -81,19 +81,19 @@ TEST_F(CrmLeadActionsTest, TheSheetOffersWhatFitsTheLead)
     const QStringList lockedButtons = sheetButtons(QStringLiteral("LEAD-00001"), &titles, &lockShown);
     EXPECT_TRUE(lockShown);
     EXPECT_EQ(titles, (QStringList{QStringLiteral("01-03-2025"), QStringLiteral("15-03-2025"), QStringLiteral("-")}));
-    EXPECT_EQ(lockedButtons, (QStringList{QStringLiteral("quotationPreview"), QStringLiteral("invoicePreview"),
-                                          QStringLiteral("cancelSale"), QStringLiteral("conversionHistory"),
-                                          QStringLiteral("closeSheet")}));
+    EXPECT_EQ(lockedButtons, (QStringList{QStringLiteral("quotation-preview"), QStringLiteral("invoice-preview"),
+                                          QStringLiteral("cancel-sale"), QStringLiteral("conversion-history"),
+                                          QStringLiteral("close-sheet")}));
 
     lockShown = true;
     EXPECT_EQ(sheetButtons(QStringLiteral("LEAD-00002"), nullptr, &lockShown),
-              (QStringList{QStringLiteral("addFollowup"), QStringLiteral("conversionHistory"),
-                           QStringLiteral("changeStatus"), QStringLiteral("closeSheet")}));
+              (QStringList{QStringLiteral("add-followup"), QStringLiteral("conversion-history"),
+                           QStringLiteral("change-status"), QStringLiteral("close-sheet")}));
     EXPECT_FALSE(lockShown);
     EXPECT_EQ(sheetButtons(QStringLiteral("LEAD-00003")),
-              (QStringList{QStringLiteral("createQuotation"), QStringLiteral("addFollowup"),
-                           QStringLiteral("completeFollowup"), QStringLiteral("conversionHistory"),
-                           QStringLiteral("changeStatus"), QStringLiteral("closeSheet")}));
+              (QStringList{QStringLiteral("create-quotation"), QStringLiteral("add-followup"),
+                           QStringLiteral("complete-followup"), QStringLiteral("conversion-history"),
+                           QStringLiteral("change-status"), QStringLiteral("close-sheet")}));
 }
 
 TEST_F(CrmLeadActionsTest, ChangeStatusFromTheSheetWritesTheLeadAndOneHistoryRow)
@@ -103,7 +103,7 @@ TEST_F(CrmLeadActionsTest, ChangeStatusFromTheSheetWritesTheLeadAndOneHistoryRow
                                   {QStringLiteral("assigned_to"), QStringLiteral("Meena")}});
     openPage(QStringLiteral("LEAD"));
     onDialog<CrmLeadDetailsSheet>([](CrmLeadDetailsSheet *sheet) {
-        QTest::mouseClick(child<QPushButton>(sheet, "changeStatus"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(sheet, "change-status"), Qt::LeftButton);
     });
     QString startedOn;
     chooseStatus(QStringLiteral("Follow-up"), &startedOn);
@@ -124,11 +124,11 @@ TEST_F(CrmLeadActionsTest, LostAsksWhyAndOtherNeedsATypedReason)
     openPage(QStringLiteral("LEAD"));
     bool keptOpen = false;
     onDialog<CrmLostReasonDialog>([&](CrmLostReasonDialog *dialog) {
-        child<QComboBox>(dialog, "lostReason")->setCurrentText(QStringLiteral("Other"));
-        QTest::mouseClick(child<QPushButton>(dialog, "saveLostReason"), Qt::LeftButton);
+        child<QComboBox>(dialog, "lost-reason")->setCurrentText(QStringLiteral("Other"));
+        QTest::mouseClick(child<QPushButton>(dialog, "save-lost-reason"), Qt::LeftButton);
         keptOpen = dialog->isVisible();
-        QTest::keyClicks(child<QPlainTextEdit>(dialog, "otherLostReason"), QStringLiteral("  Went abroad  "));
-        QTest::mouseClick(child<QPushButton>(dialog, "saveLostReason"), Qt::LeftButton);
+        QTest::keyClicks(child<QPlainTextEdit>(dialog, "other-lost-reason"), QStringLiteral("  Went abroad  "));
+        QTest::mouseClick(child<QPushButton>(dialog, "save-lost-reason"), Qt::LeftButton);
     });
     page->leadActions().updateLeadStatus(listedRow(QStringLiteral("LEAD-00001")), QStringLiteral("Lost"));
     EXPECT_TRUE(keptOpen);
@@ -138,7 +138,7 @@ TEST_F(CrmLeadActionsTest, LostAsksWhyAndOtherNeedsATypedReason)
 
     // Cancelling the reason writes nothing.
     onDialog<CrmLostReasonDialog>([](CrmLostReasonDialog *dialog) {
-        QTest::mouseClick(child<QPushButton>(dialog, "cancelLostReason"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(dialog, "cancel-lost-reason"), Qt::LeftButton);
     });
     QVariantMap fresh = listedRow(QStringLiteral("LEAD-00001"));
     fresh.insert(QStringLiteral("status"), QStringLiteral("New"));

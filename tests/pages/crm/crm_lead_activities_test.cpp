@@ -53,32 +53,32 @@ protected:
             calendar->setSelectedDate(day);
             picker->accept();
         });
-        QTest::mouseClick(child<QLineEdit>(dialog, QString::fromUtf8(field) + QStringLiteral("Text")), Qt::LeftButton);
+        QTest::mouseClick(child<QLineEdit>(dialog, QString::fromUtf8(field) + QStringLiteral("-text")), Qt::LeftButton);
         QApplication::processEvents();
     }
     static void typeNote(QDialog *dialog, const QString &text)
     {
-        auto *note = child<QPlainTextEdit>(dialog, "followupNote");
+        auto *note = child<QPlainTextEdit>(dialog, "followup-note");
         note->setFocus();
         QTest::keyClicks(note, text);
     }
     static QStringList modes(QDialog *dialog)
     {
         QStringList items;
-        auto *box = child<QComboBox>(dialog, "reminderMode");
+        auto *box = child<QComboBox>(dialog, "reminder-mode");
         for (int i = 0; i < box->count(); ++i)
             items << box->itemText(i);
         return items;
     }
     static void chooseMode(QDialog *dialog, const QString &text)
     {
-        auto *box = child<QComboBox>(dialog, "reminderMode");
+        auto *box = child<QComboBox>(dialog, "reminder-mode");
         const int index = box->findText(text);
         ASSERT_GE(index, 0) << text.toStdString();
         box->setCurrentIndex(index);
         Q_EMIT box->activated(index);
     }
-    static QString errorText(QDialog *dialog) { return child<QLabel>(dialog, "followupError")->text(); }
+    static QString errorText(QDialog *dialog) { return child<QLabel>(dialog, "followup-error")->text(); }
     static void press(QWidget *dialog, const char *name)
     {
         QTest::mouseClick(child<QPushButton>(dialog, name), Qt::LeftButton);
@@ -119,10 +119,10 @@ TEST_F(CrmLeadActivitiesTest, OnlyTheNewestRecordHoldingTheReminderMayChangeIt)
         QString originalNote;
         onDialog<CrmFollowupDialog>([&](CrmFollowupDialog *dialog) {
             offered = modes(dialog);
-            grey = child<QLabel>(dialog, "olderRecordLine")->isVisible();
-            originalNote = child<QLabel>(dialog, "originalNote")->text();
+            grey = child<QLabel>(dialog, "older-record-line")->isVisible();
+            originalNote = child<QLabel>(dialog, "original-note")->text();
             typeNote(dialog, QStringLiteral("spoke to customer"));
-            press(dialog, "saveFollowup");
+            press(dialog, "save-followup");
         });
         page->activities().completeFollowup(leadMap(id), c.newest ? newest : older);
 
@@ -153,13 +153,13 @@ TEST_F(CrmLeadActivitiesTest, SetMovesTheReminderOnLeadAndRecordAndRefusesYester
     onDialog<CrmFollowupDialog>([&](CrmFollowupDialog *dialog) {
         chooseMode(dialog, QStringLiteral("Set next date"));
         // Today, picked before midnight and saved after it.
-        pickDate(dialog, "nextDate", QDate(2026, 5, 6));
+        pickDate(dialog, "next-date", QDate(2026, 5, 6));
         typeNote(dialog, QStringLiteral("visit planned"));
         clock = QDateTime(QDate(2026, 5, 7), QTime(0, 1));
-        press(dialog, "saveFollowup");
+        press(dialog, "save-followup");
         midnightError = errorText(dialog);
-        pickDate(dialog, "nextDate", QDate(2026, 5, 20));
-        press(dialog, "saveFollowup");
+        pickDate(dialog, "next-date", QDate(2026, 5, 20));
+        press(dialog, "save-followup");
     });
     page->activities().completeFollowup(leadMap(id));
 
@@ -188,9 +188,9 @@ TEST_F(CrmLeadActivitiesTest, ALeadChangedWhileTheDialogIsOpenIsNeverOverwritten
     onDialog<CrmFollowupDialog>([&](CrmFollowupDialog *dialog) {
         touch(adding);
         typeNote(dialog, QStringLiteral("first call"));
-        press(dialog, "saveFollowup");
+        press(dialog, "save-followup");
         addError = errorText(dialog);
-        press(dialog, "cancelFollowup");
+        press(dialog, "cancel-followup");
     });
     page->activities().addFollowup(leadMap(adding));
     EXPECT_EQ(addError, QStringLiteral("The lead changed or is Won/Lost. Close this window, refresh CRM and try "
@@ -201,7 +201,7 @@ TEST_F(CrmLeadActivitiesTest, ALeadChangedWhileTheDialogIsOpenIsNeverOverwritten
         touch(completing);
         chooseMode(dialog, QStringLiteral("No further follow-up"));
         typeNote(dialog, QStringLiteral("done"));
-        press(dialog, "saveFollowup");
+        press(dialog, "save-followup");
     });
     page->activities().completeFollowup(leadMap(completing));
     EXPECT_EQ(snack(), QStringLiteral("Follow-up completed. A newer or changed lead reminder was kept. Refresh CRM "
@@ -220,13 +220,13 @@ TEST_F(CrmLeadActivitiesTest, AddingRewritesTheReminderAndNeedsAFollowupDate)
     QString prefilled;
     QString clearedError;
     onDialog<CrmFollowupDialog>([&](CrmFollowupDialog *dialog) {
-        prefilled = child<QLineEdit>(dialog, "nextDateText")->text();
+        prefilled = child<QLineEdit>(dialog, "next-date-text")->text();
         typeNote(dialog, QStringLiteral("asked for brochure"));
-        QTest::mouseClick(child<QToolButton>(dialog, "followupDateClear"), Qt::LeftButton);
-        press(dialog, "saveFollowup");
+        QTest::mouseClick(child<QToolButton>(dialog, "followup-date-clear"), Qt::LeftButton);
+        press(dialog, "save-followup");
         clearedError = errorText(dialog);
-        pickDate(dialog, "followupDate", QDate(2026, 5, 6));
-        press(dialog, "saveFollowup");
+        pickDate(dialog, "followup-date", QDate(2026, 5, 6));
+        press(dialog, "save-followup");
     });
     page->activities().addFollowup(leadMap(id));
 
@@ -288,13 +288,13 @@ TEST_F(CrmLeadActivitiesTest, HistoryCompletesThePressedRowAndIsReadOnlyWhenLock
     int buttons = 0;
     std::optional<qint64> preselected;
     onDialog<QDialog>([&](QDialog *history) {
-        for (QWidget *row : history->findChildren<QWidget *>(QStringLiteral("followupHistoryRow")))
+        for (QWidget *row : history->findChildren<QWidget *>(QStringLiteral("followup-history-row")))
             titles << child<QLabel>(row, "title")->text();
-        const QList<QToolButton *> complete = history->findChildren<QToolButton *>(QStringLiteral("completeThis"));
+        const QList<QToolButton *> complete = history->findChildren<QToolButton *>(QStringLiteral("complete-this"));
         buttons = complete.size();
         onDialog<CrmFollowupDialog>([&](CrmFollowupDialog *dialog) {
             preselected = dialog->selectedId();
-            press(dialog, "cancelFollowup");
+            press(dialog, "cancel-followup");
         });
         QTest::mouseClick(complete.last(), Qt::LeftButton);
     });
@@ -308,9 +308,9 @@ TEST_F(CrmLeadActivitiesTest, HistoryCompletesThePressedRowAndIsReadOnlyWhenLock
     int lockedButtons = -1;
     int lockedRows = 0;
     onDialog<QDialog>([&](QDialog *history) {
-        lockedButtons = int(history->findChildren<QToolButton *>(QStringLiteral("completeThis")).size());
-        lockedRows = int(history->findChildren<QWidget *>(QStringLiteral("followupHistoryRow")).size());
-        press(history, "closeHistory");
+        lockedButtons = int(history->findChildren<QToolButton *>(QStringLiteral("complete-this")).size());
+        lockedRows = int(history->findChildren<QWidget *>(QStringLiteral("followup-history-row")).size());
+        press(history, "close-history");
     });
     page->activities().showFollowupHistory(leadMap(id));
     EXPECT_EQ(lockedButtons, 0);
@@ -330,22 +330,22 @@ TEST_F(CrmLeadActivitiesTest, AFirstVisitIsPrefilledFromTheLeadAndNeedsADate)
     QMap<QString, QString> shown;
     QString noDate;
     onDialog<CrmSiteVisitDialog>([&](CrmSiteVisitDialog *dialog) {
-        shown[QStringLiteral("title")] = child<QLabel>(dialog, "siteVisitTitle")->text();
-        shown[QStringLiteral("date")] = child<QLineEdit>(dialog, "visitDateText")->text();
-        shown[QStringLiteral("staff")] = child<QLineEdit>(dialog, "assignedStaff")->text();
-        shown[QStringLiteral("address")] = child<QPlainTextEdit>(dialog, "siteAddress")->toPlainText();
-        shown[QStringLiteral("requirement")] = child<QPlainTextEdit>(dialog, "siteRequirement")->toPlainText();
-        shown[QStringLiteral("estimate")] = child<QLineEdit>(dialog, "estimatedValue")->text();
-        shown[QStringLiteral("next")] = child<QLineEdit>(dialog, "visitNextFollowUpText")->text();
-        shown[QStringLiteral("status")] = child<QComboBox>(dialog, "visitStatus")->currentText();
-        press(dialog, "saveSiteVisit");
+        shown[QStringLiteral("title")] = child<QLabel>(dialog, "site-visit-title")->text();
+        shown[QStringLiteral("date")] = child<QLineEdit>(dialog, "visit-date-text")->text();
+        shown[QStringLiteral("staff")] = child<QLineEdit>(dialog, "assigned-staff")->text();
+        shown[QStringLiteral("address")] = child<QPlainTextEdit>(dialog, "site-address")->toPlainText();
+        shown[QStringLiteral("requirement")] = child<QPlainTextEdit>(dialog, "site-requirement")->toPlainText();
+        shown[QStringLiteral("estimate")] = child<QLineEdit>(dialog, "estimated-value")->text();
+        shown[QStringLiteral("next")] = child<QLineEdit>(dialog, "visit-next-follow-up-text")->text();
+        shown[QStringLiteral("status")] = child<QComboBox>(dialog, "visit-status")->currentText();
+        press(dialog, "save-site-visit");
         noDate = SnackBar::current(dialog) ? SnackBar::current(dialog)->text() : QString();
-        pickDate(dialog, "visitDate", QDate(2026, 5, 8));
-        child<QComboBox>(dialog, "visitStatus")->setCurrentText(QStringLiteral("Cancelled"));
-        auto *estimate = child<QLineEdit>(dialog, "estimatedValue");
+        pickDate(dialog, "visit-date", QDate(2026, 5, 8));
+        child<QComboBox>(dialog, "visit-status")->setCurrentText(QStringLiteral("Cancelled"));
+        auto *estimate = child<QLineEdit>(dialog, "estimated-value");
         estimate->selectAll();
         QTest::keyClicks(estimate, QStringLiteral("1,50,000"));
-        press(dialog, "saveSiteVisit");
+        press(dialog, "save-site-visit");
     });
     page->activities().manageSiteVisit(leadMap(id));
 
@@ -383,19 +383,19 @@ TEST_F(CrmLeadActivitiesTest, TheLatestVisitByDateIsEditedInPlace)
     QString openedOn;
     QString title;
     onDialog<QDialog>([&](QDialog *history) {
-        for (QWidget *row : history->findChildren<QWidget *>(QStringLiteral("siteVisitRow")))
+        for (QWidget *row : history->findChildren<QWidget *>(QStringLiteral("site-visit-row")))
             historyTitles << child<QLabel>(row, "title")->text();
         onDialog<CrmSiteVisitDialog>([&](CrmSiteVisitDialog *dialog) {
-            openedOn = child<QLineEdit>(dialog, "visitDateText")->text();
-            title = child<QLabel>(dialog, "siteVisitTitle")->text();
-            auto *result = child<QPlainTextEdit>(dialog, "visitResult");
+            openedOn = child<QLineEdit>(dialog, "visit-date-text")->text();
+            title = child<QLabel>(dialog, "site-visit-title")->text();
+            auto *result = child<QPlainTextEdit>(dialog, "visit-result");
             result->selectAll();
             QTest::keyClicks(result, QStringLiteral("order expected"));
             // No next date: the lead's reminder is cleared.
-            press(dialog, "saveSiteVisit");
+            press(dialog, "save-site-visit");
         });
         // The first row's Edit still opens the latest visit.
-        QTest::mouseClick(history->findChildren<QToolButton *>(QStringLiteral("editVisit")).first(), Qt::LeftButton);
+        QTest::mouseClick(history->findChildren<QToolButton *>(QStringLiteral("edit-visit")).first(), Qt::LeftButton);
     });
     db->transaction([&](Transaction &txn) {
         txn.rawUpdate(QStringLiteral("UPDATE crm_lead_site_visits SET next_follow_up_date = '' WHERE id = ?"),
@@ -420,15 +420,15 @@ TEST_F(CrmLeadActivitiesTest, AVisitToALeadConvertedMeanwhileIsRefusedWhole)
     openPage();
     QString refusal;
     onDialog<CrmSiteVisitDialog>([&](CrmSiteVisitDialog *dialog) {
-        pickDate(dialog, "visitDate", QDate(2026, 5, 8));
+        pickDate(dialog, "visit-date", QDate(2026, 5, 8));
         db->transaction([&](Transaction &txn) {
             txn.rawUpdate(QStringLiteral("UPDATE crm_leads SET status = 'Won' WHERE id = ?"), {id});
         });
         addCrmConversion(*db, id, QStringLiteral("Sales Bill"), QStringLiteral("GST-00001"));
-        press(dialog, "saveSiteVisit");
+        press(dialog, "save-site-visit");
         SnackBar *bar = SnackBar::current(dialog);
         refusal = bar && bar->isError() ? bar->text() : QString();
-        press(dialog, "cancelSiteVisit");
+        press(dialog, "cancel-site-visit");
     });
     page->activities().manageSiteVisit(leadMap(id));
 

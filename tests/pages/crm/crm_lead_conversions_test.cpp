@@ -59,9 +59,9 @@ protected:
     {
         auto *form = qobject_cast<QuotationPage *>(navigator->top());
         ASSERT_NE(form, nullptr);
-        test::child<FastItemEntryRow>(form, "itemTable")->select(product(productId));
-        QTRY_VERIFY(!test::child<FastItemEntryRow>(form, "itemTable")->isBusy());
-        QTest::mouseClick(test::child<QPushButton>(form, "saveQuotation"), Qt::LeftButton);
+        test::child<FastItemEntryRow>(form, "item-table")->select(product(productId));
+        QTRY_VERIFY(!test::child<FastItemEntryRow>(form, "item-table")->isBusy());
+        QTest::mouseClick(test::child<QPushButton>(form, "save-quotation"), Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<QuotationPreviewPage *>(navigator->top()) != nullptr);
     }
     // Saves the quotation page on top and leaves its preview.
@@ -126,7 +126,7 @@ TEST_F(CrmLeadConversionsTest, AQuotationLeftThroughTheSidebarStaysLinkedToItsLe
 
     // The sidebar opens a workspace in a navigator of its own.
     const auto openFromSidebar = [&](NavigationTarget target) {
-        QTest::mouseClick(test::child<DashboardSidebar>(dashboard, "dashboardSidebar")->entryButton(target),
+        QTest::mouseClick(test::child<DashboardSidebar>(dashboard, "dashboard-sidebar")->entryButton(target),
                           Qt::LeftButton);
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -215,7 +215,7 @@ TEST_F(CrmLeadConversionsTest, ASalesBillTakesTheQuotationAndASecondPageIsRefuse
     BillingPage *second = billingOnTop();
     ASSERT_NE(second, nullptr);
     ASSERT_NE(second, first);
-    QTest::mouseClick(test::child<QPushButton>(second, "saveBill"), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(second, "save-bill"), Qt::LeftButton);
     QTRY_VERIFY(qobject_cast<BillPreviewPage *>(stack->top()) != nullptr);
     stack->back();
     QTRY_VERIFY(stack->top() == first);
@@ -232,7 +232,7 @@ TEST_F(CrmLeadConversionsTest, ASalesBillTakesTheQuotationAndASecondPageIsRefuse
               QStringLiteral("Sales"));
 
     // The first page's save is refused by the bill save itself.
-    QTest::mouseClick(test::child<QPushButton>(first, "saveBill"), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(first, "save-bill"), Qt::LeftButton);
     QTRY_VERIFY(!first->isSaving());
     EXPECT_EQ(stack->top(), first);
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM bills")).toLongLong(), 1);
@@ -273,19 +273,19 @@ TEST_F(CrmLeadConversionsTest, ALeadWithoutAMobileKeyAsksForTheCustomer)
     // A blank name does nothing; the dialog stays until cancelled.
     bool stayed = false;
     onDialog<CrmCustomerFromLeadDialog>([&](CrmCustomerFromLeadDialog *dialog) {
-        EXPECT_EQ(child<QLineEdit>(dialog, "customerMobile")->text(), QStringLiteral("NA"));
-        child<QLineEdit>(dialog, "customerName")->clear();
-        QTest::mouseClick(child<QPushButton>(dialog, "createCustomer"), Qt::LeftButton);
+        EXPECT_EQ(child<QLineEdit>(dialog, "customer-mobile")->text(), QStringLiteral("NA"));
+        child<QLineEdit>(dialog, "customer-name")->clear();
+        QTest::mouseClick(child<QPushButton>(dialog, "create-customer"), Qt::LeftButton);
         stayed = dialog->isVisible();
-        QTest::mouseClick(child<QPushButton>(dialog, "cancelCustomer"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(dialog, "cancel-customer"), Qt::LeftButton);
     });
     EXPECT_FALSE(page->conversions().findOrCreateCustomerForLead(listedRow(QStringLiteral("LEAD-00001"))));
     EXPECT_TRUE(stayed);
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM customers")).toLongLong(), 1);
 
     onDialog<CrmCustomerFromLeadDialog>([](CrmCustomerFromLeadDialog *dialog) {
-        child<QLineEdit>(dialog, "customerMobile")->setText(QStringLiteral("9123456780"));
-        QTest::mouseClick(child<QPushButton>(dialog, "createCustomer"), Qt::LeftButton);
+        child<QLineEdit>(dialog, "customer-mobile")->setText(QStringLiteral("9123456780"));
+        QTest::mouseClick(child<QPushButton>(dialog, "create-customer"), Qt::LeftButton);
     });
     const std::optional<Customer> created =
         page->conversions().findOrCreateCustomerForLead(listedRow(QStringLiteral("LEAD-00001")));

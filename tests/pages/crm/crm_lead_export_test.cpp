@@ -37,8 +37,8 @@ protected:
                         {QStringLiteral("expected_value"), 1000 + i}});
         }
         openPage();
-        QTest::mouseClick(child<QPushButton>(page, "statusChip-Won"), Qt::LeftButton);
-        child<QComboBox>(page, "priorityFilter")->setCurrentText(QStringLiteral("High"));
+        QTest::mouseClick(child<QPushButton>(page, "status-chip-Won"), Qt::LeftButton);
+        child<QComboBox>(page, "priority-filter")->setCurrentText(QStringLiteral("High"));
     }
     QString target(const QString &name)
     {
@@ -49,7 +49,7 @@ protected:
 TEST_F(CrmLeadExportTest, ExcelHoldsEveryHighWonLead)
 {
     files.answer = target(QStringLiteral("crm-export.xlsx"));
-    QTest::mouseClick(child<QPushButton>(page, "excelButton"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(page, "excel-button"), Qt::LeftButton);
     EXPECT_EQ(files.lastSuggested, QStringLiteral("CRM_High_Leads.xlsx"));
     ASSERT_EQ(files.lastTypes.size(), 1);
     EXPECT_EQ(files.lastTypes.first().label, QStringLiteral("Excel"));
@@ -71,7 +71,7 @@ TEST_F(CrmLeadExportTest, ExcelHoldsEveryHighWonLead)
 TEST_F(CrmLeadExportTest, PdfIsSavedAndPrintedOverTheSameLeads)
 {
     files.answer = target(QStringLiteral("crm-export.pdf"));
-    QTest::mouseClick(child<QPushButton>(page, "savePdfButton"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(page, "save-pdf-button"), Qt::LeftButton);
     EXPECT_EQ(files.lastSuggested, QStringLiteral("CRM_High_Leads.pdf"));
     EXPECT_EQ(snack(), QStringLiteral("CRM PDF saved."));
     QProcess pdftotext;
@@ -86,7 +86,7 @@ TEST_F(CrmLeadExportTest, PdfIsSavedAndPrintedOverTheSameLeads)
     EXPECT_FALSE(text.contains(QStringLiteral("LEAD-00001")));
     EXPECT_FALSE(text.contains(QStringLiteral("LEAD-00003")));
 
-    QTest::mouseClick(child<QPushButton>(page, "printButton"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(page, "print-button"), Qt::LeftButton);
     ASSERT_EQ(printer.jobs.size(), 1);
     EXPECT_EQ(printer.jobs.first().name, QStringLiteral("CRM_High_Leads.pdf"));
     EXPECT_TRUE(printer.jobs.first().pdf.startsWith("%PDF"));
@@ -94,8 +94,8 @@ TEST_F(CrmLeadExportTest, PdfIsSavedAndPrintedOverTheSameLeads)
 
 TEST_F(CrmLeadExportTest, NothingVisibleOpensNoDialog)
 {
-    child<QComboBox>(page, "followupFilter")->setCurrentText(QStringLiteral("Overdue"));
-    for (const char *button : {"excelButton", "savePdfButton", "printButton"}) {
+    child<QComboBox>(page, "followup-filter")->setCurrentText(QStringLiteral("Overdue"));
+    for (const char *button : {"excel-button", "save-pdf-button", "print-button"}) {
         QTest::mouseClick(child<QPushButton>(page, button), Qt::LeftButton);
         EXPECT_EQ(snack(), QStringLiteral("No leads match the selected filters.")) << button;
     }
@@ -106,7 +106,7 @@ TEST_F(CrmLeadExportTest, NothingVisibleOpensNoDialog)
 TEST_F(CrmLeadExportTest, LeavingTheSaveDialogWritesNothing)
 {
     files.answer.reset();
-    QTest::mouseClick(child<QPushButton>(page, "excelButton"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(page, "excel-button"), Qt::LeftButton);
     EXPECT_EQ(files.calls, 1);
     EXPECT_NE(snack(), QStringLiteral("CRM Excel exported."));
 }

@@ -1,5 +1,6 @@
 #include "crm_page_fixture.h"
 
+#include "support/find_child.h"
 #include "widgets/entry/suggestion_popup.h"
 
 #include <QAbstractItemView>
@@ -11,7 +12,7 @@ class CrmLeadFormTest : public CrmPageFixture {
 protected:
     CrmLeadFormDialog *newForm()
     {
-        QTest::mouseClick(child<QPushButton>(page, "newLeadButton"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(page, "new-lead-button"), Qt::LeftButton);
         auto *form = window->findChild<CrmLeadFormDialog *>();
         EXPECT_NE(form, nullptr);
         return form;
@@ -30,7 +31,7 @@ protected:
     }
     static void save(CrmLeadFormDialog *form)
     {
-        QTest::mouseClick(child<QPushButton>(form, "saveLeadButton"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(form, "save-lead-button"), Qt::LeftButton);
         QApplication::processEvents();
     }
     Rows history(qint64 leadId)
@@ -55,11 +56,11 @@ TEST_F(CrmLeadFormTest, NewLeadsTakeTheNextNumbersWithACreatedHistoryRow)
     EXPECT_EQ(formSnack(form), QStringLiteral("Lead name is required."));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM crm_leads")), 0);
 
-    type(form, "leadName", QStringLiteral("  Priya Traders "));
-    type(form, "leadAssignedTo", QStringLiteral("Ravi"));
+    type(form, "lead-name", QStringLiteral("  Priya Traders "));
+    type(form, "lead-assigned-to", QStringLiteral("Ravi"));
     // Grouping commas never reach the money field: "1,50,000" is typed as 150000.
-    type(form, "leadExpectedValue", QStringLiteral("1,50,000"));
-    EXPECT_EQ(form->findChild<QLineEdit *>(QStringLiteral("leadExpectedValue"))->text(), QStringLiteral("150000"));
+    type(form, "lead-expected-value", QStringLiteral("1,50,000"));
+    EXPECT_EQ(test::child<QLineEdit>(form, "lead-expected-value")->text(), QStringLiteral("150000"));
     save(form);
     EXPECT_EQ(snack(), QStringLiteral("Lead created."));
     const Row first = leadByNumber(QStringLiteral("LEAD-00001"));
@@ -75,7 +76,7 @@ TEST_F(CrmLeadFormTest, NewLeadsTakeTheNextNumbersWithACreatedHistoryRow)
 
     CrmLeadFormDialog *second = newForm();
     ASSERT_TRUE(second);
-    type(second, "leadName", QStringLiteral("Second"));
+    type(second, "lead-name", QStringLiteral("Second"));
     save(second);
     EXPECT_FALSE(leadByNumber(QStringLiteral("LEAD-00002")).isEmpty());
     EXPECT_EQ(listed(), (QStringList{QStringLiteral("LEAD-00002"), QStringLiteral("LEAD-00001")}));
@@ -92,15 +93,15 @@ TEST_F(CrmLeadFormTest, StoredValuesOutsideTheListsOpenAsDefaultsAndSaveFromTher
     openPage(QStringLiteral("LEAD-00005"));
     CrmLeadFormDialog *form = editForm(QStringLiteral("LEAD-00005"));
     ASSERT_TRUE(form);
-    EXPECT_EQ(child<QComboBox>(form, "leadStatus")->currentText(), QStringLiteral("New"));
-    EXPECT_EQ(child<QComboBox>(form, "leadSource")->currentText(), QStringLiteral("Walk-in"));
-    EXPECT_EQ(child<QComboBox>(form, "leadLostReason")->currentText(), QStringLiteral("Other"));
-    EXPECT_EQ(child<QPlainTextEdit>(form, "leadOtherLostReason")->toPlainText(), QStringLiteral("Went elsewhere"));
-    EXPECT_EQ(child<QLineEdit>(form, "leadExpectedValue")->text(), QStringLiteral("15000.0"));
-    EXPECT_FALSE(child<QComboBox>(form, "leadLostReason")->isVisibleTo(form));
-    child<QComboBox>(form, "leadStatus")->setCurrentText(QStringLiteral("Lost"));
-    EXPECT_TRUE(child<QPlainTextEdit>(form, "leadOtherLostReason")->isVisibleTo(form));
-    child<QComboBox>(form, "leadStatus")->setCurrentText(QStringLiteral("New"));
+    EXPECT_EQ(child<QComboBox>(form, "lead-status")->currentText(), QStringLiteral("New"));
+    EXPECT_EQ(child<QComboBox>(form, "lead-source")->currentText(), QStringLiteral("Walk-in"));
+    EXPECT_EQ(child<QComboBox>(form, "lead-lost-reason")->currentText(), QStringLiteral("Other"));
+    EXPECT_EQ(child<QPlainTextEdit>(form, "lead-other-lost-reason")->toPlainText(), QStringLiteral("Went elsewhere"));
+    EXPECT_EQ(child<QLineEdit>(form, "lead-expected-value")->text(), QStringLiteral("15000.0"));
+    EXPECT_FALSE(child<QComboBox>(form, "lead-lost-reason")->isVisibleTo(form));
+    child<QComboBox>(form, "lead-status")->setCurrentText(QStringLiteral("Lost"));
+    EXPECT_TRUE(child<QPlainTextEdit>(form, "lead-other-lost-reason")->isVisibleTo(form));
+    child<QComboBox>(form, "lead-status")->setCurrentText(QStringLiteral("New"));
     save(form);
     EXPECT_EQ(snack(), QStringLiteral("Lead updated."));
     const Row saved = leadByNumber(QStringLiteral("LEAD-00005"));
@@ -125,7 +126,7 @@ TEST_F(CrmLeadFormTest, SuggestionsLinkACustomerAndUnlinkSavesNoLink)
     openPage();
     CrmLeadFormDialog *form = newForm();
     ASSERT_TRUE(form);
-    auto *name = child<QLineEdit>(form, "leadName");
+    auto *name = child<QLineEdit>(form, "lead-name");
     QTest::keyClicks(name, QStringLiteral("9"));
     EXPECT_TRUE(form->suggestions().isEmpty());
     QTest::keyClicks(name, QStringLiteral("8"));
@@ -138,7 +139,7 @@ TEST_F(CrmLeadFormTest, SuggestionsLinkACustomerAndUnlinkSavesNoLink)
     QTest::keyClicks(name, QStringLiteral("an"));
     ASSERT_EQ(form->suggestions().size(), 1);
     // The suggestion list opens inside the form's window, under the name.
-    auto *popup = child<SuggestionPopup>(form, "customerSuggestions");
+    auto *popup = child<SuggestionPopup>(form, "customer-suggestions");
     ASSERT_TRUE(popup->isVisible());
     // Enter picks the highlighted customer rather than saving the form.
     QTest::keyClick(name, Qt::Key_Return);
@@ -146,7 +147,7 @@ TEST_F(CrmLeadFormTest, SuggestionsLinkACustomerAndUnlinkSavesNoLink)
     EXPECT_EQ(name->text(), QStringLiteral("Anand Electricals"));
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM crm_leads")).toLongLong(), 0);
     name->clear();
-    type(form, "leadMobile", QStringLiteral("9000000000"));
+    type(form, "lead-mobile", QStringLiteral("9000000000"));
     QTest::keyClicks(name, QStringLiteral("an"));
     ASSERT_TRUE(popup->isVisible());
     QListView *list = popup->list();
@@ -154,12 +155,12 @@ TEST_F(CrmLeadFormTest, SuggestionsLinkACustomerAndUnlinkSavesNoLink)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(first).center());
     QApplication::processEvents();
     EXPECT_EQ(name->text(), QStringLiteral("Anand Electricals"));
-    EXPECT_EQ(child<QLineEdit>(form, "leadMobile")->text(), QStringLiteral("7012345678"));
-    EXPECT_EQ(child<QLineEdit>(form, "leadWhatsapp")->text(), QStringLiteral("7012345679"));
-    EXPECT_EQ(child<QLineEdit>(form, "leadAddress")->text(), QStringLiteral("12 Market Road"));
+    EXPECT_EQ(child<QLineEdit>(form, "lead-mobile")->text(), QStringLiteral("7012345678"));
+    EXPECT_EQ(child<QLineEdit>(form, "lead-whatsapp")->text(), QStringLiteral("7012345679"));
+    EXPECT_EQ(child<QLineEdit>(form, "lead-address")->text(), QStringLiteral("12 Market Road"));
     EXPECT_EQ(form->linkedCustomerId(), anand);
-    EXPECT_TRUE(child<QWidget>(form, "linkLine")->isVisible());
-    EXPECT_EQ(child<QLabel>(form, "linkTitle")->text(),
+    EXPECT_TRUE(child<QWidget>(form, "link-line")->isVisible());
+    EXPECT_EQ(child<QLabel>(form, "link-title")->text(),
               QStringLiteral("Customer Master: Anand Electricals - 7012345678"));
     save(form);
     const Row linked = leadByNumber(QStringLiteral("LEAD-00001"));
@@ -167,11 +168,11 @@ TEST_F(CrmLeadFormTest, SuggestionsLinkACustomerAndUnlinkSavesNoLink)
 
     CrmLeadFormDialog *edit = editForm(QStringLiteral("LEAD-00001"));
     ASSERT_TRUE(edit);
-    EXPECT_EQ(child<QLabel>(edit, "linkTitle")->text(),
+    EXPECT_EQ(child<QLabel>(edit, "link-title")->text(),
               QStringLiteral("Customer Master: Anand Electricals - 7012345678"));
-    QTest::mouseClick(child<QPushButton>(edit, "unlinkButton"), Qt::LeftButton);
-    EXPECT_TRUE(child<QLabel>(edit, "linkNote")->isVisible());
-    EXPECT_EQ(child<QLineEdit>(edit, "leadMobile")->text(), QStringLiteral("7012345678"));
+    QTest::mouseClick(child<QPushButton>(edit, "unlink-button"), Qt::LeftButton);
+    EXPECT_TRUE(child<QLabel>(edit, "link-note")->isVisible());
+    EXPECT_EQ(child<QLineEdit>(edit, "lead-mobile")->text(), QStringLiteral("7012345678"));
     save(edit);
     EXPECT_TRUE(leadByNumber(QStringLiteral("LEAD-00001")).value(QStringLiteral("customer_id")).isNull());
 }
@@ -184,7 +185,7 @@ TEST_F(CrmLeadFormTest, AFailedSaveWritesNothing)
                                 "BEGIN SELECT RAISE(ABORT, 'history refused'); END"));
     CrmLeadFormDialog *form = newForm();
     ASSERT_TRUE(form);
-    type(form, "leadName", QStringLiteral("Kumar"));
+    type(form, "lead-name", QStringLiteral("Kumar"));
     save(form);
     EXPECT_TRUE(formSnack(form).startsWith(QStringLiteral("Could not save lead: ")));
     EXPECT_TRUE(formSnack(form).contains(QStringLiteral("history refused")));
@@ -207,7 +208,7 @@ TEST_F(CrmLeadFormTest, AnEditIsRefusedWhenTheLeadWasLockedOrChangedSinceOpening
     CrmLeadFormDialog *first = editForm(QStringLiteral("LEAD-00001"));
     ASSERT_TRUE(first);
     addCrmConversion(*db, locked, QStringLiteral("Sales Bill"), QStringLiteral("INV-7"));
-    type(first, "leadName", QStringLiteral("Renamed"));
+    type(first, "lead-name", QStringLiteral("Renamed"));
     save(first);
     EXPECT_EQ(formSnack(first),
               QStringLiteral("Could not save lead: Bad state: This lead is locked because it has an active "
@@ -228,7 +229,7 @@ TEST_F(CrmLeadFormTest, AnEditIsRefusedWhenTheLeadWasLockedOrChangedSinceOpening
            {{QStringLiteral("next_follow_up"), QStringLiteral("12-05-2026")},
             {QStringLiteral("updated_at"), QStringLiteral("2026-05-06T10:59:00.000")}},
            QStringLiteral("id = ?"), {moved});
-    type(second, "leadAssignedTo", QStringLiteral("Ravi"));
+    type(second, "lead-assigned-to", QStringLiteral("Ravi"));
     save(second);
     EXPECT_EQ(formSnack(second),
               QStringLiteral("Could not save lead: Bad state: This lead was changed after it was opened. Close this "

@@ -26,9 +26,9 @@ TEST_F(CrmLeadPageTest, TheHubOpensTheDashboardOnPendingLeads)
     EXPECT_EQ(NavigationTargets::label(NavigationTarget::Crm), QStringLiteral("CRM"));
     hub->show();
     QApplication::processEvents();
-    EXPECT_TRUE(child<QFrame>(hub, "crmDashboard")->isVisible());
-    EXPECT_TRUE(child<QPushButton>(hub, "statusChip-Pending")->isChecked());
-    EXPECT_EQ(child<QPushButton>(hub, "statusChip-Pending")->text(), QStringLiteral("Pending (0)"));
+    EXPECT_TRUE(child<QFrame>(hub, "crm-dashboard")->isVisible());
+    EXPECT_TRUE(child<QPushButton>(hub, "status-chip-Pending")->isChecked());
+    EXPECT_EQ(child<QPushButton>(hub, "status-chip-Pending")->text(), QStringLiteral("Pending (0)"));
     EXPECT_TRUE(child<QWidget>(hub, "load-state-empty")->isVisible());
     EXPECT_EQ(child<QLabel>(hub, "load-state-empty")->text(), QStringLiteral("No pending leads"));
     EXPECT_EQ(child<QLabel>(hub, "count-Total")->text(), QStringLiteral("2"));
@@ -43,12 +43,12 @@ TEST_F(CrmLeadPageTest, OpenedOnALeadNumberListsItWhateverItsStatus)
     }
     openPage(QStringLiteral("LEAD-00012"));
     QAbstractItemModelTester tester(page->listModel(), QAbstractItemModelTester::FailureReportingMode::Warning);
-    auto *search = child<QLineEdit>(page, "searchField");
+    auto *search = child<QLineEdit>(page, "search-field");
     EXPECT_EQ(search->text(), QStringLiteral("LEAD-00012"));
-    EXPECT_FALSE(child<QFrame>(page, "crmDashboard")->isVisible());
-    EXPECT_TRUE(child<QPushButton>(page, "statusChip-All")->isChecked());
+    EXPECT_FALSE(child<QFrame>(page, "crm-dashboard")->isVisible());
+    EXPECT_TRUE(child<QPushButton>(page, "status-chip-All")->isChecked());
     EXPECT_EQ(listed(), QStringList{QStringLiteral("LEAD-00012")});
-    EXPECT_TRUE(child<QListView>(page, "leadList")->isVisible());
+    EXPECT_TRUE(child<QListView>(page, "lead-list")->isVisible());
 
     // Part of a number in any case; then blanks alone show every lead.
     search->clear();
@@ -78,7 +78,7 @@ TEST_F(CrmLeadPageTest, ALeadCardShowsItsFactsAndItsMenuButtonOpensTheMenu)
                 {QStringLiteral("assigned_to"), QStringLiteral("Meena")},
                 {QStringLiteral("next_action"), QStringLiteral("Call back")}});
     openPage(QStringLiteral("LEAD-00007"));
-    auto *list = child<CardListView>(page, "leadList");
+    auto *list = child<CardListView>(page, "lead-list");
     ASSERT_EQ(listed(), QStringList{QStringLiteral("LEAD-00007")});
     EXPECT_EQ(list->cardTexts(0), (QStringList{QStringLiteral("LEAD-00007  •  Ravi"), QStringLiteral("9876543210"),
                                                QStringLiteral("CCTV • Walk-in • Expected: ₹1500.00"),
@@ -218,18 +218,18 @@ TEST_F(CrmLeadPageTest, DashboardCountsEveryLeadWhileItsTilesFilterTheList)
     QTest::mouseClick(child<QPushButton>(page, "tile-Won"), Qt::LeftButton);
     EXPECT_EQ(listed(), QStringList{QStringLiteral("LEAD-00001")});
     EXPECT_EQ(tileCount(QStringLiteral("Total Leads")), QStringLiteral("4"));
-    EXPECT_TRUE(child<QFrame>(page, "crmDashboard")->isVisible());
+    EXPECT_TRUE(child<QFrame>(page, "crm-dashboard")->isVisible());
     // The Negotiation lead is in no count tile, yet in the Quotation value.
     EXPECT_EQ(tileCount(QStringLiteral("New")), QStringLiteral("1"));
     EXPECT_EQ(tileCount(QStringLiteral("Quotation")), QStringLiteral("0"));
     EXPECT_EQ(child<QLabel>(child<QFrame>(page, "value-Quotation"), "amount")->text(), QStringLiteral("₹130000.00"));
     EXPECT_EQ(child<QLabel>(child<QFrame>(page, "value-Pipeline"), "amount")->text(), QStringLiteral("₹150000.00"));
-    EXPECT_EQ(child<QLabel>(page, "expectedSales")->text(), QStringLiteral("Expected Sales: ₹50000.00"));
+    EXPECT_EQ(child<QLabel>(page, "expected-sales")->text(), QStringLiteral("Expected Sales: ₹50000.00"));
 
-    auto *today = child<QPushButton>(page, "todayFollowupButton");
+    auto *today = child<QPushButton>(page, "today-followup-button");
     EXPECT_EQ(today->text(), QStringLiteral("Today Follow-up (0)"));
     QTest::mouseClick(today, Qt::LeftButton);
-    EXPECT_FALSE(child<QFrame>(page, "crmDashboard")->isVisible());
+    EXPECT_FALSE(child<QFrame>(page, "crm-dashboard")->isVisible());
     EXPECT_EQ(page->filter().followup, QStringLiteral("Today"));
     EXPECT_TRUE(child<QWidget>(page, "load-state-empty")->isVisible());
     EXPECT_EQ(child<QLabel>(page, "load-state-empty")->text(), QStringLiteral("No CRM leads found"));
@@ -258,14 +258,14 @@ TEST_F(CrmLeadPageTest, StatusChipsAndDropDownsNarrowTheList)
     // "won" is neither pending nor "Won"; "All" lists it.
     EXPECT_EQ(listed(), (QStringList{QStringLiteral("LEAD-00003"), QStringLiteral("LEAD-00001")}));
     EXPECT_EQ(child<QLabel>(page, "count-Won")->text(), QStringLiteral("1"));
-    QTest::mouseClick(child<QPushButton>(page, "statusChip-Won"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(page, "status-chip-Won"), Qt::LeftButton);
     EXPECT_EQ(listed(), QStringList{QStringLiteral("LEAD-00002")});
-    QTest::mouseClick(child<QPushButton>(page, "statusChip-All"), Qt::LeftButton);
-    child<QComboBox>(page, "priorityFilter")->setCurrentText(QStringLiteral("High"));
+    QTest::mouseClick(child<QPushButton>(page, "status-chip-All"), Qt::LeftButton);
+    child<QComboBox>(page, "priority-filter")->setCurrentText(QStringLiteral("High"));
     EXPECT_EQ(listed(),
               (QStringList{QStringLiteral("LEAD-00004"), QStringLiteral("LEAD-00002"), QStringLiteral("LEAD-00001")}));
     // Reminders pass open leads only.
-    child<QComboBox>(page, "followupFilter")->setCurrentText(QStringLiteral("Tomorrow"));
+    child<QComboBox>(page, "followup-filter")->setCurrentText(QStringLiteral("Tomorrow"));
     EXPECT_EQ(listed(), QStringList{QStringLiteral("LEAD-00001")});
     EXPECT_EQ(page->filter().priority, QStringLiteral("High"));
 }

@@ -9,13 +9,13 @@ class CustomerAdvanceVoucherPageTest : public CustomerPagesFixture {
 protected:
     void fillAndSave(const QString &amount, const QString &purpose = QString(), const QString &notes = QString())
     {
-        typeInto(child<QLineEdit>(voucher, "advanceAmount"), amount);
+        typeInto(child<QLineEdit>(voucher, "advance-amount"), amount);
         if (!purpose.isEmpty())
-            typeInto(child<QLineEdit>(voucher, "advancePurpose"), purpose);
+            typeInto(child<QLineEdit>(voucher, "advance-purpose"), purpose);
         if (!notes.isEmpty())
-            typeInto(child<QPlainTextEdit>(voucher, "advanceNotes"), notes);
+            typeInto(child<QPlainTextEdit>(voucher, "advance-notes"), notes);
         answerMessage(QStringLiteral("OK"), &savedText);
-        QTest::mouseClick(child<QPushButton>(voucher, "saveAdvanceVoucher"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(voucher, "save-advance-voucher"), Qt::LeftButton);
     }
     QString savedText;
 };
@@ -28,8 +28,8 @@ TEST_F(CustomerAdvanceVoucherPageTest, OpenedForAllBranchesItStartsOnTheUsersDef
     const QString first = session->allowedBranches().value(0);
     ASSERT_FALSE(first.isEmpty());
     EXPECT_EQ(voucher->branch(), session->defaultBranch());
-    EXPECT_EQ(child<QComboBox>(voucher, "advanceBranch")->currentText(), session->defaultBranch());
-    EXPECT_EQ(child<QComboBox>(voucher, "advanceBranch")->findText(QStringLiteral("All Branches")), -1);
+    EXPECT_EQ(child<QComboBox>(voucher, "advance-branch")->currentText(), session->defaultBranch());
+    EXPECT_EQ(child<QComboBox>(voucher, "advance-branch")->findText(QStringLiteral("All Branches")), -1);
     EXPECT_EQ(voucher->financialYear(), QStringLiteral("2026-27"));
     EXPECT_EQ(voucher->branch(), QStringLiteral("Head Office"));
 
@@ -40,7 +40,7 @@ TEST_F(CustomerAdvanceVoucherPageTest, OpenedForAllBranchesItStartsOnTheUsersDef
     stack->back();
     openVoucher();
     EXPECT_EQ(voucher->branch(), QStringLiteral("Tiruppur"));
-    EXPECT_EQ(child<QComboBox>(voucher, "advanceBranch")->count(), 1);
+    EXPECT_EQ(child<QComboBox>(voucher, "advance-branch")->count(), 1);
 }
 
 TEST_F(CustomerAdvanceVoucherPageTest, HalfAPaisaPassesTheFieldButTheStoreRefusesIt)
@@ -49,7 +49,7 @@ TEST_F(CustomerAdvanceVoucherPageTest, HalfAPaisaPassesTheFieldButTheStoreRefuse
     fillAndSave(QStringLiteral("0.005"));
     QTRY_COMPARE(snack(), QStringLiteral(
                               "Could not save Advance Voucher: Bad state: Advance amount must be greater than zero."));
-    EXPECT_FALSE(child<QLabel>(voucher, "advanceAmountError")->isVisible());
+    EXPECT_FALSE(child<QLabel>(voucher, "advance-amount-error")->isVisible());
     EXPECT_TRUE(payments().isEmpty());
     EXPECT_FALSE(voucher->isSaving());
     EXPECT_EQ(stack->top(), voucher);
@@ -61,8 +61,9 @@ TEST_F(CustomerAdvanceVoucherPageTest, AnEmptyOrZeroAmountIsCaughtByTheField)
     openVoucher();
     for (const char *typed : {"", "0", "abc"}) {
         fillAndSave(QString::fromUtf8(typed));
-        EXPECT_TRUE(child<QLabel>(voucher, "advanceAmountError")->isVisible()) << typed;
-        EXPECT_EQ(child<QLabel>(voucher, "advanceAmountError")->text(), QStringLiteral("Enter a valid advance amount"));
+        EXPECT_TRUE(child<QLabel>(voucher, "advance-amount-error")->isVisible()) << typed;
+        EXPECT_EQ(child<QLabel>(voucher, "advance-amount-error")->text(),
+                  QStringLiteral("Enter a valid advance amount"));
     }
     EXPECT_TRUE(payments().isEmpty());
 }
@@ -109,9 +110,9 @@ TEST_F(CustomerAdvanceVoucherPageTest, ACustomerWithoutIdCannotSave)
     voucher = new CustomerAdvanceVoucherPage(*session, *db, stack, Customer(QStringLiteral("New"), {}, {}, {}, {}));
     stack->push(voucher);
     QApplication::processEvents();
-    EXPECT_EQ(textOf(voucher, "availableAdvance"), QStringLiteral("Available Advance: ₹0.00"));
-    typeInto(child<QLineEdit>(voucher, "advanceAmount"), QStringLiteral("100"));
-    QTest::mouseClick(child<QPushButton>(voucher, "saveAdvanceVoucher"), Qt::LeftButton);
+    EXPECT_EQ(textOf(voucher, "available-advance"), QStringLiteral("Available Advance: ₹0.00"));
+    typeInto(child<QLineEdit>(voucher, "advance-amount"), QStringLiteral("100"));
+    QTest::mouseClick(child<QPushButton>(voucher, "save-advance-voucher"), Qt::LeftButton);
     EXPECT_EQ(snack(), QStringLiteral("Customer ID is missing."));
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM customer_payments")).toLongLong(), 0);
 }

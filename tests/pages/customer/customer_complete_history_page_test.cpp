@@ -4,6 +4,7 @@
 #include "pages/customer/customer_complete_history_page.h"
 #include "pages/customer/customer_history_sheet.h"
 #include "services/service/job_card_credential_cipher.h"
+#include "support/find_child.h"
 
 #include <QListView>
 #include <QToolButton>
@@ -29,7 +30,10 @@ protected:
     }
     CustomerCompleteHistoryPage *openHistory() { return openHistory(customer()); }
     // The fourth summary card: its title and amount.
-    std::pair<QString, QString> owing() { return {textOf(history, "summaryTitle3"), textOf(history, "summaryValue3")}; }
+    std::pair<QString, QString> owing()
+    {
+        return {textOf(history, "summary-title3"), textOf(history, "summary-value3")};
+    }
 
     qint64 addJobCard(const QString &number, const QString &category, const QVariant &customerIdValue)
     {
@@ -72,7 +76,7 @@ protected:
     QStringList shownTexts() const
     {
         QStringList texts;
-        for (QListView *rows : history->findChildren<QListView *>(QStringLiteral("historyRows")))
+        for (QListView *rows : history->findChildren<QListView *>(QStringLiteral("history-rows")))
             for (int i = 0; i < rows->model()->rowCount(); ++i)
                 texts.append(rows->model()->index(i, 0).data().toString());
         return texts;
@@ -81,7 +85,7 @@ protected:
     // makes it the current row and presses `key`.
     void clickRow(const QString &start, Qt::Key key = Qt::Key_unknown)
     {
-        for (QListView *rows : history->findChildren<QListView *>(QStringLiteral("historyRows"))) {
+        for (QListView *rows : history->findChildren<QListView *>(QStringLiteral("history-rows"))) {
             for (int i = 0; i < rows->model()->rowCount(); ++i) {
                 const QModelIndex index = rows->model()->index(i, 0);
                 if (!index.data().toString().startsWith(start))
@@ -122,10 +126,10 @@ TEST_F(CustomerCompleteHistoryPageTest, WithoutDocumentsTheOpeningDecidesTheFour
         openHistory(whose);
         EXPECT_EQ(owing(), (std::pair<QString, QString>{QString::fromUtf8(c.title), QString::fromUtf8(c.amount)}))
             << c.opening << c.type;
-        EXPECT_EQ(textOf(history, "summaryValue1"), QStringLiteral("₹0.00"));
-        EXPECT_EQ(textOf(history, "summaryValue2"), QStringLiteral("₹0.00"));
+        EXPECT_EQ(textOf(history, "summary-value1"), QStringLiteral("₹0.00"));
+        EXPECT_EQ(textOf(history, "summary-value2"), QStringLiteral("₹0.00"));
         QStringList empties;
-        for (QLabel *label : history->findChildren<QLabel *>(QStringLiteral("sectionEmpty")))
+        for (QLabel *label : history->findChildren<QLabel *>(QStringLiteral("section-empty")))
             empties.append(label->text());
         EXPECT_EQ(empties,
                   (QStringList{QStringLiteral("No sales found"), QStringLiteral("No payments found"),
@@ -163,8 +167,8 @@ TEST_F(CustomerCompleteHistoryPageTest, ListsTheCustomersRowsAndFiguresWithLeads
     EXPECT_EQ(history->history().jobCards.first().value(QStringLiteral("job_card_number")).toString(),
               QStringLiteral("JC-1"));
     EXPECT_EQ(owing(), (std::pair<QString, QString>{QStringLiteral("Outstanding"), QStringLiteral("₹1200.00")}));
-    EXPECT_EQ(textOf(history, "summaryValue4"), QStringLiteral("1"));
-    EXPECT_EQ(textOf(history, "summaryValue6"), QStringLiteral("1"));
+    EXPECT_EQ(textOf(history, "summary-value4"), QStringLiteral("1"));
+    EXPECT_EQ(textOf(history, "summary-value6"), QStringLiteral("1"));
     const QString all = shownTexts().join(QLatin1Char('|'));
     EXPECT_TRUE(all.contains(QStringLiteral("LEAD-7 • New")));
     // An empty temperature reads WARM; "completed" in lower case is still pending.
@@ -188,11 +192,11 @@ TEST_F(CustomerCompleteHistoryPageTest, ListsTheCustomersRowsAndFiguresWithLeads
     EXPECT_EQ(opened, QStringLiteral("GST-2"));
 
     // The search narrows the sections, not the figures.
-    typeInto(child<QLineEdit>(history, "historySearch"), QStringLiteral("  gst-2 "));
+    typeInto(child<QLineEdit>(history, "history-search"), QStringLiteral("  gst-2 "));
     EXPECT_EQ(history->shownRows(Section::Sales).size(), 1);
-    EXPECT_EQ(textOf(history, "summaryValue1"), QStringLiteral("₹1500.00"));
+    EXPECT_EQ(textOf(history, "summary-value1"), QStringLiteral("₹1500.00"));
     QStringList empties;
-    for (QLabel *label : history->findChildren<QLabel *>(QStringLiteral("sectionEmpty")))
+    for (QLabel *label : history->findChildren<QLabel *>(QStringLiteral("section-empty")))
         empties.append(label->text());
     EXPECT_TRUE(empties.contains(QStringLiteral("No linked leads match your search")));
 }
@@ -269,17 +273,17 @@ TEST_F(CustomerCompleteHistoryPageTest, LoginsStayMaskedUntilRevealedAndPassword
     inSheet(0, [](CustomerHistorySheet *sheet) {
         EXPECT_EQ(valueOf(sheet, QStringLiteral("Computer / Laptop Login ID")), QStringLiteral("-"));
         EXPECT_EQ(valueOf(sheet, QStringLiteral("Computer / Laptop Password")), QStringLiteral("-"));
-        auto *drawing = sheet->findChild<QWidget *>(QStringLiteral("patternPreview"));
+        auto *drawing = test::child<QWidget>(sheet, "pattern-preview");
         ASSERT_NE(drawing, nullptr);
         EXPECT_FALSE(drawing->isVisible());
-        sheet->findChild<QToolButton *>(QStringLiteral("reveal-Pattern"))->click();
+        test::child<QToolButton>(sheet, "reveal-Pattern")->click();
         EXPECT_TRUE(drawing->isVisible());
     });
     inSheet(1, [](CustomerHistorySheet *sheet) {
         EXPECT_EQ(valueOf(sheet, QStringLiteral("DVR / NVR User ID")), QStringLiteral("dvradmin"));
         EXPECT_EQ(valueOf(sheet, QStringLiteral("DVR / NVR Password")), CustomerHistorySheet::kMasked);
         EXPECT_EQ(valueOf(sheet, QStringLiteral("Mobile Login Password")), QStringLiteral("-"));
-        sheet->findChild<QToolButton *>(QStringLiteral("reveal-DVR / NVR Password"))->click();
+        test::child<QToolButton>(sheet, "reveal-DVR / NVR Password")->click();
         EXPECT_EQ(valueOf(sheet, QStringLiteral("DVR / NVR Password")), QStringLiteral("s3cret-42"));
     });
     // Reopened: masked again.
@@ -287,9 +291,9 @@ TEST_F(CustomerCompleteHistoryPageTest, LoginsStayMaskedUntilRevealedAndPassword
         EXPECT_EQ(valueOf(sheet, QStringLiteral("DVR / NVR Password")), CustomerHistorySheet::kMasked);
     });
 
-    typeInto(child<QLineEdit>(history, "historySearch"), QStringLiteral("s3cret"));
+    typeInto(child<QLineEdit>(history, "history-search"), QStringLiteral("s3cret"));
     EXPECT_TRUE(history->shownRows(Section::JobCards).isEmpty());
-    typeInto(child<QLineEdit>(history, "historySearch"), QStringLiteral("DVRADMIN"));
+    typeInto(child<QLineEdit>(history, "history-search"), QStringLiteral("DVRADMIN"));
     ASSERT_EQ(history->shownRows(Section::JobCards).size(), 1);
     EXPECT_EQ(history->shownRows(Section::JobCards).first().value(QStringLiteral("id")).toLongLong(), cctv);
 }
@@ -310,7 +314,7 @@ TEST_F(CustomerCompleteHistoryPageTest, ALoginThatCannotBeOpenedHereIsNamedAndTh
     EXPECT_TRUE(history->errorText().isEmpty()) << history->errorText().toStdString();
     EXPECT_EQ(history->history().sales.size(), 1);
     inSheet(0, [](CustomerHistorySheet *sheet) {
-        auto *note = sheet->findChild<QLabel *>(QStringLiteral("loginUnavailable"));
+        auto *note = test::child<QLabel>(sheet, "login-unavailable");
         ASSERT_NE(note, nullptr);
         EXPECT_EQ(note->text(), QStringLiteral("Login details unavailable on this computer."));
     });

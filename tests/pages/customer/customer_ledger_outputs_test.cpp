@@ -54,7 +54,7 @@ protected:
     QStringList whatsAppLines()
     {
         launcher.opened.clear();
-        QTest::mouseClick(child<QToolButton>(ledger, "ledgerWhatsApp"), Qt::LeftButton);
+        QTest::mouseClick(child<QToolButton>(ledger, "ledger-whats-app"), Qt::LeftButton);
         if (launcher.opened.isEmpty())
             return {};
         return QUrlQuery(launcher.opened.first())
@@ -142,9 +142,9 @@ TEST_F(CustomerLedgerOutputsTest, ALaterYearOpensWithTheBalanceBroughtForwardAnd
 
     openLedger(customer());
     EXPECT_EQ(ledger->selectedYear(), QStringLiteral("2026-27"));
-    EXPECT_EQ(textOf(ledger, "dueSummaryLine"), QStringLiteral("1 bill • %1 outstanding").arg(listed));
-    EXPECT_EQ(textOf(ledger, "openingCardAmount"), QStringLiteral("₹110000.00"));
-    EXPECT_EQ(textOf(ledger, "closingBalanceCardAmount"), listed);
+    EXPECT_EQ(textOf(ledger, "due-summary-line"), QStringLiteral("1 bill • %1 outstanding").arg(listed));
+    EXPECT_EQ(textOf(ledger, "opening-card-amount"), QStringLiteral("₹110000.00"));
+    EXPECT_EQ(textOf(ledger, "closing-balance-card-amount"), listed);
     const QVariantMap opening = ledger->ledgerRows().first();
     EXPECT_EQ(opening.value(QStringLiteral("particulars")).toString(), QStringLiteral("Opening Balance"));
     EXPECT_DOUBLE_EQ(opening.value(QStringLiteral("balance")).toDouble(), 110000.0);
@@ -155,14 +155,14 @@ TEST_F(CustomerLedgerOutputsTest, ALaterYearOpensWithTheBalanceBroughtForwardAnd
     EXPECT_TRUE(whatsAppLines().contains(QStringLiteral("Outstanding Due: ₹113500.00 (1 bill)")));
 
     // The year before opens at the master figure and closes at what this one opens with.
-    auto *years = child<QComboBox>(ledger, "ledgerYear");
+    auto *years = child<QComboBox>(ledger, "ledger-year");
     QSignalSpy loaded(ledger, &CustomerLedgerPage::ledgerLoaded);
     years->setFocus();
     while (years->currentText() != QStringLiteral("2025-26") && years->currentIndex() > 0)
         QTest::keyClick(years, Qt::Key_Up);
     ASSERT_TRUE(loaded.wait(2000));
-    EXPECT_EQ(textOf(ledger, "openingCardAmount"), QStringLiteral("₹15000.00"));
-    EXPECT_EQ(textOf(ledger, "closingBalanceCardAmount"), QStringLiteral("₹110000.00"));
+    EXPECT_EQ(textOf(ledger, "opening-card-amount"), QStringLiteral("₹15000.00"));
+    EXPECT_EQ(textOf(ledger, "closing-balance-card-amount"), QStringLiteral("₹110000.00"));
 }
 
 TEST_F(CustomerLedgerOutputsTest, AFilteredStatementKeepsTheOpeningRowAndTheFullFigures)
@@ -208,7 +208,7 @@ TEST_F(CustomerLedgerOutputsTest, NothingIsBuiltWhileTheLedgerLoadsAndASaveWrite
 
     const QString path = m_dir.filePath(QStringLiteral("saved.pdf"));
     files.answer = path;
-    QTest::mouseClick(child<QToolButton>(ledger, "saveLedgerPdf"), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(ledger, "save-ledger-pdf"), Qt::LeftButton);
     EXPECT_EQ(files.lastSuggested, QStringLiteral("ravi Kumar_Ledger.pdf"));
     EXPECT_EQ(snack(), QStringLiteral("Ledger PDF saved successfully."));
     QFile saved(path);
@@ -218,7 +218,7 @@ TEST_F(CustomerLedgerOutputsTest, NothingIsBuiltWhileTheLedgerLoadsAndASaveWrite
     // A cancelled dialog says nothing.
     clearSnack();
     files.answer.reset();
-    QTest::mouseClick(child<QToolButton>(ledger, "saveLedgerPdf"), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(ledger, "save-ledger-pdf"), Qt::LeftButton);
     EXPECT_EQ(snack(), QString());
 }
 

@@ -4,6 +4,7 @@
 #include "pages/customer/customer_ledger_details_dialog.h"
 #include "pages/customer/customer_ledger_row_model.h"
 #include "support/drawn_card.h"
+#include "support/find_child.h"
 
 #include <QAbstractItemModelTester>
 #include <QListView>
@@ -48,11 +49,11 @@ TEST_F(CustomerLedgerPageTest, TheDueCardCountsOwingBillsAndTheOutstandingDue)
     addBill(QStringLiteral("GST-2"), 500);
     openLedger();
     QAbstractItemModelTester tester(ledger->rowModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    EXPECT_EQ(textOf(ledger, "dueSummaryTitle"), QStringLiteral("Customer Due"));
-    EXPECT_EQ(textOf(ledger, "dueSummaryLine"), QStringLiteral("2 bills • ₹1500.00 outstanding"));
-    EXPECT_EQ(textOf(ledger, "salesCardAmount"), QStringLiteral("₹1500.00"));
-    EXPECT_EQ(textOf(ledger, "customerName"), QStringLiteral("ravi Kumar"));
-    EXPECT_EQ(child<QLabel>(ledger, "customerBadge")->text(), QStringLiteral("R"));
+    EXPECT_EQ(textOf(ledger, "due-summary-title"), QStringLiteral("Customer Due"));
+    EXPECT_EQ(textOf(ledger, "due-summary-line"), QStringLiteral("2 bills • ₹1500.00 outstanding"));
+    EXPECT_EQ(textOf(ledger, "sales-card-amount"), QStringLiteral("₹1500.00"));
+    EXPECT_EQ(textOf(ledger, "customer-name"), QStringLiteral("ravi Kumar"));
+    EXPECT_EQ(child<QLabel>(ledger, "customer-badge")->text(), QStringLiteral("R"));
     EXPECT_EQ(shownReferences(), QStringList({QStringLiteral("OB"), QStringLiteral("GST-1"), QStringLiteral("GST-2")}));
     EXPECT_EQ(shownBalance(QStringLiteral("GST-2")), QStringLiteral("₹1500.00"));
 }
@@ -60,9 +61,9 @@ TEST_F(CustomerLedgerPageTest, TheDueCardCountsOwingBillsAndTheOutstandingDue)
 TEST_F(CustomerLedgerPageTest, AReceivableOpeningWithNothingUnpaidIsDueWithNoBill)
 {
     openLedger(customer({{QStringLiteral("opening_balance"), 500.0}}));
-    EXPECT_EQ(textOf(ledger, "dueSummaryLine"), QStringLiteral("0 bills • ₹500.00 outstanding"));
-    EXPECT_EQ(textOf(ledger, "openingCardAmount"), QStringLiteral("₹500.00"));
-    EXPECT_EQ(textOf(ledger, "closingBalanceCardTitle"), QStringLiteral("Customer Due"));
+    EXPECT_EQ(textOf(ledger, "due-summary-line"), QStringLiteral("0 bills • ₹500.00 outstanding"));
+    EXPECT_EQ(textOf(ledger, "opening-card-amount"), QStringLiteral("₹500.00"));
+    EXPECT_EQ(textOf(ledger, "closing-balance-card-title"), QStringLiteral("Customer Due"));
 }
 
 TEST_F(CustomerLedgerPageTest, MoneyHeldForTheCustomerShowsNegativeInRowsAndAsAdvanceOnTheClosingCard)
@@ -70,9 +71,9 @@ TEST_F(CustomerLedgerPageTest, MoneyHeldForTheCustomerShowsNegativeInRowsAndAsAd
     addReceipt(QVariant(), 250);
     openLedger();
     EXPECT_EQ(shownBalance(QStringLiteral("REC-00001")), QStringLiteral("₹-250.00"));
-    EXPECT_EQ(textOf(ledger, "closingBalanceCardTitle"), QStringLiteral("Customer Advance"));
-    EXPECT_EQ(textOf(ledger, "closingBalanceCardAmount"), QStringLiteral("₹250.00"));
-    EXPECT_EQ(textOf(ledger, "dueSummaryTitle"), QStringLiteral("No Due Amount"));
+    EXPECT_EQ(textOf(ledger, "closing-balance-card-title"), QStringLiteral("Customer Advance"));
+    EXPECT_EQ(textOf(ledger, "closing-balance-card-amount"), QStringLiteral("₹250.00"));
+    EXPECT_EQ(textOf(ledger, "due-summary-title"), QStringLiteral("No Due Amount"));
     EXPECT_EQ(ledger->rowModel()->index(1, 0).data(CustomerLedgerRowModel::ParticularsRole).toString(),
               QStringLiteral("Customer Advance"));
 }
@@ -84,29 +85,27 @@ TEST_F(CustomerLedgerPageTest, TheSettlementHistoryCountsAllRecordsAndListsTheNe
                       QStringLiteral("2026-06-%1T10:00:00").arg(day, 2, 10, QLatin1Char('0')),
                       QStringLiteral("ADV-%1").arg(day), 10.0 * day);
     openLedger();
-    EXPECT_EQ(textOf(ledger, "settlementCount"), QStringLiteral("15 settlement record(s)"));
-    QWidget *list = child<QWidget>(ledger, "settlementList");
+    EXPECT_EQ(textOf(ledger, "settlement-count"), QStringLiteral("15 settlement record(s)"));
+    QWidget *list = child<QWidget>(ledger, "settlement-list");
     EXPECT_FALSE(list->isVisible());
-    QTest::mouseClick(child<QToolButton>(ledger, "settlementHistoryToggle"), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(ledger, "settlement-history-toggle"), Qt::LeftButton);
     EXPECT_TRUE(list->isVisible());
-    const QList<QWidget *> rows = list->findChildren<QWidget *>(QStringLiteral("settlementRow"));
+    const QList<QWidget *> rows = list->findChildren<QWidget *>(QStringLiteral("settlement-row"));
     ASSERT_EQ(rows.size(), 12);
-    EXPECT_EQ(rows.first()->findChild<QLabel *>(QStringLiteral("settlementLabel"))->text(),
+    EXPECT_EQ(test::child<QLabel>(rows.first(), "settlement-label")->text(),
               QStringLiteral("CUSTOMER ADVANCE RECEIVED"));
-    EXPECT_EQ(rows.first()->findChild<QLabel *>(QStringLiteral("settlementLine"))->text(),
-              QStringLiteral("15-06-2026  •  ADV-15"));
-    EXPECT_EQ(rows.first()->findChild<QLabel *>(QStringLiteral("settlementAmount"))->text(), QStringLiteral("₹150.00"));
-    EXPECT_EQ(rows.last()->findChild<QLabel *>(QStringLiteral("settlementLine"))->text(),
-              QStringLiteral("04-06-2026  •  ADV-4"));
+    EXPECT_EQ(test::child<QLabel>(rows.first(), "settlement-line")->text(), QStringLiteral("15-06-2026  •  ADV-15"));
+    EXPECT_EQ(test::child<QLabel>(rows.first(), "settlement-amount")->text(), QStringLiteral("₹150.00"));
+    EXPECT_EQ(test::child<QLabel>(rows.last(), "settlement-line")->text(), QStringLiteral("04-06-2026  •  ADV-4"));
 }
 
 TEST_F(CustomerLedgerPageTest, FiltersStackBelowSevenHundredPixelsAndLineUpFromIt)
 {
     openLedger();
-    auto *bar = child<QWidget>(ledger, "ledgerFilters");
-    QComboBox *branch = child<QComboBox>(ledger, "ledgerBranch");
-    QComboBox *year = child<QComboBox>(ledger, "ledgerYear");
-    QComboBox *due = child<QComboBox>(ledger, "ledgerDueFilter");
+    auto *bar = child<QWidget>(ledger, "ledger-filters");
+    QComboBox *branch = child<QComboBox>(ledger, "ledger-branch");
+    QComboBox *year = child<QComboBox>(ledger, "ledger-year");
+    QComboBox *due = child<QComboBox>(ledger, "ledger-due-filter");
     const int margins = ledger->width() - bar->width();
     for (int available : {699, 700}) {
         SCOPED_TRACE(available);
@@ -135,7 +134,7 @@ TEST_F(CustomerLedgerPageTest, AFailedFirstLoadShowsNoTransactionsAndTheReason)
     unsaved.id.reset();
     openLedger(unsaved);
     EXPECT_FALSE(ledger->isLoading());
-    QLabel *empty = child<QLabel>(ledger, "ledgerEmpty");
+    QLabel *empty = child<QLabel>(ledger, "ledger-empty");
     EXPECT_TRUE(empty->isVisible());
     EXPECT_EQ(empty->text(), QStringLiteral("No ledger transactions"));
     EXPECT_EQ(snack(), QStringLiteral("Error loading ledger: Customer ID is missing."));
@@ -151,14 +150,14 @@ TEST_F(CustomerLedgerPageTest, ABranchChangeDuringALoadShowsOnlyTheLastLoad)
     openLedger();
     QList<QStringList> shown;
     QObject::connect(ledger, &CustomerLedgerPage::ledgerLoaded, ledger, [&] { shown.append(shownReferences()); });
-    choose("ledgerBranch", QStringLiteral("Head Office"));
+    choose("ledger-branch", QStringLiteral("Head Office"));
     EXPECT_TRUE(ledger->isLoading());
-    choose("ledgerBranch", QStringLiteral("Tiruppur"));
+    choose("ledger-branch", QStringLiteral("Tiruppur"));
     QTRY_VERIFY(!ledger->isLoading());
     QTest::qWait(50);
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown.first(), QStringList({QStringLiteral("OB"), QStringLiteral("TP-1")}));
-    EXPECT_EQ(textOf(ledger, "salesCardAmount"), QStringLiteral("₹200.00"));
+    EXPECT_EQ(textOf(ledger, "sales-card-amount"), QStringLiteral("₹200.00"));
 }
 
 TEST_F(CustomerLedgerPageTest, AReceiptSavedElsewhereReloadsTheOpenLedgerOnce)
@@ -184,8 +183,8 @@ TEST_F(CustomerLedgerPageTest, AReceiptSavedElsewhereReloadsTheOpenLedgerOnce)
     QTRY_COMPARE(loads.size(), 1);
     QTest::qWait(100);
     EXPECT_EQ(loads.size(), 1);
-    EXPECT_EQ(textOf(ledger, "receivedCardAmount"), QStringLiteral("₹400.00"));
-    EXPECT_EQ(textOf(ledger, "dueSummaryLine"), QStringLiteral("1 bill • ₹600.00 outstanding"));
+    EXPECT_EQ(textOf(ledger, "received-card-amount"), QStringLiteral("₹400.00"));
+    EXPECT_EQ(textOf(ledger, "due-summary-line"), QStringLiteral("1 bill • ₹600.00 outstanding"));
 }
 
 TEST_F(CustomerLedgerPageTest, LeavingTheVoucherUnsavedKeepsTheLedgerWhileThePaymentPageAlwaysReloadsIt)
@@ -193,14 +192,14 @@ TEST_F(CustomerLedgerPageTest, LeavingTheVoucherUnsavedKeepsTheLedgerWhileThePay
     addBill(QStringLiteral("GST-1"), 1000);
     openLedger();
     QSignalSpy loads(ledger, &CustomerLedgerPage::ledgerLoaded);
-    QTest::mouseClick(child<QToolButton>(ledger, "advanceVoucher"), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(ledger, "advance-voucher"), Qt::LeftButton);
     ASSERT_NE(qobject_cast<CustomerAdvanceVoucherPage *>(stack->top()), nullptr);
     EXPECT_EQ(qobject_cast<CustomerAdvanceVoucherPage *>(stack->top())->branch(), QStringLiteral("Head Office"));
     ASSERT_TRUE(stack->back());
     QTest::qWait(400);
     EXPECT_EQ(loads.size(), 0);
 
-    QTest::mouseClick(child<QPushButton>(ledger, "addPaymentFab"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(ledger, "add-payment-fab"), Qt::LeftButton);
     auto *opened = qobject_cast<CustomerPaymentPage *>(stack->top());
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->financialYear(), QStringLiteral("2026-27"));
@@ -216,15 +215,15 @@ TEST_F(CustomerLedgerPageTest, DueFilterAndSearchNarrowTheRowsWithoutReloading)
     addReceipt(QVariant(), 100);
     openLedger();
     QSignalSpy loads(ledger, &CustomerLedgerPage::ledgerLoaded);
-    choose("ledgerDueFilter", QStringLiteral("31+ Days"));
+    choose("ledger-due-filter", QStringLiteral("31+ Days"));
     EXPECT_EQ(shownReferences(), QStringList({QStringLiteral("GST-OLD")}));
-    EXPECT_TRUE(child<QPushButton>(ledger, "showAllTransactions")->isVisible());
-    QTest::keyClicks(child<QLineEdit>(ledger, "ledgerSearch"), QStringLiteral("new"));
+    EXPECT_TRUE(child<QPushButton>(ledger, "show-all-transactions")->isVisible());
+    QTest::keyClicks(child<QLineEdit>(ledger, "ledger-search"), QStringLiteral("new"));
     EXPECT_TRUE(shownReferences().isEmpty());
-    EXPECT_EQ(textOf(ledger, "ledgerEmpty"), QStringLiteral("No matching transactions"));
-    QTest::mouseClick(child<QPushButton>(ledger, "showAllTransactions"), Qt::LeftButton);
+    EXPECT_EQ(textOf(ledger, "ledger-empty"), QStringLiteral("No matching transactions"));
+    QTest::mouseClick(child<QPushButton>(ledger, "show-all-transactions"), Qt::LeftButton);
     EXPECT_EQ(shownReferences(), QStringList({QStringLiteral("GST-NEW")}));
-    EXPECT_FALSE(child<QPushButton>(ledger, "showAllTransactions")->isVisible());
+    EXPECT_FALSE(child<QPushButton>(ledger, "show-all-transactions")->isVisible());
     QTest::qWait(50);
     EXPECT_EQ(loads.size(), 0);
 }
@@ -240,7 +239,7 @@ TEST_F(CustomerLedgerPageTest, TappingABillOpensItsDetailsSheet)
         heading = sheet->windowTitle();
         sheet->reject();
     });
-    auto *view = child<QListView>(ledger, "ledgerRows");
+    auto *view = child<QListView>(ledger, "ledger-rows");
     const QRect rect = view->visualRect(ledger->rowModel()->index(1, 0));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
     EXPECT_EQ(heading, QStringLiteral("Sales Bill"));
@@ -260,7 +259,7 @@ TEST_F(CustomerLedgerPageTest, EntryCardsShowTheirFiguresAndLines)
     addBill(QStringLiteral("GST-7"), 1000, 250);
     addReceipt(QVariant(), 250);
     openLedger();
-    auto *view = child<QListView>(ledger, "ledgerRows");
+    auto *view = child<QListView>(ledger, "ledger-rows");
     const auto drawn = [&](const QString &reference) {
         CustomerLedgerRowModel *model = ledger->rowModel();
         for (int row = 0; row < model->rowCount(); ++row) {

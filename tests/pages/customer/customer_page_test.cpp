@@ -4,6 +4,7 @@
 #include "pages/customer/customer_card.h"
 #include "pages/customer/customer_details_dialog.h"
 #include "pages/customer/customer_page.h"
+#include "support/find_child.h"
 #include "support/recording_url_launcher.h"
 #include "widgets/card_list.h"
 #include "widgets/confirm_dialog.h"
@@ -40,8 +41,8 @@ protected:
     {
         EXPECT_TRUE(QTest::qWaitFor([this] { return !list->isLoading(); }, 10000)) << "the customers never loaded";
     }
-    QString count() { return textOf(list, "customerCount"); }
-    QListView *cards() { return child<QListView>(list, "customerCards"); }
+    QString count() { return textOf(list, "customer-count"); }
+    QListView *cards() { return child<QListView>(list, "customer-cards"); }
     // Clicks a card's button (or the card itself) as the user does.
     void clickCard(int row, CustomerCard::Action action)
     {
@@ -69,7 +70,7 @@ protected:
     // The form on top of the stack, after a click on the floating button.
     AddCustomerPage *openForm()
     {
-        QTest::mouseClick(child<QPushButton>(list, "addCustomerFab"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(list, "add-customer-fab"), Qt::LeftButton);
         auto *form = qobject_cast<AddCustomerPage *>(stack->top());
         EXPECT_NE(form, nullptr);
         return form;
@@ -90,7 +91,7 @@ protected:
         QApplication::processEvents();
         return list;
     }
-    QScrollArea *page() { return child<QScrollArea>(list, "customerScroll"); }
+    QScrollArea *page() { return child<QScrollArea>(list, "customer-scroll"); }
     // Turns the wheel (up: positive notches) over the widget as the window
     // system delivers it: spontaneous, so a widget that does not take it hands
     // it on to its parents (sendEvent would clear that flag).
@@ -113,7 +114,7 @@ protected:
         return columns;
     }
     // Where the search box stands on the page.
-    int searchTop() { return child<QLineEdit>(list, "customerSearch")->mapTo(list, QPoint(0, 0)).y(); }
+    int searchTop() { return child<QLineEdit>(list, "customer-search")->mapTo(list, QPoint(0, 0)).y(); }
     QString firstCardName() { return list->customerAt(0) ? list->customerAt(0)->name : QString(); }
     void addCustomers(int count)
     {
@@ -137,10 +138,10 @@ TEST_F(CustomerPageTest, AnEmptyFileInvitesTheFirstCustomerAndAHiddenListDoesNot
     addPlainCustomer(QStringLiteral("Anbu"), QStringLiteral("9000000001"));
     list->loadCustomers();
     waitLoaded();
-    typeInto(child<QLineEdit>(list, "customerSearch"), QStringLiteral("zzz"));
+    typeInto(child<QLineEdit>(list, "customer-search"), QStringLiteral("zzz"));
     EXPECT_EQ(textOf(list, "load-state-empty"), QStringLiteral("No Customers Found"));
     EXPECT_FALSE(child<QPushButton>(list, "load-state-empty-action")->isVisible());
-    typeInto(child<QLineEdit>(list, "customerSearch"), QString());
+    typeInto(child<QLineEdit>(list, "customer-search"), QString());
     QTest::mouseClick(child<QPushButton>(list, "metric-due"), Qt::LeftButton);
     EXPECT_EQ(textOf(list, "load-state-empty"), QStringLiteral("No Due Pending Customers"));
 }
@@ -155,7 +156,7 @@ TEST_F(CustomerPageTest, TheAddButtonCoversNoCardWhenTheListIsFull)
     openList();
     QListView *view = cards();
     ASSERT_TRUE(view->isVisible());
-    auto *fab = child<QPushButton>(list, "addCustomerFab");
+    auto *fab = child<QPushButton>(list, "add-customer-fab");
     const QRect fabRect(fab->mapTo(list, QPoint(0, 0)), fab->size());
     const QRect viewport(view->viewport()->mapTo(list, QPoint(0, 0)), view->viewport()->size());
     ASSERT_GT(list->model()->rowCount(), 0);
@@ -184,17 +185,17 @@ TEST_F(CustomerPageTest, DashboardCountsThePeriodAndTheListCountsWhoOwes)
     openList();
     QAbstractItemModelTester tester(list->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
 
-    EXPECT_EQ(textOf(list, "metricAmount-total"), QStringLiteral("₹1000.00"));
-    EXPECT_EQ(textOf(list, "metricAmount-collection"), QStringLiteral("₹0.00"));
-    EXPECT_EQ(textOf(list, "metricAmount-due"), QStringLiteral("₹1000.00"));
-    EXPECT_EQ(textOf(list, "periodOverview"), QStringLiteral("This Month overview"));
+    EXPECT_EQ(textOf(list, "metric-amount-total"), QStringLiteral("₹1000.00"));
+    EXPECT_EQ(textOf(list, "metric-amount-collection"), QStringLiteral("₹0.00"));
+    EXPECT_EQ(textOf(list, "metric-amount-due"), QStringLiteral("₹1000.00"));
+    EXPECT_EQ(textOf(list, "period-overview"), QStringLiteral("This Month overview"));
     EXPECT_EQ(count(), QStringLiteral("Customers: 2  •  Due: 1"));
 
     QTest::mouseClick(child<QPushButton>(list, "period-Year"), Qt::LeftButton);
     waitLoaded();
     EXPECT_EQ(list->period(), QStringLiteral("Year"));
-    EXPECT_EQ(textOf(list, "periodOverview"), QStringLiteral("This Year overview"));
-    EXPECT_EQ(textOf(list, "metricAmount-collection"), QStringLiteral("₹250.00"));
+    EXPECT_EQ(textOf(list, "period-overview"), QStringLiteral("This Year overview"));
+    EXPECT_EQ(textOf(list, "metric-amount-collection"), QStringLiteral("₹250.00"));
     QTest::mouseClick(child<QPushButton>(list, "metric-collection"), Qt::LeftButton);
     EXPECT_EQ(count(), QStringLiteral("Customers: 1  •  Due: 0"));
     ASSERT_TRUE(list->customerAt(0).has_value());
@@ -208,9 +209,9 @@ TEST_F(CustomerPageTest, DashboardCountsThePeriodAndTheListCountsWhoOwes)
     execute(*db, QStringLiteral("UPDATE customers SET email = 'meena@shop.in' WHERE id = ?"), {other});
     list->loadCustomers();
     waitLoaded();
-    typeInto(child<QLineEdit>(list, "customerSearch"), QStringLiteral(" rAVi "));
+    typeInto(child<QLineEdit>(list, "customer-search"), QStringLiteral(" rAVi "));
     EXPECT_EQ(count(), QStringLiteral("Customers: 1  •  Due: 1"));
-    typeInto(child<QLineEdit>(list, "customerSearch"), QStringLiteral("@SHOP"));
+    typeInto(child<QLineEdit>(list, "customer-search"), QStringLiteral("@SHOP"));
     EXPECT_EQ(count(), QStringLiteral("Customers: 1  •  Due: 0"));
     EXPECT_EQ(list->customerAt(0)->name, QStringLiteral("Meena"));
 }
@@ -281,7 +282,7 @@ TEST_F(CustomerPageTest, APayableOpeningAboveTheDuesOrADueOfOnePaisaShowsNoBadge
     bool details = false;
     onDialog<CustomerDetailsDialog>([&details](CustomerDetailsDialog *dialog) {
         details = true;
-        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("detailsClose")), Qt::LeftButton);
+        QTest::mouseClick(test::child<QPushButton>(dialog, "details-close"), Qt::LeftButton);
     });
     const QRect card = cards()->visualRect(list->model()->index(1, 0));
     QTest::mouseClick(cards()->viewport(), Qt::LeftButton, {}, card.bottomRight() - QPoint(40, 20));
@@ -418,11 +419,11 @@ TEST_F(CustomerPageTest, TheLayoutFollowsTheWindowWidth)
         QApplication::processEvents();
         QApplication::processEvents();
         EXPECT_EQ(list->isCompact(), c.compact);
-        auto *barAdd = child<QPushButton>(list, "appBarAddCustomer");
+        auto *barAdd = child<QPushButton>(list, "app-bar-add-customer");
         EXPECT_TRUE(barAdd->isVisible());
         EXPECT_EQ(barAdd->text(), c.compact ? QString() : QStringLiteral("Add Customer"));
         EXPECT_EQ(barAdd->toolTip(), QStringLiteral("Add Customer"));
-        EXPECT_TRUE(child<QPushButton>(list, "addCustomerFab")->isVisible());
+        EXPECT_TRUE(child<QPushButton>(list, "add-customer-fab")->isVisible());
         // No third add button in the count bar.
         QStringList offered;
         for (QAbstractButton *button : list->findChildren<QAbstractButton *>()) {
@@ -432,7 +433,7 @@ TEST_F(CustomerPageTest, TheLayoutFollowsTheWindowWidth)
                 offered.append(button->objectName());
         }
         offered.sort();
-        EXPECT_EQ(offered, QStringList({QStringLiteral("addCustomerFab"), QStringLiteral("appBarAddCustomer")}));
+        EXPECT_EQ(offered, QStringList({QStringLiteral("add-customer-fab"), QStringLiteral("app-bar-add-customer")}));
         EXPECT_EQ(metricColumns(), c.metricColumns);
         for (const char *name : {"metric-total", "metric-collection", "metric-due"})
             EXPECT_GE(child<QWidget>(list, name)->width(), 210) << name;

@@ -2,6 +2,7 @@
 
 #include "database/customers/customer_advance_store.h"
 #include "pages/customer/customer_payment_saved_dialog.h"
+#include "support/find_child.h"
 #include "widgets/theme_palette.h"
 
 #include <QCalendarWidget>
@@ -12,16 +13,16 @@ namespace {
 
 class CustomerPaymentPageTest : public CustomerPagesFixture {
 protected:
-    void typeAmount(const QString &text) { typeInto(child<QLineEdit>(payment, "paymentAmount"), text); }
+    void typeAmount(const QString &text) { typeInto(child<QLineEdit>(payment, "payment-amount"), text); }
     // Saves as the user does; answers the receipt dialog with OK and keeps its lines.
     void save()
     {
         savedLines.clear();
         onDialog<CustomerPaymentSavedDialog>([this](CustomerPaymentSavedDialog *dialog) {
             savedLines = dialog->lines();
-            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("paymentSavedOk")), Qt::LeftButton);
+            QTest::mouseClick(test::child<QPushButton>(dialog, "payment-saved-ok"), Qt::LeftButton);
         });
-        QTest::mouseClick(child<QPushButton>(payment, "savePayment"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(payment, "save-payment"), Qt::LeftButton);
     }
     // The refusal shown for this typed amount; nothing may be written.
     QString refusalFor(const QString &amount)
@@ -36,7 +37,7 @@ protected:
     }
     void chooseBill(const QString &number)
     {
-        auto *box = child<QComboBox>(payment, "billSelector");
+        auto *box = child<QComboBox>(payment, "bill-selector");
         for (int i = 0; i < box->count(); ++i) {
             if (box->itemText(i).startsWith(number + QStringLiteral(" |"))) {
                 box->setCurrentIndex(i);
@@ -49,10 +50,10 @@ protected:
     QStringList historyTitles(QStringList *deletable = nullptr)
     {
         QStringList titles;
-        for (QWidget *row : payment->findChildren<QWidget *>(QStringLiteral("paymentHistoryRow"))) {
-            const QString title = row->findChild<QLabel *>(QStringLiteral("paymentTitle"))->text();
+        for (QWidget *row : payment->findChildren<QWidget *>(QStringLiteral("payment-history-row"))) {
+            const QString title = test::child<QLabel>(row, "payment-title")->text();
             titles.append(title);
-            if (deletable && row->findChild<QToolButton *>(QStringLiteral("deletePayment")))
+            if (deletable && row->findChild<QToolButton *>(QStringLiteral("delete-payment")))
                 deletable->append(title);
         }
         return titles;
@@ -64,7 +65,7 @@ TEST_F(CustomerPaymentPageTest, AmountsAreTakenUpToAPaisaOverTheCurrentDue)
 {
     addBill(QStringLiteral("GST-1"), 1000);
     openPayment();
-    EXPECT_EQ(textOf(payment, "currentDue"), QStringLiteral("₹1000.00"));
+    EXPECT_EQ(textOf(payment, "current-due"), QStringLiteral("₹1000.00"));
     EXPECT_EQ(refusalFor(QStringLiteral("1000.05")),
               QStringLiteral("Payment cannot be greater than current due ₹1000.00."));
     for (const char *typed : {"", "0", ".", "abc"})
@@ -73,7 +74,7 @@ TEST_F(CustomerPaymentPageTest, AmountsAreTakenUpToAPaisaOverTheCurrentDue)
     // A sign and a third decimal never reach the field.
     for (const auto &[typed, shown] : {std::pair{"-5", "5"}, std::pair{"2360.002360", "2360.00"}}) {
         typeAmount(QString::fromUtf8(typed));
-        EXPECT_EQ(child<QLineEdit>(payment, "paymentAmount")->text(), QString::fromUtf8(shown)) << typed;
+        EXPECT_EQ(child<QLineEdit>(payment, "payment-amount")->text(), QString::fromUtf8(shown)) << typed;
     }
     typeAmount(QStringLiteral("1000.01"));
     save();
@@ -107,7 +108,7 @@ TEST_F(CustomerPaymentPageTest, PaymentSavedShowsItsTitleWholeAndClosesWithEnter
         if (!closed)
             dialog->reject();
     });
-    QTest::mouseClick(child<QPushButton>(payment, "savePayment"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(payment, "save-payment"), Qt::LeftButton);
     EXPECT_TRUE(closed);
     EXPECT_GE(width, ThemePalette::kNarrowDialogWidth);
 }
@@ -117,12 +118,12 @@ TEST_F(CustomerPaymentPageTest, TheDueOfAYearIncludesWhatEarlierYearsLeftUnpaid)
     addBill(QStringLiteral("GST-OLD"), 10000, 0, QStringLiteral("2025-06-10"));
     openPayment(QStringLiteral("Head Office"));
     EXPECT_EQ(payment->financialYear(), QStringLiteral("2026-27"));
-    EXPECT_EQ(textOf(payment, "currentDue"), QStringLiteral("₹10000.00"));
+    EXPECT_EQ(textOf(payment, "current-due"), QStringLiteral("₹10000.00"));
     typeAmount(QStringLiteral("4000"));
     save();
     ASSERT_EQ(results, 1);
     openPayment(QStringLiteral("Head Office"));
-    EXPECT_EQ(textOf(payment, "currentDue"), QStringLiteral("₹6000.00"));
+    EXPECT_EQ(textOf(payment, "current-due"), QStringLiteral("₹6000.00"));
 }
 
 TEST_F(CustomerPaymentPageTest, ACustomerWithoutDueIsRefusedEveryAmount)
@@ -130,7 +131,7 @@ TEST_F(CustomerPaymentPageTest, ACustomerWithoutDueIsRefusedEveryAmount)
     addBill(QStringLiteral("GST-1"), 500, 500);
     openPayment();
     EXPECT_EQ(refusalFor(QStringLiteral("10")), QStringLiteral("This customer has no outstanding due."));
-    EXPECT_EQ(child<QComboBox>(payment, "billSelector")->count(), 1);
+    EXPECT_EQ(child<QComboBox>(payment, "bill-selector")->count(), 1);
 }
 
 TEST_F(CustomerPaymentPageTest, AReceiptWithoutBillTakesTheBranchOfTheOwingBillsWhenThereIsOne)
@@ -143,7 +144,7 @@ TEST_F(CustomerPaymentPageTest, AReceiptWithoutBillTakesTheBranchOfTheOwingBills
     EXPECT_EQ(refusalFor(QStringLiteral("100")), QStringLiteral("Select a branch before saving this payment."));
     // Once the Tiruppur bill is paid, the branch of the one owing bill is used.
     addReceipt(second, 300, QString(), QStringLiteral("2026-05-03T10:00:00"), QStringLiteral("Tiruppur"));
-    QTest::mouseClick(child<QToolButton>(payment, "refreshPayment"), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(payment, "refresh-payment"), Qt::LeftButton);
     QTRY_VERIFY(!payment->isLoading());
     typeAmount(QStringLiteral("100"));
     save();
@@ -156,15 +157,15 @@ TEST_F(CustomerPaymentPageTest, ASelectedBillFillsItsDueAndCapsTheAmountExactly)
     const qint64 bill = addBill(QStringLiteral("GST-9"), 2000, 750);
     openPayment();
     chooseBill(QStringLiteral("GST-9"));
-    EXPECT_EQ(child<QLineEdit>(payment, "paymentAmount")->text(), QStringLiteral("1250.00"));
-    EXPECT_EQ(textOf(payment, "selectedBillDue"), QStringLiteral("Bill Due: ₹1250.00"));
-    EXPECT_EQ(textOf(payment, "selectedBillTotal"), QStringLiteral("Bill Total: ₹2000.00"));
+    EXPECT_EQ(child<QLineEdit>(payment, "payment-amount")->text(), QStringLiteral("1250.00"));
+    EXPECT_EQ(textOf(payment, "selected-bill-due"), QStringLiteral("Bill Due: ₹1250.00"));
+    EXPECT_EQ(textOf(payment, "selected-bill-total"), QStringLiteral("Bill Total: ₹2000.00"));
     EXPECT_EQ(refusalFor(QStringLiteral("1250.01")),
               QStringLiteral("Payment cannot be greater than selected bill due ₹1250.00."));
 
-    typeInto(child<QLineEdit>(payment, "paymentReference"), QStringLiteral("  UTR-55 "));
-    typeInto(child<QPlainTextEdit>(payment, "paymentNotes"), QStringLiteral("part payment"));
-    auto *mode = child<QComboBox>(payment, "paymentMode");
+    typeInto(child<QLineEdit>(payment, "payment-reference"), QStringLiteral("  UTR-55 "));
+    typeInto(child<QPlainTextEdit>(payment, "payment-notes"), QStringLiteral("part payment"));
+    auto *mode = child<QComboBox>(payment, "payment-mode");
     mode->setCurrentText(QStringLiteral("UPI"));
     Q_EMIT mode->textActivated(QStringLiteral("UPI"));
     typeAmount(QStringLiteral("1000"));
@@ -196,8 +197,8 @@ TEST_F(CustomerPaymentPageTest, ABillWithAReturnIsOfferedItsNetDue)
                       {QStringLiteral("due_reduction_paise"), 40000}});
     openPayment();
     chooseBill(QStringLiteral("GST-R"));
-    EXPECT_EQ(child<QLineEdit>(payment, "paymentAmount")->text(), QStringLiteral("600.00"));
-    EXPECT_EQ(textOf(payment, "currentDue"), QStringLiteral("₹600.00"));
+    EXPECT_EQ(child<QLineEdit>(payment, "payment-amount")->text(), QStringLiteral("600.00"));
+    EXPECT_EQ(textOf(payment, "current-due"), QStringLiteral("₹600.00"));
     // The full net due is taken by the store too.
     save();
     QTRY_COMPARE(results, 1);
@@ -212,8 +213,8 @@ TEST_F(CustomerPaymentPageTest, APickedDayKeepsTheTimeAndTheSelectorsYearIsStore
         dialog->findChild<QCalendarWidget *>()->setSelectedDate(QDate(2027, 4, 12));
         dialog->accept();
     });
-    QTest::mouseClick(child<QPushButton>(payment, "paymentDate"), Qt::LeftButton);
-    EXPECT_EQ(child<QPushButton>(payment, "paymentDate")->text(), QStringLiteral("12-04-2027"));
+    QTest::mouseClick(child<QPushButton>(payment, "payment-date"), Qt::LeftButton);
+    EXPECT_EQ(child<QPushButton>(payment, "payment-date")->text(), QStringLiteral("12-04-2027"));
     typeAmount(QStringLiteral("10"));
     save();
     QTRY_COMPARE(results, 1);
@@ -226,18 +227,18 @@ TEST_F(CustomerPaymentPageTest, AnOpenersOlderYearIsOfferedFirst)
 {
     addBill(QStringLiteral("GST-OLD"), 700, 0, QStringLiteral("2025-06-01"));
     openPayment(QStringLiteral("All Branches"), QStringLiteral("2025-26"));
-    auto *years = child<QComboBox>(payment, "paymentYear");
+    auto *years = child<QComboBox>(payment, "payment-year");
     EXPECT_EQ(years->itemText(0), QStringLiteral("2025-26"));
     EXPECT_EQ(years->currentText(), QStringLiteral("2025-26"));
-    EXPECT_EQ(textOf(payment, "salesSummaryAmount"), QStringLiteral("₹700.00"));
+    EXPECT_EQ(textOf(payment, "sales-summary-amount"), QStringLiteral("₹700.00"));
     // Changing the year drops the bill but keeps the typed amount.
     chooseBill(QStringLiteral("GST-OLD"));
     years->setCurrentText(QStringLiteral("2026-27"));
     Q_EMIT years->textActivated(QStringLiteral("2026-27"));
     QTRY_VERIFY(!payment->isLoading());
     EXPECT_FALSE(payment->selectedBill().has_value());
-    EXPECT_EQ(child<QLineEdit>(payment, "paymentAmount")->text(), QStringLiteral("700.00"));
-    EXPECT_EQ(textOf(payment, "salesSummaryAmount"), QStringLiteral("₹0.00"));
+    EXPECT_EQ(child<QLineEdit>(payment, "payment-amount")->text(), QStringLiteral("700.00"));
+    EXPECT_EQ(textOf(payment, "sales-summary-amount"), QStringLiteral("₹0.00"));
 }
 
 TEST_F(CustomerPaymentPageTest, TheAdvanceIsNeverAppliedToAnESevaiBill)
@@ -255,7 +256,7 @@ TEST_F(CustomerPaymentPageTest, TheAdvanceIsNeverAppliedToAnESevaiBill)
     chooseBill(QStringLiteral("ESV-00001"));
     ASSERT_TRUE(payment->selectedBill().has_value());
     EXPECT_EQ(payment->selectedBill()->value(QStringLiteral("id")).toLongLong(), -(counter + 1000000000));
-    EXPECT_FALSE(child<QPushButton>(payment, "useCustomerAdvance")->isVisible());
+    EXPECT_FALSE(child<QPushButton>(payment, "use-customer-advance")->isVisible());
     payment->applyCustomerAdvance();
     EXPECT_EQ(snack(),
               QStringLiteral("Customer Advance cannot be applied to an E-Sevai bill. Use ADD PAYMENT instead."));
@@ -268,9 +269,9 @@ TEST_F(CustomerPaymentPageTest, TheAdvanceButtonOffersTheSmallerOfAdvanceAndDueA
     const qint64 bill = addBill(QStringLiteral("GST-5"), 1000);
     const qint64 advance = addReceipt(QVariant(), 300);
     openPayment();
-    EXPECT_EQ(textOf(payment, "advanceAmount"), QStringLiteral("₹300.00"));
+    EXPECT_EQ(textOf(payment, "advance-amount"), QStringLiteral("₹300.00"));
     chooseBill(QStringLiteral("GST-5"));
-    auto *use = child<QPushButton>(payment, "useCustomerAdvance");
+    auto *use = child<QPushButton>(payment, "use-customer-advance");
     ASSERT_TRUE(use->isVisible());
     EXPECT_EQ(use->text(), QStringLiteral("USE CUSTOMER ADVANCE ₹300.00"));
     QString question;
@@ -284,7 +285,7 @@ TEST_F(CustomerPaymentPageTest, TheAdvanceButtonOffersTheSmallerOfAdvanceAndDueA
     EXPECT_EQ(payments().size(), 1);
     EXPECT_DOUBLE_EQ(billRow(bill).value(QStringLiteral("received_amount")).toDouble(), 300);
     EXPECT_FALSE(payment->selectedBill().has_value());
-    EXPECT_FALSE(child<QWidget>(payment, "advanceCard")->isVisible());
+    EXPECT_FALSE(child<QWidget>(payment, "advance-card")->isVisible());
     EXPECT_EQ(results, 0);
 }
 
@@ -296,21 +297,21 @@ TEST_F(CustomerPaymentPageTest, MoneyOnAccountAgainstAnOpeningDueIsNoAdvanceAndA
     execute(*db, QStringLiteral("UPDATE customers SET opening_balance = 100000 WHERE id = ?"), {customerId});
     const qint64 bill = addBill(QStringLiteral("GST-7"), 20000);
     openPayment();
-    EXPECT_EQ(textOf(payment, "currentDue"), QStringLiteral("₹120000.00"));
+    EXPECT_EQ(textOf(payment, "current-due"), QStringLiteral("₹120000.00"));
     typeAmount(QStringLiteral("25000"));
     save();
     ASSERT_EQ(results, 1);
 
     openPayment();
-    EXPECT_EQ(textOf(payment, "currentDue"), QStringLiteral("₹95000.00"));
-    EXPECT_FALSE(child<QWidget>(payment, "advanceCard")->isVisible());
+    EXPECT_EQ(textOf(payment, "current-due"), QStringLiteral("₹95000.00"));
+    EXPECT_FALSE(child<QWidget>(payment, "advance-card")->isVisible());
     chooseBill(QStringLiteral("GST-7"));
-    EXPECT_FALSE(child<QPushButton>(payment, "useCustomerAdvance")->isVisible());
+    EXPECT_FALSE(child<QPushButton>(payment, "use-customer-advance")->isVisible());
     EXPECT_EQ(failureOf([&] { CustomerAdvanceStore(*db).applyCustomerAdvanceToBill(bill, customerId, 20000); }),
               QStringLiteral("No Customer Advance is available."));
     stack->pop();
     openVoucher();
-    EXPECT_EQ(textOf(voucher, "availableAdvance"), QStringLiteral("Available Advance: ₹0.00"));
+    EXPECT_EQ(textOf(voucher, "available-advance"), QStringLiteral("Available Advance: ₹0.00"));
     stack->pop();
 
     // 90,000 more in advance: 15,000 of all that was paid is beyond the opening due.
@@ -321,17 +322,17 @@ TEST_F(CustomerPaymentPageTest, MoneyOnAccountAgainstAnOpeningDueIsNoAdvanceAndA
     more.paymentDate = QStringLiteral("2026-09-30T10:00:00.000");
     CustomerAdvanceStore(*db).createCustomerAdvanceVoucher(more);
     openPayment();
-    EXPECT_EQ(textOf(payment, "currentDue"), QStringLiteral("₹5000.00"));
-    EXPECT_EQ(textOf(payment, "advanceAmount"), QStringLiteral("₹15000.00"));
+    EXPECT_EQ(textOf(payment, "current-due"), QStringLiteral("₹5000.00"));
+    EXPECT_EQ(textOf(payment, "advance-amount"), QStringLiteral("₹15000.00"));
     chooseBill(QStringLiteral("GST-7"));
-    auto *use = child<QPushButton>(payment, "useCustomerAdvance");
+    auto *use = child<QPushButton>(payment, "use-customer-advance");
     ASSERT_TRUE(use->isVisible());
     EXPECT_EQ(use->text(), QStringLiteral("USE CUSTOMER ADVANCE ₹15000.00"));
     answerMessage(QStringLiteral("USE ADVANCE"));
     QTest::mouseClick(use, Qt::LeftButton);
     EXPECT_EQ(snack(), QStringLiteral("₹15000.00 Customer Advance applied."));
-    EXPECT_EQ(textOf(payment, "currentDue"), QStringLiteral("₹5000.00"));
-    EXPECT_FALSE(child<QWidget>(payment, "advanceCard")->isVisible());
+    EXPECT_EQ(textOf(payment, "current-due"), QStringLiteral("₹5000.00"));
+    EXPECT_FALSE(child<QWidget>(payment, "advance-card")->isVisible());
     EXPECT_DOUBLE_EQ(billRow(bill).value(QStringLiteral("balance_amount")).toDouble(), 5000);
 }
 
@@ -355,9 +356,9 @@ TEST_F(CustomerPaymentPageTest, SettlementAndRefundReceiptsCannotBeDeletedButOrd
 
     QString question;
     answerMessage(QStringLiteral("DELETE"), &question);
-    for (QWidget *row : payment->findChildren<QWidget *>(QStringLiteral("paymentHistoryRow"))) {
+    for (QWidget *row : payment->findChildren<QWidget *>(QStringLiteral("payment-history-row"))) {
         if (row->property("paymentId").toLongLong() == onAccount) {
-            QTest::mouseClick(row->findChild<QToolButton *>(QStringLiteral("deletePayment")), Qt::LeftButton);
+            QTest::mouseClick(test::child<QToolButton>(row, "delete-payment"), Qt::LeftButton);
             break;
         }
     }

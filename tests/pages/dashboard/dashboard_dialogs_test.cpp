@@ -7,6 +7,7 @@
 #include "pages/dashboard/dashboard_format.h"
 #include "pages/dashboard/dashboard_page.h"
 #include "pages/dashboard/sales_target_dialog.h"
+#include "support/find_child.h"
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
 
@@ -101,7 +102,7 @@ TEST(SalesTargetDialogTest, ButtonsInOrderAndTheTitleWhole)
     ASSERT_NE(save, nullptr);
     EXPECT_LT(cancel->x(), save->x());
     EXPECT_TRUE(save->isDefault());
-    auto *title = dialog.findChild<QLabel *>(QStringLiteral("dialogTitle"));
+    auto *title = test::child<QLabel>(&dialog, "dialog-title");
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text(), QStringLiteral("Monthly invoice target"));
     EXPECT_GE(title->width(), title->fontMetrics().horizontalAdvance(title->text()));
@@ -214,21 +215,19 @@ TEST_F(DashboardDialogFlowTest, TargetIsStoredForTheMonthAndBranchShown)
         askedInitial = initial;
         return answer;
     });
-    QTest::mouseClick(page->findChild<QToolButton *>(QStringLiteral("editTarget")), Qt::LeftButton);
+    QTest::mouseClick(test::child<QToolButton>(page, "edit-target"), Qt::LeftButton);
     EXPECT_EQ(askedLabel, DashboardFormat::monthLabel(QDate::currentDate()) + QStringLiteral(" \u2022 All Branches"));
     EXPECT_EQ(askedInitial, QString());
     EXPECT_DOUBLE_EQ(storedTarget(QStringLiteral("All Branches")), 25000.6);
     EXPECT_DOUBLE_EQ(storedTarget(QStringLiteral("North")), 0.0);
-    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("salesAgainstTarget"))->text(),
-              QStringLiteral("\u20B90 / \u20B925001"));
+    EXPECT_EQ(test::child<QLabel>(page, "sales-against-target")->text(), QStringLiteral("\u20B90 / \u20B925001"));
 
     // Next time the field starts from the stored target in whole rupees; 0 clears it.
     answer = 0.0;
     page->editTarget();
     EXPECT_EQ(askedInitial, QStringLiteral("25001"));
     EXPECT_DOUBLE_EQ(storedTarget(QStringLiteral("All Branches")), 0.0);
-    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("salesAgainstTarget"))->text(),
-              QStringLiteral("\u20B90 / No target"));
+    EXPECT_EQ(test::child<QLabel>(page, "sales-against-target")->text(), QStringLiteral("\u20B90 / No target"));
 
     // Cancelling stores nothing.
     answer = std::nullopt;

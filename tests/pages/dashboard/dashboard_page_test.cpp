@@ -59,7 +59,7 @@ protected:
     static DashboardTile *metricCard(const DashboardPage *page, const QString &labelStart)
     {
         for (DashboardTile *tile :
-             test::child<DashboardOverview>(page, "dashboardOverview")->findChildren<DashboardTile *>()) {
+             test::child<DashboardOverview>(page, "dashboard-overview")->findChildren<DashboardTile *>()) {
             if (tile->property("metricLabel").toString().startsWith(labelStart))
                 return tile;
         }
@@ -69,13 +69,13 @@ protected:
     static QString metricValue(const DashboardPage *page, const QString &labelStart)
     {
         DashboardTile *card = metricCard(page, labelStart);
-        return card ? card->findChild<QLabel *>(QStringLiteral("metricValue"))->text() : QString();
+        return card ? card->findChild<QLabel *>(QStringLiteral("metric-value"))->text() : QString();
     }
 
     static QWidget *panel(const DashboardPage *page, const QString &name)
     {
         for (DashboardTile *tile :
-             test::child<DashboardOverview>(page, "dashboardOverview")->findChildren<DashboardTile *>()) {
+             test::child<DashboardOverview>(page, "dashboard-overview")->findChildren<DashboardTile *>()) {
             if (tile->property("panel").toString() == name)
                 return tile;
         }
@@ -162,10 +162,8 @@ TEST_F(DashboardPageTest, OverviewShowsTheFiguresOfTheSeededRows)
 
     QWidget *sales = panel(page, QStringLiteral("sales"));
     ASSERT_NE(sales, nullptr);
-    EXPECT_EQ(sales->findChild<QLabel *>(QStringLiteral("salesAgainstTarget"))->text(),
-              QStringLiteral("\u20B91.95 L / No target"));
-    EXPECT_EQ(sales->findChild<QLabel *>(QStringLiteral("targetCaption"))->text(),
-              QStringLiteral("Set a target to track progress"));
+    EXPECT_EQ(test::child<QLabel>(sales, "sales-against-target")->text(), QStringLiteral("\u20B91.95 L / No target"));
+    EXPECT_EQ(test::child<QLabel>(sales, "target-caption")->text(), QStringLiteral("Set a target to track progress"));
     EXPECT_EQ(sales->findChild<QProgressBar *>()->value(), 0);
 
     const QStringList workflow = labelTexts(panel(page, QStringLiteral("workflow")));
@@ -230,7 +228,7 @@ TEST_F(DashboardPageTest, SidebarListsExactlyTheEntriesTheRoleGrants)
         else
             signInAs(QLatin1String(c.role), QStringLiteral("All Branches"), c.keys);
         DashboardPage *page = open();
-        EXPECT_EQ(test::child<DashboardSidebar>(page, "dashboardSidebar")->shownLabels(), c.expected);
+        EXPECT_EQ(test::child<DashboardSidebar>(page, "dashboard-sidebar")->shownLabels(), c.expected);
         stack.reset();
         session->logout(helper());
         erp::test::execute(helper().database(), QStringLiteral("DELETE FROM app_users WHERE username <> 'admin'"));
@@ -242,11 +240,11 @@ TEST_F(DashboardPageTest, EveryEntryOfAnMdShowsItsIconAndWholeLabelInTheSidebar)
     signInAdmin();
     DashboardPage *page = open(1366, 768);
     page->navigate(NavigationTarget::AfterServiceFollowUp);
-    const QStringList labels = test::child<DashboardSidebar>(page, "dashboardSidebar")->shownLabels();
+    const QStringList labels = test::child<DashboardSidebar>(page, "dashboard-sidebar")->shownLabels();
     ASSERT_EQ(labels.size(), 18);
     QStringList iconNames;
     for (NavigationTarget target : NavigationTargets::sidebarTargets()) {
-        QPushButton *entry = test::child<DashboardSidebar>(page, "dashboardSidebar")->entryButton(target);
+        QPushButton *entry = test::child<DashboardSidebar>(page, "dashboard-sidebar")->entryButton(target);
         ASSERT_NE(entry, nullptr);
         SCOPED_TRACE(NavigationTargets::label(target).toStdString());
         EXPECT_FALSE(entry->icon().isNull());
@@ -263,8 +261,7 @@ TEST_F(DashboardPageTest, EveryEntryOfAnMdShowsItsIconAndWholeLabelInTheSidebar)
     EXPECT_NE(NavigationTargets::iconName(NavigationTarget::Crm),
               NavigationTargets::iconName(NavigationTarget::Customers));
     // The list scrolls with a bar in the panel's colours when it does not fit.
-    auto *bar = test::child<DashboardSidebar>(page, "dashboardSidebar")
-                    ->findChild<QScrollBar *>(QStringLiteral("sidebarScrollBar"));
+    auto *bar = test::child<QScrollBar>(test::child<DashboardSidebar>(page, "dashboard-sidebar"), "sidebar-scroll-bar");
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->styleSheet().contains(ThemePalette::css(ThemeColor::SidebarBackground)));
 }
@@ -275,7 +272,7 @@ TEST_F(DashboardPageTest, ChartMonthNamesKeepApartOnANarrowWindow)
     for (int width : {1366, 900}) {
         SCOPED_TRACE(width);
         DashboardPage *page = open(width, 768);
-        auto *chart = test::child<DashboardOverview>(page, "dashboardOverview")->findChild<DashboardSalesChart *>();
+        auto *chart = test::child<DashboardOverview>(page, "dashboard-overview")->findChild<DashboardSalesChart *>();
         ASSERT_NE(chart, nullptr);
         const double column = double(chart->width()) / chart->barCount();
         const QFontMetricsF metrics(chart->labelFont(column));
@@ -293,25 +290,25 @@ TEST_F(DashboardPageTest, UserMenuHeaderShowsNameOverRoleAndTheChipItsIcons)
     ASSERT_NE(chip, nullptr);
     EXPECT_FALSE(chip->icon().isNull());
     EXPECT_EQ(chip->text(), session->fullName() + QStringLiteral(" \u2022 Sales"));
-    auto *header = chip->menu()->findChild<QLabel *>(QStringLiteral("userMenuHeader"));
+    auto *header = test::child<QLabel>(chip->menu(), "user-menu-header");
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(header->text(), QStringLiteral("<b>%1</b><br>Sales \u2022 All Branches").arg(session->fullName()));
-    for (const char *name : {"quickPurchase", "quickNewJobCard"}) {
+    for (const char *name : {"quick-purchase", "quick-new-job-card"}) {
         auto *quick =
-            test::child<DashboardOverview>(page, "dashboardOverview")->findChild<QPushButton *>(QLatin1String(name));
+            test::child<DashboardOverview>(page, "dashboard-overview")->findChild<QPushButton *>(QLatin1String(name));
         if (quick) {
             EXPECT_FALSE(quick->icon().isNull()) << name;
         }
     }
-    for (QLabel *icon : test::child<DashboardOverview>(page, "dashboardOverview")
-                            ->findChildren<QLabel *>(QStringLiteral("panelHeadingIcon")))
+    for (QLabel *icon : test::child<DashboardOverview>(page, "dashboard-overview")
+                            ->findChildren<QLabel *>(QStringLiteral("panel-heading-icon")))
         EXPECT_FALSE(icon->pixmap().isNull());
-    EXPECT_EQ(test::child<DashboardOverview>(page, "dashboardOverview")
-                  ->findChildren<QLabel *>(QStringLiteral("panelHeadingIcon"))
+    EXPECT_EQ(test::child<DashboardOverview>(page, "dashboard-overview")
+                  ->findChildren<QLabel *>(QStringLiteral("panel-heading-icon"))
                   .size(),
               5);
-    EXPECT_EQ(test::child<DashboardOverview>(page, "dashboardOverview")
-                  ->findChildren<QLabel *>(QStringLiteral("workflowIcon"))
+    EXPECT_EQ(test::child<DashboardOverview>(page, "dashboard-overview")
+                  ->findChildren<QLabel *>(QStringLiteral("workflow-icon"))
                   .size(),
               4);
 }
@@ -321,7 +318,7 @@ TEST_F(DashboardPageTest, OpeningAnEntryShowsItsWorkspaceAndReopeningStartsAfres
     signInAdmin();
     DashboardPage *page = open();
     QTest::mouseClick(
-        test::child<DashboardSidebar>(page, "dashboardSidebar")->entryButton(NavigationTarget::StaffManagement),
+        test::child<DashboardSidebar>(page, "dashboard-sidebar")->entryButton(NavigationTarget::StaffManagement),
         Qt::LeftButton);
 
     EXPECT_EQ(page->workspace(), QStringLiteral("Staff Management"));
@@ -331,9 +328,8 @@ TEST_F(DashboardPageTest, OpeningAnEntryShowsItsWorkspaceAndReopeningStartsAfres
     EXPECT_TRUE(page->isAncestorOf(shownWorkspace(page)));
     EXPECT_EQ(shownWorkspace(page)->top(), screen);
     EXPECT_TRUE(screen->isVisible());
-    EXPECT_FALSE(test::child<DashboardOverview>(page, "dashboardOverview")->isVisible());
-    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("workspaceBarTitle"))->text(),
-              QStringLiteral("Staff Management"));
+    EXPECT_FALSE(test::child<DashboardOverview>(page, "dashboard-overview")->isVisible());
+    EXPECT_EQ(test::child<QLabel>(page, "workspace-bar-title")->text(), QStringLiteral("Staff Management"));
     EXPECT_EQ(stack->depth(), 1); // inside the dashboard, not over it
 
     // A screen pushed inside the workspace goes when the workspace is opened again.
@@ -342,7 +338,7 @@ TEST_F(DashboardPageTest, OpeningAnEntryShowsItsWorkspaceAndReopeningStartsAfres
     const int serial = page->workspaceSerial();
     QPointer<QWidget> first = screen;
     QTest::mouseClick(
-        test::child<DashboardSidebar>(page, "dashboardSidebar")->entryButton(NavigationTarget::StaffManagement),
+        test::child<DashboardSidebar>(page, "dashboard-sidebar")->entryButton(NavigationTarget::StaffManagement),
         Qt::LeftButton);
     settle();
     EXPECT_EQ(page->workspaceSerial(), serial + 1);
@@ -358,7 +354,7 @@ TEST_F(DashboardPageTest, OpeningAnEntryShowsItsWorkspaceAndReopeningStartsAfres
     EXPECT_EQ(page->workspace(), QStringLiteral("Dashboard"));
     EXPECT_EQ(shownWorkspace(page), nullptr);
     EXPECT_EQ(metricValue(page, QStringLiteral("Invoice")), QStringLiteral("\u20B9999"));
-    EXPECT_TRUE(test::child<DashboardOverview>(page, "dashboardOverview")->isVisible());
+    EXPECT_TRUE(test::child<DashboardOverview>(page, "dashboard-overview")->isVisible());
 }
 
 TEST_F(DashboardPageTest, CardsAndHeadingsLeadToTheirWorkspaces)
@@ -370,7 +366,7 @@ TEST_F(DashboardPageTest, CardsAndHeadingsLeadToTheirWorkspaces)
     page->showDashboard();
     QPushButton *viewAll = nullptr;
     for (QPushButton *button :
-         test::child<DashboardOverview>(page, "dashboardOverview")->findChildren<QPushButton *>()) {
+         test::child<DashboardOverview>(page, "dashboard-overview")->findChildren<QPushButton *>()) {
         if (button->text() == QStringLiteral("View All") &&
             button->property("panel").toString() == QStringLiteral("Inventory Alerts"))
             viewAll = button;
@@ -385,11 +381,11 @@ TEST_F(DashboardPageTest, RefusedModulesShowNoPermissionAndStayPut)
     signInAs(QStringLiteral("Sales"), QStringLiteral("All Branches"),
              QSet<QString>{QStringLiteral("dashboard"), QStringLiteral("invoice")});
     DashboardPage *page = open();
-    EXPECT_EQ(test::child<DashboardOverview>(page, "dashboardOverview")
-                  ->findChild<QPushButton *>(QStringLiteral("quickPurchase")),
+    EXPECT_EQ(test::child<DashboardOverview>(page, "dashboard-overview")
+                  ->findChild<QPushButton *>(QStringLiteral("quick-purchase")),
               nullptr);
-    EXPECT_EQ(test::child<DashboardOverview>(page, "dashboardOverview")
-                  ->findChild<QPushButton *>(QStringLiteral("quickNewJobCard")),
+    EXPECT_EQ(test::child<DashboardOverview>(page, "dashboard-overview")
+                  ->findChild<QPushButton *>(QStringLiteral("quick-new-job-card")),
               nullptr);
 
     QTest::mouseClick(metricCard(page, QStringLiteral("Customer Due")), Qt::LeftButton);
@@ -432,7 +428,7 @@ TEST_F(DashboardPageTest, UserMenuOffersUserManagementOnlyWithThePermission)
     QWidget *account = stack->top();
     ASSERT_NE(account->findChild<AppBar *>(), nullptr);
     EXPECT_EQ(account->findChild<AppBar *>()->title(), QStringLiteral("Default Account"));
-    EXPECT_NE(account->findChild<QCheckBox *>(QStringLiteral("defaultAccountSwitch")), nullptr);
+    EXPECT_NE(account->findChild<QCheckBox *>(QStringLiteral("default-account-switch")), nullptr);
     stack->back();
     EXPECT_EQ(stack->top(), page);
 
@@ -473,12 +469,12 @@ TEST_F(DashboardPageTest, FailedLoadShowsTheErrorUntilTryAgainSucceeds)
     auto *error = test::child<QLabel>(page, "load-state-error");
     EXPECT_TRUE(error->isVisible());
     EXPECT_EQ(error->text(), page->error());
-    EXPECT_FALSE(test::child<DashboardOverview>(page, "dashboardOverview")->isVisible());
+    EXPECT_FALSE(test::child<DashboardOverview>(page, "dashboard-overview")->isVisible());
 
     erp::test::execute(*db, QStringLiteral("ALTER TABLE service_job_cards_away RENAME TO service_job_cards"));
     QTest::mouseClick(labelled<QPushButton>(page, QStringLiteral("TRY AGAIN")), Qt::LeftButton);
     EXPECT_TRUE(page->error().isEmpty());
-    EXPECT_TRUE(test::child<DashboardOverview>(page, "dashboardOverview")->isVisible());
+    EXPECT_TRUE(test::child<DashboardOverview>(page, "dashboard-overview")->isVisible());
 }
 
 TEST_F(DashboardPageTest, FinancialYearAndMonthSelectorsMoveTogether)
@@ -487,27 +483,27 @@ TEST_F(DashboardPageTest, FinancialYearAndMonthSelectorsMoveTogether)
     DashboardPage *page = open();
     const int year = page->yearStart();
     EXPECT_EQ(year, DashboardFormat::financialYearStart(QDate::currentDate()));
-    QComboBox *years = test::child<QComboBox>(page, "yearSelector");
+    QComboBox *years = test::child<QComboBox>(page, "year-selector");
     ASSERT_EQ(years->count(), 4);
     EXPECT_EQ(years->itemText(0), DashboardFormat::financialYearLabel(year + 1));
     EXPECT_EQ(years->itemText(3), DashboardFormat::financialYearLabel(year - 2));
     EXPECT_EQ(years->currentText(), DashboardFormat::financialYearLabel(year));
-    EXPECT_EQ(test::child<QComboBox>(page, "monthSelector")->count(), 12);
-    EXPECT_EQ(test::child<QComboBox>(page, "monthSelector")->itemText(0), QStringLiteral("Apr %1").arg(year));
-    EXPECT_EQ(test::child<QComboBox>(page, "monthSelector")->itemText(11), QStringLiteral("Mar %1").arg(year + 1));
+    EXPECT_EQ(test::child<QComboBox>(page, "month-selector")->count(), 12);
+    EXPECT_EQ(test::child<QComboBox>(page, "month-selector")->itemText(0), QStringLiteral("Apr %1").arg(year));
+    EXPECT_EQ(test::child<QComboBox>(page, "month-selector")->itemText(11), QStringLiteral("Mar %1").arg(year + 1));
 
     bill(customer(QStringLiteral("Old")), QStringLiteral("%1-04-20").arg(year - 1), 700.0);
     years->setFocus();
     QTest::keyClick(years, Qt::Key_Down);
     EXPECT_EQ(page->yearStart(), year - 1);
     EXPECT_EQ(page->month(), QDate(year - 1, 4, 1));
-    EXPECT_EQ(test::child<QComboBox>(page, "monthSelector")->currentText(), QStringLiteral("Apr %1").arg(year - 1));
+    EXPECT_EQ(test::child<QComboBox>(page, "month-selector")->currentText(), QStringLiteral("Apr %1").arg(year - 1));
     // The list is rebuilt around the chosen year, so the user can go on.
     EXPECT_EQ(years->itemText(3), DashboardFormat::financialYearLabel(year - 3));
     EXPECT_EQ(metricValue(page, QStringLiteral("Invoice")), QStringLiteral("\u20B9700"));
 
-    test::child<QComboBox>(page, "monthSelector")->setFocus();
-    QTest::keyClick(test::child<QComboBox>(page, "monthSelector"), Qt::Key_Down);
+    test::child<QComboBox>(page, "month-selector")->setFocus();
+    QTest::keyClick(test::child<QComboBox>(page, "month-selector"), Qt::Key_Down);
     EXPECT_EQ(page->month(), QDate(year - 1, 5, 1));
     EXPECT_EQ(metricValue(page, QStringLiteral("Invoice")), QStringLiteral("\u20B90"));
 }
@@ -519,8 +515,8 @@ TEST_F(DashboardPageTest, TheOpeningMonthAndYearComeFromTheSessionClock)
     DashboardPage *page = open();
     EXPECT_EQ(page->month(), QDate(2025, 2, 1));
     EXPECT_EQ(page->yearStart(), 2024);
-    EXPECT_EQ(test::child<QComboBox>(page, "monthSelector")->currentText(), QStringLiteral("Feb 2025"));
-    EXPECT_EQ(test::child<QComboBox>(page, "yearSelector")->currentText(), DashboardFormat::financialYearLabel(2024));
+    EXPECT_EQ(test::child<QComboBox>(page, "month-selector")->currentText(), QStringLiteral("Feb 2025"));
+    EXPECT_EQ(test::child<QComboBox>(page, "year-selector")->currentText(), DashboardFormat::financialYearLabel(2024));
 }
 
 TEST_F(DashboardPageTest, OneBranchUserSeesAndReadsOnlyThatBranch)
@@ -536,12 +532,12 @@ TEST_F(DashboardPageTest, OneBranchUserSeesAndReadsOnlyThatBranch)
 
     DashboardPage *page = open();
     EXPECT_EQ(page->branch(), QStringLiteral("North"));
-    ASSERT_EQ(test::child<QComboBox>(page, "branchSelector")->count(), 1);
-    EXPECT_EQ(test::child<QComboBox>(page, "branchSelector")->itemText(0), QStringLiteral("North"));
+    ASSERT_EQ(test::child<QComboBox>(page, "branch-selector")->count(), 1);
+    EXPECT_EQ(test::child<QComboBox>(page, "branch-selector")->itemText(0), QStringLiteral("North"));
     EXPECT_DOUBLE_EQ(page->salesTarget(), 5000.0);
-    EXPECT_EQ(panel(page, QStringLiteral("sales"))->findChild<QLabel *>(QStringLiteral("salesAgainstTarget"))->text(),
+    EXPECT_EQ(test::child<QLabel>(panel(page, QStringLiteral("sales")), "sales-against-target")->text(),
               QStringLiteral("\u20B92500 / \u20B95000"));
-    EXPECT_EQ(panel(page, QStringLiteral("sales"))->findChild<QLabel *>(QStringLiteral("targetCaption"))->text(),
+    EXPECT_EQ(test::child<QLabel>(panel(page, QStringLiteral("sales")), "target-caption")->text(),
               QStringLiteral("50% of target"));
 }
 
@@ -550,13 +546,13 @@ TEST_F(DashboardPageTest, NarrowWindowKeepsTheSidebarInADrawer)
     signInAdmin();
     DashboardPage *page = open(979, 800);
     EXPECT_FALSE(page->isWide());
-    EXPECT_FALSE(test::child<DashboardSidebar>(page, "dashboardSidebar")->isVisible());
+    EXPECT_FALSE(test::child<DashboardSidebar>(page, "dashboard-sidebar")->isVisible());
     QToolButton *menu = toolButton(page, QStringLiteral("Menu"));
     ASSERT_NE(menu, nullptr);
     QTest::mouseClick(menu, Qt::LeftButton);
     EXPECT_TRUE(page->isDrawerOpen());
-    EXPECT_TRUE(test::child<DashboardSidebar>(page, "dashboardSidebar")->isVisible());
-    QTest::mouseClick(test::child<DashboardSidebar>(page, "dashboardSidebar")->entryButton(NavigationTarget::Reports),
+    EXPECT_TRUE(test::child<DashboardSidebar>(page, "dashboard-sidebar")->isVisible());
+    QTest::mouseClick(test::child<DashboardSidebar>(page, "dashboard-sidebar")->entryButton(NavigationTarget::Reports),
                       Qt::LeftButton);
     EXPECT_FALSE(page->isDrawerOpen());
     EXPECT_EQ(page->workspace(), QStringLiteral("Reports"));
@@ -564,27 +560,26 @@ TEST_F(DashboardPageTest, NarrowWindowKeepsTheSidebarInADrawer)
     stack->resize(980, 800);
     QCoreApplication::processEvents();
     EXPECT_TRUE(page->isWide());
-    EXPECT_TRUE(test::child<DashboardSidebar>(page, "dashboardSidebar")->isVisible());
-    EXPECT_EQ(test::child<DashboardSidebar>(page, "dashboardSidebar")->width(), DashboardSidebar::kWidth);
+    EXPECT_TRUE(test::child<DashboardSidebar>(page, "dashboard-sidebar")->isVisible());
+    EXPECT_EQ(test::child<DashboardSidebar>(page, "dashboard-sidebar")->width(), DashboardSidebar::kWidth);
 }
 
 TEST_F(DashboardPageTest, NewJobCardCoversTheWindowAndTheOverviewReloadsAfterIt)
 {
     signInAdmin();
     DashboardPage *page = open();
-    QPushButton *newJobCard = test::child<DashboardOverview>(page, "dashboardOverview")
-                                  ->findChild<QPushButton *>(QStringLiteral("quickNewJobCard"));
+    QPushButton *newJobCard =
+        test::child<QPushButton>(test::child<DashboardOverview>(page, "dashboard-overview"), "quick-new-job-card");
     ASSERT_NE(newJobCard, nullptr);
     QTest::mouseClick(newJobCard, Qt::LeftButton);
     ASSERT_EQ(stack->depth(), 2);
     auto *jobCardScreen = qobject_cast<ServiceJobCardPage *>(stack->top());
     ASSERT_NE(jobCardScreen, nullptr);
-    EXPECT_EQ(jobCardScreen->findChild<QLabel *>(QStringLiteral("pageTitle"))->text(),
-              QStringLiteral("Service/Install JC"));
+    EXPECT_EQ(test::child<QLabel>(jobCardScreen, "page-title")->text(), QStringLiteral("Service/Install JC"));
     EXPECT_FALSE(jobCardScreen->heldJobCard().has_value());
 
     jobCard(QStringLiteral("Work in Process"), today());
-    QTest::mouseClick(jobCardScreen->findChild<QToolButton *>(QStringLiteral("backAction")), Qt::LeftButton);
+    QTest::mouseClick(test::child<QToolButton>(jobCardScreen, "back-action"), Qt::LeftButton);
     settle();
     EXPECT_EQ(stack->top(), page);
     EXPECT_EQ(metricValue(page, QStringLiteral("Active Job Cards")), QStringLiteral("1"));
@@ -601,16 +596,16 @@ TEST_F(DashboardPageTest, PasswordWarningLeadsToTheChangeAndGoesAfterIt)
         return std::optional<ChangeMyPasswordDialog::Entry>(
             {QStringLiteral("pass1"), QStringLiteral("fresh-pass"), QStringLiteral("fresh-pass")});
     });
-    ASSERT_TRUE(labelTexts(test::child<DashboardOverview>(page, "dashboardOverview"))
+    ASSERT_TRUE(labelTexts(test::child<DashboardOverview>(page, "dashboard-overview"))
                     .contains(QStringLiteral("Change the default / reset password")));
     QTest::mouseClick(
-        labelled<QPushButton>(test::child<DashboardOverview>(page, "dashboardOverview"), QStringLiteral("CHANGE NOW")),
+        labelled<QPushButton>(test::child<DashboardOverview>(page, "dashboard-overview"), QStringLiteral("CHANGE NOW")),
         Qt::LeftButton);
     EXPECT_EQ(snackText(page), QStringLiteral("Password changed successfully."));
     EXPECT_FALSE(session->mustChangePassword());
     EXPECT_TRUE(session->verifyPassword(QStringLiteral("fresh-pass")));
     settle();
-    EXPECT_FALSE(labelTexts(test::child<DashboardOverview>(page, "dashboardOverview"))
+    EXPECT_FALSE(labelTexts(test::child<DashboardOverview>(page, "dashboard-overview"))
                      .contains(QStringLiteral("Change the default / reset password")));
 }
 
@@ -671,10 +666,9 @@ TEST_F(DashboardPageTest, SalesPanelScalesToTheTargetOrTheLargestMonth)
         ASSERT_EQ(chart->barCount(), 12);
         EXPECT_DOUBLE_EQ(chart->barHeight(11), c.tallest);
         EXPECT_DOUBLE_EQ(chart->barHeight(0), DashboardSalesChart::kMinimumBar);
-        EXPECT_EQ(overview.findChild<QLabel *>(QStringLiteral("salesAgainstTarget"))->text(),
-                  QString::fromUtf8(c.line));
-        EXPECT_EQ(overview.findChild<QLabel *>(QStringLiteral("targetCaption"))->text(), QString::fromUtf8(c.caption));
-        EXPECT_EQ(overview.findChild<QProgressBar *>(QStringLiteral("targetProgress"))->value(), c.progress);
+        EXPECT_EQ(test::child<QLabel>(&overview, "sales-against-target")->text(), QString::fromUtf8(c.line));
+        EXPECT_EQ(test::child<QLabel>(&overview, "target-caption")->text(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(test::child<QProgressBar>(&overview, "target-progress")->value(), c.progress);
     }
     EXPECT_EQ(overview.salesChart()->barToolTip(11), QStringLiteral("Apr 2026: ₹1000"));
     EXPECT_EQ(overview.salesChart()->barToolTip(0), QStringLiteral("May 2025: ₹0"));

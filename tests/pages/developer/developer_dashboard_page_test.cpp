@@ -118,7 +118,7 @@ protected:
     {
         onDialog([fill](QDialog *dialog) {
             fill(dialog);
-            press(dialog, "devConvertSave");
+            press(dialog, "dev-convert-save");
         });
         panel<DeveloperCrmPanel>()->convert(leadRow(leadId));
     }
@@ -136,7 +136,7 @@ TEST_F(DeveloperDashboardPageTest, WithoutTheModuleOnlyTheRefusalShows)
     ASSERT_TRUE(session->login(helper(), QStringLiteral("clerk"), QStringLiteral("pass1")));
     DeveloperDashboardPage refused(*session, *db);
     EXPECT_FALSE(refused.permitted());
-    EXPECT_EQ(child<QLabel>(&refused, QStringLiteral("developerRefusal"))->text(),
+    EXPECT_EQ(child<QLabel>(&refused, QStringLiteral("developer-refusal"))->text(),
               QStringLiteral("No permission for this internal module."));
     EXPECT_EQ(refused.findChild<QTabBar *>(), nullptr);
     EXPECT_EQ(refused.currentPanel(), nullptr);
@@ -145,7 +145,7 @@ TEST_F(DeveloperDashboardPageTest, WithoutTheModuleOnlyTheRefusalShows)
 TEST_F(DeveloperDashboardPageTest, TabsBuildTheirPanelWhenShown)
 {
     open();
-    auto *tabs = child<QTabBar>(page.get(), QStringLiteral("developerTabs"));
+    auto *tabs = child<QTabBar>(page.get(), QStringLiteral("developer-tabs"));
     QStringList labels;
     for (int i = 0; i < tabs->count(); ++i)
         labels << tabs->tabText(i);
@@ -167,7 +167,7 @@ TEST_F(DeveloperDashboardPageTest, TabsBuildTheirPanelWhenShown)
     page->showTab(5);
     auto *expenses = panel<InternalExpensePanel>();
     ASSERT_NE(expenses, nullptr);
-    EXPECT_NE(expenses->findChild<QPushButton *>(QStringLiteral("internalExpenseAdd")), nullptr);
+    EXPECT_NE(expenses->findChild<QPushButton *>(QStringLiteral("internal-expense-add")), nullptr);
     // No panel outlives its tab.
     EXPECT_TRUE(page->findChildren<DeveloperSalesHistoryPanel *>().isEmpty());
     EXPECT_TRUE(page->findChildren<DeveloperCrmPanel *>().isEmpty());
@@ -182,16 +182,16 @@ TEST_F(DeveloperDashboardPageTest, NewAndEditedLeadsKeepTheirNumberAndSource)
     // A blank name keeps the dialog and its entries.
     QString refusal;
     onDialog([&](QDialog *dialog) {
-        type(dialog, "devLeadMobile", QStringLiteral("98765 43210"));
-        press(dialog, "devLeadSave");
+        type(dialog, "dev-lead-mobile", QStringLiteral("98765 43210"));
+        press(dialog, "dev-lead-save");
         refusal = snack(dialog);
         EXPECT_TRUE(dialog->isVisible());
-        EXPECT_EQ(child<QLineEdit>(dialog, QStringLiteral("devLeadMobile"))->text(), QStringLiteral("98765 43210"));
-        type(dialog, "devLeadName", QStringLiteral("  Asha Traders "));
-        type(dialog, "devLeadExpected", QStringLiteral("lots"));
-        press(dialog, "devLeadSave");
+        EXPECT_EQ(child<QLineEdit>(dialog, QStringLiteral("dev-lead-mobile"))->text(), QStringLiteral("98765 43210"));
+        type(dialog, "dev-lead-name", QStringLiteral("  Asha Traders "));
+        type(dialog, "dev-lead-expected", QStringLiteral("lots"));
+        press(dialog, "dev-lead-save");
     });
-    press(crm, "devNewLead");
+    press(crm, "dev-new-lead");
     EXPECT_EQ(refusal, QStringLiteral("Lead name is required."));
     const Row created = DeveloperLeadStore(*db).developerLeads().value(0);
     EXPECT_EQ(created.value(QStringLiteral("lead_number")).toString(), QStringLiteral("DEV-LEAD-00001"));
@@ -204,10 +204,10 @@ TEST_F(DeveloperDashboardPageTest, NewAndEditedLeadsKeepTheirNumberAndSource)
     crm->load();
     QString expectedShown;
     onDialog([&](QDialog *dialog) {
-        expectedShown = child<QLineEdit>(dialog, QStringLiteral("devLeadExpected"))->text();
+        expectedShown = child<QLineEdit>(dialog, QStringLiteral("dev-lead-expected"))->text();
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Edit Developer Lead"));
-        type(dialog, "devLeadName", QStringLiteral("Bala Stores"));
-        press(dialog, "devLeadSave");
+        type(dialog, "dev-lead-name", QStringLiteral("Bala Stores"));
+        press(dialog, "dev-lead-save");
     });
     crm->addLead(leadRow(referred));
     EXPECT_EQ(expectedShown, QString());
@@ -223,18 +223,18 @@ TEST_F(DeveloperDashboardPageTest, FollowupWritesARowAndMovesTheNextDateOnlyWhen
     const qint64 id = lead(QStringLiteral("Asha"), QStringLiteral("9000000001"));
     open();
     auto *crm = panel<DeveloperCrmPanel>();
-    onDialog([](QDialog *dialog) { press(dialog, "devFollowupSave"); });
+    onDialog([](QDialog *dialog) { press(dialog, "dev-followup-save"); });
     crm->followup(leadRow(id));
     EXPECT_EQ(leadRow(id).value(QStringLiteral("next_follow_up")).toString(), QString());
 
     pickerAnswers = {QDate::currentDate().addDays(3)};
     onDialog([](QDialog *dialog) {
-        QTest::keyClicks(child<QPlainTextEdit>(dialog, QStringLiteral("devFollowupNote")), QStringLiteral(" call "));
-        press(dialog, "devFollowupDay");
-        EXPECT_TRUE(child<QPushButton>(dialog, QStringLiteral("devFollowupDay"))
+        QTest::keyClicks(child<QPlainTextEdit>(dialog, QStringLiteral("dev-followup-note")), QStringLiteral(" call "));
+        press(dialog, "dev-followup-day");
+        EXPECT_TRUE(child<QPushButton>(dialog, QStringLiteral("dev-followup-day"))
                         ->text()
                         .endsWith(QDate::currentDate().addDays(3).toString(QStringLiteral("yyyy-MM-dd"))));
-        press(dialog, "devFollowupSave");
+        press(dialog, "dev-followup-save");
     });
     crm->followup(leadRow(id));
     const QString day = QDate::currentDate().addDays(3).toString(Qt::ISODate);
@@ -260,19 +260,19 @@ TEST_F(DeveloperDashboardPageTest, ConversionNeedsAProductAndStartsAtTheRightAmo
     QString startNoValue;
     QStringList offered;
     onDialog([&](QDialog *dialog) {
-        startNoValue = child<QLineEdit>(dialog, QStringLiteral("devConvertAmount"))->text();
-        auto *box = child<QComboBox>(dialog, QStringLiteral("devConvertProduct"));
+        startNoValue = child<QLineEdit>(dialog, QStringLiteral("dev-convert-amount"))->text();
+        auto *box = child<QComboBox>(dialog, QStringLiteral("dev-convert-product"));
         for (int i = 0; i < box->count(); ++i)
             offered << box->itemText(i);
-        press(dialog, "devConvertCancel");
+        press(dialog, "dev-convert-cancel");
     });
     panel<DeveloperCrmPanel>()->convert(leadRow(noValue));
     EXPECT_EQ(startNoValue, QStringLiteral("4500.5"));
     EXPECT_EQ(offered, (QStringList{QStringLiteral("Alpha POS"), QStringLiteral("zeta CRM")}));
 
     convertThroughDialog(valued, [](QDialog *dialog) {
-        QTest::keyClick(child<QComboBox>(dialog, QStringLiteral("devConvertProduct")), Qt::Key_Down);
-        EXPECT_EQ(child<QLineEdit>(dialog, QStringLiteral("devConvertAmount"))->text(), QStringLiteral("25000.0"));
+        QTest::keyClick(child<QComboBox>(dialog, QStringLiteral("dev-convert-product")), Qt::Key_Down);
+        EXPECT_EQ(child<QLineEdit>(dialog, QStringLiteral("dev-convert-amount"))->text(), QStringLiteral("25000.0"));
     });
     EXPECT_EQ(snack(), QStringLiteral("Lead converted to Developer Sale."));
     const Row sale = lastSale();
@@ -292,7 +292,8 @@ TEST_F(DeveloperDashboardPageTest, ConvertedLeadsShowTheirSaleAndComeBackWhenItI
     const qint64 handWon = lead(QStringLiteral("Deepa"), QStringLiteral("9000000004"), 0, QStringLiteral("Won"));
     open();
 
-    convertThroughDialog(matching, [](QDialog *dialog) { type(dialog, "devConvertReceived", QStringLiteral("1000")); });
+    convertThroughDialog(matching,
+                         [](QDialog *dialog) { type(dialog, "dev-convert-received", QStringLiteral("1000")); });
     Row sale = lastSale();
     EXPECT_EQ(sale.value(QStringLiteral("customer_id")).toLongLong(), master);
     EXPECT_EQ(sale.value(QStringLiteral("customer_name")).toString(), QStringLiteral("Ravi Kumar (Master)"));
@@ -302,7 +303,8 @@ TEST_F(DeveloperDashboardPageTest, ConvertedLeadsShowTheirSaleAndComeBackWhenItI
               1);
 
     const qint64 customersBefore = count(QStringLiteral("SELECT COUNT(*) FROM customers"));
-    convertThroughDialog(noMobile, [](QDialog *dialog) { type(dialog, "devConvertReceived", QStringLiteral("500")); });
+    convertThroughDialog(noMobile,
+                         [](QDialog *dialog) { type(dialog, "dev-convert-received", QStringLiteral("500")); });
     sale = lastSale();
     EXPECT_TRUE(sale.value(QStringLiteral("customer_id")).isNull());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM customer_payments WHERE bill_id = ?"),
@@ -311,7 +313,7 @@ TEST_F(DeveloperDashboardPageTest, ConvertedLeadsShowTheirSaleAndComeBackWhenItI
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM customers")), customersBefore);
 
     const qint64 salesBefore = count(QStringLiteral("SELECT COUNT(*) FROM developer_sales"));
-    convertThroughDialog(noAmount, [](QDialog *dialog) { type(dialog, "devConvertAmount", QString()); });
+    convertThroughDialog(noAmount, [](QDialog *dialog) { type(dialog, "dev-convert-amount", QString()); });
     EXPECT_EQ(snack(), QStringLiteral("Could not convert lead: Bad state: Sale amount must be greater than zero."));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM developer_sales")), salesBefore);
     EXPECT_EQ(leadRow(noAmount).value(QStringLiteral("status")).toString(), QStringLiteral("New"));
@@ -347,9 +349,9 @@ TEST_F(DeveloperDashboardPageTest, SaleBillingChecksThenSavesAndKeepsTheCustomer
 {
     open(1);
     auto *sale = panel<DeveloperSalePanel>();
-    type(sale, "devCustomerName", QStringLiteral("Ravi"));
-    type(sale, "devCustomerMobile", QStringLiteral("9876543210"));
-    press(sale, "devSaleSave");
+    type(sale, "dev-customer-name", QStringLiteral("Ravi"));
+    type(sale, "dev-customer-mobile", QStringLiteral("9876543210"));
+    press(sale, "dev-sale-save");
     EXPECT_EQ(snack(), QStringLiteral("Add/select a Developer Product."));
 
     product(QStringLiteral("Retired"), 1, false);
@@ -358,15 +360,15 @@ TEST_F(DeveloperDashboardPageTest, SaleBillingChecksThenSavesAndKeepsTheCustomer
     page->showTab(0);
     page->showTab(1);
     sale = panel<DeveloperSalePanel>();
-    auto *box = child<QComboBox>(sale, QStringLiteral("devSaleProduct"));
+    auto *box = child<QComboBox>(sale, QStringLiteral("dev-sale-product"));
     EXPECT_EQ(box->count(), 2);
     EXPECT_EQ(box->currentText(), QStringLiteral("Android POS"));
-    EXPECT_EQ(child<QLineEdit>(sale, QStringLiteral("devSaleAmount"))->text(), QString());
+    EXPECT_EQ(child<QLineEdit>(sale, QStringLiteral("dev-sale-amount"))->text(), QString());
     QTest::keyClick(box, Qt::Key_Down);
-    EXPECT_EQ(child<QLineEdit>(sale, QStringLiteral("devSaleAmount"))->text(), QStringLiteral("5000.0"));
+    EXPECT_EQ(child<QLineEdit>(sale, QStringLiteral("dev-sale-amount"))->text(), QStringLiteral("5000.0"));
 
-    type(sale, "devCustomerName", QStringLiteral("Ravi"));
-    type(sale, "devCustomerMobile", QStringLiteral("9876543210"));
+    type(sale, "dev-customer-name", QStringLiteral("Ravi"));
+    type(sale, "dev-customer-mobile", QStringLiteral("9876543210"));
     struct Case {
         const char *amount;
         const char *received;
@@ -377,33 +379,33 @@ TEST_F(DeveloperDashboardPageTest, SaleBillingChecksThenSavesAndKeepsTheCustomer
           Case{"", "", "Could not save Developer sale: Bad state: Sale amount must be greater than zero."},
           Case{"100", "100.02", "Could not save Developer sale: Bad state: Check received amount."}}) {
         SCOPED_TRACE(c.amount);
-        type(sale, "devSaleAmount", QString::fromLatin1(c.amount));
-        type(sale, "devSaleReceived", QString::fromLatin1(c.received));
-        press(sale, "devSaleSave");
+        type(sale, "dev-sale-amount", QString::fromLatin1(c.amount));
+        type(sale, "dev-sale-received", QString::fromLatin1(c.received));
+        press(sale, "dev-sale-save");
         EXPECT_EQ(snack(), QString::fromLatin1(c.message));
-        EXPECT_EQ(child<QLineEdit>(sale, QStringLiteral("devSaleAmount"))->text(), QString::fromLatin1(c.amount));
+        EXPECT_EQ(child<QLineEdit>(sale, QStringLiteral("dev-sale-amount"))->text(), QString::fromLatin1(c.amount));
     }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM developer_sales")), 0);
 
-    type(sale, "devSaleAmount", QStringLiteral("100"));
-    type(sale, "devSaleReceived", QStringLiteral("100.005"));
-    QTest::keyClicks(child<QPlainTextEdit>(sale, QStringLiteral("devSaleNotes")), QStringLiteral("first"));
-    press(sale, "devSaleSave");
+    type(sale, "dev-sale-amount", QStringLiteral("100"));
+    type(sale, "dev-sale-received", QStringLiteral("100.005"));
+    QTest::keyClicks(child<QPlainTextEdit>(sale, QStringLiteral("dev-sale-notes")), QStringLiteral("first"));
+    press(sale, "dev-sale-save");
     EXPECT_EQ(snack(), QStringLiteral("Developer sale saved."));
     const Row saved = lastSale();
     EXPECT_EQ(saved.value(QStringLiteral("payment_status")).toString(), QStringLiteral("PAID"));
     EXPECT_EQ(saved.value(QStringLiteral("product_name")).toString(), QStringLiteral("billing app"));
     EXPECT_EQ(saved.value(QStringLiteral("notes")).toString(), QStringLiteral("first"));
     EXPECT_GT(saved.value(QStringLiteral("customer_id")).toLongLong(), 0);
-    for (const char *name : {"devSaleAmount", "devSaleReceived"})
+    for (const char *name : {"dev-sale-amount", "dev-sale-received"})
         EXPECT_EQ(child<QLineEdit>(sale, QString::fromLatin1(name))->text(), QString());
-    EXPECT_EQ(child<QPlainTextEdit>(sale, QStringLiteral("devSaleNotes"))->toPlainText(), QString());
-    EXPECT_EQ(child<QLineEdit>(sale, QStringLiteral("devCustomerName"))->text(), QStringLiteral("Ravi"));
+    EXPECT_EQ(child<QPlainTextEdit>(sale, QStringLiteral("dev-sale-notes"))->toPlainText(), QString());
+    EXPECT_EQ(child<QLineEdit>(sale, QStringLiteral("dev-customer-name"))->text(), QStringLiteral("Ravi"));
     EXPECT_EQ(box->currentText(), QStringLiteral("billing app"));
 
     // The same mobile bills the same customer again.
-    type(sale, "devSaleAmount", QStringLiteral("50"));
-    press(sale, "devSaleSave");
+    type(sale, "dev-sale-amount", QStringLiteral("50"));
+    press(sale, "dev-sale-save");
     EXPECT_EQ(lastSale().value(QStringLiteral("customer_id")), saved.value(QStringLiteral("customer_id")));
 }
 
@@ -413,21 +415,21 @@ TEST_F(DeveloperDashboardPageTest, PickerSuggestsPicksAndStacksWhenNarrow)
                  QVariantMap{{QStringLiteral("name"), QStringLiteral("Ravi Kumar")},
                              {QStringLiteral("mobile"), QStringLiteral("9812345678")}});
     open(1);
-    auto *picker = child<DevCustomerPicker>(page.get(), QStringLiteral("devCustomerPicker"));
+    auto *picker = child<DevCustomerPicker>(page.get(), QStringLiteral("dev-customer-picker"));
     EXPECT_FALSE(picker->isStacked());
     page->resize(600, 720);
     QApplication::processEvents();
     EXPECT_TRUE(picker->isStacked());
 
-    type(picker, "devCustomerName", QStringLiteral("R"));
+    type(picker, "dev-customer-name", QStringLiteral("R"));
     EXPECT_TRUE(picker->suggestionNames().isEmpty());
-    type(picker, "devCustomerName", QStringLiteral("98"));
+    type(picker, "dev-customer-name", QStringLiteral("98"));
     EXPECT_EQ(picker->suggestionNames(), QStringList{QStringLiteral("Ravi Kumar")});
     picker->pick(InternalCustomerStore(*db).customerSuggestions(QStringLiteral("98")).first());
-    EXPECT_EQ(child<QLineEdit>(picker, QStringLiteral("devCustomerMobile"))->text(), QStringLiteral("9812345678"));
-    EXPECT_TRUE(child<QLabel>(picker, QStringLiteral("devCustomerSelected"))->isVisible());
-    QTest::keyClick(child<QLineEdit>(picker, QStringLiteral("devCustomerMobile")), Qt::Key_Backspace);
-    EXPECT_FALSE(child<QLabel>(picker, QStringLiteral("devCustomerSelected"))->isVisible());
+    EXPECT_EQ(child<QLineEdit>(picker, QStringLiteral("dev-customer-mobile"))->text(), QStringLiteral("9812345678"));
+    EXPECT_TRUE(child<QLabel>(picker, QStringLiteral("dev-customer-selected"))->isVisible());
+    QTest::keyClick(child<QLineEdit>(picker, QStringLiteral("dev-customer-mobile")), Qt::Key_Backspace);
+    EXPECT_FALSE(child<QLabel>(picker, QStringLiteral("dev-customer-selected"))->isVisible());
     EXPECT_FALSE(picker->selected().has_value());
 }
 
@@ -461,7 +463,7 @@ TEST_F(DeveloperDashboardPageTest, HistorySearchesAnyCaseAndLeavesCancelledSales
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.search);
-        type(history, "devSaleSearch", QString::fromLatin1(c.search));
+        type(history, "dev-sale-search", QString::fromLatin1(c.search));
         EXPECT_EQ(history->shownTitles(), c.titles);
         EXPECT_EQ(history->emptyText(), c.titles.isEmpty() ? QStringLiteral("No Developer sales found.") : QString());
     }
@@ -483,17 +485,17 @@ TEST_F(DeveloperDashboardPageTest, HistoryShowsMoreSalesAPageAtATimeNewestFirst)
     }
     open(2);
     auto *history = panel<DeveloperSalesHistoryPanel>();
-    auto *more = child<QPushButton>(history, QStringLiteral("devSalesMore"));
+    auto *more = child<QPushButton>(history, QStringLiteral("dev-sales-more"));
     EXPECT_EQ(history->shownTitles(), newestFirst.mid(0, 30));
-    press(history, "devSalesMore");
+    press(history, "dev-sales-more");
     EXPECT_EQ(history->shownTitles(), newestFirst.mid(0, 60));
     EXPECT_TRUE(more->isVisible());
-    press(history, "devSalesMore");
+    press(history, "dev-sales-more");
     EXPECT_EQ(history->shownTitles(), newestFirst);
     EXPECT_FALSE(more->isVisible());
 
     // A search starts again from its own first page.
-    type(history, "devSaleSearch", QStringLiteral("customer 1"));
+    type(history, "dev-sale-search", QStringLiteral("customer 1"));
     QStringList matches;
     for (int i = 64; i >= 0; --i) {
         if (QString::number(i).startsWith(QLatin1Char('1')))
@@ -509,31 +511,31 @@ TEST_F(DeveloperDashboardPageTest, ProductsPanelListsInactiveOnesAndEditsThrough
     auto *products = panel<DeveloperProductsPanel>();
     EXPECT_EQ(products->emptyText(), QStringLiteral("No developer products."));
     onDialog([](QDialog *dialog) {
-        type(dialog, "devProductName", QStringLiteral("  Billing App "));
-        type(dialog, "devProductCategory", QString());
-        type(dialog, "devProductPrice", QStringLiteral("cheap"));
-        QTest::keyClick(child<QCheckBox>(dialog, QStringLiteral("devProductActive")), Qt::Key_Space);
-        press(dialog, "devProductSave");
+        type(dialog, "dev-product-name", QStringLiteral("  Billing App "));
+        type(dialog, "dev-product-category", QString());
+        type(dialog, "dev-product-price", QStringLiteral("cheap"));
+        QTest::keyClick(child<QCheckBox>(dialog, QStringLiteral("dev-product-active")), Qt::Key_Space);
+        press(dialog, "dev-product-save");
     });
-    press(products, "devAddProduct");
+    press(products, "dev-add-product");
     const Row saved = DeveloperProductStore(*db).developerProducts().value(0);
     EXPECT_EQ(saved.value(QStringLiteral("product_name")).toString(), QStringLiteral("Billing App"));
     EXPECT_EQ(saved.value(QStringLiteral("category")).toString(), QStringLiteral("Software"));
     EXPECT_EQ(saved.value(QStringLiteral("default_price")).toDouble(), 0.0);
     EXPECT_EQ(saved.value(QStringLiteral("active")).toLongLong(), 0);
     EXPECT_EQ(products->shownTitles(), QStringList{QStringLiteral("Billing App")});
-    EXPECT_NE(products->findChild<QLabel *>(QStringLiteral("devProductInactiveIcon")), nullptr);
+    EXPECT_NE(products->findChild<QLabel *>(QStringLiteral("dev-product-inactive-icon")), nullptr);
 
     // A case twin is refused in red and nothing is added.
     onDialog([](QDialog *dialog) {
-        type(dialog, "devProductName", QStringLiteral("billing app"));
-        press(dialog, "devProductSave");
+        type(dialog, "dev-product-name", QStringLiteral("billing app"));
+        press(dialog, "dev-product-save");
     });
-    press(products, "devAddProduct");
+    press(products, "dev-add-product");
     EXPECT_TRUE(snack().startsWith(QStringLiteral("Could not save Developer product: ")));
     // A blank name saves nothing.
-    onDialog([](QDialog *dialog) { press(dialog, "devProductSave"); });
-    press(products, "devAddProduct");
+    onDialog([](QDialog *dialog) { press(dialog, "dev-product-save"); });
+    press(products, "dev-add-product");
     EXPECT_EQ(DeveloperProductStore(*db).developerProducts().size(), 1);
 
     page->showTab(1);
@@ -574,7 +576,7 @@ TEST_F(DeveloperDashboardPageTest, LicencesShowTheirExpiryStatusAndFilter)
     pickerAnswers = {today};
     licenses->setFilter(QStringLiteral("Custom Date"));
     EXPECT_EQ(licenses->filter(), QStringLiteral("Expiring Soon"));
-    EXPECT_EQ(child<QComboBox>(licenses, QStringLiteral("devLicenseFilter"))->currentText(),
+    EXPECT_EQ(child<QComboBox>(licenses, QStringLiteral("dev-license-filter"))->currentText(),
               QStringLiteral("Expiring Soon"));
     EXPECT_EQ(licenses->shownTitles(), QStringList{QStringLiteral("Today • POS")});
     pickerAnswers = {today.addDays(-5), today.addDays(40)};
@@ -584,7 +586,7 @@ TEST_F(DeveloperDashboardPageTest, LicencesShowTheirExpiryStatusAndFilter)
                                                today.addDays(40).toString(Qt::ISODate));
     EXPECT_EQ(licenses->shownTitles().size(), 3);
 
-    press(licenses, "devAddLicense");
+    press(licenses, "dev-add-license");
     EXPECT_EQ(snack(), QStringLiteral("Add a Developer Product first."));
 }
 
@@ -597,14 +599,14 @@ TEST_F(DeveloperDashboardPageTest, LicenceDialogSavesANewRecordAndKeepsAnUnliste
     QStringList offered;
     onDialog([&](QDialog *dialog) {
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Create License Record"));
-        auto *box = child<QComboBox>(dialog, QStringLiteral("devLicenseProduct"));
+        auto *box = child<QComboBox>(dialog, QStringLiteral("dev-license-product"));
         for (int i = 0; i < box->count(); ++i)
             offered << box->itemText(i);
-        type(dialog, "devLicenseCustomer", QStringLiteral(" Ravi "));
-        type(dialog, "devLicenseKey", QStringLiteral(" KEY-1 "));
-        press(dialog, "devLicenseSave");
+        type(dialog, "dev-license-customer", QStringLiteral(" Ravi "));
+        type(dialog, "dev-license-key", QStringLiteral(" KEY-1 "));
+        press(dialog, "dev-license-save");
     });
-    press(licenses, "devAddLicense");
+    press(licenses, "dev-add-license");
     EXPECT_EQ(offered, QStringList{QStringLiteral("POS")});
     Row saved = DeveloperLicenseStore(*db).developerLicenses().value(0);
     EXPECT_EQ(saved.value(QStringLiteral("customer_name")).toString(), QStringLiteral("Ravi"));
@@ -624,12 +626,12 @@ TEST_F(DeveloperDashboardPageTest, LicenceDialogSavesANewRecordAndKeepsAnUnliste
     QString shownProduct;
     offered.clear();
     onDialog([&](QDialog *dialog) {
-        auto *box = child<QComboBox>(dialog, QStringLiteral("devLicenseProduct"));
+        auto *box = child<QComboBox>(dialog, QStringLiteral("dev-license-product"));
         shownProduct = box->currentText();
         for (int i = 0; i < box->count(); ++i)
             offered << box->itemText(i);
-        press(dialog, "devLicenseExpiry");
-        press(dialog, "devLicenseSave");
+        press(dialog, "dev-license-expiry");
+        press(dialog, "dev-license-save");
     });
     licenses->addLicense(saved);
     EXPECT_EQ(shownProduct, QStringLiteral("Gone App"));

@@ -4,6 +4,7 @@
 #include "pages/esavai/esavai_bill_form.h"
 #include "pages/esavai/esavai_dashboard_page.h"
 #include "pages/esavai/esavai_panels.h"
+#include "support/find_child.h"
 #include "support/modal_dialog_driver.h"
 #include "support/recording_print_dialog_service.h"
 #include "support/session_fixture.h"
@@ -45,11 +46,11 @@ public:
         auto *timer = new QTimer(this);
         timer->setInterval(10);
         connect(timer, &QTimer::timeout, this, [this, page] {
-            auto *dialog = page->findChild<QDialog *>(QStringLiteral("esavaiSavedDialog"));
+            auto *dialog = page->findChild<QDialog *>(QStringLiteral("esavai-saved-dialog"));
             if (!dialog || !dialog->isVisible())
                 return;
-            text = dialog->findChild<QLabel *>(QStringLiteral("esavaiSavedText"))->text();
-            dialog->findChild<QPushButton *>(QStringLiteral("esavaiSavedClose"))->click();
+            text = test::child<QLabel>(dialog, "esavai-saved-text")->text();
+            test::child<QPushButton>(dialog, "esavai-saved-close")->click();
         });
         timer->start();
     }
@@ -66,7 +67,7 @@ protected:
         page = std::make_unique<EsavaiDashboardPage>(*session, *db);
         page->resize(1280, 720);
         page->show();
-        form = child<EsavaiBillForm>(page.get(), "esavaiBillForm");
+        form = child<EsavaiBillForm>(page.get(), "esavai-bill-form");
     }
     void TearDown() override
     {
@@ -88,7 +89,7 @@ protected:
     }
     QString pressSave()
     {
-        QTest::mouseClick(child<QPushButton>(form, "esavaiSaveBill"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(form, "esavai-save-bill"), Qt::LeftButton);
         SnackBar *bar = SnackBar::current(page.get());
         return bar ? bar->text() : QString();
     }
@@ -111,50 +112,50 @@ TEST_F(EsavaiDashboardPageTest, WithoutTheModuleOnlyTheRefusalShows)
     ASSERT_TRUE(session->login(helper(), QStringLiteral("clerk"), QStringLiteral("pass1")));
     EsavaiDashboardPage refused(*session, *db);
     EXPECT_FALSE(refused.permitted());
-    EXPECT_EQ(child<QLabel>(&refused, "esavaiRefusal")->text(),
+    EXPECT_EQ(child<QLabel>(&refused, "esavai-refusal")->text(),
               QStringLiteral("No permission for this internal module."));
-    EXPECT_EQ(refused.findChild<QWidget *>(QStringLiteral("esavaiTabs")), nullptr);
+    EXPECT_EQ(refused.findChild<QWidget *>(QStringLiteral("esavai-tabs")), nullptr);
 }
 
 TEST_F(EsavaiDashboardPageTest, EntriesAreCheckedInOrderAndNothingIsStoredOnARefusal)
 {
-    type(edit("esavaiCustomerName"), QStringLiteral("Ravi"));
+    type(edit("esavai-customer-name"), QStringLiteral("Ravi"));
     EXPECT_EQ(pressSave(), QStringLiteral("Enter both customer name and mobile number."));
-    edit("esavaiCustomerName")->clear();
+    edit("esavai-customer-name")->clear();
 
     for (const QString &quantity : {QStringLiteral("0"), QStringLiteral("-1"), QStringLiteral("abc")}) {
         SCOPED_TRACE(quantity.toStdString());
-        type(lineField(0, "esavaiLineProduct"), QStringLiteral("A4 copy"));
-        type(lineField(0, "esavaiLineQuantity"), quantity);
-        type(lineField(0, "esavaiLinePrice"), QStringLiteral("2"));
+        type(lineField(0, "esavai-line-product"), QStringLiteral("A4 copy"));
+        type(lineField(0, "esavai-line-quantity"), quantity);
+        type(lineField(0, "esavai-line-price"), QStringLiteral("2"));
         EXPECT_EQ(pressSave(), QStringLiteral("Enter Xerox product, quantity and price correctly."));
     }
-    type(lineField(0, "esavaiLineQuantity"), QStringLiteral("3"));
-    type(lineField(0, "esavaiLinePrice"), QStringLiteral("0"));
+    type(lineField(0, "esavai-line-quantity"), QStringLiteral("3"));
+    type(lineField(0, "esavai-line-price"), QStringLiteral("0"));
     EXPECT_EQ(pressSave(), QStringLiteral("Bill total must be greater than zero."));
 
-    type(lineField(0, "esavaiLineQuantity"), QStringLiteral("1"));
-    type(lineField(0, "esavaiLinePrice"), QStringLiteral("20"));
-    EXPECT_FALSE(child<QPushButton>(form, "esavaiLineRemove")->isEnabled()); // one line cannot go
-    QTest::mouseClick(child<QPushButton>(form, "esavaiAddProduct"), Qt::LeftButton);
-    type(lineField(1, "esavaiLineProduct"), QStringLiteral("Lamination"));
-    type(lineField(1, "esavaiLinePrice"), QStringLiteral("5.50"));
+    type(lineField(0, "esavai-line-quantity"), QStringLiteral("1"));
+    type(lineField(0, "esavai-line-price"), QStringLiteral("20"));
+    EXPECT_FALSE(child<QPushButton>(form, "esavai-line-remove")->isEnabled()); // one line cannot go
+    QTest::mouseClick(child<QPushButton>(form, "esavai-add-product"), Qt::LeftButton);
+    type(lineField(1, "esavai-line-product"), QStringLiteral("Lamination"));
+    type(lineField(1, "esavai-line-price"), QStringLiteral("5.50"));
     // Letters never reach the money field; more than the bill is refused.
-    type(edit("esavaiReceived"), QStringLiteral("abc"));
-    EXPECT_EQ(edit("esavaiReceived")->text(), QString());
-    type(edit("esavaiReceived"), QStringLiteral("25.51"));
+    type(edit("esavai-received"), QStringLiteral("abc"));
+    EXPECT_EQ(edit("esavai-received")->text(), QString());
+    type(edit("esavai-received"), QStringLiteral("25.51"));
     EXPECT_EQ(pressSave(), QStringLiteral("Received Now must be between 0 and 25.50."));
 
-    QTest::mouseClick(child<QRadioButton>(form, "esavaiKindWork"), Qt::LeftButton);
-    type(edit("esavaiWorkType"), QStringLiteral("Patta transfer"));
-    type(edit("esavaiCashUse"), QStringLiteral("650"));
-    type(edit("esavaiCashIn"), QStringLiteral("500"));
+    QTest::mouseClick(child<QRadioButton>(form, "esavai-kind-work"), Qt::LeftButton);
+    type(edit("esavai-work-type"), QStringLiteral("Patta transfer"));
+    type(edit("esavai-cash-use"), QStringLiteral("650"));
+    type(edit("esavai-cash-in"), QStringLiteral("500"));
     EXPECT_EQ(form->serviceIncomeText(), QStringLiteral("₹0.00"));
     EXPECT_EQ(pressSave(), QStringLiteral("Cash In cannot be less than Cash Use for this bill."));
     EXPECT_EQ(bills(), 0);
 
     // Switching back keeps the typed lines.
-    QTest::mouseClick(child<QRadioButton>(form, "esavaiKindXerox"), Qt::LeftButton);
+    QTest::mouseClick(child<QRadioButton>(form, "esavai-kind-xerox"), Qt::LeftButton);
     EXPECT_EQ(form->lineCount(), 2);
     EXPECT_EQ(form->billTotalText(), QStringLiteral("₹25.50"));
 }
@@ -172,23 +173,23 @@ TEST_F(EsavaiDashboardPageTest, TheCounterIsHeadedWithTheProfilesTown)
         page = std::make_unique<EsavaiDashboardPage>(*session, *db);
         page->show();
         const QString town = QString::fromUtf8(c.town);
-        EXPECT_EQ(child<QLabel>(page.get(), "esavaiSubtitle")->text(),
+        EXPECT_EQ(child<QLabel>(page.get(), "esavai-subtitle")->text(),
                   town + QStringLiteral(" • Non-GST • Separate Billing"));
-        EXPECT_EQ(child<QLabel>(page.get(), "esavaiBranchChip")->text(), town);
-        EXPECT_EQ(child<QLabel>(page.get(), "esavaiGstChip")->text(), QStringLiteral("NON-GST"));
+        EXPECT_EQ(child<QLabel>(page.get(), "esavai-branch-chip")->text(), town);
+        EXPECT_EQ(child<QLabel>(page.get(), "esavai-gst-chip")->text(), QStringLiteral("NON-GST"));
     }
 }
 
 TEST_F(EsavaiDashboardPageTest, AWalkInBillIsStoredExactlyAndTheFormStartsAgain)
 {
     SavedDialogCloser closer(page.get());
-    type(lineField(0, "esavaiLineProduct"), QStringLiteral("Copy"));
-    type(lineField(0, "esavaiLineQuantity"), QStringLiteral("1.5"));
-    type(lineField(0, "esavaiLinePrice"), QStringLiteral("0.15"));
-    QTest::mouseClick(child<QPushButton>(form, "esavaiAddProduct"), Qt::LeftButton);
-    type(lineField(1, "esavaiLineProduct"), QStringLiteral("Copy colour"));
-    type(lineField(1, "esavaiLineQuantity"), QStringLiteral("1.5"));
-    type(lineField(1, "esavaiLinePrice"), QStringLiteral("0.15"));
+    type(lineField(0, "esavai-line-product"), QStringLiteral("Copy"));
+    type(lineField(0, "esavai-line-quantity"), QStringLiteral("1.5"));
+    type(lineField(0, "esavai-line-price"), QStringLiteral("0.15"));
+    QTest::mouseClick(child<QPushButton>(form, "esavai-add-product"), Qt::LeftButton);
+    type(lineField(1, "esavai-line-product"), QStringLiteral("Copy colour"));
+    type(lineField(1, "esavai-line-quantity"), QStringLiteral("1.5"));
+    type(lineField(1, "esavai-line-price"), QStringLiteral("0.15"));
     // Each line is 0.225 rounded to 0.23, as the store keeps it.
     EXPECT_EQ(form->billTotalText(), QStringLiteral("₹0.46"));
     const qint64 customersBefore = count(QStringLiteral("SELECT COUNT(*) FROM customers"));
@@ -205,8 +206,8 @@ TEST_F(EsavaiDashboardPageTest, AWalkInBillIsStoredExactlyAndTheFormStartsAgain)
     EXPECT_TRUE(closer.text.contains(QStringLiteral("Bill Total: ₹0.46")));
 
     EXPECT_EQ(form->lineCount(), 1);
-    EXPECT_TRUE(lineField(0, "esavaiLineProduct")->text().isEmpty());
-    EXPECT_EQ(lineField(0, "esavaiLineQuantity")->text(), QStringLiteral("1"));
+    EXPECT_TRUE(lineField(0, "esavai-line-product")->text().isEmpty());
+    EXPECT_EQ(lineField(0, "esavai-line-quantity")->text(), QStringLiteral("1"));
     EXPECT_EQ(form->kind(), QStringLiteral("XEROX"));
     EXPECT_EQ(page->cardText(QStringLiteral("Today Xerox")), QStringLiteral("₹0.46"));
 }
@@ -217,23 +218,23 @@ TEST_F(EsavaiDashboardPageTest, ATypedMobileBillsTheStoredCustomerAndPickingThen
     const qint64 ravi = insert(*db, QStringLiteral("customers"),
                                {{QStringLiteral("name"), QStringLiteral("Ravi Kumar")},
                                 {QStringLiteral("mobile"), QStringLiteral("98765 43210")}});
-    type(edit("esavaiCustomerName"), QStringLiteral("R"));
+    type(edit("esavai-customer-name"), QStringLiteral("R"));
     EXPECT_TRUE(form->suggestionNames().isEmpty());
-    type(edit("esavaiCustomerName"), QStringLiteral("Ra"));
+    type(edit("esavai-customer-name"), QStringLiteral("Ra"));
     EXPECT_EQ(form->suggestionNames(), QStringList{QStringLiteral("Ravi Kumar")});
-    auto *list = child<QListWidget>(form, "esavaiCustomerSuggestions");
+    auto *list = child<QListWidget>(form, "esavai-customer-suggestions");
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
     EXPECT_TRUE(form->customerSelected());
-    QTest::keyClicks(edit("esavaiCustomerMobile"), QStringLiteral("9"));
+    QTest::keyClicks(edit("esavai-customer-mobile"), QStringLiteral("9"));
     EXPECT_FALSE(form->customerSelected());
 
-    type(edit("esavaiCustomerName"), QStringLiteral("Someone Else"));
-    type(edit("esavaiCustomerMobile"), QStringLiteral("9876543210"));
-    QTest::mouseClick(child<QRadioButton>(form, "esavaiKindWork"), Qt::LeftButton);
-    type(edit("esavaiWorkType"), QStringLiteral("PAN card"));
-    type(edit("esavaiCashUse"), QStringLiteral("107"));
-    type(edit("esavaiCashIn"), QStringLiteral("200"));
-    type(edit("esavaiReceived"), QStringLiteral("150"));
+    type(edit("esavai-customer-name"), QStringLiteral("Someone Else"));
+    type(edit("esavai-customer-mobile"), QStringLiteral("9876543210"));
+    QTest::mouseClick(child<QRadioButton>(form, "esavai-kind-work"), Qt::LeftButton);
+    type(edit("esavai-work-type"), QStringLiteral("PAN card"));
+    type(edit("esavai-cash-use"), QStringLiteral("107"));
+    type(edit("esavai-cash-in"), QStringLiteral("200"));
+    type(edit("esavai-received"), QStringLiteral("150"));
     pressSave();
     QTRY_VERIFY(!closer.text.isEmpty());
 
@@ -244,14 +245,14 @@ TEST_F(EsavaiDashboardPageTest, ATypedMobileBillsTheStoredCustomerAndPickingThen
     EXPECT_EQ(bill.value(QStringLiteral("payment_status")).toString(), QStringLiteral("PARTIAL"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM customer_payments WHERE customer_id = ?"), {ravi}), 1);
     EXPECT_EQ(form->kind(), QStringLiteral("ESAVAI")); // the kind stays for the next bill
-    EXPECT_TRUE(edit("esavaiWorkType")->text().isEmpty());
+    EXPECT_TRUE(edit("esavai-work-type")->text().isEmpty());
 }
 
 TEST_F(EsavaiDashboardPageTest, ExpensesAreSavedAfterTheDoubleEntryWarning)
 {
-    auto *panel = child<EsavaiExpensePanel>(page.get(), "esavaiExpensePanel");
-    auto *amount = child<QLineEdit>(panel, "esavaiExpenseAmount");
-    auto *save = child<QPushButton>(panel, "esavaiSaveExpense");
+    auto *panel = child<EsavaiExpensePanel>(page.get(), "esavai-expense-panel");
+    auto *amount = child<QLineEdit>(panel, "esavai-expense-amount");
+    auto *save = child<QPushButton>(panel, "esavai-save-expense");
     for (const QString &typed : {QString(), QStringLiteral("0"), QStringLiteral("-5"), QStringLiteral("abc")}) {
         SCOPED_TRACE(typed.toStdString());
         amount->setText(typed);
@@ -259,9 +260,9 @@ TEST_F(EsavaiDashboardPageTest, ExpensesAreSavedAfterTheDoubleEntryWarning)
         EXPECT_EQ(SnackBar::current(page.get())->text(), QStringLiteral("Enter a valid expense amount."));
     }
 
-    child<QComboBox>(panel, "esavaiExpenseCategory")->setCurrentText(QStringLiteral("Salary"));
-    child<QComboBox>(panel, "esavaiExpenseMode")->setCurrentText(QStringLiteral("UPI"));
-    child<QLineEdit>(panel, "esavaiExpenseDescription")->setText(QStringLiteral("Helper wages"));
+    child<QComboBox>(panel, "esavai-expense-category")->setCurrentText(QStringLiteral("Salary"));
+    child<QComboBox>(panel, "esavai-expense-mode")->setCurrentText(QStringLiteral("UPI"));
+    child<QLineEdit>(panel, "esavai-expense-description")->setText(QStringLiteral("Helper wages"));
     amount->setText(QStringLiteral("1500"));
     QString warning;
     onNextModalDialog<ConfirmDialog>(page.get(), [&warning](ConfirmDialog *dialog) {
@@ -279,8 +280,8 @@ TEST_F(EsavaiDashboardPageTest, ExpensesAreSavedAfterTheDoubleEntryWarning)
                                    "AND payment_mode = 'UPI'")),
               1);
     EXPECT_TRUE(amount->text().isEmpty());
-    EXPECT_TRUE(child<QLineEdit>(panel, "esavaiExpenseDescription")->text().isEmpty());
-    EXPECT_EQ(child<QComboBox>(panel, "esavaiExpenseCategory")->currentText(), QStringLiteral("Salary"));
+    EXPECT_TRUE(child<QLineEdit>(panel, "esavai-expense-description")->text().isEmpty());
+    EXPECT_EQ(child<QComboBox>(panel, "esavai-expense-category")->currentText(), QStringLiteral("Salary"));
     EXPECT_EQ(panel->recentTitles().value(0), QStringLiteral("Salary • ₹1500.00"));
     EXPECT_EQ(page->cardText(QStringLiteral("Expenses")), QStringLiteral("₹1500.00"));
 
@@ -307,7 +308,7 @@ TEST_F(EsavaiDashboardPageTest, StoredTimestampsReadAsDatesInTheExpenseAndBillLi
             {QStringLiteral("amount"), 250.0}});
     EsavaiExpensePanel expenses(*db);
     expenses.show();
-    auto *recent = child<QListWidget>(&expenses, "esavaiRecentExpenses");
+    auto *recent = child<QListWidget>(&expenses, "esavai-recent-expenses");
     ASSERT_EQ(recent->count(), 1);
     EXPECT_EQ(recent->item(0)->text(), QStringLiteral("Paper Purchase • ₹250.00\nA4 ream\n19-12-2026 • Cash"));
 
@@ -322,7 +323,7 @@ TEST_F(EsavaiDashboardPageTest, StoredTimestampsReadAsDatesInTheExpenseAndBillLi
     bill.cashIn = 40.0;
     bill.receivedAmount = 40.0;
     const QString number = counter.saveEsavaiBill(bill).billNumber;
-    auto *history = child<EsavaiHistoryPanel>(page.get(), "esavaiHistoryPanel");
+    auto *history = child<EsavaiHistoryPanel>(page.get(), "esavai-history-panel");
     history->reload();
     QStringList cards;
     for (QLabel *label : history->findChildren<QLabel *>())
@@ -352,7 +353,7 @@ TEST_F(EsavaiDashboardPageTest, HistorySearchesOnEnterAndFiltersByKind)
     };
     const QString xerox = bill(QStringLiteral("XEROX"), QString(), QString());
     const QString work = bill(QStringLiteral("ESAVAI"), QStringLiteral("Meena"), QStringLiteral("9812345678"));
-    auto *panel = child<EsavaiHistoryPanel>(page.get(), "esavaiHistoryPanel");
+    auto *panel = child<EsavaiHistoryPanel>(page.get(), "esavai-history-panel");
     panel->reload();
     EXPECT_EQ(panel->shownTitles().size(), 2);
     EXPECT_TRUE(panel->shownTitles().contains(xerox + QStringLiteral(" • Walk-in")));
@@ -366,7 +367,7 @@ TEST_F(EsavaiDashboardPageTest, HistorySearchesOnEnterAndFiltersByKind)
     EXPECT_EQ(printer.jobs.first().sheet.pageSize().id(), QPageSize::A5);
     EXPECT_EQ(printer.jobs.first().sheet.orientation(), QPageLayout::Portrait);
 
-    auto *search = child<QLineEdit>(panel, "esavaiHistorySearch");
+    auto *search = child<QLineEdit>(panel, "esavai-history-search");
     search->setFocus();
     QTest::keyClicks(search, QStringLiteral("98"));
     EXPECT_EQ(panel->shownTitles().size(), 2); // typing alone does not search
@@ -375,7 +376,7 @@ TEST_F(EsavaiDashboardPageTest, HistorySearchesOnEnterAndFiltersByKind)
     EXPECT_TRUE(panel->shownTitles().first().startsWith(work));
 
     search->clear();
-    child<QComboBox>(panel, "esavaiHistoryKind")->setCurrentIndex(1); // Xerox
+    child<QComboBox>(panel, "esavai-history-kind")->setCurrentIndex(1); // Xerox
     ASSERT_EQ(panel->shownTitles().size(), 1);
     EXPECT_TRUE(panel->shownTitles().first().startsWith(xerox));
     search->setText(QStringLiteral("nobody"));
@@ -403,7 +404,7 @@ TEST_F(EsavaiDashboardPageTest, AHugePasteInTheHistorySearchLooksForItsFirstTwoH
         newBill.receivedAmount = 40.0;
         counter.saveEsavaiBill(newBill);
     }
-    auto *panel = child<EsavaiHistoryPanel>(page.get(), "esavaiHistoryPanel");
+    auto *panel = child<EsavaiHistoryPanel>(page.get(), "esavai-history-panel");
     panel->reload();
     ASSERT_EQ(panel->shownTitles().size(), 2);
 
@@ -413,13 +414,13 @@ TEST_F(EsavaiDashboardPageTest, AHugePasteInTheHistorySearchLooksForItsFirstTwoH
     while (paste.size() < 2 * 1024 * 1024)
         paste += QStringLiteral("சென்னை 100% ");
     QGuiApplication::clipboard()->setText(paste);
-    auto *search = child<QLineEdit>(panel, "esavaiHistorySearch");
+    auto *search = child<QLineEdit>(panel, "esavai-history-search");
     search->setFocus();
     QTest::keyClick(search, Qt::Key_V, Qt::ControlModifier);
     ASSERT_GT(search->text().size(), 30000);
     QTest::keyClick(search, Qt::Key_Return);
-    EXPECT_TRUE(child<QLabel>(panel, "esavaiHistoryLoadFailure")->isHidden())
-        << child<QLabel>(panel, "esavaiHistoryLoadFailure")->text().left(200).toStdString();
+    EXPECT_TRUE(child<QLabel>(panel, "esavai-history-load-failure")->isHidden())
+        << child<QLabel>(panel, "esavai-history-load-failure")->text().left(200).toStdString();
     ASSERT_EQ(panel->shownTitles().size(), 1);
     EXPECT_TRUE(panel->shownTitles().first().endsWith(longName.trimmed()));
 }
@@ -438,9 +439,9 @@ TEST_F(EsavaiDashboardPageTest, HistoryListsFiftyBillsAtATimeAndLoadsTheRestOnRe
         newBill.receivedAmount = 2.0;
         counter.saveEsavaiBill(newBill);
     }
-    auto *panel = child<EsavaiHistoryPanel>(page.get(), "esavaiHistoryPanel");
+    auto *panel = child<EsavaiHistoryPanel>(page.get(), "esavai-history-panel");
     panel->reload();
-    auto *more = child<QPushButton>(panel, "esavaiHistoryMore");
+    auto *more = child<QPushButton>(panel, "esavai-history-more");
     ASSERT_EQ(panel->shownTitles().size(), 50);
     // Newest first: the last bill saved heads the list.
     EXPECT_TRUE(panel->shownTitles().first().startsWith(QStringLiteral("XRX-00055")));
@@ -479,10 +480,10 @@ TEST(EsavaiReportPeriodTest, PeriodsRunOverWholeCalendarUnits)
 TEST_F(EsavaiDashboardPageTest, TheReportNetsExpensesAgainstIncomeOnly)
 {
     SavedDialogCloser closer(page.get());
-    QTest::mouseClick(child<QRadioButton>(form, "esavaiKindWork"), Qt::LeftButton);
-    type(edit("esavaiWorkType"), QStringLiteral("Certificate"));
-    type(edit("esavaiCashUse"), QStringLiteral("60"));
-    type(edit("esavaiCashIn"), QStringLiteral("100"));
+    QTest::mouseClick(child<QRadioButton>(form, "esavai-kind-work"), Qt::LeftButton);
+    type(edit("esavai-work-type"), QStringLiteral("Certificate"));
+    type(edit("esavai-cash-use"), QStringLiteral("60"));
+    type(edit("esavai-cash-in"), QStringLiteral("100"));
     pressSave();
     QTRY_VERIFY(!closer.text.isEmpty());
     EsavaiExpenseStore(*db).addEsavaiExpense({QStringLiteral("Internet Bill"),
@@ -492,7 +493,7 @@ TEST_F(EsavaiDashboardPageTest, TheReportNetsExpensesAgainstIncomeOnly)
                                               {},
                                               {},
                                               15.0});
-    auto *report = child<EsavaiReportPanel>(page.get(), "esavaiReportPanel");
+    auto *report = child<EsavaiReportPanel>(page.get(), "esavai-report-panel");
     report->setPeriod(QStringLiteral("All"));
     EXPECT_EQ(report->tileText(QStringLiteral("E-Sevai Service Income")), QStringLiteral("₹40.00"));
     EXPECT_EQ(report->tileText(QStringLiteral("Cash In")), QStringLiteral("₹100.00"));
@@ -522,15 +523,15 @@ TEST_F(EsavaiDashboardPageTest, NarrowWindowsStackTheLayoutAtEachWidth)
         ASSERT_EQ(page->width(), c.width)
             << "minimum " << page->minimumSizeHint().width() << " form " << form->minimumSizeHint().width();
         EXPECT_EQ(page->isNarrow(), c.narrow);
-        auto *scroll = child<QWidget>(page.get(), "esavaiNarrowScroll");
+        auto *scroll = child<QWidget>(page.get(), "esavai-narrow-scroll");
         EXPECT_EQ(scroll->isVisible(), c.narrow);
-        auto *tabs = child<QWidget>(page.get(), "esavaiTabs");
-        auto *refresh = child<QWidget>(page.get(), "esavaiRefresh");
+        auto *tabs = child<QWidget>(page.get(), "esavai-tabs");
+        auto *refresh = child<QWidget>(page.get(), "esavai-refresh");
         const int tabsTop = tabs->mapTo(page.get(), QPoint()).y();
         const int headerTop = refresh->mapTo(page.get(), QPoint()).y();
         // Wide: the header above the tab bar; narrow: the tab bar on top.
         EXPECT_EQ(tabsTop < headerTop, c.narrow);
-        auto *card = child<QWidget>(page.get(), "esavaiCardFrame_cash_in");
+        auto *card = child<QWidget>(page.get(), "esavai-card-frame-cash_in");
         EXPECT_EQ(card->width(), c.width >= 600 ? 190 : EsavaiDashboardPage::cardWidth(c.width - 2 * 11))
             << "available " << c.width;
     }
@@ -555,9 +556,9 @@ TEST_F(EsavaiDashboardPageTest, FormPairsStandSideBySideOnlyFromTheirWidths)
             QWidget *widget = child<QWidget>(&lone, name);
             return widget->mapTo(&lone, QPoint()).y();
         };
-        EXPECT_EQ(top("esavaiCustomerName") == top("esavaiCustomerMobile"), c.nameBesideMobile);
-        EXPECT_EQ(top("esavaiPaymentMode") == top("esavaiReceived"), c.paymentSideBySide);
-        EXPECT_EQ(top("esavaiLineProduct") == top("esavaiLineQuantity"), c.lineInOneRow);
+        EXPECT_EQ(top("esavai-customer-name") == top("esavai-customer-mobile"), c.nameBesideMobile);
+        EXPECT_EQ(top("esavai-payment-mode") == top("esavai-received"), c.paymentSideBySide);
+        EXPECT_EQ(top("esavai-line-product") == top("esavai-line-quantity"), c.lineInOneRow);
     }
 }
 

@@ -4,6 +4,7 @@
 // administrator on 10 April 2026, with helpers that read what the user sees.
 #include "pages/dashboard/dashboard_fixture.h"
 #include "pages/gst/gst_filing_page.h"
+#include "support/find_child.h"
 #include "support/sales_fixture.h"
 #include "widgets/reports/gst_report_table.h"
 
@@ -133,7 +134,7 @@ protected:
 
     static void showTab(GstFilingPage *page, int index)
     {
-        auto *tabs = page->findChild<QTabBar *>(QStringLiteral("gstTabs"));
+        auto *tabs = test::child<QTabBar>(page, "gst-tabs");
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
         ASSERT_EQ(page->currentTab(), index);
     }
@@ -142,7 +143,7 @@ protected:
     static QStringList salesInvoices(GstFilingPage *page)
     {
         showTab(page, 1);
-        auto *table = page->findChild<GstReportTable *>(QStringLiteral("gstSalesTable"));
+        auto *table = page->findChild<GstReportTable *>(QStringLiteral("gst-sales-table"));
         if (!table)
             return {QStringLiteral("<no sales table>")};
         QStringList numbers;
@@ -154,7 +155,7 @@ protected:
 
     static QString summary(GstFilingPage *page, const QString &label)
     {
-        for (QLabel *value : page->findChildren<QLabel *>(QStringLiteral("summaryValue"))) {
+        for (QLabel *value : page->findChildren<QLabel *>(QStringLiteral("summary-value"))) {
             if (value->property("summaryLabel").toString() == label && value->isVisibleTo(page))
                 return value->text();
         }
@@ -163,16 +164,16 @@ protected:
 
     static QString metric(GstFilingPage *page, const QString &title)
     {
-        for (QFrame *frame : page->findChildren<QFrame *>(QStringLiteral("metricCard"))) {
+        for (QFrame *frame : page->findChildren<QFrame *>(QStringLiteral("metric-card"))) {
             if (frame->property("metricTitle").toString() == title && frame->isVisibleTo(page))
-                return frame->findChild<QLabel *>(QStringLiteral("metricValue"))->text();
+                return test::child<QLabel>(frame, "metric-value")->text();
         }
         return QStringLiteral("<no card %1>").arg(title);
     }
 
     static QWidget *check(GstFilingPage *page, const QString &title)
     {
-        for (QWidget *row : page->findChildren<QWidget *>(QStringLiteral("checkRow"))) {
+        for (QWidget *row : page->findChildren<QWidget *>(QStringLiteral("check-row"))) {
             if (row->property("checkTitle").toString() == title && row->isVisibleTo(page))
                 return row;
         }
@@ -182,7 +183,7 @@ protected:
     static QString checkDetail(GstFilingPage *page, const QString &title)
     {
         QWidget *row = check(page, title);
-        return row ? row->findChild<QLabel *>(QStringLiteral("checkDetail"))->text() : QString();
+        return row ? row->findChild<QLabel *>(QStringLiteral("check-detail"))->text() : QString();
     }
 };
 

@@ -34,9 +34,8 @@ namespace {
 TEST_F(GstFilingPageTest, FiltersStartOnTheCurrentMonthAndDescribeThemselves)
 {
     GstFilingPage *page = open();
-    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("gstFilterLabel"))->text(),
-              QStringLiteral("Apr 2026 • All Branches"));
-    auto *years = page->findChild<QComboBox *>(QStringLiteral("gstYear"));
+    EXPECT_EQ(test::child<QLabel>(page, "gst-filter-label")->text(), QStringLiteral("Apr 2026 • All Branches"));
+    auto *years = test::child<QComboBox>(page, "gst-year");
     QStringList offered;
     for (int i = 0; i < years->count(); ++i)
         offered << years->itemText(i);
@@ -44,15 +43,15 @@ TEST_F(GstFilingPageTest, FiltersStartOnTheCurrentMonthAndDescribeThemselves)
                                     QStringLiteral("2024"), QStringLiteral("2025"), QStringLiteral("2026"),
                                     QStringLiteral("2027"), QStringLiteral("2028")}));
 
-    choose(page, "gstPeriod", QStringLiteral("Quarter"));
+    choose(page, "gst-period", QStringLiteral("Quarter"));
     EXPECT_EQ(page->filterLabel(), QStringLiteral("Q2 2026 • All Branches"));
-    EXPECT_TRUE(page->findChild<QComboBox *>(QStringLiteral("gstQuarter"))->isVisibleTo(page));
-    EXPECT_FALSE(page->findChild<QComboBox *>(QStringLiteral("gstMonth"))->isVisibleTo(page));
-    choose(page, "gstPeriod", QStringLiteral("Custom"));
-    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("gstFilterLabel"))->text(),
+    EXPECT_TRUE(test::child<QComboBox>(page, "gst-quarter")->isVisibleTo(page));
+    EXPECT_FALSE(test::child<QComboBox>(page, "gst-month")->isVisibleTo(page));
+    choose(page, "gst-period", QStringLiteral("Custom"));
+    EXPECT_EQ(test::child<QLabel>(page, "gst-filter-label")->text(),
               QStringLiteral("01-04-2026 to 30-04-2026 • All Branches"));
-    EXPECT_EQ(page->findChild<QPushButton *>(QStringLiteral("gstFrom"))->text(), QStringLiteral("From 01-04-2026"));
-    EXPECT_FALSE(page->findChild<QComboBox *>(QStringLiteral("gstYear"))->isVisibleTo(page));
+    EXPECT_EQ(test::child<QPushButton>(page, "gst-from")->text(), QStringLiteral("From 01-04-2026"));
+    EXPECT_FALSE(test::child<QComboBox>(page, "gst-year")->isVisibleTo(page));
 
     // A From after To moves To along, and a To before From moves From back.
     page->pickCustomFrom(QDate(2026, 5, 3));
@@ -61,8 +60,8 @@ TEST_F(GstFilingPageTest, FiltersStartOnTheCurrentMonthAndDescribeThemselves)
     page->pickCustomTo(QDate(2026, 4, 20));
     settle(page);
     EXPECT_EQ(page->filterLabel(), QStringLiteral("20-04-2026 to 20-04-2026 • All Branches"));
-    EXPECT_EQ(page->findChild<QPushButton *>(QStringLiteral("gstTo"))->text(), QStringLiteral("To 20-04-2026"));
-    choose(page, "gstPeriod", QStringLiteral("All"));
+    EXPECT_EQ(test::child<QPushButton>(page, "gst-to")->text(), QStringLiteral("To 20-04-2026"));
+    choose(page, "gst-period", QStringLiteral("All"));
     EXPECT_EQ(page->filterLabel(), QStringLiteral("All periods • All Branches"));
 }
 
@@ -77,14 +76,14 @@ TEST_F(GstFilingPageTest, BillsFallInTheirDaysBranchesAndTypes)
 
     GstFilingPage *page = open();
     EXPECT_EQ(salesInvoices(page), (QStringList{QStringLiteral("GST-LOW"), QStringLiteral("GST-APR")}));
-    choose(page, "gstBranch", QStringLiteral("North"));
+    choose(page, "gst-branch", QStringLiteral("North"));
     EXPECT_EQ(salesInvoices(page), QStringList{QStringLiteral("GST-APR")});
-    choose(page, "gstMonth", QStringLiteral("Mar"));
+    choose(page, "gst-month", QStringLiteral("Mar"));
     EXPECT_EQ(salesInvoices(page), QStringList{QStringLiteral("GST-MAR")});
-    choose(page, "gstPeriod", QStringLiteral("Quarter"));
-    choose(page, "gstQuarter", QStringLiteral("Q1"));
+    choose(page, "gst-period", QStringLiteral("Quarter"));
+    choose(page, "gst-quarter", QStringLiteral("Q1"));
     EXPECT_EQ(salesInvoices(page), QStringList{QStringLiteral("GST-MAR")});
-    choose(page, "gstPeriod", QStringLiteral("Custom"));
+    choose(page, "gst-period", QStringLiteral("Custom"));
     page->pickCustomFrom(QDate(2026, 3, 1));
     page->pickCustomTo(QDate(2026, 3, 31));
     settle(page);
@@ -94,7 +93,7 @@ TEST_F(GstFilingPageTest, BillsFallInTheirDaysBranchesAndTypes)
     settle(page);
     EXPECT_EQ(salesInvoices(page), QStringList{QStringLiteral("GST-APR")});
     // By the stored date text, newest first.
-    choose(page, "gstPeriod", QStringLiteral("All"));
+    choose(page, "gst-period", QStringLiteral("All"));
     EXPECT_EQ(salesInvoices(page),
               (QStringList{QStringLiteral("GST-BAD"), QStringLiteral("GST-MAR"), QStringLiteral("GST-APR")}));
 
@@ -128,7 +127,7 @@ TEST_F(GstFilingPageTest, OverviewSetsCreditOffInTheOrderOfTheLaw)
     EXPECT_EQ(summary(page, QStringLiteral("B2B invoices")), QStringLiteral("1 • ₹10000.00 taxable"));
     EXPECT_EQ(summary(page, QStringLiteral("B2C invoices")), QStringLiteral("0 • ₹0.00 taxable"));
 
-    auto *checklist = page->findChild<QFrame *>(QStringLiteral("gstChecklist"));
+    auto *checklist = test::child<QFrame>(page, "gst-checklist");
     EXPECT_FALSE(checklist->property("hasErrors").toBool()); // warnings only
     EXPECT_EQ(checkDetail(page, QStringLiteral("No blocking GST validation errors")),
               QStringLiteral("0 error(s), 0 warning(s)"));
@@ -137,7 +136,7 @@ TEST_F(GstFilingPageTest, OverviewSetsCreditOffInTheOrderOfTheLaw)
               QStringLiteral("Import CSV/XLSX in the GSTR-2B tab"));
 
     showTab(page, 2);
-    auto *purchases = page->findChild<GstReportTable *>(QStringLiteral("gstPurchaseTable"));
+    auto *purchases = test::child<GstReportTable>(page, "gst-purchase-table");
     ASSERT_NE(purchases, nullptr);
     QStringList statuses;
     for (int r = 0; r < purchases->view()->model()->rowCount(); ++r)
@@ -154,32 +153,31 @@ TEST_F(GstFilingPageTest, AnEmptyPeriodAndAnErrorShowOnTheChecklist)
     EXPECT_TRUE(check(page, QStringLiteral("GST sales register loaded"))->property("passed").toBool());
     EXPECT_EQ(checkDetail(page, QStringLiteral("GST sales register loaded")), QStringLiteral("0 invoices"));
     EXPECT_TRUE(check(page, QStringLiteral("Purchase / ITC register loaded"))->property("passed").toBool());
-    EXPECT_FALSE(page->findChild<QFrame *>(QStringLiteral("gstChecklist"))->property("hasErrors").toBool());
+    EXPECT_FALSE(test::child<QFrame>(page, "gst-checklist")->property("hasErrors").toBool());
 
     line(bill("GST-1", t("2026-04-04")), QVariant(), 100.0, 18, 9.0);
-    QTest::mouseClick(page->findChild<QToolButton *>(QStringLiteral("gstRefresh")), Qt::LeftButton);
+    QTest::mouseClick(test::child<QToolButton>(page, "gst-refresh"), Qt::LeftButton);
     settle(page);
-    EXPECT_TRUE(page->findChild<QFrame *>(QStringLiteral("gstChecklist"))->property("hasErrors").toBool());
+    EXPECT_TRUE(test::child<QFrame>(page, "gst-checklist")->property("hasErrors").toBool());
     EXPECT_EQ(checkDetail(page, QStringLiteral("No blocking GST validation errors")),
               QStringLiteral("1 error(s), 0 warning(s)"));
     EXPECT_FALSE(check(page, QStringLiteral("HSN/SAC complete for taxed sales"))->property("passed").toBool());
 
     showTab(page, 3);
-    auto *hsn = page->findChild<GstReportTable *>(QStringLiteral("gstHsnTable"));
+    auto *hsn = test::child<GstReportTable>(page, "gst-hsn-table");
     ASSERT_NE(hsn, nullptr);
     EXPECT_EQ(hsn->view()->model()->index(0, 0).data().toString(), QStringLiteral("MISSING"));
     EXPECT_EQ(hsn->view()->model()->index(0, 1).data().toString(), QStringLiteral("18.00"));
 
     showTab(page, 5);
-    auto *issues = page->findChild<GstCardList *>(QStringLiteral("gstIssueList"));
+    auto *issues = test::child<GstCardList>(page, "gst-issue-list");
     ASSERT_NE(issues, nullptr);
     EXPECT_EQ(issues->card(0).title, QStringLiteral("Missing HSN/SAC • GST-1"));
     EXPECT_EQ(issues->card(0).figure, QStringLiteral("ERROR"));
     EXPECT_EQ(issues->card(issues->cardCount() - 1).title, QStringLiteral("Place of supply review • Manual check"));
 
     showTab(page, 4);
-    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("twoBFile"))->text(),
-              QStringLiteral("No GSTR-2B file imported."));
+    EXPECT_EQ(test::child<QLabel>(page, "two-b-file")->text(), QStringLiteral("No GSTR-2B file imported."));
 }
 
 TEST_F(GstFilingPageTest, AFailedLoadSaysSoAndTryingAgainByKeysShowsTheTabs)
@@ -191,19 +189,19 @@ TEST_F(GstFilingPageTest, AFailedLoadSaysSoAndTryingAgainByKeysShowsTheTabs)
     // The lines' table away from the file: the read pool's own connection
     // fails to read them.
     execute(*db, QStringLiteral("ALTER TABLE bill_items RENAME TO bill_items_away"));
-    auto *refresh = test::child<QToolButton>(page, "gstRefresh");
+    auto *refresh = test::child<QToolButton>(page, "gst-refresh");
     refresh->setFocus();
     QTest::keyClick(refresh, Qt::Key_Space);
     // The busy bar stands in the tabs' place while the read runs.
     EXPECT_TRUE(test::child<QWidget>(page, "load-state-loading")->isVisible());
-    EXPECT_FALSE(test::child<QWidget>(page, "gstTabViews")->isVisible());
+    EXPECT_FALSE(test::child<QWidget>(page, "gst-tab-views")->isVisible());
     settle(page);
     auto *error = test::child<QLabel>(page, "load-state-error");
     EXPECT_TRUE(error->isVisible());
     EXPECT_TRUE(error->text().startsWith(QStringLiteral("Could not load GST data: "))) << error->text().toStdString();
     EXPECT_TRUE(error->text().contains(QStringLiteral("bill_items"))) << error->text().toStdString();
     EXPECT_EQ(page->errorText(), error->text());
-    EXPECT_FALSE(test::child<QWidget>(page, "gstTabViews")->isVisible());
+    EXPECT_FALSE(test::child<QWidget>(page, "gst-tab-views")->isVisible());
     EXPECT_FALSE(page->exportMenuEnabled());
 
     execute(*db, QStringLiteral("ALTER TABLE bill_items_away RENAME TO bill_items"));
@@ -214,7 +212,7 @@ TEST_F(GstFilingPageTest, AFailedLoadSaysSoAndTryingAgainByKeysShowsTheTabs)
     settle(page);
     EXPECT_TRUE(page->errorText().isEmpty()) << page->errorText().toStdString();
     EXPECT_FALSE(error->isVisible());
-    EXPECT_TRUE(test::child<QWidget>(page, "gstTabViews")->isVisible());
+    EXPECT_TRUE(test::child<QWidget>(page, "gst-tab-views")->isVisible());
     EXPECT_EQ(checkDetail(page, QStringLiteral("GST sales register loaded")), QStringLiteral("1 invoices"));
     EXPECT_TRUE(page->exportMenuEnabled());
 }
@@ -225,7 +223,7 @@ TEST_F(GstFilingPageTest, ImportedStatementRowsSurviveAReload)
     purchaseLine(purchase("PUR-2", t("27AAAAA0000A1Z5"), 18), 9, 9, 0);
     GstFilingPage *page = open();
     showTab(page, 4);
-    auto *missing = page->findChild<GstCardList *>(QStringLiteral("gstCardList"));
+    auto *missing = test::child<GstCardList>(page, "gst-card-list");
     ASSERT_NE(missing, nullptr);
     ASSERT_EQ(missing->cardCount(), 2); // both purchases are missing in an empty statement
     EXPECT_EQ(missing->card(0).title, QStringLiteral("Missing in 2B • 27AAAAA0000A1Z5 • PUR-2"));
@@ -238,14 +236,14 @@ TEST_F(GstFilingPageTest, ImportedStatementRowsSurviveAReload)
                             {"igst", 0.0},
                             {"invoice_value", 0.0}})},
                       QStringLiteral("2b.csv"));
-    QTest::mouseClick(page->findChild<QToolButton *>(QStringLiteral("gstRefresh")), Qt::LeftButton);
+    QTest::mouseClick(test::child<QToolButton>(page, "gst-refresh"), Qt::LeftButton);
     settle(page);
     showTab(page, 0);
     EXPECT_TRUE(check(page, QStringLiteral("GSTR-2B reconciliation imported"))->property("passed").toBool());
     EXPECT_EQ(checkDetail(page, QStringLiteral("GSTR-2B reconciliation imported")),
               QStringLiteral("1 matched • 1 need review"));
     showTab(page, 4);
-    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("twoBFile"))->text(),
+    EXPECT_EQ(test::child<QLabel>(page, "two-b-file")->text(),
               QStringLiteral("Imported: 2b.csv\n1 rows • 1 matched • 1 need review"));
 }
 
@@ -257,7 +255,7 @@ TEST_F(GstFilingPageTest, CellsReadAmountsLenientlyAndTabSwitchesBuildNothingNew
 
     GstFilingPage *page = open();
     showTab(page, 1);
-    auto *sales = page->findChild<GstReportTable *>(QStringLiteral("gstSalesTable"));
+    auto *sales = test::child<GstReportTable>(page, "gst-sales-table");
     ASSERT_NE(sales, nullptr);
     QAbstractItemModel *model = sales->view()->model();
     ASSERT_EQ(model->rowCount(), 2);
@@ -273,10 +271,10 @@ TEST_F(GstFilingPageTest, CellsReadAmountsLenientlyAndTabSwitchesBuildNothingNew
     showTab(page, 0);
     showTab(page, 1);
     EXPECT_EQ(page->tabBuilds(), builds);
-    EXPECT_EQ(page->findChild<GstReportTable *>(QStringLiteral("gstSalesTable")), sales);
-    choose(page, "gstMonth", QStringLiteral("May"));
+    EXPECT_EQ(page->findChild<GstReportTable *>(QStringLiteral("gst-sales-table")), sales);
+    choose(page, "gst-month", QStringLiteral("May"));
     EXPECT_EQ(page->tabBuilds(), builds + 1);
-    EXPECT_EQ(page->findChild<GstReportTable *>(QStringLiteral("gstSalesTable"))->view()->model()->rowCount(), 0);
+    EXPECT_EQ(test::child<GstReportTable>(page, "gst-sales-table")->view()->model()->rowCount(), 0);
 }
 
 TEST_F(GstFilingPageTest, CompactLayoutHidesFiltersBehindAToggleAndShowsCards)
@@ -284,8 +282,8 @@ TEST_F(GstFilingPageTest, CompactLayoutHidesFiltersBehindAToggleAndShowsCards)
     bill("GST-1", t("2026-04-04"));
     GstFilingPage *page = open(600, 720);
     EXPECT_TRUE(page->isCompact());
-    auto *toggle = page->findChild<QToolButton *>(QStringLiteral("gstFilterToggle"));
-    auto *area = page->findChild<QScrollArea *>(QStringLiteral("gstFilterArea"));
+    auto *toggle = test::child<QToolButton>(page, "gst-filter-toggle");
+    auto *area = test::child<QScrollArea>(page, "gst-filter-area");
     ASSERT_TRUE(toggle->isVisibleTo(page));
     EXPECT_EQ(toggle->toolTip(), QStringLiteral("Show filters"));
     EXPECT_FALSE(area->isVisibleTo(page));
@@ -297,11 +295,11 @@ TEST_F(GstFilingPageTest, CompactLayoutHidesFiltersBehindAToggleAndShowsCards)
     EXPECT_GE(area->height(), std::min(area->widget()->sizeHint().height(), static_cast<int>(720 * 0.28)))
         << "the open panel gets the filters' room up to its cap, not a sliver";
     // The panel stays open across filter changes.
-    choose(page, "gstPeriod", QStringLiteral("Quarter"));
+    choose(page, "gst-period", QStringLiteral("Quarter"));
     EXPECT_TRUE(area->isVisibleTo(page));
 
     showTab(page, 1);
-    auto *cards = page->findChild<GstCardList *>(QStringLiteral("gstCardList"));
+    auto *cards = test::child<GstCardList>(page, "gst-card-list");
     ASSERT_NE(cards, nullptr);
     ASSERT_EQ(cards->cardCount(), 1);
     EXPECT_EQ(cards->card(0).title, QStringLiteral("GST-1 • B2C"));
@@ -314,7 +312,7 @@ TEST_F(GstFilingPageTest, CompactLayoutHidesFiltersBehindAToggleAndShowsCards)
     EXPECT_FALSE(page->isCompact());
     EXPECT_FALSE(toggle->isVisibleTo(page));
     EXPECT_TRUE(area->isVisibleTo(page));
-    EXPECT_NE(page->findChild<GstReportTable *>(QStringLiteral("gstSalesTable")), nullptr);
+    EXPECT_NE(page->findChild<GstReportTable *>(QStringLiteral("gst-sales-table")), nullptr);
 }
 
 // Answers the open dialog too, as the user picking a statement file.
@@ -371,7 +369,7 @@ protected:
 
     static QString status(GstFilingPage *page)
     {
-        auto *label = page->findChild<QLabel *>(QStringLiteral("twoBFile"));
+        auto *label = page->findChild<QLabel *>(QStringLiteral("two-b-file"));
         return label ? label->text() : QStringLiteral("<no status>");
     }
 
@@ -386,7 +384,7 @@ protected:
         dialogs.openAnswer = path;
         if (SnackBar *old = SnackBar::current(page))
             delete old;
-        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("gstImport2B")), Qt::LeftButton);
+        QTest::mouseClick(test::child<QPushButton>(page, "gst-import2-b"), Qt::LeftButton);
     }
 
     StatementDialogs dialogs;
@@ -410,7 +408,7 @@ TEST_F(GstFilingFilesTest, ImportReconcilesTheStatementAndKeepsItAcrossFilterCha
     EXPECT_EQ(dialogs.openTypes.first().extensions, (QStringList{QStringLiteral("csv"), QStringLiteral("xlsx")}));
     EXPECT_EQ(snack(page), QStringLiteral("Imported 12 GSTR-2B rows."));
     EXPECT_EQ(status(page), QStringLiteral("Imported: 2b.csv\n12 rows • 9 matched • 5 need review"));
-    auto *cards = page->findChild<GstCardList *>(QStringLiteral("gstCardList"));
+    auto *cards = test::child<GstCardList>(page, "gst-card-list");
     ASSERT_NE(cards, nullptr);
     ASSERT_EQ(cards->cardCount(), 14);
     EXPECT_EQ(cards->card(0).title, QStringLiteral("Matched • 27AAAAA0000A1Z5 • PUR-1"));
@@ -428,11 +426,11 @@ TEST_F(GstFilingFilesTest, ImportReconcilesTheStatementAndKeepsItAcrossFilterCha
               QStringList{QStringLiteral("Purchase Bill has GST but no matching row was found in imported 2B data.")});
 
     // Another month has none of the purchases: the same rows, reconciled again.
-    choose(page, "gstMonth", QStringLiteral("May"));
+    choose(page, "gst-month", QStringLiteral("May"));
     showTab(page, 4);
     EXPECT_EQ(status(page), QStringLiteral("Imported: 2b.csv\n12 rows • 0 matched • 12 need review"));
-    choose(page, "gstMonth", QStringLiteral("Apr"));
-    QTest::mouseClick(page->findChild<QToolButton *>(QStringLiteral("gstRefresh")), Qt::LeftButton);
+    choose(page, "gst-month", QStringLiteral("Apr"));
+    QTest::mouseClick(test::child<QToolButton>(page, "gst-refresh"), Qt::LeftButton);
     settle(page);
     showTab(page, 4);
     EXPECT_EQ(status(page), QStringLiteral("Imported: 2b.csv\n12 rows • 9 matched • 5 need review"));
@@ -453,7 +451,7 @@ TEST_F(GstFilingFilesTest, AFailedOrCancelledImportKeepsThePreviousOne)
 
     dialogs.openAnswer.reset();
     delete SnackBar::current(page);
-    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("gstImport2B")), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(page, "gst-import2-b"), Qt::LeftButton);
     EXPECT_EQ(SnackBar::current(page), nullptr);
     EXPECT_EQ(page->twoBFileName(), QStringLiteral("2b.csv"));
 
@@ -489,7 +487,7 @@ TEST_F(GstFilingFilesTest, ThePortalsWorkbookIsReconciledFromItsB2BSheet)
                                            "need review"));
     ASSERT_EQ(page->twoBRows().size(), 5);
     EXPECT_EQ(page->twoBRows().at(4).value(QStringLiteral("invoice_date")).toString(), QStringLiteral("18-04-2026"));
-    auto *cards = page->findChild<GstCardList *>(QStringLiteral("gstCardList"));
+    auto *cards = test::child<GstCardList>(page, "gst-card-list");
     ASSERT_NE(cards, nullptr);
     ASSERT_EQ(cards->cardCount(), 12);
     const QStringList imported = {
@@ -542,9 +540,9 @@ TEST_F(GstFilingFilesTest, ExportsWriteTheChosenFileAndACancelWritesNothing)
         const char *done;
     };
     const Export exports[] = {
-        {"gstCsv", "BRIVANE_ZURI_GST_Sales_Register.csv", "CSV", "csv", "GST Sales CSV exported."},
-        {"gstExcel", "BRIVANE_ZURI_GST_Filing_Assistant.xlsx", "Excel", "xlsx", "GST Excel exported."},
-        {"gstSavePdf", "BRIVANE_ZURI_GST_Filing_Assistant.pdf", "PDF", "pdf", "GST PDF saved."},
+        {"gst-csv", "BRIVANE_ZURI_GST_Sales_Register.csv", "CSV", "csv", "GST Sales CSV exported."},
+        {"gst-excel", "BRIVANE_ZURI_GST_Filing_Assistant.xlsx", "Excel", "xlsx", "GST Excel exported."},
+        {"gst-save-pdf", "BRIVANE_ZURI_GST_Filing_Assistant.pdf", "PDF", "pdf", "GST PDF saved."},
     };
     for (const Export &action : exports) {
         SCOPED_TRACE(action.button);
@@ -579,12 +577,12 @@ TEST_F(GstFilingFilesTest, ExportsWriteTheChosenFileAndACancelWritesNothing)
 
     // A folder that does not exist: the failure is told, nothing is written.
     dialogs.answer = QDir(testHome()).filePath(QStringLiteral("missing/out.csv"));
-    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("gstCsv")), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(page, "gst-csv"), Qt::LeftButton);
     EXPECT_TRUE(snack(page).startsWith(QStringLiteral("Could not export GST CSV: "))) << snack(page).toStdString();
     EXPECT_TRUE(SnackBar::current(page)->isError());
 
     delete SnackBar::current(page);
-    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("gstPrint")), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(page, "gst-print"), Qt::LeftButton);
     finishExport(page);
     ASSERT_EQ(printer.jobs.size(), 1);
     EXPECT_TRUE(printer.jobs.first().pdf.startsWith("%PDF"));
@@ -596,14 +594,14 @@ TEST_F(GstFilingFilesTest, AWorkbookOrPdfIsMadeWhileTheWindowWaitsWithTheActions
     const qint64 id = bill("GST-1", t("2026-04-04"), t("33AAAAA0000A1Z5"));
     line(id, t("8517"), 1250.0, 18, 112.5);
     GstFilingPage *page = openWithDialogs();
-    auto *actions = page->findChild<QWidget *>(QStringLiteral("gstActions"));
+    auto *actions = test::child<QWidget>(page, "gst-actions");
     ASSERT_NE(actions, nullptr);
 
     struct Made {
         const char *button;
         const char *file;
     };
-    for (const Made &made : {Made{"gstExcel", "busy.xlsx"}, Made{"gstSavePdf", "busy.pdf"}, Made{"gstPrint", ""}}) {
+    for (const Made &made : {Made{"gst-excel", "busy.xlsx"}, Made{"gst-save-pdf", "busy.pdf"}, Made{"gst-print", ""}}) {
         SCOPED_TRACE(made.button);
         const QString path = QDir(testHome()).filePath(QString::fromLatin1(made.file));
         dialogs.answer = path;
@@ -625,19 +623,19 @@ TEST_F(GstFilingFilesTest, AWorkbookOrPdfIsMadeWhileTheWindowWaitsWithTheActions
         finishExport(page);
         EXPECT_TRUE(actions->isEnabled());
         EXPECT_NE(page->cursor().shape(), Qt::BusyCursor);
-        if (QByteArray(made.button) == "gstPrint") {
+        if (QByteArray(made.button) == "gst-print") {
             ASSERT_EQ(printer.jobs.size(), jobs + 1);
             EXPECT_TRUE(printer.jobs.last().pdf.startsWith("%PDF"));
         } else {
             QFile written(path);
             ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-            EXPECT_TRUE(written.readAll().startsWith(QByteArray(made.button) == "gstExcel" ? "PK" : "%PDF"));
+            EXPECT_TRUE(written.readAll().startsWith(QByteArray(made.button) == "gst-excel" ? "PK" : "%PDF"));
         }
     }
 
     // The sales CSV is small text: it is written before the click returns.
     dialogs.answer = QDir(testHome()).filePath(QStringLiteral("busy.csv"));
-    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("gstCsv")), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(page, "gst-csv"), Qt::LeftButton);
     EXPECT_FALSE(page->isExporting());
     EXPECT_EQ(snack(page), QStringLiteral("GST Sales CSV exported."));
 }
@@ -645,10 +643,10 @@ TEST_F(GstFilingFilesTest, AWorkbookOrPdfIsMadeWhileTheWindowWaitsWithTheActions
 TEST_F(GstFilingFilesTest, TheCompactExportMenuOffersTheFourActionsAfterASuccessfulLoad)
 {
     GstFilingPage *page = openWithDialogs(600);
-    auto *menuButton = page->findChild<QToolButton *>(QStringLiteral("gstExportMenu"));
+    auto *menuButton = test::child<QToolButton>(page, "gst-export-menu");
     ASSERT_NE(menuButton, nullptr);
     EXPECT_TRUE(menuButton->isVisibleTo(page));
-    EXPECT_FALSE(page->findChild<QWidget *>(QStringLiteral("gstActions"))->isVisibleTo(page));
+    EXPECT_FALSE(test::child<QWidget>(page, "gst-actions")->isVisibleTo(page));
     EXPECT_EQ(menuButton->toolTip(), QStringLiteral("Export report"));
     EXPECT_TRUE(menuButton->isEnabled());
     QStringList entries;

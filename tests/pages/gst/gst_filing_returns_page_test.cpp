@@ -5,6 +5,7 @@
 
 #include "database/returns/return_store.h"
 #include "services/spreadsheet/xlsx_workbook_reader.h"
+#include "support/find_child.h"
 #include "support/scripted_file_dialogs.h"
 #include "support/test_environment.h"
 #include "utils/all_branches.h"
@@ -135,21 +136,21 @@ TEST_F(GstFilingReturnsTest, TheMonthsReturnsLowerItsOutputTaxAndCredit)
 
     const QString creditNote = QStringLiteral("RET-%1 against GST-1").arg(saleReturn);
     showTab(page, 1);
-    EXPECT_EQ(column(page, "gstSalesTable", 1), (QStringList{QStringLiteral("GST-1"), creditNote}));
-    EXPECT_EQ(column(page, "gstSalesTable", 2), (QStringList{QStringLiteral("B2B"), QStringLiteral("Credit note")}));
-    EXPECT_EQ(column(page, "gstSalesTable", 4).last(), QStringLiteral("33ABCDE1234F1Z5"));
-    EXPECT_EQ(column(page, "gstSalesTable", 5).last(), QStringLiteral("₹-500.00"));
-    EXPECT_EQ(column(page, "gstSalesTable", 6).last(), QStringLiteral("₹-45.00"));
-    EXPECT_EQ(column(page, "gstSalesTable", 9).last(), QStringLiteral("₹-590.00"));
+    EXPECT_EQ(column(page, "gst-sales-table", 1), (QStringList{QStringLiteral("GST-1"), creditNote}));
+    EXPECT_EQ(column(page, "gst-sales-table", 2), (QStringList{QStringLiteral("B2B"), QStringLiteral("Credit note")}));
+    EXPECT_EQ(column(page, "gst-sales-table", 4).last(), QStringLiteral("33ABCDE1234F1Z5"));
+    EXPECT_EQ(column(page, "gst-sales-table", 5).last(), QStringLiteral("₹-500.00"));
+    EXPECT_EQ(column(page, "gst-sales-table", 6).last(), QStringLiteral("₹-45.00"));
+    EXPECT_EQ(column(page, "gst-sales-table", 9).last(), QStringLiteral("₹-590.00"));
     showTab(page, 2);
-    EXPECT_EQ(column(page, "gstPurchaseTable", 1),
+    EXPECT_EQ(column(page, "gst-purchase-table", 1),
               (QStringList{QStringLiteral("PUR-1"), QStringLiteral("RET-%1 against PUR-1").arg(purchaseReturn)}));
-    EXPECT_EQ(column(page, "gstPurchaseTable", 4).last(), QStringLiteral("A-77"));
-    EXPECT_EQ(column(page, "gstPurchaseTable", 9).last(), QStringLiteral("₹-90.00"));
-    EXPECT_EQ(column(page, "gstPurchaseTable", 10).last(), QStringLiteral("Credit note"));
+    EXPECT_EQ(column(page, "gst-purchase-table", 4).last(), QStringLiteral("A-77"));
+    EXPECT_EQ(column(page, "gst-purchase-table", 9).last(), QStringLiteral("₹-90.00"));
+    EXPECT_EQ(column(page, "gst-purchase-table", 10).last(), QStringLiteral("Credit note"));
 
     // A month later the returns are gone with the bills.
-    choose(page, "gstMonth", QStringLiteral("May"));
+    choose(page, "gst-month", QStringLiteral("May"));
     showTab(page, 0);
     EXPECT_EQ(metric(page, QStringLiteral("Output GST")), QStringLiteral("₹0.00"));
     EXPECT_EQ(metric(page, QStringLiteral("Potential ITC")), QStringLiteral("₹0.00"));
@@ -163,7 +164,7 @@ TEST_F(GstFilingReturnsTest, TheFilesListTheCreditNotes)
     const QString creditNote = QStringLiteral("RET-%1 against GST-1").arg(saleReturn);
 
     dialogs.answer = QDir(testHome()).filePath(QStringLiteral("sales.csv"));
-    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("gstCsv")), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(page, "gst-csv"), Qt::LeftButton);
     QFile csv(*dialogs.answer);
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     const QStringList rows = QString::fromUtf8(csv.readAll()).split(QStringLiteral("\r\n"));
@@ -173,7 +174,7 @@ TEST_F(GstFilingReturnsTest, TheFilesListTheCreditNotes)
                               .arg(creditNote));
 
     dialogs.answer = QDir(testHome()).filePath(QStringLiteral("papers.xlsx"));
-    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("gstExcel")), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(page, "gst-excel"), Qt::LeftButton);
     finishExport(page);
     QFile workbook(*dialogs.answer);
     ASSERT_TRUE(workbook.open(QIODevice::ReadOnly));
@@ -188,7 +189,7 @@ TEST_F(GstFilingReturnsTest, TheFilesListTheCreditNotes)
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         GTEST_SKIP() << "poppler-utils is not installed";
     dialogs.answer = QDir(testHome()).filePath(QStringLiteral("papers.pdf"));
-    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("gstSavePdf")), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(page, "gst-save-pdf"), Qt::LeftButton);
     finishExport(page);
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {*dialogs.answer, QStringLiteral("-")});

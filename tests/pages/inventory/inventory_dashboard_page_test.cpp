@@ -4,6 +4,7 @@
 #include "pages/inventory/inventory_stock_report_page.h"
 #include "pages/inventory/product_card.h"
 #include "pages/inventory/stock_adjustment_dialog.h"
+#include "support/find_child.h"
 #include "support/modal_dialog_driver.h"
 #include "support/scripted_sync_controller.h"
 #include "support/session_fixture.h"
@@ -147,18 +148,18 @@ TEST_F(InventoryDashboardPageTest, CardsMatchTheListsTheyOpenAndTheDetailAreaHol
     }
 
     // "Low Stock" replaces an open stock report; the dashboard button returns.
-    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("showStockReport")), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(page.get(), "show-stock-report"), Qt::LeftButton);
     ASSERT_NE(qobject_cast<InventoryStockReportPage *>(page->detailStack()->top()), nullptr);
     QTest::mouseClick(card(QStringLiteral("Low Stock")), Qt::LeftButton);
     EXPECT_EQ(page->detailStack()->depth(), 2);
     EXPECT_NE(qobject_cast<InventoryPage *>(page->detailStack()->top()), nullptr);
-    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("showDashboard")), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(page.get(), "show-dashboard"), Qt::LeftButton);
     EXPECT_EQ(page->detailStack()->depth(), 1);
     waitLoaded();
 
     // The category dialog lists blanks as "Uncategorized" and opens the chosen one.
     erp::test::onNextModalDialog<QDialog>(page.get(), [](QDialog *dialog) {
-        auto *list = dialog->findChild<QListWidget *>(QStringLiteral("categoryList"));
+        auto *list = test::child<QListWidget>(dialog, "category-list");
         QStringList names;
         for (int i = 0; i < list->count(); ++i)
             names << list->item(i)->data(Qt::UserRole).toString();
@@ -193,7 +194,7 @@ TEST_F(InventoryDashboardPageTest, TheDashboardAndTheStockReportCountTheSameLowS
     }
     open();
     EXPECT_EQ(card(QStringLiteral("Low Stock"))->value(), QString::number(low));
-    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("showStockReport")), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(page.get(), "show-stock-report"), Qt::LeftButton);
     auto *report = qobject_cast<InventoryStockReportPage *>(page->detailStack()->top());
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(report->cardValue(QStringLiteral("Low Stock")), QString::number(low));
@@ -213,13 +214,13 @@ TEST_F(InventoryDashboardPageTest, TheTilesFollowAStockAdjustmentMadeInTheDetail
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->countLine() == QLatin1String("Products: 1"); }, 2000));
     const int ticks = sync.ticks;
     erp::test::onNextModalDialog<StockAdjustmentDialog>(page.get(), [](StockAdjustmentDialog *dialog) {
-        auto *quantity = dialog->findChild<QLineEdit *>(QStringLiteral("adjustQuantity"));
+        auto *quantity = test::child<QLineEdit>(dialog, "adjust-quantity");
         quantity->selectAll();
         QTest::keyClicks(quantity, QStringLiteral("-1"));
-        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("saveAdjustment")), Qt::LeftButton);
+        QTest::mouseClick(test::child<QPushButton>(dialog, "save-adjustment"), Qt::LeftButton);
     });
     QTest::mouseClick(
-        list->findChild<QListView *>(QStringLiteral("productList"))->viewport(), Qt::LeftButton, {},
+        test::child<QListView>(list, "product-list")->viewport(), Qt::LeftButton, {},
         list->findChild<CardList *>()->actionRect(0, static_cast<int>(ProductCard::Action::Adjust)).center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return sync.ticks > ticks; }, 2000)) << "the adjustment asked for no sync";
 
@@ -247,9 +248,9 @@ TEST_F(InventoryDashboardPageTest, RecentMovementsShowTheEightLatestWithSignedQu
                            {QStringLiteral("entry_date"), QStringLiteral("2025-01-15")}});
     }
     open();
-    auto *panel = page->findChild<QWidget *>(QStringLiteral("panel:Recent Stock Movements"));
+    auto *panel = test::child<QWidget>(page.get(), "panel:Recent Stock Movements");
     ASSERT_NE(panel, nullptr);
-    const QList<QLabel *> quantities = panel->findChildren<QLabel *>(QStringLiteral("movementQuantity"));
+    const QList<QLabel *> quantities = panel->findChildren<QLabel *>(QStringLiteral("movement-quantity"));
     ASSERT_EQ(quantities.size(), 8);
     EXPECT_EQ(quantities.first()->text(), QStringLiteral("+0"));
     EXPECT_TRUE(quantities.first()->styleSheet().contains(ThemePalette::css(ThemeColor::Success)));

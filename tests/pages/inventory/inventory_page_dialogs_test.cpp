@@ -28,39 +28,39 @@ TEST_F(InventoryPageDialogsTest, AddProductRefusesBadInputAndStoresWhatWasTyped)
         const char *message;
     };
     const Attempt refused[] = {
-        {"newProductName", "   ", "Please enter Spare / Product Name"},
-        {"newProductGst", "100.5", "GST must be between 0 and 100%"},
-        {"newProductGst", "-1", "GST must be between 0 and 100%"},
-        {"newProductGst", "eighteen", "GST Percentage must be a number."},
-        {"newProductOpeningStock", "-3", "Stock cannot be negative"},
+        {"new-product-name", "   ", "Please enter Spare / Product Name"},
+        {"new-product-gst", "100.5", "GST must be between 0 and 100%"},
+        {"new-product-gst", "-1", "GST must be between 0 and 100%"},
+        {"new-product-gst", "eighteen", "GST Percentage must be a number."},
+        {"new-product-opening-stock", "-3", "Stock cannot be negative"},
     };
     QStringList messages;
     QString takenMessage;
     bool stayedOpen = false;
     onNextModalDialog<AddProductDialog>(page.get(), [&](AddProductDialog *dialog) {
-        auto *save = child<QPushButton>(dialog, "saveProduct");
+        auto *save = child<QPushButton>(dialog, "save-product");
         for (const Attempt &attempt : refused) {
-            typeInto(child<QLineEdit>(dialog, "newProductName"), QStringLiteral("Cable"));
-            typeInto(child<QLineEdit>(dialog, "newProductGst"), QStringLiteral("18"));
-            typeInto(child<QLineEdit>(dialog, "newProductOpeningStock"), QStringLiteral("4"));
+            typeInto(child<QLineEdit>(dialog, "new-product-name"), QStringLiteral("Cable"));
+            typeInto(child<QLineEdit>(dialog, "new-product-gst"), QStringLiteral("18"));
+            typeInto(child<QLineEdit>(dialog, "new-product-opening-stock"), QStringLiteral("4"));
             typeInto(child<QLineEdit>(dialog, attempt.field), QString::fromUtf8(attempt.typed));
             QTest::mouseClick(save, Qt::LeftButton);
             messages << snackText(dialog);
         }
         // A barcode another product has, typed in spaced groups.
-        typeInto(child<QLineEdit>(dialog, "newProductName"), QStringLiteral("Cable"));
-        typeInto(child<QLineEdit>(dialog, "newProductGst"), QStringLiteral("100"));
-        typeInto(child<QLineEdit>(dialog, "newProductOpeningStock"), QStringLiteral("4"));
-        typeInto(child<QLineEdit>(dialog, "newProductMinimumStock"), QStringLiteral("-1"));
-        typeInto(child<QLineEdit>(dialog, "newProductBarcode"), QStringLiteral(" 89 01 23 "));
+        typeInto(child<QLineEdit>(dialog, "new-product-name"), QStringLiteral("Cable"));
+        typeInto(child<QLineEdit>(dialog, "new-product-gst"), QStringLiteral("100"));
+        typeInto(child<QLineEdit>(dialog, "new-product-opening-stock"), QStringLiteral("4"));
+        typeInto(child<QLineEdit>(dialog, "new-product-minimum-stock"), QStringLiteral("-1"));
+        typeInto(child<QLineEdit>(dialog, "new-product-barcode"), QStringLiteral(" 89 01 23 "));
         QTest::mouseClick(save, Qt::LeftButton);
         takenMessage = snackText(dialog);
         stayedOpen = dialog->isVisible() && save->isEnabled();
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM products")), 1);
-        typeInto(child<QLineEdit>(dialog, "newProductBarcode"), QStringLiteral(" 55 66 "));
+        typeInto(child<QLineEdit>(dialog, "new-product-barcode"), QStringLiteral(" 55 66 "));
         QTest::mouseClick(save, Qt::LeftButton);
     });
-    QTest::mouseClick(child<QPushButton>(page.get(), "addSpare"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(page.get(), "add-spare"), Qt::LeftButton);
     QTRY_COMPARE(snackText(page.get()), QStringLiteral("Spare / Product saved successfully"));
 
     int index = 0;
@@ -85,7 +85,7 @@ TEST_F(InventoryPageDialogsTest, OpenedForAddingTheDialogComesUpOnItsOwn)
     bool shown = false;
     onNextModalDialog<AddProductDialog>(qApp, [&](AddProductDialog *dialog) {
         shown = true;
-        QTest::mouseClick(child<QPushButton>(dialog, "cancelAddProduct"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(dialog, "cancel-add-product"), Qt::LeftButton);
     });
     open(QStringLiteral("Total Products"), std::nullopt, true);
     QTRY_VERIFY(shown);
@@ -98,7 +98,7 @@ TEST_F(InventoryPageDialogsTest, SavingTheAdjustmentAtOnceAddsOne)
     open();
     onNextModalDialog<StockAdjustmentDialog>(page.get(), [&](StockAdjustmentDialog *dialog) {
         EXPECT_EQ(dialog->newStockLine(), QStringLiteral("New Stock: 4"));
-        QTest::mouseClick(child<QPushButton>(dialog, "saveAdjustment"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(dialog, "save-adjustment"), Qt::LeftButton);
     });
     clickCard(QStringLiteral("Cable"), ProductCard::Action::Adjust);
     QTRY_COMPARE(snackText(page.get()), QStringLiteral("Stock adjusted successfully"));
@@ -125,10 +125,10 @@ TEST_F(InventoryPageDialogsTest, TheAdjustmentShowsTheNewStockAndBlocksWhatCanno
     };
     QString refusal;
     onNextModalDialog<StockAdjustmentDialog>(page.get(), [&](StockAdjustmentDialog *dialog) {
-        auto *quantity = child<QLineEdit>(dialog, "adjustQuantity");
-        auto *save = child<QPushButton>(dialog, "saveAdjustment");
-        auto *line = child<QLabel>(dialog, "newStockLine");
-        auto *warning = child<QLabel>(dialog, "negativeStockWarning");
+        auto *quantity = child<QLineEdit>(dialog, "adjust-quantity");
+        auto *save = child<QPushButton>(dialog, "save-adjustment");
+        auto *line = child<QLabel>(dialog, "new-stock-line");
+        auto *warning = child<QLabel>(dialog, "negative-stock-warning");
         for (const Step &step : steps) {
             typeInto(quantity, QString::fromUtf8(step.typed));
             EXPECT_EQ(line->text(), QString::fromUtf8(step.line)) << step.typed;
@@ -144,11 +144,11 @@ TEST_F(InventoryPageDialogsTest, TheAdjustmentShowsTheNewStockAndBlocksWhatCanno
             txn.rawUpdate(QStringLiteral("UPDATE products SET stock = 1 WHERE id = ?"), {id});
         });
         typeInto(quantity, QStringLiteral("-3"));
-        child<QComboBox>(dialog, "adjustReason")->setCurrentText(QStringLiteral("Damaged"));
+        child<QComboBox>(dialog, "adjust-reason")->setCurrentText(QStringLiteral("Damaged"));
         QTest::mouseClick(save, Qt::LeftButton);
         refusal = snackText(dialog);
         EXPECT_TRUE(dialog->isVisible());
-        QTest::mouseClick(child<QPushButton>(dialog, "cancelAdjustment"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(dialog, "cancel-adjustment"), Qt::LeftButton);
     });
     clickCard(QStringLiteral("Cable"), ProductCard::Action::Adjust);
     QTRY_VERIFY(!refusal.isEmpty());
@@ -166,8 +166,8 @@ TEST_F(InventoryPageDialogsTest, AnAliasListedBeforeItsMergeAdjustsItsOwner)
     open();
     insertLegacyAlias(*db, alias, owner);
     onNextModalDialog<StockAdjustmentDialog>(page.get(), [&](StockAdjustmentDialog *dialog) {
-        typeInto(child<QLineEdit>(dialog, "adjustQuantity"), QStringLiteral("+5"));
-        QTest::mouseClick(child<QPushButton>(dialog, "saveAdjustment"), Qt::LeftButton);
+        typeInto(child<QLineEdit>(dialog, "adjust-quantity"), QStringLiteral("+5"));
+        QTest::mouseClick(child<QPushButton>(dialog, "save-adjustment"), Qt::LeftButton);
     });
     clickCard(QStringLiteral("Old cable"), ProductCard::Action::Adjust);
     QTRY_COMPARE(snackText(page.get()), QStringLiteral("Stock adjusted successfully"));

@@ -47,12 +47,12 @@ TEST_F(InventoryPageEditsTest, LinkingABarcodeWritesItAloneAndNamesIt)
     });
     QString title;
     bool hasClear = true;
-    runAction<ProductBarcodeDialog>(QStringLiteral("Cable"), "detailsBarcode", [&](ProductBarcodeDialog *dialog) {
+    runAction<ProductBarcodeDialog>(QStringLiteral("Cable"), "details-barcode", [&](ProductBarcodeDialog *dialog) {
         title = dialog->windowTitle();
-        hasClear = dialog->findChild<QPushButton *>(QStringLiteral("barcodeClear")) != nullptr;
-        EXPECT_NE(child<QPushButton>(dialog, "barcodeCancel"), nullptr);
-        typeInto(child<QLineEdit>(dialog, "barcodeField"), QStringLiteral(" 89 01 23 "));
-        QTest::mouseClick(child<QPushButton>(dialog, "barcodeSave"), Qt::LeftButton);
+        hasClear = dialog->findChild<QPushButton *>(QStringLiteral("barcode-clear")) != nullptr;
+        EXPECT_NE(child<QPushButton>(dialog, "barcode-cancel"), nullptr);
+        typeInto(child<QLineEdit>(dialog, "barcode-field"), QStringLiteral(" 89 01 23 "));
+        QTest::mouseClick(child<QPushButton>(dialog, "barcode-save"), Qt::LeftButton);
     });
     EXPECT_EQ(waitForSnack(), QStringLiteral("Barcode 890123 linked to Cable."));
     EXPECT_EQ(title, QStringLiteral("Link Product Barcode"));
@@ -63,9 +63,9 @@ TEST_F(InventoryPageEditsTest, LinkingABarcodeWritesItAloneAndNamesIt)
     EXPECT_EQ(after.stock, 9);
 
     // With a barcode the dialog changes it and offers CLEAR.
-    runAction<ProductBarcodeDialog>(QStringLiteral("Cable"), "detailsBarcode", [&](ProductBarcodeDialog *dialog) {
+    runAction<ProductBarcodeDialog>(QStringLiteral("Cable"), "details-barcode", [&](ProductBarcodeDialog *dialog) {
         title = dialog->windowTitle();
-        QTest::mouseClick(child<QPushButton>(dialog, "barcodeClear"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(dialog, "barcode-clear"), Qt::LeftButton);
     });
     QTRY_COMPARE(snackText(page.get()), QStringLiteral("Product barcode cleared."));
     EXPECT_EQ(title, QStringLiteral("Change Product Barcode"));
@@ -77,9 +77,9 @@ TEST_F(InventoryPageEditsTest, AnotherProductsBarcodeInOtherCaseIsRefused)
     addProduct({.name = "Plug", .barcode = "AB12CD"});
     const qint64 cable = addProduct({.name = "Cable"});
     open();
-    runAction<ProductBarcodeDialog>(QStringLiteral("Cable"), "detailsBarcode", [&](ProductBarcodeDialog *dialog) {
-        typeInto(child<QLineEdit>(dialog, "barcodeField"), QStringLiteral("ab 12cd"));
-        QTest::mouseClick(child<QPushButton>(dialog, "barcodeSave"), Qt::LeftButton);
+    runAction<ProductBarcodeDialog>(QStringLiteral("Cable"), "details-barcode", [&](ProductBarcodeDialog *dialog) {
+        typeInto(child<QLineEdit>(dialog, "barcode-field"), QStringLiteral("ab 12cd"));
+        QTest::mouseClick(child<QPushButton>(dialog, "barcode-save"), Qt::LeftButton);
     });
     EXPECT_EQ(waitForSnack(),
               QStringLiteral("Could not save barcode: Bad state: Barcode ab12cd is already linked to Plug."));
@@ -92,9 +92,9 @@ TEST_F(InventoryPageEditsTest, RenameRefusalsShowTheStoresSentence)
     signInAdmin();
     const qint64 cable = addProduct({.name = "Cable"});
     open();
-    runAction<ProductNameDialog>(QStringLiteral("Cable"), "detailsRename", [&](ProductNameDialog *dialog) {
-        typeInto(child<QLineEdit>(dialog, "productNameField"), QStringLiteral("   "));
-        QTest::mouseClick(child<QPushButton>(dialog, "nameSave"), Qt::LeftButton);
+    runAction<ProductNameDialog>(QStringLiteral("Cable"), "details-rename", [&](ProductNameDialog *dialog) {
+        typeInto(child<QLineEdit>(dialog, "product-name-field"), QStringLiteral("   "));
+        QTest::mouseClick(child<QPushButton>(dialog, "name-save"), Qt::LeftButton);
     });
     EXPECT_EQ(waitForSnack(), QStringLiteral("Invalid argument(s): Enter a product name (1–200 characters)."));
 
@@ -104,9 +104,9 @@ TEST_F(InventoryPageEditsTest, RenameRefusalsShowTheStoresSentence)
     });
     SnackBar::current(page.get())->deleteLater();
     QTRY_VERIFY(SnackBar::current(page.get()) == nullptr);
-    runAction<ProductNameDialog>(QStringLiteral("Cable"), "detailsRename", [&](ProductNameDialog *dialog) {
-        typeInto(child<QLineEdit>(dialog, "productNameField"), QStringLiteral("Copper cable"));
-        QTest::mouseClick(child<QPushButton>(dialog, "nameSave"), Qt::LeftButton);
+    runAction<ProductNameDialog>(QStringLiteral("Cable"), "details-rename", [&](ProductNameDialog *dialog) {
+        typeInto(child<QLineEdit>(dialog, "product-name-field"), QStringLiteral("Copper cable"));
+        QTest::mouseClick(child<QPushButton>(dialog, "name-save"), Qt::LeftButton);
     });
     EXPECT_EQ(waitForSnack(), QStringLiteral("Bad state: Product changed. Refresh and try again."));
     EXPECT_EQ(stored(cable).name, QStringLiteral("Cable 2m"));
@@ -117,9 +117,9 @@ TEST_F(InventoryPageEditsTest, ARenameIsStoredAndListed)
     signInAdmin();
     const qint64 cable = addProduct({.name = "Cable"});
     open();
-    runAction<ProductNameDialog>(QStringLiteral("Cable"), "detailsRename", [&](ProductNameDialog *dialog) {
-        typeInto(child<QLineEdit>(dialog, "productNameField"), QStringLiteral("  Copper cable "));
-        QTest::mouseClick(child<QPushButton>(dialog, "nameSave"), Qt::LeftButton);
+    runAction<ProductNameDialog>(QStringLiteral("Cable"), "details-rename", [&](ProductNameDialog *dialog) {
+        typeInto(child<QLineEdit>(dialog, "product-name-field"), QStringLiteral("  Copper cable "));
+        QTest::mouseClick(child<QPushButton>(dialog, "name-save"), Qt::LeftButton);
     });
     EXPECT_EQ(waitForSnack(), QStringLiteral("Product name updated."));
     EXPECT_EQ(stored(cable).name, QStringLiteral("Copper cable"));
@@ -130,12 +130,12 @@ class InventoryPageMergeTest : public InventoryPageEditsTest {
 protected:
     void merge(const QString &duplicate, const QString &kept, bool *continueWasDisabled = nullptr)
     {
-        runAction<ProductMergeDialog>(duplicate, "detailsMerge", [=, this](ProductMergeDialog *dialog) {
-            auto *proceed = child<QPushButton>(dialog, "mergeContinue");
+        runAction<ProductMergeDialog>(duplicate, "details-merge", [=, this](ProductMergeDialog *dialog) {
+            auto *proceed = child<QPushButton>(dialog, "merge-continue");
             if (continueWasDisabled)
                 *continueWasDisabled = !proceed->isEnabled();
-            auto *choices = child<QListWidget>(dialog, "mergeChoices");
-            QTest::keyClicks(child<QLineEdit>(dialog, "mergeSearch"), kept);
+            auto *choices = child<QListWidget>(dialog, "merge-choices");
+            QTest::keyClicks(child<QLineEdit>(dialog, "merge-search"), kept);
             for (int row = 0; row < choices->count(); ++row)
                 EXPECT_FALSE(choices->item(row)->text().startsWith(duplicate + QStringLiteral(" •")));
             ASSERT_GE(choices->count(), 1);
@@ -178,13 +178,13 @@ TEST_F(InventoryPageEditsTest, AUnitChoiceIsStoredCanonical)
 {
     const qint64 cable = addProduct({.name = "Cable"});
     open();
-    runAction<ProductUnitDialog>(QStringLiteral("Cable"), "detailsUnit", [&](ProductUnitDialog *dialog) {
-        auto *field = child<ProductUnitField>(dialog, "productUnitField");
+    runAction<ProductUnitDialog>(QStringLiteral("Cable"), "details-unit", [&](ProductUnitDialog *dialog) {
+        auto *field = child<ProductUnitField>(dialog, "product-unit-field");
         QComboBox *choice = field->choice();
         choice->setFocus();
         QTest::keyClick(choice, Qt::Key_Down);
         EXPECT_EQ(dialog->unit(), QStringLiteral("BOX"));
-        QTest::mouseClick(child<QPushButton>(dialog, "unitSave"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(dialog, "unit-save"), Qt::LeftButton);
     });
     QTRY_COMPARE(stored(cable).unit, QStringLiteral("BOX"));
     QTRY_COMPARE(page->model()->rowAt(0).value(QStringLiteral("unit")), QStringLiteral("BOX"));

@@ -3,6 +3,7 @@
 #include "models/products/product.h"
 #include "pages/inventory/inventory_page.h"
 #include "pages/inventory/product_card.h"
+#include "support/find_child.h"
 #include "support/modal_dialog_driver.h"
 #include "support/session_fixture.h"
 #include "support/test_writes.h"
@@ -81,7 +82,7 @@ protected:
     {
         const int row = rowOf(name);
         ASSERT_GE(row, 0) << name.toStdString();
-        auto *list = page->findChild<QListView *>(QStringLiteral("productList"));
+        auto *list = test::child<QListView>(page.get(), "product-list");
         ASSERT_NE(list, nullptr);
         const QRect card = page->cardRect(row);
         const QPoint at = action == ProductCard::Action::Adjust

@@ -77,7 +77,7 @@ TEST_F(InventoryPageListTest, SearchNarrowsAsTheUserTypesAndTheEmptyStateShows)
         txn.rawUpdate(QStringLiteral("UPDATE products SET sku = 'XYZABC9' WHERE id = ?"), {router});
     });
     open();
-    auto *search = child<QLineEdit>(page.get(), "productSearch");
+    auto *search = child<QLineEdit>(page.get(), "product-search");
     QTest::keyClicks(search, QStringLiteral("abc"));
     EXPECT_EQ(listedNames(), QStringList{QStringLiteral("Router")});
     EXPECT_EQ(page->countLine(), QStringLiteral("Products: 1"));
@@ -103,10 +103,10 @@ TEST_F(InventoryPageListTest, DetailsShowTheListedProductAndOfferLinkBarcodeWith
     bool shown = false;
     onNextModalDialog<ProductDetailsDialog>(page.get(), [&](ProductDetailsDialog *dialog) {
         lines = dialog->lines();
-        barcodeAction = child<QPushButton>(dialog, "detailsBarcode")->text();
-        unitAction = child<QPushButton>(dialog, "detailsUnit")->text();
+        barcodeAction = child<QPushButton>(dialog, "details-barcode")->text();
+        unitAction = child<QPushButton>(dialog, "details-unit")->text();
         shown = true;
-        QTest::mouseClick(child<QPushButton>(dialog, "detailsClose"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(dialog, "details-close"), Qt::LeftButton);
     });
     clickCard(QStringLiteral("Cable"));
     QTRY_VERIFY(shown);
@@ -124,7 +124,7 @@ TEST_F(InventoryPageListTest, AFailedReloadKeepsTheListAndSaysSo)
     ASSERT_EQ(listedNames(), QStringList{QStringLiteral("Cable")});
     db->transaction(
         [&](Transaction &txn) { txn.execute(QStringLiteral("ALTER TABLE products RENAME TO products_x")); });
-    QTest::mouseClick(child<QToolButton>(page.get(), "refreshProducts"), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(page.get(), "refresh-products"), Qt::LeftButton);
     EXPECT_TRUE(snackText(page.get()).startsWith(QStringLiteral("Error loading Product / Item data: ")))
         << snackText(page.get()).toStdString();
     EXPECT_EQ(listedNames(), QStringList{QStringLiteral("Cable")});

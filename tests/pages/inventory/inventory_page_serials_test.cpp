@@ -78,11 +78,11 @@ TEST_F(InventoryPageSerialsTest, ReconciliationComparesStockWithAvailableSerials
     for (const auto &[name, expected] : cases) {
         QString result;
         bool viewOffered = false;
-        openDetailsAction(QString::fromUtf8(name), "detailsReconcile", [&] {
+        openDetailsAction(QString::fromUtf8(name), "details-reconcile", [&] {
             onNextModalDialog<SerialReconciliationDialog>(page.get(), [&](SerialReconciliationDialog *dialog) {
                 result = dialog->resultText();
-                viewOffered = dialog->findChild<QPushButton *>(QStringLiteral("viewSerials")) != nullptr;
-                QTest::mouseClick(child<QPushButton>(dialog, "reconciliationClose"), Qt::LeftButton);
+                viewOffered = dialog->findChild<QPushButton *>(QStringLiteral("view-serials")) != nullptr;
+                QTest::mouseClick(child<QPushButton>(dialog, "reconciliation-close"), Qt::LeftButton);
             });
         });
         QTRY_VERIFY(!result.isEmpty());
@@ -104,19 +104,19 @@ TEST_F(InventoryPageSerialsTest, TheListFiltersCountsAndFormatsRecords)
     QString message;
     QStringList firstRow;
     bool done = false;
-    openDetailsAction(QStringLiteral("Laptop"), "detailsSerials", [&] {
+    openDetailsAction(QStringLiteral("Laptop"), "details-serials", [&] {
         onNextModalDialog<SerialListDialog>(page.get(), [&](SerialListDialog *dialog) {
             QAbstractItemModelTester tester(dialog->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
             chipAll = dialog->shownChip();
             for (int column = 0; column < dialog->model()->columnCount(); ++column)
                 firstRow << dialog->model()->index(0, column).data().toString();
-            auto *status = child<QComboBox>(dialog, "serialStatus");
+            auto *status = child<QComboBox>(dialog, "serial-status");
             status->setCurrentIndex(status->findText(QStringLiteral("Sold")));
-            QTest::keyClicks(child<QLineEdit>(dialog, "serialSearch"), QStringLiteral("sn-1"));
+            QTest::keyClicks(child<QLineEdit>(dialog, "serial-search"), QStringLiteral("sn-1"));
             chipFiltered = dialog->shownChip();
             message = dialog->messageText();
             done = true;
-            QTest::mouseClick(child<QPushButton>(dialog, "serialListClose"), Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(dialog, "serial-list-close"), Qt::LeftButton);
         });
     });
     QTRY_VERIFY(done);
@@ -138,20 +138,20 @@ TEST_F(InventoryPageSerialsTest, WarrantyIsSetFromThePurchaseDateAndReadAgainstT
     // From the list: the record's history, then its warranty.
     const auto setMonths = [&](const QString &typed) {
         bool saved = false;
-        openDetailsAction(QStringLiteral("Laptop"), "detailsSerials", [&] {
+        openDetailsAction(QStringLiteral("Laptop"), "details-serials", [&] {
             onNextModalDialog<SerialListDialog>(page.get(), [&](SerialListDialog *list) {
                 onNextModalDialog<SerialHistoryDialog>(page.get(), [&](SerialHistoryDialog *history) {
                     onNextModalDialog<SerialWarrantyDialog>(page.get(), [&](SerialWarrantyDialog *warranty) {
                         EXPECT_EQ(warranty->hintText(),
                                   QStringLiteral("Leave blank or enter 0 to remove the warranty."));
-                        typeInto(child<QLineEdit>(warranty, "warrantyMonths"), typed);
+                        typeInto(child<QLineEdit>(warranty, "warranty-months"), typed);
                         EXPECT_EQ(warranty->hintText(), QStringLiteral("Warranty will start from the purchase date."));
-                        QTest::mouseClick(child<QPushButton>(warranty, "warrantySave"), Qt::LeftButton);
+                        QTest::mouseClick(child<QPushButton>(warranty, "warranty-save"), Qt::LeftButton);
                         saved = true;
-                        QTest::mouseClick(child<QPushButton>(history, "historyClose"), Qt::LeftButton);
-                        QTest::mouseClick(child<QPushButton>(list, "serialListClose"), Qt::LeftButton);
+                        QTest::mouseClick(child<QPushButton>(history, "history-close"), Qt::LeftButton);
+                        QTest::mouseClick(child<QPushButton>(list, "serial-list-close"), Qt::LeftButton);
                     });
-                    QTest::mouseClick(child<QPushButton>(history, "setWarranty"), Qt::LeftButton);
+                    QTest::mouseClick(child<QPushButton>(history, "set-warranty"), Qt::LeftButton);
                 });
                 clickCell(list->table(), 0, SerialListModel::History);
             });
@@ -175,12 +175,12 @@ TEST_F(InventoryPageSerialsTest, WarrantyIsSetFromThePurchaseDateAndReadAgainstT
         today(day);
         open();
         QStringList lines;
-        openDetailsAction(QStringLiteral("Laptop"), "detailsSerials", [&] {
+        openDetailsAction(QStringLiteral("Laptop"), "details-serials", [&] {
             onNextModalDialog<SerialListDialog>(page.get(), [&](SerialListDialog *list) {
                 onNextModalDialog<SerialHistoryDialog>(page.get(), [&](SerialHistoryDialog *history) {
                     lines = history->lines();
-                    QTest::mouseClick(child<QPushButton>(history, "historyClose"), Qt::LeftButton);
-                    QTest::mouseClick(child<QPushButton>(list, "serialListClose"), Qt::LeftButton);
+                    QTest::mouseClick(child<QPushButton>(history, "history-close"), Qt::LeftButton);
+                    QTest::mouseClick(child<QPushButton>(list, "serial-list-close"), Qt::LeftButton);
                 });
                 clickCell(list->table(), 0, SerialListModel::History);
             });
@@ -202,8 +202,8 @@ TEST_F(InventoryPageSerialsTest, WithoutAPurchaseDateOnlyRemovingTheWarrantyCanB
     auto host = std::make_unique<QWidget>();
     SerialWarrantyDialog dialog(*db, record, host.get());
     dialog.show();
-    auto *months = child<QLineEdit>(&dialog, "warrantyMonths");
-    auto *save = child<QPushButton>(&dialog, "warrantySave");
+    auto *months = child<QLineEdit>(&dialog, "warranty-months");
+    auto *save = child<QPushButton>(&dialog, "warranty-save");
     EXPECT_EQ(months->text(), QStringLiteral("6"));
     EXPECT_EQ(dialog.hintText(),
               QStringLiteral("Purchase date is missing. Add a valid purchase date before setting warranty."));

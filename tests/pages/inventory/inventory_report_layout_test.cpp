@@ -85,7 +85,7 @@ protected:
                 return report && report->isVisible() && !report->isLoading();
             },
             10000));
-        QAbstractItemModel *model = test::child<QTableView>(report, "reportTable")->model();
+        QAbstractItemModel *model = test::child<QTableView>(report, "report-table")->model();
         while (model->canFetchMore({}))
             model->fetchMore({});
         QTest::qWait(50);
@@ -96,7 +96,7 @@ protected:
     // report as it lies on screen.
     static int wholeRowsShown(InventoryReportFrame *report)
     {
-        auto *table = test::child<QTableView>(report, "reportTable");
+        auto *table = test::child<QTableView>(report, "report-table");
         const QRect shown = QRect(table->viewport()->mapTo(report, QPoint(0, 0)), table->viewport()->size())
                                 .intersected(report->rect());
         int rows = 0;
@@ -115,11 +115,11 @@ protected:
 TEST_F(InventoryReportLayoutTest, ReportsAt1366x768ShowTheirRowsWholeAndTheirCellsUncut)
 {
     addProducts();
-    for (const char *button : {"showStockReport", "showValuation", "showStockMovement"}) {
+    for (const char *button : {"show-stock-report", "showValuation", "showStockMovement"}) {
         SCOPED_TRACE(button);
         InventoryReportFrame *report = openReport(button);
         ASSERT_NE(report, nullptr);
-        auto *table = test::child<QTableView>(report, "reportTable");
+        auto *table = test::child<QTableView>(report, "report-table");
         table->setFocus();
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(table, Qt::Key_PageDown);
@@ -151,7 +151,7 @@ TEST_F(InventoryReportLayoutTest, ReportsAt1366x768ShowTheirRowsWholeAndTheirCel
         // Back at the top the head shows again.
         QTest::keyClick(table, Qt::Key_Home, Qt::ControlModifier);
         QTest::qWait(50);
-        EXPECT_TRUE(test::child<QWidget>(report, "reportSearch")->visibleRegion().boundingRect().height() > 0);
+        EXPECT_TRUE(test::child<QWidget>(report, "report-search")->visibleRegion().boundingRect().height() > 0);
     }
 }
 

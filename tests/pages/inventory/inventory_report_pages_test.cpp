@@ -68,7 +68,7 @@ protected:
 
     void search(const QString &text) const
     {
-        auto *field = child<QLineEdit>("reportSearch");
+        auto *field = child<QLineEdit>("report-search");
         field->setFocus();
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(field, Qt::Key_Delete);
@@ -77,7 +77,7 @@ protected:
 
     void filter(const QString &label) const
     {
-        auto *box = child<QComboBox>("reportFilter");
+        auto *box = child<QComboBox>("report-filter");
         const int index = box->findText(label);
         ASSERT_GE(index, 0) << label.toStdString();
         box->setCurrentIndex(index);
@@ -86,7 +86,7 @@ protected:
     // The table as the user reads it: one text list per row.
     QList<QStringList> table() const
     {
-        auto *view = child<QTableView>("reportTable");
+        auto *view = child<QTableView>("report-table");
         QAbstractItemModel *model = view->model();
         while (model->canFetchMore({}))
             model->fetchMore({});
@@ -102,7 +102,7 @@ protected:
 
     QColor cellColor(int row, int column) const
     {
-        return child<QTableView>("reportTable")->model()->index(row, column).data(Qt::ForegroundRole).value<QColor>();
+        return child<QTableView>("report-table")->model()->index(row, column).data(Qt::ForegroundRole).value<QColor>();
     }
 
     bool emptyShown() const
@@ -127,7 +127,7 @@ TEST_F(InventoryReportPagesTest, StockReportFiltersRowsButCardsCountEveryProduct
     add(QStringLiteral("Six of five"), 6, 5, 98765.5, 100000, QStringLiteral("xAbCx"));
     add(QStringLiteral("Supplier only"), 3, 0, 1, 2, QString(), QStringLiteral("ABC Ltd"));
     auto *report = show(new InventoryStockReportPage(*session, *db));
-    QAbstractItemModelTester tester(child<QTableView>("reportTable")->model(),
+    QAbstractItemModelTester tester(child<QTableView>("report-table")->model(),
                                     QAbstractItemModelTester::FailureReportingMode::Warning);
 
     EXPECT_EQ(report->countLine(), QStringLiteral("Showing 4 of 4 products"));
@@ -152,13 +152,13 @@ TEST_F(InventoryReportPagesTest, StockReportFiltersRowsButCardsCountEveryProduct
     EXPECT_TRUE(emptyShown());
     EXPECT_EQ(report->countLine(), QStringLiteral("Showing 0 of 4 products"));
     EXPECT_EQ(report->cardValue(QStringLiteral("Products")), QStringLiteral("4"));
-    EXPECT_FALSE(child<QToolButton>("printStockReport")->isEnabled());
-    EXPECT_FALSE(child<QToolButton>("saveStockPdf")->isEnabled());
+    EXPECT_FALSE(child<QToolButton>("print-stock-report")->isEnabled());
+    EXPECT_FALSE(child<QToolButton>("save-stock-pdf")->isEnabled());
     search(QString());
     EXPECT_EQ(table().size(), 1);
     filter(QStringLiteral("Low Stock"));
     EXPECT_EQ(table().size(), 2);
-    EXPECT_TRUE(child<QToolButton>("printStockReport")->isEnabled());
+    EXPECT_TRUE(child<QToolButton>("print-stock-report")->isEnabled());
 }
 
 TEST_F(InventoryReportPagesTest, StockReportSavesAndPrintsTheShownRows)
@@ -175,7 +175,7 @@ TEST_F(InventoryReportPagesTest, StockReportSavesAndPrintsTheShownRows)
         return target;
     });
     report->setShareService(&share);
-    QTest::mouseClick(child<QToolButton>("saveStockPdf"), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>("save-stock-pdf"), Qt::LeftButton);
     EXPECT_EQ(suggested, QStringLiteral("BRIVANE_ZURI_Stock_Report.pdf"));
     EXPECT_EQ(snack(), QStringLiteral("Stock Report PDF is ready."));
     QFile saved(target);
@@ -186,7 +186,7 @@ TEST_F(InventoryReportPagesTest, StockReportSavesAndPrintsTheShownRows)
 
     erp::test::RecordingPrintDialogService printer;
     report->setPrintDialog(&printer);
-    QTest::mouseClick(child<QToolButton>("printStockReport"), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>("print-stock-report"), Qt::LeftButton);
     ASSERT_EQ(printer.jobs.size(), 1);
     EXPECT_TRUE(printer.jobs.first().pdf.startsWith("%PDF"));
     EXPECT_TRUE(snack().isEmpty() || snack() == QLatin1String("Stock Report PDF is ready."));
@@ -225,9 +225,9 @@ TEST_F(InventoryReportPagesTest, ValuationShowsProfitSignsFiltersAndKeepsTheTabl
     search(QString());
     ASSERT_EQ(table().size(), 1);
     erp::test::execute(*db, QStringLiteral("ALTER TABLE products RENAME TO products_away"));
-    QTest::mouseClick(child<QToolButton>("refreshReport"), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>("refresh-report"), Qt::LeftButton);
     EXPECT_TRUE(snack().startsWith(QStringLiteral("Error loading valuation report: "))) << snack().toStdString();
-    EXPECT_TRUE(child<QTableView>("reportTable")->isVisible());
+    EXPECT_TRUE(child<QTableView>("report-table")->isVisible());
     EXPECT_EQ(table().size(), 1);
     erp::test::execute(*db, QStringLiteral("ALTER TABLE products_away RENAME TO products"));
 }
@@ -269,21 +269,21 @@ TEST_F(InventoryReportPagesTest, MovementDatesMoveTogetherAndCardsFollowTheShown
     report->setDayPicker([&answers](const QString &, const QDate &, const QDate &, const QDate &) {
         return std::optional<QDate>(answers.takeFirst());
     });
-    QTest::mouseClick(child<QPushButton>("toDate"), Qt::LeftButton);
-    QTest::mouseClick(child<QPushButton>("fromDate"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>("to-date"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>("from-date"), Qt::LeftButton);
     settled();
     // A From after the To moves the To to it.
     EXPECT_EQ(report->toDate(), QDate(2025, 6, 20));
-    EXPECT_EQ(child<QPushButton>("toDate")->text(), QStringLiteral("20-06-2025"));
+    EXPECT_EQ(child<QPushButton>("to-date")->text(), QStringLiteral("20-06-2025"));
     EXPECT_TRUE(emptyShown());
     EXPECT_EQ(report->countLine(), QStringLiteral("Showing 0 of 2 stock movements"));
     for (const char *card : {"Stock In", "Stock Out", "Net Movement", "Transactions"})
         EXPECT_EQ(report->cardValue(QLatin1String(card)), QStringLiteral("0")) << card;
     EXPECT_EQ(report->cardValue(QStringLiteral("Movement Value")), QStringLiteral("₹0.00"));
 
-    QTest::mouseClick(child<QPushButton>("clearDates"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>("clear-dates"), Qt::LeftButton);
     settled();
-    EXPECT_FALSE(child<QPushButton>("clearDates")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>("clear-dates")->isEnabled());
     EXPECT_EQ(table().size(), 2);
 }
 

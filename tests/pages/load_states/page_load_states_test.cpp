@@ -44,7 +44,7 @@ protected:
     {
         stack->push(page);
         stack->show();
-        const bool busy = page->findChild<QWidget *>(QStringLiteral("load-state-loading"))->isVisible();
+        const bool busy = test::child<QWidget>(page, "load-state-loading")->isVisible();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(stack.get()));
         // The window turning active reads a live page again after a quiet
         // spell: that read fails too, before the test mends the table, so
@@ -92,14 +92,14 @@ TEST_F(PageLoadStatesTest, AFailedReadSaysSoAndTryingAgainShowsTheRecordsOrTheEm
          QStringLiteral("TRY AGAIN"), "load-state-empty-action", QStringLiteral("New Sales Return")},
         {"customer history", "crm_lead_followups", true,
          [&] { return new CustomerCompleteHistoryPage(*session, *db, stack.get(), customer); },
-         QStringLiteral("Could not load customer history: "), QStringLiteral("Retry"), "summaryCard0", QString()},
+         QStringLiteral("Could not load customer history: "), QStringLiteral("Retry"), "summary-card0", QString()},
         {"E-Sevai bills", "esavai_bills", false, [&] { return new EsavaiHistoryPanel(*session, *db); },
          QStringLiteral("Could not load E-Sevai bills: "), QStringLiteral("TRY AGAIN"), "load-state-empty",
          QStringLiteral("No E-Sevai bills found.")},
         {"company details", "company_profile", false, [&] { return new CompanySetupPage(*session, false, [] {}); },
-         QStringLiteral("Could not load company details: "), QStringLiteral("TRY AGAIN"), "saveCompany", QString()},
+         QStringLiteral("Could not load company details: "), QStringLiteral("TRY AGAIN"), "save-company", QString()},
         {"dashboard", "service_job_cards", false, [&] { return new DashboardPage(stack.get(), *session, [] {}); },
-         QStringLiteral("Could not load dashboard: "), QStringLiteral("TRY AGAIN"), "dashboardOverview", QString()},
+         QStringLiteral("Could not load dashboard: "), QStringLiteral("TRY AGAIN"), "dashboard-overview", QString()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.page);
@@ -189,13 +189,13 @@ TEST_F(PageLoadStatesTest, AFailedReadKeepsThePageInViewAndARefreshByKeysShowsTh
     } cases[] = {
         {"purchase bills", "purchase_bills", false,
          [&] { return new PurchaseBillDashboardPage(*session, *db, stack.get()); },
-         QStringLiteral("Could not load purchase bills: "), "periodYear", "purchaseBillList"},
+         QStringLiteral("Could not load purchase bills: "), "periodYear", "purchase-bill-list"},
         {"CRM leads", "crm_leads", false, [&] { return new CrmLeadPage(*session, *db); },
-         QStringLiteral("Could not load CRM leads: "), "refreshButton", "leadList"},
+         QStringLiteral("Could not load CRM leads: "), "refresh-button", "lead-list"},
         {"quotations", "quotations", false, [&] { return new QuotationHistoryPage(*session, *db, stack.get()); },
-         QStringLiteral("Could not load quotations: "), "refresh", "quotationTable"},
+         QStringLiteral("Could not load quotations: "), "refresh", "quotation-table"},
         {"customer ledger", "bills", true, [&] { return new CustomerLedgerPage(*session, *db, stack.get(), customer); },
-         QStringLiteral("Error loading ledger: "), "refreshLedger", "ledgerRows"},
+         QStringLiteral("Error loading ledger: "), "refresh-ledger", "ledger-rows"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.page);

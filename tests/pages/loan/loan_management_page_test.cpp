@@ -135,7 +135,7 @@ protected:
     {
         onNextModalDialog<CancellationAuthorizationDialog>(stack.get(), [](CancellationAuthorizationDialog *dialog) {
             pressText(dialog, QStringLiteral("CONTINUE"));
-            QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("passwordField")), kPassword);
+            QTest::keyClicks(test::child<QLineEdit>(dialog, "password-field"), kPassword);
             pressText(dialog, QStringLiteral("CONFIRM CANCELLATION"));
         });
     }
@@ -219,7 +219,7 @@ TEST_F(LoanManagementPageTest, TheEditorSuggestsTheEmiAndSavesANewLoanReceivedNo
     bool seen = false;
     whenOpen<LoanEditorDialog>([&seen](LoanEditorDialog *dialog) {
         seen = true;
-        EXPECT_EQ(labelText(dialog, "dialogTitle"), QStringLiteral("Add Loan"));
+        EXPECT_EQ(labelText(dialog, "dialog-title"), QStringLiteral("Add Loan"));
         EXPECT_EQ(test::child<QPushButton>(dialog, "loan-date")->text(), QStringLiteral("20-12-2026"));
         EXPECT_EQ(fieldText(dialog, "loan-opening-paid"), QStringLiteral("0"));
         EXPECT_EQ(labelText(dialog, "loan-next-emi-date"), QStringLiteral("Not set"));
@@ -310,7 +310,7 @@ TEST_F(LoanManagementPageTest, EditingAsksThePasswordAndARefusedSaveKeepsTheDial
     bool seen = false;
     whenOpen<LoanEditorDialog>([&seen](LoanEditorDialog *dialog) {
         seen = true;
-        EXPECT_EQ(labelText(dialog, "dialogTitle"), QStringLiteral("Edit Loan"));
+        EXPECT_EQ(labelText(dialog, "dialog-title"), QStringLiteral("Edit Loan"));
         EXPECT_EQ(fieldText(dialog, "loan-total"), QStringLiteral("1000.00"));
         EXPECT_EQ(fieldText(dialog, "loan-interest-rate"), QStringLiteral("12.0"));
         EXPECT_EQ(fieldText(dialog, "loan-emi"), QStringLiteral("105.50"));
@@ -363,7 +363,7 @@ TEST_F(LoanManagementPageTest, AnEmiOpensWithItsSplitAndMovesTheNextDueDate)
     bool seen = false;
     whenOpen<LoanPaymentDialog>([&seen](LoanPaymentDialog *dialog) {
         seen = true;
-        EXPECT_EQ(labelText(dialog, "dialogTitle"), QStringLiteral("Loan Payment • Shop loan"));
+        EXPECT_EQ(labelText(dialog, "dialog-title"), QStringLiteral("Loan Payment • Shop loan"));
         EXPECT_EQ(labelText(dialog, "loan-payment-outstanding"), QStringLiteral("Outstanding Principal: ₹500.00"));
         EXPECT_EQ(labelText(dialog, "loan-payment-planned"), QStringLiteral("Planned EMI: ₹100.00"));
         EXPECT_EQ(test::child<QComboBox>(dialog, "loan-payment-type")->currentText(), QStringLiteral("EMI PAYMENT"));
@@ -467,7 +467,7 @@ TEST_F(LoanManagementPageTest, HistoryCancelsAPaymentOnceAndAPaidLoanCannotBeDel
     LoanManagementPage *page = openPage();
 
     whenOpen<LoanHistoryDialog>([paymentId](LoanHistoryDialog *dialog) {
-        EXPECT_EQ(labelText(dialog, "dialogTitle"), QStringLiteral("Payment History • Shop loan"));
+        EXPECT_EQ(labelText(dialog, "dialog-title"), QStringLiteral("Payment History • Shop loan"));
         QWidget *row = test::child<QWidget>(dialog, QStringLiteral("loan-history-row-%1").arg(paymentId));
         EXPECT_EQ(labelText(row, "loan-history-title"), QStringLiteral("PART PAYMENT • ₹104.00"));
         EXPECT_EQ(labelText(row, "loan-history-subtitle"),

@@ -4,6 +4,7 @@
 #include "pages/login/first_run_administrator.h"
 #include "pages/login/first_run_password_step.h"
 #include "pages/settings/company_setup_page.h"
+#include "support/find_child.h"
 #include "utils/erp_error.h"
 
 #include <QApplication>
@@ -34,24 +35,24 @@ TEST_F(FirstRunTest, TheInstallerChoosesTheAdministratorPasswordAndContinuesToCo
         {QStringLiteral("secret-one"), QStringLiteral("secret-one "), QStringLiteral("Passwords do not match.")},
     };
     for (const Refused &refused : refusals) {
-        type(page, QStringLiteral("newPasswordField"), refused.password);
-        type(page, QStringLiteral("confirmPasswordField"), refused.confirmation);
-        click(page, QStringLiteral("savePasswordButton"));
+        type(page, QStringLiteral("new-password-field"), refused.password);
+        type(page, QStringLiteral("confirm-password-field"), refused.confirmation);
+        click(page, QStringLiteral("save-password-button"));
         EXPECT_EQ(snack(), refused.message) << refused.password.toStdString();
         EXPECT_TRUE(page->isChoosingFirstPassword());
-        EXPECT_EQ(topName(), QStringLiteral("loginPage"));
+        EXPECT_EQ(topName(), QStringLiteral("login-page"));
         EXPECT_TRUE(db().scalar(QStringLiteral("SELECT password_hash FROM app_users WHERE id = ?"), {adminId()})
                         .toString()
                         .isEmpty());
     }
 
-    type(page, QStringLiteral("newPasswordField"), QStringLiteral("Chosen 1st"));
-    type(page, QStringLiteral("confirmPasswordField"), QStringLiteral("Chosen 1st"));
-    QTest::keyClick(page->findChild<QLineEdit *>(QStringLiteral("confirmPasswordField")), Qt::Key_Return);
+    type(page, QStringLiteral("new-password-field"), QStringLiteral("Chosen 1st"));
+    type(page, QStringLiteral("confirm-password-field"), QStringLiteral("Chosen 1st"));
+    QTest::keyClick(test::child<QLineEdit>(page, "confirm-password-field"), Qt::Key_Return);
     settle();
 
     // Signed in with the chosen password, and on to the first-run company setup.
-    EXPECT_EQ(topName(), QStringLiteral("companySetupStub"));
+    EXPECT_EQ(topName(), QStringLiteral("company-setup-stub"));
     EXPECT_EQ(stack->depth(), 1);
     EXPECT_TRUE(setupFirstRun);
     EXPECT_EQ(session->username(), QStringLiteral("admin"));
@@ -71,7 +72,7 @@ TEST_F(FirstRunTest, TheInstallerChoosesTheAdministratorPasswordAndContinuesToCo
     ASSERT_TRUE(setupCompleted);
     setupCompleted();
     settle();
-    EXPECT_EQ(topName(), QStringLiteral("dashboardStub"));
+    EXPECT_EQ(topName(), QStringLiteral("dashboard-stub"));
     EXPECT_EQ(stack->depth(), 1);
 
     // Later starts show the ordinary form, and the password keeps working.
@@ -87,12 +88,12 @@ TEST_F(FirstRunTest, WithoutASecretServiceTheAdministratorWorksRightAfterChoosin
     store->setAvailable(false);
     LoginPage *page = openLoginPage();
     ASSERT_TRUE(page->isChoosingFirstPassword());
-    type(page, QStringLiteral("newPasswordField"), QStringLiteral("Chosen 1st"));
-    type(page, QStringLiteral("confirmPasswordField"), QStringLiteral("Chosen 1st"));
-    QTest::keyClick(page->findChild<QLineEdit *>(QStringLiteral("confirmPasswordField")), Qt::Key_Return);
+    type(page, QStringLiteral("new-password-field"), QStringLiteral("Chosen 1st"));
+    type(page, QStringLiteral("confirm-password-field"), QStringLiteral("Chosen 1st"));
+    QTest::keyClick(test::child<QLineEdit>(page, "confirm-password-field"), Qt::Key_Return);
     settle();
 
-    EXPECT_EQ(topName(), QStringLiteral("companySetupStub"));
+    EXPECT_EQ(topName(), QStringLiteral("company-setup-stub"));
     const qint64 admin = session->currentUserId();
     ASSERT_GT(admin, 0);
     EXPECT_EQ(staff->access->localUserId(), admin);
@@ -131,13 +132,13 @@ TEST_F(FirstRunTest, CompanySetupAfterThePasswordHasTheBusinessNameFocusedForTyp
     settle();
     ASSERT_TRUE(page->isChoosingFirstPassword());
 
-    type(page, QStringLiteral("newPasswordField"), QStringLiteral("Chosen 1st"));
-    type(page, QStringLiteral("confirmPasswordField"), QStringLiteral("Chosen 1st"));
-    QTest::keyClick(page->findChild<QLineEdit *>(QStringLiteral("confirmPasswordField")), Qt::Key_Return);
+    type(page, QStringLiteral("new-password-field"), QStringLiteral("Chosen 1st"));
+    type(page, QStringLiteral("confirm-password-field"), QStringLiteral("Chosen 1st"));
+    QTest::keyClick(test::child<QLineEdit>(page, "confirm-password-field"), Qt::Key_Return);
     settle();
-    ASSERT_EQ(topName(), QStringLiteral("companySetupPage"));
+    ASSERT_EQ(topName(), QStringLiteral("company-setup-page"));
 
-    auto *businessName = stack->top()->findChild<QLineEdit *>(QStringLiteral("business_nameEdit"));
+    auto *businessName = test::child<QLineEdit>(stack->top(), "business_name-edit");
     ASSERT_NE(businessName, nullptr);
     EXPECT_EQ(QApplication::focusWidget(), businessName);
     // What the installer types next lands in the business name.
@@ -175,9 +176,9 @@ TEST_F(FirstRunTest, PasswordSetMeanwhileSendsTheInstallerToTheSignInForm)
     // Another copy of the program finished the first run first.
     prepareAdmin(QStringLiteral("elsewhere"));
 
-    type(page, QStringLiteral("newPasswordField"), QStringLiteral("mine-too"));
-    type(page, QStringLiteral("confirmPasswordField"), QStringLiteral("mine-too"));
-    click(page, QStringLiteral("savePasswordButton"));
+    type(page, QStringLiteral("new-password-field"), QStringLiteral("mine-too"));
+    type(page, QStringLiteral("confirm-password-field"), QStringLiteral("mine-too"));
+    click(page, QStringLiteral("save-password-button"));
     settle();
 
     EXPECT_EQ(snack(), QStringLiteral("Could not save the password: Bad state: This account already has a password."));

@@ -75,14 +75,14 @@ protected:
         LoginPage::Routes result;
         result.companySetup = [this](bool firstRun, std::function<void()> onCompleted) -> QWidget * {
             auto *page = new QWidget;
-            page->setObjectName(QStringLiteral("companySetupStub"));
+            page->setObjectName(QStringLiteral("company-setup-stub"));
             setupFirstRun = firstRun;
             setupCompleted = std::move(onCompleted);
             return page;
         };
         result.dashboard = [] {
             auto *page = new QWidget;
-            page->setObjectName(QStringLiteral("dashboardStub"));
+            page->setObjectName(QStringLiteral("dashboard-stub"));
             return page;
         };
         return result;

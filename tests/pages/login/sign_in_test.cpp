@@ -30,7 +30,7 @@ TEST_F(SignInTest, TheFormIsLockedWhileTheRememberedAccountIsTriedAtStart)
     prepareAdmin(QStringLiteral("owner-pass"));
     auto *page = new LoginPage(stack.get(), *session, routes(), reconnect());
     stack->replaceAll(page);
-    auto *button = child<QPushButton>(page, QStringLiteral("loginButton"));
+    auto *button = child<QPushButton>(page, QStringLiteral("login-button"));
 
     // Before the first frame: nothing takes input, Enter signs nobody in, and
     // no login is said to run.
@@ -38,27 +38,27 @@ TEST_F(SignInTest, TheFormIsLockedWhileTheRememberedAccountIsTriedAtStart)
     EXPECT_FALSE(page->isBusy());
     EXPECT_FALSE(button->isEnabled());
     EXPECT_EQ(button->text(), QStringLiteral("LOGIN"));
-    QTest::keyClicks(child<QLineEdit>(page, QStringLiteral("usernameField")), QStringLiteral("admin"));
-    QTest::keyClicks(child<QLineEdit>(page, QStringLiteral("passwordField")), QStringLiteral("owner-pass"));
-    QTest::keyClick(child<QLineEdit>(page, QStringLiteral("passwordField")), Qt::Key_Return);
+    QTest::keyClicks(child<QLineEdit>(page, QStringLiteral("username-field")), QStringLiteral("admin"));
+    QTest::keyClicks(child<QLineEdit>(page, QStringLiteral("password-field")), QStringLiteral("owner-pass"));
+    QTest::keyClick(child<QLineEdit>(page, QStringLiteral("password-field")), Qt::Key_Return);
     EXPECT_TRUE(history().isEmpty());
 
     settle();
     EXPECT_FALSE(page->isBusy());
     EXPECT_TRUE(button->isEnabled());
     EXPECT_EQ(button->text(), QStringLiteral("LOGIN"));
-    EXPECT_EQ(topName(), QStringLiteral("loginPage"));
+    EXPECT_EQ(topName(), QStringLiteral("login-page"));
     // The user name field has the focus; Enter there moves on to the password.
-    EXPECT_EQ(stack->focusWidget(), child<QLineEdit>(page, QStringLiteral("usernameField")));
-    QTest::keyClick(child<QLineEdit>(page, QStringLiteral("usernameField")), Qt::Key_Return);
-    EXPECT_EQ(stack->focusWidget(), child<QLineEdit>(page, QStringLiteral("passwordField")));
+    EXPECT_EQ(stack->focusWidget(), child<QLineEdit>(page, QStringLiteral("username-field")));
+    QTest::keyClick(child<QLineEdit>(page, QStringLiteral("username-field")), Qt::Key_Return);
+    EXPECT_EQ(stack->focusWidget(), child<QLineEdit>(page, QStringLiteral("password-field")));
 
     // The eye shows and hides the password.
-    auto *password = child<QLineEdit>(page, QStringLiteral("passwordField"));
+    auto *password = child<QLineEdit>(page, QStringLiteral("password-field"));
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
-    child<QToolButton>(page, QStringLiteral("passwordVisibilityButton"))->click();
+    child<QToolButton>(page, QStringLiteral("password-visibility-button"))->click();
     EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
-    child<QToolButton>(page, QStringLiteral("passwordVisibilityButton"))->click();
+    child<QToolButton>(page, QStringLiteral("password-visibility-button"))->click();
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
 }
 
@@ -81,11 +81,11 @@ TEST_F(SignInTest, TheDataOpensOffTheUiThreadAfterTheFirstFrame)
         ASSERT_NE(fileCheck, nullptr);
         QSignalSpy fullCheck(fileCheck, &LiveFileCheck::fullCheckStarted);
         stack->replaceAll(page);
-        auto *note = child<QLabel>(page, QStringLiteral("openingDataNote"));
+        auto *note = child<QLabel>(page, QStringLiteral("opening-data-note"));
         EXPECT_TRUE(page->isOpeningData());
         EXPECT_FALSE(helper().isOpen());
-        EXPECT_EQ(child<QPushButton>(page, QStringLiteral("loginButton"))->text(), QStringLiteral("LOGIN"));
-        EXPECT_FALSE(child<QPushButton>(page, QStringLiteral("loginButton"))->isEnabled());
+        EXPECT_EQ(child<QPushButton>(page, QStringLiteral("login-button"))->text(), QStringLiteral("LOGIN"));
+        EXPECT_FALSE(child<QPushButton>(page, QStringLiteral("login-button"))->isEnabled());
 
         bool noteShown = false;
         QObject::connect(fileCheck, &LiveFileCheck::fullCheckStarted, page,
@@ -97,7 +97,7 @@ TEST_F(SignInTest, TheDataOpensOffTheUiThreadAfterTheFirstFrame)
         EXPECT_FALSE(page->isOpeningData());
         EXPECT_FALSE(note->isVisible());
         EXPECT_TRUE(helper().isOpen());
-        EXPECT_TRUE(child<QPushButton>(page, QStringLiteral("loginButton"))->isEnabled());
+        EXPECT_TRUE(child<QPushButton>(page, QStringLiteral("login-button"))->isEnabled());
     }
 }
 
@@ -119,9 +119,9 @@ TEST_F(SignInTest, WhileTheDataOpensNoFormTakesTypingThatItWouldLose)
         stack->replaceAll(page);
         ASSERT_TRUE(page->isOpeningData());
 
-        auto *username = child<QLineEdit>(page, QStringLiteral("usernameField"));
-        auto *password = child<QLineEdit>(page, QStringLiteral("passwordField"));
-        auto *button = child<QPushButton>(page, QStringLiteral("loginButton"));
+        auto *username = child<QLineEdit>(page, QStringLiteral("username-field"));
+        auto *password = child<QLineEdit>(page, QStringLiteral("password-field"));
+        auto *button = child<QPushButton>(page, QStringLiteral("login-button"));
         QTest::keyClicks(username, QStringLiteral("admin"));
         QTest::keyClicks(password, QStringLiteral("typed-early"));
         EXPECT_FALSE(username->isEnabled());
@@ -136,7 +136,7 @@ TEST_F(SignInTest, WhileTheDataOpensNoFormTakesTypingThatItWouldLose)
         EXPECT_EQ(page->isChoosingFirstPassword(), c.firstStart);
         EXPECT_EQ(button->text(), QStringLiteral("LOGIN"));
         // The form in view takes what is typed now.
-        const QString field = c.firstStart ? QStringLiteral("newPasswordField") : QStringLiteral("usernameField");
+        const QString field = c.firstStart ? QStringLiteral("new-password-field") : QStringLiteral("username-field");
         auto *shown = child<QLineEdit>(page, field);
         EXPECT_TRUE(shown->isVisible());
         QTest::keyClicks(shown, QStringLiteral("admin"));
@@ -149,15 +149,15 @@ TEST_F(SignInTest, FieldsAndButtonsShowTheirIconsNotWords)
 {
     LoginPage *page = openLoginPage();
     ASSERT_TRUE(MaterialIcons::isAvailable());
-    EXPECT_FALSE(child<QLabel>(page, QStringLiteral("businessIcon"))->pixmap().isNull());
-    for (const char *field : {"usernameField", "passwordField"}) {
+    EXPECT_FALSE(child<QLabel>(page, QStringLiteral("business-icon"))->pixmap().isNull());
+    for (const char *field : {"username-field", "password-field"}) {
         const QList<QAction *> actions = child<QLineEdit>(page, QString::fromLatin1(field))->actions();
         ASSERT_EQ(actions.size(), 1) << field;
         EXPECT_FALSE(actions.first()->icon().isNull()) << field;
     }
-    EXPECT_FALSE(child<QPushButton>(page, QStringLiteral("loginButton"))->icon().isNull());
+    EXPECT_FALSE(child<QPushButton>(page, QStringLiteral("login-button"))->icon().isNull());
 
-    auto *eye = child<QToolButton>(page, QStringLiteral("passwordVisibilityButton"));
+    auto *eye = child<QToolButton>(page, QStringLiteral("password-visibility-button"));
     struct Step {
         QLineEdit::EchoMode echo;
         const char *icon;
@@ -168,7 +168,7 @@ TEST_F(SignInTest, FieldsAndButtonsShowTheirIconsNotWords)
                           {QLineEdit::Password, "visibility", "Show password"}};
     for (const Step &step : steps) {
         SCOPED_TRACE(step.icon);
-        EXPECT_EQ(child<QLineEdit>(page, QStringLiteral("passwordField"))->echoMode(), step.echo);
+        EXPECT_EQ(child<QLineEdit>(page, QStringLiteral("password-field"))->echoMode(), step.echo);
         EXPECT_EQ(page->eyeIconName(), QString::fromLatin1(step.icon));
         EXPECT_EQ(eye->text(), QString());
         EXPECT_FALSE(eye->icon().isNull());
@@ -182,8 +182,8 @@ TEST_F(SignInTest, TheEyeSitsInsideThePasswordFieldAndTheTextKeepsClearOfIt)
     prepareAdmin(QStringLiteral("Secret 1"));
     LoginPage *page = openLoginPage();
     QCoreApplication::processEvents();
-    auto *field = child<QLineEdit>(page, QStringLiteral("passwordField"));
-    auto *eye = child<QToolButton>(page, QStringLiteral("passwordVisibilityButton"));
+    auto *field = child<QLineEdit>(page, QStringLiteral("password-field"));
+    auto *eye = child<QToolButton>(page, QStringLiteral("password-visibility-button"));
     ASSERT_TRUE(eye->isVisible());
     const QRect fieldOnPage(field->mapTo(page, QPoint(0, 0)), field->size());
     const QRect eyeOnPage(eye->mapTo(page, QPoint(0, 0)), eye->size());
@@ -223,9 +223,9 @@ TEST_F(SignInTest, APasswordResetBySomeoneElseIsReplacedRightAfterSignIn)
     auto *page = new LoginPage(stack.get(), *session, withDashboard, reconnect());
     stack->replaceAll(page);
     settle();
-    type(page, QStringLiteral("usernameField"), QStringLiteral("admin"));
-    type(page, QStringLiteral("passwordField"), QStringLiteral("handed-over"));
-    click(page, QStringLiteral("loginButton"));
+    type(page, QStringLiteral("username-field"), QStringLiteral("admin"));
+    type(page, QStringLiteral("password-field"), QStringLiteral("handed-over"));
+    click(page, QStringLiteral("login-button"));
     settle();
 
     ASSERT_FALSE(dashboard.isNull());
@@ -255,25 +255,25 @@ TEST_F(SignInTest, ThePasswordHashRunsOffTheWindowThreadWithTheButtonBusy)
         QString note;
     };
     const Case cases[] = {
-        {"wrong password", QStringLiteral("wrong-pass"), QStringLiteral("loginPage"),
+        {"wrong password", QStringLiteral("wrong-pass"), QStringLiteral("login-page"),
          QStringLiteral("Invalid Username / Password or inactive user"), QStringLiteral("Invalid password")},
-        {"right password", QStringLiteral("owner-pass"), QStringLiteral("dashboardStub"), QString(),
+        {"right password", QStringLiteral("owner-pass"), QStringLiteral("dashboard-stub"), QString(),
          QStringLiteral("Login successful")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         LoginPage *page = openLoginPage();
-        auto *button = child<QPushButton>(page, QStringLiteral("loginButton"));
-        auto *passwordField = child<QLineEdit>(page, QStringLiteral("passwordField"));
+        auto *button = child<QPushButton>(page, QStringLiteral("login-button"));
+        auto *passwordField = child<QLineEdit>(page, QStringLiteral("password-field"));
         const qsizetype before = history().size();
-        type(page, QStringLiteral("usernameField"), QStringLiteral("admin"));
-        type(page, QStringLiteral("passwordField"), c.password);
+        type(page, QStringLiteral("username-field"), QStringLiteral("admin"));
+        type(page, QStringLiteral("password-field"), c.password);
         QTest::keyClick(passwordField, Qt::Key_Return);
 
         // The click returns at once: the hash runs, the button says so.
         EXPECT_TRUE(page->isCheckingPassword());
         EXPECT_FALSE(session->isSignedIn());
-        EXPECT_EQ(topName(), QStringLiteral("loginPage"));
+        EXPECT_EQ(topName(), QStringLiteral("login-page"));
         EXPECT_FALSE(button->isEnabled());
         EXPECT_EQ(button->text(), QStringLiteral("LOGGING IN..."));
         // A second Enter and a click on the busy button sign nobody in twice.
@@ -331,9 +331,9 @@ TEST_F(SignInTest, RefusedSignInsShowWhyRecordTheAttemptAndKeepTheForm)
     };
     qsizetype recorded = 0;
     for (const Attempt &attempt : attempts) {
-        type(page, QStringLiteral("usernameField"), attempt.username);
-        type(page, QStringLiteral("passwordField"), attempt.password);
-        click(page, QStringLiteral("loginButton"));
+        type(page, QStringLiteral("username-field"), attempt.username);
+        type(page, QStringLiteral("password-field"), attempt.password);
+        click(page, QStringLiteral("login-button"));
         settle();
 
         const std::string label = (attempt.username + QLatin1Char('/') + attempt.password).toStdString();
@@ -341,11 +341,11 @@ TEST_F(SignInTest, RefusedSignInsShowWhyRecordTheAttemptAndKeepTheForm)
         EXPECT_EQ(SnackBar::current(stack.get())->durationMs(), 4000);
         EXPECT_TRUE(SnackBar::current(stack.get())->isError());
         EXPECT_FALSE(session->isSignedIn()) << label;
-        EXPECT_EQ(topName(), QStringLiteral("loginPage")) << label;
+        EXPECT_EQ(topName(), QStringLiteral("login-page")) << label;
         EXPECT_FALSE(page->isBusy());
         // The fields stay as typed.
-        EXPECT_EQ(child<QLineEdit>(page, QStringLiteral("usernameField"))->text(), attempt.username);
-        EXPECT_EQ(child<QLineEdit>(page, QStringLiteral("passwordField"))->text(), attempt.password);
+        EXPECT_EQ(child<QLineEdit>(page, QStringLiteral("username-field"))->text(), attempt.username);
+        EXPECT_EQ(child<QLineEdit>(page, QStringLiteral("password-field"))->text(), attempt.password);
 
         const Rows rows = history();
         if (attempt.note.isEmpty()) {
@@ -367,13 +367,13 @@ TEST_F(SignInTest, ASignInOpensCompanySetupWithoutAProfileAndTheDashboardWithOne
         setupCompleted = nullptr;
         LoginPage *page = openLoginPage();
         // User name with blanks around it; Enter in the password field signs in.
-        type(page, QStringLiteral("usernameField"), QStringLiteral("  ADMIN "));
-        QTest::keyClick(child<QLineEdit>(page, QStringLiteral("usernameField")), Qt::Key_Return);
-        type(page, QStringLiteral("passwordField"), QStringLiteral("owner-pass"));
-        QTest::keyClick(child<QLineEdit>(page, QStringLiteral("passwordField")), Qt::Key_Return);
+        type(page, QStringLiteral("username-field"), QStringLiteral("  ADMIN "));
+        QTest::keyClick(child<QLineEdit>(page, QStringLiteral("username-field")), Qt::Key_Return);
+        type(page, QStringLiteral("password-field"), QStringLiteral("owner-pass"));
+        QTest::keyClick(child<QLineEdit>(page, QStringLiteral("password-field")), Qt::Key_Return);
         settle();
 
-        EXPECT_EQ(topName(), withProfile ? QStringLiteral("dashboardStub") : QStringLiteral("companySetupStub"));
+        EXPECT_EQ(topName(), withProfile ? QStringLiteral("dashboard-stub") : QStringLiteral("company-setup-stub"));
         EXPECT_EQ(stack->depth(), 1);
         EXPECT_EQ(session->username(), QStringLiteral("admin"));
         EXPECT_EQ(staff->access->localUserId(), session->currentUserId());
@@ -383,7 +383,7 @@ TEST_F(SignInTest, ASignInOpensCompanySetupWithoutAProfileAndTheDashboardWithOne
             ASSERT_TRUE(setupCompleted);
             setupCompleted();
             settle();
-            EXPECT_EQ(topName(), QStringLiteral("dashboardStub"));
+            EXPECT_EQ(topName(), QStringLiteral("dashboard-stub"));
             EXPECT_EQ(stack->depth(), 1);
         }
         session->logout(helper());
@@ -402,19 +402,19 @@ TEST_F(SignInTest, WithdrawnCompanyAccessSignsTheUserOutAgain)
         reconnectRestores = restored;
         reconnectFor = 0;
         LoginPage *page = openLoginPage();
-        type(page, QStringLiteral("usernameField"), QStringLiteral("admin"));
-        type(page, QStringLiteral("passwordField"), QStringLiteral("owner-pass"));
-        click(page, QStringLiteral("loginButton"));
+        type(page, QStringLiteral("username-field"), QStringLiteral("admin"));
+        type(page, QStringLiteral("password-field"), QStringLiteral("owner-pass"));
+        click(page, QStringLiteral("login-button"));
         settle();
 
         EXPECT_EQ(snack(), QStringLiteral("Login failed: ") +
                                (restored ? QStringLiteral("Company access restored. Sign in to ERP again.") : why));
         EXPECT_EQ(reconnectFor, admin);
-        EXPECT_EQ(child<QLabel>(page, QStringLiteral("signOutNotice"))->text(), why);
-        EXPECT_FALSE(child<QLabel>(page, QStringLiteral("signOutNotice"))->isHidden());
+        EXPECT_EQ(child<QLabel>(page, QStringLiteral("sign-out-notice"))->text(), why);
+        EXPECT_FALSE(child<QLabel>(page, QStringLiteral("sign-out-notice"))->isHidden());
         EXPECT_EQ(staff->access->localUserId(), 0);
         EXPECT_FALSE(session->isSignedIn());
-        EXPECT_EQ(topName(), QStringLiteral("loginPage"));
+        EXPECT_EQ(topName(), QStringLiteral("login-page"));
         EXPECT_FALSE(page->isBusy());
         // The sign-in was recorded and its session closed again.
         const Row last = history().last();
@@ -440,7 +440,7 @@ TEST_P(RememberedSignInTest, TheRememberedAccountOpensTheAppUnlessCompanyAccessW
 
     restart();
     openLoginPage();
-    EXPECT_EQ(topName(), QStringLiteral("dashboardStub"));
+    EXPECT_EQ(topName(), QStringLiteral("dashboard-stub"));
     EXPECT_EQ(session->username(), QStringLiteral("admin"));
 
     const qint64 admin = session->currentUserId();
@@ -449,7 +449,7 @@ TEST_P(RememberedSignInTest, TheRememberedAccountOpensTheAppUnlessCompanyAccessW
         restart();
         cacheStaffLease(admin, state);
         page = openLoginPage();
-        EXPECT_EQ(topName(), QStringLiteral("loginPage"));
+        EXPECT_EQ(topName(), QStringLiteral("login-page"));
         EXPECT_FALSE(session->isSignedIn());
         EXPECT_FALSE(page->isBusy());
         EXPECT_EQ(secureStore->read(key), std::nullopt);
@@ -459,7 +459,7 @@ TEST_P(RememberedSignInTest, TheRememberedAccountOpensTheAppUnlessCompanyAccessW
     // An entry that is not even JSON is dropped without a word.
     secureStore->write(key, QStringLiteral("not json"));
     page = openLoginPage();
-    EXPECT_EQ(topName(), QStringLiteral("loginPage"));
+    EXPECT_EQ(topName(), QStringLiteral("login-page"));
     EXPECT_FALSE(page->isBusy());
     EXPECT_EQ(secureStore->read(key), std::nullopt);
     EXPECT_TRUE(snack().isEmpty());
@@ -469,11 +469,11 @@ TEST_F(SignInTest, TheLastForcedSignOutIsExplainedAboveTheForm)
 {
     prepareAdmin(QStringLiteral("owner-pass"));
     LoginPage *page = openLoginPage();
-    EXPECT_TRUE(child<QLabel>(page, QStringLiteral("signOutNotice"))->isHidden());
+    EXPECT_TRUE(child<QLabel>(page, QStringLiteral("sign-out-notice"))->isHidden());
 
     cacheStaffLease(adminId(), Lease::Revoked);
     page = openLoginPage();
-    auto *notice = child<QLabel>(page, QStringLiteral("signOutNotice"));
+    auto *notice = child<QLabel>(page, QStringLiteral("sign-out-notice"));
     EXPECT_FALSE(notice->isHidden());
     EXPECT_EQ(
         notice->text(),

@@ -9,6 +9,7 @@
 #include "pages/purchase/purchase_order_page.h"
 #include "pages/returns/return_history_page.h"
 #include "support/drawn_card.h"
+#include "support/find_child.h"
 #include "support/scripted_sync_controller.h"
 #include "support/tool_tip_probe.h"
 #include "utils/app_date.h"
@@ -102,7 +103,7 @@ protected:
             numbers << dashboard->billAt(row).value(QStringLiteral("purchase_number")).toString();
         return numbers;
     }
-    QListView *list() const { return child<QListView>(dashboard, "purchaseBillList"); }
+    QListView *list() const { return child<QListView>(dashboard, "purchase-bill-list"); }
     // Where the card of `row` shows the button of `action`, as drawn in the
     // current layout (empty when it shows none).
     QRect actionRect(int row, int action) const { return DrawnCard(list(), row).actionRect(action); }
@@ -133,8 +134,7 @@ protected:
         onDialog<QDialog>([this, settle](QDialog *dialog) {
             press(dialog, QStringLiteral("CONTINUE"));
             QCoreApplication::processEvents();
-            QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("passwordField")),
-                             QStringLiteral("admin-pass"));
+            QTest::keyClicks(test::child<QLineEdit>(dialog, "password-field"), QStringLiteral("admin-pass"));
             if (settle)
                 onDialog<CancelledPaymentSettlementDialog>(settle);
             press(dialog, QStringLiteral("CONFIRM CANCELLATION"));
@@ -247,14 +247,14 @@ TEST_F(PurchaseDashboardTest, ViewShowsTheBillAndACancelledOneOnlyCloses)
     openDashboard();
     bool seen = false;
     onDialog<PurchaseBillViewDialog>([&seen](PurchaseBillViewDialog *dialog) {
-        EXPECT_EQ(child<QLabel>(dialog, "viewTitle")->text(), QStringLiteral("Purchase Bill PUR-00001"));
-        EXPECT_EQ(child<QLabel>(dialog, "billStatus")->text(), QStringLiteral("Status: ACTIVE"));
-        EXPECT_EQ(child<QLabel>(dialog, "itemDetail")->text(), QStringLiteral("3 NOS  •  Purchase ₹7.50  •  GST 18%"));
-        EXPECT_EQ(child<QLabel>(dialog, "itemTotal")->text(), QStringLiteral("₹30.00"));
-        EXPECT_EQ(child<QLabel>(dialog, "viewTotal")->text(), QStringLiteral("₹2000.50"));
-        EXPECT_EQ(child<QLabel>(dialog, "viewGiven")->text(), QStringLiteral("₹500.00"));
-        EXPECT_EQ(child<QLabel>(dialog, "viewBalance")->text(), QStringLiteral("₹1500.50"));
-        EXPECT_NE(dialog->findChild<QPushButton *>(QStringLiteral("editFromView")), nullptr);
+        EXPECT_EQ(child<QLabel>(dialog, "view-title")->text(), QStringLiteral("Purchase Bill PUR-00001"));
+        EXPECT_EQ(child<QLabel>(dialog, "bill-status")->text(), QStringLiteral("Status: ACTIVE"));
+        EXPECT_EQ(child<QLabel>(dialog, "item-detail")->text(), QStringLiteral("3 NOS  •  Purchase ₹7.50  •  GST 18%"));
+        EXPECT_EQ(child<QLabel>(dialog, "item-total")->text(), QStringLiteral("₹30.00"));
+        EXPECT_EQ(child<QLabel>(dialog, "view-total")->text(), QStringLiteral("₹2000.50"));
+        EXPECT_EQ(child<QLabel>(dialog, "view-given")->text(), QStringLiteral("₹500.00"));
+        EXPECT_EQ(child<QLabel>(dialog, "view-balance")->text(), QStringLiteral("₹1500.50"));
+        EXPECT_NE(dialog->findChild<QPushButton *>(QStringLiteral("edit-from-view")), nullptr);
         seen = true;
         press(dialog, QStringLiteral("CLOSE"));
     });
@@ -263,9 +263,9 @@ TEST_F(PurchaseDashboardTest, ViewShowsTheBillAndACancelledOneOnlyCloses)
 
     seen = false;
     onDialog<PurchaseBillViewDialog>([&seen](PurchaseBillViewDialog *dialog) {
-        EXPECT_EQ(child<QLabel>(dialog, "billStatus")->text(), QStringLiteral("Status: CANCELLED"));
-        EXPECT_EQ(dialog->findChild<QPushButton *>(QStringLiteral("editFromView")), nullptr);
-        EXPECT_EQ(dialog->findChild<QPushButton *>(QStringLiteral("cancelFromView")), nullptr);
+        EXPECT_EQ(child<QLabel>(dialog, "bill-status")->text(), QStringLiteral("Status: CANCELLED"));
+        EXPECT_EQ(dialog->findChild<QPushButton *>(QStringLiteral("edit-from-view")), nullptr);
+        EXPECT_EQ(dialog->findChild<QPushButton *>(QStringLiteral("cancel-from-view")), nullptr);
         seen = true;
         press(dialog, QStringLiteral("CLOSE"));
     });
@@ -317,13 +317,13 @@ TEST_F(PurchaseDashboardTest, PaidCashIsSettledAsAdvanceOrRefund)
         openDashboard();
         QString asked;
         authorize([&asked, c](CancelledPaymentSettlementDialog *dialog) {
-            asked = child<QLabel>(dialog, "settlementMessage")->text();
+            asked = child<QLabel>(dialog, "settlement-message")->text();
             if (c.refund) {
                 for (QRadioButton *radio : dialog->findChildren<QRadioButton *>())
                     if (radio->text() == QLatin1String("Supplier Refund Received"))
                         QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(5, 5));
             }
-            QTest::mouseClick(child<QPushButton>(dialog, "settlementConfirm"), Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(dialog, "settlement-confirm"), Qt::LeftButton);
         });
         const int row = listed().indexOf(number);
         ASSERT_GE(row, 0);
@@ -371,7 +371,7 @@ TEST_F(PurchaseDashboardTest, ABillCancelledElsewhereIsReportedAsSuchAndReloaded
     onDialog<QDialog>([this, id](QDialog *dialog) {
         press(dialog, QStringLiteral("CONTINUE"));
         QCoreApplication::processEvents();
-        QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("passwordField")), QStringLiteral("admin-pass"));
+        QTest::keyClicks(test::child<QLineEdit>(dialog, "password-field"), QStringLiteral("admin-pass"));
         // Another device cancels it while the password is typed.
         update(*db, QStringLiteral("purchase_bills"), map({{"bill_status", QStringLiteral("CANCELLED")}}),
                QStringLiteral("id = ?"), {id});
@@ -385,19 +385,19 @@ TEST_F(PurchaseDashboardTest, ABillCancelledElsewhereIsReportedAsSuchAndReloaded
 TEST_F(PurchaseDashboardTest, NarrowWindowShortensTheTitleToIconButtons)
 {
     openDashboard();
-    EXPECT_EQ(child<QLabel>(dashboard, "pageTitle")->text(), QStringLiteral("Purchase Dashboard"));
-    EXPECT_EQ(child<QPushButton>(dashboard, "purchaseReturn")->text(), QStringLiteral("PURCHASE RETURN"));
+    EXPECT_EQ(child<QLabel>(dashboard, "page-title")->text(), QStringLiteral("Purchase Dashboard"));
+    EXPECT_EQ(child<QPushButton>(dashboard, "purchase-return")->text(), QStringLiteral("PURCHASE RETURN"));
     window->resize(690, 720);
     stack->resize(690, 720);
     QCoreApplication::processEvents();
     EXPECT_TRUE(dashboard->isNarrow());
-    EXPECT_EQ(child<QLabel>(dashboard, "pageTitle")->text(), QStringLiteral("Purchase"));
-    for (const char *name : {"purchaseOrders", "purchaseReturn", "supplierMaster", "addPurchaseBill"}) {
+    EXPECT_EQ(child<QLabel>(dashboard, "page-title")->text(), QStringLiteral("Purchase"));
+    for (const char *name : {"purchase-orders", "purchase-return", "supplier-master", "add-purchase-bill"}) {
         auto *button = child<QPushButton>(dashboard, name);
         EXPECT_TRUE(button->text().isEmpty()) << name;
         EXPECT_FALSE(button->icon().isNull()) << name;
     }
-    EXPECT_EQ(child<QPushButton>(dashboard, "addPurchaseBill")->toolTip(), QStringLiteral("Add Purchase Bill"));
+    EXPECT_EQ(child<QPushButton>(dashboard, "add-purchase-bill")->toolTip(), QStringLiteral("Add Purchase Bill"));
 }
 
 // A bill's card shows its number, supplier line and the bill, given and
@@ -440,15 +440,15 @@ TEST_F(PurchaseDashboardTest, BillCardsShowTheirAmountsAndTheNarrowLayoutNamesIt
 TEST_F(PurchaseDashboardTest, TitleButtonsOpenReturnsOrdersAndANewBillThatReloads)
 {
     openDashboard();
-    QTest::mouseClick(child<QPushButton>(dashboard, "purchaseReturn"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(dashboard, "purchase-return"), Qt::LeftButton);
     EXPECT_NE(qobject_cast<ReturnHistoryPage *>(stack->top()), nullptr);
     stack->back();
-    QTest::mouseClick(child<QPushButton>(dashboard, "purchaseOrders"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(dashboard, "purchase-orders"), Qt::LeftButton);
     EXPECT_NE(qobject_cast<PurchaseOrderPage *>(stack->top()), nullptr);
     stack->back();
     ASSERT_EQ(stack->top(), dashboard);
 
-    QTest::mouseClick(child<QPushButton>(dashboard, "addPurchaseBill"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(dashboard, "add-purchase-bill"), Qt::LeftButton);
     editor = qobject_cast<PurchaseBillPage *>(stack->top());
     ASSERT_NE(editor, nullptr);
     chooseSupplier(QStringLiteral("Metro"));

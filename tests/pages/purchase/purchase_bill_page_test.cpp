@@ -11,23 +11,23 @@ TEST_F(PurchaseBillPageTest, EachModeShowsItsTitleAndNumber)
 {
     openEditor();
     EXPECT_EQ(editor->title(), QStringLiteral("New Purchase Bill"));
-    EXPECT_EQ(text(QStringLiteral("purchaseNumber")), QStringLiteral("PUR-00001"));
-    EXPECT_NE(editor->findChild<QWidget *>(QStringLiteral("purchasePaymentCard")), nullptr);
-    EXPECT_EQ(field<QPushButton>(QStringLiteral("savePurchase"))->text(), QStringLiteral("Save Purchase"));
+    EXPECT_EQ(text(QStringLiteral("purchase-number")), QStringLiteral("PUR-00001"));
+    EXPECT_NE(editor->findChild<QWidget *>(QStringLiteral("purchase-payment-card")), nullptr);
+    EXPECT_EQ(field<QPushButton>(QStringLiteral("save-purchase"))->text(), QStringLiteral("Save Purchase"));
     stack->pop();
 
     openEditor({true, std::nullopt, std::nullopt});
     EXPECT_EQ(editor->title(), QStringLiteral("New Purchase Order"));
-    EXPECT_EQ(text(QStringLiteral("purchaseNumber")), QStringLiteral("PO-00001"));
-    EXPECT_EQ(editor->findChild<QWidget *>(QStringLiteral("purchasePaymentCard")), nullptr);
-    EXPECT_EQ(editor->findChild<QComboBox *>(QStringLiteral("paymentMode")), nullptr);
-    EXPECT_EQ(field<QPushButton>(QStringLiteral("savePurchase"))->text(), QStringLiteral("Save Order"));
+    EXPECT_EQ(text(QStringLiteral("purchase-number")), QStringLiteral("PO-00001"));
+    EXPECT_EQ(editor->findChild<QWidget *>(QStringLiteral("purchase-payment-card")), nullptr);
+    EXPECT_EQ(editor->findChild<QComboBox *>(QStringLiteral("payment-mode")), nullptr);
+    EXPECT_EQ(field<QPushButton>(QStringLiteral("save-purchase"))->text(), QStringLiteral("Save Order"));
 }
 
 TEST_F(PurchaseBillPageTest, SupplierIsChosenOnlyFromItsSuggestions)
 {
     openEditor();
-    auto *search = field<QLineEdit>(QStringLiteral("supplierSearch"));
+    auto *search = field<QLineEdit>(QStringLiteral("supplier-search"));
     typeInto(search, QStringLiteral("Metro Traders"));
     EXPECT_FALSE(editor->selectedSupplier().has_value());
     clickSave();
@@ -62,19 +62,19 @@ TEST_F(PurchaseBillPageTest, TypingInTheLastRowAddsTheNextAndRemovingAllShowsThe
 {
     openEditor();
     ASSERT_EQ(editor->lines().size(), 1);
-    EXPECT_TRUE(cell<QLineEdit>(1, QStringLiteral("productName"))->hasFocus());
-    QTest::keyClicks(cell<QLineEdit>(1, QStringLiteral("productName")), QStringLiteral("W"));
+    EXPECT_TRUE(cell<QLineEdit>(1, QStringLiteral("product-name"))->hasFocus());
+    QTest::keyClicks(cell<QLineEdit>(1, QStringLiteral("product-name")), QStringLiteral("W"));
     EXPECT_EQ(editor->lines().size(), 2);
-    QTest::keyClicks(cell<QLineEdit>(1, QStringLiteral("productName")), QStringLiteral("ire"));
+    QTest::keyClicks(cell<QLineEdit>(1, QStringLiteral("product-name")), QStringLiteral("ire"));
     EXPECT_EQ(editor->lines().size(), 2);
 
-    auto *hint = field<QLabel>(QStringLiteral("purchaseItemsHint"));
+    auto *hint = field<QLabel>(QStringLiteral("purchase-items-hint"));
     EXPECT_FALSE(hint->isVisible());
-    QTest::mouseClick(cell<QToolButton>(2, QStringLiteral("removeRow")), Qt::LeftButton);
-    QTest::mouseClick(cell<QToolButton>(1, QStringLiteral("removeRow")), Qt::LeftButton);
+    QTest::mouseClick(cell<QToolButton>(2, QStringLiteral("remove-row")), Qt::LeftButton);
+    QTest::mouseClick(cell<QToolButton>(1, QStringLiteral("remove-row")), Qt::LeftButton);
     EXPECT_TRUE(editor->lines().isEmpty());
     EXPECT_TRUE(hint->isVisible());
-    QTest::mouseClick(field<QPushButton>(QStringLiteral("addPurchaseRow")), Qt::LeftButton);
+    QTest::mouseClick(field<QPushButton>(QStringLiteral("add-purchase-row")), Qt::LeftButton);
     EXPECT_EQ(editor->lines().size(), 1);
     EXPECT_FALSE(hint->isVisible());
 }
@@ -83,14 +83,14 @@ TEST_F(PurchaseBillPageTest, RowFiguresAndTotalsFollowTheTyping)
 {
     openEditor();
     fillRow(1, QStringLiteral("Camera"), QStringLiteral("1"), QStringLiteral("118"), QStringLiteral("18"));
-    EXPECT_EQ(cell<QLabel>(1, QStringLiteral("rowTotal"))->text(), QStringLiteral("₹118.00"));
-    EXPECT_EQ(text(QStringLiteral("taxableTotal")), QStringLiteral("Taxable: ₹100.00"));
-    EXPECT_EQ(text(QStringLiteral("cgstTotal")), QStringLiteral("CGST: ₹9.00"));
-    EXPECT_EQ(text(QStringLiteral("sgstTotal")), QStringLiteral("SGST: ₹9.00"));
-    EXPECT_EQ(text(QStringLiteral("grandTotal")), QStringLiteral("Grand Total: ₹118.00"));
-    choose(QStringLiteral("gstType"), QStringLiteral("IGST"));
-    EXPECT_EQ(text(QStringLiteral("igstTotal")), QStringLiteral("IGST: ₹18.00"));
-    EXPECT_FALSE(field<QLabel>(QStringLiteral("cgstTotal"))->isVisible());
+    EXPECT_EQ(cell<QLabel>(1, QStringLiteral("row-total"))->text(), QStringLiteral("₹118.00"));
+    EXPECT_EQ(text(QStringLiteral("taxable-total")), QStringLiteral("Taxable: ₹100.00"));
+    EXPECT_EQ(text(QStringLiteral("cgst-total")), QStringLiteral("CGST: ₹9.00"));
+    EXPECT_EQ(text(QStringLiteral("sgst-total")), QStringLiteral("SGST: ₹9.00"));
+    EXPECT_EQ(text(QStringLiteral("grand-total")), QStringLiteral("Grand Total: ₹118.00"));
+    choose(QStringLiteral("gst-type"), QStringLiteral("IGST"));
+    EXPECT_EQ(text(QStringLiteral("igst-total")), QStringLiteral("IGST: ₹18.00"));
+    EXPECT_FALSE(field<QLabel>(QStringLiteral("cgst-total"))->isVisible());
     // One money mark on the screen: "Rs." is the printed documents' own.
     QStringList money;
     for (QLabel *label : editor->findChildren<QLabel *>()) {
@@ -102,15 +102,15 @@ TEST_F(PurchaseBillPageTest, RowFiguresAndTotalsFollowTheTyping)
     }
     EXPECT_TRUE(money.contains(QStringLiteral("IGST: ₹18.00"))) << money.join(QLatin1Char('|')).toStdString();
 
-    typeInto(cell<QLineEdit>(1, QStringLiteral("salePrice")), QStringLiteral("147.5"));
+    typeInto(cell<QLineEdit>(1, QStringLiteral("sale-price")), QStringLiteral("147.5"));
     EXPECT_EQ(cell<QLineEdit>(1, QStringLiteral("markup"))->text(), QStringLiteral("25.00"));
     typeInto(cell<QLineEdit>(1, QStringLiteral("markup")), QStringLiteral("10"));
-    EXPECT_EQ(cell<QLineEdit>(1, QStringLiteral("salePrice"))->text(), QStringLiteral("129.80"));
+    EXPECT_EQ(cell<QLineEdit>(1, QStringLiteral("sale-price"))->text(), QStringLiteral("129.80"));
 
-    typeInto(field<QLineEdit>(QStringLiteral("givenPayment")), QStringLiteral("200"));
-    EXPECT_EQ(text(QStringLiteral("totalPurchaseAmount")), QStringLiteral("₹118.00"));
-    EXPECT_EQ(text(QStringLiteral("givenPaymentAmount")), QStringLiteral("₹200.00"));
-    EXPECT_EQ(text(QStringLiteral("balanceAmount")), QStringLiteral("₹0.00"));
+    typeInto(field<QLineEdit>(QStringLiteral("given-payment")), QStringLiteral("200"));
+    EXPECT_EQ(text(QStringLiteral("total-purchase-amount")), QStringLiteral("₹118.00"));
+    EXPECT_EQ(text(QStringLiteral("given-payment-amount")), QStringLiteral("₹200.00"));
+    EXPECT_EQ(text(QStringLiteral("balance-amount")), QStringLiteral("₹0.00"));
 }
 
 TEST_F(PurchaseBillPageTest, ChosenSuggestionFillsTheRowAndAScanRaisesItsRow)
@@ -118,21 +118,21 @@ TEST_F(PurchaseBillPageTest, ChosenSuggestionFillsTheRowAndAScanRaisesItsRow)
     const qint64 camera = addProduct(QStringLiteral("Dome Camera"), 4, 1200, 18, QStringLiteral("8525"));
     execute(*db, QStringLiteral("UPDATE products SET barcode = '890100', unit = 'BOX' WHERE id = ?"), {camera});
     openEditor();
-    auto *name = cell<QLineEdit>(1, QStringLiteral("productName"));
+    auto *name = cell<QLineEdit>(1, QStringLiteral("product-name"));
     typeInto(name, QStringLiteral("dome"));
     QTest::keyClick(name, Qt::Key_Down);
     QTest::keyClick(name, Qt::Key_Return);
     ASSERT_TRUE(editor->lines().at(0).product.has_value());
     EXPECT_EQ(name->text(), QStringLiteral("Dome Camera"));
-    EXPECT_EQ(cell<QLineEdit>(1, QStringLiteral("purchasePrice"))->text(), QStringLiteral("600.00"));
-    EXPECT_EQ(cell<QLineEdit>(1, QStringLiteral("salePrice"))->text(), QStringLiteral("1200.00"));
+    EXPECT_EQ(cell<QLineEdit>(1, QStringLiteral("purchase-price"))->text(), QStringLiteral("600.00"));
+    EXPECT_EQ(cell<QLineEdit>(1, QStringLiteral("sale-price"))->text(), QStringLiteral("1200.00"));
     EXPECT_EQ(cell<QLineEdit>(1, QStringLiteral("markup"))->text(), QStringLiteral("100.00"));
     EXPECT_EQ(cell<QLineEdit>(1, QStringLiteral("hsn"))->text(), QStringLiteral("8525"));
     EXPECT_EQ(cell<QLineEdit>(1, QStringLiteral("gst"))->text(), QStringLiteral("18.00"));
     EXPECT_EQ(editor->lines().at(0).unit, QStringLiteral("BOX"));
     ASSERT_EQ(editor->lines().size(), 2);
 
-    auto *second = cell<QLineEdit>(2, QStringLiteral("productName"));
+    auto *second = cell<QLineEdit>(2, QStringLiteral("product-name"));
     typeInto(second, QStringLiteral(" 8901 00"));
     QTest::keyClick(second, Qt::Key_Return);
     EXPECT_EQ(cell<QLineEdit>(1, QStringLiteral("quantity"))->text(), QStringLiteral("2"));
@@ -152,29 +152,29 @@ TEST_F(PurchaseBillPageTest, SavesANewBillWithStockSerialsAndTheInitialPayment)
     const qint64 camera = addProduct(QStringLiteral("Dome Camera"), 4, 1200, 18, QStringLiteral("8525"));
     openEditor();
     chooseSupplier(QStringLiteral("met"));
-    typeInto(field<QLineEdit>(QStringLiteral("supplierInvoiceNumber")), QStringLiteral("  INV-9 "));
-    auto *name = cell<QLineEdit>(1, QStringLiteral("productName"));
+    typeInto(field<QLineEdit>(QStringLiteral("supplier-invoice-number")), QStringLiteral("  INV-9 "));
+    auto *name = cell<QLineEdit>(1, QStringLiteral("product-name"));
     typeInto(name, QStringLiteral("dome"));
     QTest::keyClick(name, Qt::Key_Down);
     QTest::keyClick(name, Qt::Key_Return);
     typeInto(cell<QLineEdit>(1, QStringLiteral("quantity")), QStringLiteral("2"));
-    typeInto(cell<QLineEdit>(1, QStringLiteral("purchasePrice")), QStringLiteral("118"));
+    typeInto(cell<QLineEdit>(1, QStringLiteral("purchase-price")), QStringLiteral("118"));
     typeSerials(1, {QStringLiteral("SN 1"), QStringLiteral("SN2")});
-    EXPECT_EQ(cell<QToolButton>(1, QStringLiteral("serialTracking"))->text(), QStringLiteral("2/2"));
+    EXPECT_EQ(cell<QToolButton>(1, QStringLiteral("serial-tracking"))->text(), QStringLiteral("2/2"));
     fillRow(2, QStringLiteral("  Patch   Cord "), QStringLiteral("3"), QStringLiteral("100"));
-    EXPECT_EQ(text(QStringLiteral("grandTotal")), QStringLiteral("Grand Total: ₹536.00"));
+    EXPECT_EQ(text(QStringLiteral("grand-total")), QStringLiteral("Grand Total: ₹536.00"));
 
     // The shown total is accepted to the paisa, one paisa more is not.
-    typeInto(field<QLineEdit>(QStringLiteral("givenPayment")), QStringLiteral("536.01"));
+    typeInto(field<QLineEdit>(QStringLiteral("given-payment")), QStringLiteral("536.01"));
     clickSave();
     EXPECT_EQ(snack(), QStringLiteral("Amount paid must be between ₹0 and the total amount."));
     // Letters never reach the field; a point alone is no amount.
-    typeInto(field<QLineEdit>(QStringLiteral("givenPayment")), QStringLiteral("ab"));
-    EXPECT_EQ(field<QLineEdit>(QStringLiteral("givenPayment"))->text(), QString());
-    typeInto(field<QLineEdit>(QStringLiteral("givenPayment")), QStringLiteral("."));
+    typeInto(field<QLineEdit>(QStringLiteral("given-payment")), QStringLiteral("ab"));
+    EXPECT_EQ(field<QLineEdit>(QStringLiteral("given-payment"))->text(), QString());
+    typeInto(field<QLineEdit>(QStringLiteral("given-payment")), QStringLiteral("."));
     clickSave();
     EXPECT_EQ(snack(), QStringLiteral("Enter a valid payment amount."));
-    typeInto(field<QLineEdit>(QStringLiteral("givenPayment")), QStringLiteral("536.00"));
+    typeInto(field<QLineEdit>(QStringLiteral("given-payment")), QStringLiteral("536.00"));
     clickSave();
 
     EXPECT_EQ(snack(), QStringLiteral("Purchase bill PUR-00001 saved. Stock has been increased."));
@@ -225,7 +225,7 @@ TEST_F(PurchaseBillPageTest, RowChecksStopTheSaveWithNothingWritten)
     quantity->setFocus();
     quantity->selectAll();
     QTest::keyClicks(quantity, QStringLiteral("2"));
-    EXPECT_EQ(cell<QToolButton>(1, QStringLiteral("serialTracking"))->text(), QStringLiteral("2/2"));
+    EXPECT_EQ(cell<QToolButton>(1, QStringLiteral("serial-tracking"))->text(), QStringLiteral("2/2"));
     EXPECT_EQ(editor->lines().at(0).serialEntries.last().serialNumber, QStringLiteral("C2"));
     quantity->selectAll();
     QTest::keyClicks(quantity, QStringLiteral("3"));
@@ -248,8 +248,8 @@ TEST_F(PurchaseBillPageTest, StoreRefusalKeepsTheEntries)
     EXPECT_TRUE(snackIsError());
     EXPECT_EQ(results, 0);
     EXPECT_FALSE(editor->isSaving());
-    EXPECT_TRUE(field<QPushButton>(QStringLiteral("savePurchase"))->isEnabled());
-    EXPECT_EQ(cell<QLineEdit>(1, QStringLiteral("purchasePrice"))->text(), QStringLiteral("500"));
+    EXPECT_TRUE(field<QPushButton>(QStringLiteral("save-purchase"))->isEnabled());
+    EXPECT_EQ(cell<QLineEdit>(1, QStringLiteral("purchase-price"))->text(), QStringLiteral("500"));
     EXPECT_EQ(editor->lines().at(0).serialEntries.size(), 1);
     EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM purchase_bills")).toLongLong(), 0);
 }
@@ -258,7 +258,7 @@ TEST_F(PurchaseBillPageTest, IgstBillStoresItsGstAsIgst)
 {
     openEditor();
     chooseSupplier(QStringLiteral("met"));
-    choose(QStringLiteral("gstType"), QStringLiteral("IGST"));
+    choose(QStringLiteral("gst-type"), QStringLiteral("IGST"));
     fillRow(1, QStringLiteral("Camera"), QStringLiteral("1"), QStringLiteral("118"), QStringLiteral("18"));
     clickSave();
     ASSERT_EQ(results, 1);

@@ -53,18 +53,18 @@ TEST_F(PurchaseBillSourcesTest, BillFromAnOrderTakesItsHeaderAndRowsAndReceivesI
     const qint64 order = saveOrder();
     openEditor({false, orderRow(order), std::nullopt});
     EXPECT_EQ(editor->title(), QStringLiteral("New Purchase Bill"));
-    EXPECT_EQ(text(QStringLiteral("purchaseNumber")), QStringLiteral("PUR-00001"));
-    EXPECT_EQ(field<QLineEdit>(QStringLiteral("supplierSearch"))->text(), QStringLiteral("Metro Traders"));
-    EXPECT_EQ(field<QLineEdit>(QStringLiteral("supplierInvoiceNumber"))->text(), QStringLiteral("QT-77"));
-    EXPECT_EQ(field<QLineEdit>(QStringLiteral("purchaseDate"))->text(), QStringLiteral("05-03-2026"));
-    EXPECT_EQ(field<QComboBox>(QStringLiteral("gstType"))->currentText(), QStringLiteral("IGST"));
-    EXPECT_EQ(field<QComboBox>(QStringLiteral("paymentMode"))->currentText(), QStringLiteral("Cash"));
-    EXPECT_EQ(field<QLineEdit>(QStringLiteral("givenPayment"))->text(), QStringLiteral("0"));
+    EXPECT_EQ(text(QStringLiteral("purchase-number")), QStringLiteral("PUR-00001"));
+    EXPECT_EQ(field<QLineEdit>(QStringLiteral("supplier-search"))->text(), QStringLiteral("Metro Traders"));
+    EXPECT_EQ(field<QLineEdit>(QStringLiteral("supplier-invoice-number"))->text(), QStringLiteral("QT-77"));
+    EXPECT_EQ(field<QLineEdit>(QStringLiteral("purchase-date"))->text(), QStringLiteral("05-03-2026"));
+    EXPECT_EQ(field<QComboBox>(QStringLiteral("gst-type"))->currentText(), QStringLiteral("IGST"));
+    EXPECT_EQ(field<QComboBox>(QStringLiteral("payment-mode"))->currentText(), QStringLiteral("Cash"));
+    EXPECT_EQ(field<QLineEdit>(QStringLiteral("given-payment"))->text(), QStringLiteral("0"));
     ASSERT_EQ(editor->lines().size(), 2); // the order's row and a blank one
-    EXPECT_EQ(cell<QLineEdit>(1, QStringLiteral("productName"))->text(), QStringLiteral("Dome Camera"));
+    EXPECT_EQ(cell<QLineEdit>(1, QStringLiteral("product-name"))->text(), QStringLiteral("Dome Camera"));
     EXPECT_EQ(cell<QLineEdit>(1, QStringLiteral("quantity"))->text(), QStringLiteral("2"));
-    EXPECT_EQ(cell<QLineEdit>(1, QStringLiteral("purchasePrice"))->text(), QStringLiteral("118.0"));
-    EXPECT_EQ(cell<QLineEdit>(1, QStringLiteral("salePrice"))->text(), QString());
+    EXPECT_EQ(cell<QLineEdit>(1, QStringLiteral("purchase-price"))->text(), QStringLiteral("118.0"));
+    EXPECT_EQ(cell<QLineEdit>(1, QStringLiteral("sale-price"))->text(), QString());
     EXPECT_EQ(editor->lines().at(0).unit, QStringLiteral("BOX"));
 
     clickSave();
@@ -92,7 +92,7 @@ TEST_F(PurchaseBillSourcesTest, OrdersAreSavedAndEditedThroughTheOrderStore)
 
     openEditor({true, std::nullopt, order});
     EXPECT_EQ(editor->title(), QStringLiteral("Edit Purchase Order"));
-    EXPECT_EQ(text(QStringLiteral("purchaseNumber")), QStringLiteral("PO-00001"));
+    EXPECT_EQ(text(QStringLiteral("purchase-number")), QStringLiteral("PO-00001"));
     // A loaded row's quantity is not pre-selected; typing goes where the cursor is.
     EXPECT_FALSE(editor->lines().at(0).isNew);
     typeInto(cell<QLineEdit>(1, QStringLiteral("quantity")), QStringLiteral("5"));
@@ -108,14 +108,14 @@ TEST_F(PurchaseBillSourcesTest, EditingABillOfAnInactiveSupplierAsksForASupplier
     update(*db, QStringLiteral("suppliers"), map({{"is_active", 0}}), QStringLiteral("id = ?"), {supplier});
     openEditor({false, std::nullopt, billRow(bill)});
     EXPECT_EQ(editor->title(), QStringLiteral("Edit Purchase Bill"));
-    EXPECT_EQ(text(QStringLiteral("purchaseNumber")), QStringLiteral("PUR-00001"));
-    EXPECT_EQ(field<QLineEdit>(QStringLiteral("supplierSearch"))->text(), QString());
-    EXPECT_EQ(cell<QLineEdit>(1, QStringLiteral("purchasePrice"))->text(), QStringLiteral("100.0"));
+    EXPECT_EQ(text(QStringLiteral("purchase-number")), QStringLiteral("PUR-00001"));
+    EXPECT_EQ(field<QLineEdit>(QStringLiteral("supplier-search"))->text(), QString());
+    EXPECT_EQ(cell<QLineEdit>(1, QStringLiteral("purchase-price"))->text(), QStringLiteral("100.0"));
     clickSave();
     EXPECT_EQ(snack(), QStringLiteral("Please select a supplier."));
 
     chooseSupplier(QStringLiteral("meg"));
-    typeInto(cell<QLineEdit>(1, QStringLiteral("purchasePrice")), QStringLiteral("90"));
+    typeInto(cell<QLineEdit>(1, QStringLiteral("purchase-price")), QStringLiteral("90"));
     clickSave();
     EXPECT_EQ(snack(), QStringLiteral("Purchase bill PUR-00001 updated successfully."));
     EXPECT_EQ(results, 1);
@@ -126,9 +126,9 @@ TEST_F(PurchaseBillSourcesTest, EditingABillOfAnInactiveSupplierAsksForASupplier
 TEST_F(PurchaseBillSourcesTest, SiteFundChoiceFollowsTheBranchAndTheBalance)
 {
     openEditor();
-    choose(QStringLiteral("paymentMode"), QStringLiteral("Site Fund"));
-    EXPECT_EQ(field<QComboBox>(QStringLiteral("siteFund"))->count(), 0);
-    EXPECT_EQ(text(QStringLiteral("siteFundNote")),
+    choose(QStringLiteral("payment-mode"), QStringLiteral("Site Fund"));
+    EXPECT_EQ(field<QComboBox>(QStringLiteral("site-fund"))->count(), 0);
+    EXPECT_EQ(text(QStringLiteral("site-fund-note")),
               QStringLiteral("Only OPEN Site Funds with remaining balance are shown."));
     stack->pop();
     results = 0;
@@ -137,16 +137,16 @@ TEST_F(PurchaseBillSourcesTest, SiteFundChoiceFollowsTheBranchAndTheBalance)
     openFund(300, QStringLiteral("Town"));
     openEditor();
     chooseSupplier(QStringLiteral("met"));
-    choose(QStringLiteral("paymentMode"), QStringLiteral("Site Fund"));
+    choose(QStringLiteral("payment-mode"), QStringLiteral("Site Fund"));
     ASSERT_EQ(editor->siteFundId(), fund);
-    EXPECT_EQ(field<QComboBox>(QStringLiteral("siteFund"))->currentText(), QStringLiteral("Arun - Mall (₹500.00)"));
-    EXPECT_EQ(text(QStringLiteral("siteFundNote")), QStringLiteral("Available: ₹500.00"));
+    EXPECT_EQ(field<QComboBox>(QStringLiteral("site-fund"))->currentText(), QStringLiteral("Arun - Mall (₹500.00)"));
+    EXPECT_EQ(text(QStringLiteral("site-fund-note")), QStringLiteral("Available: ₹500.00"));
     fillRow(1, QStringLiteral("Cable"), QStringLiteral("10"), QStringLiteral("60"));
 
-    typeInto(field<QLineEdit>(QStringLiteral("givenPayment")), QStringLiteral("0.01"));
+    typeInto(field<QLineEdit>(QStringLiteral("given-payment")), QStringLiteral("0.01"));
     clickSave();
     EXPECT_EQ(snack(), QStringLiteral("Enter the amount to pay from the selected Site Fund."));
-    typeInto(field<QLineEdit>(QStringLiteral("givenPayment")), QStringLiteral("500.02"));
+    typeInto(field<QLineEdit>(QStringLiteral("given-payment")), QStringLiteral("500.02"));
     clickSave();
     EXPECT_EQ(snack(), QStringLiteral("Site Fund available balance is only ₹500.00."));
 
@@ -156,8 +156,8 @@ TEST_F(PurchaseBillSourcesTest, SiteFundChoiceFollowsTheBranchAndTheBalance)
     clickSave();
     EXPECT_EQ(snack(), QStringLiteral("Select the Site Fund to use."));
     editor->setBranch(QStringLiteral("Head Office"));
-    choose(QStringLiteral("siteFund"), QStringLiteral("Arun - Mall (₹500.00)"));
-    typeInto(field<QLineEdit>(QStringLiteral("givenPayment")), QStringLiteral("500"));
+    choose(QStringLiteral("site-fund"), QStringLiteral("Arun - Mall (₹500.00)"));
+    typeInto(field<QLineEdit>(QStringLiteral("given-payment")), QStringLiteral("500"));
     clickSave();
     ASSERT_EQ(results, 1) << snack().toStdString();
     EXPECT_EQ(one(QStringLiteral("SELECT site_fund_id FROM purchase_bills")).toLongLong(), fund);
@@ -168,11 +168,11 @@ TEST_F(PurchaseBillSourcesTest, EditingABillPaidFromASpentFundStillOffersIt)
     const qint64 fund = openFund(500);
     const qint64 bill = saveBill(500, QStringLiteral("Site Fund"), fund);
     openEditor({false, std::nullopt, billRow(bill)});
-    EXPECT_EQ(field<QComboBox>(QStringLiteral("paymentMode"))->currentText(), QStringLiteral("Site Fund"));
+    EXPECT_EQ(field<QComboBox>(QStringLiteral("payment-mode"))->currentText(), QStringLiteral("Site Fund"));
     EXPECT_EQ(editor->siteFundId(), fund);
-    EXPECT_EQ(field<QComboBox>(QStringLiteral("siteFund"))->count(), 1);
-    EXPECT_EQ(text(QStringLiteral("siteFundNote")), QStringLiteral("Available: ₹500.00"));
-    EXPECT_EQ(field<QLineEdit>(QStringLiteral("givenPayment"))->text(), QStringLiteral("500.0"));
+    EXPECT_EQ(field<QComboBox>(QStringLiteral("site-fund"))->count(), 1);
+    EXPECT_EQ(text(QStringLiteral("site-fund-note")), QStringLiteral("Available: ₹500.00"));
+    EXPECT_EQ(field<QLineEdit>(QStringLiteral("given-payment"))->text(), QStringLiteral("500.0"));
     clickSave();
     EXPECT_EQ(snack(), QStringLiteral("Purchase bill PUR-00001 updated successfully."));
 }
@@ -181,7 +181,7 @@ TEST_F(PurchaseBillSourcesTest, AnUnlistedPaymentModeIsShownAndSavedBack)
 {
     const qint64 bill = saveBill(100, QStringLiteral("Cheque"));
     openEditor({false, std::nullopt, billRow(bill)});
-    EXPECT_EQ(field<QComboBox>(QStringLiteral("paymentMode"))->currentText(), QStringLiteral("Cheque"));
+    EXPECT_EQ(field<QComboBox>(QStringLiteral("payment-mode"))->currentText(), QStringLiteral("Cheque"));
     clickSave();
     ASSERT_EQ(results, 1) << snack().toStdString();
     EXPECT_EQ(one(QStringLiteral("SELECT payment_mode FROM purchase_bills WHERE id = ?"), {bill}).toString(),

@@ -56,7 +56,7 @@ protected:
             numbers << orders->orderAt(row).value(QStringLiteral("purchase_number")).toString();
         return numbers;
     }
-    QListView *list() const { return child<QListView>(orders, "purchaseOrderList"); }
+    QListView *list() const { return child<QListView>(orders, "purchase-order-list"); }
     QRect actionAt(int row, PurchaseOrderCard::Action action) const
     {
         return child<CardList>(orders, "load-state")->actionRect(row, static_cast<int>(action));
@@ -85,7 +85,7 @@ TEST_F(PurchaseOrderPageTest, SearchAndStatusChipsNarrowTheList)
               (QStringList{QStringLiteral("PO-00003"), QStringLiteral("PO-00002"), QStringLiteral("PO-00001")}));
     EXPECT_TRUE(child<QPushButton>(orders, "status-All")->isChecked());
 
-    auto *search = child<QLineEdit>(orders, "orderSearch");
+    auto *search = child<QLineEdit>(orders, "order-search");
     typeInto(search, QStringLiteral("TRADERS"));
     EXPECT_EQ(listed().size(), 3);
     // A trailing space does not match the supplier name that ends the text.
@@ -115,15 +115,15 @@ TEST_F(PurchaseOrderPageTest, CardsAndDetailsShowAmountsAsStored)
                            QStringLiteral("Create Purchase Bill"), QStringLiteral("Cancel Order")}));
     bool seen = false;
     onDialog<PurchaseOrderDetailsDialog>([&seen](PurchaseOrderDetailsDialog *dialog) {
-        EXPECT_EQ(child<QLabel>(dialog, "detailsTitle")->text(), QStringLiteral("PO-00001"));
-        EXPECT_EQ(child<QLabel>(dialog, "detailsSupplier")->text(), QStringLiteral("Metro Traders • OPEN"));
-        EXPECT_EQ(child<QLabel>(dialog, "detailsBranch")->text(), QStringLiteral("Branch: Head Office"));
-        EXPECT_EQ(child<QLabel>(dialog, "itemQuantity")->text(), QStringLiteral("2 NOS × ₹450.0"));
-        EXPECT_EQ(child<QLabel>(dialog, "itemTotal")->text(), QStringLiteral("₹1062.0"));
-        EXPECT_EQ(child<QLabel>(dialog, "detailsTotal")->text(), QStringLiteral("Total: ₹1062.0"));
-        EXPECT_EQ(child<QLabel>(dialog, "detailsNotes")->text(), QStringLiteral("Call before delivery"));
+        EXPECT_EQ(child<QLabel>(dialog, "details-title")->text(), QStringLiteral("PO-00001"));
+        EXPECT_EQ(child<QLabel>(dialog, "details-supplier")->text(), QStringLiteral("Metro Traders • OPEN"));
+        EXPECT_EQ(child<QLabel>(dialog, "details-branch")->text(), QStringLiteral("Branch: Head Office"));
+        EXPECT_EQ(child<QLabel>(dialog, "item-quantity")->text(), QStringLiteral("2 NOS × ₹450.0"));
+        EXPECT_EQ(child<QLabel>(dialog, "item-total")->text(), QStringLiteral("₹1062.0"));
+        EXPECT_EQ(child<QLabel>(dialog, "details-total")->text(), QStringLiteral("Total: ₹1062.0"));
+        EXPECT_EQ(child<QLabel>(dialog, "details-notes")->text(), QStringLiteral("Call before delivery"));
         seen = true;
-        QTest::mouseClick(child<QPushButton>(dialog, "closeDetails"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(dialog, "close-details"), Qt::LeftButton);
     });
     click(0, PurchaseOrderCard::Action::Details);
     QTRY_VERIFY(seen);
@@ -197,7 +197,7 @@ TEST_F(PurchaseOrderPageTest, CreatePurchaseBillReceivesTheOrderWhenSaved)
     QTRY_VERIFY(qobject_cast<PurchaseBillPage *>(stack->top()) != nullptr);
     editor = qobject_cast<PurchaseBillPage *>(stack->top());
     EXPECT_EQ(editor->title(), QStringLiteral("New Purchase Bill"));
-    EXPECT_EQ(cell<QLineEdit>(1, QStringLiteral("productName"))->text(), QStringLiteral("Dome Camera"));
+    EXPECT_EQ(cell<QLineEdit>(1, QStringLiteral("product-name"))->text(), QStringLiteral("Dome Camera"));
     clickSave();
     QTRY_COMPARE(stack->top(), static_cast<QWidget *>(orders));
     EXPECT_EQ(orderStatus(id), QStringLiteral("RECEIVED"));

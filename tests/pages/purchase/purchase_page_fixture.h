@@ -10,6 +10,7 @@
 #include "database/staff/staff_store.h"
 #include "pages/purchase/purchase_bill_page.h"
 #include "pages/purchase/purchase_serial_dialog.h"
+#include "support/find_child.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -50,7 +51,7 @@ protected:
     // The control `name` of the row at `position` (from 1).
     template <typename T> T *cell(int position, const QString &name) const
     {
-        auto *row = editor->findChild<QWidget *>(QStringLiteral("purchaseRow-%1").arg(position));
+        auto *row = editor->findChild<QWidget *>(QStringLiteral("purchase-row-%1").arg(position));
         EXPECT_NE(row, nullptr) << "no row " << position;
         T *found = row ? row->findChild<T *>(name) : nullptr;
         EXPECT_NE(found, nullptr) << "no " << name.toStdString() << " in row " << position;
@@ -60,7 +61,7 @@ protected:
 
     void chooseSupplier(const QString &typed)
     {
-        auto *search = field<QLineEdit>(QStringLiteral("supplierSearch"));
+        auto *search = field<QLineEdit>(QStringLiteral("supplier-search"));
         typeInto(search, typed);
         QTest::keyClick(search, Qt::Key_Return);
     }
@@ -68,26 +69,26 @@ protected:
     void fillRow(int position, const QString &name, const QString &quantity, const QString &price,
                  const QString &gst = QStringLiteral("0"))
     {
-        typeInto(cell<QLineEdit>(position, QStringLiteral("productName")), name);
+        typeInto(cell<QLineEdit>(position, QStringLiteral("product-name")), name);
         typeInto(cell<QLineEdit>(position, QStringLiteral("quantity")), quantity);
-        typeInto(cell<QLineEdit>(position, QStringLiteral("purchasePrice")), price);
+        typeInto(cell<QLineEdit>(position, QStringLiteral("purchase-price")), price);
         typeInto(cell<QLineEdit>(position, QStringLiteral("gst")), gst);
     }
     void typeSerials(int position, const QStringList &boxes)
     {
         onDialog<PurchaseSerialDialog>([boxes](PurchaseSerialDialog *dialog) {
             for (int i = 0; i < boxes.size(); ++i) {
-                auto *box = dialog->findChild<QLineEdit *>(QStringLiteral("serialBox-%1").arg(i + 1));
+                auto *box = dialog->findChild<QLineEdit *>(QStringLiteral("serial-box-%1").arg(i + 1));
                 ASSERT_NE(box, nullptr);
                 box->setFocus();
                 box->selectAll();
                 QTest::keyClicks(box, boxes.at(i));
             }
-            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("saveTracking")), Qt::LeftButton);
+            QTest::mouseClick(test::child<QPushButton>(dialog, "save-tracking"), Qt::LeftButton);
         });
-        QTest::mouseClick(cell<QToolButton>(position, QStringLiteral("serialTracking")), Qt::LeftButton);
+        QTest::mouseClick(cell<QToolButton>(position, QStringLiteral("serial-tracking")), Qt::LeftButton);
     }
-    void clickSave() { QTest::mouseClick(field<QPushButton>(QStringLiteral("savePurchase")), Qt::LeftButton); }
+    void clickSave() { QTest::mouseClick(field<QPushButton>(QStringLiteral("save-purchase")), Qt::LeftButton); }
     void choose(const QString &comboName, const QString &item)
     {
         auto *combo = field<QComboBox>(comboName);

@@ -14,13 +14,13 @@ protected:
     }
     // Opens the row's dialog, types the boxes (null leaves a box as it is)
     // and presses the button; answers what the dialog showed.
-    QString track(const QList<QString> &boxes, const QString &button = QStringLiteral("saveTracking"))
+    QString track(const QList<QString> &boxes, const QString &button = QStringLiteral("save-tracking"))
     {
         QString shown;
         QStringList opened;
         onDialog<PurchaseSerialDialog>([&](PurchaseSerialDialog *dialog) {
             for (int i = 0; i < boxes.size(); ++i) {
-                auto *box = dialog->findChild<QLineEdit *>(QStringLiteral("serialBox-%1").arg(i + 1));
+                auto *box = dialog->findChild<QLineEdit *>(QStringLiteral("serial-box-%1").arg(i + 1));
                 ASSERT_NE(box, nullptr);
                 opened.append(box->text());
                 if (boxes.at(i).isNull())
@@ -30,7 +30,7 @@ protected:
                 QTest::keyClick(box, Qt::Key_Backspace);
                 QTest::keyClicks(box, boxes.at(i));
             }
-            EXPECT_EQ(dialog->findChild<QLineEdit *>(QStringLiteral("serialBox-%1").arg(boxes.size() + 1)), nullptr);
+            EXPECT_EQ(dialog->findChild<QLineEdit *>(QStringLiteral("serial-box-%1").arg(boxes.size() + 1)), nullptr);
             QTest::mouseClick(dialog->findChild<QPushButton *>(button), Qt::LeftButton);
             if (dialog->isVisible()) {
                 SnackBar *bar = SnackBar::current(dialog);
@@ -38,7 +38,7 @@ protected:
                 dialog->reject();
             }
         });
-        QTest::mouseClick(cell<QToolButton>(1, QStringLiteral("serialTracking")), Qt::LeftButton);
+        QTest::mouseClick(cell<QToolButton>(1, QStringLiteral("serial-tracking")), Qt::LeftButton);
         openedWith = opened;
         return shown;
     }
@@ -52,17 +52,17 @@ TEST_F(PurchaseSerialDialogTest, SavedBoxesBecomeTheRowsUnits)
     EXPECT_EQ(track({QStringLiteral("  AB 12 "), QStringLiteral("ab"), QStringLiteral("AB")}), QString());
     ASSERT_EQ(entries().size(), 3);
     EXPECT_EQ(entries()[0], (PurchaseSerialEntry{QStringLiteral("AB12"), QStringLiteral("AB12")}));
-    EXPECT_EQ(cell<QToolButton>(1, QStringLiteral("serialTracking"))->text(), QStringLiteral("3/3"));
+    EXPECT_EQ(cell<QToolButton>(1, QStringLiteral("serial-tracking"))->text(), QStringLiteral("3/3"));
 
     // CANCEL after typing changes nothing.
-    track({QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")}, QStringLiteral("cancelTracking"));
+    track({QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")}, QStringLiteral("cancel-tracking"));
     EXPECT_EQ(openedWith, (QStringList{QStringLiteral("AB12"), QStringLiteral("ab"), QStringLiteral("AB")}));
     EXPECT_EQ(entries()[1].serialNumber, QStringLiteral("ab"));
 
     // Every box cleared: the row is no longer tracked.
     EXPECT_EQ(track({QStringLiteral(""), QStringLiteral(""), QStringLiteral("")}), QString());
     EXPECT_TRUE(entries().isEmpty());
-    EXPECT_EQ(cell<QToolButton>(1, QStringLiteral("serialTracking"))->text(), QStringLiteral("Add"));
+    EXPECT_EQ(cell<QToolButton>(1, QStringLiteral("serial-tracking"))->text(), QStringLiteral("Add"));
 }
 
 TEST_F(PurchaseSerialDialogTest, RefusalsKeepTheDialogAndTheRow)
@@ -74,7 +74,7 @@ TEST_F(PurchaseSerialDialogTest, RefusalsKeepTheDialogAndTheRow)
     EXPECT_TRUE(entries().isEmpty());
 
     typeInto(cell<QLineEdit>(1, QStringLiteral("quantity")), QStringLiteral("1.5"));
-    QTest::mouseClick(cell<QToolButton>(1, QStringLiteral("serialTracking")), Qt::LeftButton);
+    QTest::mouseClick(cell<QToolButton>(1, QStringLiteral("serial-tracking")), Qt::LeftButton);
     EXPECT_EQ(snack(), QStringLiteral("Enter a valid quantity before adding serial/barcode tracking."));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
@@ -97,7 +97,7 @@ TEST_F(PurchaseSerialDialogTest, ALoadedUnitKeepsItsStoredBarcode)
                             map({{"serial_number", QStringLiteral("S2")}, {"barcode", QStringLiteral("B2")}})}}})});
     stack->pop();
     openEditor({false, std::nullopt, billRow(bill)});
-    EXPECT_EQ(cell<QToolButton>(1, QStringLiteral("serialTracking"))->text(), QStringLiteral("2/2"));
+    EXPECT_EQ(cell<QToolButton>(1, QStringLiteral("serial-tracking"))->text(), QStringLiteral("2/2"));
     EXPECT_EQ(track({QString(), QStringLiteral("N2")}), QString());
     EXPECT_EQ(openedWith, (QStringList{QStringLiteral("S1"), QStringLiteral("S2")}));
     ASSERT_EQ(entries().size(), 2);

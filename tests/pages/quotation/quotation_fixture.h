@@ -56,7 +56,7 @@ protected:
         opener->setTargetOpener([this](NavigationTarget target, const QVariantMap &arguments) {
             opened.append({target, arguments});
             auto *stand = new QWidget;
-            stand->setObjectName(QStringLiteral("registryPage"));
+            stand->setObjectName(QStringLiteral("registry-page"));
             return stand;
         });
         opener->setBillPreviewFactory(
@@ -108,14 +108,14 @@ protected:
 
     void typeCustomer(QuotationPage *form, const QString &name, const QString &mobile)
     {
-        typeInto(test::child<CustomerEntryFields>(form, "customerFields")->nameField(), name);
-        typeInto(test::child<CustomerEntryFields>(form, "customerFields")->mobileField(), mobile);
+        typeInto(test::child<CustomerEntryFields>(form, "customer-fields")->nameField(), name);
+        typeInto(test::child<CustomerEntryFields>(form, "customer-fields")->mobileField(), mobile);
     }
     // Picks the product in the item table as a click on its suggestion does.
     void pick(QuotationPage *form, qint64 productId)
     {
-        test::child<FastItemEntryRow>(form, "itemTable")->select(product(productId));
-        QTRY_VERIFY(!test::child<FastItemEntryRow>(form, "itemTable")->isBusy());
+        test::child<FastItemEntryRow>(form, "item-table")->select(product(productId));
+        QTRY_VERIFY(!test::child<FastItemEntryRow>(form, "item-table")->isBusy());
     }
     // Clicks the preview's control with this text or tooltip.
     static void click(QuotationPreviewPage *shown, const QString &text)

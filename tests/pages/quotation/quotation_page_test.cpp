@@ -1,6 +1,7 @@
 #include "quotation_fixture.h"
 
 #include "pages/quotation/quotation_dashboard_model.h"
+#include "support/find_child.h"
 #include "utils/timestamp.h"
 #include "widgets/entry/customer_choice_dialog.h"
 #include "widgets/entry/customer_entry_controller.h"
@@ -24,7 +25,7 @@ TEST_F(QuotationPageTest, ANewQuotationFromTheDashboardSavesADraftAndClearsForTh
     auto *form = qobject_cast<QuotationPage *>(stack->top());
     ASSERT_NE(form, nullptr);
     usePreviewDoubles(form);
-    EXPECT_EQ(test::child<QLabel>(form, "quotationNumber")->text(), QStringLiteral("QUO-00001"));
+    EXPECT_EQ(test::child<QLabel>(form, "quotation-number")->text(), QStringLiteral("QUO-00001"));
     const QDateTime openedAt = form->quotationDate();
 
     typeCustomer(form, QStringLiteral("Meena"), QStringLiteral("9000000001"));
@@ -32,7 +33,7 @@ TEST_F(QuotationPageTest, ANewQuotationFromTheDashboardSavesADraftAndClearsForTh
     pick(form, camera);
     typeInto(test::child<QLineEdit>(form, "discount"), QStringLiteral("50"));
     EXPECT_EQ(test::child<QLabel>(form, QStringLiteral("Grand Total"))->text(), QStringLiteral("₹186.00"));
-    QTest::mouseClick(test::child<QPushButton>(form, "saveQuotation"), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(form, "save-quotation"), Qt::LeftButton);
 
     ASSERT_EQ(stack->top(), quotationPreview);
     const Rows saved = db->rawQuery(QStringLiteral("SELECT * FROM quotations"));
@@ -57,8 +58,8 @@ TEST_F(QuotationPageTest, ANewQuotationFromTheDashboardSavesADraftAndClearsForTh
     EXPECT_EQ(stack->top(), form);
     EXPECT_EQ(snack(), QStringLiteral("Quotation QUO-00001 saved successfully."));
     EXPECT_TRUE(form->lines().isEmpty());
-    EXPECT_EQ(test::child<CustomerEntryFields>(form, "customerFields")->nameField()->text(), QString());
-    EXPECT_EQ(test::child<QLabel>(form, "quotationNumber")->text(), QStringLiteral("QUO-00002"));
+    EXPECT_EQ(test::child<CustomerEntryFields>(form, "customer-fields")->nameField()->text(), QString());
+    EXPECT_EQ(test::child<QLabel>(form, "quotation-number")->text(), QStringLiteral("QUO-00002"));
     EXPECT_EQ(test::child<QLineEdit>(form, "discount")->text(), QString());
 
     // Back on the dashboard, the list has been read again.
@@ -89,12 +90,12 @@ TEST_F(QuotationPageTest, TheNumberShownIsTheNumberTheSaveTakes)
         addQuotation(QString::fromLatin1(c.inUse));
         execute(*db, QStringLiteral("UPDATE quotation_counters SET quotation_number = ? WHERE id = 1"), {c.counter});
         QuotationPage *form = openEntry();
-        EXPECT_EQ(test::child<QLabel>(form, "quotationNumber")->text(), QString::fromLatin1(c.expected));
+        EXPECT_EQ(test::child<QLabel>(form, "quotation-number")->text(), QString::fromLatin1(c.expected));
         // A new customer each time, so no mobile is taken.
         typeCustomer(form, QStringLiteral("Meena"),
                      QStringLiteral("90000000%1").arg(c.counter, 2, 10, QLatin1Char('0')));
         pick(form, camera);
-        QTest::mouseClick(test::child<QPushButton>(form, "saveQuotation"), Qt::LeftButton);
+        QTest::mouseClick(test::child<QPushButton>(form, "save-quotation"), Qt::LeftButton);
         ASSERT_EQ(stack->top(), quotationPreview);
         EXPECT_EQ(
             db->scalar(QStringLiteral("SELECT quotation_number FROM quotations ORDER BY id DESC LIMIT 1")).toString(),
@@ -112,22 +113,22 @@ TEST_F(QuotationPageTest, FromAJobCardTheFirstQuotationIsLinkedAndTheNextIsADraf
     auto *form = new QuotationPage(*session, *db, stack, std::nullopt, QStringLiteral("  JC-CCTV-004 "), customer);
     usePreviewDoubles(form);
     stack->push(form);
-    EXPECT_EQ(test::child<QLabel>(form, "customerChip")->text(), QStringLiteral("Ravi"));
+    EXPECT_EQ(test::child<QLabel>(form, "customer-chip")->text(), QStringLiteral("Ravi"));
     // The header chip shows a person before the name.
     QCoreApplication::processEvents();
-    auto *person = form->findChild<QLabel *>(QStringLiteral("customerChipIcon"));
+    auto *person = test::child<QLabel>(form, "customer-chip-icon");
     ASSERT_NE(person, nullptr);
     EXPECT_TRUE(person->isVisible());
     EXPECT_FALSE(person->pixmap().isNull());
-    EXPECT_EQ(person->parentWidget(), test::child<QLabel>(form, "customerChip")->parentWidget());
-    EXPECT_LT(person->geometry().right(), test::child<QLabel>(form, "customerChip")->geometry().left());
+    EXPECT_EQ(person->parentWidget(), test::child<QLabel>(form, "customer-chip")->parentWidget());
+    EXPECT_LT(person->geometry().right(), test::child<QLabel>(form, "customer-chip")->geometry().left());
 
     QStringList states;
     for (int round = 0; round < 2; ++round) {
         if (round == 1)
             form->customerController()->prefill(*CustomerSearchStore(*db).customerById(customer));
         pick(form, camera);
-        QTest::mouseClick(test::child<QToolButton>(form, "saveAction"), Qt::LeftButton);
+        QTest::mouseClick(test::child<QToolButton>(form, "save-action"), Qt::LeftButton);
         ASSERT_EQ(stack->top(), quotationPreview) << round << snack().toStdString();
         ASSERT_TRUE(stack->back());
     }
@@ -148,10 +149,10 @@ TEST_F(QuotationPageTest, TheCrmOpenerGetsTheSavedQuotation)
         Customer(QStringLiteral("Lead Person"), QStringLiteral("9000000003"), QString(), QString(), QString());
     inputs.returnSavedQuotation = true;
     QuotationPage *form = openEntry(inputs);
-    typeInto(test::child<FastLabourEntryRow>(form, "labourTable")->description(), QStringLiteral("Site survey"));
-    typeInto(test::child<FastLabourEntryRow>(form, "labourTable")->rate(), QStringLiteral("500"));
+    typeInto(test::child<FastLabourEntryRow>(form, "labour-table")->description(), QStringLiteral("Site survey"));
+    typeInto(test::child<FastLabourEntryRow>(form, "labour-table")->rate(), QStringLiteral("500"));
     // Typed but not added: Save adds it.
-    QTest::mouseClick(test::child<QPushButton>(form, "saveQuotation"), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(form, "save-quotation"), Qt::LeftButton);
     ASSERT_EQ(stack->top(), quotationPreview);
     ASSERT_TRUE(stack->back());
     ASSERT_EQ(results, 1);
@@ -185,13 +186,13 @@ TEST_F(QuotationPageTest, ChecksStopTheSaveWithTheirSentenceAndWriteNothing)
         if (c.withLine)
             pick(form, camera);
         if (*c.labourGst != '\0') {
-            typeInto(test::child<FastLabourEntryRow>(form, "labourTable")->description(), QStringLiteral("Fitting"));
-            typeInto(test::child<FastLabourEntryRow>(form, "labourTable")->rate(), QStringLiteral("100"));
-            typeInto(test::child<FastLabourEntryRow>(form, "labourTable")->gst(), QString::fromUtf8(c.labourGst));
+            typeInto(test::child<FastLabourEntryRow>(form, "labour-table")->description(), QStringLiteral("Fitting"));
+            typeInto(test::child<FastLabourEntryRow>(form, "labour-table")->rate(), QStringLiteral("100"));
+            typeInto(test::child<FastLabourEntryRow>(form, "labour-table")->gst(), QString::fromUtf8(c.labourGst));
         }
         typeInto(test::child<QLineEdit>(form, "discount"), QString::fromUtf8(c.discount));
         clearSnack();
-        QTest::mouseClick(test::child<QPushButton>(form, "saveQuotation"), Qt::LeftButton);
+        QTest::mouseClick(test::child<QPushButton>(form, "save-quotation"), Qt::LeftButton);
         EXPECT_EQ(snack(), c.message);
         EXPECT_EQ(stack->top(), form);
         EXPECT_FALSE(form->isSaving());
@@ -203,7 +204,7 @@ TEST_F(QuotationPageTest, ChecksStopTheSaveWithTheirSentenceAndWriteNothing)
     pick(form, camera);
     typeInto(test::child<QLineEdit>(form, "discount"), QStringLiteral("-10"));
     EXPECT_EQ(test::child<QLineEdit>(form, "discount")->text(), QStringLiteral("10"));
-    EXPECT_FALSE(test::child<QLabel>(form, "discountError")->isVisible());
+    EXPECT_FALSE(test::child<QLabel>(form, "discount-error")->isVisible());
     EXPECT_EQ(test::child<QLabel>(form, QStringLiteral("Grand Total"))->text(), QStringLiteral("₹108.00"));
     stack->back();
 }
@@ -214,9 +215,9 @@ TEST_F(QuotationPageTest, ATakenMobileOpensTheChooserAndWritesNothing)
     // A new quotation for a new customer with that mobile.
     QuotationPage *form = openEntry();
     typeCustomer(form, QStringLiteral("Someone Else"), QStringLiteral("9000000009"));
-    typeInto(test::child<FastLabourEntryRow>(form, "labourTable")->description(), QStringLiteral("Survey"));
-    typeInto(test::child<FastLabourEntryRow>(form, "labourTable")->rate(), QStringLiteral("100"));
-    QTest::mouseClick(test::child<QPushButton>(form, "saveQuotation"), Qt::LeftButton);
+    typeInto(test::child<FastLabourEntryRow>(form, "labour-table")->description(), QStringLiteral("Survey"));
+    typeInto(test::child<FastLabourEntryRow>(form, "labour-table")->rate(), QStringLiteral("100"));
+    QTest::mouseClick(test::child<QPushButton>(form, "save-quotation"), Qt::LeftButton);
     EXPECT_NE(form->findChild<CustomerChoiceDialog *>(), nullptr);
     EXPECT_EQ(stack->top(), form);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM quotations")), 0);
@@ -232,9 +233,9 @@ TEST_F(QuotationPageTest, ATakenMobileOpensTheChooserAndWritesNothing)
     inputs.initialItems = itemRows(id);
     QuotationPage *edit = openEntry(inputs);
     EXPECT_FALSE(edit->customerController()->isChosen());
-    EXPECT_EQ(test::child<CustomerEntryFields>(edit, "customerFields")->nameField()->text(),
+    EXPECT_EQ(test::child<CustomerEntryFields>(edit, "customer-fields")->nameField()->text(),
               QStringLiteral("Asha Devi"));
-    QTest::mouseClick(test::child<QPushButton>(edit, "saveQuotation"), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(edit, "save-quotation"), Qt::LeftButton);
     EXPECT_NE(edit->findChild<CustomerChoiceDialog *>(), nullptr);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM customers")), 1);
     EXPECT_EQ(quotationRow(id).value(QStringLiteral("customer_id")).toLongLong(), 777);
@@ -275,7 +276,7 @@ TEST_F(QuotationPageTest, EditsOfConvertedOrLockedQuotationsShowTheStoresSentenc
         EXPECT_EQ(form->title(), QStringLiteral("Edit Quotation"));
         typeInto(test::child<QLineEdit>(form, "discount"), QStringLiteral("10"));
         clearSnack();
-        QTest::mouseClick(test::child<QPushButton>(form, "saveQuotation"), Qt::LeftButton);
+        QTest::mouseClick(test::child<QPushButton>(form, "save-quotation"), Qt::LeftButton);
         EXPECT_EQ(snack(), c.message);
         EXPECT_EQ(stack->top(), form);
         EXPECT_EQ(quotationRow(id), before);
@@ -293,12 +294,12 @@ TEST_F(QuotationPageTest, ASavedEditClosesWithTrueAndKeepsNumberAndStatus)
     inputs.initialItems = itemRows(id);
     QuotationPage *form = openEntry(inputs);
     EXPECT_TRUE(form->customerController()->isChosen());
-    EXPECT_EQ(test::child<QLabel>(form, "quotationNumber")->text(), QStringLiteral("QUO-00031"));
+    EXPECT_EQ(test::child<QLabel>(form, "quotation-number")->text(), QStringLiteral("QUO-00031"));
     // Emptied, the loaded discount still applies.
     typeInto(test::child<QLineEdit>(form, "discount"), QString());
     EXPECT_EQ(test::child<QLabel>(form, QStringLiteral("Grand Total"))->text(), QStringLiteral("₹206.00"));
     test::child<QPlainTextEdit>(form, "notes")->setPlainText(QStringLiteral("  Valid for 7 days  "));
-    QTest::mouseClick(test::child<QPushButton>(form, "saveQuotation"), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(form, "save-quotation"), Qt::LeftButton);
     ASSERT_EQ(stack->top(), quotationPreview);
     ASSERT_TRUE(stack->back());
     EXPECT_EQ(snack(), QStringLiteral("Quotation QUO-00031 updated successfully."));

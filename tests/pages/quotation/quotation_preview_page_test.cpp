@@ -398,7 +398,7 @@ TEST_F(QuotationPreviewEditTest, ASavedEditReloadsThePreviewAndARefusedOneOpensN
     EXPECT_TRUE(editor->isEditing());
     usePreviewDoubles(editor);
     typeInto(test::child<QLineEdit>(editor, "discount"), QStringLiteral("36"));
-    QTest::mouseClick(test::child<QPushButton>(editor, "saveQuotation"), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(editor, "save-quotation"), Qt::LeftButton);
     ASSERT_EQ(stack->top(), quotationPreview);
     // Closing the editor's own preview closes the editor with true.
     ASSERT_TRUE(stack->back());

@@ -9,6 +9,7 @@
 #include "database/returns/return_store.h"
 #include "database/schema/core_schema.h"
 #include "database/schema/return_schema.h"
+#include "support/find_child.h"
 #include "support/return_note_rows.h"
 #include "widgets/live_data_refresh_state.h"
 
@@ -67,9 +68,9 @@ protected:
 
     static QString card(QWidget *page, const QString &title)
     {
-        for (QFrame *frame : page->findChildren<QFrame *>(QStringLiteral("metricCard"))) {
+        for (QFrame *frame : page->findChildren<QFrame *>(QStringLiteral("metric-card"))) {
             if (frame->property("metricTitle").toString() == title && frame->isVisibleTo(page))
-                return frame->findChild<QLabel *>(QStringLiteral("metricValue"))->text();
+                return test::child<QLabel>(frame, "metric-value")->text();
         }
         return QStringLiteral("<no card %1>").arg(title);
     }
@@ -156,11 +157,11 @@ protected:
     // The cell texts of a report table (by its objectName) on the shown tab.
     static QList<QStringList> tableRows(ReportsPage *page, const QString &name)
     {
-        auto *views = page->findChild<QStackedWidget *>(QStringLiteral("reportTabViews"));
+        auto *views = test::child<QStackedWidget>(page, "report-tab-views");
         auto *frame = views->currentWidget()->findChild<QWidget *>(name);
         if (!frame)
             return {{QStringLiteral("<no table %1>").arg(name)}};
-        auto *view = frame->findChild<QTableView *>(QStringLiteral("reportDataView"));
+        auto *view = frame->findChild<QTableView *>(QStringLiteral("report-data-view"));
         if (!view)
             return {};
         QAbstractItemModel *model = view->model();
@@ -182,12 +183,12 @@ protected:
 
     static QWidget *shownTab(ReportsPage *page)
     {
-        return page->findChild<QStackedWidget *>(QStringLiteral("reportTabViews"))->currentWidget();
+        return test::child<QStackedWidget>(page, "report-tab-views")->currentWidget();
     }
 
     void clickTab(ReportsPage *page, int index)
     {
-        auto *tabs = page->findChild<QTabBar *>(QStringLiteral("reportTabs"));
+        auto *tabs = test::child<QTabBar>(page, "report-tabs");
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
         settle(page);
     }
@@ -207,7 +208,7 @@ TEST(ReportCellsTest, MoneyAndMetricTexts)
 TEST_F(ReportsPageTest, EmptyFileShowsZeroCardsAndTheTenTabs)
 {
     ReportsPage *page = open();
-    auto *tabs = page->findChild<QTabBar *>(QStringLiteral("reportTabs"));
+    auto *tabs = test::child<QTabBar>(page, "report-tabs");
     ASSERT_NE(tabs, nullptr);
     QStringList titles;
     for (int i = 0; i < tabs->count(); ++i)
@@ -221,21 +222,21 @@ TEST_F(ReportsPageTest, EmptyFileShowsZeroCardsAndTheTenTabs)
           "GST Collected", "Product Cost", "Service Parts Cost", "COGS", "Gross Profit", "General Expenses",
           "Payroll Expense", "Site Fund Expenses", "E-Sevai Expenses", "Loan Interest Expense", "Operating Expenses"})
         EXPECT_EQ(card(page, QString::fromUtf8(title)), QStringLiteral("₹0.00")) << title;
-    EXPECT_EQ(labelText(page, QStringLiteral("categoryEmpty")),
+    EXPECT_EQ(labelText(page, QStringLiteral("category-empty")),
               QStringLiteral("No active general expenses for this filter."));
-    EXPECT_EQ(labelText(page, QStringLiteral("netResultValue")), QStringLiteral("₹0.00"));
-    EXPECT_TRUE(page->findChild<QFrame *>(QStringLiteral("netResultCard"))->property("profit").toBool());
-    EXPECT_EQ(page->findChild<QFrame *>(QStringLiteral("returnCostWarning")), nullptr);
+    EXPECT_EQ(labelText(page, QStringLiteral("net-result-value")), QStringLiteral("₹0.00"));
+    EXPECT_TRUE(test::child<QFrame>(page, "net-result-card")->property("profit").toBool());
+    EXPECT_EQ(page->findChild<QFrame *>(QStringLiteral("return-cost-warning")), nullptr);
 
     // Another tab: no rows yet, no returns section.
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
     settle(page);
-    auto *views = page->findChild<QStackedWidget *>(QStringLiteral("reportTabViews"));
-    auto *empty = views->currentWidget()->findChild<QLabel *>(QStringLiteral("reportEmpty"));
+    auto *views = test::child<QStackedWidget>(page, "report-tab-views");
+    auto *empty = test::child<QLabel>(views->currentWidget(), "report-empty");
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->text(), QStringLiteral("No records for this filter."));
     EXPECT_EQ(card(views->currentWidget(), QStringLiteral("Net Sales")), QStringLiteral("₹0.00"));
-    EXPECT_EQ(views->currentWidget()->findChild<QWidget *>(QStringLiteral("saleReturnSection")), nullptr);
+    EXPECT_EQ(views->currentWidget()->findChild<QWidget *>(QStringLiteral("sale-return-section")), nullptr);
 }
 
 TEST_F(ReportsPageTest, FiguresFollowTheBranchAndPeriodFilters)
@@ -252,24 +253,24 @@ TEST_F(ReportsPageTest, FiguresFollowTheBranchAndPeriodFilters)
     EXPECT_EQ(card(page, QStringLiteral("Sales Revenue")), QStringLiteral("₹1400.00"));
     EXPECT_EQ(card(page, QStringLiteral("General Expenses")), QStringLiteral("₹1000.00"));
     QStringList chips;
-    for (QLabel *chip : page->findChildren<QLabel *>(QStringLiteral("categoryChip")))
+    for (QLabel *chip : page->findChildren<QLabel *>(QStringLiteral("category-chip")))
         chips << chip->text();
     EXPECT_EQ(chips, (QStringList{QStringLiteral("Other: ₹500.00"), QStringLiteral("Rent: ₹500.00")}));
-    EXPECT_EQ(labelText(page, QStringLiteral("categoryTotal")), QStringLiteral("Category total: ₹1000.00"));
-    EXPECT_EQ(labelText(page, QStringLiteral("netResultValue")), QStringLiteral("₹400.00"));
+    EXPECT_EQ(labelText(page, QStringLiteral("category-total")), QStringLiteral("Category total: ₹1000.00"));
+    EXPECT_EQ(labelText(page, QStringLiteral("net-result-value")), QStringLiteral("₹400.00"));
 
-    chooseByKey(page, "reportBranch", QStringLiteral("South"));
+    chooseByKey(page, "report-branch", QStringLiteral("South"));
     settle(page);
     EXPECT_EQ(page->filter().branch, QStringLiteral("South"));
     EXPECT_EQ(card(page, QStringLiteral("Sales Revenue")), QStringLiteral("₹400.00"));
-    EXPECT_EQ(labelText(page, QStringLiteral("netResultValue")), QStringLiteral("₹-100.00"));
-    EXPECT_FALSE(page->findChild<QFrame *>(QStringLiteral("netResultCard"))->property("profit").toBool());
+    EXPECT_EQ(labelText(page, QStringLiteral("net-result-value")), QStringLiteral("₹-100.00"));
+    EXPECT_FALSE(test::child<QFrame>(page, "net-result-card")->property("profit").toBool());
 
-    chooseByKey(page, "reportBranch", QStringLiteral("North"));
-    chooseByKey(page, "reportPeriod", QStringLiteral("Year"));
+    chooseByKey(page, "report-branch", QStringLiteral("North"));
+    chooseByKey(page, "report-period", QStringLiteral("Year"));
     settle(page);
     EXPECT_EQ(card(page, QStringLiteral("Sales Revenue")), QStringLiteral("₹1250.00"));
-    chooseByKey(page, "reportPeriod", QStringLiteral("Today"));
+    chooseByKey(page, "report-period", QStringLiteral("Today"));
     settle(page);
     EXPECT_EQ(card(page, QStringLiteral("Sales Revenue")), QStringLiteral("₹0.00"));
 }
@@ -277,13 +278,13 @@ TEST_F(ReportsPageTest, FiguresFollowTheBranchAndPeriodFilters)
 TEST_F(ReportsPageTest, CustomDatesMoveTogetherAndNarrowFiltersStack)
 {
     ReportsPage *page = open();
-    auto *from = page->findChild<QPushButton *>(QStringLiteral("reportFrom"));
-    auto *to = page->findChild<QPushButton *>(QStringLiteral("reportTo"));
-    auto *refresh = page->findChild<QPushButton *>(QStringLiteral("reportRefresh"));
-    auto *branch = page->findChild<QComboBox *>(QStringLiteral("reportBranch"));
+    auto *from = page->findChild<QPushButton *>(QStringLiteral("report-from"));
+    auto *to = page->findChild<QPushButton *>(QStringLiteral("report-to"));
+    auto *refresh = page->findChild<QPushButton *>(QStringLiteral("report-refresh"));
+    auto *branch = page->findChild<QComboBox *>(QStringLiteral("report-branch"));
     ASSERT_TRUE(from && to && refresh && branch);
     EXPECT_FALSE(from->isVisible());
-    chooseByKey(page, "reportPeriod", QStringLiteral("Custom"));
+    chooseByKey(page, "report-period", QStringLiteral("Custom"));
     settle(page);
     EXPECT_TRUE(from->isVisible());
     EXPECT_EQ(from->text(), QStringLiteral("From 01-03-2025"));
@@ -333,7 +334,7 @@ TEST_F(ReportsPageTest, ReturnWithoutCostWarnsAndAFailedLoadShowsOnlyTheError)
             {QStringLiteral("serial_ids"), QStringLiteral("[]")}});
     execute(*db, QStringLiteral("UPDATE document_returns SET state = 'posted' WHERE id = ?"), {note});
     ReportsPage *page = open();
-    EXPECT_EQ(labelText(page, QStringLiteral("returnCostWarningText")),
+    EXPECT_EQ(labelText(page, QStringLiteral("return-cost-warning-text")),
               QStringLiteral("1 returned item(s) need original cost review. Profit figures are provisional until "
                              "their historical cost is available."));
     EXPECT_EQ(card(page, QStringLiteral("Sales Revenue")), QStringLiteral("₹1990.00"));
@@ -343,29 +344,29 @@ TEST_F(ReportsPageTest, ReturnWithoutCostWarnsAndAFailedLoadShowsOnlyTheError)
     // so that it cannot start over the error the click below shows.
     QTest::qWait(LiveDataRefreshState::kDebounceMs + 100);
     settle(page);
-    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("reportRefresh")), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(page, "report-refresh"), Qt::LeftButton);
     settle(page);
     EXPECT_TRUE(page->errorText().startsWith(QStringLiteral("Could not load reports: ")))
         << page->errorText().toStdString();
-    auto *error = page->findChild<QLabel *>(QStringLiteral("load-state-error"));
+    auto *error = test::child<QLabel>(page, "load-state-error");
     ASSERT_NE(error, nullptr);
     EXPECT_TRUE(error->isVisible());
     EXPECT_EQ(error->text(), page->errorText());
-    EXPECT_FALSE(page->findChild<QStackedWidget *>(QStringLiteral("reportTabViews"))->isVisible());
-    EXPECT_FALSE(page->findChild<QWidget *>(QStringLiteral("reportBusy"))->isVisible());
+    EXPECT_FALSE(test::child<QStackedWidget>(page, "report-tab-views")->isVisible());
+    EXPECT_FALSE(test::child<QWidget>(page, "report-busy")->isVisible());
     ASSERT_TRUE(page->shownFigures().has_value());
     EXPECT_DOUBLE_EQ(page->shownFigures()->salesRevenue, 1990.0);
 
     // TRY AGAIN, pressed from the keyboard, reads again once the file is whole.
     execute(*db, QStringLiteral("ALTER TABLE stock_history_away RENAME TO stock_history"));
-    auto *retry = page->findChild<QPushButton *>(QStringLiteral("load-state-retry"));
+    auto *retry = test::child<QPushButton>(page, "load-state-retry");
     ASSERT_NE(retry, nullptr);
     ASSERT_TRUE(retry->isVisible());
     retry->setFocus();
     QTest::keyClick(retry, Qt::Key_Space);
     settle(page);
     EXPECT_TRUE(page->errorText().isEmpty());
-    EXPECT_TRUE(page->findChild<QStackedWidget *>(QStringLiteral("reportTabViews"))->isVisible());
+    EXPECT_TRUE(test::child<QStackedWidget>(page, "report-tab-views")->isVisible());
     EXPECT_FALSE(error->isVisible());
 }
 
@@ -374,15 +375,15 @@ TEST_F(ReportsPageTest, AnotherPeriodKeepsTheOldFiguresUnderTheBusyBarUntilItsOw
     bill(customer(QStringLiteral("Asha")), QStringLiteral("2025-03-11"), 1000.0, QStringLiteral("North"));
     bill(customer(QStringLiteral("Chitra")), QStringLiteral("2025-01-15"), 250.0, QStringLiteral("North"));
     ReportsPage *page = open();
-    auto *busy = page->findChild<QWidget *>(QStringLiteral("reportBusy"));
+    auto *busy = test::child<QWidget>(page, "report-busy");
     ASSERT_NE(busy, nullptr);
-    auto *views = page->findChild<QStackedWidget *>(QStringLiteral("reportTabViews"));
+    auto *views = test::child<QStackedWidget>(page, "report-tab-views");
     EXPECT_FALSE(busy->isVisible()) << "nothing is being read";
     EXPECT_EQ(card(page, QStringLiteral("Sales Revenue")), QStringLiteral("₹1000.00"));
 
     // Chosen from the keyboard: the read of "Year" starts, the month's
     // figures stay in view with the bar over them, no loading screen instead.
-    pickFromList(page, "reportPeriod", QStringLiteral("Year"));
+    pickFromList(page, "report-period", QStringLiteral("Year"));
     EXPECT_TRUE(page->isBusy());
     EXPECT_TRUE(busy->isVisible()) << "the old period's figures show with no busy sign";
     EXPECT_TRUE(views->isVisible());
@@ -393,7 +394,7 @@ TEST_F(ReportsPageTest, AnotherPeriodKeepsTheOldFiguresUnderTheBusyBarUntilItsOw
 
     // The next tab by the arrow key, not read yet for these inputs: it shows
     // with the bar over it until its rows come.
-    auto *tabs = page->findChild<QTabBar *>(QStringLiteral("reportTabs"));
+    auto *tabs = test::child<QTabBar>(page, "report-tabs");
     tabs->setFocus();
     QTest::keyClick(tabs, Qt::Key_Right);
     EXPECT_EQ(page->currentTab(), 1);
@@ -401,7 +402,7 @@ TEST_F(ReportsPageTest, AnotherPeriodKeepsTheOldFiguresUnderTheBusyBarUntilItsOw
     EXPECT_TRUE(busy->isVisible());
     settle(page);
     EXPECT_FALSE(busy->isVisible());
-    EXPECT_EQ(tableRows(page, QStringLiteral("salesTable")).size(), 3) << "the heading and the year's two bills";
+    EXPECT_EQ(tableRows(page, QStringLiteral("sales-table")).size(), 3) << "the heading and the year's two bills";
 }
 
 TEST_F(ReportsPageTest, LedgerChangesReloadOnce300MsAfterTheLast)
@@ -432,7 +433,7 @@ TEST_F(ReportsPageTest, SwitchingBackToATabReusesItsFigures)
 {
     bill(customer(QStringLiteral("Asha")), QStringLiteral("2025-03-11"), 1000.0);
     ReportsPage *page = open();
-    auto *tabs = page->findChild<QTabBar *>(QStringLiteral("reportTabs"));
+    auto *tabs = test::child<QTabBar>(page, "report-tabs");
     const int reads = page->figureReadCount();
     page->chooseTab(2);
     settle(page);
@@ -483,7 +484,7 @@ TEST_F(ReportsPageTest, SalesAndServiceTabsListTheirBillsCardsAndReturns)
     EXPECT_EQ(card(sales, QStringLiteral("Sales Returns incl. GST")), QStringLiteral("₹200.00"));
     EXPECT_EQ(card(sales, QStringLiteral("Received")), QStringLiteral("₹400.00"));
     EXPECT_EQ(card(sales, QStringLiteral("Pending")), QStringLiteral("₹400.00"));
-    const QList<QStringList> rows = tableRows(page, QStringLiteral("salesTable"));
+    const QList<QStringList> rows = tableRows(page, QStringLiteral("sales-table"));
     ASSERT_EQ(rows.size(), 2) << "the service invoices and the cancelled bill are not sales";
     EXPECT_EQ(rows.at(0),
               (QStringList{QStringLiteral("Date"), QStringLiteral("Invoice"), QStringLiteral("Customer"),
@@ -496,21 +497,21 @@ TEST_F(ReportsPageTest, SalesAndServiceTabsListTheirBillsCardsAndReturns)
                            QStringLiteral("₹400.00")}))
         << "the row stays gross; the due is net of the return";
     EXPECT_EQ(rows.at(1).at(0), QStringLiteral("11-03-2025"));
-    EXPECT_EQ(labelText(sales, QStringLiteral("returnHeading")), QStringLiteral("Sales Returns"));
-    const QList<QStringList> returns = tableRows(page, QStringLiteral("saleReturnTable"));
+    EXPECT_EQ(labelText(sales, QStringLiteral("return-heading")), QStringLiteral("Sales Returns"));
+    const QList<QStringList> returns = tableRows(page, QStringLiteral("sale-return-table"));
     ASSERT_EQ(returns.size(), 2);
     EXPECT_EQ(returns.at(1),
               (QStringList{QStringLiteral("11-03-2025"), QStringLiteral("RET-%1").arg(note),
                            QStringLiteral("SRC-%1").arg(sale), QStringLiteral("HDMI Cable"), QStringLiteral("2"),
                            QStringLiteral("₹200.00"), QStringLiteral("₹0.00"), QStringLiteral("Needs review")}));
-    EXPECT_FALSE(labelText(sales, QStringLiteral("returnCostWarningText")).isEmpty());
+    EXPECT_FALSE(labelText(sales, QStringLiteral("return-cost-warning-text")).isEmpty());
 
     clickTab(page, 7);
     QWidget *services = shownTab(page);
     EXPECT_EQ(card(services, QStringLiteral("Service Invoices")), QStringLiteral("2"));
     EXPECT_EQ(card(services, QStringLiteral("Invoice Total incl. GST")), QStringLiteral("₹900.00"));
     EXPECT_EQ(card(services, QStringLiteral("Received")), QStringLiteral("₹0.00"));
-    const QList<QStringList> serviceRows = tableRows(page, QStringLiteral("serviceTable"));
+    const QList<QStringList> serviceRows = tableRows(page, QStringLiteral("service-table"));
     ASSERT_EQ(serviceRows.size(), 3);
     const QString cardNumber =
         db->scalar(QStringLiteral("SELECT job_card_number FROM service_job_cards WHERE id = ?"), {jobCardId})
@@ -551,27 +552,27 @@ TEST_F(ReportsPageTest, PurchaseAndInventoryTabs)
     EXPECT_EQ(card(purchases, QStringLiteral("Items Purchased")), QStringLiteral("3.75"));
     EXPECT_EQ(card(purchases, QStringLiteral("Paid")), QStringLiteral("₹1200.00"));
     EXPECT_EQ(card(purchases, QStringLiteral("Balance")), QStringLiteral("₹0.00"));
-    EXPECT_EQ(labelText(purchases, QStringLiteral("purchaseNote")), DocumentReportTabs::kPurchaseNote);
-    const QList<QStringList> rows = tableRows(page, QStringLiteral("purchaseTable"));
+    EXPECT_EQ(labelText(purchases, QStringLiteral("purchase-note")), DocumentReportTabs::kPurchaseNote);
+    const QList<QStringList> rows = tableRows(page, QStringLiteral("purchase-table"));
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows.at(1), (QStringList{QStringLiteral("05-03-2025"), QStringLiteral("PUR-00001"),
                                        QStringLiteral("Metro Traders"), QStringLiteral("₹1000.00"),
                                        QStringLiteral("₹1200.00"), QStringLiteral("₹0.00"), QStringLiteral("Cash")}));
-    EXPECT_EQ(purchases->findChild<QWidget *>(QStringLiteral("purchaseReturnSection")), nullptr);
+    EXPECT_EQ(purchases->findChild<QWidget *>(QStringLiteral("purchase-return-section")), nullptr);
 
     clickTab(page, 3);
     QWidget *inventory = shownTab(page);
     EXPECT_EQ(card(inventory, QStringLiteral("Products")), QStringLiteral("2"));
     EXPECT_EQ(card(inventory, QStringLiteral("Low Stock Items")), QStringLiteral("0"));
-    EXPECT_TRUE(labelText(inventory, QStringLiteral("inventoryNote")).isEmpty()) << "no note for all branches";
-    EXPECT_EQ(tableRows(page, QStringLiteral("inventoryTable")).value(1).value(0), QStringLiteral("Adapter"));
+    EXPECT_TRUE(labelText(inventory, QStringLiteral("inventory-note")).isEmpty()) << "no note for all branches";
+    EXPECT_EQ(tableRows(page, QStringLiteral("inventory-table")).value(1).value(0), QStringLiteral("Adapter"));
 
     // One branch: the company-wide note, the same figures whatever the period.
-    chooseByKey(page, "reportBranch", QStringLiteral("North"));
+    chooseByKey(page, "report-branch", QStringLiteral("North"));
     settle(page);
     inventory = shownTab(page);
-    EXPECT_EQ(labelText(inventory, QStringLiteral("inventoryNote")), DocumentReportTabs::kInventoryNote);
-    chooseByKey(page, "reportPeriod", QStringLiteral("Today"));
+    EXPECT_EQ(labelText(inventory, QStringLiteral("inventory-note")), DocumentReportTabs::kInventoryNote);
+    chooseByKey(page, "report-period", QStringLiteral("Today"));
     settle(page);
     EXPECT_EQ(card(shownTab(page), QStringLiteral("Products")), QStringLiteral("2"));
     execute(*db, QStringLiteral("UPDATE products SET stock = minimum_stock WHERE name = 'Cable'"));
@@ -586,8 +587,8 @@ TEST_F(ReportsPageTest, TrendTabShowsDaysWithTheirResultInColour)
     expense(QStringLiteral("Rent"), 4000.0);
     ReportsPage *page = open();
     clickTab(page, 9);
-    EXPECT_EQ(labelText(shownTab(page), QStringLiteral("trendNote")), DocumentReportTabs::kTrendNote);
-    const QList<QStringList> rows = tableRows(page, QStringLiteral("trendTable"));
+    EXPECT_EQ(labelText(shownTab(page), QStringLiteral("trend-note")), DocumentReportTabs::kTrendNote);
+    const QList<QStringList> rows = tableRows(page, QStringLiteral("trend-table"));
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows.at(0).first(), QStringLiteral("Period"));
     EXPECT_EQ(rows.at(0).last(), QStringLiteral("Net Profit / Loss"));
@@ -598,7 +599,7 @@ TEST_F(ReportsPageTest, TrendTabShowsDaysWithTheirResultInColour)
     EXPECT_EQ(rows.at(2).at(0) + rows.at(2).at(1), QStringLiteral("10-03-2025North"));
     EXPECT_EQ(rows.at(2).last(), QStringLiteral("₹-4000.00"));
 
-    auto *view = shownTab(page)->findChild<QTableView *>(QStringLiteral("reportDataView"));
+    auto *view = test::child<QTableView>(shownTab(page), "report-data-view");
     const QAbstractItemModel *model = view->model();
     const int result = model->columnCount() - 1;
     EXPECT_TRUE(model->data(model->index(0, result), Qt::FontRole).value<QFont>().bold());
@@ -608,10 +609,10 @@ TEST_F(ReportsPageTest, TrendTabShowsDaysWithTheirResultInColour)
               ThemePalette::color(ThemeColor::Danger));
 
     // Grouped by month, a row names its month as the month key.
-    chooseByKey(page, "reportPeriod", QStringLiteral("All"));
+    chooseByKey(page, "report-period", QStringLiteral("All"));
     settle(page);
     QStringList months;
-    for (const QStringList &row : tableRows(page, QStringLiteral("trendTable")).mid(1))
+    for (const QStringList &row : tableRows(page, QStringLiteral("trend-table")).mid(1))
         months << row.value(0);
     EXPECT_EQ(months, QStringList({QStringLiteral("2025-03"), QStringLiteral("2025-03")}));
 }
@@ -637,7 +638,7 @@ TEST_F(ReportsPageTest, AccountsTabListsMovementsAndSplitsCashFromDigital)
     EXPECT_EQ(card(shownTab(page), QStringLiteral("Cash Out")), QStringLiteral("₹4500.00"));
     EXPECT_EQ(card(shownTab(page), QStringLiteral("Digital In")), QStringLiteral("₹500.00"));
     EXPECT_EQ(card(shownTab(page), QStringLiteral("Digital Out")), QStringLiteral("₹0.00"));
-    const QList<QStringList> rows = tableRows(page, QStringLiteral("accountsTable"));
+    const QList<QStringList> rows = tableRows(page, QStringLiteral("accounts-table"));
     const QList<QStringList> expected = {
         {QStringLiteral("Date"), QStringLiteral("Type"), QStringLiteral("Direction"), QStringLiteral("Description"),
          QStringLiteral("Mode"), QStringLiteral("Amount")},
@@ -650,7 +651,7 @@ TEST_F(ReportsPageTest, AccountsTabListsMovementsAndSplitsCashFromDigital)
     };
     EXPECT_EQ(rows, expected);
     // The direction in bold: green for money in, red otherwise.
-    auto *view = shownTab(page)->findChild<QTableView *>(QStringLiteral("reportDataView"));
+    auto *view = test::child<QTableView>(shownTab(page), "report-data-view");
     const QAbstractItemModel *model = view->model();
     EXPECT_TRUE(model->data(model->index(1, 2), Qt::FontRole).value<QFont>().bold());
     EXPECT_EQ(model->data(model->index(1, 2), Qt::ForegroundRole).value<QBrush>().color(),
@@ -659,10 +660,10 @@ TEST_F(ReportsPageTest, AccountsTabListsMovementsAndSplitsCashFromDigital)
               ThemePalette::color(ThemeColor::Danger));
 
     // Nothing moved today.
-    chooseByKey(page, "reportPeriod", QStringLiteral("Today"));
+    chooseByKey(page, "report-period", QStringLiteral("Today"));
     settle(page);
     EXPECT_EQ(card(shownTab(page), QStringLiteral("Cash Out")), QStringLiteral("₹0.00"));
-    EXPECT_EQ(labelText(shownTab(page), QStringLiteral("reportEmpty")), ReportCells::kNoRecords);
+    EXPECT_EQ(labelText(shownTab(page), QStringLiteral("report-empty")), ReportCells::kNoRecords);
 }
 
 TEST(ReportCellsTest, BalanceWordsFollowTheUnroundedSign)
@@ -707,7 +708,7 @@ TEST_F(ReportsPageTest, CustomerAndSupplierTabsShowBalancesWithTheirWords)
     EXPECT_EQ(card(customers, QStringLiteral("Period Receipts")), QStringLiteral("₹400.00"));
     EXPECT_EQ(card(customers, QStringLiteral("Current Receivable")), QStringLiteral("₹600.00"));
     EXPECT_EQ(card(customers, QStringLiteral("Customer Credit")), QStringLiteral("₹1000.00"));
-    const QList<QStringList> rows = tableRows(page, QStringLiteral("customerTable"));
+    const QList<QStringList> rows = tableRows(page, QStringLiteral("customer-table"));
     ASSERT_EQ(rows.size(), 3) << "no row for a customer without figures";
     EXPECT_EQ(rows.at(0),
               (QStringList{QStringLiteral("Customer"), QStringLiteral("Mobile"), QStringLiteral("Period Sales"),
@@ -723,15 +724,15 @@ TEST_F(ReportsPageTest, CustomerAndSupplierTabsShowBalancesWithTheirWords)
     EXPECT_EQ(card(suppliers, QStringLiteral("Period Supplier Paid")), QStringLiteral("₹600.00"));
     EXPECT_EQ(card(suppliers, QStringLiteral("Current Supplier Due")), QStringLiteral("₹0.00"));
     EXPECT_EQ(card(suppliers, QStringLiteral("Suppliers")), QStringLiteral("1"));
-    EXPECT_EQ(tableRows(page, QStringLiteral("supplierTable")).value(1),
+    EXPECT_EQ(tableRows(page, QStringLiteral("supplier-table")).value(1),
               (QStringList{QStringLiteral("Metro Traders"), QStringLiteral("9000000001"), QStringLiteral("₹500.00"),
                            QStringLiteral("₹600.00"), QStringLiteral("₹100.00 ADVANCE")}));
 
     // One branch: no opening balance, so the payable customer has no row.
-    chooseByKey(page, "reportBranch", QStringLiteral("North"));
+    chooseByKey(page, "report-branch", QStringLiteral("North"));
     settle(page);
     clickTab(page, 4);
-    EXPECT_EQ(tableRows(page, QStringLiteral("customerTable")).size(), 2);
+    EXPECT_EQ(tableRows(page, QStringLiteral("customer-table")).size(), 2);
     EXPECT_EQ(card(shownTab(page), QStringLiteral("Customer Credit")), QStringLiteral("₹0.00"));
 }
 
@@ -750,16 +751,16 @@ TEST_F(ReportsPageTest, CustomerProfitTabGroupsWalkInsAndShowsTheOverallMargin)
     QWidget *tab = shownTab(page);
     EXPECT_EQ(card(tab, QStringLiteral("Customers")), QStringLiteral("2"));
     EXPECT_EQ(card(tab, QStringLiteral("Customer Revenue")), QStringLiteral("₹1200.00"));
-    EXPECT_EQ(labelText(tab, QStringLiteral("customerProfitNote")),
+    EXPECT_EQ(labelText(tab, QStringLiteral("customer-profit-note")),
               QStringLiteral("Overall Customer Gross Margin: 100.00") + PartyReportTabs::kProfitNote);
-    const QList<QStringList> rows = tableRows(page, QStringLiteral("customerProfitTable"));
+    const QList<QStringList> rows = tableRows(page, QStringLiteral("customer-profit-table"));
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows.at(1), (QStringList{QStringLiteral("KAVI"), QStringLiteral("9444"), QStringLiteral("2"),
                                        QStringLiteral("₹1000.00"), QStringLiteral("₹0.00"), QStringLiteral("₹1000.00"),
                                        QStringLiteral("₹0.00"), QStringLiteral("₹1000.00"), QStringLiteral("100.00%"),
                                        QStringLiteral("₹1000.00 DUE")}));
     EXPECT_EQ(rows.at(2).at(0) + rows.at(2).last(), QStringLiteral("Asha₹0.00 DUE"));
-    auto *view = tab->findChild<QTableView *>(QStringLiteral("reportDataView"));
+    auto *view = test::child<QTableView>(tab, "report-data-view");
     const QAbstractItemModel *model = view->model();
     EXPECT_TRUE(model->data(model->index(0, 7), Qt::FontRole).value<QFont>().bold());
     EXPECT_EQ(model->data(model->index(0, 7), Qt::ForegroundRole).value<QBrush>().color(),
@@ -780,15 +781,15 @@ struct ReconciliationView {
 ReconciliationView reconciliationOf(ReportsPage *page)
 {
     ReconciliationView view;
-    auto *card = page->findChild<QFrame *>(QStringLiteral("reconciliationCard"));
+    auto *card = page->findChild<QFrame *>(QStringLiteral("reconciliation-card"));
     if (!card || !card->isVisibleTo(page))
         return view;
     view.present = true;
     view.reconciled = card->property("reconciled").toBool();
-    view.heading = card->findChild<QLabel *>(QStringLiteral("reconciliationHeading"))->text();
-    view.text = card->findChild<QLabel *>(QStringLiteral("reconciliationText"))->text();
-    for (QWidget *chip : card->findChildren<QWidget *>(QStringLiteral("reconciliationChip"))) {
-        const QString name = chip->findChild<QLabel *>(QStringLiteral("reconciliationCheckName"))->text();
+    view.heading = test::child<QLabel>(card, "reconciliation-heading")->text();
+    view.text = test::child<QLabel>(card, "reconciliation-text")->text();
+    for (QWidget *chip : card->findChildren<QWidget *>(QStringLiteral("reconciliation-chip"))) {
+        const QString name = test::child<QLabel>(chip, "reconciliation-check-name")->text();
         (chip->property("passed").toBool() ? view.passing : view.failing) << name;
     }
     // The card's own colour, inside its rounded border beside the heading.
@@ -810,10 +811,10 @@ TEST_F(ReportsPageTest, ReconciliationCardOnAnEmptyFilePassesAllSevenChecks)
     EXPECT_EQ(view.background, ThemePalette::color(ThemeColor::SuccessTint)) << view.background.name().toStdString();
 
     // Between the net result and the profit rule.
-    auto *column = page->findChild<QFrame *>(QStringLiteral("netResultCard"))->parentWidget();
-    const int result = column->findChild<QFrame *>(QStringLiteral("netResultCard"))->geometry().bottom();
-    const int checks = column->findChild<QFrame *>(QStringLiteral("reconciliationCard"))->geometry().top();
-    const int rule = column->findChild<QFrame *>(QStringLiteral("profitRuleCard"))->geometry().top();
+    auto *column = test::child<QFrame>(page, "net-result-card")->parentWidget();
+    const int result = test::child<QFrame>(column, "net-result-card")->geometry().bottom();
+    const int checks = test::child<QFrame>(column, "reconciliation-card")->geometry().top();
+    const int rule = test::child<QFrame>(column, "profit-rule-card")->geometry().top();
     EXPECT_LT(result, checks);
     EXPECT_LT(checks, rule);
 }
@@ -887,19 +888,19 @@ TEST_F(ReportsPageTest, ReconciliationCardAgreesOnEveryKindOfRowAndTheOtherTabsR
     EXPECT_EQ(card(page, QStringLiteral("Total Revenue")), QStringLiteral("₹7043.33"));
     EXPECT_EQ(card(page, QStringLiteral("Operating Expenses")), QStringLiteral("₹3645.50"));
     for (const char *period : {"Month", "All", "Today"}) {
-        chooseByKey(page, "reportPeriod", QString::fromLatin1(period));
+        chooseByKey(page, "report-period", QString::fromLatin1(period));
         settle(page);
         const ReconciliationView view = reconciliationOf(page);
         EXPECT_TRUE(view.reconciled) << period;
         EXPECT_EQ(view.failing, QStringList()) << period;
         EXPECT_EQ(view.text, ReportReconciliation::kReconciled) << period;
     }
-    chooseByKey(page, "reportBranch", QStringLiteral("North"));
+    chooseByKey(page, "report-branch", QStringLiteral("North"));
     settle(page);
     EXPECT_EQ(reconciliationOf(page).failing, QStringList());
 
     const int billReads = page->billReadCount();
-    pickFromList(page, "reportPeriod", QStringLiteral("Month"));
+    pickFromList(page, "report-period", QStringLiteral("Month"));
     settle(page);
     EXPECT_EQ(reconciliationOf(page).failing, QStringList());
     EXPECT_EQ(page->billReadCount(), billReads + 1) << "the P&L and its card's two reads share the period's bills";
@@ -908,10 +909,10 @@ TEST_F(ReportsPageTest, ReconciliationCardAgreesOnEveryKindOfRowAndTheOtherTabsR
     const int reads = page->figureReadCount();
     page->chooseTab(5);
     EXPECT_EQ(page->figureReadCount(), reads);
-    EXPECT_EQ(tableRows(page, QStringLiteral("customerProfitTable")).value(1).value(0), QStringLiteral("Asha"));
+    EXPECT_EQ(tableRows(page, QStringLiteral("customer-profit-table")).value(1).value(0), QStringLiteral("Asha"));
     page->chooseTab(9);
     EXPECT_EQ(page->figureReadCount(), reads);
-    EXPECT_EQ(tableRows(page, QStringLiteral("trendTable")).value(1).value(0), QStringLiteral("11-03-2025"));
+    EXPECT_EQ(tableRows(page, QStringLiteral("trend-table")).value(1).value(0), QStringLiteral("11-03-2025"));
 
     // A reload reads the bills again, and sees a new one: on the trend rows
     // and on the P&L's own revenue. (How many reads that takes depends on
@@ -926,7 +927,7 @@ TEST_F(ReportsPageTest, ReconciliationCardAgreesOnEveryKindOfRowAndTheOtherTabsR
     EXPECT_NEAR(moneyShown(card(page, QStringLiteral("Total Revenue"))), revenueBefore + 400.0, 0.005);
     page->chooseTab(9);
     settle(page);
-    EXPECT_EQ(tableRows(page, QStringLiteral("trendTable")).value(1).value(0), QStringLiteral("12-03-2025"));
+    EXPECT_EQ(tableRows(page, QStringLiteral("trend-table")).value(1).value(0), QStringLiteral("12-03-2025"));
 }
 
 TEST_F(ReportsPageTest, ReconciliationCardFlagsABillWhoseDateDoesNotReadUnderAll)
@@ -938,7 +939,7 @@ TEST_F(ReportsPageTest, ReconciliationCardFlagsABillWhoseDateDoesNotReadUnderAll
 
     // Under "All" it counts on the P&L but in no day: 0.005 apart still matches.
     // The half paisa of 800.005 rounds away from zero on screen.
-    chooseByKey(page, "reportPeriod", QStringLiteral("All"));
+    chooseByKey(page, "report-period", QStringLiteral("All"));
     settle(page);
     EXPECT_EQ(card(page, QStringLiteral("Total Revenue")), QStringLiteral("₹800.01"));
     EXPECT_TRUE(reconciliationOf(page).reconciled);
@@ -963,7 +964,7 @@ TEST_F(ReportsPageTest, ReconciliationCardFlagsABillWhoseDateDoesNotReadUnderAll
               (QStringList{QStringLiteral("Daily / Monthly revenue"), QStringLiteral("Daily / Monthly net profit")}));
 
     // Another branch does not hold the bill: the reports agree again.
-    chooseByKey(page, "reportBranch", QStringLiteral("South"));
+    chooseByKey(page, "report-branch", QStringLiteral("South"));
     settle(page);
     EXPECT_TRUE(reconciliationOf(page).reconciled);
 }

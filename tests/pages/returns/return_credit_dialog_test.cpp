@@ -80,13 +80,13 @@ TEST_F(ReturnCreditDialogTest, PrefillsTheSmallerLimitAndChecksTheAmount)
           Amount{QStringLiteral("12.345"), invalid}, Amount{QStringLiteral("99999999999999999999"), invalid}}) {
         type(dialog, a.text);
         QTest::mouseClick(apply, Qt::LeftButton);
-        EXPECT_EQ(shown(dialog, "amountError"), a.message) << a.text.toStdString();
+        EXPECT_EQ(shown(dialog, "amount-error"), a.message) << a.text.toStdString();
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
     }
     ReturnCreditDialog due(QStringLiteral("GST-9"), 125000, credit(3, 200000), [](const auto &) { return ready(); });
     type(due, QStringLiteral("1300"));
     QTest::mouseClick(button(due, QStringLiteral("Apply Credit")), Qt::LeftButton);
-    EXPECT_EQ(shown(due, "amountError"), QStringLiteral("Amount exceeds bill due"));
+    EXPECT_EQ(shown(due, "amount-error"), QStringLiteral("Amount exceeds bill due"));
 
     for (const char *text : {"-5", "1,000"})
         EXPECT_FALSE(ReturnCreditDialog::parseAmountPaise(QString::fromLatin1(text)).has_value()) << text;

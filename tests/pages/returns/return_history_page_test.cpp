@@ -132,7 +132,7 @@ TEST_F(ReturnHistoryPageTest, NotesArriveAPageAtATimeAsTheListScrolls)
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     QTRY_COMPARE(returns->notes().size(), total);
     EXPECT_FALSE(returns->hasMore());
-    EXPECT_EQ(returns->findChildren<QFrame *>(QStringLiteral("returnNote")).size(), total);
+    EXPECT_EQ(returns->findChildren<QFrame *>(QStringLiteral("return-note")).size(), total);
     QStringList shown;
     for (const QVariantMap &note : returns->notes())
         shown << note.value(QStringLiteral("source_number")).toString();
@@ -141,7 +141,7 @@ TEST_F(ReturnHistoryPageTest, NotesArriveAPageAtATimeAsTheListScrolls)
     QTest::mouseClick(returns->refreshAction(), Qt::LeftButton);
     QTRY_VERIFY(!returns->isLoading());
     EXPECT_EQ(returns->notes().size(), ReturnHistoryPage::kPageSize);
-    QTRY_COMPARE(returns->findChildren<QFrame *>(QStringLiteral("returnNote")).size(), ReturnHistoryPage::kPageSize);
+    QTRY_COMPARE(returns->findChildren<QFrame *>(QStringLiteral("return-note")).size(), ReturnHistoryPage::kPageSize);
 }
 
 TEST_F(ReturnHistoryPageTest, CancelledBillsAndServiceInvoicesAreNeverOffered)

@@ -55,7 +55,7 @@ protected:
 TEST_F(CrmLeadFormPageTest, ANewLeadWithOnlyANameSendsTheDefaultsAndCloses)
 {
     CrmLeadFormPage *form = openForm();
-    EXPECT_EQ(child<QLabel>(form, "pageTitle")->text(), QStringLiteral("New Server CRM Lead"));
+    EXPECT_EQ(child<QLabel>(form, "page-title")->text(), QStringLiteral("New Server CRM Lead"));
     EXPECT_EQ(child<QPushButton>(form, "lead-save")->text(), QStringLiteral("Create Lead"));
     EXPECT_EQ(child<QLineEdit>(form, "lead-expected-value")->text(), QStringLiteral("0.00"));
     EXPECT_FALSE(child<QWidget>(form, "lead-lost-reason-field")->isVisible());
@@ -89,7 +89,7 @@ TEST_F(CrmLeadFormPageTest, AnEditedLeadShowsAndSendsOnlyListedChoices)
                                       {"address", "12 Main Road\nMadurai"},
                                       {"lead_source", "Instagram"}});
     CrmLeadFormPage *form = openForm(leads->leads().first());
-    EXPECT_EQ(child<QLabel>(form, "pageTitle")->text(), QStringLiteral("Edit Server CRM Lead"));
+    EXPECT_EQ(child<QLabel>(form, "page-title")->text(), QStringLiteral("Edit Server CRM Lead"));
     EXPECT_EQ(child<QPushButton>(form, "lead-save")->text(), QStringLiteral("Update Lead"));
     const struct {
         const char *box;

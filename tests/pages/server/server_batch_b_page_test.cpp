@@ -39,21 +39,21 @@ TEST_F(ServerBatchBPageTest, CardsAndStatusFollowTheApiLevel)
          {sales, quotation, purchase, jobCard},
          kV7Line,
          kCreateOnly,
-         QStringLiteral("jobCardEntry"),
+         QStringLiteral("job-card-entry"),
          QStringLiteral("API v6 compatibility mode")},
         {6,
          QStringLiteral("MD"),
          {sales, quotation, purchase, jobCard},
          kV7Line,
          kCreateOnly,
-         QStringLiteral("jobCardEntry"),
+         QStringLiteral("job-card-entry"),
          QStringLiteral("API v6 compatibility mode")},
         {7,
          QStringLiteral("MD"),
          {sales, quotation, purchase, jobCard},
          kV7Line,
          kCreateOnly,
-         QStringLiteral("jobCardList"),
+         QStringLiteral("job-card-list"),
          QStringLiteral("API v7 active")},
         {8,
          QStringLiteral("MD"),
@@ -61,34 +61,34 @@ TEST_F(ServerBatchBPageTest, CardsAndStatusFollowTheApiLevel)
          QStringLiteral("API v8 business access. CRM + Job Card + Sales/Purchase server records stay on PostgreSQL "
                         "and are not copied into local SQLite."),
          kWithList,
-         QStringLiteral("jobCardList"),
+         QStringLiteral("job-card-list"),
          QStringLiteral("API v8 active")},
         {9,
          QStringLiteral(" account "),
          {sales, quotation, purchase, crm, jobCard, loans, planner},
          kV9Line,
          kWithList,
-         QStringLiteral("jobCardList"),
+         QStringLiteral("job-card-list"),
          QStringLiteral("API v9 active")},
         {9,
          QStringLiteral("CEO"),
          {sales, quotation, purchase, crm, jobCard, loans},
          kV9Line,
          kWithList,
-         QStringLiteral("jobCardList"),
+         QStringLiteral("job-card-list"),
          QStringLiteral("API v9 active")},
         {10,
          QStringLiteral("MD"),
          {sales, quotation, purchase, crm, jobCard, loans, planner},
          kV9Line,
          kWithList,
-         QStringLiteral("jobCardList"),
+         QStringLiteral("job-card-list"),
          QStringLiteral("API v9 active")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "level " << c.level << " role " << c.role.toStdString());
         auto *page = show(new ServerBatchBPage(*config, signIn(c.level, c.role, QStringLiteral("Main"))));
-        EXPECT_EQ(child<QLabel>(page, "pageTitle")->text(), QStringLiteral("Ostrel Server"));
+        EXPECT_EQ(child<QLabel>(page, "page-title")->text(), QStringLiteral("Ostrel Server"));
         EXPECT_EQ(child<QLabel>(page, "server-hub-note")->text(), c.line);
         EXPECT_EQ(cardNames(page), c.cards);
         EXPECT_EQ(textOf(child<ModuleCard>(page, "server-hub-quotation")).subtitle, c.quotationSubtitle);
@@ -106,14 +106,14 @@ TEST_F(ServerBatchBPageTest, EachCardOpensItsPageAndTheHubStays)
         QString title;
         QString opened;
     } cases[] = {
-        {"server-hub-sales", QStringLiteral("Sales"), QStringLiteral("salesList")},
-        {"server-hub-quotation", QStringLiteral("Quotation"), QStringLiteral("quotationEntry")},
-        {"server-hub-purchase", QStringLiteral("Purchase"), QStringLiteral("purchaseEntry")},
-        {"server-hub-crm", QStringLiteral("CRM"), QStringLiteral("crmLeadList")},
-        {"server-hub-job-card", QStringLiteral("Job Card"), QStringLiteral("jobCardList")},
-        {"server-hub-loans", QStringLiteral("Loan Management"), QStringLiteral("loanModuleList")},
+        {"server-hub-sales", QStringLiteral("Sales"), QStringLiteral("sales-list")},
+        {"server-hub-quotation", QStringLiteral("Quotation"), QStringLiteral("quotation-entry")},
+        {"server-hub-purchase", QStringLiteral("Purchase"), QStringLiteral("purchase-entry")},
+        {"server-hub-crm", QStringLiteral("CRM"), QStringLiteral("crm-lead-list")},
+        {"server-hub-job-card", QStringLiteral("Job Card"), QStringLiteral("job-card-list")},
+        {"server-hub-loans", QStringLiteral("Loan Management"), QStringLiteral("loan-module-list")},
         {"server-hub-planner", QStringLiteral("Monthly Requirement Planner"),
-         QStringLiteral("monthlyRequirementPlanner")},
+         QStringLiteral("monthly-requirement-planner")},
     };
     for (const auto &c : cases) {
         auto *card = child<ModuleCard>(page, c.card);

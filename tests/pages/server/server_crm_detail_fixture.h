@@ -6,6 +6,7 @@
 #include "pages/server/server_page_factory.h"
 #include "server_crm_fixture.h"
 #include "support/fake_server_crm_detail.h"
+#include "support/find_child.h"
 #include "support/modal_dialog_driver.h"
 
 #include <QApplication>
@@ -122,7 +123,7 @@ protected:
     // Clicks the entry of a site visit's menu as a user picks it.
     static void pickVisitMenu(CrmActivityRow *row, const QString &entry)
     {
-        auto *menuButton = row->findChild<QToolButton *>(QStringLiteral("crm-site-visit-menu"));
+        auto *menuButton = test::child<QToolButton>(row, "crm-site-visit-menu");
         ASSERT_TRUE(menuButton);
         // The menu runs its own event loop once open: a timer answers it there.
         auto *timer = new QTimer(menuButton);

@@ -5,6 +5,7 @@
 #include "pages/server/server_quotation_detail_page.h"
 
 #include "server_crm_detail_fixture.h"
+#include "support/find_child.h"
 
 #include <QLineEdit>
 #include <QScrollArea>
@@ -115,7 +116,8 @@ TEST_F(ServerCrmLeadDetailPageTest, TheSummaryReadsEachFieldAndTheLostReasonOnly
             detail["lead"].erase("expected_value");
         details->setDetail(detail);
         ServerCrmLeadDetailPage *page = openDetail(id);
-        EXPECT_EQ(child<QLabel>(page, "pageTitle")->text(), QStringLiteral("LEAD-%1").arg(id, 5, 10, QLatin1Char('0')));
+        EXPECT_EQ(child<QLabel>(page, "page-title")->text(),
+                  QStringLiteral("LEAD-%1").arg(id, 5, 10, QLatin1Char('0')));
         EXPECT_EQ(child<QLabel>(page, "lead-summary-name")->text(), QStringLiteral("Ravi Kumar"));
         EXPECT_EQ(summary(page, "mobile"), c.mobile);
         EXPECT_EQ(summary(page, "expected_value"), c.expected);
@@ -166,7 +168,7 @@ TEST_F(ServerCrmLeadDetailPageTest, LinkingAQuotationOnAWonLeadSendsTheChoiceAnd
 
     // Left without a choice: nothing goes.
     CrmQuotationPickerPage *picker = openPicker();
-    EXPECT_EQ(child<QLabel>(picker, "pageTitle")->text(), QStringLiteral("Link Server Quotation"));
+    EXPECT_EQ(child<QLabel>(picker, "page-title")->text(), QStringLiteral("Link Server Quotation"));
     ASSERT_EQ(picker->rowCount(), 2);
     const auto pickerRows = picker->findChildren<CrmActivityRow *>(QStringLiteral("quotation-row"));
     EXPECT_EQ(pickerRows.at(0)->title(), QStringLiteral("QUO-00031 • Ravi Kumar"));
@@ -229,7 +231,7 @@ TEST_F(ServerCrmLeadDetailPageTest, SectionsCountTheirEntriesAndStartOpenOnlyWit
         if (none) {
             EXPECT_EQ(none->text(), QStringLiteral("No records."));
             EXPECT_FALSE(none->isVisible()) << "collapsed";
-            click(followups->findChild<QToolButton *>(QStringLiteral("crm-section-header")));
+            click(test::child<QToolButton>(followups, "crm-section-header"));
             EXPECT_TRUE(none->isVisible()) << "opened by its header";
         }
         for (const char *name :
@@ -334,7 +336,7 @@ TEST_F(ServerCrmLeadDetailPageTest, TheQuotationCardOpensTheQuotationWithItsLine
         auto *detail = qobject_cast<ServerQuotationDetailPage *>(stack->top());
         QSignalSpy loaded(detail, &ServerQuotationDetailPage::loadFinished);
         ASSERT_TRUE(loaded.wait(5000));
-        EXPECT_EQ(child<QLabel>(detail, "pageTitle")->text(), QStringLiteral("QUO-%1").arg(quotationId));
+        EXPECT_EQ(child<QLabel>(detail, "page-title")->text(), QStringLiteral("QUO-%1").arg(quotationId));
         auto *shown = detail->findChild<QuotationSummaryCard *>();
         ASSERT_TRUE(shown);
         EXPECT_FALSE(shown->opens());
@@ -342,7 +344,7 @@ TEST_F(ServerCrmLeadDetailPageTest, TheQuotationCardOpensTheQuotationWithItsLine
         QStringList lines;
         for (const CrmActivityRow *row : detail->findChildren<CrmActivityRow *>(QStringLiteral("quotation-line")))
             lines << row->title() + QStringLiteral(" | ") + row->text() + QStringLiteral(" | ") +
-                         row->findChild<QLabel *>(QStringLiteral("quotation-line-total"))->text();
+                         test::child<QLabel>(row, "quotation-line-total")->text();
         EXPECT_EQ(lines, c.lines);
         QLabel *none = detail->findChild<QLabel *>(QStringLiteral("quotation-no-lines"));
         EXPECT_EQ(none != nullptr && none->isVisible(), c.lines.isEmpty());
@@ -384,13 +386,13 @@ TEST_F(ServerCrmLeadDetailPageTest, AFailedLoadShowsItsTextWithoutALeadAndKeepsA
     auto *message = child<QLabel>(page, "load-state-error");
     EXPECT_TRUE(message->isVisible());
     EXPECT_EQ(message->text(), QStringLiteral("CRM lead not found"));
-    EXPECT_EQ(child<QLabel>(page, "pageTitle")->text(), QStringLiteral("Server CRM Lead"));
+    EXPECT_EQ(child<QLabel>(page, "page-title")->text(), QStringLiteral("Server CRM Lead"));
     EXPECT_FALSE(child<QToolButton>(page, "crm-lead-edit")->isEnabled());
 
     details->setDetail(detailOf(7));
     andReload(page, [&] { click(child<QToolButton>(page, "crm-lead-refresh")); });
     EXPECT_FALSE(message->isVisible());
-    EXPECT_EQ(child<QLabel>(page, "pageTitle")->text(), QStringLiteral("LEAD-00007"));
+    EXPECT_EQ(child<QLabel>(page, "page-title")->text(), QStringLiteral("LEAD-00007"));
 
     const struct {
         const char *name;
@@ -519,12 +521,12 @@ TEST_F(ServerCrmLeadDetailPageTest, ThePickerSearchesByEnterOrArrowShowsFailures
     }
 
     QCoreApplication::processEvents();
-    click(picker->findChild<QToolButton *>(QStringLiteral("quotation-preview")));
+    click(test::child<QToolButton>(picker, "quotation-preview"));
     auto *preview = qobject_cast<ServerQuotationDetailPage *>(stack->top());
     ASSERT_TRUE(preview);
     QSignalSpy loaded(preview, &ServerQuotationDetailPage::loadFinished);
     ASSERT_TRUE(loaded.wait(5000));
-    EXPECT_EQ(child<QLabel>(preview, "pageTitle")->text(), QStringLiteral("QUO-00032"));
+    EXPECT_EQ(child<QLabel>(preview, "page-title")->text(), QStringLiteral("QUO-00032"));
     EXPECT_TRUE(stack->back());
     EXPECT_EQ(stack->top(), picker) << "the preview returns to the picker";
     EXPECT_TRUE(requests("POST", FakeServerCrmDetail::leadPath(2, QStringLiteral("quotation-link"))).isEmpty());

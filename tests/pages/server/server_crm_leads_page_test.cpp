@@ -79,7 +79,7 @@ protected:
 TEST_F(ServerCrmLeadsPageTest, NoLeadsShowsTheEmptyTextAndNoLoadMore)
 {
     ServerCrmLeadsPage *page = openList();
-    EXPECT_EQ(child<QLabel>(page, "pageTitle")->text(), QStringLiteral("Server CRM Leads"));
+    EXPECT_EQ(child<QLabel>(page, "page-title")->text(), QStringLiteral("Server CRM Leads"));
     auto *empty = child<QLabel>(page, "crm-leads-empty");
     EXPECT_TRUE(empty->isVisible());
     EXPECT_EQ(empty->text(), QStringLiteral("No server CRM leads found."));
@@ -325,7 +325,7 @@ TEST_F(ServerCrmLeadsPageTest, RowsReadAsTheServerSentThemAndALockedLeadStillOpe
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
                       view->visualRect(view->model()->index(0, 0)).center());
     ASSERT_TRUE(
-        QTest::qWaitFor([this] { return stack->top()->objectName() == QStringLiteral("crmLeadDetail"); }, 2000));
+        QTest::qWaitFor([this] { return stack->top()->objectName() == QStringLiteral("crm-lead-detail"); }, 2000));
     andWait(page, [&] { EXPECT_TRUE(stack->back()); });
     EXPECT_EQ(stack->top(), page);
     EXPECT_EQ(requests("GET").size() - before, 1);

@@ -21,7 +21,7 @@ protected:
 TEST_F(ServerDataPageTest, LevelEightShowsTheMastersHubAndSupplierCardWithoutFinance)
 {
     ServerDataPage *page = openMenu(signIn(8, QStringLiteral("MD"), QStringLiteral("All Branches")));
-    EXPECT_EQ(child<QLabel>(page, "pageTitle")->text(), QStringLiteral("Server Data"));
+    EXPECT_EQ(child<QLabel>(page, "page-title")->text(), QStringLiteral("Server Data"));
     EXPECT_EQ(child<QLabel>(page, "server-data-note")->text(),
               QStringLiteral("Ostrel Server records. Your local ERP data stays separate."));
     EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("server-data-v9-heading")), nullptr);
@@ -78,7 +78,7 @@ TEST_F(ServerDataPageTest, FinanceTilesFollowRoleScopeAndPermissions)
         EXPECT_EQ(child<QLabel>(page, "server-data-v9-heading")->text(), QStringLiteral("API v9 Finance"));
         auto *loans = child<ModuleCard>(page, "server-data-loans");
         EXPECT_EQ(textOf(loans), (CardText{QStringLiteral("Loan Management — Server"), c.loanSubtitle}));
-        EXPECT_EQ(tap(loans), c.loanSubtitle == kLoanSubtitle ? QStringLiteral("loanModuleList")
+        EXPECT_EQ(tap(loans), c.loanSubtitle == kLoanSubtitle ? QStringLiteral("loan-module-list")
                                                               : QStringLiteral("server-data-page"));
         if (stack->top() != page)
             stack->back();
@@ -86,8 +86,9 @@ TEST_F(ServerDataPageTest, FinanceTilesFollowRoleScopeAndPermissions)
         ASSERT_EQ(planner != nullptr, c.plannerSubtitle.has_value());
         if (planner) {
             EXPECT_EQ(textOf(planner).subtitle, *c.plannerSubtitle);
-            EXPECT_EQ(tap(planner), *c.plannerSubtitle == kPlannerSubtitle ? QStringLiteral("monthlyRequirementPlanner")
-                                                                           : QStringLiteral("server-data-page"));
+            EXPECT_EQ(tap(planner), *c.plannerSubtitle == kPlannerSubtitle
+                                        ? QStringLiteral("monthly-requirement-planner")
+                                        : QStringLiteral("server-data-page"));
             if (stack->top() != page)
                 stack->back();
         }
@@ -106,11 +107,11 @@ TEST_F(ServerDataPageTest, EveryTileOpensItsPageOverTheMenuWithTheSameConnection
         const char *tile;
         QString opened;
     } cases[] = {
-        {"server-data-loans", QStringLiteral("loanModuleList")},
-        {"server-data-planner", QStringLiteral("monthlyRequirementPlanner")},
-        {"server-data-sync", QStringLiteral("serverSync")},
-        {"server-data-customers", QStringLiteral("customerMasterList")},
-        {"server-data-products", QStringLiteral("productMasterList")},
+        {"server-data-loans", QStringLiteral("loan-module-list")},
+        {"server-data-planner", QStringLiteral("monthly-requirement-planner")},
+        {"server-data-sync", QStringLiteral("server-sync")},
+        {"server-data-customers", QStringLiteral("customer-master-list")},
+        {"server-data-products", QStringLiteral("product-master-list")},
         {"server-data-hub", QStringLiteral("server-hub-page")},
         {"server-data-suppliers", QStringLiteral("server-data-page")},
     };

@@ -86,7 +86,7 @@ TEST_F(ServerJobCardCreatePageTest, OpensWithBranchDeliveryDateAndDefaults)
     }
     // The hub below level 7 opens the same page directly.
     QWidget *fromHub = ServerPageFactory::jobCardEntry(*config, session);
-    EXPECT_EQ(fromHub->objectName(), QStringLiteral("jobCardEntry"));
+    EXPECT_EQ(fromHub->objectName(), QStringLiteral("job-card-entry"));
     EXPECT_NE(qobject_cast<ServerJobCardCreatePage *>(fromHub), nullptr);
     delete fromHub;
 }
@@ -204,9 +204,9 @@ TEST_F(ServerJobCardCreatePageTest, SendsTheTwentyFiveKeysAndGivesWayToPartsAndL
         EXPECT_EQ(body["actual_delivery_date"], json(""));
 
         ASSERT_TRUE(
-            QTest::qWaitFor([this] { return stack->top()->objectName() == QLatin1String("jobCardEntries"); }, 2000));
+            QTest::qWaitFor([this] { return stack->top()->objectName() == QLatin1String("job-card-entries"); }, 2000));
         const QString number = QString::fromStdString(jobCards.cards().last()["job_card_number"].get<std::string>());
-        EXPECT_EQ(child<QLabel>(stack->top(), "pageTitle")->text(), QStringLiteral("Job Card ") + number);
+        EXPECT_EQ(child<QLabel>(stack->top(), "page-title")->text(), QStringLiteral("Job Card ") + number);
         EXPECT_EQ(closedEntries, 1) << "the opener hears that the entry page gave way";
         EXPECT_EQ(stack->depth(), 2);
         closedEntries = 0;
@@ -312,8 +312,8 @@ TEST_F(ServerJobCardCreatePageTest, ACardWithoutANumberGivesAnEmptyTitleSuffix)
     type(field(page, "job-card-product"), QStringLiteral("DVR"));
     click(child<QPushButton>(page, "job-card-save"));
     ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return stack->top() && stack->top()->objectName() == QLatin1String("jobCardEntries"); }, 5000));
-    EXPECT_EQ(child<QLabel>(stack->top(), "pageTitle")->text(), QStringLiteral("Job Card "));
+        [this] { return stack->top() && stack->top()->objectName() == QLatin1String("job-card-entries"); }, 5000));
+    EXPECT_EQ(child<QLabel>(stack->top(), "page-title")->text(), QStringLiteral("Job Card "));
 }
 
 TEST_F(ServerJobCardCreatePageTest, WhileSavingNothingCanBeChangedOrLeft)

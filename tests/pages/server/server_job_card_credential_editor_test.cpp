@@ -4,6 +4,7 @@
 #include "widgets/pattern_lock_geometry.h"
 
 #include "server_job_card_detail_fixture.h"
+#include "support/find_child.h"
 #include "support/modal_dialog_driver.h"
 
 #include <QLoggingCategory>
@@ -157,7 +158,7 @@ TEST_F(ServerJobCardCredentialEditorTest, TheSaveSendsAllElevenKeysAsTypedWithTh
         const qint64 id = openCard(c.category, stored(0, "", "2-5-8-9"));
         type(field(c.typed), QStringLiteral(" pw "));
         if (std::string_view(c.category) != "Computer & Laptop") {
-            fields()->patternField()->findChild<QPushButton *>(QStringLiteral("patternClear"))->click();
+            test::child<QPushButton>(fields()->patternField(), "pattern-clear")->click();
             drawPattern({2, 5, 8, 9});
         }
         saveLogins();
@@ -186,7 +187,7 @@ TEST_F(ServerJobCardCredentialEditorTest, APatternOfOneToThreePointsIsRefusedAnd
     EXPECT_EQ(editor()->errorText(), QStringLiteral("Pattern must contain at least 4 points."));
     EXPECT_TRUE(child<QLabel>(editor(), "job-card-login-error")->isVisible());
     EXPECT_TRUE(puts(id).isEmpty());
-    fields()->patternField()->findChild<QPushButton *>(QStringLiteral("patternClear"))->click();
+    test::child<QPushButton>(fields()->patternField(), "pattern-clear")->click();
     EXPECT_TRUE(editor()->pattern().isEmpty());
     saveLogins();
     ASSERT_EQ(puts(id).size(), 1);

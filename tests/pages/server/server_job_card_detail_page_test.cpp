@@ -16,7 +16,7 @@ TEST_F(ServerJobCardDetailPageTest, ShowsTheCardAsTheServerHoldsIt)
 {
     const qint64 id = addCard();
     open(id);
-    EXPECT_EQ(child<QLabel>(page, "pageTitle")->text(), QStringLiteral("JC-0042"));
+    EXPECT_EQ(child<QLabel>(page, "page-title")->text(), QStringLiteral("JC-0042"));
     EXPECT_EQ(label("job-card-customer-name"), QStringLiteral("Ravi Stores"));
     // The form starts right under the title, the waiting indicator gone.
     EXPECT_FALSE(child<QWidget>(page, "load-state-loading")->isVisible());
@@ -353,7 +353,7 @@ TEST_F(ServerJobCardDetailPageTest, AFailedFirstLoadShowsOnlyTheErrorAndRefreshT
         EXPECT_TRUE(child<QLabel>(page, "job-card-error")->isVisible());
         EXPECT_FALSE(child<QWidget>(page, "job-card-customer")->isVisible());
         EXPECT_FALSE(child<QPushButton>(page, "job-card-save")->isVisible());
-        EXPECT_EQ(child<QLabel>(page, "pageTitle")->text(), QStringLiteral("Server Job Card"));
+        EXPECT_EQ(child<QLabel>(page, "page-title")->text(), QStringLiteral("Server Job Card"));
         // A save before any card is loaded sends nothing.
         page->_save();
         EXPECT_TRUE(requests("PATCH", path(id)).isEmpty());
@@ -361,7 +361,7 @@ TEST_F(ServerJobCardDetailPageTest, AFailedFirstLoadShowsOnlyTheErrorAndRefreshT
         waitIdle();
         EXPECT_TRUE(page->errorText().isEmpty());
         EXPECT_TRUE(child<QWidget>(page, "job-card-customer")->isVisible());
-        EXPECT_EQ(child<QLabel>(page, "pageTitle")->text(), QStringLiteral("JC-0042"));
+        EXPECT_EQ(child<QLabel>(page, "page-title")->text(), QStringLiteral("JC-0042"));
         stack->back();
     }
 }
@@ -450,7 +450,7 @@ TEST_F(ServerJobCardDetailPageTest, TheListOpensTheDetailOfATappedRow)
 {
     const qint64 id = addCard();
     QWidget *opened = ServerPageFactory::jobCardDetail(*config, session, id, OstrelApiClient());
-    EXPECT_EQ(opened->objectName(), QStringLiteral("jobCardDetail"));
+    EXPECT_EQ(opened->objectName(), QStringLiteral("job-card-detail"));
     page = qobject_cast<ServerJobCardDetailPage *>(opened);
     ASSERT_NE(page, nullptr);
     show(page);

@@ -99,7 +99,7 @@ protected:
 
 TEST_F(ServerJobCardEntriesPageTest, ShowsTheCreatedCardAndNoLinesYet)
 {
-    EXPECT_EQ(child<QLabel>(page, "pageTitle")->text(), QStringLiteral("Job Card JC-1"));
+    EXPECT_EQ(child<QLabel>(page, "page-title")->text(), QStringLiteral("Job Card JC-1"));
     EXPECT_TRUE(child<QFrame>(page, "job-card-created")->isVisible());
     EXPECT_FALSE(child<QLabel>(page, "job-card-parts-heading")->isVisible());
     EXPECT_FALSE(child<QLabel>(page, "job-card-labour-heading")->isVisible());

@@ -25,7 +25,7 @@ protected:
     {
         stack->push(new QWidget); // the hub
         QWidget *opened = ServerPageFactory::jobCardList(*config, session);
-        EXPECT_EQ(opened->objectName(), QStringLiteral("jobCardList"));
+        EXPECT_EQ(opened->objectName(), QStringLiteral("job-card-list"));
         auto *page = qobject_cast<ServerJobCardsPage *>(opened);
         EXPECT_NE(page, nullptr);
         show(opened);
@@ -267,7 +267,8 @@ TEST_F(ServerJobCardsPageTest, ARowOpensTheDetailAndComingBackReloads)
     QListView *rows = list(page);
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier,
                       rows->visualRect(rows->model()->index(0, 0)).center());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return stack->top()->objectName() == QLatin1String("jobCardDetail"); }, 2000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return stack->top()->objectName() == QLatin1String("job-card-detail"); }, 2000));
     const qsizetype before = listRequests().size();
     stack->back();
     waitLoaded(page);
@@ -297,7 +298,7 @@ TEST_F(ServerJobCardsPageTest, ANewCardIsListedWhenTheEntryGivesWayToPartsAndLab
     type(child<QLineEdit>(entry, "job-card-product"), QStringLiteral("DVR 8 channel"));
     click(child<QPushButton>(entry, "job-card-save"));
     ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return stack->top() && stack->top()->objectName() == QLatin1String("jobCardEntries"); }, 5000));
+        [this] { return stack->top() && stack->top()->objectName() == QLatin1String("job-card-entries"); }, 5000));
     waitLoaded(page);
     EXPECT_EQ(titles(page), QStringList({QStringLiteral("JC-1 • Ravi Stores")})) << "listed before coming back";
 

@@ -155,7 +155,7 @@ TEST_F(ServerMasterPagesTest, AFullPageOffersLoadMoreAndAnEmptyNextPageRemovesIt
     ServerMasterPage *page = openList(kCustomers);
     QAbstractItemModelTester tester(child<ServerCardListView>(page, "master-list")->model(),
                                     QAbstractItemModelTester::FailureReportingMode::Warning);
-    EXPECT_EQ(child<QLabel>(page, "pageTitle")->text(), QStringLiteral("Server Customers"));
+    EXPECT_EQ(child<QLabel>(page, "page-title")->text(), QStringLiteral("Server Customers"));
     EXPECT_EQ(page->rowCount(), 100);
     QPushButton *more = loadMoreOf(page);
     ASSERT_NE(more, nullptr) << "a page of exactly 100 may have a next one";
@@ -306,7 +306,7 @@ TEST_F(ServerMasterPagesTest, EditingWithoutChangesSendsNothingAndAMissingStockS
     QTest::mouseClick(child<QPushButton>(details, "details-edit"), Qt::LeftButton);
     ServerMasterEditPage *page = form();
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(child<QLabel>(page, "pageTitle")->text(), QStringLiteral("Edit Server Customer"));
+    EXPECT_EQ(child<QLabel>(page, "page-title")->text(), QStringLiteral("Edit Server Customer"));
     EXPECT_EQ(fieldText(page, "opening_balance"), QStringLiteral("250.5"));
     EXPECT_EQ(fieldText(page, "credit_limit"), QStringLiteral("0")) << "a missing number starts at 0";
     EXPECT_EQ(fieldText(page, "balance_type"), QString()) << "an edit does not take a new record's texts";
@@ -358,7 +358,7 @@ TEST_F(ServerMasterPagesTest, FieldChecksRunWhenSaveIsPressed)
         QTest::mouseClick(child<QPushButton>(list, "master-add"), Qt::LeftButton);
         ServerMasterEditPage *page = form();
         ASSERT_NE(page, nullptr);
-        EXPECT_EQ(child<QLabel>(page, "pageTitle")->text(), QStringLiteral("Add Server Product"));
+        EXPECT_EQ(child<QLabel>(page, "page-title")->text(), QStringLiteral("Add Server Product"));
         type(page, QStringLiteral("name"), QStringLiteral("CCTV Camera"));
         type(page, QString::fromLatin1(c.key), c.text);
         const qsizetype before = writes().size();
@@ -535,7 +535,7 @@ TEST_F(ServerMasterPagesTest, DetailsShowEveryFieldAndReloadAfterASave)
     masters.add(Kind::products, json{{"name", "Camera"}, {"sku", "CAM-1"}, {"stock", 4}, {"supplier", nullptr}});
     ServerMasterPage *list = openList(kProducts);
     ServerMasterDetailsPage *details = openDetails(list, 0);
-    EXPECT_EQ(child<QLabel>(details, "pageTitle")->text(), QStringLiteral("Server Product Details"));
+    EXPECT_EQ(child<QLabel>(details, "page-title")->text(), QStringLiteral("Server Product Details"));
     EXPECT_EQ(child<QLabel>(details, "details-name")->text(), QStringLiteral("Camera"));
     EXPECT_EQ(child<QLabel>(details, "details-server-id")->text(), QStringLiteral("Server ID: 1"));
     const struct {

@@ -92,7 +92,7 @@ TEST_F(ServerPurchaseCreatePageTest, TheBranchStartsFromTheServerUsersScope)
 TEST_F(ServerPurchaseCreatePageTest, AnUnpaidPurchaseIsSentAndNamesItsNumber)
 {
     openForm();
-    EXPECT_EQ(child<QLabel>(page, "pageTitle")->text(), QStringLiteral("New Server Purchase"));
+    EXPECT_EQ(child<QLabel>(page, "page-title")->text(), QStringLiteral("New Server Purchase"));
     EXPECT_EQ(child<QPushButton>(page, "purchase-save")->text(), QStringLiteral("Save unpaid Purchase to server"));
     addProducts({QStringLiteral("Router")});
     ASSERT_EQ(cards().size(), 1);

@@ -74,7 +74,7 @@ TEST_F(ServerRecordPickerPageTest, ProductsListTheFirstHundredWithStockAndSalePr
         masters.add(Kind::products, json{{"name", "Item " + std::to_string(i)}, {"stock", i}, {"sale_price", i}});
 
     ServerRecordPickerPage *picker = openPicker(OstrelServerMaster::products);
-    EXPECT_EQ(child<QLabel>(picker, "pageTitle")->text(), QStringLiteral("Select server Product"));
+    EXPECT_EQ(child<QLabel>(picker, "page-title")->text(), QStringLiteral("Select server Product"));
     EXPECT_EQ(child<QLabel>(picker, "picker-search-label")->text(), QStringLiteral("Search products"));
     EXPECT_EQ(child<QLineEdit>(picker, "picker-search")->placeholderText(),
               QStringLiteral("Name, SKU, barcode, category or HSN"));
@@ -99,7 +99,7 @@ TEST_F(ServerRecordPickerPageTest, CustomersShowMobileAndCityAndATapReturnsTheRe
     masters.add(Kind::customers,
                 json{{"name", "Ravi Stores"}, {"mobile", "9876543210"}, {"city", "Madurai"}, {"gst_percentage", 18.0}});
     ServerRecordPickerPage *picker = openPicker(OstrelServerMaster::customers);
-    EXPECT_EQ(child<QLabel>(picker, "pageTitle")->text(), QStringLiteral("Select server Customer"));
+    EXPECT_EQ(child<QLabel>(picker, "page-title")->text(), QStringLiteral("Select server Customer"));
     EXPECT_EQ(child<QLineEdit>(picker, "picker-search")->placeholderText(),
               QStringLiteral("Name, mobile, WhatsApp, city or GST"));
     auto *list = child<QListView>(picker, "picker-list");

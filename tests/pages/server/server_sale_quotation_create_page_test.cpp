@@ -105,7 +105,7 @@ protected:
 TEST_F(ServerSaleQuotationCreatePageTest, ASaleMadeThroughThePickerIsSentAndShowsTheServerNumber)
 {
     openForm(false);
-    EXPECT_EQ(child<QLabel>(page, "pageTitle")->text(), QStringLiteral("New Server Sale"));
+    EXPECT_EQ(child<QLabel>(page, "page-title")->text(), QStringLiteral("New Server Sale"));
     EXPECT_EQ(child<SelectedRecordTile>(page, "selected-record-tile")->title(), QStringLiteral("Customer"));
     EXPECT_EQ(field("sale-date")->text(), QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")));
     EXPECT_EQ(field("sale-received")->text(), QStringLiteral("0"));
@@ -391,7 +391,7 @@ TEST_F(ServerSaleQuotationCreatePageTest, RemovingALineRedrawsTheCardsBelowWithT
 TEST_F(ServerSaleQuotationCreatePageTest, AQuotationTakesNoPaymentAndShowsItsNumber)
 {
     openForm(true);
-    EXPECT_EQ(child<QLabel>(page, "pageTitle")->text(), QStringLiteral("New Server Quotation"));
+    EXPECT_EQ(child<QLabel>(page, "page-title")->text(), QStringLiteral("New Server Quotation"));
     EXPECT_EQ(page->findChild<QComboBox *>(QStringLiteral("sale-bill-type")), nullptr);
     EXPECT_EQ(page->findChild<QLineEdit *>(QStringLiteral("sale-received")), nullptr);
     EXPECT_EQ(page->findChild<QComboBox *>(QStringLiteral("sale-payment-mode")), nullptr);
@@ -440,12 +440,12 @@ TEST_F(ServerSaleQuotationCreatePageTest, TheHubOpensTheQuotationAndPurchaseForm
     auto *quotation = qobject_cast<ServerSaleQuotationCreatePage *>(stack->top());
     ASSERT_NE(quotation, nullptr);
     EXPECT_TRUE(quotation->isQuotation());
-    EXPECT_EQ(child<QLabel>(quotation, "pageTitle")->text(), QStringLiteral("New Server Quotation"));
+    EXPECT_EQ(child<QLabel>(quotation, "page-title")->text(), QStringLiteral("New Server Quotation"));
     ASSERT_TRUE(stack->back());
     QTest::mouseClick(child<ModuleCard>(hub, "server-hub-purchase"), Qt::LeftButton);
     auto *purchase = qobject_cast<ServerPurchaseCreatePage *>(stack->top());
     ASSERT_NE(purchase, nullptr);
-    EXPECT_EQ(child<QLabel>(purchase, "pageTitle")->text(), QStringLiteral("New Server Purchase"));
+    EXPECT_EQ(child<QLabel>(purchase, "page-title")->text(), QStringLiteral("New Server Purchase"));
     EXPECT_EQ(child<QLineEdit>(purchase, "purchase-branch")->text(), QStringLiteral("Main"));
 }
 

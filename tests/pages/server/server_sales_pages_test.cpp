@@ -104,7 +104,7 @@ protected:
 TEST_F(ServerSalesPagesTest, AnEmptyListShowsNoCardsAndNoLoadMore)
 {
     ServerSalesPage *page = openList();
-    EXPECT_EQ(child<QLabel>(page, "pageTitle")->text(), QStringLiteral("Server Sales"));
+    EXPECT_EQ(child<QLabel>(page, "page-title")->text(), QStringLiteral("Server Sales"));
     EXPECT_EQ(page->rowCount(), 0);
     EXPECT_EQ(child<ServerCardListView>(page, "sales-list")->model()->rowCount(), 0);
     EXPECT_EQ(loadMoreOf(page), nullptr);
@@ -200,7 +200,7 @@ TEST_F(ServerSalesPagesTest, ReturningFromTheEntryPageReloadsFromTheStartWithThe
     child<QLineEdit>(page, "sales-search")->setText(QStringLiteral("INV-14"));
     const qsizetype loads = server->requestsTo(QStringLiteral("api/v1/sales")).size();
     QTest::mouseClick(child<QPushButton>(page, "sales-new"), Qt::LeftButton);
-    EXPECT_EQ(stack->top()->objectName(), QStringLiteral("saleEntry"));
+    EXPECT_EQ(stack->top()->objectName(), QStringLiteral("sale-entry"));
     EXPECT_EQ(server->requestsTo(QStringLiteral("api/v1/sales")).size(), loads) << "opening it loads nothing";
     EXPECT_TRUE(stack->back());
     waitIdle(page);
@@ -234,7 +234,7 @@ TEST_F(ServerSalesPagesTest, AnInvoiceShowsItsTotalsLinesAndPayments)
     ServerSalesPage *page = openList();
     ServerSaleDetailsPage *details = openInvoice(page, 0);
     ASSERT_NE(details, nullptr);
-    EXPECT_EQ(child<QLabel>(details, "pageTitle")->text(), QStringLiteral("Server Invoice"));
+    EXPECT_EQ(child<QLabel>(details, "page-title")->text(), QStringLiteral("Server Invoice"));
     EXPECT_EQ(child<QLabel>(details, "sale-bill-number")->text(), QStringLiteral("GST-2026-0042"));
     EXPECT_EQ(child<QLabel>(details, "sale-customer")->text(), QStringLiteral("Ravi Stores  •  9876543210"));
     EXPECT_EQ(child<QLabel>(details, "sale-date")->text(), QStringLiteral("15-06-2026  •  Madurai"));

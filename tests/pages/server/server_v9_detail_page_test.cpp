@@ -151,7 +151,7 @@ TEST_F(ServerV9DetailPageTest, TheActionButtonsFollowTheModuleAndTheRecord)
         EXPECT_TRUE(page->errorText().isEmpty()) << page->errorText().toStdString();
         EXPECT_EQ(shownButtons(page), c.expected());
         EXPECT_EQ(page->actionLabels(), c.expected());
-        EXPECT_EQ(child<QLabel>(page, "pageTitle")->text(),
+        EXPECT_EQ(child<QLabel>(page, "page-title")->text(),
                   module(c.path).title + QStringLiteral(" #") + QString::number(id));
         stack->back();
     }
@@ -203,7 +203,7 @@ TEST_F(ServerV9DetailPageTest, AddPaymentOpensTheLoanPaymentFormForThisLoanToday
     clickAction(page, QStringLiteral("Add payment"));
     auto *form = qobject_cast<ServerV9Form *>(stack->top());
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(child<QLabel>(form, "pageTitle")->text(), QStringLiteral("Loan Payments"));
+    EXPECT_EQ(child<QLabel>(form, "page-title")->text(), QStringLiteral("Loan Payments"));
     EXPECT_EQ(form->fieldText(QStringLiteral("loan_id")), QStringLiteral("12"));
     EXPECT_EQ(form->fieldText(QStringLiteral("payment_date")), QDate::currentDate().toString(Qt::ISODate));
 }
@@ -223,7 +223,8 @@ TEST_F(ServerV9DetailPageTest, CancelSendsTheReasonAfterConfirmationAndTheReload
     clickAction(page, QStringLiteral("Cancel record"));
     auto *form = qobject_cast<ServerV9Form *>(stack->top());
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(child<QLabel>(form, "pageTitle")->text(), QStringLiteral("Cancel Loan Payments #") + QString::number(id));
+    EXPECT_EQ(child<QLabel>(form, "page-title")->text(),
+              QStringLiteral("Cancel Loan Payments #") + QString::number(id));
     QLineEdit *reason = child<QLineEdit>(form, "v9-field-reason");
     reason->setFocus();
     QTest::keyClicks(reason, QStringLiteral("Entered twice"));
@@ -442,13 +443,13 @@ TEST_F(ServerV9DetailPageTest, FollowOnButtonsOpenTheRightListOrPrefilledForm)
             auto *list = qobject_cast<ServerV9Page *>(stack->top());
             ASSERT_NE(list, nullptr);
             ServerV9Fixture::waitLoaded(list);
-            EXPECT_EQ(child<QLabel>(list, "pageTitle")->text(), module(c.opened).title);
+            EXPECT_EQ(child<QLabel>(list, "page-title")->text(), module(c.opened).title);
             EXPECT_EQ(listQueries(c.opened).last().queryItemValue(QString::fromLatin1(c.filterKey)),
                       QString::number(id));
         } else {
             auto *form = qobject_cast<ServerV9Form *>(stack->top());
             ASSERT_NE(form, nullptr);
-            EXPECT_EQ(child<QLabel>(form, "pageTitle")->text(), module(c.opened).title);
+            EXPECT_EQ(child<QLabel>(form, "page-title")->text(), module(c.opened).title);
             for (const auto &[key, value] : c.formValues.items()) {
                 const QString expected =
                     value == "<id>" ? QString::number(id) : QString::fromStdString(value.get<std::string>());

@@ -115,7 +115,7 @@ TEST_F(ServerV9FormTest, AnEditSendsOnlyWhatChangedAndClearsWithNullOrEmptyText)
                          {"leave_date", "2024-05-01"}, {"notes", "night shift"}};
     const qint64 id = modules.add(QStringLiteral("staff"), record);
     ServerV9Form *form = openForm("staff", id, modules.rows(QStringLiteral("staff")).last());
-    EXPECT_EQ(child<QLabel>(form, "pageTitle")->text(), QStringLiteral("Edit Staff Management"));
+    EXPECT_EQ(child<QLabel>(form, "page-title")->text(), QStringLiteral("Edit Staff Management"));
     EXPECT_EQ(field(form, "leave_date")->text(), QStringLiteral("2024-05-01"));
 
     clickSave(form);
@@ -419,7 +419,7 @@ TEST_F(ServerV9FormTest, LeavingAnUncertainSaveAsksAndTheListReloads)
     QTest::mouseClick(child<QPushButton>(list, "v9-list-create"), Qt::LeftButton);
     auto *form = qobject_cast<ServerV9Form *>(stack->top());
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(form->objectName(), QStringLiteral("v9Form"));
+    EXPECT_EQ(form->objectName(), QStringLiteral("v9-form"));
     EXPECT_EQ(form->fieldText(QStringLiteral("branch")), QStringLiteral("Chennai")) << "the list's branch filter";
     fillLoan(form);
     server->answerOnce("POST", QStringLiteral("api/v1/loans"), FakeAnswer::noAnswer());
@@ -535,7 +535,7 @@ TEST_F(ServerV9FormTest, LookupsFillTheFieldsFromThePickedRecord)
         auto *picker = qobject_cast<ServerV9Page *>(stack->top());
         ASSERT_NE(picker, nullptr);
         waitLoaded(picker);
-        EXPECT_EQ(child<QLabel>(picker, "pageTitle")->text(), QStringLiteral("Select: Purchase history"));
+        EXPECT_EQ(child<QLabel>(picker, "page-title")->text(), QStringLiteral("Select: Purchase history"));
         EXPECT_EQ(listQueries("purchases").last().queryItemValue(QStringLiteral("supplier_id")), QStringLiteral("4"));
         ASSERT_EQ(picker->shownCount(), 2) << "only the supplier's purchases";
         tapRow(picker, pick.id == withBranch ? 0 : 1);
@@ -558,7 +558,7 @@ TEST_F(ServerV9FormTest, TheCustomerPickerPagesAndFillsTheName)
     ASSERT_NE(picker, nullptr);
     QCoreApplication::processEvents();
     ASSERT_TRUE(QTest::qWaitFor([picker] { return !picker->isLoading(); }, 5000));
-    EXPECT_EQ(child<QLabel>(picker, "pageTitle")->text(), QStringLiteral("Select customer"));
+    EXPECT_EQ(child<QLabel>(picker, "page-title")->text(), QStringLiteral("Select customer"));
     auto *rows = child<QListView>(picker, "v9-customer-list");
     EXPECT_EQ(rows->model()->rowCount(), 100);
     auto *more = child<QPushButton>(picker, "v9-customer-more");

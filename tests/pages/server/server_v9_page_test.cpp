@@ -158,7 +158,7 @@ TEST_F(ServerV9PageTest, ControlsFollowTheModule)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
         ServerV9Page *page = openList(c.path);
-        EXPECT_EQ(child<QLabel>(page, "pageTitle")->text(), module(c.path).title);
+        EXPECT_EQ(child<QLabel>(page, "page-title")->text(), module(c.path).title);
         EXPECT_EQ(page->findChild<QLineEdit *>(QStringLiteral("v9-list-branch")) != nullptr, c.branch);
         EXPECT_EQ(page->findChild<QPushButton *>(QStringLiteral("v9-list-apply")) != nullptr, c.apply);
         QStringList filters;
@@ -296,7 +296,7 @@ TEST_F(ServerV9PageTest, PickerModeClosesWithTheTappedRow)
     modules.add(QStringLiteral("staff"), json{{"staff_name", "Anbu"}, {"branch", "Main"}});
     modules.add(QStringLiteral("staff"), json{{"staff_name", "Bala"}, {"branch", "Main"}});
     ServerV9Page *page = openList("staff", {}, true);
-    EXPECT_EQ(child<QLabel>(page, "pageTitle")->text(), QStringLiteral("Select: Staff Management"));
+    EXPECT_EQ(child<QLabel>(page, "page-title")->text(), QStringLiteral("Select: Staff Management"));
     EXPECT_EQ(page->findChild<QPushButton *>(QStringLiteral("v9-list-create")), nullptr);
     EXPECT_TRUE(page->findChildren<QPushButton *>(QStringLiteral("v9-list-report")).isEmpty());
     tapRow(page, 1);
@@ -321,7 +321,7 @@ TEST_F(ServerV9PageTest, RowsCreateAndReportsOpenTheirPagesAndReloadOnReturn)
     waitLoaded(page);
     const qsizetype loads = listQueries("loans").size();
     tapRow(page, 0);
-    EXPECT_EQ(stack->top()->objectName(), QStringLiteral("v9RecordDetail"));
+    EXPECT_EQ(stack->top()->objectName(), QStringLiteral("v9-record-detail"));
     stack->back();
     waitLoaded(page);
     EXPECT_EQ(listQueries("loans").size(), loads + 1) << "the return from the record reloads";
@@ -329,7 +329,7 @@ TEST_F(ServerV9PageTest, RowsCreateAndReportsOpenTheirPagesAndReloadOnReturn)
     const QList<QPushButton *> reports = page->findChildren<QPushButton *>(QStringLiteral("v9-list-report"));
     ASSERT_EQ(reports.size(), 2);
     click(reports.first());
-    EXPECT_EQ(stack->top()->objectName(), QStringLiteral("v9Report"));
+    EXPECT_EQ(stack->top()->objectName(), QStringLiteral("v9-report"));
     stack->back();
 
     click(child<QPushButton>(page, "v9-list-create"));
@@ -341,12 +341,12 @@ TEST_F(ServerV9PageTest, TheMenuLoanTileOpensTheLoanList)
     signInAs(QStringLiteral("CEO"), QStringLiteral("Chennai"));
     modules.add(QStringLiteral("loans"), json{{"loan_name", "Shop loan"}, {"branch", "Chennai"}});
     QWidget *opened = ServerPageFactory::loanModuleList(*config, session);
-    EXPECT_EQ(opened->objectName(), QStringLiteral("loanModuleList"));
+    EXPECT_EQ(opened->objectName(), QStringLiteral("loan-module-list"));
     auto *page = qobject_cast<ServerV9Page *>(opened);
     ASSERT_NE(page, nullptr);
     show(page);
     waitLoaded(page);
-    EXPECT_EQ(child<QLabel>(page, "pageTitle")->text(), QStringLiteral("Loan Management"));
+    EXPECT_EQ(child<QLabel>(page, "page-title")->text(), QStringLiteral("Loan Management"));
     EXPECT_EQ(titles(page), QStringList{QStringLiteral("Shop loan")});
     EXPECT_EQ(listQueries("loans").last().queryItemValue(QStringLiteral("branch")), QStringLiteral("Chennai"));
 }

@@ -1,5 +1,6 @@
 #include "pages/services/job_card_page_fixture.h"
 #include "pages/services/service_part_inline_entry.h"
+#include "support/find_child.h"
 
 namespace erp {
 namespace {
@@ -24,7 +25,7 @@ protected:
     }
     static QString lockText(ServiceJobCardDetailsSheet *sheet)
     {
-        auto *label = sheet->findChild<QLabel *>(QStringLiteral("lockText"));
+        auto *label = sheet->findChild<QLabel *>(QStringLiteral("lock-text"));
         return label ? label->text() : QString();
     }
 };
@@ -64,11 +65,12 @@ TEST_F(JobCardDetailsSheetTest, LockBannersChipAndButtonsFollowTheStoredState)
         ServiceJobCardDetailsSheet *sheet = openSheet(id);
         ASSERT_NE(sheet, nullptr) << c.name;
         EXPECT_EQ(lockText(sheet), c.banner) << c.name;
-        EXPECT_EQ(sheet->findChild<QPushButton *>(QStringLiteral("statusChip"))->isEnabled(), c.chipEnabled) << c.name;
+        EXPECT_EQ(test::child<QPushButton>(sheet, "status-chip")->isEnabled(), c.chipEnabled) << c.name;
         const QStringList buttons = sheet->buttonTexts();
         EXPECT_EQ(buttons.contains(QStringLiteral("CANCEL SERVICE")), c.cancelService) << c.name;
         EXPECT_EQ(buttons.contains(QStringLiteral("ADD TECHNICIAN NOTE")), c.technicianNote) << c.name;
-        EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("cancelledInvoiceNote")) != nullptr, c.cancelledInvoiceNote)
+        EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("cancelled-invoice-note")) != nullptr,
+                  c.cancelledInvoiceNote)
             << c.name;
         sheet->close();
         settle();
@@ -80,9 +82,8 @@ TEST_F(JobCardDetailsSheetTest, OlderStatusTextsShowTheirLabelsButStayAsStored)
     const qint64 id = jobCard(QStringLiteral("JC-OLD"), QStringLiteral("Complete"));
     history(id, QStringLiteral("Checking"), QStringLiteral("Complete"), QStringLiteral("2026-04-05T14:07:00"));
     ServiceJobCardDetailsSheet *sheet = openSheet(id);
-    EXPECT_EQ(sheet->findChild<QPushButton *>(QStringLiteral("statusChip"))->text(),
-              QStringLiteral("Status: Complete"));
-    EXPECT_EQ(labelTexts(sheet, QStringLiteral("historyTransition")),
+    EXPECT_EQ(test::child<QPushButton>(sheet, "status-chip")->text(), QStringLiteral("Status: Complete"));
+    EXPECT_EQ(labelTexts(sheet, QStringLiteral("history-transition")),
               QStringList({QStringLiteral("Work in Process  \u2192  Complete")}));
 
     // Choosing "Complete" for it opens completion, not the already-completed note.
@@ -90,7 +91,7 @@ TEST_F(JobCardDetailsSheetTest, OlderStatusTextsShowTheirLabelsButStayAsStored)
     settle();
     bool completionOpened = false;
     onDialog<QDialog>([&](QDialog *dialog) {
-        completionOpened = dialog->objectName() == QLatin1String("completionDialog");
+        completionOpened = dialog->objectName() == QLatin1String("completion-dialog");
         dialog->reject();
     });
     addPartRow(id, addProduct(QStringLiteral("Cable"), 5), 1, 1);
@@ -102,7 +103,7 @@ TEST_F(JobCardDetailsSheetTest, TheHistoryTimelineWritesTimesOnATwelveHourClock)
 {
     const qint64 empty = jobCard(QStringLiteral("JC-NONE"), QStringLiteral("Site Visit"));
     ServiceJobCardDetailsSheet *sheet = openSheet(empty);
-    EXPECT_EQ(labelTexts(sheet, QStringLiteral("emptyHistory")),
+    EXPECT_EQ(labelTexts(sheet, QStringLiteral("empty-history")),
               QStringList({QStringLiteral("No status history recorded yet.")}));
     sheet->close();
     settle();
@@ -114,13 +115,14 @@ TEST_F(JobCardDetailsSheetTest, TheHistoryTimelineWritesTimesOnATwelveHourClock)
             QString(), QStringLiteral("Arun"));
     history(id, QStringLiteral("Site Visit"), QStringLiteral("Site Visit"), QStringLiteral("not a time"));
     sheet = openSheet(id);
-    EXPECT_EQ(labelTexts(sheet, QStringLiteral("historyTime")),
+    EXPECT_EQ(labelTexts(sheet, QStringLiteral("history-time")),
               QStringList({QStringLiteral("31-01-2026  12:05 AM"), QStringLiteral("05-04-2026  2:07 PM"),
                            QStringLiteral("not a time")}));
-    EXPECT_EQ(labelTexts(sheet, QStringLiteral("historyTransition")),
+    EXPECT_EQ(labelTexts(sheet, QStringLiteral("history-transition")),
               QStringList({QStringLiteral("New / Received  \u2192  Site Visit")}));
-    EXPECT_EQ(labelTexts(sheet, QStringLiteral("historyChangedBy")), QStringList({QStringLiteral("Changed by: Arun")}));
-    EXPECT_EQ(labelTexts(sheet, QStringLiteral("historyNote")),
+    EXPECT_EQ(labelTexts(sheet, QStringLiteral("history-changed-by")),
+              QStringList({QStringLiteral("Changed by: Arun")}));
+    EXPECT_EQ(labelTexts(sheet, QStringLiteral("history-note")),
               QStringList({QStringLiteral("Note: Job Card created")}));
 }
 
@@ -135,21 +137,18 @@ TEST_F(JobCardDetailsSheetTest, DetailsShowTheEstimateAndTotalsFollowNewParts)
                             {"amount", 250.5},
                             {"total", 250.5}}));
     ServiceJobCardDetailsSheet *sheet = openSheet(id);
-    EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("detail:Estimate Amount"))->text(),
-              QStringLiteral("\u20B91500.0"));
-    EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("detail:Serial Number"))->text(), QStringLiteral("-"));
+    EXPECT_EQ(test::child<QLabel>(sheet, "detail:Estimate Amount")->text(), QStringLiteral("\u20B91500.0"));
+    EXPECT_EQ(test::child<QLabel>(sheet, "detail:Serial Number")->text(), QStringLiteral("-"));
     auto totalOf = [sheet](const char *name) {
-        return sheet->findChild<QWidget *>(QString::fromUtf8(name))
-            ->findChild<QLabel *>(QStringLiteral("totalValue"))
-            ->text();
+        return test::child<QLabel>(sheet->findChild<QWidget *>(QString::fromUtf8(name)), "total-value")->text();
     };
-    EXPECT_EQ(totalOf("partsTotal"), QStringLiteral("\u20B90.00"));
-    EXPECT_EQ(totalOf("labourTotal"), QStringLiteral("\u20B9250.50"));
+    EXPECT_EQ(totalOf("parts-total"), QStringLiteral("\u20B90.00"));
+    EXPECT_EQ(totalOf("labour-total"), QStringLiteral("\u20B9250.50"));
 
     addPartRow(id, addProduct(QStringLiteral("Cable"), 5), 2, 2);
     sheet->refreshEntries();
-    EXPECT_EQ(totalOf("partsTotal"), QStringLiteral("\u20B9200.00"));
-    EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("grandTotalValue"))->text(), QStringLiteral("\u20B9450.50"));
+    EXPECT_EQ(totalOf("parts-total"), QStringLiteral("\u20B9200.00"));
+    EXPECT_EQ(test::child<QLabel>(sheet, "grand-total-value")->text(), QStringLiteral("\u20B9450.50"));
     EXPECT_EQ(sheet->partEntry()->partIds().size(), 1);
 }
 
@@ -177,18 +176,17 @@ TEST_F(JobCardDetailsSheetTest, InstallationsAndCategoriesWithoutLoginDetails)
                               {{QStringLiteral("service_category"), QStringLiteral("App & Web Development")},
                                {QStringLiteral("job_type"), QStringLiteral("New Installation")}});
     ServiceJobCardDetailsSheet *sheet = openSheet(id);
-    EXPECT_EQ(sheet->findChild<QWidget *>(QStringLiteral("loginSection")), nullptr);
-    QStringList sections = labelTexts(sheet, QStringLiteral("sectionTitle"));
+    EXPECT_EQ(sheet->findChild<QWidget *>(QStringLiteral("login-section")), nullptr);
+    QStringList sections = labelTexts(sheet, QStringLiteral("section-title"));
     EXPECT_TRUE(sections.contains(QStringLiteral("INSTALLATION MATERIALS")));
-    EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("grandTotalLabel"))->text(),
-              QStringLiteral("INSTALLATION TOTAL"));
+    EXPECT_EQ(test::child<QLabel>(sheet, "grand-total-label")->text(), QStringLiteral("INSTALLATION TOTAL"));
     sheet->close();
     settle();
 
     const qint64 cctv = jobCard(QStringLiteral("JC-CAM"), QStringLiteral("Site Visit"));
     sheet = openSheet(cctv);
-    EXPECT_NE(sheet->findChild<QWidget *>(QStringLiteral("loginSection")), nullptr);
-    sections = labelTexts(sheet, QStringLiteral("sectionTitle"));
+    EXPECT_NE(sheet->findChild<QWidget *>(QStringLiteral("login-section")), nullptr);
+    sections = labelTexts(sheet, QStringLiteral("section-title"));
     EXPECT_TRUE(sections.contains(QStringLiteral("SPARE PARTS")));
     EXPECT_TRUE(sections.contains(QStringLiteral("LOGIN / PASSWORD DETAILS (OPTIONAL)")));
 }

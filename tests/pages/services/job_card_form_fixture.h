@@ -81,16 +81,16 @@ protected:
     static void fillMinimal(ServiceJobCardPage *form, const QString &name = QStringLiteral("Meena S"),
                             const QString &mobile = QStringLiteral("9123456780"))
     {
-        type(test::child<CustomerEntryFields>(form, "customerFields")->nameField(), name);
-        type(test::child<CustomerEntryFields>(form, "customerFields")->mobileField(), mobile);
-        type(test::child<QLineEdit>(form, "productOrProject"), QStringLiteral("Hikvision DVR"));
-        type(test::child<QLineEdit>(form, "checklistEntry"), QStringLiteral("No video"));
-        QTest::mouseClick(test::child<QPushButton>(form, "addChecklistItem"), Qt::LeftButton);
+        type(test::child<CustomerEntryFields>(form, "customer-fields")->nameField(), name);
+        type(test::child<CustomerEntryFields>(form, "customer-fields")->mobileField(), mobile);
+        type(test::child<QLineEdit>(form, "product-or-project"), QStringLiteral("Hikvision DVR"));
+        type(test::child<QLineEdit>(form, "checklist-entry"), QStringLiteral("No video"));
+        QTest::mouseClick(test::child<QPushButton>(form, "add-checklist-item"), Qt::LeftButton);
     }
 
     static void save(ServiceJobCardPage *form)
     {
-        QTest::mouseClick(test::child<QPushButton>(form, "saveJobCard"), Qt::LeftButton);
+        QTest::mouseClick(test::child<QPushButton>(form, "save-job-card"), Qt::LeftButton);
     }
 
     static QString notice(QWidget *form)

@@ -161,8 +161,8 @@ TEST_F(JobCardSheetActionsTest, ButtonsFollowTheStoredStatusAndInvoice)
             addQuotation(QStringLiteral("QUO-B%1").arg(n).toUtf8().constData(), number, "Service", "Service");
         ServiceJobCardDetailsSheet *sheet = openSheet(id);
         ASSERT_NE(sheet, nullptr) << c.name;
-        EXPECT_EQ(areaButtons(sheet, "invoiceActions"), c.invoiceArea) << c.name;
-        EXPECT_EQ(areaButtons(sheet, "actionButtons"), c.actionArea) << c.name;
+        EXPECT_EQ(areaButtons(sheet, "invoice-actions"), c.invoiceArea) << c.name;
+        EXPECT_EQ(areaButtons(sheet, "action-buttons"), c.actionArea) << c.name;
         sheet->close();
         settle();
     }
@@ -294,7 +294,7 @@ TEST_F(JobCardSheetActionsTest, CancellingTheInvoiceSettlesWhatWasReceived)
         bool settlementAsked = false;
         onDialog<QDialog>([&](QDialog *dialog) {
             press(dialog, s("CONTINUE"));
-            QTest::keyClicks(dialog->findChild<QLineEdit *>(s("passwordField")), s("admin-pass"));
+            QTest::keyClicks(dialog->findChild<QLineEdit *>(s("password-field")), s("admin-pass"));
             press(dialog, s("CONFIRM CANCELLATION"));
         });
         if (c.received > 0) {
@@ -327,7 +327,7 @@ TEST_F(JobCardSheetActionsTest, TheInvoiceBadgeOpensItsBillEvenWhenCancelled)
     page->setWorkflowFilter(s("All"));
     page->setSearchText(s("JC-BADGE"));
     settle();
-    auto *list = page->findChild<QListView *>(s("jobCardList"));
+    auto *list = page->findChild<QListView *>(s("job-card-list"));
     ASSERT_EQ(page->listModel()->rowCount(), 1);
     const QModelIndex index = page->listModel()->index(0, 0);
     const QRect rect = list->visualRect(index);
@@ -374,7 +374,7 @@ TEST_F(JobCardSheetActionsTest, QuotationButtonPreviewsTheLinkedOneOrStartsANewO
     QTRY_VERIFY(qobject_cast<QuotationPage *>(stack->top()) != nullptr);
     auto *quotation = qobject_cast<QuotationPage *>(stack->top());
     EXPECT_EQ(quotation->serviceReference(), s("JC-Q2"));
-    EXPECT_EQ(test::child<CustomerEntryFields>(quotation, "customerFields")->nameField()->text(), QString());
+    EXPECT_EQ(test::child<CustomerEntryFields>(quotation, "customer-fields")->nameField()->text(), QString());
 }
 
 TEST_F(JobCardSheetActionsTest, AFailedQuotationLookupIsToldAndTheSheetStillOpens)

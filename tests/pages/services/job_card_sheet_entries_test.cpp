@@ -80,12 +80,12 @@ protected:
     static QString totalOf(ServiceJobCardDetailsSheet *sheet, const QString &name)
     {
         auto *row = sheet->findChild<QWidget *>(name);
-        auto *value = row ? row->findChild<QLabel *>(QStringLiteral("totalValue")) : nullptr;
+        auto *value = row ? row->findChild<QLabel *>(QStringLiteral("total-value")) : nullptr;
         return value ? value->text() : QString();
     }
     static QString grandTotal(ServiceJobCardDetailsSheet *sheet)
     {
-        auto *value = sheet->findChild<QLabel *>(QStringLiteral("grandTotalValue"));
+        auto *value = sheet->findChild<QLabel *>(QStringLiteral("grand-total-value"));
         return value ? value->text() : QString();
     }
     // Replaces a field's text as a user does: select all, then type.
@@ -117,7 +117,7 @@ TEST_F(JobCardSheetEntriesTest, APartScannedOnTheSheetIsBookedAndTheTotalsFollow
     const qint64 part = parts->partIds().constFirst();
     EXPECT_EQ(partRow(part).value(QStringLiteral("quantity")).toLongLong(), 1);
     EXPECT_EQ(stockOf(disk), 4);
-    EXPECT_EQ(totalOf(sheet, QStringLiteral("partsTotal")), QStringLiteral("\u20B91500.00"));
+    EXPECT_EQ(totalOf(sheet, QStringLiteral("parts-total")), QStringLiteral("\u20B91500.00"));
     EXPECT_EQ(grandTotal(sheet), QStringLiteral("\u20B91500.00"));
 
     // A typed quantity waits for the pause, then the stock and totals follow.
@@ -125,7 +125,7 @@ TEST_F(JobCardSheetEntriesTest, APartScannedOnTheSheetIsBookedAndTheTotalsFollow
     ASSERT_TRUE(QTest::qWaitFor([&] { return partRow(part).value(QStringLiteral("quantity")).toLongLong() == 3; },
                                 ServicePartInlineEntry::kWritePauseMs + 1000));
     EXPECT_EQ(stockOf(disk), 2);
-    EXPECT_EQ(totalOf(sheet, QStringLiteral("partsTotal")), QStringLiteral("\u20B94500.00"));
+    EXPECT_EQ(totalOf(sheet, QStringLiteral("parts-total")), QStringLiteral("\u20B94500.00"));
 
     FastLabourEntryRow *labourRow = labour->entryRow();
     retype(labourRow->description(), QStringLiteral("Camera fitting"));
@@ -136,7 +136,7 @@ TEST_F(JobCardSheetEntriesTest, APartScannedOnTheSheetIsBookedAndTheTotalsFollow
         db->rawQuery(QStringLiteral("SELECT * FROM service_job_card_labour WHERE job_card_id = ?"), {card}).value(0);
     EXPECT_EQ(fitting.value(QStringLiteral("description")).toString(), QStringLiteral("Camera fitting"));
     EXPECT_DOUBLE_EQ(fitting.value(QStringLiteral("total")).toDouble(), 250.5);
-    EXPECT_EQ(totalOf(sheet, QStringLiteral("labourTotal")), QStringLiteral("\u20B9250.50"));
+    EXPECT_EQ(totalOf(sheet, QStringLiteral("labour-total")), QStringLiteral("\u20B9250.50"));
     EXPECT_EQ(grandTotal(sheet), QStringLiteral("\u20B94750.50"));
     // The sheet around the entries stayed as it was opened.
     EXPECT_EQ(page->openSheet(), sheet);
@@ -292,7 +292,7 @@ TEST_F(JobCardSheetEntriesTest, ALockedCardShowsItsEntriesReadOnlyAndALockTakesE
         EXPECT_EQ(parts->quantityField(part)->isEnabled(), c.editable) << c.name;
         EXPECT_EQ(labour->entryRow()->description()->isEnabled(), c.editable) << c.name;
         EXPECT_EQ(labour->entryRow()->addButton()->isEnabled(), c.editable) << c.name;
-        EXPECT_EQ(totalOf(sheet, QStringLiteral("partsTotal")), QStringLiteral("\u20B9100.00")) << c.name;
+        EXPECT_EQ(totalOf(sheet, QStringLiteral("parts-total")), QStringLiteral("\u20B9100.00")) << c.name;
         sheet->close();
         settle();
     }
@@ -311,8 +311,8 @@ TEST_F(JobCardSheetEntriesTest, ALockedCardShowsItsEntriesReadOnlyAndALockTakesE
     EXPECT_TRUE(parts->entryRow()->bulkButton()->isHidden());
     EXPECT_FALSE(parts->quantityField(part)->isEnabled());
     EXPECT_FALSE(labourEntry(sheet, card)->isEditable());
-    EXPECT_EQ(totalOf(sheet, QStringLiteral("partsTotal")), QStringLiteral("\u20B9200.00"));
-    EXPECT_NE(sheet->findChild<QWidget *>(QStringLiteral("lockBanner")), nullptr);
+    EXPECT_EQ(totalOf(sheet, QStringLiteral("parts-total")), QStringLiteral("\u20B9200.00"));
+    EXPECT_NE(sheet->findChild<QWidget *>(QStringLiteral("lock-banner")), nullptr);
 }
 
 TEST_F(JobCardSheetEntriesTest, TheLoginSectionComesOnlyWithCategoriesThatHaveLoginDetails)
@@ -335,15 +335,15 @@ TEST_F(JobCardSheetEntriesTest, TheLoginSectionComesOnlyWithCategoriesThatHaveLo
                                     {{QStringLiteral("service_category"), QString::fromUtf8(c.category)}});
         ServiceJobCardDetailsSheet *sheet = openSheet(card);
         ASSERT_NE(sheet, nullptr) << c.category;
-        auto *section = sheet->findChild<QWidget *>(QStringLiteral("loginSection"));
+        auto *section = sheet->findChild<QWidget *>(QStringLiteral("login-section"));
         ServiceJobCardCredentialEditor *editor = sheet->credentialEditor();
         EXPECT_EQ(section != nullptr, c.shown) << c.category;
         EXPECT_EQ(editor != nullptr, c.shown) << c.category;
-        EXPECT_EQ(labelTexts(sheet, QStringLiteral("sectionTitle")).contains(ServiceJobCardCredentialEditor::kHeading),
+        EXPECT_EQ(labelTexts(sheet, QStringLiteral("section-title")).contains(ServiceJobCardCredentialEditor::kHeading),
                   c.shown)
             << c.category;
         if (c.shown) {
-            EXPECT_EQ(editor->parentWidget()->objectName(), QStringLiteral("loginDetails")) << c.category;
+            EXPECT_EQ(editor->parentWidget()->objectName(), QStringLiteral("login-details")) << c.category;
             EXPECT_TRUE(editor->isVisibleTo(sheet)) << c.category;
             EXPECT_EQ(editor->jobCardId(), card) << c.category;
             EXPECT_TRUE(editor->fields()->isFieldShown(c.field)) << c.category;

@@ -20,7 +20,7 @@ TEST_F(JobCardStoreRefusalTest, AClockPastTheLastDateShowsTheStoresSentence)
         notice(form),
         QStringLiteral("Could not save Job Card: Invalid argument(s): Job Card estimate date is not a valid date."));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM service_job_cards")), 0);
-    EXPECT_EQ(test::child<QPushButton>(form, "saveJobCard")->text(), QStringLiteral("SAVE JOB CARD"));
+    EXPECT_EQ(test::child<QPushButton>(form, "save-job-card")->text(), QStringLiteral("SAVE JOB CARD"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "pages/services/not_done_reason_dialog.h"
 #include "pages/services/service_job_card_completion_dialog.h"
 #include "pages/services/service_job_card_status_menu.h"
+#include "support/find_child.h"
 #include "utils/row_value.h"
 
 #include <QRegularExpression>
@@ -28,14 +29,14 @@ protected:
         addPartRow(id, product, 1, 1);
         return id;
     }
-    static QStringList itemTexts(QDialog *dialog) { return labelTexts(dialog, QStringLiteral("itemText")); }
+    static QStringList itemTexts(QDialog *dialog) { return labelTexts(dialog, QStringLiteral("item-text")); }
     static void typeItem(QDialog *dialog, const QString &text)
     {
-        QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("checklistItemField")), text);
+        QTest::keyClicks(test::child<QLineEdit>(dialog, "checklist-item-field"), text);
     }
     static QPushButton *chipOf(QDialog *dialog, int index, const char *name)
     {
-        return dialog->findChildren<QFrame *>(QStringLiteral("checklistItem"))
+        return dialog->findChildren<QFrame *>(QStringLiteral("checklist-item"))
             .at(index)
             ->findChild<QPushButton *>(QString::fromUtf8(name));
     }
@@ -68,13 +69,13 @@ TEST_F(JobCardWorkflowTest, TheFormsItemsOpenPendingAndAnUnaddedItemMustBeConfir
                                         {QStringLiteral("Test backup"), std::nullopt, {}}});
     const qint64 id = workedCard(QStringLiteral("JC-2"), notes);
     onDialog<ServiceJobCardCompletionDialog>([&](ServiceJobCardCompletionDialog *dialog) {
-        EXPECT_EQ(labelTexts(dialog, QStringLiteral("dialogTitle")), QStringList({QStringLiteral("COMPLETE JC-2")}));
+        EXPECT_EQ(labelTexts(dialog, QStringLiteral("dialog-title")), QStringList({QStringLiteral("COMPLETE JC-2")}));
         EXPECT_EQ(itemTexts(dialog),
                   QStringList({QStringLiteral("1. Check camera 1"), QStringLiteral("2. Replace SMPS"),
                                QStringLiteral("3. Test backup")}));
-        EXPECT_EQ(dialog->findChildren<QLabel *>(QStringLiteral("pendingMarker")).size(), 3);
+        EXPECT_EQ(dialog->findChildren<QLabel *>(QStringLiteral("pending-marker")).size(), 3);
         for (int i = 0; i < 3; ++i)
-            QTest::mouseClick(chipOf(dialog, i, "doneChip"), Qt::LeftButton);
+            QTest::mouseClick(chipOf(dialog, i, "done-chip"), Qt::LeftButton);
         typeItem(dialog, QStringLiteral("X"));
         press(dialog, QStringLiteral("COMPLETE JOB CARD"));
         EXPECT_TRUE(dialog->isVisible());
@@ -92,7 +93,7 @@ TEST_F(JobCardWorkflowTest, ACompletionAppendsItsSectionAndRecordsTheNote)
 {
     const qint64 id = workedCard(QStringLiteral("JC-3"), QStringLiteral("Earlier notes"));
     onDialog<ServiceJobCardCompletionDialog>([&](ServiceJobCardCompletionDialog *dialog) {
-        EXPECT_EQ(labelTexts(dialog, QStringLiteral("emptyChecklist")),
+        EXPECT_EQ(labelTexts(dialog, QStringLiteral("empty-checklist")),
                   QStringList({ServiceJobCardCompletionDialog::kNoItems}));
         press(dialog, QStringLiteral("COMPLETE JOB CARD"));
         EXPECT_EQ(snack(dialog),
@@ -100,27 +101,26 @@ TEST_F(JobCardWorkflowTest, ACompletionAppendsItsSectionAndRecordsTheNote)
         typeItem(dialog, QStringLiteral("A"));
         press(dialog, QStringLiteral("ADD"));
         typeItem(dialog, QStringLiteral("B"));
-        QTest::keyClick(dialog->findChild<QLineEdit *>(QStringLiteral("checklistItemField")), Qt::Key_Return);
+        QTest::keyClick(test::child<QLineEdit>(dialog, "checklist-item-field"), Qt::Key_Return);
         settle();
-        QTest::mouseClick(chipOf(dialog, 0, "doneChip"), Qt::LeftButton);
+        QTest::mouseClick(chipOf(dialog, 0, "done-chip"), Qt::LeftButton);
         settle();
         // Not Done asks for the reason: first cancelled, then an empty one refused.
         onDialog<NotDoneReasonDialog>([](NotDoneReasonDialog *reason) { press(reason, QStringLiteral("CANCEL")); });
-        QTest::mouseClick(chipOf(dialog, 1, "notDoneChip"), Qt::LeftButton);
+        QTest::mouseClick(chipOf(dialog, 1, "not-done-chip"), Qt::LeftButton);
         settle();
-        EXPECT_EQ(dialog->findChildren<QLabel *>(QStringLiteral("pendingMarker")).size(), 1);
+        EXPECT_EQ(dialog->findChildren<QLabel *>(QStringLiteral("pending-marker")).size(), 1);
         onDialog<NotDoneReasonDialog>([this](NotDoneReasonDialog *reason) {
             press(reason, QStringLiteral("SAVE REASON"));
             EXPECT_TRUE(reason->isVisible());
             EXPECT_EQ(snack(reason), QStringLiteral("Reason is required."));
-            QTest::keyClicks(reason->findChild<QPlainTextEdit *>(QStringLiteral("reasonField")), QStringLiteral(" R "));
+            QTest::keyClicks(test::child<QPlainTextEdit>(reason, "reason-field"), QStringLiteral(" R "));
             press(reason, QStringLiteral("SAVE REASON"));
         });
-        QTest::mouseClick(chipOf(dialog, 1, "notDoneChip"), Qt::LeftButton);
+        QTest::mouseClick(chipOf(dialog, 1, "not-done-chip"), Qt::LeftButton);
         settle();
-        EXPECT_EQ(labelTexts(dialog, QStringLiteral("itemReason")), QStringList({QStringLiteral("Reason: R")}));
-        QTest::keyClicks(dialog->findChild<QPlainTextEdit *>(QStringLiteral("completionNoteField")),
-                         QStringLiteral("N"));
+        EXPECT_EQ(labelTexts(dialog, QStringLiteral("item-reason")), QStringList({QStringLiteral("Reason: R")}));
+        QTest::keyClicks(test::child<QPlainTextEdit>(dialog, "completion-note-field"), QStringLiteral("N"));
         press(dialog, QStringLiteral("COMPLETE JOB CARD"));
     });
     actions()->updateStatus(cardRow(id), QStringLiteral("Completed"));
@@ -146,7 +146,7 @@ TEST_F(JobCardWorkflowTest, ARefusedCompletionStaysOpenAndChangesNothing)
         typeItem(dialog, QStringLiteral("A"));
         press(dialog, QStringLiteral("ADD"));
         settle();
-        QTest::mouseClick(chipOf(dialog, 0, "doneChip"), Qt::LeftButton);
+        QTest::mouseClick(chipOf(dialog, 0, "done-chip"), Qt::LeftButton);
         settle();
         press(dialog, QStringLiteral("COMPLETE JOB CARD"));
         EXPECT_TRUE(dialog->isVisible());
@@ -185,7 +185,7 @@ TEST_F(JobCardWorkflowTest, DeliveryAsksAboutTheFollowUp)
             delete bar;
         onDialog<QDialog>([&](QDialog *dialog) {
             EXPECT_EQ(
-                labelTexts(dialog, QStringLiteral("dialogText")).value(0),
+                labelTexts(dialog, QStringLiteral("dialog-text")).value(0),
                 QStringLiteral("For %1, is future follow-up needed?\n\nFOLLOW-UP NEEDED:\n3rd Day \u2192 3 Months "
                                "\u2192 6 Months \u2192 1 Year\n\nFOLLOW-UP NOT NEEDED:\nNo future After Service "
                                "reminders will be created.")
@@ -211,14 +211,14 @@ TEST_F(JobCardWorkflowTest, TheStatusMenuOffersWhatTheCardMayBecome)
                                {QStringLiteral("invoice_status"), QStringLiteral("Invoiced")}};
     ServiceJobCardStatusMenu invoicedMenu(invoiced);
     QStringList entries;
-    for (QPushButton *entry : invoicedMenu.findChildren<QPushButton *>(QStringLiteral("statusEntry")))
+    for (QPushButton *entry : invoicedMenu.findChildren<QPushButton *>(QStringLiteral("status-entry")))
         entries.append(entry->text());
     EXPECT_EQ(entries, QStringList({QStringLiteral("Delivery / Done")}));
 
     const QVariantMap waiting{{QStringLiteral("job_status"), QStringLiteral("Waiting for Parts")}};
     ServiceJobCardStatusMenu menu(waiting);
     menu.show();
-    EXPECT_EQ(labelTexts(&menu, QStringLiteral("statusMenuHeading")),
+    EXPECT_EQ(labelTexts(&menu, QStringLiteral("status-menu-heading")),
               QStringList({QStringLiteral("Status: Waiting for Parts")}));
     EXPECT_FALSE(menu.entry(QStringLiteral("Invoiced"))->isEnabled());
     EXPECT_FALSE(menu.entry(QStringLiteral("Delivery / Done"))->isEnabled());
@@ -255,7 +255,7 @@ TEST_F(JobCardWorkflowTest, StatusChangesReportWhatHappened)
     onDialog<ServiceJobCardStatusMenu>([](ServiceJobCardStatusMenu *menu) {
         QTest::mouseClick(menu->entry(QStringLiteral("Out Source")), Qt::LeftButton);
     });
-    QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("statusChip")), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(sheet, "status-chip"), Qt::LeftButton);
     QTRY_COMPARE(RowValue::text(cardRow(id), QStringLiteral("job_status")), QStringLiteral("Out Source"));
     EXPECT_EQ(snack(), QStringLiteral("JC-7 \u2192 Out Source"));
 }
@@ -278,13 +278,12 @@ TEST_F(JobCardWorkflowTest, CancellationNeedsTheLoginPassword)
             delete bar;
         ServiceJobCardDetailsSheet *sheet = openSheet(id);
         onDialog<QDialog>([&](QDialog *dialog) {
-            EXPECT_EQ(labelTexts(dialog, QStringLiteral("confirmationText")).value(0),
+            EXPECT_EQ(labelTexts(dialog, QStringLiteral("confirmation-text")).value(0),
                       QStringLiteral("Cancel Service Job Card %1? The record will remain in history and cannot be used "
                                      "for further editing or payments.")
                           .arg(QString::fromUtf8(c.number)));
             press(dialog, QStringLiteral("CONTINUE"));
-            QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("passwordField")),
-                             QString::fromUtf8(c.password));
+            QTest::keyClicks(test::child<QLineEdit>(dialog, "password-field"), QString::fromUtf8(c.password));
             press(dialog, QStringLiteral("CONFIRM CANCELLATION"));
             if (dialog->isVisible()) {
                 press(dialog, QStringLiteral("BACK"));
@@ -306,12 +305,12 @@ TEST_F(JobCardWorkflowTest, TechnicianNotesAreStoredTrimmedAndShownWithoutTheirH
     QSignalSpy reopened(page.data(), &ServiceJobCardManagementPage::detailsOpened);
     ServiceJobCardDetailsSheet *sheet = openSheet(id);
     onDialog<QDialog>([this](QDialog *dialog) {
-        EXPECT_EQ(dialog->findChild<QLineEdit *>(QStringLiteral("technicianField"))->text(), QStringLiteral("Arun"));
+        EXPECT_EQ(test::child<QLineEdit>(dialog, "technician-field")->text(), QStringLiteral("Arun"));
         press(dialog, QStringLiteral("SAVE NOTE"));
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(snack(dialog), QStringLiteral("Enter Technician Note."));
         // Blank lines around the note.
-        auto *field = dialog->findChild<QPlainTextEdit *>(QStringLiteral("noteField"));
+        auto *field = test::child<QPlainTextEdit>(dialog, "note-field");
         QTest::keyClick(field, Qt::Key_Return);
         QTest::keyClick(field, Qt::Key_Return);
         QTest::keyClicks(field, QStringLiteral("  SMPS checked  "));
@@ -326,9 +325,9 @@ TEST_F(JobCardWorkflowTest, TechnicianNotesAreStoredTrimmedAndShownWithoutTheirH
     EXPECT_EQ(RowValue::text(note, QStringLiteral("changed_by")), QStringLiteral("Arun"));
     ServiceJobCardDetailsSheet *fresh = page->openSheet();
     ASSERT_NE(fresh, nullptr);
-    EXPECT_EQ(labelTexts(fresh, QStringLiteral("noteBody")), QStringList({QStringLiteral("SMPS checked")}));
-    EXPECT_EQ(labelTexts(fresh, QStringLiteral("noteBy")), QStringList({QStringLiteral("Arun")}));
-    const QStringList times = labelTexts(fresh, QStringLiteral("noteTime"));
+    EXPECT_EQ(labelTexts(fresh, QStringLiteral("note-body")), QStringList({QStringLiteral("SMPS checked")}));
+    EXPECT_EQ(labelTexts(fresh, QStringLiteral("note-by")), QStringList({QStringLiteral("Arun")}));
+    const QStringList times = labelTexts(fresh, QStringLiteral("note-time"));
     ASSERT_EQ(times.size(), 1);
     EXPECT_EQ(times.first(), ServiceJobCardNotes::technicianNoteTime(note.value(QStringLiteral("changed_at"))));
     EXPECT_TRUE(

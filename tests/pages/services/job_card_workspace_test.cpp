@@ -3,6 +3,7 @@
 #include "pages/services/service_job_card_card.h"
 #include "pages/services/service_job_card_page.h"
 #include "pages/services/service_job_card_stage_card.h"
+#include "support/find_child.h"
 #include "widgets/card_list.h"
 #include "widgets/live_data_refresh_state.h"
 
@@ -32,7 +33,7 @@ protected:
     {
         switch (page->findChild<CardList *>()->state()) {
         case LoadState::State::Content:
-            return QStringLiteral("jobCardList");
+            return QStringLiteral("job-card-list");
         case LoadState::State::Empty:
             return QStringLiteral("emptyList");
         case LoadState::State::Loading:
@@ -73,10 +74,9 @@ TEST_F(JobCardWorkspaceTest, AnInitialSearchOpensOnEveryStageAndDate)
         EXPECT_EQ(page->searchText(), QString::fromUtf8(c.field)) << c.search;
         EXPECT_EQ(page->workflowFilter(), QString::fromUtf8(c.workflow)) << c.search;
         EXPECT_EQ(page->dateFilter(), QString::fromUtf8(c.date)) << c.search;
-        EXPECT_TRUE(chip(QStringLiteral("workflowChip"), QString::fromUtf8(c.workflow))->isChecked()) << c.search;
-        EXPECT_TRUE(page->findChild<QToolButton *>(QStringLiteral("dateFilterButton"))
-                        ->text()
-                        .startsWith(QString::fromUtf8(c.date)));
+        EXPECT_TRUE(chip(QStringLiteral("workflow-chip"), QString::fromUtf8(c.workflow))->isChecked()) << c.search;
+        EXPECT_TRUE(
+            test::child<QToolButton>(page.get(), "date-filter-button")->text().startsWith(QString::fromUtf8(c.date)));
         EXPECT_EQ(listedNumbers(), c.listed) << c.search;
         stack->pop();
     }
@@ -91,7 +91,7 @@ TEST_F(JobCardWorkspaceTest, DefaultsListWorkStillOpenAndFoldOlderStatuses)
     const qint64 checking = jobCard(QStringLiteral("JC-5"), QStringLiteral("Checking"));
     open();
     EXPECT_FALSE(page->isLoading());
-    EXPECT_EQ(bodyShown(), QStringLiteral("jobCardList"));
+    EXPECT_EQ(bodyShown(), QStringLiteral("job-card-list"));
     EXPECT_EQ(listedNumbers(), QStringList({QStringLiteral("JC-5"), QStringLiteral("JC-1")}));
     EXPECT_EQ(stageCard(QStringLiteral("Work in Process"))->countText(), QStringLiteral("1"));
     EXPECT_EQ(stageCard(QStringLiteral("Ready"))->countText(), QStringLiteral("2"));
@@ -121,7 +121,7 @@ TEST_F(JobCardWorkspaceTest, OnAWednesdayTheWeekRunsFromMondayToTheNextMonday)
     jobCard(QStringLiteral("JC-NEXT"), QStringLiteral("Site Visit"), QStringLiteral("2026-05-11T00:00:00.000"));
     jobCard(QStringLiteral("JC-BAD"), QStringLiteral("Site Visit"), QStringLiteral("someday"));
     open();
-    auto *button = page->findChild<QToolButton *>(QStringLiteral("dateFilterButton"));
+    auto *button = test::child<QToolButton>(page.get(), "date-filter-button");
     for (QAction *action : button->menu()->actions()) {
         if (action->text() == QLatin1String("Week"))
             action->trigger();
@@ -138,7 +138,7 @@ TEST_F(JobCardWorkspaceTest, TypedSearchIsTrimmedAndCaseBlind)
             {{QStringLiteral("customer_name"), QStringLiteral("Meena")},
              {QStringLiteral("mobile_number"), QStringLiteral("9000000000")}});
     open();
-    QTest::keyClicks(page->findChild<QLineEdit *>(QStringLiteral("searchField")), QStringLiteral(" rAVi "));
+    QTest::keyClicks(test::child<QLineEdit>(page.get(), "search-field"), QStringLiteral(" rAVi "));
     EXPECT_EQ(listedNumbers(), QStringList({QStringLiteral("JC-1")}));
 }
 
@@ -157,16 +157,15 @@ TEST_F(JobCardWorkspaceTest, AnEmptyListStillShowsTheFigures)
     jobCard(QStringLiteral("JC-1"), QStringLiteral("Site Visit"));
     jobCard(QStringLiteral("JC-2"), QStringLiteral("Completed"));
     open();
-    QTest::mouseClick(chip(QStringLiteral("workflowChip"), QStringLiteral("Cancelled")), Qt::LeftButton);
+    QTest::mouseClick(chip(QStringLiteral("workflow-chip"), QStringLiteral("Cancelled")), Qt::LeftButton);
     EXPECT_EQ(page->workflowFilter(), QStringLiteral("Cancelled"));
     EXPECT_EQ(bodyShown(), QStringLiteral("emptyList"));
-    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("load-state-empty"))->text(),
-              QStringLiteral("No Job Cards Found"));
+    EXPECT_EQ(test::child<QLabel>(page.get(), "load-state-empty")->text(), QStringLiteral("No Job Cards Found"));
     EXPECT_EQ(stageCard(QStringLiteral("Work in Process"))->countText(), QStringLiteral("1"));
     EXPECT_EQ(stageCard(QStringLiteral("Ready"))->countText(), QStringLiteral("1"));
 
     // A category chip narrows the figures too.
-    QTest::mouseClick(chip(QStringLiteral("categoryChip"), QStringLiteral("Mobile")), Qt::LeftButton);
+    QTest::mouseClick(chip(QStringLiteral("category-chip"), QStringLiteral("Mobile")), Qt::LeftButton);
     EXPECT_EQ(page->category(), QStringLiteral("Mobile"));
     EXPECT_EQ(stageCard(QStringLiteral("Work in Process"))->countText(), QStringLiteral("0"));
 }
@@ -269,11 +268,11 @@ TEST_F(JobCardWorkspaceTest, ALongListIsReadInSlicesAndEndsAsOneWholeRead)
     const QString waitingBefore = stageCard(QStringLiteral("Waiting"))->countText();
     EXPECT_EQ(waitingBefore, QStringLiteral("1500"));
 
-    auto *field = page->findChild<QLineEdit *>(QStringLiteral("searchField"));
+    auto *field = test::child<QLineEdit>(page.get(), "search-field");
     QTest::keyClicks(field, QStringLiteral("ravi 4"));
     // The first slice found a page; the figures still wait for the rest.
     EXPECT_TRUE(page->isCounting());
-    EXPECT_EQ(bodyShown(), QStringLiteral("jobCardList"));
+    EXPECT_EQ(bodyShown(), QStringLiteral("job-card-list"));
     EXPECT_EQ(model->rowAt(0).value(QStringLiteral("job_card_number")).toString(), QStringLiteral("JC-04500"));
     EXPECT_EQ(stageCard(QStringLiteral("Waiting"))->countText(), waitingBefore);
     ASSERT_TRUE(waitForFigures());
@@ -296,20 +295,19 @@ TEST_F(JobCardWorkspaceTest, ALongListIsReadInSlicesAndEndsAsOneWholeRead)
     EXPECT_NE(bodyShown(), QStringLiteral("emptyList"));
     ASSERT_TRUE(waitForFigures());
     EXPECT_EQ(listedNumbers(), QStringList({QStringLiteral("JC-00001")}));
-    EXPECT_EQ(bodyShown(), QStringLiteral("jobCardList"));
+    EXPECT_EQ(bodyShown(), QStringLiteral("job-card-list"));
 }
 
 TEST_F(JobCardWorkspaceTest, ATappedRowOpensItsSheet)
 {
     jobCard(QStringLiteral("JC-TAP"), QStringLiteral("Site Visit"));
     open();
-    auto *list = page->findChild<QListView *>(QStringLiteral("jobCardList"));
+    auto *list = test::child<QListView>(page.get(), "job-card-list");
     const QRect cell = list->visualRect(page->listModel()->index(0, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
     settle();
     ASSERT_NE(page->openSheet(), nullptr);
-    EXPECT_EQ(page->openSheet()->findChild<QLabel *>(QStringLiteral("jobCardNumber"))->text(),
-              QStringLiteral("JC-TAP"));
+    EXPECT_EQ(test::child<QLabel>(page->openSheet(), "job-card-number")->text(), QStringLiteral("JC-TAP"));
 }
 
 TEST_F(JobCardWorkspaceTest, TheRegistryOpensTheWorkspaceOnItsSearchText)
@@ -333,7 +331,7 @@ TEST_F(JobCardWorkspaceTest, TheRegistryOpensTheWorkspaceOnItsSearchText)
 TEST_F(JobCardWorkspaceTest, TheAddButtonOpensTheNewJobCardScreenAndReloadsAfterIt)
 {
     open();
-    QTest::mouseClick(page->findChild<QToolButton *>(QStringLiteral("newJobCardButton")), Qt::LeftButton);
+    QTest::mouseClick(test::child<QToolButton>(page.get(), "new-job-card-button"), Qt::LeftButton);
     auto *form = qobject_cast<ServiceJobCardPage *>(stack->top());
     ASSERT_NE(form, nullptr);
     EXPECT_FALSE(form->heldJobCard().has_value());

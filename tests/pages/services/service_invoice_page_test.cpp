@@ -1,6 +1,7 @@
 #include "service_invoice_fixture.h"
 
 #include "pages/services/service_invoice_opener.h"
+#include "support/find_child.h"
 #include "widgets/entry/gst_item_editor.h"
 
 #include <QApplication>
@@ -17,13 +18,13 @@ namespace {
 
 class ServiceInvoicePageTest : public ServiceInvoiceFixture {
 protected:
-    void clickSave() { QTest::mouseClick(test::child<QPushButton>(invoice, "saveInvoice"), Qt::LeftButton); }
-    void clickPreview() { QTest::mouseClick(test::child<QPushButton>(invoice, "previewInvoice"), Qt::LeftButton); }
+    void clickSave() { QTest::mouseClick(test::child<QPushButton>(invoice, "save-invoice"), Qt::LeftButton); }
+    void clickPreview() { QTest::mouseClick(test::child<QPushButton>(invoice, "preview-invoice"), Qt::LeftButton); }
     // A totals row's label (`part` "totalName:") or amount (""), none while
     // the row is hidden.
     QLabel *shownTotal(const QString &row, const QString &part = QString()) const
     {
-        auto *line = test::child<QWidget>(invoice, QStringLiteral("totalRow:") + row);
+        auto *line = test::child<QWidget>(invoice, QStringLiteral("total-row:") + row);
         return line->isHidden() ? nullptr : test::child<QLabel>(line, part + row);
     }
     QString amount(const char *row)
@@ -55,7 +56,7 @@ protected:
             editor->gstField()->setText(gst);
             editor->apply();
         });
-        QTest::mouseClick(lineButton(index, "lineGst"), Qt::LeftButton);
+        QTest::mouseClick(lineButton(index, "line-gst"), Qt::LeftButton);
     }
     static QString pdfText(const QByteArray &pdf)
     {
@@ -87,19 +88,19 @@ TEST_F(ServiceInvoicePageTest, TheDocumentTypeQuestionWaitsForAnAnswer)
     ASSERT_TRUE(QTest::qWaitFor([this] { return !invoice->isLoading() && !QApplication::activeModalWidget(); }));
     EXPECT_TRUE(stayed);
     EXPECT_EQ(invoice->billType(), QStringLiteral("Non-GST"));
-    EXPECT_EQ(test::child<QComboBox>(invoice, "billingType")->currentText(), QStringLiteral("Bill (No GST)"));
-    EXPECT_EQ(test::child<QPushButton>(invoice, "saveInvoice")->text(), QStringLiteral("SAVE BILL"));
-    EXPECT_EQ(test::child<QPushButton>(invoice, "previewInvoice")->text(), QStringLiteral("PREVIEW BILL"));
-    EXPECT_FALSE(test::child<QComboBox>(invoice, "gstType")->isVisible());
-    EXPECT_EQ(lineButton(0, "lineGst"), nullptr);
-    EXPECT_EQ(shownTotal(QStringLiteral("CGST"), QStringLiteral("totalName:")), nullptr);
+    EXPECT_EQ(test::child<QComboBox>(invoice, "billing-type")->currentText(), QStringLiteral("Bill (No GST)"));
+    EXPECT_EQ(test::child<QPushButton>(invoice, "save-invoice")->text(), QStringLiteral("SAVE BILL"));
+    EXPECT_EQ(test::child<QPushButton>(invoice, "preview-invoice")->text(), QStringLiteral("PREVIEW BILL"));
+    EXPECT_FALSE(test::child<QComboBox>(invoice, "gst-type")->isVisible());
+    EXPECT_EQ(lineButton(0, "line-gst"), nullptr);
+    EXPECT_EQ(shownTotal(QStringLiteral("CGST"), QStringLiteral("total-name:")), nullptr);
     EXPECT_FALSE(invoice->itemTexts().join(QLatin1Char('|')).contains(QStringLiteral("HSN/SAC")));
 
-    test::child<QComboBox>(invoice, "billingType")->setFocus();
-    QTest::keyClick(test::child<QComboBox>(invoice, "billingType"), Qt::Key_Down);
+    test::child<QComboBox>(invoice, "billing-type")->setFocus();
+    QTest::keyClick(test::child<QComboBox>(invoice, "billing-type"), Qt::Key_Down);
     EXPECT_EQ(invoice->billType(), QStringLiteral("GST"));
-    EXPECT_EQ(test::child<QPushButton>(invoice, "saveInvoice")->text(), QStringLiteral("SAVE GST INVOICE"));
-    EXPECT_NE(lineButton(0, "lineGst"), nullptr);
+    EXPECT_EQ(test::child<QPushButton>(invoice, "save-invoice")->text(), QStringLiteral("SAVE GST INVOICE"));
+    EXPECT_NE(lineButton(0, "line-gst"), nullptr);
 }
 
 TEST_F(ServiceInvoicePageTest, TheCardsAdvanceSetsTheOpeningPaymentAndLoadedLinesSettleIt)
@@ -125,14 +126,14 @@ TEST_F(ServiceInvoicePageTest, TheCardsAdvanceSetsTheOpeningPaymentAndLoadedLine
         complete(card);
         openUnanswered(cardRow(card));
         EXPECT_EQ(invoice->paymentStatus(), QString::fromUtf8(c.openingStatus));
-        EXPECT_EQ(test::child<QComboBox>(invoice, "paymentMode")->currentText(), QString::fromUtf8(c.openingMode));
+        EXPECT_EQ(test::child<QComboBox>(invoice, "payment-mode")->currentText(), QString::fromUtf8(c.openingMode));
         onDialog<QMessageBox>([](QMessageBox *question) { question->buttons().constLast()->click(); });
         ASSERT_TRUE(QTest::qWaitFor([this] { return !invoice->isLoading() && !QApplication::activeModalWidget(); }));
         EXPECT_EQ(invoice->paymentStatus(), QString::fromUtf8(c.loadedStatus));
-        EXPECT_EQ(test::child<QComboBox>(invoice, "paymentStatus")->currentData().toString(),
+        EXPECT_EQ(test::child<QComboBox>(invoice, "payment-status")->currentData().toString(),
                   QString::fromUtf8(c.loadedStatus));
         EXPECT_EQ(amount("Job Card Advance"), QString::fromUtf8(c.advanceRow));
-        EXPECT_EQ(test::child<QLabel>(invoice, "advanceNote")->isVisibleTo(invoice), c.advance > 0.01);
+        EXPECT_EQ(test::child<QLabel>(invoice, "advance-note")->isVisibleTo(invoice), c.advance > 0.01);
         stack->pop();
     }
 }
@@ -147,7 +148,7 @@ TEST_F(ServiceInvoicePageTest, ASparePartNeedsItsHsnAndGstBeforePreviewOrSave)
         << items.toStdString();
     EXPECT_TRUE(items.contains(QStringLiteral("Labour  •  Qty: 1 × ₹1000.00\nHSN/SAC: 998719 • GST: 18.0%")));
     EXPECT_TRUE(items.contains(QStringLiteral("Items Total: ₹1200.00")));
-    EXPECT_EQ(lineButton(0, "lineGst")->toolTip(), QStringLiteral("Enter HSN / GST"));
+    EXPECT_EQ(lineButton(0, "line-gst")->toolTip(), QStringLiteral("Enter HSN / GST"));
 
     for (const auto &press :
          {std::function<void()>([this] { clickPreview(); }), std::function<void()>([this] { clickSave(); })}) {
@@ -162,8 +163,8 @@ TEST_F(ServiceInvoicePageTest, ASparePartNeedsItsHsnAndGstBeforePreviewOrSave)
     giveHsn(0, QStringLiteral("8471"), QStringLiteral("5"));
     EXPECT_TRUE(invoice->itemTexts().join(QLatin1Char('|')).contains(QStringLiteral("HSN/SAC: 8471 • GST: 5.0%")));
     // The labels keep the page rate; the amounts sum the lines' own rates.
-    EXPECT_EQ(shownTotal(QStringLiteral("CGST"), QStringLiteral("totalName:"))->text(), QStringLiteral("CGST 9.00%"));
-    EXPECT_EQ(shownTotal(QStringLiteral("SGST"), QStringLiteral("totalName:"))->text(), QStringLiteral("SGST 9.00%"));
+    EXPECT_EQ(shownTotal(QStringLiteral("CGST"), QStringLiteral("total-name:"))->text(), QStringLiteral("CGST 9.00%"));
+    EXPECT_EQ(shownTotal(QStringLiteral("SGST"), QStringLiteral("total-name:"))->text(), QStringLiteral("SGST 9.00%"));
     const double tax = (200.0 - 200.0 / 1.05) + (1000.0 - 1000.0 / 1.18);
     EXPECT_EQ(amount("CGST"), QStringLiteral("₹%1").arg(tax / 2, 0, 'f', 2));
     const QStringList shown = invoice->itemTexts();
@@ -173,7 +174,7 @@ TEST_F(ServiceInvoicePageTest, ASparePartNeedsItsHsnAndGstBeforePreviewOrSave)
     EXPECT_EQ(preview->title(), QStringLiteral("Bill Preview - PREVIEW"));
     // The preview's bar has the way back, and Escape takes it.
     QCoreApplication::processEvents();
-    auto *arrow = preview->findChild<QToolButton *>(QStringLiteral("appBarBack"));
+    auto *arrow = test::child<QToolButton>(preview, "app-bar-back");
     ASSERT_NE(arrow, nullptr);
     EXPECT_TRUE(arrow->isVisible());
     QWidget *focused = QApplication::focusWidget();
@@ -194,20 +195,20 @@ TEST_F(ServiceInvoicePageTest, PreviewAndSaveRefuseWhatTheBillCannotCarry)
         const char *save;
     };
     const Case cases[] = {
-        {"the only line deleted", [this](qint64) { QTest::mouseClick(lineButton(0, "lineDelete"), Qt::LeftButton); },
+        {"the only line deleted", [this](qint64) { QTest::mouseClick(lineButton(0, "line-delete"), Qt::LeftButton); },
          "There are no bill items to preview.", "Job Card has no bill items."},
         {"a discount above the items total",
-         [this](qint64) { typeInto(test::child<QLineEdit>(invoice, "discountAmount"), QStringLiteral("1000.01")); },
+         [this](qint64) { typeInto(test::child<QLineEdit>(invoice, "discount-amount"), QStringLiteral("1000.01")); },
          "Discount cannot exceed the items total.", "Discount cannot exceed the items total."},
         {"more received than the total",
-         [this](qint64) { typeInto(test::child<QLineEdit>(invoice, "additionalReceived"), QStringLiteral("600.02")); },
+         [this](qint64) { typeInto(test::child<QLineEdit>(invoice, "additional-received"), QStringLiteral("600.02")); },
          nullptr, "Received payment cannot be greater than invoice total."},
         {"a mobile no customer has",
          [this](qint64 card) {
              test::execute(*db, QStringLiteral("UPDATE service_job_cards SET customer_id = NULL WHERE id = ?"), {card});
              stack->pop();
              open(cardRow(card));
-             typeInto(test::child<QLineEdit>(invoice, "mobileNumber"), QStringLiteral("9000011111"));
+             typeInto(test::child<QLineEdit>(invoice, "mobile-number"), QStringLiteral("9000011111"));
          },
          nullptr, "Customer could not be found using the mobile number."},
         {"an advance the ledger no longer holds",
@@ -243,8 +244,8 @@ TEST_F(ServiceInvoicePageTest, PreviewAndSaveRefuseWhatTheBillCannotCarry)
     // discount ("-5" is typed as 5).
     const qint64 bare = newCard();
     open(cardRow(bare));
-    typeInto(test::child<QLineEdit>(invoice, "discountAmount"), QStringLiteral("-5"));
-    EXPECT_EQ(test::child<QLineEdit>(invoice, "discountAmount")->text(), QStringLiteral("5"));
+    typeInto(test::child<QLineEdit>(invoice, "discount-amount"), QStringLiteral("-5"));
+    EXPECT_EQ(test::child<QLineEdit>(invoice, "discount-amount")->text(), QStringLiteral("5"));
     EXPECT_EQ(invoice->itemTexts(), QStringList{QStringLiteral("No Job Card items found.")} +
                                         QStringList{QStringLiteral("Items Total: ₹0.00")});
     // A blank name is shown under its field; nothing else is said.
@@ -252,19 +253,19 @@ TEST_F(ServiceInvoicePageTest, PreviewAndSaveRefuseWhatTheBillCannotCarry)
     const qint64 unnamed = workedCard(0.0);
     open(cardRow(unnamed));
     // The line check comes first; then the name.
-    typeInto(test::child<QLineEdit>(invoice, "customerName"), QStringLiteral("   "));
+    typeInto(test::child<QLineEdit>(invoice, "customer-name"), QStringLiteral("   "));
     clearSnack();
     clickSave();
     EXPECT_EQ(snack(), QStringLiteral("Hard disk: Enter HSN/SAC for every GST invoice item."));
-    EXPECT_FALSE(test::child<QLabel>(invoice, "customerNameError")->isVisible());
+    EXPECT_FALSE(test::child<QLabel>(invoice, "customer-name-error")->isVisible());
     giveHsn(0, QStringLiteral("8471"), QStringLiteral("18"));
     for (QPushButton *button :
-         {test::child<QPushButton>(invoice, "previewInvoice"), test::child<QPushButton>(invoice, "saveInvoice")}) {
+         {test::child<QPushButton>(invoice, "preview-invoice"), test::child<QPushButton>(invoice, "save-invoice")}) {
         clearSnack();
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_EQ(stack->top(), invoice);
-        EXPECT_TRUE(test::child<QLabel>(invoice, "customerNameError")->isVisible());
-        EXPECT_EQ(test::child<QLabel>(invoice, "customerNameError")->text(), QStringLiteral("Enter customer name"));
+        EXPECT_TRUE(test::child<QLabel>(invoice, "customer-name-error")->isVisible());
+        EXPECT_EQ(test::child<QLabel>(invoice, "customer-name-error")->text(), QStringLiteral("Enter customer name"));
         EXPECT_EQ(snack(), QString());
     }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills")), 0);
@@ -274,7 +275,7 @@ TEST_F(ServiceInvoicePageTest, TheInvoiceDateIsPickedBetween2020And2100AndDatesT
 {
     const qint64 card = workedCard(0.0);
     open(cardRow(card));
-    EXPECT_EQ(test::child<QLineEdit>(invoice, "serviceInvoiceDate")->text(),
+    EXPECT_EQ(test::child<QLineEdit>(invoice, "service-invoice-date")->text(),
               session->now().toString(QStringLiteral("dd-MM-yyyy")));
     QDate first;
     QDate last;
@@ -287,10 +288,10 @@ TEST_F(ServiceInvoicePageTest, TheInvoiceDateIsPickedBetween2020And2100AndDatesT
         calendar->setSelectedDate(QDate(2027, 3, 31));
         dialog->accept();
     });
-    QTest::mouseClick(test::child<QLineEdit>(invoice, "serviceInvoiceDate"), Qt::LeftButton);
+    QTest::mouseClick(test::child<QLineEdit>(invoice, "service-invoice-date"), Qt::LeftButton);
     EXPECT_EQ(first, QDate(2020, 1, 1));
     EXPECT_EQ(last, QDate(2100, 1, 1));
-    EXPECT_EQ(test::child<QLineEdit>(invoice, "serviceInvoiceDate")->text(), QStringLiteral("31-03-2027"));
+    EXPECT_EQ(test::child<QLineEdit>(invoice, "service-invoice-date")->text(), QStringLiteral("31-03-2027"));
 
     giveHsn(0, QStringLiteral("8471"), QStringLiteral("18"));
     onSavedDialog([](ServiceInvoiceSavedDialog *dialog) { dialog->reject(); });
@@ -338,7 +339,7 @@ TEST_F(ServiceInvoicePageTest, AGstSaveWritesEverythingShowsTheDialogAndClosesWi
     const qint64 card = workedCard();
     open(cardRow(card));
     giveHsn(0, QStringLiteral("8471"), QStringLiteral("18"));
-    typeInto(test::child<QLineEdit>(invoice, "additionalReceived"), QStringLiteral("300"));
+    typeInto(test::child<QLineEdit>(invoice, "additional-received"), QStringLiteral("300"));
     EXPECT_EQ(invoice->paymentStatus(), QStringLiteral("Partially Paid"));
     EXPECT_EQ(amount("TOTAL RECEIVED"), QStringLiteral("₹700.00"));
     EXPECT_EQ(amount("BALANCE"), QStringLiteral("₹500.00"));
@@ -348,7 +349,7 @@ TEST_F(ServiceInvoicePageTest, AGstSaveWritesEverythingShowsTheDialogAndClosesWi
     onSavedDialog([&](ServiceInvoiceSavedDialog *dialog) {
         shown = dialog->texts();
         EXPECT_TRUE(invoice->isSaving());
-        EXPECT_FALSE(test::child<QPushButton>(invoice, "saveInvoice")->isEnabled());
+        EXPECT_FALSE(test::child<QPushButton>(invoice, "save-invoice")->isEnabled());
         invoice->saveInvoice();
         secondClickSaved = count(QStringLiteral("SELECT COUNT(*) FROM bills")) != 1;
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(5, 5));
@@ -421,7 +422,7 @@ TEST_F(ServiceInvoicePageTest, SaveAndPrintPrintsTheSavedInvoiceOrSaysPrintingFa
             snackDuringDialog = snack();
             dialog->reject();
         });
-        QTest::mouseClick(test::child<QPushButton>(invoice, "saveAndPrint"), Qt::LeftButton);
+        QTest::mouseClick(test::child<QPushButton>(invoice, "save-and-print"), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return results == before + 1; }));
         EXPECT_EQ(snackDuringDialog, QString::fromUtf8(c.message));
         if (!c.failing) {
@@ -439,7 +440,7 @@ TEST_F(ServiceInvoicePageTest, ARefusalInsideTheSaveKeepsThePageAndWritesNothing
     const qint64 card = workedCard();
     open(cardRow(card));
     giveHsn(0, QStringLiteral("8471"), QStringLiteral("18"));
-    typeInto(test::child<QLineEdit>(invoice, "additionalReceived"), QStringLiteral("100"));
+    typeInto(test::child<QLineEdit>(invoice, "additional-received"), QStringLiteral("100"));
     // Another device invoiced the card meanwhile.
     addLinkedBill(QStringLiteral("GST-00077"), card);
     const qint64 receipts = count(QStringLiteral("SELECT COUNT(*) FROM customer_payments"));
@@ -448,7 +449,7 @@ TEST_F(ServiceInvoicePageTest, ARefusalInsideTheSaveKeepsThePageAndWritesNothing
                                       "Service Invoice."));
     EXPECT_EQ(stack->top(), invoice);
     EXPECT_FALSE(invoice->isSaving());
-    EXPECT_TRUE(test::child<QPushButton>(invoice, "saveInvoice")->isEnabled());
+    EXPECT_TRUE(test::child<QPushButton>(invoice, "save-invoice")->isEnabled());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bill_items")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM customer_payments")), receipts);

@@ -4,6 +4,7 @@
 #include "pages/services/service_job_card_credential_editor.h"
 #include "pages/services/service_job_card_credential_summary.h"
 #include "services/service/job_card_credential_cipher.h"
+#include "support/find_child.h"
 #include "widgets/job_card_credential_input_fields.h"
 #include "widgets/pattern_lock_field.h"
 #include "widgets/pattern_lock_geometry.h"
@@ -272,7 +273,7 @@ TEST_F(ServiceJobCardCredentialEditorTest, SavingChecksThePatternAndEmptyFieldsR
     EXPECT_EQ(stored(mobile)->password, QStringLiteral("4321"));
 
     retype(editor->fields()->field(Field::MobilePin), QString());
-    editor->fields()->patternField()->findChild<QPushButton *>(QStringLiteral("patternClear"))->click();
+    test::child<QPushButton>(editor->fields()->patternField(), "pattern-clear")->click();
     EXPECT_TRUE(editor->pattern().isEmpty());
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
     EXPECT_EQ(snack(), QStringLiteral("Job Card login details saved."));

@@ -4,6 +4,7 @@
 #include "database/service/service_job_card_credential_store.h"
 #include "models/service/job_card_confirmation_message.h"
 #include "services/service/job_card_credential_cipher.h"
+#include "support/find_child.h"
 #include "utils/row_value.h"
 #include "widgets/entry/customer_choice_dialog.h"
 #include "widgets/job_card_credential_input_fields.h"
@@ -38,12 +39,12 @@ TEST_F(JobCardFormSaveTest, TheFirstSaveCreatesAndEveryLaterSaveUpdatesTheSameCa
 {
     ServiceJobCardPage *form = openForm();
     fillMinimal(form);
-    EXPECT_EQ(test::child<QPushButton>(form, "saveJobCard")->text(), QStringLiteral("SAVE JOB CARD"));
+    EXPECT_EQ(test::child<QPushButton>(form, "save-job-card")->text(), QStringLiteral("SAVE JOB CARD"));
     save(form);
     EXPECT_EQ(notice(form), QStringLiteral("Job Card JC-CCTV001 saved successfully."));
-    EXPECT_EQ(test::child<QPushButton>(form, "saveJobCard")->text(), QStringLiteral("UPDATE JOB CARD"));
-    EXPECT_EQ(test::child<QLabel>(form, "jobCardNumber")->text(), QStringLiteral("JC-CCTV001"));
-    EXPECT_TRUE(test::child<CustomerEntryFields>(form, "customerFields")->nameField()->isReadOnly());
+    EXPECT_EQ(test::child<QPushButton>(form, "save-job-card")->text(), QStringLiteral("UPDATE JOB CARD"));
+    EXPECT_EQ(test::child<QLabel>(form, "job-card-number")->text(), QStringLiteral("JC-CCTV001"));
+    EXPECT_TRUE(test::child<CustomerEntryFields>(form, "customer-fields")->nameField()->isReadOnly());
     const qint64 id = heldId(form);
     ASSERT_GT(id, 0);
     EXPECT_EQ(recorded->saved.size(), 1);
@@ -64,7 +65,7 @@ TEST_F(JobCardFormSaveTest, TheSaveMessageLeavesTheDocumentButtonsFree)
     ServiceJobCardPage *form = openForm();
     fillMinimal(form);
     save(form);
-    auto *previewButton = form->findChild<QPushButton *>(QStringLiteral("previewJobCard"));
+    auto *previewButton = test::child<QPushButton>(form, "preview-job-card");
     ASSERT_NE(previewButton, nullptr);
     QCoreApplication::processEvents();
     ASSERT_TRUE(previewButton->isVisible());
@@ -84,7 +85,7 @@ TEST_F(JobCardFormSaveTest, TheSaveMessageLeavesTheDocumentButtonsFree)
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->text(), QStringLiteral("Job Card JC-CCTV001 updated successfully."));
     const QWidget *barWindow = bar->parentWidget();
-    for (const char *name : {"saveJobCard", "previewJobCard", "openJobCard", "printJobCard", "pdfJobCard"}) {
+    for (const char *name : {"save-job-card", "preview-job-card", "open-job-card", "print-job-card", "pdf-job-card"}) {
         auto *button = form->findChild<QPushButton *>(QString::fromLatin1(name));
         ASSERT_NE(button, nullptr) << name;
         const QRect seen = button->visibleRegion().boundingRect();
@@ -98,7 +99,7 @@ TEST_F(JobCardFormSaveTest, TheSaveMessageLeavesTheDocumentButtonsFree)
 TEST_F(JobCardFormSaveTest, AShortPatternIsRefusedBeforeAnythingIsWritten)
 {
     ServiceJobCardPage *form = openForm();
-    choose(test::child<QComboBox>(form, "serviceCategory"), QStringLiteral("Mobile"));
+    choose(test::child<QComboBox>(form, "service-category"), QStringLiteral("Mobile"));
     fillMinimal(form);
     form->setPatternPoints({1, 2, 3});
     save(form);
@@ -132,9 +133,9 @@ TEST_F(JobCardFormSaveTest, LoginsAreSealedForTheirCategoryAndRemovedForOthers)
 {
     ServiceJobCardPage *form = openForm();
     fillMinimal(form);
-    type(test::child<JobCardCredentialInputFields>(form, "credentialFields")->field(Field::DvrUserId),
+    type(test::child<JobCardCredentialInputFields>(form, "credential-fields")->field(Field::DvrUserId),
          QStringLiteral(" admin "));
-    type(test::child<JobCardCredentialInputFields>(form, "credentialFields")->field(Field::DvrPassword),
+    type(test::child<JobCardCredentialInputFields>(form, "credential-fields")->field(Field::DvrPassword),
          QStringLiteral(" p@ss "));
     form->setPatternPoints({1, 2, 3, 6});
     save(form);
@@ -149,7 +150,7 @@ TEST_F(JobCardFormSaveTest, LoginsAreSealedForTheirCategoryAndRemovedForOthers)
                      .toString()
                      .contains(QStringLiteral("p@ss")));
 
-    choose(test::child<QComboBox>(form, "serviceCategory"), QStringLiteral("App & Web Development"));
+    choose(test::child<QComboBox>(form, "service-category"), QStringLiteral("App & Web Development"));
     save(form);
     EXPECT_EQ(notice(form), QStringLiteral("Job Card JC-CCTV001 updated successfully."));
     EXPECT_FALSE(logins(id).has_value());
@@ -174,8 +175,8 @@ TEST_F(JobCardFormSaveTest, QuotationLinesBecomePartsAndLabourOnTheFirstSaveOnly
                                          {QStringLiteral("estimate_amount"), 3500},
                                          {QStringLiteral("quotation_items"), items}});
     EXPECT_EQ(form->quotationItems().size(), 2);
-    EXPECT_TRUE(test::child<CustomerEntryFields>(form, "customerFields")->nameField()->isReadOnly());
-    type(test::child<QLineEdit>(form, "checklistEntry"), QStringLiteral("Install 2 cameras"));
+    EXPECT_TRUE(test::child<CustomerEntryFields>(form, "customer-fields")->nameField()->isReadOnly());
+    type(test::child<QLineEdit>(form, "checklist-entry"), QStringLiteral("Install 2 cameras"));
     save(form);
     save(form);
     EXPECT_EQ(notice(form), QStringLiteral("Job Card JC-CCTV001 updated successfully."));
@@ -189,9 +190,9 @@ TEST_F(JobCardFormSaveTest, AFailedLoginWriteKeepsTheCardAndTheRetryUpdatesIt)
 {
     ServiceJobCardPage *form = openForm();
     fillMinimal(form);
-    type(test::child<QLineEdit>(form, "estimateAmount"), QStringLiteral("1500"));
-    type(test::child<QLineEdit>(form, "advanceAmount"), QStringLiteral("500"));
-    type(test::child<JobCardCredentialInputFields>(form, "credentialFields")->field(Field::DvrPassword),
+    type(test::child<QLineEdit>(form, "estimate-amount"), QStringLiteral("1500"));
+    type(test::child<QLineEdit>(form, "advance-amount"), QStringLiteral("500"));
+    type(test::child<JobCardCredentialInputFields>(form, "credential-fields")->field(Field::DvrPassword),
          QStringLiteral("secret"));
     // A view where the login table belongs: every write to it fails.
     execute(*db, QStringLiteral("DROP TABLE IF EXISTS service_job_card_credentials"));
@@ -202,7 +203,7 @@ TEST_F(JobCardFormSaveTest, AFailedLoginWriteKeepsTheCardAndTheRetryUpdatesIt)
         << notice(form).toStdString();
     EXPECT_FALSE(notice(form).contains(QStringLiteral("secret")));
     ASSERT_TRUE(form->heldJobCard().has_value());
-    EXPECT_EQ(test::child<QPushButton>(form, "saveJobCard")->text(), QStringLiteral("UPDATE JOB CARD"));
+    EXPECT_EQ(test::child<QPushButton>(form, "save-job-card")->text(), QStringLiteral("UPDATE JOB CARD"));
 
     // The table back as every open makes it.
     execute(*db, QStringLiteral("DROP VIEW service_job_card_credentials"));
@@ -253,10 +254,10 @@ TEST_F(JobCardFormSaveTest, WhatsAppSendsTheSavedCardToTheCustomersNumber)
         recorded->linkAnswer = c.opened;
         ServiceJobCardPage *form = openForm();
         fillMinimal(form, QStringLiteral("Meena ") + c.path.right(1), c.mobile);
-        type(test::child<QLineEdit>(form, "estimateAmount"), QStringLiteral("1500"));
-        type(test::child<QLineEdit>(form, "advanceAmount"), QStringLiteral("500"));
+        type(test::child<QLineEdit>(form, "estimate-amount"), QStringLiteral("1500"));
+        type(test::child<QLineEdit>(form, "advance-amount"), QStringLiteral("500"));
         save(form);
-        QTest::mouseClick(test::child<QPushButton>(form, "sendWhatsApp"), Qt::LeftButton);
+        QTest::mouseClick(test::child<QPushButton>(form, "send-whats-app"), Qt::LeftButton);
         ASSERT_EQ(recorded->links.size(), 1);
         const QUrl link = recorded->links.first();
         EXPECT_EQ(link.path(), c.path);
@@ -278,17 +279,17 @@ TEST_F(JobCardFormSaveTest, PrintAndPdfReportOnlyWhatHappened)
     fillMinimal(form);
     save(form);
     recorded->printAnswer = false;
-    QTest::mouseClick(test::child<QPushButton>(form, "printJobCard"), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(form, "print-job-card"), Qt::LeftButton);
     EXPECT_EQ(recorded->printed.size(), 1);
     EXPECT_NE(notice(form), QStringLiteral("Job Card sent to printer."));
     recorded->printAnswer = true;
-    QTest::mouseClick(test::child<QPushButton>(form, "printJobCard"), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(form, "print-job-card"), Qt::LeftButton);
     EXPECT_EQ(notice(form), QStringLiteral("Job Card sent to printer."));
-    QTest::mouseClick(test::child<QPushButton>(form, "pdfJobCard"), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(form, "pdf-job-card"), Qt::LeftButton);
     EXPECT_EQ(notice(form), QStringLiteral("Job Card PDF saved:\n/tmp/jc.pdf"));
-    QTest::mouseClick(test::child<QPushButton>(form, "openJobCard"), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(form, "open-job-card"), Qt::LeftButton);
     EXPECT_EQ(recorded->workspaces, QStringList{QStringLiteral("JC-CCTV001")});
-    QTest::mouseClick(test::child<QPushButton>(form, "previewJobCard"), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(form, "preview-job-card"), Qt::LeftButton);
     ASSERT_EQ(recorded->previews.size(), 1);
     EXPECT_EQ(recorded->previews.first().value(QStringLiteral("job_card_number")).toString(),
               QStringLiteral("JC-CCTV001"));

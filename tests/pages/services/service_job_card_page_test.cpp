@@ -5,6 +5,7 @@
 #include "models/service/service_job_card_form_rules.h"
 #include "pages/crm/crm_lead_conversions.h"
 #include "pages/crm/crm_lead_page.h"
+#include "support/find_child.h"
 #include "utils/row_value.h"
 #include "widgets/job_card_credential_input_fields.h"
 #include "widgets/theme_palette.h"
@@ -38,12 +39,12 @@ TEST_F(JobCardFormPageTest, APrefilledCustomerIsSelectedByIdOrFilledAsNewOne)
         EXPECT_EQ(form->customerController()->isChosen(), c.known);
         if (c.known) {
             EXPECT_EQ(form->customerController()->selected()->id, customer);
-            EXPECT_EQ(test::child<CustomerEntryFields>(form, "customerFields")->nameField()->text(),
+            EXPECT_EQ(test::child<CustomerEntryFields>(form, "customer-fields")->nameField()->text(),
                       QStringLiteral("Ravi Kumar"));
         } else {
-            EXPECT_EQ(test::child<CustomerEntryFields>(form, "customerFields")->nameField()->text(),
+            EXPECT_EQ(test::child<CustomerEntryFields>(form, "customer-fields")->nameField()->text(),
                       QStringLiteral("Lead Person"));
-            EXPECT_EQ(test::child<CustomerEntryFields>(form, "customerFields")->mobileField()->text(),
+            EXPECT_EQ(test::child<CustomerEntryFields>(form, "customer-fields")->mobileField()->text(),
                       QStringLiteral("9000011111"));
             EXPECT_EQ(form->customerController()->gst(), QStringLiteral("33ABCDE1234F1Z5"));
         }
@@ -90,17 +91,17 @@ TEST_F(JobCardFormPageTest, PrefillValuesAreTakenOnlyWhenTheyAreValid)
         SCOPED_TRACE(c.estimate.toStdString() + " " + c.category.toStdString());
         ServiceJobCardPage *form = openForm(c.prefill);
         EXPECT_EQ(form->category(), c.category);
-        EXPECT_EQ(test::child<QComboBox>(form, "serviceCategory")->currentText(), c.category);
+        EXPECT_EQ(test::child<QComboBox>(form, "service-category")->currentText(), c.category);
         EXPECT_EQ(form->jobType(), c.jobType);
         EXPECT_EQ(form->jobStatus(), QStringLiteral("New / Received"));
-        EXPECT_EQ(test::child<QLineEdit>(form, "estimateAmount")->text(), c.estimate);
+        EXPECT_EQ(test::child<QLineEdit>(form, "estimate-amount")->text(), c.estimate);
         EXPECT_EQ(form->carriedNotes(), c.carried);
-        EXPECT_EQ(test::child<QLabel>(form, "estimateMoney")->isHidden(), c.estimate.isEmpty());
+        EXPECT_EQ(test::child<QLabel>(form, "estimate-money")->isHidden(), c.estimate.isEmpty());
         const QString source = c.prefill.value(QStringLiteral("estimate_source")).toString().trimmed();
-        EXPECT_EQ(test::child<QLabel>(form, "estimateSource")->text(), source.isEmpty()
-                                                                           ? QStringLiteral("Editable estimate amount")
-                                                                           : source + QStringLiteral(" • Editable"));
-        EXPECT_EQ(test::child<QLineEdit>(form, "productOrProject")->text(),
+        EXPECT_EQ(test::child<QLabel>(form, "estimate-source")->text(), source.isEmpty()
+                                                                            ? QStringLiteral("Editable estimate amount")
+                                                                            : source + QStringLiteral(" • Editable"));
+        EXPECT_EQ(test::child<QLineEdit>(form, "product-or-project")->text(),
                   c.prefill.value(QStringLiteral("product_or_project")).toString());
         stack->back();
     }
@@ -115,8 +116,8 @@ TEST_F(JobCardFormPageTest, AFailedCustomerReadLeavesTheFormUsableWithoutThePref
     EXPECT_TRUE(notice(form).startsWith(QStringLiteral("Could not load customers: "))) << notice(form).toStdString();
     EXPECT_TRUE(SnackBar::current(form)->isError());
     EXPECT_FALSE(form->isLoading());
-    EXPECT_TRUE(test::child<QProgressBar>(form, "customerLoading")->isHidden());
-    EXPECT_TRUE(test::child<QLineEdit>(form, "productOrProject")->text().isEmpty());
+    EXPECT_TRUE(test::child<QProgressBar>(form, "customer-loading")->isHidden());
+    EXPECT_TRUE(test::child<QLineEdit>(form, "product-or-project")->text().isEmpty());
     EXPECT_FALSE(form->customerController()->isChosen());
     fillMinimal(form);
     save(form);
@@ -131,13 +132,13 @@ TEST_F(JobCardFormPageTest, TheNumberShownIsTheOneTheStoreIssuesAtTheFirstSave)
     EXPECT_EQ(form->deliveryTime(), QTime(17, 0));
     EXPECT_EQ(form->jobCardDate(), kNow);
     // A category without cards starts at one; one with a card goes on from it.
-    EXPECT_EQ(test::child<QLabel>(form, "jobCardNumber")->text(), QStringLiteral("JC-CCTV001"));
-    choose(test::child<QComboBox>(form, "serviceCategory"), QStringLiteral("Computer & Laptop"));
-    EXPECT_EQ(test::child<QLabel>(form, "jobCardNumber")->text(), QStringLiteral("JC-COM002"));
+    EXPECT_EQ(test::child<QLabel>(form, "job-card-number")->text(), QStringLiteral("JC-CCTV001"));
+    choose(test::child<QComboBox>(form, "service-category"), QStringLiteral("Computer & Laptop"));
+    EXPECT_EQ(test::child<QLabel>(form, "job-card-number")->text(), QStringLiteral("JC-COM002"));
     fillMinimal(form);
     save(form);
     ASSERT_TRUE(form->heldJobCard().has_value());
-    EXPECT_EQ(test::child<QLabel>(form, "jobCardNumber")->text(), QStringLiteral("JC-COM002"));
+    EXPECT_EQ(test::child<QLabel>(form, "job-card-number")->text(), QStringLiteral("JC-COM002"));
     const QVariantMap stored =
         *ServiceJobCardStore(*db).getServiceJobCard(RowValue::integer(*form->heldJobCard(), QStringLiteral("id")));
     EXPECT_EQ(stored.value(QStringLiteral("job_card_number")).toString(), QStringLiteral("JC-COM002"));
@@ -148,17 +149,17 @@ TEST_F(JobCardFormPageTest, TheNumberShownIsTheOneTheStoreIssuesAtTheFirstSave)
 TEST_F(JobCardFormPageTest, CategoryAndJobTypeChangeTheWordingAtOnce)
 {
     ServiceJobCardPage *form = openForm();
-    EXPECT_FALSE(test::child<QWidget>(form, "credentialSection")->isHidden());
-    EXPECT_EQ(test::child<QLabel>(form, "productLabel")->text(), QStringLiteral("Product / Device *"));
-    choose(test::child<QComboBox>(form, "serviceCategory"), QStringLiteral("App & Web Development"));
-    EXPECT_TRUE(test::child<QWidget>(form, "credentialSection")->isHidden());
-    EXPECT_EQ(test::child<QLabel>(form, "productLabel")->text(), QStringLiteral("Project / Application Name *"));
-    EXPECT_EQ(test::child<QLabel>(form, "technicianLabel")->text(), QStringLiteral("Developer"));
-    EXPECT_EQ(test::child<QLabel>(form, "jobCardNumber")->text(), QStringLiteral("JC-APP001"));
+    EXPECT_FALSE(test::child<QWidget>(form, "credential-section")->isHidden());
+    EXPECT_EQ(test::child<QLabel>(form, "product-label")->text(), QStringLiteral("Product / Device *"));
+    choose(test::child<QComboBox>(form, "service-category"), QStringLiteral("App & Web Development"));
+    EXPECT_TRUE(test::child<QWidget>(form, "credential-section")->isHidden());
+    EXPECT_EQ(test::child<QLabel>(form, "product-label")->text(), QStringLiteral("Project / Application Name *"));
+    EXPECT_EQ(test::child<QLabel>(form, "technician-label")->text(), QStringLiteral("Developer"));
+    EXPECT_EQ(test::child<QLabel>(form, "job-card-number")->text(), QStringLiteral("JC-APP001"));
 
-    choose(test::child<QComboBox>(form, "serviceCategory"), QStringLiteral("Mobile"));
-    EXPECT_EQ(test::child<QLabel>(form, "serialLabel")->text(), QStringLiteral("IMEI / Serial Number"));
-    choose(test::child<QComboBox>(form, "jobType"), QStringLiteral("New Installation"));
+    choose(test::child<QComboBox>(form, "service-category"), QStringLiteral("Mobile"));
+    EXPECT_EQ(test::child<QLabel>(form, "serial-label")->text(), QStringLiteral("IMEI / Serial Number"));
+    choose(test::child<QComboBox>(form, "job-type"), QStringLiteral("New Installation"));
     const QList<QPair<QString, QString>> installation{
         {QStringLiteral("product"), QStringLiteral("Installation Project Details")},
         {QStringLiteral("estimate"), QStringLiteral("Installation Estimate")},
@@ -169,11 +170,11 @@ TEST_F(JobCardFormPageTest, CategoryAndJobTypeChangeTheWordingAtOnce)
     };
     for (const auto &[place, text] : installation)
         EXPECT_EQ(test::child<QLabel>(form, QStringLiteral("section_") + place)->text(), text) << place.toStdString();
-    EXPECT_EQ(test::child<QLabel>(form, "headerTitle")->text(), QStringLiteral("NEW INSTALLATION JOB CARD"));
-    EXPECT_EQ(test::child<QLabel>(form, "productLabel")->text(), QStringLiteral("Installation Project / Site *"));
-    EXPECT_EQ(test::child<QLabel>(form, "technicianLabel")->text(), QStringLiteral("Technician / Installation Team"));
-    choose(test::child<QComboBox>(form, "jobType"), QStringLiteral("Service / Repair"));
-    EXPECT_EQ(test::child<QLabel>(form, "headerTitle")->text(), QStringLiteral("NEW SERVICE/INSTALL JC"));
+    EXPECT_EQ(test::child<QLabel>(form, "header-title")->text(), QStringLiteral("NEW INSTALLATION JOB CARD"));
+    EXPECT_EQ(test::child<QLabel>(form, "product-label")->text(), QStringLiteral("Installation Project / Site *"));
+    EXPECT_EQ(test::child<QLabel>(form, "technician-label")->text(), QStringLiteral("Technician / Installation Team"));
+    choose(test::child<QComboBox>(form, "job-type"), QStringLiteral("Service / Repair"));
+    EXPECT_EQ(test::child<QLabel>(form, "header-title")->text(), QStringLiteral("NEW SERVICE/INSTALL JC"));
 }
 
 TEST_F(JobCardFormPageTest, TheBalanceFollowsAndTheAdvanceIsCheckedOnSave)
@@ -195,25 +196,25 @@ TEST_F(JobCardFormPageTest, TheBalanceFollowsAndTheAdvanceIsCheckedOnSave)
         SCOPED_TRACE(c.advance.toStdString());
         ServiceJobCardPage *form = openForm();
         fillMinimal(form);
-        type(test::child<QLineEdit>(form, "estimateAmount"), c.estimate);
-        type(test::child<QLineEdit>(form, "advanceAmount"), c.advance);
-        EXPECT_EQ(test::child<QLabel>(form, "balanceAmount")->text(), c.balance);
-        EXPECT_EQ(test::child<QLabel>(form, "estimateMoney")->text(),
+        type(test::child<QLineEdit>(form, "estimate-amount"), c.estimate);
+        type(test::child<QLineEdit>(form, "advance-amount"), c.advance);
+        EXPECT_EQ(test::child<QLabel>(form, "balance-amount")->text(), c.balance);
+        EXPECT_EQ(test::child<QLabel>(form, "estimate-money")->text(),
                   QStringLiteral("₹") + c.estimate + QStringLiteral(".00"));
-        EXPECT_TRUE(test::child<QLabel>(form, "balanceAmount")
+        EXPECT_TRUE(test::child<QLabel>(form, "balance-amount")
                         ->styleSheet()
                         .contains(ThemePalette::css(c.tone), Qt::CaseInsensitive));
         save(form);
-        EXPECT_EQ(test::child<QLabel>(form, "advanceError")->isVisible(), !c.error.isEmpty());
-        EXPECT_EQ(test::child<QLabel>(form, "advanceError")->text(), c.error);
+        EXPECT_EQ(test::child<QLabel>(form, "advance-error")->isVisible(), !c.error.isEmpty());
+        EXPECT_EQ(test::child<QLabel>(form, "advance-error")->text(), c.error);
         EXPECT_EQ(form->heldJobCard().has_value(), c.error.isEmpty());
         stack->back();
     }
     EXPECT_EQ(cards(), 2);
     // A sign never reaches the advance: "-1" is typed as 1.
     ServiceJobCardPage *form = openForm();
-    type(test::child<QLineEdit>(form, "advanceAmount"), QStringLiteral("-1"));
-    EXPECT_EQ(test::child<QLineEdit>(form, "advanceAmount")->text(), QStringLiteral("1"));
+    type(test::child<QLineEdit>(form, "advance-amount"), QStringLiteral("-1"));
+    EXPECT_EQ(test::child<QLineEdit>(form, "advance-amount")->text(), QStringLiteral("1"));
     stack->back();
 }
 
@@ -221,10 +222,10 @@ TEST_F(JobCardFormPageTest, ABlankProductStopsTheSaveUnderItsField)
 {
     ServiceJobCardPage *form = openForm();
     fillMinimal(form);
-    test::child<QLineEdit>(form, "productOrProject")->setText(QStringLiteral("   "));
+    test::child<QLineEdit>(form, "product-or-project")->setText(QStringLiteral("   "));
     save(form);
-    EXPECT_TRUE(test::child<QLabel>(form, "productError")->isVisible());
-    EXPECT_EQ(test::child<QLabel>(form, "productError")->text(), QStringLiteral("Product / Device is required"));
+    EXPECT_TRUE(test::child<QLabel>(form, "product-error")->isVisible());
+    EXPECT_EQ(test::child<QLabel>(form, "product-error")->text(), QStringLiteral("Product / Device is required"));
     EXPECT_EQ(cards(), 0);
 }
 
@@ -232,18 +233,18 @@ TEST_F(JobCardFormPageTest, BeforeTheFirstSaveTheDocumentButtonsAreAbsentAndWhat
 {
     ServiceJobCardPage *form = openForm();
     for (QPushButton *button :
-         {test::child<QPushButton>(form, "previewJobCard"), test::child<QPushButton>(form, "openJobCard"),
-          test::child<QPushButton>(form, "printJobCard"), test::child<QPushButton>(form, "pdfJobCard")})
+         {test::child<QPushButton>(form, "preview-job-card"), test::child<QPushButton>(form, "open-job-card"),
+          test::child<QPushButton>(form, "print-job-card"), test::child<QPushButton>(form, "pdf-job-card")})
         EXPECT_TRUE(button->isHidden()) << button->text().toStdString();
-    EXPECT_FALSE(test::child<QPushButton>(form, "sendWhatsApp")->isHidden());
-    QTest::mouseClick(test::child<QPushButton>(form, "sendWhatsApp"), Qt::LeftButton);
+    EXPECT_FALSE(test::child<QPushButton>(form, "send-whats-app")->isHidden());
+    QTest::mouseClick(test::child<QPushButton>(form, "send-whats-app"), Qt::LeftButton);
     EXPECT_TRUE(recorded->links.isEmpty());
     EXPECT_TRUE(notice(form).isEmpty());
     fillMinimal(form);
     save(form);
     for (QPushButton *button :
-         {test::child<QPushButton>(form, "previewJobCard"), test::child<QPushButton>(form, "openJobCard"),
-          test::child<QPushButton>(form, "printJobCard"), test::child<QPushButton>(form, "pdfJobCard")})
+         {test::child<QPushButton>(form, "preview-job-card"), test::child<QPushButton>(form, "open-job-card"),
+          test::child<QPushButton>(form, "print-job-card"), test::child<QPushButton>(form, "pdf-job-card")})
         EXPECT_FALSE(button->isHidden()) << button->text().toStdString();
 }
 
@@ -254,51 +255,51 @@ TEST_F(JobCardFormPageTest, TheFormCannotBeLeftWhileItSaves)
     bool left = true;
     recorded->duringSave = [&] {
         left = stack->back();
-        EXPECT_FALSE(test::child<QPushButton>(form, "saveJobCard")->isEnabled());
-        EXPECT_EQ(test::child<QPushButton>(form, "saveJobCard")->text(), QStringLiteral("SAVING..."));
-        EXPECT_FALSE(test::child<QToolButton>(form, "workspaceAction")->isEnabled());
+        EXPECT_FALSE(test::child<QPushButton>(form, "save-job-card")->isEnabled());
+        EXPECT_EQ(test::child<QPushButton>(form, "save-job-card")->text(), QStringLiteral("SAVING..."));
+        EXPECT_FALSE(test::child<QToolButton>(form, "workspace-action")->isEnabled());
     };
     save(form);
     EXPECT_FALSE(left);
     EXPECT_EQ(stack->top(), form);
     EXPECT_TRUE(form->canGoBack());
-    EXPECT_EQ(test::child<QPushButton>(form, "saveJobCard")->text(), QStringLiteral("UPDATE JOB CARD"));
+    EXPECT_EQ(test::child<QPushButton>(form, "save-job-card")->text(), QStringLiteral("UPDATE JOB CARD"));
 }
 
 TEST_F(JobCardFormPageTest, TheChecklistCommitsOnLeavingAndRenumbersOnRemoval)
 {
     ServiceJobCardPage *form = openForm();
-    type(test::child<QLineEdit>(form, "checklistEntry"), QStringLiteral("  Not switching on "));
-    test::child<QLineEdit>(form, "productOrProject")->setFocus();
+    type(test::child<QLineEdit>(form, "checklist-entry"), QStringLiteral("  Not switching on "));
+    test::child<QLineEdit>(form, "product-or-project")->setFocus();
     QCoreApplication::processEvents();
     EXPECT_EQ(form->checklistItems(), QStringList{QStringLiteral("Not switching on")});
-    EXPECT_TRUE(test::child<QLineEdit>(form, "checklistEntry")->text().isEmpty());
+    EXPECT_TRUE(test::child<QLineEdit>(form, "checklist-entry")->text().isEmpty());
 
-    type(test::child<QLineEdit>(form, "checklistEntry"), QStringLiteral("   "));
-    QTest::mouseClick(test::child<QPushButton>(form, "addChecklistItem"), Qt::LeftButton);
+    type(test::child<QLineEdit>(form, "checklist-entry"), QStringLiteral("   "));
+    QTest::mouseClick(test::child<QPushButton>(form, "add-checklist-item"), Qt::LeftButton);
     EXPECT_EQ(form->checklistItems().size(), 1);
-    EXPECT_EQ(test::child<QLineEdit>(form, "checklistEntry")->text(), QStringLiteral("   "));
-    test::child<QLineEdit>(form, "checklistEntry")->clear();
+    EXPECT_EQ(test::child<QLineEdit>(form, "checklist-entry")->text(), QStringLiteral("   "));
+    test::child<QLineEdit>(form, "checklist-entry")->clear();
 
     for (const QString &item : {QStringLiteral("No display"), QStringLiteral("Fan noise")}) {
-        type(test::child<QLineEdit>(form, "checklistEntry"), item);
-        QTest::keyClick(test::child<QLineEdit>(form, "checklistEntry"), Qt::Key_Return);
+        type(test::child<QLineEdit>(form, "checklist-entry"), item);
+        QTest::keyClick(test::child<QLineEdit>(form, "checklist-entry"), Qt::Key_Return);
     }
     QCoreApplication::processEvents();
     const auto shown = [form] {
         QCoreApplication::processEvents();
         QStringList texts;
         for (QLabel *label :
-             test::child<QWidget>(form, "checklistItems")->findChildren<QLabel *>(QStringLiteral("checklistText"))) {
-            if (label->isVisibleTo(test::child<QWidget>(form, "checklistItems")))
+             test::child<QWidget>(form, "checklist-items")->findChildren<QLabel *>(QStringLiteral("checklist-text"))) {
+            if (label->isVisibleTo(test::child<QWidget>(form, "checklist-items")))
                 texts.append(label->text());
         }
         return texts;
     };
     EXPECT_EQ(shown(), (QStringList{QStringLiteral("1. Not switching on"), QStringLiteral("2. No display"),
                                     QStringLiteral("3. Fan noise")}));
-    auto *removeFirst = test::child<QWidget>(form, "checklistItems")
-                            ->findChildren<QToolButton *>(QStringLiteral("removeChecklistItem"))
+    auto *removeFirst = test::child<QWidget>(form, "checklist-items")
+                            ->findChildren<QToolButton *>(QStringLiteral("remove-checklist-item"))
                             .first();
     EXPECT_EQ(removeFirst->toolTip(), QStringLiteral("Remove"));
     QTest::mouseClick(removeFirst, Qt::LeftButton);
@@ -330,15 +331,15 @@ TEST_F(JobCardFormPageTest, TheNotesCarryTheQuotationTheNoteAndTheChecklist)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.notes.toStdString());
         ServiceJobCardPage *form = openForm(c.prefill);
-        type(test::child<CustomerEntryFields>(form, "customerFields")->nameField(),
+        type(test::child<CustomerEntryFields>(form, "customer-fields")->nameField(),
              QStringLiteral("Person ") + QString::number(mobile));
-        type(test::child<CustomerEntryFields>(form, "customerFields")->mobileField(),
+        type(test::child<CustomerEntryFields>(form, "customer-fields")->mobileField(),
              QStringLiteral("900000010") + QString::number(mobile++));
-        type(test::child<QLineEdit>(form, "productOrProject"), QStringLiteral("Laptop"));
-        type(test::child<QPlainTextEdit>(form, "technicianNote"), c.note);
+        type(test::child<QLineEdit>(form, "product-or-project"), QStringLiteral("Laptop"));
+        type(test::child<QPlainTextEdit>(form, "technician-note"), c.note);
         for (const QString &item : c.items) {
-            type(test::child<QLineEdit>(form, "checklistEntry"), item);
-            QTest::mouseClick(test::child<QPushButton>(form, "addChecklistItem"), Qt::LeftButton);
+            type(test::child<QLineEdit>(form, "checklist-entry"), item);
+            QTest::mouseClick(test::child<QPushButton>(form, "add-checklist-item"), Qt::LeftButton);
         }
         save(form);
         ASSERT_TRUE(form->heldJobCard().has_value()) << notice(form).toStdString();
@@ -353,9 +354,9 @@ TEST_F(JobCardFormPageTest, TheNotesCarryTheQuotationTheNoteAndTheChecklist)
 TEST_F(JobCardFormPageTest, NoChecklistItemStopsTheSaveWithItsNotice)
 {
     ServiceJobCardPage *form = openForm();
-    type(test::child<CustomerEntryFields>(form, "customerFields")->nameField(), QStringLiteral("Meena S"));
-    type(test::child<CustomerEntryFields>(form, "customerFields")->mobileField(), QStringLiteral("9123456780"));
-    type(test::child<QLineEdit>(form, "productOrProject"), QStringLiteral("DVR"));
+    type(test::child<CustomerEntryFields>(form, "customer-fields")->nameField(), QStringLiteral("Meena S"));
+    type(test::child<CustomerEntryFields>(form, "customer-fields")->mobileField(), QStringLiteral("9123456780"));
+    type(test::child<QLineEdit>(form, "product-or-project"), QStringLiteral("DVR"));
     save(form);
     EXPECT_EQ(notice(form), QStringLiteral("Add at least one Service Complaint Checklist item."));
     EXPECT_TRUE(SnackBar::current(form)->isWarning());
@@ -386,7 +387,7 @@ TEST_F(JobCardFormPageTest, TheRegistryAndTheWorkspaceOpenTheForm)
         NavigationRegistry::create(NavigationTarget::ServiceJobCards, context));
     ASSERT_NE(workspace, nullptr);
     stack->push(workspace);
-    QTest::mouseClick(workspace->findChild<QToolButton *>(QStringLiteral("newJobCardButton")), Qt::LeftButton);
+    QTest::mouseClick(test::child<QToolButton>(workspace, "new-job-card-button"), Qt::LeftButton);
     auto *fresh = qobject_cast<ServiceJobCardPage *>(stack->top());
     ASSERT_NE(fresh, nullptr);
     EXPECT_TRUE(fresh->carriedNotes().isEmpty());
@@ -395,7 +396,7 @@ TEST_F(JobCardFormPageTest, TheRegistryAndTheWorkspaceOpenTheForm)
     save(fresh);
     ASSERT_TRUE(fresh->heldJobCard().has_value());
     QSignalSpy loaded(workspace, &ServiceJobCardManagementPage::jobCardsLoaded);
-    QTest::mouseClick(fresh->findChild<QToolButton *>(QStringLiteral("backAction")), Qt::LeftButton);
+    QTest::mouseClick(test::child<QToolButton>(fresh, "back-action"), Qt::LeftButton);
     EXPECT_EQ(stack->top(), workspace);
     EXPECT_TRUE(loaded.wait(2000));
 }
@@ -422,18 +423,18 @@ TEST_F(JobCardFormPageTest, EveryWayIntoTheWorkspaceLetsItsAddButtonOpenTheForm)
     };
     const QList<Way> ways{
         {"the form's workspace button",
-         [&] { QTest::mouseClick(test::child<QToolButton>(realForm(), "workspaceAction"), Qt::LeftButton); }},
+         [&] { QTest::mouseClick(test::child<QToolButton>(realForm(), "workspace-action"), Qt::LeftButton); }},
         {"OPEN THIS JOB CARD",
          [&] {
              ServiceJobCardPage *form = savedForm(QStringLiteral("9123400001"));
-             QTest::mouseClick(test::child<QPushButton>(form, "openJobCard"), Qt::LeftButton);
+             QTest::mouseClick(test::child<QPushButton>(form, "open-job-card"), Qt::LeftButton);
          }},
         {"the saved notice",
          [&] {
              ServiceJobCardPage *form = savedForm(QStringLiteral("9123400002"));
              SnackBar *bar = SnackBar::current(form);
              ASSERT_NE(bar, nullptr);
-             QTest::mouseClick(test::child<QPushButton>(bar, "snackBarAction"), Qt::LeftButton);
+             QTest::mouseClick(test::child<QPushButton>(bar, "snack-bar-action"), Qt::LeftButton);
          }},
         {"a CRM lead's Open Job Card",
          [&] {
@@ -449,7 +450,7 @@ TEST_F(JobCardFormPageTest, EveryWayIntoTheWorkspaceLetsItsAddButtonOpenTheForm)
         QCoreApplication::processEvents();
         auto *workspace = qobject_cast<ServiceJobCardManagementPage *>(stack->top());
         ASSERT_NE(workspace, nullptr);
-        QTest::mouseClick(test::child<QToolButton>(workspace, "newJobCardButton"), Qt::LeftButton);
+        QTest::mouseClick(test::child<QToolButton>(workspace, "new-job-card-button"), Qt::LeftButton);
         auto *fresh = qobject_cast<ServiceJobCardPage *>(stack->top());
         ASSERT_NE(fresh, nullptr);
         EXPECT_FALSE(fresh->heldJobCard().has_value());

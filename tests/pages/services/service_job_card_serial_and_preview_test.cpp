@@ -46,7 +46,7 @@ TEST_F(JobCardSerialTest, WithoutSerialsThePickerDoesNotOpen)
         opened = true;
         return std::optional<Row>();
     });
-    QTest::mouseClick(test::child<QToolButton>(form, "pickSerial"), Qt::LeftButton);
+    QTest::mouseClick(test::child<QToolButton>(form, "pick-serial"), Qt::LeftButton);
     EXPECT_FALSE(opened);
     EXPECT_EQ(notice(form), QStringLiteral("No product serial / barcode records found."));
 }
@@ -55,7 +55,7 @@ TEST_F(JobCardSerialTest, ThePickerSearchesChoosesAndHandsTheRowBack)
 {
     addSerials();
     ServiceJobCardPage *form = openForm();
-    type(test::child<QLineEdit>(form, "productOrProject"), QStringLiteral("typed by hand"));
+    type(test::child<QLineEdit>(form, "product-or-project"), QStringLiteral("typed by hand"));
     QTimer::singleShot(0, form, [] {
         auto *dialog = qobject_cast<ServiceSerialPickerDialog *>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
@@ -73,12 +73,12 @@ TEST_F(JobCardSerialTest, ThePickerSearchesChoosesAndHandsTheRowBack)
         EXPECT_TRUE(dialog->selectButton()->isEnabled());
         QTest::mouseClick(dialog->selectButton(), Qt::LeftButton);
     });
-    QTest::mouseClick(test::child<QToolButton>(form, "pickSerial"), Qt::LeftButton);
+    QTest::mouseClick(test::child<QToolButton>(form, "pick-serial"), Qt::LeftButton);
     ASSERT_TRUE(form->selectedSerial().has_value());
     EXPECT_EQ(RowValue::integer(*form->selectedSerial(), QStringLiteral("id")), sold);
-    EXPECT_EQ(test::child<QLineEdit>(form, "productOrProject")->text(), QStringLiteral("Hikvision DVR"));
-    EXPECT_EQ(test::child<QLineEdit>(form, "serialNumber")->text(), QStringLiteral("DVR-002"));
-    EXPECT_FALSE(test::child<QToolButton>(form, "clearSerial")->isHidden());
+    EXPECT_EQ(test::child<QLineEdit>(form, "product-or-project")->text(), QStringLiteral("Hikvision DVR"));
+    EXPECT_EQ(test::child<QLineEdit>(form, "serial-number")->text(), QStringLiteral("DVR-002"));
+    EXPECT_FALSE(test::child<QToolButton>(form, "clear-serial")->isHidden());
 
     // Reopened, the choice is already made.
     ServiceSerialPickerDialog again(*db, form->selectedSerial());
@@ -87,11 +87,11 @@ TEST_F(JobCardSerialTest, ThePickerSearchesChoosesAndHandsTheRowBack)
     EXPECT_EQ(titles(again), (QStringList{QStringLiteral("Router"), QStringLiteral("Hikvision DVR"),
                                           QStringLiteral("Hikvision DVR")}));
 
-    QTest::mouseClick(test::child<QToolButton>(form, "clearSerial"), Qt::LeftButton);
+    QTest::mouseClick(test::child<QToolButton>(form, "clear-serial"), Qt::LeftButton);
     EXPECT_FALSE(form->selectedSerial().has_value());
-    EXPECT_TRUE(test::child<QLineEdit>(form, "serialNumber")->text().isEmpty());
-    EXPECT_EQ(test::child<QLineEdit>(form, "productOrProject")->text(), QStringLiteral("Hikvision DVR"));
-    EXPECT_TRUE(test::child<QToolButton>(form, "clearSerial")->isHidden());
+    EXPECT_TRUE(test::child<QLineEdit>(form, "serial-number")->text().isEmpty());
+    EXPECT_EQ(test::child<QLineEdit>(form, "product-or-project")->text(), QStringLiteral("Hikvision DVR"));
+    EXPECT_TRUE(test::child<QToolButton>(form, "clear-serial")->isHidden());
 }
 
 TEST_F(JobCardSerialTest, ABarcodeFillsTheSerialFieldWhenThereIsNoSerial)
@@ -104,11 +104,11 @@ TEST_F(JobCardSerialTest, ABarcodeFillsTheSerialFieldWhenThereIsNoSerial)
         dialog.choose(0);
         return dialog.choice();
     });
-    QTest::mouseClick(test::child<QToolButton>(form, "pickSerial"), Qt::LeftButton);
-    EXPECT_EQ(test::child<QLineEdit>(form, "serialNumber")->text(), QStringLiteral("BC-555"));
-    EXPECT_EQ(test::child<QLineEdit>(form, "productOrProject")->text(), QStringLiteral("Router"));
+    QTest::mouseClick(test::child<QToolButton>(form, "pick-serial"), Qt::LeftButton);
+    EXPECT_EQ(test::child<QLineEdit>(form, "serial-number")->text(), QStringLiteral("BC-555"));
+    EXPECT_EQ(test::child<QLineEdit>(form, "product-or-project")->text(), QStringLiteral("Router"));
     fillMinimal(form);
-    test::child<QLineEdit>(form, "productOrProject")->setText(QStringLiteral("Router"));
+    test::child<QLineEdit>(form, "product-or-project")->setText(QStringLiteral("Router"));
     save(form);
     ASSERT_TRUE(form->heldJobCard().has_value()) << notice(form).toStdString();
     EXPECT_EQ(RowValue::text(*form->heldJobCard(), QStringLiteral("serial_number")), QStringLiteral("BC-555"));

@@ -53,9 +53,9 @@ protected:
         ASSERT_FALSE(page->isBusy()) << "the page's action did not end";
     }
 
-    QString statusShown() const { return child<QLabel>(page.get(), "updateStatus")->text(); }
-    QPushButton *checkButton() const { return child<QPushButton>(page.get(), "checkForUpdates"); }
-    QPushButton *updateButton() const { return child<QPushButton>(page.get(), "updateNow"); }
+    QString statusShown() const { return child<QLabel>(page.get(), "update-status")->text(); }
+    QPushButton *checkButton() const { return child<QPushButton>(page.get(), "check-for-updates"); }
+    QPushButton *updateButton() const { return child<QPushButton>(page.get(), "update-now"); }
 
     void checkForUpdates()
     {
@@ -89,7 +89,7 @@ TEST_F(AppUpdatePageTest, AnAdministratorDownloadsVerifiesAndHandsOverTheUpdate)
     signInAdmin();
     publisher.publish(publisher.description());
     open();
-    EXPECT_EQ(child<QLabel>(page.get(), "installedVersion")->text(), QStringLiteral("BRIVANE ZURI ERP 1.3.70"));
+    EXPECT_EQ(child<QLabel>(page.get(), "installed-version")->text(), QStringLiteral("BRIVANE ZURI ERP 1.3.70"));
     EXPECT_EQ(statusShown(), AppUpdatePage::kInitialStatus);
     EXPECT_FALSE(updateButton()->isVisible());
 

@@ -56,8 +56,8 @@ protected:
     {
         onDialog<AccessConfirmation>([=](AccessConfirmation *dialog) {
             if (!reason.isNull())
-                type(dialog, "accessReason", reason);
-            type(dialog, "accessPassword", password);
+                type(dialog, "access-reason", reason);
+            type(dialog, "access-password", password);
             press(dialog, QStringLiteral("Confirm"));
         });
     }
@@ -70,13 +70,13 @@ protected:
         return waitUntil([&] { return finished.count() == 1 && !page->isSending(); }, 8000);
     }
 
-    static QListView *list(CloudStaffAccessPage *page) { return child<QListView>(page, "staffAccessList"); }
+    static QListView *list(CloudStaffAccessPage *page) { return child<QListView>(page, "staff-access-list"); }
     static QString shownError(CloudStaffAccessPage *page)
     {
-        auto *label = child<QLabel>(page, "staffAccessError");
+        auto *label = child<QLabel>(page, "staff-access-error");
         return label->isVisible() ? label->text() : QString();
     }
-    static QPushButton *retry(CloudStaffAccessPage *page) { return child<QPushButton>(page, "retryAccessChange"); }
+    static QPushButton *retry(CloudStaffAccessPage *page) { return child<QPushButton>(page, "retry-access-change"); }
 };
 
 TEST_F(CloudStaffAccessPageTest, AListThatCannotBeTrustedIsRefusedWithItsReason)
@@ -132,7 +132,7 @@ TEST_F(CloudStaffAccessPageTest, ARefreshThatAnswersForAnotherCompanyKeepsTheSho
     ASSERT_EQ(page->companyId(), QString::fromLatin1(kCompany));
     serveStaff(json::array({staff(40, "stranger", "STAFF")}), kOtherCompany);
     QSignalSpy loaded(page, &CloudStaffAccessPage::loadFinished);
-    QTest::mouseClick(child<QToolButton>(page, "refreshStaffAccess"), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(page, "refresh-staff-access"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return loaded.count() == 1; }));
     EXPECT_EQ(shownError(page), QStringLiteral("Bad state: Company identity changed. Review before managing access."));
     EXPECT_EQ(page->companyId(), QString::fromLatin1(kCompany));
@@ -149,9 +149,9 @@ TEST_F(CloudStaffAccessPageTest, WithoutACloudConnectionOrPermissionNothingIsAsk
     stack->pop();
     signInNew(QStringLiteral("seller"), QStringLiteral("Sales"), {QStringLiteral("dashboard")});
     page = openPage<CloudStaffAccessPage>();
-    EXPECT_EQ(child<QLabel>(page, "staffAccessDenied")->text(),
+    EXPECT_EQ(child<QLabel>(page, "staff-access-denied")->text(),
               QStringLiteral("User Management permission is required."));
-    EXPECT_EQ(page->findChild<QListView *>(QStringLiteral("staffAccessList")), nullptr);
+    EXPECT_EQ(page->findChild<QListView *>(QStringLiteral("staff-access-list")), nullptr);
     EXPECT_FALSE(page->isLoading());
     EXPECT_TRUE(server->requestsTo(kUsers).isEmpty());
 }
@@ -212,12 +212,12 @@ TEST_F(CloudStaffAccessPageTest, TheConfirmationNeedsAReasonAndThePassword)
         QString prefilled;
         onDialog<AccessConfirmation>([&](AccessConfirmation *dialog) {
             title = dialog->windowTitle();
-            prefilled = child<QLineEdit>(dialog, "accessReason")->text();
+            prefilled = child<QLineEdit>(dialog, "access-reason")->text();
             if (!c.reason.isNull())
-                type(dialog, "accessReason", c.reason);
-            type(dialog, "accessPassword", c.password);
+                type(dialog, "access-reason", c.reason);
+            type(dialog, "access-password", c.password);
             press(dialog, QStringLiteral("Confirm"));
-            auto *line = child<QLabel>(dialog, "accessConfirmationError");
+            auto *line = child<QLabel>(dialog, "access-confirmation-error");
             error = dialog->isVisible() && line->isVisible() ? line->text() : QStringLiteral("closed");
             press(dialog, QStringLiteral("Cancel"));
         });
@@ -366,7 +366,7 @@ TEST_F(CloudStaffAccessPageTest, TheUserPagesCloudActionOpensThePage)
     auto *users = new UserManagementPage(*session, helper(), stack);
     stack->push(users);
     QCoreApplication::processEvents();
-    QTest::mouseClick(child<QToolButton>(users, "cloudStaffAccess"), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(users, "cloud-staff-access"), Qt::LeftButton);
     auto *page = qobject_cast<CloudStaffAccessPage *>(stack->top());
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(waitUntil([page] { return !page->isLoading(); }));

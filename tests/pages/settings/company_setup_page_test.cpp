@@ -108,7 +108,7 @@ protected:
 TEST_F(CompanySetupPageTest, AddBranchIsAnOutlinedButtonBesideTheFilledSave)
 {
     CompanySetupPage *page = open(true);
-    const ButtonLook add = ButtonLook::of(page->findChild<QPushButton *>(QStringLiteral("addBranch")));
+    const ButtonLook add = ButtonLook::of(test::child<QPushButton>(page, "add-branch"));
     EXPECT_TRUE(add.outlined()) << add.describe();
     const ButtonLook save = ButtonLook::of(page->saveButton());
     EXPECT_FALSE(save.outlined()) << save.describe();
@@ -119,7 +119,7 @@ TEST_F(CompanySetupPageTest, FirstRunCannotBeLeftAndSavesTheCompany)
     CompanySetupPage *page = open(true);
     EXPECT_FALSE(page->isLoading());
     EXPECT_EQ(page->title(), QStringLiteral("First-Time Company Setup"));
-    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("formHeading"))->text(), QStringLiteral("Set Up Your Company"));
+    EXPECT_EQ(test::child<QLabel>(page, "form-heading")->text(), QStringLiteral("Set Up Your Company"));
     EXPECT_EQ(drawnText(page->saveButton()->text()), QStringLiteral("SAVE & CONTINUE"));
     EXPECT_EQ(page->backButton(), nullptr);
     QTest::keyClick(page->field(QStringLiteral("city"))->lineEdit(), Qt::Key_Escape);

@@ -41,11 +41,11 @@ TEST_F(DataConnectionPageTest, WithoutDataManagementOnlyThePermissionSentenceSho
 {
     signInOther(QStringLiteral("Sales"), {QStringLiteral("dashboard"), QStringLiteral("invoice")});
     auto *page = push<DataConnectionPage>();
-    auto *denied = child<QLabel>(page, "dataConnectionDenied");
+    auto *denied = child<QLabel>(page, "data-connection-denied");
     EXPECT_TRUE(denied->isVisible());
     EXPECT_EQ(denied->text(), QStringLiteral("Data Management permission is required."));
-    EXPECT_FALSE(child<SettingsTile>(page, "modeLocalOnly")->isVisible());
-    EXPECT_FALSE(child<SettingsTile>(page, "modeCompanyServer")->isVisible());
+    EXPECT_FALSE(child<SettingsTile>(page, "mode-local-only")->isVisible());
+    EXPECT_FALSE(child<SettingsTile>(page, "mode-company-server")->isVisible());
 }
 
 TEST_F(DataConnectionPageTest, TappingTheCurrentModeOrCancellingChangesNothing)
@@ -53,12 +53,12 @@ TEST_F(DataConnectionPageTest, TappingTheCurrentModeOrCancellingChangesNothing)
     setMode(false);
     auto *page = push<DataConnectionPage>();
     ASSERT_EQ(page->currentMode(), false);
-    EXPECT_EQ(child<SettingsTile>(page, "modeLocalOnly")->trailing(), SettingsTile::Trailing::Check);
-    EXPECT_FALSE(child<QPushButton>(page, "openServerConnection")->isVisible());
+    EXPECT_EQ(child<SettingsTile>(page, "mode-local-only")->trailing(), SettingsTile::Trailing::Check);
+    EXPECT_FALSE(child<QPushButton>(page, "open-server-connection")->isVisible());
 
-    EXPECT_FALSE(tap(page, "modeLocalOnly", QString()));
-    EXPECT_TRUE(tap(page, "modeCompanyServer", QStringLiteral("Cancel")));
-    EXPECT_TRUE(tap(page, "modeCompanyServer", QStringLiteral("dismiss")));
+    EXPECT_FALSE(tap(page, "mode-local-only", QString()));
+    EXPECT_TRUE(tap(page, "mode-company-server", QStringLiteral("Cancel")));
+    EXPECT_TRUE(tap(page, "mode-company-server", QStringLiteral("dismiss")));
     QCoreApplication::processEvents();
     EXPECT_EQ(page->currentMode(), false);
     EXPECT_FALSE(page->isBusy());
@@ -76,17 +76,17 @@ TEST_F(DataConnectionPageTest, SwitchingToLocalOnlyAndBackKeepsEveryLocalAndPend
     ASSERT_GT(pending, 0);
     auto *page = push<DataConnectionPage>();
     ASSERT_EQ(page->currentMode(), true);
-    EXPECT_TRUE(child<QPushButton>(page, "openServerConnection")->isVisible());
+    EXPECT_TRUE(child<QPushButton>(page, "open-server-connection")->isVisible());
 
-    ASSERT_TRUE(tap(page, "modeLocalOnly", QStringLiteral("Continue")));
+    ASSERT_TRUE(tap(page, "mode-local-only", QStringLiteral("Continue")));
     ASSERT_TRUE(waitUntil([page] { return !page->isBusy(); }));
     EXPECT_EQ(page->currentMode(), false);
     EXPECT_EQ(modeFile(), QStringLiteral("{\"format\":1,\"mode\":\"local\"}"));
-    EXPECT_EQ(child<SettingsTile>(page, "modeLocalOnly")->trailing(), SettingsTile::Trailing::Check);
+    EXPECT_EQ(child<SettingsTile>(page, "mode-local-only")->trailing(), SettingsTile::Trailing::Check);
     EXPECT_EQ(rows("customers"), customers);
     EXPECT_EQ(rows("offline_sync_queue"), pending);
 
-    ASSERT_TRUE(tap(page, "modeCompanyServer", QStringLiteral("Continue")));
+    ASSERT_TRUE(tap(page, "mode-company-server", QStringLiteral("Continue")));
     ASSERT_TRUE(waitUntil([page] { return !page->isBusy(); }));
     EXPECT_EQ(page->currentMode(), true);
     EXPECT_EQ(modeFile(), QStringLiteral("{\"format\":1,\"mode\":\"cloud\"}"));
@@ -94,8 +94,8 @@ TEST_F(DataConnectionPageTest, SwitchingToLocalOnlyAndBackKeepsEveryLocalAndPend
     EXPECT_EQ(rows("offline_sync_queue"), pending);
     EXPECT_TRUE(page->message().isEmpty());
 
-    QTest::mouseClick(child<QPushButton>(page, "openServerConnection"), Qt::LeftButton);
-    EXPECT_EQ(stack->top()->objectName(), QStringLiteral("serverConnectionPage"));
+    QTest::mouseClick(child<QPushButton>(page, "open-server-connection"), Qt::LeftButton);
+    EXPECT_EQ(stack->top()->objectName(), QStringLiteral("server-connection-page"));
 }
 
 TEST_F(DataConnectionPageTest, ATapWhileAChangeRunsDoesNothing)
@@ -103,13 +103,13 @@ TEST_F(DataConnectionPageTest, ATapWhileAChangeRunsDoesNothing)
     startHangingCycle();
     auto *page = push<DataConnectionPage>();
     ASSERT_EQ(page->currentMode(), true);
-    ASSERT_TRUE(tap(page, "modeLocalOnly", QStringLiteral("Continue")));
+    ASSERT_TRUE(tap(page, "mode-local-only", QStringLiteral("Continue")));
     // The change waits for the running cycle to end.
     ASSERT_TRUE(page->isBusy());
-    EXPECT_TRUE(child<QProgressBar>(page, "dataConnectionBusy")->isVisible());
-    EXPECT_FALSE(child<QPushButton>(page, "openServerConnection")->isEnabled());
-    EXPECT_FALSE(tap(page, "modeCompanyServer", QString()));
-    EXPECT_FALSE(tap(page, "modeLocalOnly", QString()));
+    EXPECT_TRUE(child<QProgressBar>(page, "data-connection-busy")->isVisible());
+    EXPECT_FALSE(child<QPushButton>(page, "open-server-connection")->isEnabled());
+    EXPECT_FALSE(tap(page, "mode-company-server", QString()));
+    EXPECT_FALSE(tap(page, "mode-local-only", QString()));
     ASSERT_TRUE(waitUntil([page] { return !page->isBusy(); }, 15000));
     EXPECT_EQ(page->currentMode(), false);
     EXPECT_EQ(modeFile(), QStringLiteral("{\"format\":1,\"mode\":\"local\"}"));
@@ -123,12 +123,12 @@ TEST_F(DataConnectionPageTest, AnUnreadablePreferenceShowsLocalOnlyWithTheReadFa
     file.close();
     auto *page = push<DataConnectionPage>();
     EXPECT_EQ(page->currentMode(), false);
-    auto *message = child<QLabel>(page, "dataConnectionMessage");
+    auto *message = child<QLabel>(page, "data-connection-message");
     EXPECT_TRUE(message->isVisible());
     EXPECT_EQ(message->text(), QStringLiteral("Could not read connection preference. Sync is stopped. Select Company "
                                               "Server Sync to configure it again; local work remains available."));
-    EXPECT_EQ(child<SettingsTile>(page, "modeLocalOnly")->trailing(), SettingsTile::Trailing::Check);
-    EXPECT_FALSE(child<QProgressBar>(page, "dataConnectionLoading")->isVisible());
+    EXPECT_EQ(child<SettingsTile>(page, "mode-local-only")->trailing(), SettingsTile::Trailing::Check);
+    EXPECT_FALSE(child<QProgressBar>(page, "data-connection-loading")->isVisible());
 }
 
 // A company staff lease under the company's device control.
@@ -155,8 +155,8 @@ TEST_F(DeviceControlledLeaseTest, EvenAnAdministratorSeesOnlyThePermissionSenten
     auto *page = new DataConnectionPage(*session, stack);
     stack->push(page);
     show(stack);
-    EXPECT_TRUE(child<QLabel>(page, "dataConnectionDenied")->isVisible());
-    EXPECT_FALSE(child<SettingsTile>(page, "modeLocalOnly")->isVisible());
+    EXPECT_TRUE(child<QLabel>(page, "data-connection-denied")->isVisible());
+    EXPECT_FALSE(child<SettingsTile>(page, "mode-local-only")->isVisible());
 }
 
 } // namespace

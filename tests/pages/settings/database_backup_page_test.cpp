@@ -66,7 +66,7 @@ protected:
         stack = new PageStack;
         stack->registerRoute(QStringLiteral("/login"), [] {
             auto *signIn = new QLabel(QStringLiteral("Sign in"));
-            signIn->setObjectName(QStringLiteral("signInPage"));
+            signIn->setObjectName(QStringLiteral("sign-in-page"));
             return signIn;
         });
         stack->push(new QLabel(QStringLiteral("Settings")));
@@ -97,7 +97,7 @@ protected:
 
     static QString stateOf(BackupCard *card)
     {
-        return child<QLabel>(card, "backupAvatar")->property("state").toString();
+        return child<QLabel>(card, "backup-avatar")->property("state").toString();
     }
 
     Row lastAudit()
@@ -118,7 +118,7 @@ protected:
     void answerGuard(const QString &password, bool cancelAfter)
     {
         onDialog<PasswordPromptDialog>([password, cancelAfter](PasswordPromptDialog *dialog) {
-            QTest::keyClicks(child<QLineEdit>(dialog, "passwordField"), password);
+            QTest::keyClicks(child<QLineEdit>(dialog, "password-field"), password);
             press(dialog, QStringLiteral("RESTORE DATABASE"));
             if (cancelAfter)
                 press(dialog, QStringLiteral("CANCEL"));
@@ -165,7 +165,7 @@ TEST_F(DatabaseBackupPageTest, WithoutDataManagementOnlyTheRefusalShows)
     session->logout(helper());
     ASSERT_TRUE(session->login(helper(), QStringLiteral("kavya"), QStringLiteral("pass1")));
     DatabaseBackupPage denied(*session, helper(), nullptr, nullptr, &share, &opener);
-    EXPECT_EQ(child<QLabel>(&denied, "backupDenied")->text(),
+    EXPECT_EQ(child<QLabel>(&denied, "backup-denied")->text(),
               QStringLiteral("You do not have permission for Data Management / Backup & Restore."));
     EXPECT_TRUE(denied.findChildren<QPushButton *>().isEmpty());
     denied.createBackup();
@@ -177,7 +177,7 @@ TEST_F(DatabaseBackupPageTest, TheBackupActionsAreOutlinedButtons)
     signInAdmin();
     open(1366 - 220);
     for (const char *name :
-         {"backupNow", "openActiveFolder", "changeBackupFolder", "resetDefaultFolder", "refreshBackups"}) {
+         {"backup-now", "open-active-folder", "change-backup-folder", "reset-default-folder", "refreshBackups"}) {
         const ButtonLook look = ButtonLook::of(child<QPushButton>(page, name));
         EXPECT_TRUE(look.outlined()) << name << ": " << look.describe();
     }
@@ -187,8 +187,8 @@ TEST_F(DatabaseBackupPageTest, TheFirstBackupIsMadeFromTheEmptyListAndAudited)
 {
     const qint64 admin = signInAdmin();
     open();
-    EXPECT_EQ(child<QLabel>(page, "noBackups")->text(), QStringLiteral("No ERP backups found."));
-    QTest::mouseClick(child<QPushButton>(page, "createFirstBackup"), Qt::LeftButton);
+    EXPECT_EQ(child<QLabel>(page, "no-backups")->text(), QStringLiteral("No ERP backups found."));
+    QTest::mouseClick(child<QPushButton>(page, "create-first-backup"), Qt::LeftButton);
     QTRY_COMPARE(snack(page), QStringLiteral("Backup created and validated successfully."));
     const QStringList files = DatabaseHelper::getBackupFiles();
     ASSERT_EQ(files.size(), 1);
@@ -203,13 +203,13 @@ TEST_F(DatabaseBackupPageTest, TheFirstBackupIsMadeFromTheEmptyListAndAudited)
     BackupCard *card = cardOf(files.first());
     waitForInspections();
     EXPECT_EQ(stateOf(card), QStringLiteral("valid"));
-    EXPECT_EQ(child<QLabel>(card, "backupType")->text(), QStringLiteral("MANUAL"));
-    EXPECT_EQ(child<QLabel>(card, "backupFolderKind")->text(), QStringLiteral("ACTIVE BACKUP FOLDER"));
-    EXPECT_TRUE(child<QLabel>(card, "backupSummary")
+    EXPECT_EQ(child<QLabel>(card, "backup-type")->text(), QStringLiteral("MANUAL"));
+    EXPECT_EQ(child<QLabel>(card, "backup-folder-kind")->text(), QStringLiteral("ACTIVE BACKUP FOLDER"));
+    EXPECT_TRUE(child<QLabel>(card, "backup-summary")
                     ->text()
                     .endsWith(QStringLiteral(" • Backup Format v1 • DB Schema v") +
                               QString::number(DatabaseHelper::kSchemaVersion)));
-    EXPECT_TRUE(child<QPushButton>(card, "restoreBackup")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(card, "restore-backup")->isEnabled());
     EXPECT_FALSE(page->isBusy());
 }
 
@@ -236,10 +236,10 @@ TEST_F(DatabaseBackupPageTest, PleaseWaitIsOnTheScreenBeforeTheBackupHoldsTheWin
     signInAdmin();
     open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(stack));
-    auto *veil = child<QWidget>(page, "busyVeil");
+    auto *veil = child<QWidget>(page, "busy-veil");
     BusyPaints paints(page);
     veil->installEventFilter(&paints);
-    QTest::mouseClick(child<QPushButton>(page, "backupNow"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(page, "backup-now"), Qt::LeftButton);
     QTRY_COMPARE(snack(page), QStringLiteral("Backup created and validated successfully."));
     EXPECT_GT(paints.count, 0);
     EXPECT_FALSE(veil->isVisible());
@@ -290,10 +290,10 @@ TEST_F(DatabaseBackupPageTest, TheWindowKeepsAnsweringWhileTheBackupCopies)
     open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(stack));
     HeldBackup held(helper());
-    QTest::mouseClick(child<QPushButton>(page, "backupNow"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(page, "backup-now"), Qt::LeftButton);
     QTRY_VERIFY(held.entered());
     EXPECT_TRUE(page->isBusy());
-    auto *veil = child<QWidget>(page, "busyVeil");
+    auto *veil = child<QWidget>(page, "busy-veil");
     EXPECT_TRUE(veil->isVisible());
 
     // The event loop still turns while the copy is held halfway.
@@ -304,7 +304,7 @@ TEST_F(DatabaseBackupPageTest, TheWindowKeepsAnsweringWhileTheBackupCopies)
     EXPECT_THROW(helper().database(), std::exception);
     // A second press while the first runs starts nothing.
     page->createBackup();
-    QTest::mouseClick(child<QPushButton>(page, "backupNow"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(page, "backup-now"), Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_TRUE(snack(page).isEmpty());
 
@@ -322,7 +322,7 @@ TEST_F(DatabaseBackupPageTest, TheWindowKeepsAnsweringWhileTheBackupCopies)
     EXPECT_FALSE(page->inspection().isBusy());
     EXPECT_EQ(stateOf(card), QStringLiteral("valid"));
     EXPECT_EQ(*page->inspection().result(files.first()), DatabaseHelper::inspectBackupFile(files.first()));
-    EXPECT_EQ(child<QLabel>(card, "backupType")->text(), QStringLiteral("MANUAL"));
+    EXPECT_EQ(child<QLabel>(card, "backup-type")->text(), QStringLiteral("MANUAL"));
 }
 
 TEST_F(DatabaseBackupPageTest, ABackupThatCannotBeWrittenShowsTheSameFailureAsBefore)
@@ -350,7 +350,7 @@ TEST_F(DatabaseBackupPageTest, ABackupThatCannotBeWrittenShowsTheSameFailureAsBe
     QTRY_COMPARE(snack(page), expected);
     EXPECT_TRUE(snackIsError(page));
     EXPECT_FALSE(page->isBusy());
-    EXPECT_FALSE(child<QWidget>(page, "busyVeil")->isVisible());
+    EXPECT_FALSE(child<QWidget>(page, "busy-veil")->isVisible());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_security_audit WHERE action = 'BACKUP_DATABASE'")), 0);
     QFile::remove(folder);
 }
@@ -389,13 +389,13 @@ TEST_F(DatabaseBackupPageTest, AnInvalidFileShowsItsErrorAndCannotBeRestoredOrEx
     BackupCard *bad = cardOf(junk);
     waitForInspections();
     EXPECT_EQ(stateOf(bad), QStringLiteral("invalid"));
-    QLabel *error = child<QLabel>(bad, "backupError");
+    QLabel *error = child<QLabel>(bad, "backup-error");
     EXPECT_TRUE(error->isVisible());
     EXPECT_FALSE(error->text().isEmpty());
     EXPECT_TRUE(error->styleSheet().contains(ThemePalette::css(ThemeColor::Error)));
-    EXPECT_FALSE(child<QPushButton>(bad, "restoreBackup")->isEnabled());
-    EXPECT_FALSE(child<QPushButton>(bad, "exportBackup")->isEnabled());
-    EXPECT_TRUE(child<QPushButton>(bad, "backupLocation")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(bad, "restore-backup")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(bad, "export-backup")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(bad, "backup-location")->isEnabled());
     EXPECT_EQ(stateOf(cardOf(good)), QStringLiteral("valid"));
 
     // Asked directly, export checks again and refuses.
@@ -412,7 +412,7 @@ TEST_F(DatabaseBackupPageTest, ExportSharesTheFileAfterItsAuditRow)
     const QString good = helper().backupDatabase();
     open(500);
     waitForInspections();
-    QPushButton *exportButton = child<QPushButton>(cardOf(good), "exportBackup");
+    QPushButton *exportButton = child<QPushButton>(cardOf(good), "export-backup");
     ASSERT_TRUE(exportButton->isVisible());
     QTest::mouseClick(exportButton, Qt::LeftButton);
     QTRY_COMPARE(share.shared.size(), 1);
@@ -442,13 +442,13 @@ TEST_F(DatabaseBackupPageTest, NarrowCardsOfferExportAndWideOnesLocation)
             QCoreApplication::processEvents();
         }
         ASSERT_EQ(card->width(), wanted);
-        EXPECT_EQ(child<QPushButton>(card, "backupLocation")->isVisible(), wanted >= 620);
-        EXPECT_EQ(child<QPushButton>(card, "exportBackup")->isVisible(), wanted < 620);
-        EXPECT_TRUE(child<QPushButton>(card, "restoreBackup")->isVisible());
+        EXPECT_EQ(child<QPushButton>(card, "backup-location")->isVisible(), wanted >= 620);
+        EXPECT_EQ(child<QPushButton>(card, "export-backup")->isVisible(), wanted < 620);
+        EXPECT_TRUE(child<QPushButton>(card, "restore-backup")->isVisible());
     }
     stack->resize(stack->width() + 20, stack->height());
     QCoreApplication::processEvents();
-    QTest::mouseClick(child<QPushButton>(card, "backupLocation"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(card, "backup-location"), Qt::LeftButton);
     EXPECT_EQ(opener.opened, QStringList{QFileInfo(good).absolutePath()});
 }
 
@@ -475,13 +475,13 @@ TEST_F(DatabaseBackupPageTest, FolderChangesUseTheTypedPathAndAreAudited)
         clearSnack(page);
         onDialog<QDialog>(
             [c](QDialog *dialog) {
-                QLineEdit *field = child<QLineEdit>(dialog, "backupFolderPath");
+                QLineEdit *field = child<QLineEdit>(dialog, "backup-folder-path");
                 field->selectAll();
                 QTest::keyClicks(field, c.typed);
                 press(dialog, QStringLiteral("SAVE FOLDER"));
             },
-            QStringLiteral("changeBackupFolderDialog"));
-        QTest::mouseClick(child<QPushButton>(page, "changeBackupFolder"), Qt::LeftButton);
+            QStringLiteral("change-backup-folder-dialog"));
+        QTest::mouseClick(child<QPushButton>(page, "change-backup-folder"), Qt::LeftButton);
         EXPECT_EQ(QDir(page->activeFolder()).absolutePath(), QDir(c.active).absolutePath());
         EXPECT_EQ(QDir(DatabaseHelper::getBackupDirectory()).absolutePath(), QDir(c.active).absolutePath());
         if (c.typed.trimmed().isEmpty()) {
@@ -498,15 +498,15 @@ TEST_F(DatabaseBackupPageTest, FolderChangesUseTheTypedPathAndAreAudited)
     }
 
     onDialog<QDialog>([](QDialog *dialog) { press(dialog, QStringLiteral("RESET TO DEFAULT")); },
-                      QStringLiteral("resetBackupFolderDialog"));
-    QTest::mouseClick(child<QPushButton>(page, "resetDefaultFolder"), Qt::LeftButton);
+                      QStringLiteral("reset-backup-folder-dialog"));
+    QTest::mouseClick(child<QPushButton>(page, "reset-default-folder"), Qt::LeftButton);
     EXPECT_EQ(snack(page), QStringLiteral("Backup folder reset to default."));
     EXPECT_EQ(page->activeFolder(), DatabaseHelper::getDefaultBackupDirectory());
     EXPECT_EQ(lastAudit().value(QStringLiteral("action")).toString(), QStringLiteral("RESET_BACKUP_FOLDER"));
     EXPECT_EQ(lastAudit().value(QStringLiteral("details")).toString(),
               QStringLiteral("Backup folder reset from ") + before + QStringLiteral(" to ") + page->activeFolder());
 
-    QTest::mouseClick(child<QPushButton>(page, "openActiveFolder"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(page, "open-active-folder"), Qt::LeftButton);
     EXPECT_EQ(opener.opened, QStringList{page->activeFolder()});
 }
 
@@ -522,7 +522,7 @@ TEST_F(DatabaseBackupPageTest, ARestoreReplacesTheDataAndLeavesOnlyTheSignInPage
 
     // A wrong password, then a cancel: nothing changes.
     answerGuard(QStringLiteral("wrong"), true);
-    QTest::mouseClick(child<QPushButton>(cardOf(backup), "restoreBackup"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(cardOf(backup), "restore-backup"), Qt::LeftButton);
     QTRY_VERIFY(!page->isBusy() && shownDialog<PasswordPromptDialog>() == nullptr);
     QTest::qWait(50);
     EXPECT_TRUE(session->isSignedIn());
@@ -533,17 +533,17 @@ TEST_F(DatabaseBackupPageTest, ARestoreReplacesTheDataAndLeavesOnlyTheSignInPage
     bool completed = false;
     onDialog<QDialog>(
         [&completed](QDialog *dialog) {
-            completed = child<QLabel>(dialog, "dialogMessage")
+            completed = child<QLabel>(dialog, "dialog-message")
                             ->text()
                             .startsWith(QStringLiteral("Database restored successfully to schema v%1.")
                                             .arg(DatabaseHelper::kSchemaVersion));
             press(dialog, QStringLiteral("LOGIN AGAIN"));
         },
-        QStringLiteral("restoreCompletedDialog"));
-    QTest::mouseClick(child<QPushButton>(cardOf(backup), "restoreBackup"), Qt::LeftButton);
+        QStringLiteral("restore-completed-dialog"));
+    QTest::mouseClick(child<QPushButton>(cardOf(backup), "restore-backup"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(completed, 20000);
     QTRY_COMPARE(stack->depth(), 1);
-    EXPECT_EQ(stack->top()->objectName(), QStringLiteral("signInPage"));
+    EXPECT_EQ(stack->top()->objectName(), QStringLiteral("sign-in-page"));
     EXPECT_FALSE(session->isSignedIn());
 
     db = &helper().database();
@@ -580,7 +580,7 @@ TEST_F(DatabaseBackupPageTest, AFailedRestoreKeepsTheDataAndTheSession)
     open();
     waitForInspections();
     answerGuard(QStringLiteral("admin-pass"), false);
-    QTest::mouseClick(child<QPushButton>(cardOf(broken), "restoreBackup"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(cardOf(broken), "restore-backup"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(
         snack(page).startsWith(
             QStringLiteral("Restore failed safely: Restore failed. The original ERP database was kept/restored. ")),

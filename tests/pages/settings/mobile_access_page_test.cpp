@@ -84,12 +84,12 @@ protected:
     {
         onDialog<MobileAccessDialog>([=](MobileAccessDialog *dialog) {
             if (!number.isNull())
-                type(dialog, "mobileNumber", number);
+                type(dialog, "mobile-number", number);
             if (account >= 0)
-                child<QComboBox>(dialog, "erpAccount")->setCurrentIndex(account);
-            type(dialog, "serverPassword", kServerPassword);
+                child<QComboBox>(dialog, "erp-account")->setCurrentIndex(account);
+            type(dialog, "server-password", kServerPassword);
             if (!mobilePassword.isNull())
-                type(dialog, "mobilePassword", mobilePassword);
+                type(dialog, "mobile-password", mobilePassword);
             press(dialog, QStringLiteral("Confirm"));
         });
     }
@@ -102,10 +102,10 @@ protected:
         return waitUntil([&] { return finished.count() == 1 && !page->isBusy(); }, 8000);
     }
 
-    static QListView *list(MobileAccessPage *page) { return child<QListView>(page, "mobileDevices"); }
+    static QListView *list(MobileAccessPage *page) { return child<QListView>(page, "mobile-devices"); }
     static QString shownError(MobileAccessPage *page)
     {
-        auto *label = child<QLabel>(page, "mobileAccessError");
+        auto *label = child<QLabel>(page, "mobile-access-error");
         return label->isVisible() ? label->text() : QString();
     }
 };
@@ -146,7 +146,7 @@ TEST_F(MobileAccessPageTest, WithoutUserManagementOrOnAnotherUsersConnectionTheL
                                                    "access."));
         EXPECT_TRUE(page->devices().isEmpty());
         EXPECT_EQ(list(page)->model()->rowCount(), 0);
-        EXPECT_FALSE(child<QPushButton>(page, "createPhoneQr")->isEnabled());
+        EXPECT_FALSE(child<QPushButton>(page, "create-phone-qr")->isEnabled());
         EXPECT_EQ(server->requestsTo(kDevices).size(), asked);
         stack->pop();
         QCoreApplication::processEvents();
@@ -172,13 +172,13 @@ TEST_F(MobileAccessPageTest, CreatePhoneQrNeedsAtLeastOneAccountRow)
         auto *page = openPage<MobileAccessPage>();
         // Busy from the start: nothing to pair with before the list arrives.
         EXPECT_TRUE(page->isBusy());
-        EXPECT_FALSE(child<QPushButton>(page, "createPhoneQr")->isEnabled());
-        EXPECT_TRUE(child<QProgressBar>(page, "mobileAccessProgress")->isVisible());
+        EXPECT_FALSE(child<QPushButton>(page, "create-phone-qr")->isEnabled());
+        EXPECT_TRUE(child<QProgressBar>(page, "mobile-access-progress")->isVisible());
         ASSERT_TRUE(waitUntil([page] { return !page->isBusy(); }));
         EXPECT_EQ(shownError(page), QString());
         EXPECT_EQ(page->companyId(), QString::fromLatin1(kCompany));
-        EXPECT_EQ(child<QPushButton>(page, "createPhoneQr")->isEnabled(), c.enabled);
-        EXPECT_FALSE(child<QProgressBar>(page, "mobileAccessProgress")->isVisible());
+        EXPECT_EQ(child<QPushButton>(page, "create-phone-qr")->isEnabled(), c.enabled);
+        EXPECT_FALSE(child<QProgressBar>(page, "mobile-access-progress")->isVisible());
         stack->pop();
         QCoreApplication::processEvents();
     }
@@ -226,7 +226,8 @@ TEST_F(MobileAccessPageTest, PlainLoopbackHttpChangesPhonesButRefusesAPairing)
 
     const qsizetype asked = server->requestsTo(kDevices).size();
     confirmDialog(QStringLiteral("9876543210"), 0, kMobilePassword);
-    ASSERT_TRUE(changeBy(page, [&] { QTest::mouseClick(child<QPushButton>(page, "createPhoneQr"), Qt::LeftButton); }));
+    ASSERT_TRUE(
+        changeBy(page, [&] { QTest::mouseClick(child<QPushButton>(page, "create-phone-qr"), Qt::LeftButton); }));
     EXPECT_EQ(shownError(page), QStringLiteral("Bad state: Use the company HTTPS address to create a phone QR."));
     EXPECT_TRUE(server->requestsTo(kPairing).isEmpty());
     EXPECT_EQ(shownDialog<PairingQrDialog>(), nullptr);
@@ -254,7 +255,7 @@ TEST_F(MobileAccessPageTest, AnInvalidPairingTokenShowsNoQrCode)
         server->answerOnce("POST", kPairing, FakeAnswer::json(200, c.answer));
         confirmDialog(QStringLiteral("9876543210"), 1, kMobilePassword);
         ASSERT_TRUE(
-            changeBy(page, [&] { QTest::mouseClick(child<QPushButton>(page, "createPhoneQr"), Qt::LeftButton); }));
+            changeBy(page, [&] { QTest::mouseClick(child<QPushButton>(page, "create-phone-qr"), Qt::LeftButton); }));
         EXPECT_EQ(shownError(page), QStringLiteral("Bad state: The server did not return a valid pairing code."));
         EXPECT_EQ(shownDialog<PairingQrDialog>(), nullptr);
         EXPECT_FALSE(page->holdsDialogResult());
@@ -271,7 +272,8 @@ TEST_F(MobileAccessPageTest, APairingSendsTheCleanNumberAndShowsTheLinkAsItsQrCo
     const qsizetype asked = server->requestsTo(kDevices).size();
 
     confirmDialog(QStringLiteral(" +91 98765-43210 "), 0, kMobilePassword);
-    ASSERT_TRUE(changeBy(page, [&] { QTest::mouseClick(child<QPushButton>(page, "createPhoneQr"), Qt::LeftButton); }));
+    ASSERT_TRUE(
+        changeBy(page, [&] { QTest::mouseClick(child<QPushButton>(page, "create-phone-qr"), Qt::LeftButton); }));
     EXPECT_EQ(shownError(page), QString());
     ASSERT_EQ(server->requestsTo(kPairing).size(), 1);
     const FakeRequest request = server->requestsTo(kPairing).constFirst();
@@ -291,7 +293,7 @@ TEST_F(MobileAccessPageTest, APairingSendsTheCleanNumberAndShowsTheLinkAsItsQrCo
     auto *dialog = shownDialog<PairingQrDialog>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Scan this code on the phone"));
-    EXPECT_EQ(child<QLabel>(dialog, "pairingQrExpiry")->text(),
+    EXPECT_EQ(child<QLabel>(dialog, "pairing-qr-expiry")->text(),
               QStringLiteral("This code expires 5 minutes after creation."));
     const QByteArray link = (server->address() + QStringLiteral("mobile-pair?token=") + QString::fromStdString(kToken) +
                              QStringLiteral("&mobile=%2B919876543210"))
@@ -301,7 +303,7 @@ TEST_F(MobileAccessPageTest, APairingSendsTheCleanNumberAndShowsTheLinkAsItsQrCo
         QRcode_encodeData(int(link.size()), reinterpret_cast<const unsigned char *>(link.constData()), 0, QR_ECLEVEL_M),
         &QRcode_free);
     ASSERT_NE(expected, nullptr);
-    auto *view = child<QWidget>(dialog, "pairingQr");
+    auto *view = child<QWidget>(dialog, "pairing-qr");
     ASSERT_EQ(view->size(), QSize(300, 300));
     const QImage image = view->grab().toImage();
     const int modules = expected->width;
@@ -340,12 +342,12 @@ TEST_F(MobileAccessPageTest, PhoneCodesAreCheckedAndSentLowerCased)
     bool stayedOpen = false;
     QString dialogError;
     onDialog<MobileAccessDialog>([&](MobileAccessDialog *dialog) {
-        EXPECT_EQ(child<QLineEdit>(dialog, "phoneCode")->text(), QString::fromStdString(shortCode));
-        EXPECT_TRUE(child<QLineEdit>(dialog, "phoneCode")->isReadOnly());
-        type(dialog, "serverPassword", kServerPassword);
+        EXPECT_EQ(child<QLineEdit>(dialog, "phone-code")->text(), QString::fromStdString(shortCode));
+        EXPECT_TRUE(child<QLineEdit>(dialog, "phone-code")->isReadOnly());
+        type(dialog, "server-password", kServerPassword);
         press(dialog, QStringLiteral("Confirm"));
         stayedOpen = dialog->isVisible();
-        dialogError = child<QLabel>(dialog, "mobileAccessDialogError")->text();
+        dialogError = child<QLabel>(dialog, "mobile-access-dialog-error")->text();
         press(dialog, QStringLiteral("Cancel"));
     });
     clickCard(list(page), 1, QStringLiteral("Deactivate"));
@@ -381,13 +383,13 @@ TEST_F(MobileAccessPageTest, TheMobilePasswordNeedsEightCharactersOnlyWhenTheCha
         bool asked = false;
         onDialog<MobileAccessDialog>([&](MobileAccessDialog *dialog) {
             EXPECT_EQ(dialog->windowTitle(), QString::fromLatin1(c.title));
-            asked = dialog->findChild<QLineEdit *>(QStringLiteral("mobilePassword")) != nullptr;
-            type(dialog, "serverPassword", kServerPassword);
+            asked = dialog->findChild<QLineEdit *>(QStringLiteral("mobile-password")) != nullptr;
+            type(dialog, "server-password", kServerPassword);
             if (asked) {
-                type(dialog, "mobilePassword", QStringLiteral("1234567"));
+                type(dialog, "mobile-password", QStringLiteral("1234567"));
                 press(dialog, QStringLiteral("Confirm"));
-                refusedSeven = dialog->isVisible() && child<QLabel>(dialog, "mobileAccessDialogError")->isVisible();
-                type(dialog, "mobilePassword", QStringLiteral("12345678"));
+                refusedSeven = dialog->isVisible() && child<QLabel>(dialog, "mobile-access-dialog-error")->isVisible();
+                type(dialog, "mobile-password", QStringLiteral("12345678"));
             }
             press(dialog, QStringLiteral("Confirm"));
         });
@@ -500,16 +502,16 @@ TEST_F(MobileAccessPageTest, AFailedReloadKeepsTheListAndShowsWhy)
         SCOPED_TRACE(c.name);
         server->answerOnce("GET", kDevices, c.answer);
         QSignalSpy loaded(page, &MobileAccessPage::loadFinished);
-        QTest::mouseClick(child<QToolButton>(page, "refreshMobileAccess"), Qt::LeftButton);
+        QTest::mouseClick(child<QToolButton>(page, "refresh-mobile-access"), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return loaded.count() == 1; }));
         EXPECT_EQ(shownError(page), c.error);
         EXPECT_EQ(list(page)->model()->rowCount(), 1);
         EXPECT_EQ(cardText(list(page), 0).section(QLatin1Char('\n'), 0, 0), QStringLiteral("+919876543210 · Meena R"));
-        EXPECT_TRUE(child<QPushButton>(page, "createPhoneQr")->isEnabled());
+        EXPECT_TRUE(child<QPushButton>(page, "create-phone-qr")->isEnabled());
     }
     // The next good answer clears the error.
     QSignalSpy loaded(page, &MobileAccessPage::loadFinished);
-    QTest::mouseClick(child<QToolButton>(page, "refreshMobileAccess"), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(page, "refresh-mobile-access"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return loaded.count() == 1; }));
     EXPECT_EQ(shownError(page), QString());
 }
@@ -526,7 +528,7 @@ TEST_F(MobileAccessPageTest, AnAnswerAfterThePageClosedIsDropped)
     ASSERT_TRUE(guard.isNull());
     // The request times out after the page went; nothing is left to update.
     QTest::qWait(2000);
-    EXPECT_EQ(stack->top()->objectName(), QStringLiteral("workPage"));
+    EXPECT_EQ(stack->top()->objectName(), QStringLiteral("work-page"));
 }
 
 TEST_F(MobileAccessPageTest, ACardsButtonsAreReachableFromTheKeyboard)
@@ -558,7 +560,7 @@ TEST_F(MobileAccessPageTest, TheSettingsTileOpensThePage)
     auto *hub = new PaymentSettingsPage(*session, *db, stack, [] {});
     stack->push(hub);
     QCoreApplication::processEvents();
-    QTest::mouseClick(child<QPushButton>(hub, "settingsTile-mobileAccess"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(hub, "settings-tile-mobile-access"), Qt::LeftButton);
     auto *page = qobject_cast<MobileAccessPage *>(stack->top());
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(waitUntil([page] { return !page->isBusy(); }));

@@ -113,7 +113,7 @@ TEST_P(HubTilesTest, TilesAndPaymentAccessFollowRoleAndPermissions)
     EXPECT_EQ(page->tileTitles(), c.tiles);
     for (SettingsTile *tile : page->findChildren<SettingsTile *>())
         EXPECT_EQ(tile->isVisible(), c.tiles.contains(tile->title())) << tile->title().toStdString();
-    EXPECT_TRUE(child<DefaultAccountSettings>(page, "defaultAccountCard")->isVisible());
+    EXPECT_TRUE(child<DefaultAccountSettings>(page, "default-account-card")->isVisible());
     for (const QString &column : kColumns) {
         EXPECT_TRUE(field(page, column)->isVisible());
         EXPECT_EQ(field(page, column)->isReadOnly(), !c.editsPayment);
@@ -263,8 +263,8 @@ TEST_F(PaymentSettingsPageTest, DefaultAccountSwitchRemembersAndForgetsTheSigned
 {
     signInAdmin();
     PaymentSettingsPage *page = open();
-    auto *toggle = child<QCheckBox>(page, "defaultAccountSwitch");
-    EXPECT_EQ(child<QLabel>(page, "defaultAccountSubtitle")->text(), session->fullName());
+    auto *toggle = child<QCheckBox>(page, "default-account-switch");
+    EXPECT_EQ(child<QLabel>(page, "default-account-subtitle")->text(), session->fullName());
     ASSERT_TRUE(toggle->isEnabled());
     EXPECT_FALSE(toggle->isChecked());
 
@@ -275,7 +275,7 @@ TEST_F(PaymentSettingsPageTest, DefaultAccountSwitchRemembersAndForgetsTheSigned
     EXPECT_FALSE(toggle->isChecked());
     EXPECT_FALSE(store->entries().contains(QString::fromLatin1(SessionContext::kDefaultAccountKey)));
 
-    QTest::mouseClick(child<QPushButton>(page, "logOutButton"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(page, "log-out-button"), Qt::LeftButton);
     EXPECT_EQ(logouts, 1);
 }
 
@@ -288,7 +288,7 @@ TEST_F(PaymentSettingsPageTest, TheSwitchIsShownButDisabledWhileThePasswordMustC
     session->refresh(helper());
     ASSERT_TRUE(session->mustChangePassword());
     PaymentSettingsPage *page = open();
-    auto *toggle = child<QCheckBox>(page, "defaultAccountSwitch");
+    auto *toggle = child<QCheckBox>(page, "default-account-switch");
     EXPECT_TRUE(toggle->isVisible());
     EXPECT_FALSE(toggle->isEnabled());
     QTest::mouseClick(toggle, Qt::LeftButton);
@@ -300,34 +300,34 @@ TEST_F(PaymentSettingsPageTest, ASecureStoreThatCannotBeReadShowsTheReadFailure)
     session = makeSession(std::make_shared<BrokenSecureStore>());
     signInAdmin();
     PaymentSettingsPage *page = open();
-    EXPECT_EQ(child<QLabel>(page, "defaultAccountSubtitle")->text(), QStringLiteral("Could not read the setting."));
-    EXPECT_FALSE(child<QCheckBox>(page, "defaultAccountSwitch")->isEnabled());
-    EXPECT_TRUE(child<QPushButton>(page, "logOutButton")->isEnabled());
+    EXPECT_EQ(child<QLabel>(page, "default-account-subtitle")->text(), QStringLiteral("Could not read the setting."));
+    EXPECT_FALSE(child<QCheckBox>(page, "default-account-switch")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(page, "log-out-button")->isEnabled());
 }
 
 TEST_F(PaymentSettingsPageTest, TilesOpenTheirScreensOverTheHub)
 {
     signInAdmin();
     PaymentSettingsPage *page = open();
-    QTest::mouseClick(child<SettingsTile>(page, "settingsTile-companyProfile"), Qt::LeftButton);
+    QTest::mouseClick(child<SettingsTile>(page, "settings-tile-company-profile"), Qt::LeftButton);
     ASSERT_EQ(stack->depth(), 2);
     auto *company = qobject_cast<CompanySetupPage *>(stack->top());
     ASSERT_NE(company, nullptr);
     EXPECT_FALSE(company->isFirstRun());
     stack->back();
 
-    QTest::mouseClick(child<SettingsTile>(page, "settingsTile-appUpdates"), Qt::LeftButton);
+    QTest::mouseClick(child<SettingsTile>(page, "settings-tile-app-updates"), Qt::LeftButton);
     ASSERT_NE(qobject_cast<AppUpdatePage *>(stack->top()), nullptr);
     stack->back();
     EXPECT_EQ(stack->top(), page);
 
-    QTest::mouseClick(child<SettingsTile>(page, "settingsTile-databaseBackup"), Qt::LeftButton);
+    QTest::mouseClick(child<SettingsTile>(page, "settings-tile-database-backup"), Qt::LeftButton);
     ASSERT_NE(qobject_cast<DatabaseBackupPage *>(stack->top()), nullptr);
     stack->back();
     EXPECT_EQ(stack->top(), page);
 
-    QTest::mouseClick(child<SettingsTile>(page, "settingsTile-dataConnection"), Qt::LeftButton);
-    EXPECT_EQ(stack->top()->objectName(), QStringLiteral("dataConnectionPage"));
+    QTest::mouseClick(child<SettingsTile>(page, "settings-tile-data-connection"), Qt::LeftButton);
+    EXPECT_EQ(stack->top()->objectName(), QStringLiteral("data-connection-page"));
 }
 
 } // namespace

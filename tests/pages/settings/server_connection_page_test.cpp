@@ -21,20 +21,20 @@ protected:
     // Types the address, the user name and the password and signs in.
     void signIn(ServerConnectionPage *page, const QString &address, const QString &password = QStringLiteral("pw"))
     {
-        type(child<QLineEdit>(page, "serverAddress"), address);
-        type(child<QLineEdit>(page, "serverUser"), QStringLiteral("ravi"));
-        type(child<QLineEdit>(page, "serverPassword"), password);
-        QTest::mouseClick(child<QPushButton>(page, "serverSignIn"), Qt::LeftButton);
+        type(child<QLineEdit>(page, "server-address"), address);
+        type(child<QLineEdit>(page, "server-user"), QStringLiteral("ravi"));
+        type(child<QLineEdit>(page, "server-password"), password);
+        QTest::mouseClick(child<QPushButton>(page, "server-sign-in"), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([page] { return !page->isSigningIn(); }, 10000));
     }
 
-    static QString status(ServerConnectionPage *page) { return child<QLabel>(page, "serverStatusMessage")->text(); }
+    static QString status(ServerConnectionPage *page) { return child<QLabel>(page, "server-status-message")->text(); }
 
     static QStringList cardLabels(ServerConnectionPage *page)
     {
         QStringList labels;
-        const auto *card = child<QFrame>(page, "serverStatusCard");
-        for (const QLabel *label : card->findChildren<QLabel *>(QStringLiteral("serverStatusLabel")))
+        const auto *card = child<QFrame>(page, "server-status-card");
+        for (const QLabel *label : card->findChildren<QLabel *>(QStringLiteral("server-status-label")))
             labels.append(label->text());
         return labels;
     }
@@ -46,10 +46,10 @@ TEST_F(ServerConnectionPageTest, TheSignInButtonDrawsItsWholeLabel)
 {
     setMode(false);
     auto *page = push<ServerConnectionPage>();
-    const auto *button = child<QPushButton>(page, "serverSignIn");
+    const auto *button = child<QPushButton>(page, "server-sign-in");
     EXPECT_EQ(drawnText(button), QStringLiteral("Sign in & check capabilities"));
     // The label is set again after every attempt.
-    QTest::mouseClick(child<QPushButton>(page, "serverSignIn"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(page, "server-sign-in"), Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_EQ(drawnText(button), QStringLiteral("Sign in & check capabilities"));
 }
@@ -58,12 +58,12 @@ TEST_F(ServerConnectionPageTest, InLocalOnlyModeBothButtonsOnlyAskForCloudSync)
 {
     setMode(false);
     auto *page = push<ServerConnectionPage>();
-    type(child<QLineEdit>(page, "serverAddress"), server->address());
-    QTest::mouseClick(child<QPushButton>(page, "testConnection"), Qt::LeftButton);
-    QTest::mouseClick(child<QPushButton>(page, "serverSignIn"), Qt::LeftButton);
+    type(child<QLineEdit>(page, "server-address"), server->address());
+    QTest::mouseClick(child<QPushButton>(page, "test-connection"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(page, "server-sign-in"), Qt::LeftButton);
     QCoreApplication::processEvents();
     const QString sentence = QStringLiteral("Enable Cloud Sync in Local data & Cloud Sync first.");
-    EXPECT_EQ(child<QLabel>(page, "serverTestMessage")->text(), sentence);
+    EXPECT_EQ(child<QLabel>(page, "server-test-message")->text(), sentence);
     EXPECT_EQ(status(page), sentence);
     EXPECT_FALSE(page->isTesting());
     EXPECT_FALSE(page->isSigningIn());
@@ -92,10 +92,10 @@ TEST_P(ServerAddressTest, TestConnectionTakesOnlyHttpsOrAllowedLocalHttp)
     auto *page = push<ServerConnectionPage>();
     const QString address =
         QLatin1String(c.address) == QLatin1String("server") ? plain.address() : QString::fromLatin1(c.address);
-    type(child<QLineEdit>(page, "serverAddress"), address);
+    type(child<QLineEdit>(page, "server-address"), address);
     if (c.allowHttp)
-        QTest::mouseClick(child<QCheckBox>(page, "allowHttp"), Qt::LeftButton);
-    QTest::mouseClick(child<QPushButton>(page, "testConnection"), Qt::LeftButton);
+        QTest::mouseClick(child<QCheckBox>(page, "allow-http"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(page, "test-connection"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([page] { return !page->isTesting(); }, 10000));
     EXPECT_EQ(page->testMessage(), QString::fromUtf8(c.message));
     EXPECT_EQ(plain.requests().size(), QLatin1String(c.address) == QLatin1String("server") ? 1 : 0);
@@ -116,13 +116,13 @@ TEST_F(ServerConnectionPageTest, CompanyEmailSignInOverHttpGivesTheClientsHttpsS
 {
     setMode(true);
     auto *page = push<ServerConnectionPage>();
-    QTest::mouseClick(child<QCheckBox>(page, "companyEmailSwitch"), Qt::LeftButton);
-    EXPECT_EQ(child<QLineEdit>(page, "serverUser")->accessibleName(), QStringLiteral("Verified company user email"));
-    type(child<QLineEdit>(page, "companyId"), QString::fromLatin1(kCompany));
-    QTest::mouseClick(child<QCheckBox>(page, "allowHttp"), Qt::LeftButton);
+    QTest::mouseClick(child<QCheckBox>(page, "company-email-switch"), Qt::LeftButton);
+    EXPECT_EQ(child<QLineEdit>(page, "server-user")->accessibleName(), QStringLiteral("Verified company user email"));
+    type(child<QLineEdit>(page, "company-id"), QString::fromLatin1(kCompany));
+    QTest::mouseClick(child<QCheckBox>(page, "allow-http"), Qt::LeftButton);
     signIn(page, QStringLiteral("http://127.0.0.1:28000"));
     EXPECT_EQ(status(page), QStringLiteral("Company email sign-in requires a secure HTTPS address."));
-    EXPECT_TRUE(child<QLineEdit>(page, "serverPassword")->text().isEmpty());
+    EXPECT_TRUE(child<QLineEdit>(page, "server-password")->text().isEmpty());
     EXPECT_FALSE(page->shownSession().has_value());
 }
 
@@ -134,7 +134,7 @@ TEST_F(ServerConnectionPageTest, AGoodSignInEnrolsSwitchesToTheDeviceSessionAndC
 
     EXPECT_EQ(status(page),
               QStringLiteral("Server sign-in succeeded. Local SQLite remains the active ERP data store."));
-    EXPECT_TRUE(child<QLineEdit>(page, "serverPassword")->text().isEmpty());
+    EXPECT_TRUE(child<QLineEdit>(page, "server-password")->text().isEmpty());
     ASSERT_TRUE(page->shownSession().has_value());
     EXPECT_EQ(page->shownSession()->accessToken, QStringLiteral("device-token"));
     ASSERT_TRUE(controller->session().has_value());
@@ -143,9 +143,9 @@ TEST_F(ServerConnectionPageTest, AGoodSignInEnrolsSwitchesToTheDeviceSessionAndC
     EXPECT_FALSE(remembered().isEmpty());
     EXPECT_FALSE(remembered().contains(QStringLiteral("server-secret")));
     // The inputs stay fixed until the session is cleared.
-    EXPECT_FALSE(child<QLineEdit>(page, "serverAddress")->isEnabled());
-    EXPECT_FALSE(child<QCheckBox>(page, "companyEmailSwitch")->isEnabled());
-    EXPECT_TRUE(child<QPushButton>(page, "verifyEmail")->isVisible());
+    EXPECT_FALSE(child<QLineEdit>(page, "server-address")->isEnabled());
+    EXPECT_FALSE(child<QCheckBox>(page, "company-email-switch")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(page, "verify-email")->isVisible());
     EXPECT_EQ(cardLabels(page).mid(0, 3),
               (QStringList{QStringLiteral("ERP user"), QStringLiteral("Branch"), QStringLiteral("Endpoint")}));
 }
@@ -156,12 +156,12 @@ TEST_F(ServerConnectionPageTest, AFailedSignInEmptiesThePasswordAndLeavesTheEngi
     setMode(true);
     auto *page = push<ServerConnectionPage>();
     signIn(page, server->address(), QStringLiteral("wrong"));
-    EXPECT_TRUE(child<QLineEdit>(page, "serverPassword")->text().isEmpty());
+    EXPECT_TRUE(child<QLineEdit>(page, "server-password")->text().isEmpty());
     EXPECT_FALSE(status(page).isEmpty());
     EXPECT_FALSE(page->shownSession().has_value());
     EXPECT_FALSE(controller->session().has_value());
     EXPECT_TRUE(remembered().isEmpty());
-    EXPECT_TRUE(child<QLineEdit>(page, "serverAddress")->isEnabled());
+    EXPECT_TRUE(child<QLineEdit>(page, "server-address")->isEnabled());
 }
 
 TEST_F(ServerConnectionPageTest, ReopeningShowsTheRememberedSessionOnlyToTheSameLocalUser)
@@ -174,8 +174,8 @@ TEST_F(ServerConnectionPageTest, ReopeningShowsTheRememberedSessionOnlyToTheSame
 
     auto *again = push<ServerConnectionPage>();
     EXPECT_EQ(status(again), QStringLiteral("Connected automatically using remembered device sign-in."));
-    EXPECT_EQ(child<QLineEdit>(again, "serverUser")->text(), QStringLiteral("ravi"));
-    EXPECT_EQ(child<QLineEdit>(again, "serverAddress")->text(), server->address());
+    EXPECT_EQ(child<QLineEdit>(again, "server-user")->text(), QStringLiteral("ravi"));
+    EXPECT_EQ(child<QLineEdit>(again, "server-address")->text(), server->address());
     stack->back();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -183,7 +183,7 @@ TEST_F(ServerConnectionPageTest, ReopeningShowsTheRememberedSessionOnlyToTheSame
     auto *other = push<ServerConnectionPage>();
     EXPECT_TRUE(status(other).isEmpty());
     EXPECT_FALSE(other->shownSession().has_value());
-    EXPECT_TRUE(child<QLineEdit>(other, "serverAddress")->text().isEmpty());
+    EXPECT_TRUE(child<QLineEdit>(other, "server-address")->text().isEmpty());
 }
 
 TEST_F(ServerConnectionPageTest, WithoutDeveloperTheCardHasThreeRowsAndNoServerData)
@@ -194,7 +194,7 @@ TEST_F(ServerConnectionPageTest, WithoutDeveloperTheCardHasThreeRowsAndNoServerD
     signIn(page, server->address());
     EXPECT_EQ(cardLabels(page),
               (QStringList{QStringLiteral("ERP user"), QStringLiteral("Branch"), QStringLiteral("Endpoint")}));
-    EXPECT_TRUE(page->findChildren<QPushButton *>(QStringLiteral("openServerData")).isEmpty());
+    EXPECT_TRUE(page->findChildren<QPushButton *>(QStringLiteral("open-server-data")).isEmpty());
 }
 
 TEST_F(ServerConnectionPageTest, ADeveloperSeesTheContractAndOpensServerData)
@@ -209,13 +209,13 @@ TEST_F(ServerConnectionPageTest, ADeveloperSeesTheContractAndOpensServerData)
                            QStringLiteral("Create"), QStringLiteral("Update"), QStringLiteral("Job-card scope"),
                            QStringLiteral("Excluded")}));
     QStringList values;
-    for (const QLabel *value : page->findChildren<QLabel *>(QStringLiteral("serverStatusValue")))
+    for (const QLabel *value : page->findChildren<QLabel *>(QStringLiteral("server-status-value")))
         values.append(value->text());
     EXPECT_EQ(values.value(0), QStringLiteral("Ravi Kumar, ADMIN"));
     EXPECT_EQ(values.value(6), QStringLiteral("customers, products"));
     EXPECT_EQ(values.value(7), QStringLiteral("None reported"));
 
-    QTest::mouseClick(child<QPushButton>(page, "openServerData"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(page, "open-server-data"), Qt::LeftButton);
     // The menu shows the tiles of the session just signed in.
     auto *serverData = qobject_cast<ServerDataPage *>(stack->top());
     ASSERT_NE(serverData, nullptr);
@@ -226,17 +226,17 @@ TEST_F(ServerConnectionPageTest, TheSecondaryButtonsAreOutlinedBesideTheFilledSi
 {
     setMode(true);
     auto *connection = push<DataConnectionPage>();
-    const ButtonLook open = ButtonLook::of(child<QPushButton>(connection, "openServerConnection"));
+    const ButtonLook open = ButtonLook::of(child<QPushButton>(connection, "open-server-connection"));
     EXPECT_TRUE(open.outlined()) << "openServerConnection: " << open.describe();
 
     ASSERT_TRUE(session->canAccess(QStringLiteral("developer")));
     auto *page = push<ServerConnectionPage>();
     signIn(page, server->address());
-    for (const char *name : {"testConnection", "openServerData", "clearServerSession"}) {
+    for (const char *name : {"test-connection", "open-server-data", "clear-server-session"}) {
         const ButtonLook look = ButtonLook::of(child<QPushButton>(page, name));
         EXPECT_TRUE(look.outlined()) << name << ": " << look.describe();
     }
-    const ButtonLook signIn = ButtonLook::of(child<QPushButton>(page, "serverSignIn"));
+    const ButtonLook signIn = ButtonLook::of(child<QPushButton>(page, "server-sign-in"));
     EXPECT_FALSE(signIn.outlined()) << "the sign-in stays the one filled button: " << signIn.describe();
 }
 
@@ -246,14 +246,14 @@ TEST_F(ServerConnectionPageTest, ClearServerSessionRevokesAndForgetsThisDevice)
     auto *page = push<ServerConnectionPage>();
     signIn(page, server->address());
     ASSERT_FALSE(remembered().isEmpty());
-    QTest::mouseClick(child<QPushButton>(page, "clearServerSession"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(page, "clear-server-session"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil(
         [page] { return page->statusMessage() == QStringLiteral("Remembered sign-in removed from this device."); }));
     EXPECT_EQ(server->requestsTo(QStringLiteral("api/v1/device-session/revoke")).size(), 1);
     EXPECT_TRUE(remembered().isEmpty());
     EXPECT_FALSE(controller->session().has_value());
     EXPECT_FALSE(page->shownSession().has_value());
-    EXPECT_TRUE(child<QLineEdit>(page, "serverAddress")->isEnabled());
+    EXPECT_TRUE(child<QLineEdit>(page, "server-address")->isEnabled());
 }
 
 TEST_F(ServerConnectionPageTest, ACompanyIdentity404SaysEmailSetupIsNotInstalled)
@@ -262,7 +262,7 @@ TEST_F(ServerConnectionPageTest, ACompanyIdentity404SaysEmailSetupIsNotInstalled
     setMode(true);
     auto *page = push<ServerConnectionPage>();
     signIn(page, server->address());
-    QTest::mouseClick(child<QPushButton>(page, "verifyEmail"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(page, "verify-email"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([page] { return !page->isSigningIn(); }));
     EXPECT_EQ(status(page), QStringLiteral("Company email setup is not installed on this server yet."));
 }
@@ -274,7 +274,7 @@ TEST_F(ServerConnectionPageTest, AnotherUsersCompanyIdentityIsNotTrusted)
     setMode(true);
     auto *page = push<ServerConnectionPage>();
     signIn(page, server->address());
-    QTest::mouseClick(child<QPushButton>(page, "verifyEmail"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(page, "verify-email"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([page] { return !page->isSigningIn(); }));
     EXPECT_EQ(status(page), QStringLiteral("Company identity could not be confirmed."));
 }
@@ -290,16 +290,16 @@ TEST_F(ServerConnectionPageTest, AVerifiedEmailIsReportedWithTheCompanyId)
     auto *page = push<ServerConnectionPage>();
     signIn(page, server->address());
     onNextModalDialog<EmailVerificationDialog>(page, [](EmailVerificationDialog *dialog) {
-        QTest::keyClicks(child<QLineEdit>(dialog, "verifyEmailAddress"), QStringLiteral(" Ravi@Example.com "));
-        QTest::keyClicks(child<QLineEdit>(dialog, "verifyEmailPassword"), QStringLiteral("pw"));
+        QTest::keyClicks(child<QLineEdit>(dialog, "verify-email-address"), QStringLiteral(" Ravi@Example.com "));
+        QTest::keyClicks(child<QLineEdit>(dialog, "verify-email-password"), QStringLiteral("pw"));
         dialog->submit();
         QDeadlineTimer deadline(5000);
         while (!dialog->codeSent() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::keyClicks(child<QLineEdit>(dialog, "verifyEmailCode"), QStringLiteral("123456"));
+        QTest::keyClicks(child<QLineEdit>(dialog, "verify-email-code"), QStringLiteral("123456"));
         dialog->submit();
     });
-    QTest::mouseClick(child<QPushButton>(page, "verifyEmail"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(page, "verify-email"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([page] { return !page->isSigningIn(); }));
     EXPECT_EQ(status(page),
               QStringLiteral("Email verified for this ERP account. Company ID: ") + QString::fromLatin1(kCompany));

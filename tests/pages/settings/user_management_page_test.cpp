@@ -51,8 +51,8 @@ protected:
     QWidget *rowOf(qint64 id) const
     {
         // Only the list on screen: a replaced one waits for its deletion.
-        const QWidget *shown = child<QScrollArea>(page, "usersScroll")->widget();
-        for (const QString &name : {QStringLiteral("userRow"), QStringLiteral("userCard")})
+        const QWidget *shown = child<QScrollArea>(page, "users-scroll")->widget();
+        for (const QString &name : {QStringLiteral("user-row"), QStringLiteral("user-card")})
             for (QWidget *row : shown->findChildren<QWidget *>(name))
                 if (row->property("userId").toLongLong() == id)
                     return row;
@@ -84,7 +84,7 @@ protected:
     void answerGuard(const QString &password, const QString &action, bool *wrongShown = nullptr)
     {
         onDialog<PasswordPromptDialog>([password, action, wrongShown](PasswordPromptDialog *dialog) {
-            QTest::keyClicks(child<QLineEdit>(dialog, "passwordField"), password);
+            QTest::keyClicks(child<QLineEdit>(dialog, "password-field"), password);
             press(dialog, action);
             if (wrongShown) {
                 *wrongShown = dialog->isVisible() && dialog->isInvalidPassword();
@@ -121,7 +121,7 @@ TEST_F(UserManagementPageTest, WithoutThePermissionOnlyTheRefusalShows)
         auto *denied = new UserManagementPage(*session, helper());
         denied->show();
         QCoreApplication::processEvents();
-        EXPECT_EQ(child<QLabel>(denied, "userManagementDenied")->text(),
+        EXPECT_EQ(child<QLabel>(denied, "user-management-denied")->text(),
                   QStringLiteral("You do not have permission to manage ERP users."));
         EXPECT_EQ(denied->findChild<QTabWidget *>(), nullptr);
         EXPECT_EQ(denied->findChildren<QAbstractButton *>().size(), 0);
@@ -134,14 +134,14 @@ TEST_F(UserManagementPageTest, TheOwnRowIsMarkedAndItsActionsStayWithTheOwnAccou
     const qint64 admin = signInAdmin();
     const qint64 kavya = createUser(QStringLiteral("kavya"), QStringLiteral("Sales"));
     open();
-    EXPECT_EQ(child<QLabel>(rowOf(admin), "userTitle")->text(),
+    EXPECT_EQ(child<QLabel>(rowOf(admin), "user-title")->text(),
               userRow(admin).value(QStringLiteral("full_name")).toString() + QStringLiteral(" • YOU"));
-    EXPECT_EQ(child<QLabel>(rowOf(kavya), "userTitle")->text(), QStringLiteral("kavya Name"));
-    EXPECT_EQ(child<QLabel>(rowOf(kavya), "userSubtitle")->text(),
+    EXPECT_EQ(child<QLabel>(rowOf(kavya), "user-title")->text(), QStringLiteral("kavya Name"));
+    EXPECT_EQ(child<QLabel>(rowOf(kavya), "user-subtitle")->text(),
               QStringLiteral("@kavya • Sales • All Branches • 1 modules"));
 
     const Row before = userRow(admin);
-    click(admin, "toggleActive");
+    click(admin, "toggle-active");
     QCoreApplication::processEvents();
     EXPECT_EQ(snack(page), QStringLiteral("You cannot deactivate your own logged-in account."));
     EXPECT_TRUE(snackIsError(page));
@@ -153,7 +153,7 @@ TEST_F(UserManagementPageTest, TheOwnRowIsMarkedAndItsActionsStayWithTheOwnAccou
         ownDialog = true;
         press(dialog, QStringLiteral("CANCEL"));
     });
-    click(admin, "resetPassword");
+    click(admin, "reset-password");
     QTRY_VERIFY(ownDialog);
     EXPECT_EQ(userRow(admin), before);
 }
@@ -189,7 +189,7 @@ TEST_F(UserManagementPageTest, TheFormLoadsTheStoredSetOrTheRoleRecommendation)
             EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Edit ERP User"));
             press(dialog, QStringLiteral("CANCEL"));
         });
-        click(id, "editUser");
+        click(id, "edit-user");
         QTRY_VERIFY(!role.isEmpty());
         EXPECT_EQ(role, QString::fromUtf8(c.shownRole));
         EXPECT_EQ(shown, c.shown);
@@ -229,7 +229,7 @@ TEST_F(UserManagementPageTest, ARoleChangeLoadsItsSetAndMdLocksTheManagementBoxe
         checked = true;
         press(dialog, QStringLiteral("CANCEL"));
     });
-    QTest::mouseClick(child<QPushButton>(page, "addUser"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(page, "add-user"), Qt::LeftButton);
     QTRY_VERIFY(checked);
 }
 
@@ -243,13 +243,13 @@ TEST_F(UserManagementPageTest, AnEmptyPasswordKeepsTheHashAndATypedOneClearsTheP
         SCOPED_TRACE(typed.toStdString());
         const Row before = userRow(kavya);
         onDialog<UserFormDialog>([typed](UserFormDialog *dialog) {
-            QLineEdit *name = child<QLineEdit>(dialog, "fullName");
+            QLineEdit *name = child<QLineEdit>(dialog, "full-name");
             name->selectAll();
             QTest::keyClicks(name, QStringLiteral("Kavya R"));
             QTest::keyClicks(child<QLineEdit>(dialog, "password"), typed);
             press(dialog, QStringLiteral("UPDATE USER"));
         });
-        click(kavya, "editUser");
+        click(kavya, "edit-user");
         QTRY_COMPARE(snack(page), QStringLiteral("User updated."));
         clearSnack(page);
         const Row after = userRow(kavya);
@@ -272,7 +272,7 @@ TEST_F(UserManagementPageTest, ARefusedSaveKeepsTheDialogAndWhatWasTyped)
     const qint64 usersBefore = count(QStringLiteral("SELECT COUNT(*) FROM app_users"));
     bool refused = false;
     onDialog<UserFormDialog>([this, &refused](UserFormDialog *dialog) {
-        QTest::keyClicks(child<QLineEdit>(dialog, "fullName"), QStringLiteral("New Boss"));
+        QTest::keyClicks(child<QLineEdit>(dialog, "full-name"), QStringLiteral("New Boss"));
         QTest::keyClicks(child<QLineEdit>(dialog, "username"), QStringLiteral("newboss"));
         QTest::keyClicks(child<QLineEdit>(dialog, "password"), QStringLiteral("pass1"));
         child<QComboBox>(dialog, "role")->setCurrentText(QStringLiteral("MD"));
@@ -281,14 +281,14 @@ TEST_F(UserManagementPageTest, ARefusedSaveKeepsTheDialogAndWhatWasTyped)
         EXPECT_EQ(snack(dialog), QStringLiteral("Could not save user: Only an MD user can give the MD role or User "
                                                 "Management / Data Management access."));
         EXPECT_TRUE(snackIsError(dialog));
-        EXPECT_EQ(child<QLineEdit>(dialog, "fullName")->text(), QStringLiteral("New Boss"));
+        EXPECT_EQ(child<QLineEdit>(dialog, "full-name")->text(), QStringLiteral("New Boss"));
         EXPECT_EQ(child<QLineEdit>(dialog, "password")->text(), QStringLiteral("pass1"));
         // Back to a role a manager may give: the same dialog saves.
         child<QComboBox>(dialog, "role")->setCurrentText(QStringLiteral("Sales"));
         press(dialog, QStringLiteral("CREATE USER"));
         refused = true;
     });
-    QTest::mouseClick(child<QPushButton>(page, "addUser"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(page, "add-user"), Qt::LeftButton);
     QTRY_VERIFY(refused);
     QTRY_COMPARE(snack(page), QStringLiteral("User created."));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_users")), usersBefore + 1);
@@ -307,7 +307,7 @@ TEST_F(UserManagementPageTest, TheLastActiveMdStaysMdAndActive)
         EXPECT_EQ(snack(dialog), QStringLiteral("Could not save user: At least one active MD user must remain."));
         press(dialog, QStringLiteral("CANCEL"));
     });
-    click(admin, "editUser");
+    click(admin, "edit-user");
     QTRY_VERIFY(shownDialog<UserFormDialog>() == nullptr);
     EXPECT_EQ(userRow(admin).value(QStringLiteral("role")).toString(), QStringLiteral("MD"));
     delete page->window();
@@ -316,7 +316,7 @@ TEST_F(UserManagementPageTest, TheLastActiveMdStaysMdAndActive)
     ASSERT_TRUE(session->login(helper(), QStringLiteral("mohan"), QStringLiteral("pass1")));
     open();
     answerGuard(QStringLiteral("pass1"), QStringLiteral("DEACTIVATE"));
-    click(admin, "toggleActive");
+    click(admin, "toggle-active");
     QTRY_COMPARE(snack(page), QStringLiteral("Could not update user: The last active MD user cannot be deactivated."));
     EXPECT_EQ(userRow(admin).value(QStringLiteral("is_active")).toInt(), 1);
 }
@@ -331,21 +331,21 @@ TEST_F(UserManagementPageTest, APasswordResetNeedsTheLoginPasswordAndTwoMatching
 
     bool wrongShown = false;
     answerGuard(QStringLiteral("not-mine"), QStringLiteral("CONTINUE"), &wrongShown);
-    click(kavya, "resetPassword");
+    click(kavya, "reset-password");
     QTRY_VERIFY(wrongShown);
     QTest::qWait(30);
-    EXPECT_EQ(shownDialog<QDialog>(QStringLiteral("setNewPasswordDialog")), nullptr);
+    EXPECT_EQ(shownDialog<QDialog>(QStringLiteral("set-new-password-dialog")), nullptr);
     EXPECT_EQ(userRow(kavya), before);
 
     answerGuard(QStringLiteral("admin-pass"), QStringLiteral("CONTINUE"));
     onDialog<QDialog>(
         [](QDialog *dialog) {
-            QTest::keyClicks(child<QLineEdit>(dialog, "newPassword"), QStringLiteral("abcd"));
-            QTest::keyClicks(child<QLineEdit>(dialog, "confirmPassword"), QStringLiteral("abce"));
+            QTest::keyClicks(child<QLineEdit>(dialog, "new-password"), QStringLiteral("abcd"));
+            QTest::keyClicks(child<QLineEdit>(dialog, "confirm-password"), QStringLiteral("abce"));
             press(dialog, QStringLiteral("RESET PASSWORD"));
         },
-        QStringLiteral("setNewPasswordDialog"));
-    click(kavya, "resetPassword");
+        QStringLiteral("set-new-password-dialog"));
+    click(kavya, "reset-password");
     QTRY_COMPARE(snack(page), QStringLiteral("Passwords do not match."));
     EXPECT_EQ(userRow(kavya), before);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_security_audit")), audits);
@@ -353,12 +353,12 @@ TEST_F(UserManagementPageTest, APasswordResetNeedsTheLoginPasswordAndTwoMatching
     answerGuard(QStringLiteral("admin-pass"), QStringLiteral("CONTINUE"));
     onDialog<QDialog>(
         [](QDialog *dialog) {
-            QTest::keyClicks(child<QLineEdit>(dialog, "newPassword"), QStringLiteral("abcd"));
-            QTest::keyClicks(child<QLineEdit>(dialog, "confirmPassword"), QStringLiteral("abcd"));
+            QTest::keyClicks(child<QLineEdit>(dialog, "new-password"), QStringLiteral("abcd"));
+            QTest::keyClicks(child<QLineEdit>(dialog, "confirm-password"), QStringLiteral("abcd"));
             press(dialog, QStringLiteral("RESET PASSWORD"));
         },
-        QStringLiteral("setNewPasswordDialog"));
-    click(kavya, "resetPassword");
+        QStringLiteral("set-new-password-dialog"));
+    click(kavya, "reset-password");
     QTRY_COMPARE(snack(page), QStringLiteral("Password reset successfully."));
     EXPECT_EQ(userRow(kavya).value(QStringLiteral("must_change_password")).toInt(), 1);
     // The new audit row shows at once.
@@ -384,11 +384,11 @@ TEST_F(UserManagementPageTest, HistoryAndAuditShowTheNewest150AndAnActorlessRowA
                     {QStringLiteral("details"), QStringLiteral("Initial password set")}});
     });
     open();
-    auto *history = child<QTreeWidget>(page, "loginHistoryList");
+    auto *history = child<QTreeWidget>(page, "login-history-list");
     ASSERT_EQ(history->topLevelItemCount(), 150);
     EXPECT_EQ(history->topLevelItem(0)->text(0), QStringLiteral("user199 • SUCCESS\n02-05-2026 10:15"));
     EXPECT_EQ(history->topLevelItem(149)->text(0).section(QLatin1Char('\n'), 0, 0), QStringLiteral("user50 • FAILED"));
-    auto *audit = child<QTreeWidget>(page, "auditList");
+    auto *audit = child<QTreeWidget>(page, "audit-list");
     ASSERT_GE(audit->topLevelItemCount(), 1);
     EXPECT_EQ(audit->topLevelItem(0)->text(0),
               QStringLiteral("SET_INITIAL_PASSWORD • SYSTEM\n02-05-2026 10:15 • Initial password set"));
@@ -409,8 +409,8 @@ TEST_F(UserManagementPageTest, CloudStaffAccessShowsOnlyInCompanyServerMode)
         DataConnectionMode(modePath).write(cloud);
         controller.loadConnectionMode();
         open();
-        EXPECT_EQ(child<QToolButton>(page, "cloudStaffAccess")->isVisible(), cloud);
-        EXPECT_TRUE(child<QToolButton>(page, "refreshUsers")->isVisible());
+        EXPECT_EQ(child<QToolButton>(page, "cloud-staff-access")->isVisible(), cloud);
+        EXPECT_TRUE(child<QToolButton>(page, "refresh-users")->isVisible());
         delete page->window();
     }
     session->setSyncController(nullptr);
@@ -420,7 +420,7 @@ TEST_F(UserManagementPageTest, UsersAreCardsBelow700AndRowsFrom700)
 {
     const qint64 admin = signInAdmin();
     open();
-    auto *scroll = child<QScrollArea>(page, "usersScroll");
+    auto *scroll = child<QScrollArea>(page, "users-scroll");
     for (const int wanted : {699, 700, 699}) {
         SCOPED_TRACE(wanted);
         // The page's width that gives the list exactly `wanted`.
@@ -433,8 +433,8 @@ TEST_F(UserManagementPageTest, UsersAreCardsBelow700AndRowsFrom700)
         QTRY_COMPARE(page->isWide(), wanted >= 700);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const QWidget *row = rowOf(admin);
-        EXPECT_EQ(row->objectName(), wanted >= 700 ? QStringLiteral("userRow") : QStringLiteral("userCard"));
-        EXPECT_EQ(page->findChildren<QWidget *>(QStringLiteral("userCard")).isEmpty(), wanted >= 700);
+        EXPECT_EQ(row->objectName(), wanted >= 700 ? QStringLiteral("user-row") : QStringLiteral("user-card"));
+        EXPECT_EQ(page->findChildren<QWidget *>(QStringLiteral("user-card")).isEmpty(), wanted >= 700);
     }
 }
 

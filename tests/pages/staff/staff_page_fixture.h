@@ -188,8 +188,8 @@ protected:
     {
         onNextModalDialog<PasswordPromptDialog>(stack.get(), [password, message](PasswordPromptDialog *dialog) {
             if (message)
-                *message = test::child<QLabel>(dialog, "dialogMessage")->text();
-            QTest::keyClicks(test::child<QLineEdit>(dialog, "passwordField"), password);
+                *message = test::child<QLabel>(dialog, "dialog-message")->text();
+            QTest::keyClicks(test::child<QLineEdit>(dialog, "password-field"), password);
             QPushButton *action = dialog->findChildren<QPushButton *>().last();
             QTest::mouseClick(action, Qt::LeftButton);
             if (dialog->isVisible())

@@ -3,6 +3,7 @@
 #include "pages/supplier/supplier_ledger_page.h"
 #include "pages/supplier/supplier_payment_page.h"
 #include "pages/supplier/supplier_purchase_details_dialog.h"
+#include "support/find_child.h"
 #include "widgets/card_list_view.h"
 
 #include <QListView>
@@ -52,12 +53,12 @@ TEST_F(SupplierLedgerPageTest, OpeningBalanceAloneGivesDueOrAdvance)
         EXPECT_EQ(figure("paid"), QStringLiteral("₹0.00"));
         EXPECT_EQ(figure("due"), QString::fromUtf8(c.due)) << c.opening;
         EXPECT_EQ(on<QLabel>(ledger, QStringLiteral("ledger-due"))->property("owing").toBool(), c.owing) << c.opening;
-        EXPECT_EQ(on<QWidget>(ledger, QStringLiteral("advanceCard"))->isVisible(), c.advanceCard) << c.opening;
+        EXPECT_EQ(on<QWidget>(ledger, QStringLiteral("advance-card"))->isVisible(), c.advanceCard) << c.opening;
         if (c.advanceCard) {
             EXPECT_EQ(figure("advance"), QString::fromUtf8(c.advance));
         }
-        EXPECT_EQ(on<QPushButton>(ledger, QStringLiteral("paySupplier"))->isEnabled(), c.owing) << c.opening;
-        EXPECT_TRUE(on<QLabel>(ledger, QStringLiteral("noPurchases"))->isVisible());
+        EXPECT_EQ(on<QPushButton>(ledger, QStringLiteral("pay-supplier"))->isEnabled(), c.owing) << c.opening;
+        EXPECT_TRUE(on<QLabel>(ledger, QStringLiteral("no-purchases"))->isVisible());
         stack->back();
     }
 }
@@ -85,25 +86,25 @@ TEST_F(SupplierLedgerPageTest, ReturnsCountNetAndCancelledBillsCancelOut)
     EXPECT_EQ(bill.value(QStringLiteral("purchase_number")), QStringLiteral("PUR-00001"));
     // The card: its place, the number with the bill's gross total, the date
     // and what is paid and left.
-    const QStringList card = on<CardListView>(ledger, QStringLiteral("purchaseList"))->cardTexts(0);
+    const QStringList card = on<CardListView>(ledger, QStringLiteral("purchase-list"))->cardTexts(0);
     ASSERT_GE(card.size(), 4) << card.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(card.mid(0, 4), (QStringList{QStringLiteral("1"), QStringLiteral("PUR-00001"), QStringLiteral("₹1000.00"),
                                            QStringLiteral("05-04-2026")}));
     EXPECT_EQ(ledger->settlementTitles(), QStringList{QStringLiteral("Supplier Refund received")});
 
-    auto *returns = on<QToolButton>(ledger, QStringLiteral("returnHistory-toggle"));
-    auto *returnRows = on<QWidget>(ledger, QStringLiteral("returnHistory-rows"));
+    auto *returns = on<QToolButton>(ledger, QStringLiteral("return-history-toggle"));
+    auto *returnRows = on<QWidget>(ledger, QStringLiteral("return-history-rows"));
     EXPECT_FALSE(returnRows->isVisible());
     QTest::mouseClick(returns, Qt::LeftButton);
     EXPECT_TRUE(returnRows->isVisible());
     // A reload keeps the card open.
     ledger->load();
-    QTRY_VERIFY(on<QWidget>(ledger, QStringLiteral("returnHistory-rows"))->isVisible());
-    returnRows = on<QWidget>(ledger, QStringLiteral("returnHistory-rows"));
-    const QString text = on<QLabel>(returnRows, QStringLiteral("returnText"))->text();
+    QTRY_VERIFY(on<QWidget>(ledger, QStringLiteral("return-history-rows"))->isVisible());
+    returnRows = on<QWidget>(ledger, QStringLiteral("return-history-rows"));
+    const QString text = on<QLabel>(returnRows, QStringLiteral("return-text"))->text();
     EXPECT_TRUE(text.startsWith(QStringLiteral("RET-"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Credit: ₹0.00 • Refund received: ₹50.00"))) << text.toStdString();
-    EXPECT_EQ(on<QLabel>(returnRows, QStringLiteral("returnValue"))->text(), QStringLiteral("₹200.00"));
+    EXPECT_EQ(on<QLabel>(returnRows, QStringLiteral("return-value"))->text(), QStringLiteral("₹200.00"));
 }
 
 TEST_F(SupplierLedgerPageTest, SettlementHistoryCountsAllAndListsTwelve)
@@ -115,17 +116,16 @@ TEST_F(SupplierLedgerPageTest, SettlementHistoryCountsAllAndListsTwelve)
                       QStringLiteral("2026-06-%1").arg(day, 2, 10, QLatin1Char('0')), 10.0 * day);
     openLedger(metro);
     settle();
-    auto *toggle = on<QToolButton>(ledger, QStringLiteral("settlementHistory-toggle"));
+    auto *toggle = on<QToolButton>(ledger, QStringLiteral("settlement-history-toggle"));
     EXPECT_TRUE(toggle->text().endsWith(QStringLiteral("13 settlement record(s)"))) << toggle->text().toStdString();
     QTest::mouseClick(toggle, Qt::LeftButton);
-    const QList<QWidget *> rows = ledger->findChildren<QWidget *>(QStringLiteral("settlementRow"));
+    const QList<QWidget *> rows = ledger->findChildren<QWidget *>(QStringLiteral("settlement-row"));
     ASSERT_EQ(rows.size(), SupplierLedgerPage::kSettlementsShown);
     // Newest first.
-    EXPECT_TRUE(rows.first()
-                    ->findChild<QLabel *>(QStringLiteral("settlementText"))
+    EXPECT_TRUE(test::child<QLabel>(rows.first(), "settlement-text")
                     ->text()
                     .startsWith(QStringLiteral("Supplier Advance applied\n13-06-2026")));
-    EXPECT_EQ(rows.first()->findChild<QLabel *>(QStringLiteral("settlementAmount"))->text(), QStringLiteral("₹130.00"));
+    EXPECT_EQ(test::child<QLabel>(rows.first(), "settlement-amount")->text(), QStringLiteral("₹130.00"));
 }
 
 TEST_F(SupplierLedgerPageTest, PayingOpensThePaymentPageAndDetailsListTheItems)
@@ -145,18 +145,18 @@ TEST_F(SupplierLedgerPageTest, PayingOpensThePaymentPageAndDetailsListTheItems)
     bool shown = false;
     onDialog<SupplierPurchaseDetailsDialog>([&](SupplierPurchaseDetailsDialog *dialog) {
         shown = true;
-        EXPECT_EQ(on<QLabel>(dialog, QStringLiteral("itemName"))->text(), QStringLiteral("Cable"));
-        EXPECT_EQ(on<QLabel>(dialog, QStringLiteral("itemTotal"))->text(), QStringLiteral("₹240.00"));
+        EXPECT_EQ(on<QLabel>(dialog, QStringLiteral("item-name"))->text(), QStringLiteral("Cable"));
+        EXPECT_EQ(on<QLabel>(dialog, QStringLiteral("item-total"))->text(), QStringLiteral("₹240.00"));
         EXPECT_FALSE(dialog->findChildren<QLabel *>().isEmpty());
-        QTest::mouseClick(on<QPushButton>(dialog, QStringLiteral("closeDetails")), Qt::LeftButton);
+        QTest::mouseClick(on<QPushButton>(dialog, QStringLiteral("close-details")), Qt::LeftButton);
     });
-    auto *list = on<QListView>(ledger, QStringLiteral("purchaseList"));
+    auto *list = on<QListView>(ledger, QStringLiteral("purchase-list"));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
     QTRY_VERIFY(shown);
     EXPECT_EQ(SupplierPurchaseDetailsDialog::quantityLine(map({{"quantity", 2.7}, {"purchase_rate", 120.0}})),
               QStringLiteral("Qty: 2  ×  ₹120.00"));
 
-    QTest::mouseClick(on<QPushButton>(ledger, QStringLiteral("paySupplier")), Qt::LeftButton);
+    QTest::mouseClick(on<QPushButton>(ledger, QStringLiteral("pay-supplier")), Qt::LeftButton);
     auto *payment = qobject_cast<SupplierPaymentPage *>(stack->top());
     ASSERT_NE(payment, nullptr);
     EXPECT_EQ(payment->supplierId(), metro);

@@ -54,14 +54,14 @@ protected:
         bool stayedOpen = false;
         onDialog<SupplierFormDialog>([&](SupplierFormDialog *dialog) {
             for (auto it = typed.cbegin(); it != typed.cend(); ++it) {
-                if (it.key() == QLatin1String("supplierAddress")) {
+                if (it.key() == QLatin1String("supplier-address")) {
                     auto *address = on<QPlainTextEdit>(dialog, it.key());
                     address->setPlainText(it.value().toString());
                     continue;
                 }
                 typeInto(on<QLineEdit>(dialog, it.key()), it.value().toString());
             }
-            QTest::mouseClick(on<QPushButton>(dialog, QStringLiteral("saveSupplier")), Qt::LeftButton);
+            QTest::mouseClick(on<QPushButton>(dialog, QStringLiteral("save-supplier")), Qt::LeftButton);
             if (dialog->isVisible()) {
                 stayedOpen = true;
                 message = snackOn(dialog);
@@ -69,7 +69,7 @@ protected:
             }
         });
         if (row < 0)
-            QTest::mouseClick(on<QPushButton>(master, QStringLiteral("addSupplier")), Qt::LeftButton);
+            QTest::mouseClick(on<QPushButton>(master, QStringLiteral("add-supplier")), Qt::LeftButton);
         else
             master->showForm(row);
         // A save reloads the list.
@@ -159,13 +159,13 @@ TEST_F(SupplierPageTest, YearFiguresFollowDatesStatusesPaymentsAndRefunds)
     EXPECT_EQ(summary("payable"), QStringLiteral("₹800.00"));
 
     // The search narrows the list and the summary; clearing it restores both.
-    typeInto(on<QLineEdit>(master, QStringLiteral("supplierSearch")), QStringLiteral("nobody"));
+    typeInto(on<QLineEdit>(master, QStringLiteral("supplier-search")), QStringLiteral("nobody"));
     EXPECT_EQ(master->visibleCount(), 0);
     EXPECT_TRUE(on<QLabel>(master, QStringLiteral("load-state-empty"))->isVisible());
     EXPECT_EQ(summary("balance"), QStringLiteral("₹0.00"));
-    typeInto(on<QLineEdit>(master, QStringLiteral("supplierSearch")), QStringLiteral("ZEN"));
+    typeInto(on<QLineEdit>(master, QStringLiteral("supplier-search")), QStringLiteral("ZEN"));
     EXPECT_EQ(master->visibleCount(), 1);
-    typeInto(on<QLineEdit>(master, QStringLiteral("supplierSearch")), QString());
+    typeInto(on<QLineEdit>(master, QStringLiteral("supplier-search")), QString());
     EXPECT_EQ(master->visibleCount(), 3);
     EXPECT_EQ(summary("payable"), QStringLiteral("₹800.00"));
 }
@@ -185,8 +185,8 @@ TEST_F(SupplierPageTest, DueDaysAreCheckedBeforeAnythingIsWritten)
     int added = 0;
     for (const Case &c : cases) {
         const QString name = QStringLiteral("Supplier %1").arg(++added);
-        const QString message = submitForm(
-            {{QStringLiteral("supplierName"), name}, {QStringLiteral("supplierDueDays"), QString::fromUtf8(c.typed)}});
+        const QString message = submitForm({{QStringLiteral("supplier-name"), name},
+                                            {QStringLiteral("supplier-due-days"), QString::fromUtf8(c.typed)}});
         const QVariant id = db->scalar(QStringLiteral("SELECT id FROM suppliers WHERE name = ?"), {name});
         if (!c.saved) {
             EXPECT_EQ(message, QStringLiteral("Enter whole due days from 0 to 3650, or leave blank.")) << c.typed;
@@ -210,23 +210,23 @@ TEST_F(SupplierPageTest, DueDaysAreCheckedBeforeAnythingIsWritten)
 TEST_F(SupplierPageTest, OpeningBalanceAndEditing)
 {
     openMaster();
-    EXPECT_EQ(submitForm({{QStringLiteral("supplierName"), QStringLiteral("Letters")},
-                          {QStringLiteral("supplierOpening"), QStringLiteral("abc")}}),
+    EXPECT_EQ(submitForm({{QStringLiteral("supplier-name"), QStringLiteral("Letters")},
+                          {QStringLiteral("supplier-opening"), QStringLiteral("abc")}}),
               QStringLiteral("Enter a valid opening balance."));
-    EXPECT_EQ(submitForm({{QStringLiteral("supplierName"), QStringLiteral("   ")}}),
+    EXPECT_EQ(submitForm({{QStringLiteral("supplier-name"), QStringLiteral("   ")}}),
               QStringLiteral("Supplier name is required."));
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM suppliers")).toInt(), 0);
 
-    submitForm({{QStringLiteral("supplierName"), QStringLiteral("Advance Co")},
-                {QStringLiteral("supplierOpening"), QStringLiteral("-500")},
-                {QStringLiteral("supplierMobile"), QStringLiteral(" 98400 ")}});
+    submitForm({{QStringLiteral("supplier-name"), QStringLiteral("Advance Co")},
+                {QStringLiteral("supplier-opening"), QStringLiteral("-500")},
+                {QStringLiteral("supplier-mobile"), QStringLiteral(" 98400 ")}});
     const qint64 id = db->scalar(QStringLiteral("SELECT id FROM suppliers WHERE name = 'Advance Co'")).toLongLong();
     EXPECT_EQ(supplierRow(id).value(QStringLiteral("opening_balance")).toDouble(), -500.0);
     EXPECT_EQ(supplierRow(id).value(QStringLiteral("mobile")).toString(), QStringLiteral("98400"));
     EXPECT_EQ(supplierRow(id).value(QStringLiteral("gstin")).toString(), QString());
 
-    submitForm({{QStringLiteral("supplierName"), QStringLiteral("Advance Company")},
-                {QStringLiteral("supplierDueDays"), QStringLiteral("45")}},
+    submitForm({{QStringLiteral("supplier-name"), QStringLiteral("Advance Company")},
+                {QStringLiteral("supplier-due-days"), QStringLiteral("45")}},
                0);
     EXPECT_EQ(snack(), QStringLiteral("Supplier updated successfully."));
     EXPECT_EQ(supplierRow(id).value(QStringLiteral("name")).toString(), QStringLiteral("Advance Company"));
@@ -240,7 +240,7 @@ TEST_F(SupplierPageTest, ClickingACardOpensItsLedgerAndTheIconEditsIt)
     addSupplier(QStringLiteral("Metro Traders"), 250, qint64(30), QStringLiteral("9876543210"),
                 QStringLiteral("33ABCDE1234F1Z5"));
     openMaster();
-    auto *list = on<QListView>(master, QStringLiteral("supplierList"));
+    auto *list = on<QListView>(master, QStringLiteral("supplier-list"));
     const QModelIndex first = list->model()->index(0, 0);
     const QRect cell = list->visualRect(first);
     auto *cards = on<CardList>(master, QStringLiteral("load-state"));
@@ -262,8 +262,8 @@ TEST_F(SupplierPageTest, ClickingACardOpensItsLedgerAndTheIconEditsIt)
     bool formOpened = false;
     onDialog<SupplierFormDialog>([&](SupplierFormDialog *dialog) {
         formOpened = true;
-        EXPECT_EQ(on<QLineEdit>(dialog, QStringLiteral("supplierDueDays"))->text(), QStringLiteral("30"));
-        EXPECT_EQ(on<QLineEdit>(dialog, QStringLiteral("supplierOpening"))->text(), QStringLiteral("250"));
+        EXPECT_EQ(on<QLineEdit>(dialog, QStringLiteral("supplier-due-days"))->text(), QStringLiteral("30"));
+        EXPECT_EQ(on<QLineEdit>(dialog, QStringLiteral("supplier-opening"))->text(), QStringLiteral("250"));
         dialog->reject();
     });
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, icon);

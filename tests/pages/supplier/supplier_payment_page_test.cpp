@@ -2,6 +2,7 @@
 
 #include "pages/supplier/supplier_payment_page.h"
 #include "platform/user_folders.h"
+#include "support/find_child.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/theme_palette.h"
 
@@ -36,20 +37,20 @@ protected:
     }
     void typeAmount(const QString &amount)
     {
-        typeInto(on<QLineEdit>(payment, QStringLiteral("paymentAmount")), amount);
+        typeInto(on<QLineEdit>(payment, QStringLiteral("payment-amount")), amount);
     }
     // Presses save and answers the "Payment Saved" dialog by closing it.
     void saveAndClose()
     {
         onDialog<QDialog>([](QDialog *dialog) { dialog->reject(); });
-        QTest::mouseClick(on<QPushButton>(payment, QStringLiteral("savePayment")), Qt::LeftButton);
+        QTest::mouseClick(on<QPushButton>(payment, QStringLiteral("save-payment")), Qt::LeftButton);
     }
     QString pageSnack() const { return snackOn(payment); }
     qint64 paymentCount() { return db->scalar(QStringLiteral("SELECT COUNT(*) FROM supplier_payments")).toLongLong(); }
     QStringList historyTitles() const
     {
         QStringList titles;
-        for (QLabel *title : payment->findChildren<QLabel *>(QStringLiteral("historyTitle")))
+        for (QLabel *title : payment->findChildren<QLabel *>(QStringLiteral("history-title")))
             titles.append(title->text());
         return titles;
     }
@@ -73,14 +74,14 @@ TEST_F(SupplierPaymentPageTest, AmountsAreCheckedAgainstTheDueInWholePaise)
     EXPECT_EQ(textOf(payment, QStringLiteral("pay-due")), QStringLiteral("₹1000.00"));
     // A sign never reaches the field.
     typeAmount(QStringLiteral("-5"));
-    EXPECT_EQ(on<QLineEdit>(payment, QStringLiteral("paymentAmount"))->text(), QStringLiteral("5"));
+    EXPECT_EQ(on<QLineEdit>(payment, QStringLiteral("payment-amount"))->text(), QStringLiteral("5"));
     for (const char *typed : {"", "0", ".", "abc"}) {
         typeAmount(QString::fromUtf8(typed));
-        QTest::mouseClick(on<QPushButton>(payment, QStringLiteral("savePayment")), Qt::LeftButton);
+        QTest::mouseClick(on<QPushButton>(payment, QStringLiteral("save-payment")), Qt::LeftButton);
         EXPECT_EQ(pageSnack(), QStringLiteral("Please enter a valid payment amount.")) << typed;
     }
     typeAmount(QStringLiteral("1000.02"));
-    QTest::mouseClick(on<QPushButton>(payment, QStringLiteral("savePayment")), Qt::LeftButton);
+    QTest::mouseClick(on<QPushButton>(payment, QStringLiteral("save-payment")), Qt::LeftButton);
     EXPECT_EQ(pageSnack(), QStringLiteral("Payment cannot be greater than supplier due ₹1000.00."));
     EXPECT_EQ(paymentCount(), 0);
 
@@ -95,7 +96,7 @@ TEST_F(SupplierPaymentPageTest, AmountsAreCheckedAgainstTheDueInWholePaise)
     EXPECT_EQ(row.value(QStringLiteral("financial_year")).toString(), QStringLiteral("2026-27"));
     EXPECT_EQ(row.value(QStringLiteral("branch")).toString(), QStringLiteral("Head Office"));
     // The form is ready for the next payment.
-    EXPECT_EQ(on<QLineEdit>(payment, QStringLiteral("paymentAmount"))->text(), QString());
+    EXPECT_EQ(on<QLineEdit>(payment, QStringLiteral("payment-amount"))->text(), QString());
     EXPECT_EQ(textOf(payment, QStringLiteral("pay-due")), QStringLiteral("₹0.00"));
     EXPECT_EQ(historyTitles(), QStringList{QStringLiteral("Supplier Advance • SPAY-00001")});
 }
@@ -105,10 +106,10 @@ TEST_F(SupplierPaymentPageTest, NothingDueRefusesEvenOnAccount)
     const qint64 metro = addSupplier(QStringLiteral("Metro Traders"));
     openPayments(metro);
     typeAmount(QStringLiteral("10"));
-    QTest::mouseClick(on<QPushButton>(payment, QStringLiteral("savePayment")), Qt::LeftButton);
+    QTest::mouseClick(on<QPushButton>(payment, QStringLiteral("save-payment")), Qt::LeftButton);
     EXPECT_EQ(pageSnack(), QStringLiteral("This supplier has no outstanding due."));
     EXPECT_EQ(paymentCount(), 0);
-    EXPECT_EQ(on<QLabel>(payment, QStringLiteral("noPayments"))->text(),
+    EXPECT_EQ(on<QLabel>(payment, QStringLiteral("no-payments"))->text(),
               QStringLiteral("No supplier payments recorded for this branch and financial year."));
 }
 
@@ -120,38 +121,38 @@ TEST_F(SupplierPaymentPageTest, ABillPaymentTakesItsDueAndAPickedDate)
     const qint64 metro = addSupplier(QStringLiteral("Metro Traders"));
     const qint64 bill = addBill(metro, QStringLiteral("2026-04-20"), 850.5);
     openPayments(metro);
-    choose(QStringLiteral("paymentBranch"), QStringLiteral("Head Office"));
+    choose(QStringLiteral("payment-branch"), QStringLiteral("Head Office"));
     ASSERT_EQ(payment->outstandingPurchases().size(), 1);
-    EXPECT_EQ(on<QComboBox>(payment, QStringLiteral("paymentPurchase"))->itemText(0),
+    EXPECT_EQ(on<QComboBox>(payment, QStringLiteral("payment-purchase"))->itemText(0),
               QStringLiteral("PUR-00001 | 20-04-2026 | Total ₹850.50 | Due ₹850.50"));
-    choose(QStringLiteral("paymentPurchase"), on<QComboBox>(payment, QStringLiteral("paymentPurchase"))->itemText(0));
-    EXPECT_EQ(on<QLineEdit>(payment, QStringLiteral("paymentAmount"))->text(), QStringLiteral("850.50"));
+    choose(QStringLiteral("payment-purchase"), on<QComboBox>(payment, QStringLiteral("payment-purchase"))->itemText(0));
+    EXPECT_EQ(on<QLineEdit>(payment, QStringLiteral("payment-amount"))->text(), QStringLiteral("850.50"));
 
     // A branch change clears the choice of bill but not the amount.
-    choose(QStringLiteral("paymentBranch"), QStringLiteral("Anna Nagar"));
+    choose(QStringLiteral("payment-branch"), QStringLiteral("Anna Nagar"));
     EXPECT_EQ(payment->branch(), QStringLiteral("Anna Nagar"));
-    EXPECT_EQ(on<QComboBox>(payment, QStringLiteral("paymentPurchase"))->currentIndex(), -1);
-    EXPECT_EQ(on<QLineEdit>(payment, QStringLiteral("paymentAmount"))->text(), QStringLiteral("850.50"));
-    choose(QStringLiteral("paymentBranch"), QStringLiteral("Head Office"));
-    choose(QStringLiteral("paymentPurchase"), on<QComboBox>(payment, QStringLiteral("paymentPurchase"))->itemText(0));
+    EXPECT_EQ(on<QComboBox>(payment, QStringLiteral("payment-purchase"))->currentIndex(), -1);
+    EXPECT_EQ(on<QLineEdit>(payment, QStringLiteral("payment-amount"))->text(), QStringLiteral("850.50"));
+    choose(QStringLiteral("payment-branch"), QStringLiteral("Head Office"));
+    choose(QStringLiteral("payment-purchase"), on<QComboBox>(payment, QStringLiteral("payment-purchase"))->itemText(0));
 
     typeAmount(QStringLiteral("850.52"));
-    QTest::mouseClick(on<QPushButton>(payment, QStringLiteral("savePayment")), Qt::LeftButton);
+    QTest::mouseClick(on<QPushButton>(payment, QStringLiteral("save-payment")), Qt::LeftButton);
     EXPECT_EQ(pageSnack(), QStringLiteral("Payment cannot be greater than supplier due ₹850.50."));
 
     onDialog<QDialog>([](QDialog *dialog) {
         dialog->findChild<QCalendarWidget *>()->setSelectedDate(QDate(2026, 5, 12));
         dialog->accept();
     });
-    QTest::mouseClick(on<QPushButton>(payment, QStringLiteral("paymentDate")), Qt::LeftButton);
-    EXPECT_EQ(on<QPushButton>(payment, QStringLiteral("paymentDate"))->text(), QStringLiteral("12-05-2026"));
+    QTest::mouseClick(on<QPushButton>(payment, QStringLiteral("payment-date")), Qt::LeftButton);
+    EXPECT_EQ(on<QPushButton>(payment, QStringLiteral("payment-date"))->text(), QStringLiteral("12-05-2026"));
     typeAmount(QStringLiteral("850.50"));
     saveAndClose();
     const QVariantMap row = db->rawQuery(QStringLiteral("SELECT * FROM supplier_payments")).value(0);
     EXPECT_EQ(row.value(QStringLiteral("purchase_bill_id")).toLongLong(), bill);
     EXPECT_EQ(row.value(QStringLiteral("payment_date")).toString(), QStringLiteral("2026-05-12T14:03:09"));
     EXPECT_TRUE(payment->outstandingPurchases().isEmpty());
-    EXPECT_EQ(on<QLabel>(payment, QStringLiteral("noOutstanding"))->text(),
+    EXPECT_EQ(on<QLabel>(payment, QStringLiteral("no-outstanding"))->text(),
               QStringLiteral("No outstanding purchases."));
     EXPECT_EQ(historyTitles(), QStringList{QStringLiteral("SPAY-00001")});
 }
@@ -177,7 +178,7 @@ TEST_F(SupplierPaymentPageTest, BillsListUnderTheirFinancialYear)
     // branch in every branch; a total under a paisa owes nothing.
     EXPECT_EQ(totals(), QList<double>({100, 300, 400}));
     EXPECT_TRUE(payment->financialYears().contains(QStringLiteral("2027-28")));
-    choose(QStringLiteral("paymentYear"), QStringLiteral("2027-28"));
+    choose(QStringLiteral("payment-year"), QStringLiteral("2027-28"));
     EXPECT_EQ(totals(), QList<double>({200, 300}));
 }
 
@@ -187,11 +188,11 @@ TEST_F(SupplierPaymentPageTest, AdvanceUseAndProtectedRows)
     const qint64 bill = addBill(metro, QStringLiteral("2026-04-20"), 300);
     addPayment(metro, QStringLiteral("2026-04-10"), 500);
     openPayments(metro);
-    EXPECT_TRUE(on<QWidget>(payment, QStringLiteral("advanceCard"))->isVisible());
+    EXPECT_TRUE(on<QWidget>(payment, QStringLiteral("advance-card"))->isVisible());
     EXPECT_EQ(textOf(payment, QStringLiteral("pay-advance")), QStringLiteral("₹500.00"));
-    EXPECT_FALSE(on<QPushButton>(payment, QStringLiteral("useAdvance"))->isVisible());
-    choose(QStringLiteral("paymentPurchase"), on<QComboBox>(payment, QStringLiteral("paymentPurchase"))->itemText(0));
-    auto *use = on<QPushButton>(payment, QStringLiteral("useAdvance"));
+    EXPECT_FALSE(on<QPushButton>(payment, QStringLiteral("use-advance"))->isVisible());
+    choose(QStringLiteral("payment-purchase"), on<QComboBox>(payment, QStringLiteral("payment-purchase"))->itemText(0));
+    auto *use = on<QPushButton>(payment, QStringLiteral("use-advance"));
     EXPECT_TRUE(use->isVisible());
     EXPECT_EQ(use->text(), QStringLiteral("USE SUPPLIER ADVANCE ₹300.00"));
 
@@ -215,11 +216,11 @@ TEST_F(SupplierPaymentPageTest, AdvanceUseAndProtectedRows)
     // Settlement rows and return refunds carry no delete button.
     addReturn(metro, bill, QStringLiteral("2026-05-01T10:00:00.000"), 5000, 5000);
     payment->loadData();
-    const QList<QWidget *> rows = payment->findChildren<QWidget *>(QStringLiteral("historyRow"));
+    const QList<QWidget *> rows = payment->findChildren<QWidget *>(QStringLiteral("history-row"));
     ASSERT_FALSE(rows.isEmpty());
     for (QWidget *row : rows) {
-        const QString title = row->findChild<QLabel *>(QStringLiteral("historyTitle"))->text();
-        const bool deletable = row->findChild<QToolButton *>(QStringLiteral("deletePayment")) != nullptr;
+        const QString title = test::child<QLabel>(row, "history-title")->text();
+        const bool deletable = row->findChild<QToolButton *>(QStringLiteral("delete-payment")) != nullptr;
         const bool settlement = title.startsWith(QStringLiteral("Supplier Refund Received")) ||
                                 !db->rawQuery(QStringLiteral("SELECT id FROM supplier_payments WHERE receipt_number = "
                                                              "? AND (notes LIKE '%Supplier Advance%' OR amount < 0)"),
@@ -240,8 +241,8 @@ TEST_F(SupplierPaymentPageTest, DeletingAPaymentAndOneAlreadyGone)
     const auto clickDelete = [this](int position) {
         onDialog<ConfirmDialog>(
             [](ConfirmDialog *dialog) { QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton); });
-        const QList<QWidget *> rows = payment->findChildren<QWidget *>(QStringLiteral("historyRow"));
-        auto *button = rows.at(position)->findChild<QToolButton *>(QStringLiteral("deletePayment"));
+        const QList<QWidget *> rows = payment->findChildren<QWidget *>(QStringLiteral("history-row"));
+        auto *button = rows.at(position)->findChild<QToolButton *>(QStringLiteral("delete-payment"));
         // Rows built by a reload show and take their size once the event
         // loop runs.
         QTRY_VERIFY(button->isVisible() && !button->rect().isEmpty());
@@ -268,7 +269,7 @@ TEST_F(SupplierPaymentPageTest, PaymentSavedClosesWithItsOkOrEnterAndShowsItsTit
         int width = 0;
         onDialog<QDialog>([&](QDialog *dialog) {
             width = dialog->width();
-            auto *ok = on<QPushButton>(dialog, QStringLiteral("savedOk"));
+            auto *ok = on<QPushButton>(dialog, QStringLiteral("saved-ok"));
             EXPECT_EQ(ok->text(), QStringLiteral("OK"));
             if (byKey)
                 QTest::keyClick(dialog, Qt::Key_Return);
@@ -278,7 +279,7 @@ TEST_F(SupplierPaymentPageTest, PaymentSavedClosesWithItsOkOrEnterAndShowsItsTit
             if (!closed)
                 dialog->reject();
         });
-        QTest::mouseClick(on<QPushButton>(payment, QStringLiteral("savePayment")), Qt::LeftButton);
+        QTest::mouseClick(on<QPushButton>(payment, QStringLiteral("save-payment")), Qt::LeftButton);
         EXPECT_TRUE(closed);
         EXPECT_GE(width, ThemePalette::kNarrowDialogWidth);
         EXPECT_TRUE(printer.jobs.isEmpty());
@@ -299,22 +300,22 @@ TEST_F(SupplierPaymentPageTest, SavedReceiptGoesToDownloadsUnderTheStoredNumber)
     typeAmount(QStringLiteral("400"));
     QString receiptLine;
     onDialog<QDialog>([&](QDialog *dialog) {
-        receiptLine = on<QLabel>(dialog, QStringLiteral("savedReceipt"))->text();
-        QTest::mouseClick(on<QPushButton>(dialog, QStringLiteral("savedSavePdf")), Qt::LeftButton);
+        receiptLine = on<QLabel>(dialog, QStringLiteral("saved-receipt"))->text();
+        QTest::mouseClick(on<QPushButton>(dialog, QStringLiteral("saved-save-pdf")), Qt::LeftButton);
     });
-    QTest::mouseClick(on<QPushButton>(payment, QStringLiteral("savePayment")), Qt::LeftButton);
+    QTest::mouseClick(on<QPushButton>(payment, QStringLiteral("save-payment")), Qt::LeftButton);
     EXPECT_EQ(receiptLine, QStringLiteral("Receipt No: SPAY-00012"));
     EXPECT_EQ(pageSnack(), QStringLiteral("PDF saved to Downloads: SPAY-00012.pdf"));
     EXPECT_TRUE(QFile::exists(QDir(downloads).filePath(QStringLiteral("SPAY-00012.pdf"))));
 
     // The history's receipt prints the same document.
     onDialog<QDialog>([&](QDialog *dialog) {
-        EXPECT_EQ(on<QLabel>(dialog, QStringLiteral("receiptNumber"))->text(), QStringLiteral("SPAY-00012"));
-        EXPECT_EQ(on<QLabel>(dialog, QStringLiteral("receiptAmount"))->text(), QStringLiteral("Amount: ₹400.00"));
-        QTest::mouseClick(on<QPushButton>(dialog, QStringLiteral("receiptPrint")), Qt::LeftButton);
+        EXPECT_EQ(on<QLabel>(dialog, QStringLiteral("receipt-number"))->text(), QStringLiteral("SPAY-00012"));
+        EXPECT_EQ(on<QLabel>(dialog, QStringLiteral("receipt-amount"))->text(), QStringLiteral("Amount: ₹400.00"));
+        QTest::mouseClick(on<QPushButton>(dialog, QStringLiteral("receipt-print")), Qt::LeftButton);
         dialog->accept();
     });
-    QTest::mouseClick(payment->findChild<QToolButton *>(QStringLiteral("viewReceipt")), Qt::LeftButton);
+    QTest::mouseClick(test::child<QToolButton>(payment, "view-receipt"), Qt::LeftButton);
     ASSERT_EQ(printer.jobs.size(), 1);
     EXPECT_EQ(printer.jobs.constFirst().name, QStringLiteral("SPAY-00012.pdf"));
 }

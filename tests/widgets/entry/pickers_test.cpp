@@ -1,4 +1,5 @@
 #include "models/products/product_list_lookup.h"
+#include "support/find_child.h"
 #include "utils/erp_error.h"
 #include "widgets/entry/bulk_product_picker.h"
 #include "widgets/entry/entry_lines_model.h"
@@ -163,7 +164,7 @@ TEST_F(BulkProductPickerTest, QuantityFieldSelectsTheDefaultOnlyOnItsFirstFocus)
         const QRect cell = table->visualRect(table->model()->index(0, 2));
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
         QApplication::processEvents();
-        auto *field = table->viewport()->findChild<QLineEdit *>(QStringLiteral("bulkQuantityField"));
+        auto *field = test::child<QLineEdit>(table->viewport(), "bulk-quantity-field");
         ASSERT_NE(field, nullptr);
         QTest::keyClicks(field, typed);
         QTest::keyClick(field, Qt::Key_Return);

@@ -1,3 +1,4 @@
+#include "support/find_child.h"
 #include "widgets/reports/crm_requirement_details.h"
 #include "widgets/reports/gst_report_table.h"
 #include "widgets/reports/gst_table_source.h"
@@ -261,13 +262,12 @@ TEST(CrmRequirementDetailsTest, ShowsTheStoredTextOrSaysNothingIsSaved)
         CrmRequirementDetails panel(c.requirement);
         panel.show();
         EXPECT_EQ(panel.shownText(), c.shown);
-        EXPECT_EQ(panel.findChild<QLabel *>(QStringLiteral("requirementHeading"))->text(),
-                  QStringLiteral("Requirement Details"));
+        EXPECT_EQ(test::child<QLabel>(&panel, "requirement-heading")->text(), QStringLiteral("Requirement Details"));
     }
 
     CrmRequirementDetails panel(multiLine);
     panel.show();
-    auto *text = panel.findChild<QLabel *>(QStringLiteral("requirementText"));
+    auto *text = test::child<QLabel>(&panel, "requirement-text");
     ASSERT_TRUE(text->textInteractionFlags() & Qt::TextSelectableByMouse);
     text->setSelection(2, 14);
     EXPECT_EQ(text->selectedText(), QStringLiteral("4 CCTV cameras"));
