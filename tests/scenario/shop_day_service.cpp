@@ -9,6 +9,7 @@
 #include "pages/services/service_job_card_management_page.h"
 #include "pages/services/service_job_card_page.h"
 #include "support/wheel_turn.h"
+#include "widgets/live_data_refresh_state.h"
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
 
@@ -139,15 +140,21 @@ ServiceJobCardDetailsSheet *ShopDay::openJobCardSheet()
     // The card is found by its number, as the counter staff search for it.
     typeInto(child<QLineEdit>(list, QStringLiteral("search-field")), jobCardNumber);
     auto *view = child<QListView>(list, QStringLiteral("job-card-list"));
-    if (!waitUntil(
-            [list, view] { return !list->isLoading() && view->isVisible() && view->model()->rowCount() == 1; })) {
+    // The list settles first: a read or live refresh still running replaces
+    // its rows, and a card chosen just before that would open nothing.
+    if (!waitUntil([list, view] {
+            return !list->isLoading() && !list->isCounting() && !list->liveRefresh()->isRefreshing() &&
+                   view->isVisible() && view->model()->rowCount() == 1;
+        })) {
         ADD_FAILURE() << "searching " << jobCardNumber.toStdString() << " lists " << view->model()->rowCount()
                       << " cards" << (list->isLoading() ? ", still loading" : "")
                       << (view->isVisible() ? "" : ", list hidden") << "; " << lastSnack().toStdString();
         return nullptr;
     }
-    const QRect card = view->visualRect(view->model()->index(0, 0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, card.topLeft() + QPoint(12, 12));
+    // The counter staff move onto the card and press Enter.
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(0, 0));
+    QTest::keyClick(view, Qt::Key_Return);
     waitUntil([list] { return list->openSheet() && list->openSheet()->isVisible(); });
     settle();
     return list->openSheet();
