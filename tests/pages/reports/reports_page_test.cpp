@@ -66,6 +66,18 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // The reloads that opening brings (the first show's live refresh after
+    // the fixture's rows) end before a test reads what a later action shows.
+    static void letTheOpeningReloadsEnd(ReportsPage *page)
+    {
+        int seen = -1;
+        while (seen != page->loadCount()) {
+            seen = page->loadCount();
+            QTest::qWait(400);
+            settle(page);
+        }
+    }
+
     static QString card(QWidget *page, const QString &title)
     {
         for (QFrame *frame : page->findChildren<QFrame *>(QStringLiteral("metric-card"))) {
@@ -375,6 +387,7 @@ TEST_F(ReportsPageTest, AnotherPeriodKeepsTheOldFiguresUnderTheBusyBarUntilItsOw
     bill(customer(QStringLiteral("Asha")), QStringLiteral("2025-03-11"), 1000.0, QStringLiteral("North"));
     bill(customer(QStringLiteral("Chitra")), QStringLiteral("2025-01-15"), 250.0, QStringLiteral("North"));
     ReportsPage *page = open();
+    letTheOpeningReloadsEnd(page);
     auto *busy = test::child<QWidget>(page, "report-busy");
     ASSERT_NE(busy, nullptr);
     auto *views = test::child<QStackedWidget>(page, "report-tab-views");
@@ -408,13 +421,7 @@ TEST_F(ReportsPageTest, AnotherPeriodKeepsTheOldFiguresUnderTheBusyBarUntilItsOw
 TEST_F(ReportsPageTest, LedgerChangesReloadOnce300MsAfterTheLast)
 {
     ReportsPage *page = open();
-    // Let the reloads of opening (the first show's live refresh) end first.
-    int seen = -1;
-    while (seen != page->loadCount()) {
-        seen = page->loadCount();
-        QTest::qWait(400);
-        settle(page);
-    }
+    letTheOpeningReloadsEnd(page);
     const int before = page->loadCount();
     for (int i = 0; i < 3; ++i) {
         session->customerLedgerSync().customerAccountChanged(7);
