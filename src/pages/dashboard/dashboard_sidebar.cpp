@@ -50,15 +50,21 @@ NavigationTarget targetOf(const QPushButton *button)
 
 QString entryStyle(bool current)
 {
-    const QString shape = QStringLiteral("QPushButton { text-align: left; padding: 7px %1px; border: none; "
-                                         "border-radius: 8px; ")
-                              .arg(kEntryPadding);
-    return current
-               ? shape + QStringLiteral("background: %1; color: %2; font-weight: bold; }")
-                             .arg(ThemePalette::css(ThemeColor::Primary), ThemePalette::css(ThemeColor::OnPrimary))
-               : shape +
-                     QStringLiteral("background: transparent; color: %1; } QPushButton:hover { background: %2; }")
-                         .arg(ThemePalette::css(ThemeColor::SidebarText), ThemePalette::css(ThemeColor::SidebarHover));
+    // The border is always there, clear until the entry has the keyboard's
+    // focus: on the dark panel the platform's focus ring does not show, and
+    // a ring drawn only on focus would shift the entry's text.
+    const QString shape = QStringLiteral("QPushButton { text-align: left; padding: 5px %1px; "
+                                         "border: 2px solid transparent; border-radius: 8px; ")
+                              .arg(kEntryPadding - 2);
+    const QString focus = QStringLiteral(" QPushButton:focus { border-color: %1; }")
+                              .arg(ThemePalette::css(current ? ThemeColor::OnPrimary : ThemeColor::SidebarText));
+    return (current
+                ? shape + QStringLiteral("background: %1; color: %2; font-weight: bold; }")
+                              .arg(ThemePalette::css(ThemeColor::Primary), ThemePalette::css(ThemeColor::OnPrimary))
+                : shape + QStringLiteral("background: transparent; color: %1; } QPushButton:hover { background: %2; }")
+                              .arg(ThemePalette::css(ThemeColor::SidebarText),
+                                   ThemePalette::css(ThemeColor::SidebarHover))) +
+           focus;
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -29,6 +30,8 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
+
+#include <cstdlib>
 
 namespace erp::test {
 namespace {
@@ -264,6 +267,31 @@ TEST_F(DashboardPageTest, EveryEntryOfAnMdShowsItsIconAndWholeLabelInTheSidebar)
     auto *bar = test::child<QScrollBar>(test::child<DashboardSidebar>(page, "dashboard-sidebar"), "sidebar-scroll-bar");
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->styleSheet().contains(ThemePalette::css(ThemeColor::SidebarBackground)));
+}
+
+TEST_F(DashboardPageTest, TheSidebarEntryWithTheKeyboardsFocusShowsARing)
+{
+    signInAdmin();
+    DashboardPage *page = open(1366, 768);
+    // The entries a refresh replaced go at the next deferred delete.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *entry = test::child<QPushButton>(test::child<DashboardSidebar>(page, "dashboard-sidebar"), "sidebar-crm");
+    ASSERT_NE(entry, nullptr);
+    const auto edge = [entry] {
+        const QImage image = entry->grab().toImage();
+        return image.pixelColor(0, image.height() / 2);
+    };
+    const auto near = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 40;
+    };
+    const QColor plain = edge();
+    entry->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(entry->hasFocus());
+    const QColor focused = edge();
+    EXPECT_TRUE(near(focused, ThemePalette::color(ThemeColor::SidebarText)))
+        << "focused edge " << focused.name().toStdString();
+    EXPECT_FALSE(near(plain, focused)) << "the focused entry looks as before: " << plain.name().toStdString();
 }
 
 TEST_F(DashboardPageTest, ChartMonthNamesKeepApartOnANarrowWindow)
