@@ -5,7 +5,16 @@
 // connections open to the live file, as the most seen while the workspace
 // loaded and settled.
 //
-// Usage: bench_workspaces [folder] [--settle MS]   (run generate_dataset first)
+// With --detail, each workspace also shows where its memory is: the heap in
+// use and the freed memory the C library still holds, anonymous against
+// file-backed pages, and the item models of the open workspace with the
+// most rows.
+//
+// --only opens just the named workspaces (sidebar keys, comma-separated);
+// --under runs the walk under a tool (a memory profiler) named by its path.
+//
+// Usage: bench_workspaces [folder] [--settle MS] [--only KEYS] [--under TOOL] [--detail]
+//        (run generate_dataset first)
 #include "bench_data_copy.h"
 
 #include "database/company/company_store.h"
@@ -18,6 +27,7 @@
 #include "widgets/host_window_bridge.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -32,6 +42,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 using namespace erp;
 
@@ -95,13 +109,23 @@ struct Peak {
     }
 };
 
+// One turn of the event loop as the program's own loop takes it. The walk
+// runs outside exec(), where processEvents alone never deletes what a
+// screen handed to deleteLater (a closed workspace): the program's loop does
+// as soon as control returns to it, so the walk does too.
+void turn()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // Runs the event loop for `ms`, sampling every few milliseconds; a question
 // that comes up is answered with its default (closed) so the walk goes on.
 void settle(int ms, Peak &peak)
 {
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        turn();
         if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
             std::printf("  (closed a dialog: %s)\n", qPrintable(dialog->windowTitle()));
             dialog->reject();
@@ -114,7 +138,7 @@ bool waitFor(const std::function<bool()> &ready, int ms)
 {
     QDeadlineTimer deadline(ms);
     while (!ready() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        turn();
     return ready();
 }
 
@@ -131,6 +155,56 @@ bool prepareCopy()
     return prepareSignInCopy(kPassword);
 }
 
+// A line of /proc/self/status in MiB ("RssAnon", "RssFile").
+double statusMiB(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+// Where the resident memory is: the heap the program uses, what the C
+// library holds freed, and the models of the workspace with the most rows.
+void printDetail(QWidget *workspace)
+{
+    double inUse = -1;
+    double heldFree = -1;
+#if defined(__GLIBC__)
+    const struct mallinfo2 heap = mallinfo2();
+    inUse = double(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
+    heldFree = double(heap.fordblks) / (1024.0 * 1024.0);
+#endif
+    std::printf("    heap in use %.1f MiB, held free %.1f MiB; anonymous %.1f MiB, file %.1f MiB\n", inUse, heldFree,
+                statusMiB("RssAnon"), statusMiB("RssFile"));
+    if (!workspace)
+        return;
+    QList<QPair<int, QString>> models;
+    for (QAbstractItemModel *model : workspace->findChildren<QAbstractItemModel *>()) {
+        if (model->rowCount() >= 100)
+            models.append({model->rowCount(), QString::fromUtf8(model->metaObject()->className())});
+    }
+    std::sort(models.begin(), models.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (int i = 0; i < std::min<qsizetype>(models.size(), 4); ++i)
+        std::printf("    model %s: %d rows\n", qPrintable(models.at(i).second), models.at(i).first);
+    std::printf("    widgets %lld\n", static_cast<long long>(workspace->findChildren<QWidget *>().size()));
+    // Pages still alive outside the open workspace: a closed one that
+    // lingers keeps its rows.
+    QStringList lingering;
+    for (QWidget *widget : QApplication::allWidgets()) {
+        const QString name = QString::fromUtf8(widget->metaObject()->className());
+        if (name.endsWith(QLatin1String("Page")) && widget != workspace && !workspace->isAncestorOf(widget) &&
+            name != QLatin1String("erp::DashboardPage"))
+            lingering << name;
+    }
+    if (!lingering.isEmpty())
+        std::printf("    pages outside it: %s\n", qPrintable(lingering.join(QStringLiteral(", "))));
+}
+
 void print(const char *what, const Sample &s)
 {
     std::printf("%-28s resident %7.1f MiB   threads %2d (own %2d)   connections %d\n", what, s.residentMiB, s.threads,
@@ -139,7 +213,7 @@ void print(const char *what, const Sample &s)
 
 // The walk itself, in a process of its own on the prepared copy: the copy
 // and its preparation leave memory behind that is not the program's.
-int walk(int argc, char **argv, int settleMs)
+int walk(int argc, char **argv, int settleMs, bool detail, const QStringList &only)
 {
     if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -185,7 +259,8 @@ int walk(int argc, char **argv, int settleMs)
     QStringList keys;
     for (QAbstractButton *button : dashboard->findChildren<QAbstractButton *>()) {
         const QString name = button->objectName();
-        if (name.startsWith(QLatin1String("sidebar-")) && !keys.contains(name))
+        if (name.startsWith(QLatin1String("sidebar-")) && !keys.contains(name) &&
+            (only.isEmpty() || only.contains(name.mid(8))))
             keys << name;
     }
     for (const QString &key : keys) {
@@ -206,6 +281,13 @@ int walk(int argc, char **argv, int settleMs)
         std::printf("%-28s resident %7.1f MiB (peak %7.1f)   threads %2d (own %2d)   connections %d\n",
                     qPrintable(key.mid(8)), after.residentMiB, peak.most.residentMiB, peak.most.threads,
                     peak.most.ownThreads, peak.most.connections);
+        if (detail) {
+            QWidget *workspace = nullptr;
+            for (QWidget *child : dashboard->findChildren<QWidget *>())
+                if (child->objectName().startsWith(QLatin1String("workspace-")) && child->isVisible())
+                    workspace = child;
+            printDetail(workspace);
+        }
         std::fflush(stdout);
     }
     std::printf("\n");
@@ -226,14 +308,23 @@ int main(int argc, char **argv)
 {
     int settleMs = 3000;
     bool walking = false;
+    bool detail = false;
+    QStringList only;
+    QString under;
     for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--walk")
             walking = true;
+        if (QByteArray(argv[i]) == "--detail")
+            detail = true;
+        if (QByteArray(argv[i]) == "--only" && i + 1 < argc)
+            only = QString::fromLocal8Bit(argv[i + 1]).split(QLatin1Char(','));
+        if (QByteArray(argv[i]) == "--under" && i + 1 < argc)
+            under = QString::fromLocal8Bit(argv[i + 1]);
         if (QByteArray(argv[i]) == "--settle" && i + 1 < argc)
             settleMs = QByteArray(argv[i + 1]).toInt();
     }
     if (walking)
-        return walk(argc, argv, settleMs);
+        return walk(argc, argv, settleMs, detail, only);
 
     QCoreApplication qtApp(argc, argv);
     const std::unique_ptr<QTemporaryDir> copy = copyBenchDataSet(argc, argv, QStringLiteral("bench_workspaces"));
@@ -246,8 +337,17 @@ int main(int argc, char **argv)
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     // The copy's folders, which copyBenchDataSet put in this environment.
     program.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-    program.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("--walk"), QStringLiteral("--settle"), QString::number(settleMs)});
+    QStringList walkArguments{QStringLiteral("--walk"), QStringLiteral("--settle"), QString::number(settleMs)};
+    if (detail)
+        walkArguments << QStringLiteral("--detail");
+    if (!only.isEmpty())
+        walkArguments << QStringLiteral("--only") << only.join(QLatin1Char(','));
+    if (under.isEmpty()) {
+        program.start(QCoreApplication::applicationFilePath(), walkArguments);
+    } else {
+        walkArguments.prepend(QCoreApplication::applicationFilePath());
+        program.start(under, walkArguments);
+    }
     if (!program.waitForFinished(30 * 60 * 1000)) {
         std::fprintf(stderr, "The walk did not finish.\n");
         program.kill();

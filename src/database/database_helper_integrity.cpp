@@ -22,6 +22,19 @@ namespace {
 
 constexpr qint64 kSecondsBetweenChecks = 24 * 60 * 60;
 
+// The check's connections read every page once and sort the whole money
+// history: a connection's page cache, and each sort's memory (SQLite sizes
+// it by the cache), would otherwise hold the program's 32 MiB apiece while
+// the check runs. The check only needs to finish, not to be quick.
+const QString kCheckCache = QStringLiteral("PRAGMA cache_size = -2048");
+
+std::unique_ptr<Database> openForCheck(const QString &file, Database::OpenMode mode)
+{
+    std::unique_ptr<Database> db = Database::open(file, mode);
+    db->scalar(kCheckCache);
+    return db;
+}
+
 struct CheckResult {
     bool cancelled = false;
     bool passed = false;
@@ -75,7 +88,7 @@ struct DatabaseHelper::BackgroundCheck {
 
     QString integrityReport(const QString &file)
     {
-        std::unique_ptr<Database> db = Database::open(file, Database::OpenMode::ReadOnly);
+        std::unique_ptr<Database> db = openForCheck(file, Database::OpenMode::ReadOnly);
         const std::optional<Reading> held = startReading(*db);
         if (!held)
             return QString();
@@ -89,7 +102,7 @@ struct DatabaseHelper::BackgroundCheck {
     void keptDifferences(const QString &file, CheckResult &result)
     {
         try {
-            std::unique_ptr<Database> db = Database::open(file);
+            std::unique_ptr<Database> db = openForCheck(file, Database::OpenMode::ReadWrite);
             const std::optional<Reading> held = startReading(*db);
             if (!held)
                 return;
