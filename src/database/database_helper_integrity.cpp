@@ -8,6 +8,7 @@
 #include "database/accounts/money_ledger_check.h"
 #include "database/customers/party_balance_check.h"
 #include "database/sqlite/read_pool.h"
+#include "platform/freed_memory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -201,6 +202,9 @@ void DatabaseHelper::startBackgroundCheckIfDue()
     check->pool = ReadPool::shared(live);
     check->read = check->pool->submitOwn([this, check, live] {
         const CheckResult result = check->run(live);
+        // The recount's rows were freed on this thread, whose heap keeps
+        // freed memory for later use unless asked to give it back.
+        FreedMemory::giveBack();
         // Back on the UI thread; a check stopped meanwhile is no longer current.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -223,18 +224,23 @@ void gatherBalances(const SqlReader &db, const QList<qint64> *ids, BalanceGather
 // The oldest owing bill and the number of owing bills of each customer.
 void gatherOwingBills(const SqlReader &db, const QList<qint64> *ids, QHash<qint64, CustomerBalanceFigures> &figures)
 {
+    // A bill as far as the due rule needs it: its values already read by the
+    // lenient rules and its age's date already parsed. Every bill of the
+    // file waits here for the receipts, so it holds no text; a deque never
+    // copies them all to grow.
     struct Bill {
         qint64 customerId = 0;
-        QVariant id;
+        qint64 key = 0; // the id as receipts name it
+        bool hasId = false;
         double grandTotal = 0.0;
         double advancePaid = 0.0;
         double receivedAmount = 0.0;
-        QVariant billDate;
-        QVariant dueDate;
-        QVariant netTotal;
-        QVariant returnCredit;
+        std::optional<double> netTotal;
+        double returnCredit = 0.0;
+        // The due date, else the bill date, when it reads as a date.
+        std::optional<QDate> ageDate;
     };
-    std::vector<Bill> bills;
+    std::deque<Bill> bills;
     // Each counted bill's customer and its receipts summed in payment order.
     struct Receipted {
         qint64 customerId = 0;
@@ -245,6 +251,9 @@ void gatherOwingBills(const SqlReader &db, const QList<qint64> *ids, QHash<qint6
     // those few go through the return projection.
     Rows withReturns;
     std::vector<std::size_t> withReturnsAt;
+    const auto netOf = [](const QVariant &value) {
+        return Lenient::isPresent(value) ? std::optional<double>(Lenient::toDouble(value)) : std::nullopt;
+    };
     if (!hasCustomerColumn(db, QStringLiteral("bills")))
         return;
     Statement billRow(db, QStringLiteral("SELECT %1, %2 FROM bills b")
@@ -266,32 +275,36 @@ void gatherOwingBills(const SqlReader &db, const QList<qint64> *ids, QHash<qint6
         const std::optional<qint64> customerId = billRow.integer(1);
         if (!customerId)
             continue;
-        bill.id = ColumnReader::value(billRow, 0);
+        const QVariant id = ColumnReader::value(billRow, 0);
+        bill.key = id.toLongLong();
+        bill.hasId = Lenient::isPresent(id);
         bill.customerId = *customerId;
         bill.advancePaid = ColumnReader::number(billRow, 4);
         bill.receivedAmount = ColumnReader::number(billRow, 5);
-        bill.billDate = ColumnReader::value(billRow, 6);
-        bill.dueDate = ColumnReader::value(billRow, 7);
-        bill.netTotal = ColumnReader::value(billRow, 8);
-        bill.returnCredit = ColumnReader::value(billRow, 9);
-        receipted.insert(bill.id.toLongLong(), {bill.customerId, 0.0});
+        // The age counts from the due date, else the bill date.
+        const QVariant dueDate = ColumnReader::value(billRow, 7);
+        const bool hasDueDate = Lenient::isPresent(dueDate) && !dueDate.toString().trimmed().isEmpty();
+        bill.ageDate = IsoDate::parseDate(hasDueDate ? dueDate : ColumnReader::value(billRow, 6));
+        bill.netTotal = netOf(ColumnReader::value(billRow, 8));
+        bill.returnCredit = Lenient::toDouble(ColumnReader::value(billRow, 9));
+        receipted.insert(bill.key, {bill.customerId, 0.0});
         if (billRow.integer(10).value_or(0) != 0) {
-            withReturns.append(QVariantMap{{QStringLiteral("id"), bill.id},
+            withReturns.append(QVariantMap{{QStringLiteral("id"), id},
                                            {QStringLiteral("grand_total"), bill.grandTotal},
                                            {QStringLiteral("advance_paid"), bill.advancePaid},
                                            {QStringLiteral("received_amount"), bill.receivedAmount}});
             withReturnsAt.push_back(bills.size());
         }
-        bills.push_back(std::move(bill));
+        bills.push_back(bill);
     }
     const Rows projected = withReturns.isEmpty() ? Rows() : SaleBillReturnProjection::project(db, withReturns);
     for (qsizetype i = 0; i < projected.size(); ++i) {
         const Row &row = projected.at(i);
         Bill &bill = bills[withReturnsAt[static_cast<std::size_t>(i)]];
         if (row.contains(QStringLiteral("net_total")))
-            bill.netTotal = row.value(QStringLiteral("net_total"));
+            bill.netTotal = netOf(row.value(QStringLiteral("net_total")));
         if (row.contains(QStringLiteral("return_credit_applied")))
-            bill.returnCredit = row.value(QStringLiteral("return_credit_applied"));
+            bill.returnCredit = Lenient::toDouble(row.value(QStringLiteral("return_credit_applied")));
     }
 
     // Receipts within 0.0001 of zero, and receipts naming a bill that is not
@@ -320,18 +333,14 @@ void gatherOwingBills(const SqlReader &db, const QList<qint64> *ids, QHash<qint6
         const auto customer = figures.find(bill.customerId);
         if (customer == figures.end())
             continue;
-        const double total = Lenient::isPresent(bill.netTotal) ? Lenient::toDouble(bill.netTotal) : bill.grandTotal;
-        const double received =
-            CustomerDueRules::receivedAmount(Lenient::isPresent(bill.id), bill.advancePaid, bill.receivedAmount,
-                                             receipted.value(bill.id.toLongLong()).amount);
-        if (CustomerDueRules::dueAmount(total, received, Lenient::toDouble(bill.returnCredit)) <= Money::kTolerance)
+        const double total = bill.netTotal ? *bill.netTotal : bill.grandTotal;
+        const double received = CustomerDueRules::receivedAmount(bill.hasId, bill.advancePaid, bill.receivedAmount,
+                                                                 receipted.value(bill.key).amount);
+        if (CustomerDueRules::dueAmount(total, received, bill.returnCredit) <= Money::kTolerance)
             continue;
         ++customer->unpaidBills;
-        // The age counts from the due date, else the bill date.
-        const bool hasDueDate = Lenient::isPresent(bill.dueDate) && !bill.dueDate.toString().trimmed().isEmpty();
-        const std::optional<QDate> date = IsoDate::parseDate(hasDueDate ? bill.dueDate : bill.billDate);
-        if (date && (!customer->oldestDue || *date < *customer->oldestDue))
-            customer->oldestDue = date;
+        if (bill.ageDate && (!customer->oldestDue || *bill.ageDate < *customer->oldestDue))
+            customer->oldestDue = bill.ageDate;
     }
 }
 

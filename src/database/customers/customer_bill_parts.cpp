@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -26,6 +27,9 @@ constexpr double kZeroReceipt = 0.0001;
 // Ids asked for at once, well inside SQLite's limit of bound values.
 constexpr qsizetype kIdsPerRead = 500;
 
+// A bill as both rules read it. The whole file's bills are held at once
+// while their receipts are read, so each holds its values already read by
+// the lenient rules and its age's date parsed, no text.
 struct Bill {
     qint64 customerId = 0;
     // The balance rule's reading.
@@ -36,16 +40,21 @@ struct Bill {
     qint64 returnedPaise = 0;
     // The owing rule's reading.
     bool active = false;
-    QVariant id;
+    bool hasId = false;
     double owingTotal = 0.0;
     double advancePaid = 0.0;
     double receivedAmount = 0.0;
-    QVariant billDate;
-    QVariant dueDate;
-    QVariant netTotal;
-    QVariant returnCredit;
+    std::optional<double> netTotal;
+    double returnCredit = 0.0;
     double receipted = 0.0;
+    // The due date, else the bill date, when it reads as a date.
+    std::optional<QDate> age;
 };
+
+std::optional<double> netTotalOf(const QVariant &value)
+{
+    return Lenient::isPresent(value) ? std::optional<double>(Lenient::toDouble(value)) : std::nullopt;
+}
 
 // `where`: a condition on bills `b` with `ids` bound, or empty for all.
 void countSlice(const SqlReader &db, const QList<qint64> *ids, QHash<qint64, CustomerBillParts::Part> &parts)
@@ -75,17 +84,20 @@ void countSlice(const SqlReader &db, const QList<qint64> *ids, QHash<qint64, Cus
             bill.recorded = std::max(number(row, 4), number(row, 5));
             bill.owingTotal = ColumnReader::number(row, 3);
             bill.active = CustomerAccountSummary::isActiveBill(ColumnReader::value(row, 2), bill.owingTotal);
-            bill.id = ColumnReader::value(row, 0);
+            const QVariant id = ColumnReader::value(row, 0);
+            bill.hasId = Lenient::isPresent(id);
             bill.advancePaid = ColumnReader::number(row, 4);
             bill.receivedAmount = ColumnReader::number(row, 5);
-            bill.billDate = ColumnReader::value(row, 6);
-            bill.dueDate = ColumnReader::value(row, 7);
-            bill.netTotal = ColumnReader::value(row, 8);
-            bill.returnCredit = ColumnReader::value(row, 9);
+            // The age counts from the due date, else the bill date.
+            const QVariant dueDate = ColumnReader::value(row, 7);
+            const bool hasDueDate = Lenient::isPresent(dueDate) && !dueDate.toString().trimmed().isEmpty();
+            bill.age = IsoDate::parseDate(hasDueDate ? dueDate : ColumnReader::value(row, 6));
+            bill.netTotal = netTotalOf(ColumnReader::value(row, 8));
+            bill.returnCredit = Lenient::toDouble(ColumnReader::value(row, 9));
             // Bills with posted returns or applied return credit owe less;
             // only those few go through the return projection.
             if (bill.active && row.integer(10).value_or(0) != 0) {
-                withReturns.append(QVariantMap{{QStringLiteral("id"), bill.id},
+                withReturns.append(QVariantMap{{QStringLiteral("id"), id},
                                                {QStringLiteral("grand_total"), bill.owingTotal},
                                                {QStringLiteral("advance_paid"), bill.advancePaid},
                                                {QStringLiteral("received_amount"), bill.receivedAmount}});
@@ -101,9 +113,9 @@ void countSlice(const SqlReader &db, const QList<qint64> *ids, QHash<qint64, Cus
         const Row &row = projected.at(i);
         Bill &bill = bills[withReturnsOf[static_cast<std::size_t>(i)]];
         if (row.contains(QStringLiteral("net_total")))
-            bill.netTotal = row.value(QStringLiteral("net_total"));
+            bill.netTotal = netTotalOf(row.value(QStringLiteral("net_total")));
         if (row.contains(QStringLiteral("return_credit_applied")))
-            bill.returnCredit = row.value(QStringLiteral("return_credit_applied"));
+            bill.returnCredit = Lenient::toDouble(row.value(QStringLiteral("return_credit_applied")));
     }
 
     if (hasCustomerColumn(db, QStringLiteral("customer_payments"))) {
@@ -165,16 +177,12 @@ void countSlice(const SqlReader &db, const QList<qint64> *ids, QHash<qint64, Cus
         }
         part.balancePaise -= bill.returnedPaise;
         if (bill.active) {
-            const double total = Lenient::isPresent(bill.netTotal) ? Lenient::toDouble(bill.netTotal) : bill.owingTotal;
-            const double received = CustomerDueRules::receivedAmount(Lenient::isPresent(bill.id), bill.advancePaid,
-                                                                     bill.receivedAmount, bill.receipted);
-            if (CustomerDueRules::dueAmount(total, received, Lenient::toDouble(bill.returnCredit)) >
-                Money::kTolerance) {
+            const double total = bill.netTotal ? *bill.netTotal : bill.owingTotal;
+            const double received =
+                CustomerDueRules::receivedAmount(bill.hasId, bill.advancePaid, bill.receivedAmount, bill.receipted);
+            if (CustomerDueRules::dueAmount(total, received, bill.returnCredit) > Money::kTolerance) {
                 part.owing = true;
-                // The age counts from the due date, else the bill date.
-                const bool hasDueDate =
-                    Lenient::isPresent(bill.dueDate) && !bill.dueDate.toString().trimmed().isEmpty();
-                part.age = IsoDate::parseDate(hasDueDate ? bill.dueDate : bill.billDate);
+                part.age = bill.age;
             }
         }
         parts.insert(billId, part);
