@@ -66,6 +66,8 @@ bool isToolkitThread(const QString &name)
 
 struct Sample {
     double residentMiB = 0;
+    // The heap the program uses (not what the C library holds freed).
+    double heapMiB = 0;
     int threads = 0;
     int ownThreads = 0;
     int connections = 0;
@@ -76,6 +78,10 @@ Sample sample()
 {
     Sample now;
     now.residentMiB = benchResidentMiB();
+#if defined(__GLIBC__)
+    const struct mallinfo2 heap = mallinfo2();
+    now.heapMiB = double(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
+#endif
     const QDir tasks(QStringLiteral("/proc/self/task"));
     for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(tasks.filePath(task) + QStringLiteral("/comm"));
@@ -100,6 +106,7 @@ struct Peak {
     void take(const Sample &now)
     {
         most.residentMiB = std::max(most.residentMiB, now.residentMiB);
+        most.heapMiB = std::max(most.heapMiB, now.heapMiB);
         most.connections = std::max(most.connections, now.connections);
         most.threads = std::max(most.threads, now.threads);
         if (now.ownThreads > most.ownThreads) {
@@ -170,7 +177,7 @@ double statusMiB(const char *key)
 
 // Where the resident memory is: the heap the program uses, what the C
 // library holds freed, and the models of the workspace with the most rows.
-void printDetail(QWidget *workspace)
+void printDetail(QWidget *workspace, double peakHeapMiB)
 {
     double inUse = -1;
     double heldFree = -1;
@@ -179,8 +186,8 @@ void printDetail(QWidget *workspace)
     inUse = double(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
     heldFree = double(heap.fordblks) / (1024.0 * 1024.0);
 #endif
-    std::printf("    heap in use %.1f MiB, held free %.1f MiB; anonymous %.1f MiB, file %.1f MiB\n", inUse, heldFree,
-                statusMiB("RssAnon"), statusMiB("RssFile"));
+    std::printf("    heap in use %.1f MiB (peak %.1f), held free %.1f MiB; anonymous %.1f MiB, file %.1f MiB\n", inUse,
+                peakHeapMiB, heldFree, statusMiB("RssAnon"), statusMiB("RssFile"));
     if (!workspace)
         return;
     QList<QPair<int, QString>> models;
@@ -254,6 +261,8 @@ int walk(int argc, char **argv, int settleMs, bool detail, const QStringList &on
     settle(settleMs, first);
     overall.take(first.most);
     print("dashboard", first.most);
+    if (detail)
+        printDetail(nullptr, first.most.heapMiB);
 
     DashboardPage *dashboard = find<DashboardPage>(window);
     QStringList keys;
@@ -286,7 +295,7 @@ int walk(int argc, char **argv, int settleMs, bool detail, const QStringList &on
             for (QWidget *child : dashboard->findChildren<QWidget *>())
                 if (child->objectName().startsWith(QLatin1String("workspace-")) && child->isVisible())
                     workspace = child;
-            printDetail(workspace);
+            printDetail(workspace, peak.most.heapMiB);
         }
         std::fflush(stdout);
     }

@@ -253,13 +253,15 @@ QString CustomerBillParts::receiptOnAccountOrLoose()
     return QStringLiteral("(bill_id IS NULL OR typeof(amount) NOT IN ('integer', 'real') OR abs(amount) > 1.0e308)");
 }
 
-QHash<qint64, CustomerBillParts::Part> CustomerBillParts::kept(const SqlReader &db)
+QHash<qint64, CustomerBillParts::Part> CustomerBillParts::kept(const SqlReader &db, qint64 firstBill, qint64 lastBill)
 {
     QHash<qint64, Part> parts;
     if (!db.tableExists(kTable))
         return parts;
     Statement row(db, QStringLiteral("SELECT bill_id, customer_id, balance_paise, unreadable, owing, age_date FROM "
-                                     "customer_bill_balances"));
+                                     "customer_bill_balances WHERE bill_id BETWEEN ? AND ?"));
+    row.bind(1, firstBill);
+    row.bind(2, lastBill);
     while (row.next()) {
         Part part;
         part.customerId = row.integer(1).value_or(0);

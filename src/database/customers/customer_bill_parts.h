@@ -7,6 +7,7 @@
 #include <QList>
 #include <QtGlobal>
 
+#include <limits>
 #include <optional>
 
 namespace erp {
@@ -38,7 +39,9 @@ public:
     static QHash<qint64, Part> count(const SqlReader &db, const QList<qint64> *billIds);
     // Counts these bills again and writes them (null: every bill, afresh).
     static void write(SqlExecutor &db, const QList<qint64> *billIds);
-    static QHash<qint64, Part> kept(const SqlReader &db);
+    // The kept parts of the bills whose ids lie in [firstBill, lastBill].
+    static QHash<qint64, Part> kept(const SqlReader &db, qint64 firstBill = std::numeric_limits<qint64>::min(),
+                                    qint64 lastBill = std::numeric_limits<qint64>::max());
     // These customers' figures from their bills' kept parts, opening balance
     // and receipts; an id without a customer row has none.
     static QHash<qint64, CustomerBalanceFigures> figures(const SqlReader &db, const QList<qint64> &customerIds);

@@ -256,6 +256,59 @@ TEST_F(PartyBalanceLedgerTest, TheRecountNamesAlteredFiguresAndLeavesUncountedOn
     EXPECT_EQ(PartyBalanceCheck::differences(*db), QStringList());
 }
 
+// A file with more customers and bills than the recount reads at once: a
+// kept figure altered on either side of where one read ends and the next
+// begins, and at the very ends, is named, and nothing else is.
+TEST_F(PartyBalanceLedgerTest, TheRecountReadsABigFileInStretchesAndMissesNoEdge)
+{
+    constexpr int kCustomers = 5010;
+    constexpr int kBills = 20050;
+    db->transaction([](Transaction &txn) {
+        txn.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                   "INSERT INTO customers (name, mobile) SELECT 'Customer ' || i, "
+                                   "printf('9%09d', i) FROM n"),
+                    {kCustomers - 1});
+        txn.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                   "INSERT INTO bills (bill_number, bill_type, customer_id, bill_date, grand_total) "
+                                   "SELECT 'GST-' || i, 'GST', (SELECT MIN(id) FROM customers) + i % ?, "
+                                   "'2026-04-10', 100.0 + i FROM n"),
+                    {kBills, kCustomers});
+    });
+    ASSERT_EQ(PartyBalanceCheck::differences(*db), QStringList());
+
+    const auto idsAt = [this](const QString &table, const QList<int> &places) {
+        const Rows rows = db->rawQuery(QStringLiteral("SELECT id FROM %1 ORDER BY id").arg(table));
+        QList<qint64> ids;
+        for (int place : places)
+            ids << rows.at(place).value(QStringLiteral("id")).toLongLong();
+        return ids;
+    };
+    const QList<qint64> customers = idsAt(QStringLiteral("customers"), {0, 4999, 5000, kCustomers - 1});
+    const QList<qint64> bills = idsAt(QStringLiteral("bills"), {0, 9999, 10000, 19999, 20000, kBills - 1});
+    for (qint64 id : customers)
+        execute(*db,
+                QStringLiteral("UPDATE customer_balances SET unpaid_bills = unpaid_bills + 1 WHERE customer_id = ?"),
+                {id});
+    for (qint64 id : bills)
+        execute(*db,
+                QStringLiteral("UPDATE customer_bill_balances SET balance_paise = balance_paise + 1 WHERE "
+                               "bill_id = ?"),
+                {id});
+
+    QStringList named;
+    for (const QString &line : PartyBalanceCheck::differences(*db))
+        named << line.section(QLatin1Char(':'), 0, 0);
+    QStringList expected;
+    for (qint64 id : customers)
+        expected << QStringLiteral("customer %1").arg(id);
+    for (qint64 id : bills)
+        expected << QStringLiteral("sales bill %1").arg(id);
+    EXPECT_EQ(named, expected);
+    // Counting afresh puts every figure right.
+    db->transaction([](Transaction &txn) { PartyBalanceLedger::rebuild(txn); });
+    EXPECT_EQ(PartyBalanceCheck::differences(*db), QStringList());
+}
+
 // A purchase bill's kept open-from month changed by hand, or lost, is a
 // difference named by the bill; counting afresh puts it right.
 TEST_F(PartyBalanceLedgerTest, TheRecountNamesAlteredBillDues)
