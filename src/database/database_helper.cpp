@@ -7,6 +7,7 @@
 #include "database/schema/schema_open_pass.h"
 #include "database/sqlite/read_pool.h"
 #include "platform/data_folder_lock.h"
+#include "platform/freed_memory.h"
 #include "platform/private_files.h"
 #include "utils/erp_error.h"
 #include "utils/timestamp.h"
@@ -214,6 +215,10 @@ std::unique_ptr<Database> DatabaseHelper::initDB()
                 Database::TransactionMode::Exclusive);
         }
         SchemaOpenPass::ensureSchemaOnOpen(*db);
+        // The open pass reads whole tables once; their pages would fill the
+        // connection's cache for the session with rows no screen asks for.
+        db->scalar(QStringLiteral("PRAGMA shrink_memory"));
+        FreedMemory::giveBack();
         // Commits on the window's thread then never copy the log into the
         // file themselves (without the second connection they still do).
         db->checkpointInBackground();

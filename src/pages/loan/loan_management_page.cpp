@@ -396,6 +396,13 @@ void LoanManagementPage::showCards()
     // event loop comes round, not while the new list is shown.
     QWidget *old = m_cards;
     m_cards = new QWidget(old->parentWidget());
+    // One style for every card, not a style of its own for each: Qt parses
+    // and keeps a widget's style sheet and the rules it gives each child, and
+    // a few hundred cards with their own held tens of MiB.
+    m_cards->setStyleSheet(
+        ThemePalette::cardRule(QStringLiteral("QFrame[loanCard=\"true\"]"), ThemeColor::Surface, ThemeColor::Border) +
+        QStringLiteral("QLabel#loan-card-status { border: 1px solid %1; border-radius: 10px; padding: 2px 10px; }")
+            .arg(ThemePalette::css(ThemeColor::Border)));
     m_cardList = new QVBoxLayout(m_cards);
     m_cardList->setContentsMargins(0, 0, 0, 0);
     m_cardList->setSpacing(ThemePalette::kSpaceMedium);
@@ -429,7 +436,7 @@ QWidget *LoanManagementPage::loanCard(const QVariantMap &loan)
     const qint64 id = RowValue::integer(loan, QStringLiteral("id"));
     auto *card = new QFrame(m_cards);
     card->setObjectName(QStringLiteral("loan-card-%1").arg(id));
-    card->setStyleSheet(ThemePalette::cardStyle(card->objectName()));
+    card->setProperty("loanCard", true);
     auto *layout = new QVBoxLayout(card);
     layout->setSpacing(ThemePalette::kSpaceTight);
 
@@ -446,8 +453,6 @@ QWidget *LoanManagementPage::loanCard(const QVariantMap &loan)
     const QString status =
         RowValue::isPresent(loan, QStringLiteral("loan_status")) ? loanText(loan, "loan_status") : kActive;
     QLabel *chip = line(QStringLiteral("loan-card-status"), status, card);
-    chip->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 10px; padding: 2px 10px; }")
-                            .arg(ThemePalette::css(ThemeColor::Border)));
     heading->addWidget(chip, 0, Qt::AlignTop);
     layout->addLayout(heading);
 
