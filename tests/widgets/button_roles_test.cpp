@@ -80,70 +80,34 @@ TEST_F(ButtonRolesTest, ProgramDialogsDrawTheirMainActionFilledAndCancelOutlined
 
 TEST_F(ButtonRolesTest, DialogButtonsTakeTheirLookFromTheirPlace)
 {
+    using Adjust = std::function<void(QPushButton *)>;
+    const Adjust asIs = [](QPushButton *) {};
     struct Case {
         const char *what;
-        std::function<QPushButton *(QDialog &, QDialogButtonBox &)> make;
+        // In a button box with this role; a plain button of the dialog when
+        // invalid.
+        QDialogButtonBox::ButtonRole boxRole;
+        Adjust adjust;
         Drawn drawn;
     };
     const QList<Case> cases = {
-        {"a button box's accept button",
-         [](QDialog &, QDialogButtonBox &box) {
-             return box.addButton(QStringLiteral("SAVE"), QDialogButtonBox::AcceptRole);
-         },
-         Drawn::Filled},
-        {"a button box's yes button",
-         [](QDialog &, QDialogButtonBox &box) {
-             return box.addButton(QStringLiteral("YES"), QDialogButtonBox::YesRole);
-         },
-         Drawn::Filled},
-        {"a button box's reject button",
-         [](QDialog &, QDialogButtonBox &box) {
-             return box.addButton(QStringLiteral("CANCEL"), QDialogButtonBox::RejectRole);
-         },
-         Drawn::Outlined},
-        {"a button box's destructive button",
-         [](QDialog &, QDialogButtonBox &box) {
-             return box.addButton(QStringLiteral("DELETE"), QDialogButtonBox::DestructiveRole);
-         },
-         Drawn::Destructive},
-        {"the dialog's default button",
-         [](QDialog &dialog, QDialogButtonBox &) {
-             auto *button = new QPushButton(QStringLiteral("OK"), &dialog);
-             dialog.layout()->addWidget(button);
-             button->setDefault(true);
-             return button;
-         },
-         Drawn::Filled},
-        {"a plain dialog button",
-         [](QDialog &dialog, QDialogButtonBox &) {
-             auto *button = new QPushButton(QStringLiteral("CLOSE"), &dialog);
-             dialog.layout()->addWidget(button);
-             return button;
-         },
-         Drawn::Outlined},
-        {"a plain button given the main role",
-         [](QDialog &dialog, QDialogButtonBox &) {
-             auto *button = new QPushButton(QStringLiteral("SAVE NOTE"), &dialog);
-             dialog.layout()->addWidget(button);
-             ButtonRoles::set(button, ButtonRole::Primary);
-             return button;
-         },
-         Drawn::Filled},
-        {"a button with a sheet of its own",
-         [](QDialog &dialog, QDialogButtonBox &) {
-             auto *button = new QPushButton(QStringLiteral("COMPLETE"), &dialog);
-             dialog.layout()->addWidget(button);
+        {"a button box's accept button", QDialogButtonBox::AcceptRole, asIs, Drawn::Filled},
+        {"a button box's yes button", QDialogButtonBox::YesRole, asIs, Drawn::Filled},
+        {"a button box's reject button", QDialogButtonBox::RejectRole, asIs, Drawn::Outlined},
+        {"a button box's destructive button", QDialogButtonBox::DestructiveRole, asIs, Drawn::Destructive},
+        {"a button box's default reject button", QDialogButtonBox::RejectRole,
+         [](QPushButton *button) { button->setDefault(true); }, Drawn::Outlined},
+        {"the dialog's default button", QDialogButtonBox::InvalidRole,
+         [](QPushButton *button) { button->setDefault(true); }, Drawn::Filled},
+        {"a plain dialog button", QDialogButtonBox::InvalidRole, asIs, Drawn::Outlined},
+        {"a plain button given the main role", QDialogButtonBox::InvalidRole,
+         [](QPushButton *button) { ButtonRoles::set(button, ButtonRole::Primary); }, Drawn::Filled},
+        {"a button with a sheet of its own", QDialogButtonBox::InvalidRole,
+         [](QPushButton *button) {
              button->setStyleSheet(QStringLiteral("QPushButton { background: #43a047; border: none; }"));
-             return button;
          },
          Drawn::Unchanged},
-        {"a checkable chip",
-         [](QDialog &dialog, QDialogButtonBox &) {
-             auto *button = new QPushButton(QStringLiteral("Done"), &dialog);
-             dialog.layout()->addWidget(button);
-             button->setCheckable(true);
-             return button;
-         },
+        {"a checkable chip", QDialogButtonBox::InvalidRole, [](QPushButton *button) { button->setCheckable(true); },
          Drawn::Unchanged},
     };
     for (const Case &c : cases) {
@@ -151,7 +115,14 @@ TEST_F(ButtonRolesTest, DialogButtonsTakeTheirLookFromTheirPlace)
         auto *layout = new QVBoxLayout(&dialog);
         auto *box = new QDialogButtonBox(&dialog);
         layout->addWidget(box);
-        QPushButton *button = c.make(dialog, *box);
+        QPushButton *button = nullptr;
+        if (c.boxRole == QDialogButtonBox::InvalidRole) {
+            button = new QPushButton(QStringLiteral("ACTION"), &dialog);
+            layout->addWidget(button);
+        } else {
+            button = box->addButton(QStringLiteral("ACTION"), c.boxRole);
+        }
+        c.adjust(button);
         dialog.show();
         expectDrawn(button, c.drawn, c.what);
     }
