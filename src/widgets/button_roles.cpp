@@ -81,14 +81,15 @@ void ButtonRoles::set(QPushButton *button, ButtonRole role)
 
 bool ButtonRoles::roleOf(const QPushButton *button, ButtonRole *role)
 {
-    if (button->isFlat() || button->isCheckable() || styledElsewhere(button))
+    if (button->isFlat() || button->isCheckable())
         return false;
+    // The cheap tests first: most of a page's buttons have no role.
     const QVariant set = button->property(kRoleProperty);
-    if (set.isValid()) {
+    if (set.isValid())
         *role = static_cast<ButtonRole>(set.toInt());
-        return true;
-    }
-    return roleInDialog(button, role);
+    else if (!roleInDialog(button, role))
+        return false;
+    return !styledElsewhere(button);
 }
 
 void ButtonRoles::dress(QPushButton *button)
