@@ -84,6 +84,26 @@ inline void benchReport(const char *name, std::vector<double> values)
                 values[values.size() / 2], values.back());
 }
 
+// A line of /proc/self/status in MiB ("RssAnon", "VmHWM"), or -1 where unknown.
+inline double benchStatusMiB(const char *key)
+{
+    std::FILE *status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
+    char line[256];
+    double mib = -1;
+    while (std::fgets(line, sizeof line, status)) {
+        const QByteArray text(line);
+        if (text.startsWith(prefix)) {
+            mib = text.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+            break;
+        }
+    }
+    std::fclose(status);
+    return mib;
+}
+
 // Resident memory of this process in MiB (Linux: VmRSS), or -1 where unknown.
 inline double benchResidentMiB()
 {

@@ -16,23 +16,6 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-// A line of /proc/self/status in MiB ("VmHWM": the most resident so far).
-double statusMiB(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(key) + ':';
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -50,7 +33,7 @@ int main(int argc, char **argv)
     if (peak.open(QIODevice::WriteOnly))
         peak.write("5");
     peak.close();
-    std::printf("before: resident %.1f MiB\n", statusMiB("VmRSS"));
+    std::printf("before: resident %.1f MiB\n", benchStatusMiB("VmRSS"));
     std::vector<double> times;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
@@ -58,7 +41,7 @@ int main(int argc, char **argv)
         const QStringList differences = erp::PartyBalanceCheck::differences(*db);
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
         std::printf("run %d: %.0f ms, %lld differences, most resident so far %.1f MiB\n", run + 1, times.back(),
-                    static_cast<long long>(differences.size()), statusMiB("VmHWM"));
+                    static_cast<long long>(differences.size()), benchStatusMiB("VmHWM"));
         std::fflush(stdout);
     }
     std::sort(times.begin(), times.end());

@@ -162,19 +162,6 @@ bool prepareCopy()
     return prepareSignInCopy(kPassword);
 }
 
-// A line of /proc/self/status in MiB ("RssAnon", "RssFile").
-double statusMiB(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(key) + ':';
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
-}
-
 // Where the resident memory is: the heap the program uses, what the C
 // library holds freed, and the models of the workspace with the most rows.
 void printDetail(QWidget *workspace, double peakHeapMiB)
@@ -187,7 +174,7 @@ void printDetail(QWidget *workspace, double peakHeapMiB)
     heldFree = double(heap.fordblks) / (1024.0 * 1024.0);
 #endif
     std::printf("    heap in use %.1f MiB (peak %.1f), held free %.1f MiB; anonymous %.1f MiB, file %.1f MiB\n", inUse,
-                peakHeapMiB, heldFree, statusMiB("RssAnon"), statusMiB("RssFile"));
+                peakHeapMiB, heldFree, benchStatusMiB("RssAnon"), benchStatusMiB("RssFile"));
     if (!workspace)
         return;
     QList<QPair<int, QString>> models;
