@@ -6,11 +6,13 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QList>
 #include <QSslSocket>
 #include <QTcpServer>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace erp::test {
@@ -68,9 +70,9 @@ QStringList networkThreadIds()
     return ids;
 }
 
-// True while one of them sleeps on a futex: waiting on another thread, as
-// opposed to polling its sockets for the next event.
-bool aNetworkThreadWaits()
+// True while one of these threads sleeps on a futex: waiting on another
+// thread, as opposed to polling its sockets for the next event.
+bool aThreadWaits(const QStringList &ids)
 {
 #if defined(__x86_64__)
     const QByteArray futex = "202";
@@ -79,7 +81,7 @@ bool aNetworkThreadWaits()
 #else
     const QByteArray futex;
 #endif
-    for (const QString &id : networkThreadIds()) {
+    for (const QString &id : ids) {
         QFile call(QStringLiteral("/proc/self/task/") + id + QStringLiteral("/syscall"));
         if (call.open(QIODevice::ReadOnly) && call.readAll().split(' ').value(0).trimmed() == futex)
             return true;
@@ -89,7 +91,7 @@ bool aNetworkThreadWaits()
 
 } // namespace
 
-HeldTlsListener::HeldTlsListener()
+HeldTlsListener::HeldTlsListener() : m_threadsBefore(networkThreadIds())
 {
     // The certificates are made on the caller's thread, before the listener
     // needs them.
@@ -129,9 +131,9 @@ bool HeldTlsListener::holdClientAtHandshake(int milliseconds)
     while (!deadline.hasExpired()) {
         // A lock taken for a moment is no wait: the thread must still wait a
         // little later.
-        if (aNetworkThreadWaits()) {
+        if (aThreadWaits(clientThreads())) {
             QThread::msleep(50);
-            if (aNetworkThreadWaits())
+            if (aThreadWaits(clientThreads()))
                 return true;
         }
         QThread::msleep(5);
@@ -139,9 +141,26 @@ bool HeldTlsListener::holdClientAtHandshake(int milliseconds)
     return false;
 }
 
-int HeldTlsListener::networkThreads()
+QStringList HeldTlsListener::clientThreads() const
 {
-    return int(networkThreadIds().size());
+    QStringList started;
+    for (const QString &id : networkThreadIds())
+        if (!m_threadsBefore.contains(id))
+            started.append(id);
+    return started;
+}
+
+bool HeldTlsListener::threadsEnd(const QStringList &ids, int milliseconds)
+{
+    const auto running = [&ids] {
+        return std::any_of(ids.begin(), ids.end(), [](const QString &id) {
+            return QFileInfo::exists(QStringLiteral("/proc/self/task/") + id);
+        });
+    };
+    QDeadlineTimer deadline(milliseconds);
+    while (running() && !deadline.hasExpired())
+        QThread::msleep(10);
+    return !running();
 }
 
 void HeldTlsListener::run()

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 
 #include <atomic>
@@ -32,8 +33,12 @@ public:
     // done and it waits to tell of it. False when either did not come.
     bool holdClientAtHandshake(int milliseconds = 10000);
 
-    // Threads of this process that Qt's network access runs requests on.
-    static int networkThreads();
+    // The ids of the threads that Qt's network access runs requests on and
+    // that started after this listener.
+    QStringList clientThreads() const;
+    // Waits, without running the calling thread's events, until none of
+    // these threads runs; false when one still runs after the time.
+    static bool threadsEnd(const QStringList &ids, int milliseconds = 3000);
 
 protected:
     void run() override;
@@ -43,6 +48,7 @@ private:
     std::atomic<quint16> m_port{0};
     std::atomic<bool> m_failed{false};
     std::atomic<int> m_connections{0};
+    QStringList m_threadsBefore;
 };
 
 } // namespace erp::test
