@@ -66,19 +66,32 @@ std::optional<int> statusOf(std::exception_ptr error)
     }
 }
 
-// Runs work on a pool thread; the future fails with what it threw.
+// Runs work on a pool thread; the future fails with what it threw. It
+// finishes on the calling thread: finished on the worker, its continuation
+// would look for the controller there while this thread may be deleting it.
 QFuture<void> runOffThread(std::function<void()> work)
 {
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
+    // Held by the worker until its answer is delivered here.
+    auto home = std::make_shared<QObject>();
+    QThreadPool::globalInstance()->start([promise, home, work = std::move(work)]() mutable {
+        std::exception_ptr failure;
         try {
             work();
         } catch (...) {
-            promise->setException(std::current_exception());
+            failure = std::current_exception();
         }
-        promise->finish();
+        QObject *target = home.get();
+        QMetaObject::invokeMethod(
+            target,
+            [promise, home = std::move(home), failure] {
+                if (failure)
+                    promise->setException(failure);
+                promise->finish();
+            },
+            Qt::QueuedConnection);
     });
     return future;
 }
