@@ -314,6 +314,15 @@ GstLines GstFilingView::zeroTaxItems()
     });
 }
 
+qsizetype GstFilingView::zeroTaxLineCount()
+{
+    qsizetype count = 0;
+    const GstLines items = zeroTaxItems();
+    for (const GstLine &item : items)
+        count += item.lines;
+    return count;
+}
+
 double GstFilingView::b2bTaxable()
 {
     return cached<double>(QStringLiteral("_b2bTaxable"),

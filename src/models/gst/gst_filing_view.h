@@ -96,6 +96,8 @@ public:
     QList<GstHsnRow> hsnRows();
     QList<GstIssue> validationIssues();
     GstLines zeroTaxItems();
+    // The stored lines those stand for.
+    qsizetype zeroTaxLineCount();
     double b2bTaxable();
     double b2cTaxable();
     QList<GstReconciliation> twoBResults();
