@@ -535,7 +535,6 @@ void MoneyLedger::rebuild()
     m_db.execute(QStringLiteral("INSERT OR REPLACE INTO money_ledger_state (name, value) VALUES ('built', 1)"));
     m_db.execute(QStringLiteral("INSERT OR REPLACE INTO money_ledger_state (name, value) VALUES ('zone', ?)"),
                  {zoneKey()});
-    GstFigureLedger(m_db).rebuild();
 }
 
 void MoneyLedger::useDeveloperBranch(const QString &branch)

@@ -96,8 +96,10 @@ QStringList MoneyLedgerCheck::checkAndRepair(Database &database)
     MoneyLedger::ensure(database);
     return database.transaction([](Transaction &txn) {
         QStringList found = differences(txn);
-        if (!found.isEmpty())
+        if (!found.isEmpty()) {
             MoneyLedger(txn).rebuild();
+            GstFigureLedger(txn).rebuild();
+        }
         return found;
     });
 }

@@ -253,19 +253,43 @@ bool GstFigureLedger::readable(const SqlReader &reader, Kind kind)
                    .toLongLong() == 0;
 }
 
-GstLines GstFigureLedger::lines(const SqlReader &reader, Kind kind, const QString &ids)
+GstLines GstFigureLedger::lines(const SqlReader &reader, Kind kind, const QList<qint64> &ids)
 {
-    GstTypedColumns rows(
-        reader,
-        QStringLiteral("SELECT parent_id, first_line, hsn, rate, lines, quantity, taxable, cgst, sgst, "
-                       "igst, total, product_name FROM gst_bill_rate_figures WHERE kind = ? AND "
-                       "parent_id IN (SELECT value FROM json_each(?))"),
-        {int(kind), ids});
+    if (ids.isEmpty())
+        return {};
+    const auto [lowest, highest] = std::minmax_element(ids.cbegin(), ids.cend());
+    // A period's parents lie close together: their span is read in key
+    // order and the others skipped, which costs far less than a look-up per
+    // parent. Scattered ones are looked up.
+    const qint64 span = *highest - *lowest + 1;
+    const bool byRange = span <= 4 * qint64(ids.size()) + 1024;
+    std::vector<bool> wanted;
+    QString sql = QStringLiteral("SELECT parent_id, first_line, hsn, rate, lines, quantity, taxable, cgst, sgst, igst, "
+                                 "total, product_name FROM gst_bill_rate_figures WHERE kind = ? AND ");
+    QVariantList args{int(kind)};
+    if (byRange) {
+        wanted.assign(std::size_t(span), false);
+        for (const qint64 id : ids)
+            wanted[std::size_t(id - *lowest)] = true;
+        sql += QStringLiteral("parent_id BETWEEN ? AND ?");
+        args << *lowest << *highest;
+    } else {
+        QStringList texts;
+        texts.reserve(ids.size());
+        for (const qint64 id : ids)
+            texts.append(QString::number(id));
+        sql += QStringLiteral("parent_id IN (SELECT value FROM json_each(?))");
+        args << QLatin1Char('[') + texts.join(QLatin1Char(',')) + QLatin1Char(']');
+    }
+    GstTypedColumns rows(reader, sql, args);
     GstLineReader::Read read;
     RecentTexts<QString> codes;
     while (rows.next()) {
+        const qint64 parent = rows.id();
+        if (byRange && !wanted[std::size_t(parent - *lowest)])
+            continue;
         GstLine line;
-        line.parentId = rows.id();
+        line.parentId = parent;
         read.ids.push_back(rows.id());
         const std::optional<QString> hsn = rows.text(&codes);
         line.rate = rows.number();

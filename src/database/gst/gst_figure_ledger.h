@@ -39,9 +39,9 @@ public:
     // Whether a period's rows of `kind` may be read from the kept figures:
     // all there, none waiting to be settled.
     static bool readable(const SqlReader &reader, Kind kind);
-    // The kept rows of the parents in `ids` (a JSON array of ids) as lines,
-    // in the order of each row's first stored line.
-    static GstLines lines(const SqlReader &reader, Kind kind, const QString &ids);
+    // The kept rows of the parents in `ids` as lines, in the order of each
+    // row's first stored line.
+    static GstLines lines(const SqlReader &reader, Kind kind, const QList<qint64> &ids);
 
     // What differs between the kept figures and a recount from the lines, a
     // sentence per kind of difference; empty when they agree.

@@ -88,17 +88,17 @@ ReportClause periodRows(const SqlReader &reader, const GstFilingFilter &filter, 
     return {QStringLiteral("SELECT %1 FROM %2 WHERE id IN (%3)%4").arg(columns, table, ids.sql, order), ids.args};
 }
 
-// The ids of the rows read that are not cancelled, as a JSON array for
-// json_each, so the lines are found without selecting the period again.
-template <typename Row> QString activeIds(const QList<Row> &rows)
+// The ids of the rows read that are not cancelled, so the lines are found
+// without selecting the period again.
+template <typename Row> QList<qint64> activeIds(const QList<Row> &rows)
 {
-    QStringList ids;
+    QList<qint64> ids;
     ids.reserve(rows.size());
     for (const Row &row : rows) {
         if (!GstFilingRules::isCancelled(row))
-            ids.append(QString::number(row.id));
+            ids.append(row.id);
     }
-    return QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']');
+    return ids;
 }
 
 using TypedColumns = GstTypedColumns;
@@ -107,17 +107,22 @@ using JudgedTexts = GstTypedColumns::JudgedTexts;
 // The lines of the parents in `ids`, by line id: the kept figures (a bill's
 // lines of one HSN/SAC and rate summed into one) when they are settled, else
 // the stored lines themselves.
-GstLines linesOf(const SqlReader &reader, GstFigureLedger::Kind kind, const QString &ids)
+GstLines linesOf(const SqlReader &reader, GstFigureLedger::Kind kind, const QList<qint64> &ids)
 {
     if (GstFigureLedger::readable(reader, kind))
         return GstFigureLedger::lines(reader, kind, ids);
+    QStringList texts;
+    texts.reserve(ids.size());
+    for (const qint64 id : ids)
+        texts.append(QString::number(id));
     const QString table =
         kind == GstFigureLedger::Sales ? QStringLiteral("bill_items") : QStringLiteral("purchase_items");
     const QString parent =
         kind == GstFigureLedger::Sales ? QStringLiteral("bill_id") : QStringLiteral("purchase_bill_id");
     return GstLineReader::byLineId(GstLineReader::read(
         reader, table, parent,
-        QStringLiteral("%1 IN (SELECT value FROM json_each(?))").arg(SqlReader::quoteIdentifier(parent)), {ids}));
+        QStringLiteral("%1 IN (SELECT value FROM json_each(?))").arg(SqlReader::quoteIdentifier(parent)),
+        {QLatin1Char('[') + texts.join(QLatin1Char(',')) + QLatin1Char(']')}));
 }
 
 // `columns` of `table` under `alias`, NULL for those the table lacks.
@@ -225,6 +230,7 @@ GstFilingData GstFilingStore::load(const GstFilingFilter &filter, quint64 versio
     ReportSql::install(m_reader);
     GstFilingData data;
     data.version = version;
+    data.selectedFor = filter;
 
     // The two types the program stores answer without the trimmed,
     // upper-cased form; only other texts (" gst ", "Gst") need it.
