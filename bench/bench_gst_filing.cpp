@@ -1,9 +1,10 @@
 // Measures the GST filing assistant on the five-year data set: the period's
 // rows read in SQL and every derived value (registers, totals, HSN rows,
 // issues, the 2B reconciliation, the overview) for a month, a quarter, a
-// year and all periods; then the page itself on a month, a quarter and a
-// year: a reload with the overview drawn, how long the window's thread was
-// held meanwhile, and the tab switches.
+// year and all periods; the kept GST figures made again from every line;
+// then the page itself on a month, a quarter and a year: a reload with the
+// overview drawn, how long the window's thread was held meanwhile, and the
+// tab switches.
 //
 // Usage: bench_gst_filing [folder] [--runs N]   (run generate_dataset first;
 // it works on a copy, and adds the GST rows of bench_gst_data.h to a data set
@@ -12,7 +13,9 @@
 #include "bench_gst_data.h"
 #include "bench_preamble.h"
 
+#include "database/gst/gst_figure_ledger.h"
 #include "database/gst/gst_filing_store.h"
+#include "database/sqlite/transaction.h"
 #include "models/gst/gst_filing_view.h"
 #include "pages/gst/gst_filing_page.h"
 
@@ -112,6 +115,13 @@ int main(int argc, char **argv)
         std::printf("    %lld bills, %lld derived rows\n", static_cast<long long>(bills),
                     static_cast<long long>(touched));
     }
+
+    // What the version step and a restore cost: the kept GST figures made
+    // again from every bill and purchase line.
+    std::printf(
+        "Kept GST figures rebuilt from every line: %.0f ms, %lld rows\n",
+        benchMillis([&] { db.transaction([](Transaction &txn) { GstFigureLedger(txn).rebuild(); }); }),
+        static_cast<long long>(db.scalar(QStringLiteral("SELECT COUNT(*) FROM gst_bill_rate_figures")).toLongLong()));
 
     // The page on a month, a quarter and a year: a reload until the overview
     // shows, the longest the window's thread was held by one event batch

@@ -247,10 +247,21 @@ void GstFigureLedger::rebuild()
 
 bool GstFigureLedger::readable(const SqlReader &reader, Kind kind)
 {
-    return complete(reader) &&
-           reader.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM gst_figures_pending WHERE kind = ?)"),
-                         {int(kind)})
-                   .toLongLong() == 0;
+    // Kept figures stand for their lines only while the lines' table is
+    // there and watched; without it the read fails as the plain one does.
+    // Asked of the file itself, not of the connection's memory of its
+    // layout: another connection may have changed it since.
+    const LineTable &lines = lineTables().at(int(kind));
+    const bool present =
+        reader
+            .scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN (?, ?, "
+                                   "?)) = 3 AND EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = "
+                                   "? AND tbl_name = ?)"),
+                    {kFigures, kPending, lines.table, triggerName(lines.table, "del"), lines.table})
+            .toLongLong() != 0;
+    return present && reader.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM gst_figures_pending WHERE kind = ?)"),
+                                    {int(kind)})
+                              .toLongLong() == 0;
 }
 
 GstLines GstFigureLedger::lines(const SqlReader &reader, Kind kind, const QList<qint64> &ids)

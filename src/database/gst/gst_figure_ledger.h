@@ -37,7 +37,7 @@ public:
     void rebuild();
 
     // Whether a period's rows of `kind` may be read from the kept figures:
-    // all there, none waiting to be settled.
+    // all there, the lines' table too, none waiting to be settled.
     static bool readable(const SqlReader &reader, Kind kind);
     // The kept rows of the parents in `ids` as lines, in the order of each
     // row's first stored line.
