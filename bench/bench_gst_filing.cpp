@@ -1,9 +1,11 @@
 // Measures the GST filing assistant on the five-year data set: the period's
 // rows read in SQL and every derived value (registers, totals, HSN rows,
 // issues, the 2B reconciliation, the overview) for a month, a quarter, a
-// year and all periods; then the page itself on a month, a quarter and a
-// year: a reload with the overview drawn, how long the window's thread was
-// held meanwhile, and the tab switches.
+// year and all periods; the kept GST figures made again from every line,
+// and what settling them adds to a write of five bill lines; then the page
+// itself on a month, a quarter and a year: a reload with the
+// overview drawn, how long the window's thread was held meanwhile, and the
+// tab switches.
 //
 // Usage: bench_gst_filing [folder] [--runs N]   (run generate_dataset first;
 // it works on a copy, and adds the GST rows of bench_gst_data.h to a data set
@@ -12,7 +14,9 @@
 #include "bench_gst_data.h"
 #include "bench_preamble.h"
 
+#include "database/gst/gst_figure_ledger.h"
 #include "database/gst/gst_filing_store.h"
+#include "database/sqlite/transaction.h"
 #include "models/gst/gst_filing_view.h"
 #include "pages/gst/gst_filing_page.h"
 
@@ -112,6 +116,43 @@ int main(int argc, char **argv)
         std::printf("    %lld bills, %lld derived rows\n", static_cast<long long>(bills),
                     static_cast<long long>(touched));
     }
+
+    // What the version step and a restore cost: the kept GST figures made
+    // again from every bill and purchase line.
+    std::printf(
+        "Kept GST figures rebuilt from every line: %.0f ms, %lld rows\n",
+        benchMillis([&] { db.transaction([](Transaction &txn) { GstFigureLedger(txn).rebuild(); }); }),
+        static_cast<long long>(db.scalar(QStringLiteral("SELECT COUNT(*) FROM gst_bill_rate_figures")).toLongLong()));
+
+    // What a bill's write costs the kept GST figures: five lines written in
+    // one transaction with the figures settled, and without (the marks are
+    // cleared by the next write's settling, which is not timed).
+    const qint64 newestBill = db.scalar(QStringLiteral("SELECT MAX(id) FROM bills")).toLongLong();
+    std::vector<double> settled;
+    std::vector<double> unsettled;
+    for (int i = 0; i < 100; ++i) {
+        for (const bool settle : {true, false}) {
+            (settle ? settled : unsettled).push_back(benchMillis([&] {
+                db.transaction([&](Transaction &txn) {
+                    for (int line = 0; line < 5; ++line) {
+                        txn.execute(QStringLiteral("INSERT INTO bill_items (bill_id, product_name, hsn_code, quantity, "
+                                                   "taxable_amount, gst_percentage, cgst, sgst, total) VALUES (?, "
+                                                   "'Bench line', '8471', 1, 100, 18, 9, 9, 118)"),
+                                    {newestBill});
+                    }
+                    if (settle)
+                        GstFigureLedger(txn).settle();
+                });
+            }));
+            db.transaction([&](Transaction &txn) {
+                txn.execute(QStringLiteral("DELETE FROM bill_items WHERE bill_id = ? AND product_name = 'Bench line'"),
+                            {newestBill});
+                GstFigureLedger(txn).settle();
+            });
+        }
+    }
+    benchReport("Five bill lines written, GST figures settled", settled);
+    benchReport("Five bill lines written, not settled", unsettled);
 
     // The page on a month, a quarter and a year: a reload until the overview
     // shows, the longest the window's thread was held by one event batch

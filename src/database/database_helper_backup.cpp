@@ -1,6 +1,7 @@
 #include "database/database_helper.h"
 
 #include "database/accounts/money_ledger.h"
+#include "database/gst/gst_figure_ledger.h"
 #include "database/sqlite/disk_full.h"
 #include "platform/durable_files.h"
 #include "platform/private_files.h"
@@ -489,8 +490,12 @@ nlohmann::ordered_json DatabaseHelper::restoreDatabase(const QString &backupFile
         if (restoredVersion != kSchemaVersion)
             throw StateError(QStringLiteral("Restored database did not upgrade to schema v%1.").arg(kSchemaVersion));
 
-        // The kept account money is made again from the restored records.
-        restored.transaction([](Transaction &txn) { MoneyLedger(txn).rebuild(); });
+        // The kept account money and GST figures are made again from the
+        // restored records.
+        restored.transaction([](Transaction &txn) {
+            MoneyLedger(txn).rebuild();
+            GstFigureLedger(txn).rebuild();
+        });
         QFile::remove(rollbackPath);
 
         nlohmann::ordered_json result;

@@ -121,5 +121,15 @@ TEST_F(KeptFiguresCheckTest, DriftedAccountMoneyIsRebuiltWithItsNotice)
     expectRebuilt(QStringLiteral("UPDATE money_day_totals SET cash_in = cash_in + 7"), true, false);
 }
 
+TEST_F(KeptFiguresCheckTest, DriftedGstFiguresAreRebuiltWithTheMoneyNotice)
+{
+    // A kept row no line explains, as a file edited by hand would hold.
+    expectRebuilt(QStringLiteral("INSERT INTO gst_bill_rate_figures (kind, parent_id, first_line, hsn, rate, nil, "
+                                 "lines, quantity, taxable, cgst, sgst, igst, total) VALUES (0, 1, 1, '8471', 18, 0, "
+                                 "1, 1, 100, 9, 9, 0, 118)"),
+                  true, false);
+    EXPECT_EQ(helper().database().scalar(QStringLiteral("SELECT COUNT(*) FROM gst_bill_rate_figures")).toLongLong(), 0);
+}
+
 } // namespace
 } // namespace erp::test

@@ -1,6 +1,7 @@
 #include "database/accounts/money_ledger.h"
 
 #include "database/accounts/account_sort_key.h"
+#include "database/gst/gst_figure_ledger.h"
 #include "database/sqlite/database.h"
 #include "models/company/company_identity.h"
 
@@ -307,6 +308,7 @@ bool MoneyLedger::derives(Unit unit) const
 
 void MoneyLedger::ensureSchema(SqlExecutor &db)
 {
+    GstFigureLedger::ensureSchema(db);
     if (complete(db))
         return;
     db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS money_movements (id INTEGER PRIMARY KEY AUTOINCREMENT, ") +
@@ -328,7 +330,7 @@ void MoneyLedger::ensureSchema(SqlExecutor &db)
 
 void MoneyLedger::ensure(Database &database)
 {
-    if (complete(database))
+    if (complete(database) && GstFigureLedger::complete(database))
         return;
     database.transaction([](Transaction &txn) { ensureSchema(txn); });
 }
@@ -436,10 +438,11 @@ void MoneyLedger::settle()
         // (one replaced by a view) stays incomplete, and the settling that
         // ensureSchema ends with must not ask again.
         checkedSchema.insert(m_db.connectionId(), schema);
-        if (!complete(m_db))
+        if (!complete(m_db) || !GstFigureLedger::complete(m_db))
             ensureSchema(m_db);
         checkedSchema.insert(m_db.connectionId(), m_db.scalar(QStringLiteral("PRAGMA schema_version")).toLongLong());
     }
+    GstFigureLedger(m_db).settle();
     if (!needsSettling(m_db))
         return;
     if (keyedInAnotherZone(m_db)) {

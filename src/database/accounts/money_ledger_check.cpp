@@ -3,6 +3,7 @@
 #include "database/accounts/account_sort_key.h"
 #include "database/accounts/money_ledger.h"
 #include "database/accounts/money_movement_rules.h"
+#include "database/gst/gst_figure_ledger.h"
 #include "database/sqlite/database.h"
 
 namespace erp {
@@ -23,27 +24,6 @@ QString sample(const SqlReader &reader, const QString &sql)
         lines << values.join(QStringLiteral(", "));
     }
     return lines.join(QStringLiteral("; "));
-}
-
-void compare(const SqlReader &reader, const QString &what, const QString &kept, const QString &recomputed,
-             QStringList &found)
-{
-    const QString only = QStringLiteral("SELECT * FROM (%1 EXCEPT %2)");
-    const QString extra = only.arg(kept, recomputed);
-    const QString missing = only.arg(recomputed, kept);
-    const qint64 extraRows = reader.scalar(QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(extra)).toLongLong();
-    const qint64 missingRows = reader.scalar(QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(missing)).toLongLong();
-    if (extraRows > 0)
-        found << QStringLiteral("%1 kept but not recomputed (%2): %3")
-                     .arg(what)
-                     .arg(extraRows)
-                     .arg(sample(reader, extra));
-    if (missingRows > 0) {
-        found << QStringLiteral("%1 recomputed but not kept (%2): %3")
-                     .arg(what)
-                     .arg(missingRows)
-                     .arg(sample(reader, missing));
-    }
 }
 
 } // namespace
@@ -86,7 +66,29 @@ QStringList MoneyLedgerCheck::differences(SqlExecutor &db)
                        .arg(MoneyLedger::dayBranchKey(), MoneyLedger::dayKey()),
             found);
     db.execute(QStringLiteral("DROP TABLE temp.money_check_movements"));
+    found << GstFigureLedger::differences(db);
     return found;
+}
+
+void MoneyLedgerCheck::compare(const SqlReader &reader, const QString &what, const QString &kept,
+                               const QString &recomputed, QStringList &found)
+{
+    const QString only = QStringLiteral("SELECT * FROM (%1 EXCEPT %2)");
+    const QString extra = only.arg(kept, recomputed);
+    const QString missing = only.arg(recomputed, kept);
+    const qint64 extraRows = reader.scalar(QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(extra)).toLongLong();
+    const qint64 missingRows = reader.scalar(QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(missing)).toLongLong();
+    if (extraRows > 0)
+        found << QStringLiteral("%1 kept but not recomputed (%2): %3")
+                     .arg(what)
+                     .arg(extraRows)
+                     .arg(sample(reader, extra));
+    if (missingRows > 0) {
+        found << QStringLiteral("%1 recomputed but not kept (%2): %3")
+                     .arg(what)
+                     .arg(missingRows)
+                     .arg(sample(reader, missing));
+    }
 }
 
 QStringList MoneyLedgerCheck::checkAndRepair(Database &database)
@@ -94,8 +96,10 @@ QStringList MoneyLedgerCheck::checkAndRepair(Database &database)
     MoneyLedger::ensure(database);
     return database.transaction([](Transaction &txn) {
         QStringList found = differences(txn);
-        if (!found.isEmpty())
+        if (!found.isEmpty()) {
             MoneyLedger(txn).rebuild();
+            GstFigureLedger(txn).rebuild();
+        }
         return found;
     });
 }

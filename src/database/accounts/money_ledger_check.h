@@ -21,6 +21,10 @@ public:
     // difference the kept money is rebuilt in that transaction. Answers the
     // differences found.
     static QStringList checkAndRepair(Database &database);
+    // Adds to `found` a sentence for the rows `kept` selects that
+    // `recomputed` does not, and one for the reverse, each with a few rows.
+    static void compare(const SqlReader &reader, const QString &what, const QString &kept, const QString &recomputed,
+                        QStringList &found);
 };
 
 } // namespace erp

@@ -1,6 +1,9 @@
 #include "database/gst/gst_filing_store.h"
 
 #include "database/dashboard/dashboard_date_sql.h"
+#include "database/gst/gst_figure_ledger.h"
+#include "database/gst/gst_line_reader.h"
+#include "database/gst/gst_typed_columns.h"
 #include "database/reports/report_sql.h"
 #include "database/sqlite/column_reader.h"
 #include "database/sqlite/recent_texts.h"
@@ -85,143 +88,41 @@ ReportClause periodRows(const SqlReader &reader, const GstFilingFilter &filter, 
     return {QStringLiteral("SELECT %1 FROM %2 WHERE id IN (%3)%4").arg(columns, table, ids.sql, order), ids.args};
 }
 
-// The ids of the rows read that are not cancelled, as a JSON array for
-// json_each, so the lines are found without selecting the period again.
-template <typename Row> QString activeIds(const QList<Row> &rows)
+// The ids of the rows read that are not cancelled, so the lines are found
+// without selecting the period again.
+template <typename Row> QList<qint64> activeIds(const QList<Row> &rows)
 {
-    QStringList ids;
+    QList<qint64> ids;
     ids.reserve(rows.size());
     for (const Row &row : rows) {
         if (!GstFilingRules::isCancelled(row))
-            ids.append(QString::number(row.id));
+            ids.append(row.id);
     }
-    return QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']');
+    return ids;
 }
 
-// A column's stored value with a test of it, for columns of few distinct
-// texts (types, statuses): each text read and judged once.
-using JudgedTexts = RecentTexts<std::pair<QVariant, bool>>;
+using TypedColumns = GstTypedColumns;
+using JudgedTexts = GstTypedColumns::JudgedTexts;
 
-// Reads a statement's rows by column index: amounts and ids as the lenient
-// rules read the stored value, with no QVariant for a stored number.
-class TypedColumns {
-public:
-    TypedColumns(const SqlReader &reader, const QString &sql, const QVariantList &args) : m_statement(reader, sql)
-    {
-        for (int i = 0; i < args.size(); ++i)
-            m_statement.bind(i + 1, args.at(i));
-    }
-    bool next()
-    {
-        m_column = 0;
-        return m_statement.next();
-    }
-    QVariant value() { return ColumnReader::value(m_statement, m_column++); }
-    // The value of a column of few distinct texts (branches, dates), each
-    // made once and shared by every row that holds it.
-    QVariant shared(ColumnReader::SharedTexts &texts) { return texts.at(m_statement, m_column++); }
-    // The value and what `test` answers for it.
-    template <typename Test> std::pair<QVariant, bool> judged(JudgedTexts &texts, Test test)
-    {
-        const int column = m_column++;
-        const Statement::Cell cell = m_statement.cell(column);
-        if (cell.type != Statement::ColumnType::Text) {
-            const QVariant value = ColumnReader::value(m_statement, column);
-            return {value, test(value)};
-        }
-        return texts.at(cell.utf8, [&cell, &test] {
-            const QVariant value(QString::fromUtf8(cell.utf8));
-            return std::pair<QVariant, bool>(value, test(value));
-        });
-    }
-    // The value as text; none when it is missing. With `shared`, each
-    // distinct stored text (of a column of few, as HSN codes) is made once.
-    std::optional<QString> text(RecentTexts<QString> *shared = nullptr)
-    {
-        const int column = m_column++;
-        const Statement::Cell cell = m_statement.cell(column);
-        if (cell.type == Statement::ColumnType::Text) {
-            const auto make = [&cell] { return QString::fromUtf8(cell.utf8); };
-            return shared ? shared->at(cell.utf8, make) : make();
-        }
-        if (cell.type == Statement::ColumnType::Null)
-            return std::nullopt;
-        return GstFilingRules::text(ColumnReader::value(m_statement, column));
-    }
-    double number()
-    {
-        const int column = m_column++;
-        const Statement::Cell cell = m_statement.cell(column);
-        if (cell.type == Statement::ColumnType::Integer || cell.type == Statement::ColumnType::Real)
-            return cell.real;
-        return GstFilingRules::number(ColumnReader::value(m_statement, column));
-    }
-    qint64 id()
-    {
-        const int column = m_column++;
-        const Statement::Cell cell = m_statement.cell(column);
-        if (cell.type == Statement::ColumnType::Integer)
-            return cell.integer;
-        return GstFilingRules::id(ColumnReader::value(m_statement, column));
-    }
-
-private:
-    Statement m_statement;
-    int m_column = 0;
-};
-
-// The name last: it is read only for a line whose checks may show it.
-const QStringList kLineColumns = {
-    QStringLiteral("hsn_code"),       QStringLiteral("quantity"), QStringLiteral("taxable_amount"),
-    QStringLiteral("gst_percentage"), QStringLiteral("cgst"),     QStringLiteral("sgst"),
-    QStringLiteral("igst"),           QStringLiteral("total"),    QStringLiteral("product_name")};
-
-// The lines of the parents in `ids`, by line id. SQLite hands them over
-// by parent; sorting them here costs far less than its sorter on wide rows,
-// and in the usual file (lines numbered as their bills) they already are.
-GstLines linesOf(const SqlReader &reader, const QString &table, const QString &parentColumn, const QString &ids)
+// The lines of the parents in `ids`, by line id: the kept figures (a bill's
+// lines of one HSN/SAC and rate summed into one) when they are settled, else
+// the stored lines themselves.
+GstLines linesOf(const SqlReader &reader, GstFigureLedger::Kind kind, const QList<qint64> &ids)
 {
-    TypedColumns rows(reader,
-                      QStringLiteral("SELECT id, %1, %2 FROM %3 WHERE %1 IN (SELECT value FROM json_each(?))")
-                          .arg(SqlReader::quoteIdentifier(parentColumn),
-                               ColumnReader::columnsOrNull(reader, table, kLineColumns),
-                               SqlReader::quoteIdentifier(table)),
-                      {ids});
-    GstLines lines;
-    std::vector<qint64> lineIds;
-    bool ordered = true;
-    RecentTexts<QString> codes;
-    while (rows.next()) {
-        const qint64 id = rows.id();
-        ordered = ordered && (lineIds.empty() || lineIds.back() < id);
-        lineIds.push_back(id);
-        GstLine line;
-        line.parentId = rows.id();
-        const std::optional<QString> hsn = rows.text(&codes);
-        line.quantity = rows.number();
-        line.taxable = rows.number();
-        line.rate = rows.number();
-        line.cgst = rows.number();
-        line.sgst = rows.number();
-        line.igst = rows.number();
-        line.total = rows.number();
-        line.setTexts(std::nullopt, hsn.value_or(QString()));
-        if (GstFilingRules::mayNameLine(line))
-            line.setTexts(rows.text(), line.hsn);
-        lines.append(std::move(line));
-    }
-    if (ordered)
-        return lines;
-    std::vector<qsizetype> order(lineIds.size());
-    std::iota(order.begin(), order.end(), qsizetype(0));
-    std::stable_sort(order.begin(), order.end(), [&lineIds](qsizetype a, qsizetype b) {
-        return lineIds[std::size_t(a)] < lineIds[std::size_t(b)];
-    });
-    GstLines sorted;
-    sorted.reserve(lines.size());
-    for (const qsizetype index : order)
-        sorted.append(lines.at(index));
-    return sorted;
+    if (GstFigureLedger::readable(reader, kind))
+        return GstFigureLedger::lines(reader, kind, ids);
+    QStringList texts;
+    texts.reserve(ids.size());
+    for (const qint64 id : ids)
+        texts.append(QString::number(id));
+    const QString table =
+        kind == GstFigureLedger::Sales ? QStringLiteral("bill_items") : QStringLiteral("purchase_items");
+    const QString parent =
+        kind == GstFigureLedger::Sales ? QStringLiteral("bill_id") : QStringLiteral("purchase_bill_id");
+    return GstLineReader::byLineId(GstLineReader::read(
+        reader, table, parent,
+        QStringLiteral("%1 IN (SELECT value FROM json_each(?))").arg(SqlReader::quoteIdentifier(parent)),
+        {QLatin1Char('[') + texts.join(QLatin1Char(',')) + QLatin1Char(']')}));
 }
 
 // `columns` of `table` under `alias`, NULL for those the table lacks.
@@ -329,6 +230,7 @@ GstFilingData GstFilingStore::load(const GstFilingFilter &filter, quint64 versio
     ReportSql::install(m_reader);
     GstFilingData data;
     data.version = version;
+    data.selectedFor = filter;
 
     // The two types the program stores answer without the trimmed,
     // upper-cased form; only other texts (" gst ", "Gst") need it.
@@ -364,7 +266,7 @@ GstFilingData GstFilingStore::load(const GstFilingFilter &filter, quint64 versio
         bill.normalize();
         data.bills.append(std::move(bill));
     }
-    data.billItems = linesOf(m_reader, QStringLiteral("bill_items"), QStringLiteral("bill_id"), activeIds(data.bills));
+    data.billItems = linesOf(m_reader, GstFigureLedger::Sales, activeIds(data.bills));
 
     const ReportClause purchases =
         periodRows(m_reader, filter, QStringLiteral("purchase_bills"),
@@ -396,8 +298,7 @@ GstFilingData GstFilingStore::load(const GstFilingFilter &filter, quint64 versio
         purchase.classify();
         data.purchaseBills.append(std::move(purchase));
     }
-    data.purchaseItems = linesOf(m_reader, QStringLiteral("purchase_items"), QStringLiteral("purchase_bill_id"),
-                                 activeIds(data.purchaseBills));
+    data.purchaseItems = linesOf(m_reader, GstFigureLedger::Purchases, activeIds(data.purchaseBills));
     data.saleReturns = returnNotes(m_reader, filter, true);
     data.purchaseReturns = returnNotes(m_reader, filter, false);
     return data;

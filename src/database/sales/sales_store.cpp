@@ -52,7 +52,10 @@ qint64 SalesStore::insertBill(const Row &bill, Transaction &txn)
 qint64 SalesStore::insertBillItem(const Row &item, Transaction &txn)
 {
     const QString table = QStringLiteral("bill_items");
-    return txn.insert(table, txn.knownColumnsOnly(table, item), ConflictAlgorithm::Abort);
+    const qint64 id = txn.insert(table, txn.knownColumnsOnly(table, item), ConflictAlgorithm::Abort);
+    // The bill's kept GST figures take the line in.
+    MoneyLedger(txn).settle();
+    return id;
 }
 
 QString SalesStore::generateBillNumber(const QString &billType, Transaction &txn)

@@ -82,6 +82,10 @@ void migrateKeptDuesAndMonthTotals(SqlExecutor &db);
 // migration_step_store_history.cpp).
 void migrateStoreHistoryTables(SqlExecutor &db);
 
+// The GST figures kept per bill, HSN/SAC and rate, filled from the lines
+// (62, migration_step_gst_figures.cpp).
+void migrateGstFigures(SqlExecutor &db);
+
 // Columns every upgrade adds when missing, whatever the file's version.
 void addJobCardCustomerColumn(SqlExecutor &db);
 void addBillItemIgstColumn(SqlExecutor &db);

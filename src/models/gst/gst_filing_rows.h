@@ -83,6 +83,10 @@ struct GstLine {
     double sgst = 0;
     double igst = 0;
     double total = 0;
+    // How many stored lines this one stands for: the kept figures sum a
+    // bill's lines of one HSN/SAC and rate that no check can name into one
+    // (a line a check may name is kept alone).
+    int lines = 1;
 
     double tax() const { return cgst + sgst + igst; }
     // `name` is none for a missing name; `hsnText` is the code as text.

@@ -322,6 +322,10 @@ QList<GstIssue> GstFilingRules::typedValidationIssues(const GstBills &bills, con
                            QString::number(count) + QStringLiteral(" active invoices use this invoice number.")});
     }
     for (const GstLine &item : billItems) {
+        // Lines summed together each passed both checks; their sums may
+        // drift further from the rate than any one line did.
+        if (item.lines > 1)
+            continue;
         const bool noHsn = lacksHsn(item);
         const bool mismatch = taxOffRate(item);
         // Most lines fail neither check; only those look their bill up.
@@ -366,7 +370,7 @@ QList<GstIssue> GstFilingRules::typedValidationIssues(const GstBills &bills, con
         }
     }
     for (const GstLine &item : purchaseItems) {
-        if (!lacksHsn(item))
+        if (item.lines > 1 || !lacksHsn(item))
             continue;
         const auto purchase = purchaseIndex.constFind(item.parentId);
         if (purchase == purchaseIndex.cend())

@@ -119,6 +119,11 @@ template <typename T, typename Compute> T GstFilingView::cached(const QString &n
 
 template <typename Row> QList<Row> GstFilingView::periodRows(const QList<Row> &rows, bool cancelled) const
 {
+    if (m_data->selectedFor == m_filter) {
+        return keptRows(rows, [cancelled](const Row &row) {
+            return GstFilingRules::isCancelled(row) == cancelled && isGstRow(row);
+        });
+    }
     const ReportFilter branch = GstFilingFilterRules::asReportFilter(m_filter);
     const std::optional<ReportDayRange> range = GstFilingFilterRules::dayRange(m_filter);
     // A period's rows repeat few stored dates: each is read once.
@@ -140,6 +145,8 @@ template <typename Row> QList<Row> GstFilingView::periodRows(const QList<Row> &r
 
 GstReturnNotes GstFilingView::periodNotes(const GstReturnNotes &notes) const
 {
+    if (m_data->selectedFor == m_filter)
+        return notes;
     const ReportFilter branch = GstFilingFilterRules::asReportFilter(m_filter);
     const std::optional<ReportDayRange> range = GstFilingFilterRules::dayRange(m_filter);
     return keptRows(notes, [&](const GstReturnNote &note) {
@@ -312,6 +319,15 @@ GstLines GstFilingView::zeroTaxItems()
         }
         return rows;
     });
+}
+
+qsizetype GstFilingView::zeroTaxLineCount()
+{
+    qsizetype count = 0;
+    const GstLines items = zeroTaxItems();
+    for (const GstLine &item : items)
+        count += item.lines;
+    return count;
 }
 
 double GstFilingView::b2bTaxable()

@@ -25,6 +25,10 @@ struct GstFilingData {
     GstLines purchaseItems;
     GstReturnNotes saleReturns;
     GstReturnNotes purchaseReturns;
+    // The branch and period the rows were selected for, when a store read
+    // them so: the rows are then that period's already, and a view of the
+    // same filter only parts the cancelled ones from the rest.
+    std::optional<GstFilingFilter> selectedFor;
 
     // The same rows given as row maps.
     static GstFilingData fromRows(quint64 version, const GstRows &bills, const GstRows &billItems,
@@ -96,6 +100,8 @@ public:
     QList<GstHsnRow> hsnRows();
     QList<GstIssue> validationIssues();
     GstLines zeroTaxItems();
+    // The stored lines those stand for.
+    qsizetype zeroTaxLineCount();
     double b2bTaxable();
     double b2cTaxable();
     QList<GstReconciliation> twoBResults();

@@ -192,7 +192,7 @@ QWidget *GstFilingTabs::overview(GstFilingView &view, bool compact, QWidget *par
                 QString::number(view.cancelledPeriodBills().size()), false);
     summaryLine(body, QStringLiteral("Advance / refund settlements"),
                 QStringLiteral("Payment-only; no duplicate GST turnover"), false);
-    summaryLine(body, QStringLiteral("Zero-tax / Nil / Exempt item rows"), QString::number(view.zeroTaxItems().size()),
+    summaryLine(body, QStringLiteral("Zero-tax / Nil / Exempt item rows"), QString::number(view.zeroTaxLineCount()),
                 false);
 
     column->addWidget(

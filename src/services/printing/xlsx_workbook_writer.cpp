@@ -64,10 +64,17 @@ qsizetype shownWidth(const QVariant &value, Column column)
     if (Lenient::isNumber(value))
         return column == Column::Money ? MoneyText::fixed2(value.toDouble()).size()
                                        : QString::number(value.toDouble(), 'g', 15).size();
+    // The widest line, found without splitting the text (most have one).
+    const QString text = Lenient::toText(value);
     qsizetype widest = 0;
-    for (const QString &line : Lenient::toText(value).split(QLatin1Char('\n')))
-        widest = std::max(widest, line.size());
-    return widest;
+    qsizetype start = 0;
+    while (true) {
+        const qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        widest = std::max(widest, (end < 0 ? text.size() : end) - start);
+        if (end < 0)
+            return widest;
+        start = end + 1;
+    }
 }
 
 bool fitColumns(lxw_worksheet *sheet, const XlsxWorkbookWriter::Sheet &content)

@@ -1,0 +1,340 @@
+#include "database/gst/gst_figure_ledger.h"
+
+#include "database/accounts/money_ledger_check.h"
+#include "database/gst/gst_line_reader.h"
+#include "database/gst/gst_typed_columns.h"
+#include "database/sqlite/statement.h"
+#include "models/gst/gst_filing_rules.h"
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+namespace erp {
+
+const QString GstFigureLedger::kFigures = QStringLiteral("gst_bill_rate_figures");
+
+namespace {
+
+const QString kPending = QStringLiteral("gst_figures_pending");
+const QString kCheck = QStringLiteral("temp.gst_check_figures");
+
+const QString kColumns = QStringLiteral("kind, parent_id, first_line, hsn, rate, nil, lines, quantity, taxable, cgst, "
+                                        "sgst, igst, total, product_name");
+constexpr int kColumnCount = 14;
+// Rows per INSERT: a few thousand parameters, well inside SQLite's limit.
+constexpr qsizetype kBatch = 200;
+
+QString tableColumns()
+{
+    return QStringLiteral("kind INTEGER NOT NULL, parent_id INTEGER NOT NULL, first_line INTEGER NOT NULL, hsn TEXT "
+                          "NOT NULL, rate REAL NOT NULL, nil INTEGER NOT NULL, lines INTEGER NOT NULL, quantity REAL "
+                          "NOT NULL, taxable REAL NOT NULL, cgst REAL NOT NULL, sgst REAL NOT NULL, igst REAL NOT "
+                          "NULL, total REAL NOT NULL, product_name TEXT, PRIMARY KEY (kind, parent_id, first_line)");
+}
+
+struct LineTable {
+    GstFigureLedger::Kind kind;
+    QString table;
+    QString parent;
+};
+
+const QList<LineTable> &lineTables()
+{
+    static const QList<LineTable> tables = {
+        {GstFigureLedger::Sales, QStringLiteral("bill_items"), QStringLiteral("bill_id")},
+        {GstFigureLedger::Purchases, QStringLiteral("purchase_items"), QStringLiteral("purchase_bill_id")},
+    };
+    return tables;
+}
+
+QString triggerName(const QString &table, const char *event)
+{
+    return QStringLiteral("gst_figures_%1_%2").arg(table, QLatin1String(event));
+}
+
+bool triggerExists(const SqlReader &reader, const QString &name)
+{
+    return reader
+               .scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?"), {name})
+               .toLongLong() != 0;
+}
+
+// The mark a written line leaves on its parent. A line belongs to the parent
+// its stored integer names, as the filing reads it; never a conflict, since
+// the writing statement's own conflict rule would override one given here.
+QString mark(const LineTable &lines, const char *row)
+{
+    const QString parent = QLatin1String(row) + QLatin1Char('.') + SqlReader::quoteIdentifier(lines.parent);
+    return QStringLiteral("INSERT INTO gst_figures_pending (kind, id) SELECT %1, %2 WHERE typeof(%2) = 'integer' AND "
+                          "NOT EXISTS (SELECT 1 FROM gst_figures_pending WHERE kind = %1 AND id = %2);")
+        .arg(int(lines.kind))
+        .arg(parent);
+}
+
+// One kept row: its parent, its first stored line and the lines' sums.
+struct FigureRow {
+    qint64 parent = 0;
+    qint64 firstLine = 0;
+    bool nil = false;
+    bool alone = false;
+    GstLine sum;
+};
+
+void insertRows(SqlExecutor &db, const QString &target, GstFigureLedger::Kind kind, const std::vector<FigureRow> &rows)
+{
+    const QString one = QLatin1Char('(') + QStringLiteral("?,").repeated(kColumnCount - 1) + QStringLiteral("?)");
+    for (std::size_t start = 0; start < rows.size(); start += kBatch) {
+        const std::size_t end = std::min(rows.size(), start + std::size_t(kBatch));
+        QStringList values;
+        for (std::size_t i = start; i < end; ++i)
+            values << one;
+        Statement insert(
+            db, QStringLiteral("INSERT INTO %1 (%2) VALUES %3").arg(target, kColumns, values.join(QLatin1Char(','))));
+        int index = 1;
+        for (std::size_t i = start; i < end; ++i) {
+            const FigureRow &row = rows[i];
+            const GstLine &sum = row.sum;
+            insert.bind(index++, qint64(kind));
+            insert.bind(index++, row.parent);
+            insert.bind(index++, row.firstLine);
+            insert.bind(index++, QVariant(sum.hsn));
+            insert.bind(index++, QVariant(sum.rate));
+            insert.bind(index++, qint64(row.nil ? 1 : 0));
+            insert.bind(index++, qint64(sum.lines));
+            for (const double value : {sum.quantity, sum.taxable, sum.cgst, sum.sgst, sum.igst, sum.total})
+                insert.bind(index++, QVariant(value));
+            insert.bind(index++, sum.hasProductName ? QVariant(sum.productName) : QVariant());
+        }
+        insert.next();
+    }
+}
+
+// The kept rows of the lines `marked` selects (every line without it), into
+// `target`. Each parent's lines are taken in line order, so its sums are
+// added up as the filing adds up its lines.
+void derive(SqlExecutor &db, const QString &target, const LineTable &lines, bool marked)
+{
+    if (!db.tableExists(lines.table))
+        return;
+    const QString parent = SqlReader::quoteIdentifier(lines.parent);
+    QString where = QStringLiteral("typeof(%1) = 'integer'").arg(parent);
+    QVariantList args;
+    if (marked) {
+        where += QStringLiteral(" AND %1 IN (SELECT id FROM gst_figures_pending WHERE kind = ?)").arg(parent);
+        args << int(lines.kind);
+    }
+    const GstLineReader::Read read = GstLineReader::read(db, lines.table, lines.parent, where, args);
+    std::vector<qsizetype> order(read.ids.size());
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::sort(order.begin(), order.end(), [&read](qsizetype a, qsizetype b) {
+        const qint64 left = read.lines.at(a).parentId;
+        const qint64 right = read.lines.at(b).parentId;
+        return left != right ? left < right : read.ids[std::size_t(a)] < read.ids[std::size_t(b)];
+    });
+    std::vector<FigureRow> rows;
+    rows.reserve(order.size() / 2 + 1);
+    std::size_t parentStart = 0;
+    for (const qsizetype index : order) {
+        const GstLine &line = read.lines.at(index);
+        if (rows.empty() || rows[parentStart].parent != line.parentId)
+            parentStart = rows.size();
+        const bool alone = GstFilingRules::mayNameLine(line);
+        const bool nil = GstFilingRules::isNilRated(line);
+        FigureRow *row = nullptr;
+        if (!alone) {
+            for (std::size_t i = parentStart; i < rows.size(); ++i) {
+                FigureRow &candidate = rows[i];
+                if (!candidate.alone && candidate.nil == nil && candidate.sum.rate == line.rate &&
+                    candidate.sum.hsn == line.hsn) {
+                    row = &candidate;
+                    break;
+                }
+            }
+        }
+        if (!row) {
+            rows.push_back({line.parentId, read.ids[std::size_t(index)], nil, alone, line});
+            rows.back().sum.lines = 1;
+            continue;
+        }
+        GstLine &sum = row->sum;
+        sum.quantity += line.quantity;
+        sum.taxable += line.taxable;
+        sum.cgst += line.cgst;
+        sum.sgst += line.sgst;
+        sum.igst += line.igst;
+        sum.total += line.total;
+        ++sum.lines;
+    }
+    insertRows(db, target, lines.kind, rows);
+}
+
+void makeTriggers(SqlExecutor &db, const LineTable &lines)
+{
+    const QString quoted = SqlReader::quoteIdentifier(lines.table);
+    db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER INSERT ON %2 BEGIN %3 END")
+                   .arg(triggerName(lines.table, "ins"), quoted, mark(lines, "NEW")));
+    db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER UPDATE ON %2 BEGIN %3 %4 END")
+                   .arg(triggerName(lines.table, "upd"), quoted, mark(lines, "OLD"), mark(lines, "NEW")));
+    db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER DELETE ON %2 BEGIN %3 END")
+                   .arg(triggerName(lines.table, "del"), quoted, mark(lines, "OLD")));
+}
+
+} // namespace
+
+GstFigureLedger::GstFigureLedger(SqlExecutor &db) : m_db(db) {}
+
+bool GstFigureLedger::complete(const SqlReader &reader)
+{
+    if (!reader.tableExists(kFigures) || !reader.tableExists(kPending))
+        return false;
+    for (const LineTable &lines : lineTables()) {
+        if (reader.tableExists(lines.table) && !triggerExists(reader, triggerName(lines.table, "del")))
+            return false;
+    }
+    return true;
+}
+
+void GstFigureLedger::ensureSchema(SqlExecutor &db)
+{
+    if (complete(db))
+        return;
+    bool fill = !db.tableExists(kFigures);
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2) WITHOUT ROWID").arg(kFigures, tableColumns()));
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS gst_figures_pending (kind INTEGER NOT NULL, id INTEGER NOT "
+                              "NULL, PRIMARY KEY (kind, id)) WITHOUT ROWID"));
+    for (const LineTable &lines : lineTables()) {
+        if (!db.tableExists(lines.table) || triggerExists(db, triggerName(lines.table, "del")))
+            continue;
+        // Lines written while nothing watched them are taken in whole.
+        fill =
+            fill ||
+            db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(SqlReader::quoteIdentifier(lines.table)))
+                    .toLongLong() != 0;
+        makeTriggers(db, lines);
+    }
+    if (fill)
+        GstFigureLedger(db).rebuild();
+}
+
+void GstFigureLedger::settle()
+{
+    if (!m_db.tableExists(kPending) ||
+        m_db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM gst_figures_pending)")).toLongLong() == 0)
+        return;
+    for (const LineTable &lines : lineTables()) {
+        const QVariantList kind{int(lines.kind)};
+        if (m_db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM gst_figures_pending WHERE kind = ?)"), kind)
+                .toLongLong() == 0)
+            continue;
+        m_db.execute(QStringLiteral("DELETE FROM gst_bill_rate_figures WHERE kind = ?1 AND parent_id IN (SELECT id "
+                                    "FROM gst_figures_pending WHERE kind = ?1)"),
+                     kind);
+        derive(m_db, kFigures, lines, true);
+    }
+    m_db.execute(QStringLiteral("DELETE FROM gst_figures_pending"));
+}
+
+void GstFigureLedger::rebuild()
+{
+    if (!m_db.tableExists(kFigures))
+        return;
+    m_db.execute(QStringLiteral("DELETE FROM gst_bill_rate_figures"));
+    for (const LineTable &lines : lineTables())
+        derive(m_db, kFigures, lines, false);
+    m_db.execute(QStringLiteral("DELETE FROM gst_figures_pending"));
+}
+
+bool GstFigureLedger::readable(const SqlReader &reader, Kind kind)
+{
+    // Kept figures stand for their lines only while the lines' table is
+    // there and watched; without it the read fails as the plain one does.
+    // Asked of the file itself, not of the connection's memory of its
+    // layout: another connection may have changed it since.
+    const LineTable &lines = lineTables().at(int(kind));
+    const bool present =
+        reader
+            .scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN (?, ?, "
+                                   "?)) = 3 AND EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = "
+                                   "? AND tbl_name = ?)"),
+                    {kFigures, kPending, lines.table, triggerName(lines.table, "del"), lines.table})
+            .toLongLong() != 0;
+    return present && reader.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM gst_figures_pending WHERE kind = ?)"),
+                                    {int(kind)})
+                              .toLongLong() == 0;
+}
+
+GstLines GstFigureLedger::lines(const SqlReader &reader, Kind kind, const QList<qint64> &ids)
+{
+    if (ids.isEmpty())
+        return {};
+    const auto [lowest, highest] = std::minmax_element(ids.cbegin(), ids.cend());
+    // A period's parents lie close together: their span is read in key
+    // order and the others skipped, which costs far less than a look-up per
+    // parent. Scattered ones are looked up.
+    const qint64 span = *highest - *lowest + 1;
+    const bool byRange = span <= 4 * qint64(ids.size()) + 1024;
+    std::vector<bool> wanted;
+    QString sql = QStringLiteral("SELECT parent_id, first_line, hsn, rate, lines, quantity, taxable, cgst, sgst, igst, "
+                                 "total, product_name FROM gst_bill_rate_figures WHERE kind = ? AND ");
+    QVariantList args{int(kind)};
+    if (byRange) {
+        wanted.assign(std::size_t(span), false);
+        for (const qint64 id : ids)
+            wanted[std::size_t(id - *lowest)] = true;
+        sql += QStringLiteral("parent_id BETWEEN ? AND ?");
+        args << *lowest << *highest;
+    } else {
+        QStringList texts;
+        texts.reserve(ids.size());
+        for (const qint64 id : ids)
+            texts.append(QString::number(id));
+        sql += QStringLiteral("parent_id IN (SELECT value FROM json_each(?))");
+        args << QLatin1Char('[') + texts.join(QLatin1Char(',')) + QLatin1Char(']');
+    }
+    GstTypedColumns rows(reader, sql, args);
+    GstLineReader::Read read;
+    RecentTexts<QString> codes;
+    while (rows.next()) {
+        const qint64 parent = rows.id();
+        if (byRange && !wanted[std::size_t(parent - *lowest)])
+            continue;
+        GstLine line;
+        line.parentId = parent;
+        read.ids.push_back(rows.id());
+        const std::optional<QString> hsn = rows.text(&codes);
+        line.rate = rows.number();
+        line.lines = int(rows.id());
+        line.quantity = rows.number();
+        line.taxable = rows.number();
+        line.cgst = rows.number();
+        line.sgst = rows.number();
+        line.igst = rows.number();
+        line.total = rows.number();
+        // The code was kept trimmed, as setTexts leaves it.
+        line.setTexts(rows.text(), hsn.value_or(QString()));
+        read.lines.append(std::move(line));
+    }
+    return GstLineReader::byLineId(std::move(read));
+}
+
+QStringList GstFigureLedger::differences(SqlExecutor &db)
+{
+    if (!db.tableExists(kFigures) || !db.tableExists(kPending))
+        return {QStringLiteral("The kept GST figures are missing")};
+    QStringList found;
+    const qint64 pending = db.scalar(QStringLiteral("SELECT COUNT(*) FROM gst_figures_pending")).toLongLong();
+    if (pending > 0)
+        found << QStringLiteral("%1 GST bills or purchases whose lines were written without the ledger").arg(pending);
+    db.execute(QStringLiteral("DROP TABLE IF EXISTS ") + kCheck);
+    db.execute(QStringLiteral("CREATE TEMP TABLE gst_check_figures (%1)").arg(tableColumns()));
+    for (const LineTable &lines : lineTables())
+        derive(db, kCheck, lines, false);
+    const QString rows = QStringLiteral("SELECT %1 FROM %2").arg(kColumns);
+    MoneyLedgerCheck::compare(db, QStringLiteral("GST figures"), rows.arg(QStringLiteral("main.") + kFigures),
+                              rows.arg(kCheck), found);
+    db.execute(QStringLiteral("DROP TABLE ") + kCheck);
+    return found;
+}
+
+} // namespace erp

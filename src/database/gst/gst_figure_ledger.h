@@ -1,0 +1,54 @@
+#pragma once
+
+#include "database/sqlite/sql_executor.h"
+#include "models/gst/gst_filing_rows.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace erp {
+
+// The GST figures kept in the file per bill (or purchase), HSN/SAC and rate:
+// each parent's lines of one code, rate and nil-rated kind summed into one
+// row, and a line that a filing check may name kept alone with its product's
+// name. The filing reads a period's rows from here instead of every line.
+// Lines mark their parent in gst_figures_pending (triggers made by
+// ensureSchema); MoneyLedger::settle() settles the marks in the writer's own
+// transaction, so a settled file has none: a mark left at commit is a writer
+// that skipped the ledger.
+class GstFigureLedger {
+public:
+    enum Kind { Sales = 0, Purchases = 1 };
+
+    explicit GstFigureLedger(SqlExecutor &db);
+
+    static const QString kFigures;
+
+    // Makes the kept table, the marks and the line tables' triggers, filling
+    // the figures of a line table that had rows but no triggers. Cheap once
+    // everything is there.
+    static void ensureSchema(SqlExecutor &db);
+    // Whether the table and every line table's triggers are there.
+    static bool complete(const SqlReader &reader);
+
+    // Derives the marked parents' rows again and clears the marks.
+    void settle();
+    // Derives every row again from the lines.
+    void rebuild();
+
+    // Whether a period's rows of `kind` may be read from the kept figures:
+    // all there, the lines' table too, none waiting to be settled.
+    static bool readable(const SqlReader &reader, Kind kind);
+    // The kept rows of the parents in `ids` as lines, in the order of each
+    // row's first stored line.
+    static GstLines lines(const SqlReader &reader, Kind kind, const QList<qint64> &ids);
+
+    // What differs between the kept figures and a recount from the lines, a
+    // sentence per kind of difference; empty when they agree.
+    static QStringList differences(SqlExecutor &db);
+
+private:
+    SqlExecutor &m_db;
+};
+
+} // namespace erp
