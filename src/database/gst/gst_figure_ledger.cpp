@@ -110,6 +110,13 @@ void insertRows(SqlExecutor &db, const QString &target, GstFigureLedger::Kind ki
     }
 }
 
+// Parents whose lines are read at once when every line is derived: a whole
+// file's lines held together took hundreds of MiB.
+constexpr qint64 kParentsPerRead = 20000;
+
+void deriveRead(SqlExecutor &db, const QString &target, const LineTable &lines, const QString &where,
+                const QVariantList &args);
+
 // The kept rows of the lines `marked` selects (every line without it), into
 // `target`. Each parent's lines are taken in line order, so its sums are
 // added up as the filing adds up its lines.
@@ -118,12 +125,34 @@ void derive(SqlExecutor &db, const QString &target, const LineTable &lines, bool
     if (!db.tableExists(lines.table))
         return;
     const QString parent = SqlReader::quoteIdentifier(lines.parent);
-    QString where = QStringLiteral("typeof(%1) = 'integer'").arg(parent);
-    QVariantList args;
+    const QString where = QStringLiteral("typeof(%1) = 'integer'").arg(parent);
     if (marked) {
-        where += QStringLiteral(" AND %1 IN (SELECT id FROM gst_figures_pending WHERE kind = ?)").arg(parent);
-        args << int(lines.kind);
+        deriveRead(db, target, lines,
+                   where + QStringLiteral(" AND %1 IN (SELECT id FROM gst_figures_pending WHERE kind = ?)").arg(parent),
+                   {int(lines.kind)});
+        return;
     }
+    // Every line: a stretch of parents at a time, in parent order.
+    const Rows range = db.rawQuery(QStringLiteral("SELECT MIN(%1) AS low, MAX(%1) AS high FROM %2 WHERE %3")
+                                       .arg(parent, SqlReader::quoteIdentifier(lines.table), where));
+    if (range.isEmpty() || range.first().value(QStringLiteral("low")).isNull())
+        return;
+    const qint64 low = range.first().value(QStringLiteral("low")).toLongLong();
+    const qint64 high = range.first().value(QStringLiteral("high")).toLongLong();
+    for (qint64 first = low;;) {
+        // Unsigned, so that the distance of any two ids is exact.
+        const bool lastStretch = quint64(high) - quint64(first) < quint64(kParentsPerRead);
+        const qint64 last = lastStretch ? high : first + kParentsPerRead - 1;
+        deriveRead(db, target, lines, where + QStringLiteral(" AND %1 BETWEEN ? AND ?").arg(parent), {first, last});
+        if (lastStretch)
+            break;
+        first = last + 1;
+    }
+}
+
+void deriveRead(SqlExecutor &db, const QString &target, const LineTable &lines, const QString &where,
+                const QVariantList &args)
+{
     const GstLineReader::Read read = GstLineReader::read(db, lines.table, lines.parent, where, args);
     std::vector<qsizetype> order(read.ids.size());
     std::iota(order.begin(), order.end(), qsizetype(0));
