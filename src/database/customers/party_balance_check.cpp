@@ -65,46 +65,50 @@ QList<qint64> idsOf(const SqlReader &db, const QString &sql)
     return ids;
 }
 
-// The sales bills are compared a stretch of ids at a time, so the recount
-// holds a stretch's bills, not the whole file's, whatever its size. (The
-// customers' figures are counted in one pass, which holds each bill's few
-// numbers only: counting them by customer reads every bill through an index
-// and took twice as long.)
+// The file's customers and sales bills are compared a stretch of ids at a
+// time, so the recount holds a stretch's rows, not the whole file's, whatever
+// its size. By customer it reads the bills through their customer index and
+// takes longer (9 s instead of 5.5 on the five-year set, off the window's
+// thread once a day), for half the memory.
+constexpr qsizetype kCustomersPerStretch = 5000;
 constexpr qsizetype kBillsPerStretch = 10000;
 
 void compareCustomers(const SqlReader &db, QStringList &differences)
 {
     const QList<qint64> pending = PartyBalanceLedger::pendingCustomers(db);
-    QHash<qint64, CustomerBalanceFigures> kept;
-    Statement row(db, QStringLiteral("SELECT customer_id, balance_paise, oldest_due_date, unpaid_bills "
-                                     "FROM customer_balances"));
-    while (row.next()) {
-        CustomerBalanceFigures figures;
-        figures.balancePaise = row.integer(1).value_or(0);
-        if (!row.isNull(2))
-            figures.oldestDue = IsoDate::parseDate(row.text(2));
-        figures.unpaidBills = static_cast<int>(row.integer(3).value_or(0));
-        kept.insert(row.integer(0).value_or(0), figures);
-    }
-    const QHash<qint64, CustomerBalanceFigures> counted = CustomerBalanceCount::all(db);
-    QSet<qint64> ids;
-    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
-        ids.insert(it.key());
-    for (auto it = counted.cbegin(); it != counted.cend(); ++it) {
-        if (it.value().balancePaise != 0 || it.value().unpaidBills != 0)
-            ids.insert(it.key());
-    }
-    QList<qint64> sorted(ids.cbegin(), ids.cend());
-    std::sort(sorted.begin(), sorted.end());
-    for (qint64 id : std::as_const(sorted)) {
-        if (pending.contains(id))
-            continue;
-        const CustomerBalanceFigures keptFigures = kept.value(id);
-        const CustomerBalanceFigures countedFigures = counted.value(id);
-        if (!(keptFigures == countedFigures))
-            differences.append(QStringLiteral("customer %1: kept %2, counted %3")
-                                   .arg(id)
-                                   .arg(customerText(keptFigures), customerText(countedFigures)));
+    QString everyone = QStringLiteral("SELECT customer_id FROM customer_balances");
+    if (db.tableExists(QStringLiteral("customers")))
+        everyone += QStringLiteral(" UNION SELECT id FROM customers");
+    const QList<qint64> all = idsOf(db, everyone);
+    for (qsizetype at = 0; at < all.size(); at += kCustomersPerStretch) {
+        const QList<qint64> stretch = all.mid(at, kCustomersPerStretch);
+        QHash<qint64, CustomerBalanceFigures> kept;
+        Statement row(db, QStringLiteral("SELECT customer_id, balance_paise, oldest_due_date, unpaid_bills "
+                                         "FROM customer_balances WHERE customer_id BETWEEN ? AND ?"));
+        row.bind(1, stretch.front());
+        row.bind(2, stretch.back());
+        while (row.next()) {
+            CustomerBalanceFigures figures;
+            figures.balancePaise = row.integer(1).value_or(0);
+            if (!row.isNull(2))
+                figures.oldestDue = IsoDate::parseDate(row.text(2));
+            figures.unpaidBills = static_cast<int>(row.integer(3).value_or(0));
+            kept.insert(row.integer(0).value_or(0), figures);
+        }
+        const QHash<qint64, CustomerBalanceFigures> counted = CustomerBalanceCount::of(db, stretch);
+        for (qint64 id : stretch) {
+            const auto countedAt = counted.constFind(id);
+            const bool countedOwes =
+                countedAt != counted.cend() && (countedAt->balancePaise != 0 || countedAt->unpaidBills != 0);
+            if ((!kept.contains(id) && !countedOwes) || pending.contains(id))
+                continue;
+            const CustomerBalanceFigures keptFigures = kept.value(id);
+            const CustomerBalanceFigures countedFigures = counted.value(id);
+            if (!(keptFigures == countedFigures))
+                differences.append(QStringLiteral("customer %1: kept %2, counted %3")
+                                       .arg(id)
+                                       .arg(customerText(keptFigures), customerText(countedFigures)));
+        }
     }
 }
 

@@ -112,7 +112,7 @@ void insertRows(SqlExecutor &db, const QString &target, GstFigureLedger::Kind ki
 
 // Parents whose lines are read at once when every line is derived: a whole
 // file's lines held together took hundreds of MiB.
-constexpr qint64 kParentsPerRead = 20000;
+constexpr qint64 kParentsPerRead = 5000;
 
 void deriveRead(SqlExecutor &db, const QString &target, const LineTable &lines, const QString &where,
                 const QVariantList &args);

@@ -256,10 +256,9 @@ TEST_F(PartyBalanceLedgerTest, TheRecountNamesAlteredFiguresAndLeavesUncountedOn
     EXPECT_EQ(PartyBalanceCheck::differences(*db), QStringList());
 }
 
-// A file with more sales bills than the recount reads at once, and some
-// thousands of customers: a kept figure altered on either side of where one
-// read of bills ends and the next begins, and at the very ends, is named, and
-// nothing else is.
+// A file with more customers and sales bills than the recount reads at once:
+// a kept figure altered on either side of where one read ends and the next
+// begins, and at the very ends, is named, and nothing else is.
 TEST_F(PartyBalanceLedgerTest, TheRecountReadsABigFileInStretchesAndMissesNoEdge)
 {
     constexpr int kCustomers = 5010;
