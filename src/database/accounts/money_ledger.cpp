@@ -440,6 +440,10 @@ void MoneyLedger::settle()
             ensureSchema(m_db);
         checkedSchema.insert(m_db.connectionId(), m_db.scalar(QStringLiteral("PRAGMA schema_version")).toLongLong());
     }
+    // Before the ledger's own marks are looked at: a write may change only
+    // what the other kept figures read (a bill's stock cost).
+    for (const KeptFigures &kept : keptAlso())
+        kept.settle(m_db);
     if (!needsSettling(m_db))
         return;
     if (keyedInAnotherZone(m_db)) {
@@ -532,6 +536,8 @@ void MoneyLedger::rebuild()
     m_db.execute(QStringLiteral("INSERT OR REPLACE INTO money_ledger_state (name, value) VALUES ('built', 1)"));
     m_db.execute(QStringLiteral("INSERT OR REPLACE INTO money_ledger_state (name, value) VALUES ('zone', ?)"),
                  {zoneKey()});
+    for (const KeptFigures &kept : keptAlso())
+        kept.rebuild(m_db);
 }
 
 void MoneyLedger::useDeveloperBranch(const QString &branch)

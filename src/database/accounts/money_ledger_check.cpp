@@ -86,6 +86,8 @@ QStringList MoneyLedgerCheck::differences(SqlExecutor &db)
                        .arg(MoneyLedger::dayBranchKey(), MoneyLedger::dayKey()),
             found);
     db.execute(QStringLiteral("DROP TABLE temp.money_check_movements"));
+    for (const MoneyLedger::KeptFigures &kept : MoneyLedger::keptAlso())
+        found += kept.differences(db);
     return found;
 }
 

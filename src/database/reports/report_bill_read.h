@@ -10,8 +10,9 @@ namespace erp {
 
 class Statement;
 
-// The period's bill rows with the figures of `ReportStore::billRows`, read as
-// a few flat queries: the bills by their stored dates, then the movements,
+// The period's bill rows with the figures of `ReportStore::billRows`: from the
+// figures the file keeps per bill (ReportBillFigures) where it keeps them,
+// else read as a few flat queries: the bills by their stored dates, then the movements,
 // lines and job card parts of runs of neighbouring ids, summed per bill in
 // memory. One query that joins every line to its product costs most of a
 // second on a year of a busy branch; these stream the same rows in a fraction.
@@ -29,6 +30,8 @@ public:
                            const std::function<void(const Statement &)> &row);
 
 private:
+    // The period's bills from the figures the file keeps per bill.
+    ReportBillRows readKept(const ReportFilter &filter) const;
     // The bills of one slice of the period's query with their costs.
     ReportBillRows readSlice(const ReportClause &rows) const;
     // Parts cost of each service invoice's job card.
@@ -36,6 +39,9 @@ private:
     // Product cost of each sales bill: its sale movements, else its lines at
     // today's purchase price.
     void addSalesCost(ReportBillRows &bills) const;
+    // Cost of the bills of `ids` (sales bills without sale movements): their
+    // lines at today's purchase price.
+    void addLinesCost(ReportBillRows &bills, const QList<qint64> &ids) const;
 
     Database &m_database;
 };

@@ -1,0 +1,159 @@
+#include "database/reports/report_bill_figures.h"
+
+#include "database/reports/report_sql.h"
+#include "database/reports/report_store.h"
+#include "models/reports/report_filter.h"
+#include "utils/all_branches.h"
+
+namespace erp {
+
+const QString ReportBillFigures::kTable = QStringLiteral("report_bill_figures");
+const QString ReportBillFigures::kPending = QStringLiteral("report_bill_pending");
+
+namespace {
+
+// A few rows of `sql` as text, for the sentence.
+QString sample(const SqlReader &reader, const QString &sql)
+{
+    QStringList lines;
+    for (const Row &row : reader.rawQuery(sql + QStringLiteral(" LIMIT 3"))) {
+        QStringList values;
+        for (auto value = row.cbegin(); value != row.cend(); ++value)
+            values << value.key() + QLatin1Char('=') + value.value().toString();
+        lines << values.join(QStringLiteral(", "));
+    }
+    return lines.join(QStringLiteral("; "));
+}
+
+void compare(const SqlReader &reader, const QString &what, const QString &kept, const QString &plain,
+             QStringList &found)
+{
+    const QString only = QStringLiteral("SELECT * FROM (%1 EXCEPT %2)");
+    for (const auto &[extra, sentence] : {std::pair{only.arg(kept, plain), "kept but not read plainly"},
+                                          std::pair{only.arg(plain, kept), "read plainly but not kept"}}) {
+        const qint64 rows = reader.scalar(QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(extra)).toLongLong();
+        if (rows > 0)
+            found << QStringLiteral("%1 %2 (%3): %4")
+                         .arg(what, QLatin1String(sentence))
+                         .arg(rows)
+                         .arg(sample(reader, extra));
+    }
+}
+
+// Money compared to a millionth of a paisa: sums of the same values in
+// another order differ in the last bits.
+QString rounded(const QString &column)
+{
+    return QStringLiteral("ROUND(%1, 6)").arg(column);
+}
+
+} // namespace
+
+bool ReportBillFigures::kept(const SqlReader &reader)
+{
+    return reader.tableExists(kTable) && reader.tableExists(kPending);
+}
+
+void ReportBillFigures::derive(SqlExecutor &db, const QString &bills)
+{
+    ReportSql::install(db);
+    const auto number = [](const char *column) { return ReportSql::number(QLatin1String(column)); };
+    const QString billNumber = ReportSql::trimmedText(QStringLiteral("b.bill_number"));
+    const QString cardId = ReportSql::id(QStringLiteral("b.service_job_card_id"));
+    // A bill invoices a job card by its card id, else the newest card whose
+    // invoice number is the bill's number (by the report index on it).
+    const QString card =
+        QStringLiteral("CASE WHEN %1 > 0 THEN %1 WHEN %2 <> '' THEN COALESCE((SELECT MAX(id) FROM service_job_cards "
+                       "WHERE %3 = %2), 0) ELSE 0 END")
+            .arg(cardId, billNumber, ReportSql::trimmedText(QStringLiteral("invoice_number")));
+    const QString sql =
+        QStringLiteral(
+            "INSERT INTO report_bill_figures (id, active, branch, day, number, card, gst, revenue, grand, "
+            "customer_id, customer_name, customer_mobile, cost) "
+            "SELECT id, active, branch, day, number, card, gst, CASE WHEN grand - gst >= 0 THEN grand - gst ELSE "
+            "subtotal END, grand, customer_id, customer_name, customer_mobile, "
+            // Parts cost of a service invoice; the stock a sales bill's sale
+            // movements took, at the cost it left at.
+            "CASE WHEN card > 0 THEN (SELECT TOTAL(%1 * %2) FROM service_job_card_parts WHERE job_card_id = card) "
+            "ELSE (SELECT CASE WHEN COUNT(*) > 0 THEN MAX(0.0, TOTAL(-%3 * %4)) END FROM stock_history s WHERE "
+            "s.reference_id = kb.id AND UPPER(CAST(s.entry_type AS TEXT)) = 'SALE' AND "
+            "UPPER(COALESCE(CAST(s.reference_type AS TEXT), '')) IN ('SALES_BILL', 'BILL', 'OFFLINE_SALE')) END "
+            "FROM (SELECT b.id, CASE WHEN %5 THEN 1 ELSE 0 END AS active, b.branch, COALESCE(%6, '') AS day, "
+            "%7 AS number, %8 AS card, CASE WHEN UPPER(%9) = 'GST' THEN %10 ELSE 0.0 END AS gst, %11 AS grand, "
+            "%12 AS subtotal, %13 AS customer_id, b.customer_name, b.customer_mobile FROM bills b WHERE %14) kb")
+            .arg(number("quantity"), number("cost_price"), number("s.quantity_change"), number("s.unit_cost"),
+                 ReportSql::active(QStringLiteral("b.bill_status")), ReportSql::day(QStringLiteral("b.bill_date")),
+                 billNumber, card, ReportSql::trimmedText(QStringLiteral("b.bill_type")), number("b.gst_total"),
+                 number("b.grand_total"), number("b.subtotal"), ReportSql::id(QStringLiteral("b.customer_id")), bills);
+    db.execute(sql);
+}
+
+void ReportBillFigures::settle(SqlExecutor &db)
+{
+    if (!kept(db) || db.rawQuery(QStringLiteral("SELECT 1 FROM report_bill_pending LIMIT 1")).isEmpty())
+        return;
+    db.execute(QStringLiteral("DELETE FROM report_bill_figures WHERE id IN (SELECT id FROM report_bill_pending)"));
+    derive(db, QStringLiteral("b.id IN (SELECT id FROM report_bill_pending)"));
+    db.execute(QStringLiteral("DELETE FROM report_bill_pending"));
+}
+
+void ReportBillFigures::rebuild(SqlExecutor &db)
+{
+    if (!kept(db))
+        return;
+    db.execute(QStringLiteral("DELETE FROM report_bill_figures"));
+    derive(db, QStringLiteral("1"));
+    db.execute(QStringLiteral("DELETE FROM report_bill_pending"));
+}
+
+QStringList ReportBillFigures::differences(SqlExecutor &db)
+{
+    if (!db.tableExists(QStringLiteral("bills")))
+        return {};
+    if (!kept(db))
+        return {QStringLiteral("The kept report bill figures are missing")};
+    QStringList found;
+    const qint64 pending = db.scalar(QStringLiteral("SELECT COUNT(*) FROM report_bill_pending")).toLongLong();
+    if (pending > 0)
+        found << QStringLiteral("%1 bills changed without the ledger: %2")
+                     .arg(pending)
+                     .arg(sample(db, QStringLiteral("SELECT id FROM report_bill_pending")));
+    ReportSql::install(db);
+    // Which bills count, by the plain status rule.
+    compare(db, QStringLiteral("Bills"), QStringLiteral("SELECT id, active FROM report_bill_figures"),
+            QStringLiteral("SELECT id, CASE WHEN %1 THEN 1 ELSE 0 END FROM bills")
+                .arg(ReportSql::active(QStringLiteral("bill_status"))),
+            found);
+    // The figures of the counted ones as the plain period read gives them
+    // under "All" for every branch; a sales bill kept without movements is
+    // priced by its lines there as the kept read prices it.
+    ReportFilter every;
+    every.branch = AllBranches::kName;
+    every.period = QStringLiteral("All");
+    const ReportClause plain = ReportStore::billRows(every);
+    const QString linesCost =
+        QStringLiteral("(SELECT TOTAL(%1 * %2) FROM bill_items i LEFT JOIN products p ON p.id = %3 WHERE i.bill_id = "
+                       "f.id AND %3 >= 1)")
+            .arg(ReportSql::number(QStringLiteral("i.quantity")), ReportSql::number(QStringLiteral("p.purchase_price")),
+                 ReportSql::id(QStringLiteral("i.product_id")));
+    compare(
+        db, QStringLiteral("Bill figures"),
+        QStringLiteral("SELECT id, card, %1, %2, %3, %4, customer_id, customer_name, customer_mobile, day, "
+                       "CAST(branch AS TEXT) FROM report_bill_figures f WHERE active = 1")
+            .arg(rounded(QStringLiteral("gst")), rounded(QStringLiteral("revenue")), rounded(QStringLiteral("grand")),
+                 rounded(QStringLiteral("CASE WHEN card <= 0 AND cost IS NULL THEN %1 ELSE cost END").arg(linesCost))),
+        QStringLiteral("SELECT id, jid, %1, %2, %3, %4, %5, customer_name, customer_mobile, COALESCE(%6, ''), "
+                       "CAST(branch AS TEXT) FROM (%7)")
+            .arg(rounded(QStringLiteral("gst")), rounded(QStringLiteral("revenue")), rounded(QStringLiteral("grand")),
+                 rounded(QStringLiteral("cost")), ReportSql::id(QStringLiteral("customer_id")),
+                 ReportSql::day(QStringLiteral("bill_date")), plain.sql),
+        found);
+    return found;
+}
+
+MoneyLedger::KeptFigures ReportBillFigures::ledgerFigures()
+{
+    return {kTable, &ReportBillFigures::settle, &ReportBillFigures::rebuild, &ReportBillFigures::differences};
+}
+
+} // namespace erp
