@@ -69,9 +69,13 @@ void ReportBillFigures::derive(SqlExecutor &db, const QString &bills)
     const QString sql =
         QStringLiteral(
             "INSERT INTO report_bill_figures (id, active, branch, day, number, card, gst, revenue, grand, "
-            "customer_id, customer_name, customer_mobile, cost) "
+            "customer_id, customer_name, customer_mobile, bill_date, bill_number, stored_customer, grand_total, "
+            "advance_paid, received_amount, payment_date, receipted, cost) "
             "SELECT id, active, branch, day, number, card, gst, CASE WHEN grand - gst >= 0 THEN grand - gst ELSE "
-            "subtotal END, grand, customer_id, customer_name, customer_mobile, "
+            "subtotal END, grand, customer_id, customer_name, customer_mobile, bill_date, bill_number, "
+            "stored_customer, grand_total, advance_paid, received_amount, payment_date, COALESCE((SELECT TOTAL(%15) "
+            "FROM "
+            "customer_payments p WHERE p.bill_id = kb.id), 0.0), "
             // Parts cost of a service invoice; the stock a sales bill's sale
             // movements took, at the cost it left at.
             "CASE WHEN card > 0 THEN (SELECT TOTAL(%1 * %2) FROM service_job_card_parts WHERE job_card_id = card) "
@@ -80,11 +84,15 @@ void ReportBillFigures::derive(SqlExecutor &db, const QString &bills)
             "UPPER(COALESCE(CAST(s.reference_type AS TEXT), '')) IN ('SALES_BILL', 'BILL', 'OFFLINE_SALE')) END "
             "FROM (SELECT b.id, CASE WHEN %5 THEN 1 ELSE 0 END AS active, b.branch, COALESCE(%6, '') AS day, "
             "%7 AS number, %8 AS card, CASE WHEN UPPER(%9) = 'GST' THEN %10 ELSE 0.0 END AS gst, %11 AS grand, "
-            "%12 AS subtotal, %13 AS customer_id, b.customer_name, b.customer_mobile FROM bills b WHERE %14) kb")
+            "%12 AS subtotal, %13 AS customer_id, b.customer_name, b.customer_mobile, b.bill_date, b.bill_number, "
+            "b.customer_id AS stored_customer, b.grand_total, b.advance_paid, b.received_amount, b.payment_date "
+            "FROM bills b WHERE "
+            "%14) kb")
             .arg(number("quantity"), number("cost_price"), number("s.quantity_change"), number("s.unit_cost"),
                  ReportSql::active(QStringLiteral("b.bill_status")), ReportSql::day(QStringLiteral("b.bill_date")),
                  billNumber, card, ReportSql::trimmedText(QStringLiteral("b.bill_type")), number("b.gst_total"),
-                 number("b.grand_total"), number("b.subtotal"), ReportSql::id(QStringLiteral("b.customer_id")), bills);
+                 number("b.grand_total"), number("b.subtotal"), ReportSql::id(QStringLiteral("b.customer_id")), bills,
+                 number("p.amount"));
     db.execute(sql);
 }
 
@@ -123,6 +131,18 @@ QStringList ReportBillFigures::differences(SqlExecutor &db)
     compare(db, QStringLiteral("Bills"), QStringLiteral("SELECT id, active FROM report_bill_figures"),
             QStringLiteral("SELECT id, CASE WHEN %1 THEN 1 ELSE 0 END FROM bills")
                 .arg(ReportSql::active(QStringLiteral("bill_status"))),
+            found);
+    // The stored columns the bill tables show, with the receipts naming
+    // each bill added up.
+    compare(db, QStringLiteral("Bill columns"),
+            QStringLiteral("SELECT id, bill_date, bill_number, stored_customer, grand_total, advance_paid, "
+                           "received_amount, payment_date, %1 FROM report_bill_figures")
+                .arg(rounded(QStringLiteral("receipted"))),
+            QStringLiteral("SELECT b.id, bill_date, bill_number, customer_id, grand_total, advance_paid, "
+                           "received_amount, payment_date, %1 FROM bills b")
+                .arg(rounded(QStringLiteral("COALESCE((SELECT TOTAL(%1) FROM customer_payments p WHERE p.bill_id = "
+                                            "b.id), 0.0)")
+                                 .arg(ReportSql::number(QStringLiteral("p.amount"))))),
             found);
     // The figures of the counted ones as the plain period read gives them
     // under "All" for every branch; a sales bill kept without movements is

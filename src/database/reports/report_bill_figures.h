@@ -12,11 +12,12 @@ namespace erp {
 // ReportBillFiguresSchema): whether it counts (active), its branch as
 // stored, its day ('' when its date is unreadable, counted only under
 // "All"), the job card it invoices, GST, revenue without GST, grand total,
-// customer, and its cost: parts cost of a service invoice, the stock its sale
+// customer, the stored columns the bill tables show with the receipts naming
+// it added up, and its cost: parts cost of a service invoice, the stock its sale
 // movements took at their cost for a sales bill (NULL when it has none; the
 // read then prices its lines at today's purchase price). Triggers mark the
-// bills a write to a bill, its stock movements, a job card or a card's parts
-// changes; MoneyLedger settles the marks in the writer's transaction.
+// bills a write to a bill, its receipts, its stock movements, a job card or a
+// card's parts changes; MoneyLedger settles the marks in the writer's transaction.
 class ReportBillFigures {
 public:
     static const QString kTable;

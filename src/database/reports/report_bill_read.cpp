@@ -176,7 +176,7 @@ ReportBillRows ReportBillRead::read(const ReportFilter &filter) const
     return bills;
 }
 
-ReportBillRows ReportBillRead::readKept(const ReportFilter &filter) const
+ReportBillRows ReportBillRead::readKept(const ReportFilter &filter, QList<ReportBillLine> *lines) const
 {
     const ReportClause branch = ReportSql::branch(filter, QStringLiteral("branch"));
     const std::optional<ReportDayRange> range = ReportFilterRules::dayRange(filter);
@@ -188,8 +188,12 @@ ReportBillRows ReportBillRead::readKept(const ReportFilter &filter) const
         args = {range->first.toString(Qt::ISODate), range->last.toString(Qt::ISODate)};
     Statement read(m_database,
                    QStringLiteral("SELECT id, card, gst, revenue, cost, customer_id, customer_name, customer_mobile, "
-                                  "day, CAST(branch AS TEXT) FROM report_bill_figures WHERE %1 AND %2 ORDER BY id DESC")
-                       .arg(where, branch.sql));
+                                  "day, CAST(branch AS TEXT), %3 FROM report_bill_figures WHERE %1 AND %2 ORDER BY id "
+                                  "DESC")
+                       .arg(where, branch.sql,
+                            lines ? QStringLiteral("bill_date, bill_number, stored_customer, grand_total, "
+                                                   "advance_paid, received_amount, receipted")
+                                  : QStringLiteral("NULL")));
     int index = 0;
     for (const QVariant &arg : args + branch.args)
         read.bind(++index, arg);
@@ -212,6 +216,17 @@ ReportBillRows ReportBillRead::readKept(const ReportFilter &filter) const
         bill.day = read.text(8);
         bill.branch = read.value(9);
         bills.append(std::move(bill));
+        if (lines) {
+            ReportBillLine line;
+            line.billDate = read.value(10);
+            line.billNumber = read.value(11);
+            line.customerId = read.value(12);
+            line.grandTotal = read.value(13);
+            line.advancePaid = read.value(14);
+            line.receivedAmount = read.value(15);
+            line.receipted = storedNumber(read, 16);
+            lines->append(std::move(line));
+        }
     }
     addLinesCost(bills, unmoved);
     return bills;

@@ -2,6 +2,7 @@
 
 #include "database/reports/report_store.h"
 #include "database/sqlite/database.h"
+#include "models/reports/business_report_data.h"
 #include "models/reports/report_filter.h"
 
 #include <functional>
@@ -22,6 +23,10 @@ public:
 
     // Newest id first.
     ReportBillRows read(const ReportFilter &filter) const;
+    // From the figures the file keeps per bill, when it keeps them (see
+    // ReportBillFigures::kept): with `lines`, each bill's stored columns and
+    // receipts too, a line per row in the same order.
+    ReportBillRows readKept(const ReportFilter &filter, QList<ReportBillLine> *lines = nullptr) const;
 
     // Runs `sql` (two parameters: the first and last id of a run) over the
     // ascending runs of neighbouring `ids`, handing each row to `row`; the
@@ -30,8 +35,6 @@ public:
                            const std::function<void(const Statement &)> &row);
 
 private:
-    // The period's bills from the figures the file keeps per bill.
-    ReportBillRows readKept(const ReportFilter &filter) const;
     // The bills of one slice of the period's query with their costs.
     ReportBillRows readSlice(const ReportClause &rows) const;
     // Parts cost of each service invoice's job card.

@@ -1,6 +1,7 @@
 #include "database/reports/report_table_store.h"
 
 #include "database/purchases/purchase_bill_store.h"
+#include "database/reports/report_bill_figures.h"
 #include "database/reports/report_bill_read.h"
 #include "database/reports/report_id_table.h"
 #include "database/reports/report_sql.h"
@@ -77,7 +78,14 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
     // its job card, and the bills' returns: those read at once on read-only
     // connections of their own when the file stays the same from here on.
     const SnapshotParts parts(m_database, [](Database &own) { ReportSql::install(own); });
-    const ReportBillRows figures = ReportStore(m_database).readPeriodBills(filter);
+    // Where the file keeps each bill's figures, its stored columns and
+    // receipts come with them in one read.
+    const bool kept = ReportBillFigures::kept(m_database);
+    QList<ReportBillLine> lines;
+    const ReportBillRows figures =
+        kept ? ReportBillRead(m_database).readKept(filter, &lines) : ReportStore(m_database).readPeriodBills(filter);
+    if (!kept)
+        lines.resize(figures.size());
     qint64 largest = 0;
     QList<qint64> ids;
     QList<qint64> cardIds;
@@ -88,34 +96,42 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
         if (bill.jid > 0)
             cardIds.append(bill.jid);
     }
-    IdTable<qsizetype> place(largest);
-    for (qsizetype i = 0; i < figures.size(); ++i)
-        place[figures.at(i).id] = i + 1;
-    QList<qint64> ascending = ids;
-    std::sort(ascending.begin(), ascending.end());
-    const QList<qint64> firstHalf = ascending.first(ascending.size() / 2);
-    const QList<qint64> secondHalf = ascending.sliced(ascending.size() / 2);
+    // Without kept figures the stored columns are read by id, in two halves.
+    IdTable<qsizetype> place(kept ? 0 : largest);
+    QList<qint64> firstHalf;
+    QList<qint64> secondHalf;
+    if (!kept) {
+        for (qsizetype i = 0; i < figures.size(); ++i)
+            place[figures.at(i).id] = i + 1;
+        QList<qint64> ascending = ids;
+        std::sort(ascending.begin(), ascending.end());
+        firstHalf = ascending.first(ascending.size() / 2);
+        secondHalf = ascending.sliced(ascending.size() / 2);
+    }
 
-    QList<ReportBillLine> lines(figures.size());
     ReportBillLine *const line = lines.data();
     QHash<qint64, CardCells> cards;
     ReturnStore::BillReturns returns;
     Rows returnLines;
-    const std::vector<SnapshotParts::Part> reads = {
-        [&](Database &db) { readStoredColumns(db, firstHalf, place, line); },
-        [&](Database &db) { readStoredColumns(db, secondHalf, place, line); },
-        [&](Database &db) {
-            ReportBillRead::forEachRun(db,
-                                       QStringLiteral("SELECT id, job_card_number, service_category, job_status "
-                                                      "FROM service_job_cards WHERE id BETWEEN ? AND ?"),
-                                       cardIds, [&cards](const Statement &row) {
-                                           if (const std::optional<qint64> id = row.integer(0))
-                                               cards.insert(*id, {row.value(1), row.value(2), row.value(3)});
-                                       });
-            returns = ReturnStore(db).returnsOf(ReturnKind::sale, ids, false);
-        },
-        [&](Database &db) { returnLines = ReportTableStore(db).periodReturnLines(filter); },
-    };
+    std::vector<SnapshotParts::Part> reads;
+    if (!kept) {
+        reads.push_back([&](Database &db) { readStoredColumns(db, firstHalf, place, line); });
+        reads.push_back([&](Database &db) { readStoredColumns(db, secondHalf, place, line); });
+    }
+    reads.insert(reads.end(), {
+                                  [&](Database &db) {
+                                      ReportBillRead::forEachRun(
+                                          db,
+                                          QStringLiteral("SELECT id, job_card_number, service_category, job_status "
+                                                         "FROM service_job_cards WHERE id BETWEEN ? AND ?"),
+                                          cardIds, [&cards](const Statement &row) {
+                                              if (const std::optional<qint64> id = row.integer(0))
+                                                  cards.insert(*id, {row.value(1), row.value(2), row.value(3)});
+                                          });
+                                      returns = ReturnStore(db).returnsOf(ReturnKind::sale, ids, false);
+                                  },
+                                  [&](Database &db) { returnLines = ReportTableStore(db).periodReturnLines(filter); },
+                              });
     bool read = false;
     if (parts.available()) {
         try {
@@ -125,7 +141,8 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
     }
     if (!read) {
         // The pointer the parts write through stays this list's.
-        std::fill(lines.begin(), lines.end(), ReportBillLine());
+        if (!kept)
+            std::fill(lines.begin(), lines.end(), ReportBillLine());
         cards.clear();
         SnapshotParts::runOn(m_database, reads);
     }

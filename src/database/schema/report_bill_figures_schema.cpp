@@ -63,8 +63,14 @@ const QList<Watch> &watches()
          {QStringLiteral("id"), QStringLiteral("bill_status"), QStringLiteral("branch"), QStringLiteral("bill_date"),
           QStringLiteral("bill_number"), QStringLiteral("service_job_card_id"), QStringLiteral("bill_type"),
           QStringLiteral("gst_total"), QStringLiteral("grand_total"), QStringLiteral("subtotal"),
-          QStringLiteral("customer_id"), QStringLiteral("customer_name"), QStringLiteral("customer_mobile")},
+          QStringLiteral("customer_id"), QStringLiteral("customer_name"), QStringLiteral("customer_mobile"),
+          QStringLiteral("advance_paid"), QStringLiteral("received_amount"), QStringLiteral("payment_date")},
          [](const char *row) { return markBill(QStringLiteral("%1.id").arg(QLatin1String(row))); }},
+        {"customer_payments",
+         {QStringLiteral("bill_id"), QStringLiteral("amount")},
+         [](const char *row) {
+             return markBill(QStringLiteral("CAST(%1.bill_id AS INTEGER)").arg(QLatin1String(row)));
+         }},
         {"stock_history",
          {QStringLiteral("entry_type"), QStringLiteral("reference_id"), QStringLiteral("reference_type"),
           QStringLiteral("quantity_change"), QStringLiteral("unit_cost")},
@@ -112,7 +118,8 @@ void ReportBillFiguresSchema::ensure(SqlExecutor &db)
     db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS report_bill_figures (id INTEGER PRIMARY KEY, active "
                               "INTEGER NOT NULL, branch, day TEXT NOT NULL, number TEXT, card INTEGER NOT NULL, gst "
                               "REAL NOT NULL, revenue REAL NOT NULL, grand REAL NOT NULL, customer_id INTEGER, "
-                              "customer_name, customer_mobile, cost REAL)"));
+                              "customer_name, customer_mobile, bill_date, bill_number, stored_customer, grand_total, "
+                              "advance_paid, received_amount, payment_date, receipted REAL NOT NULL, cost REAL)"));
     db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS report_bill_pending (id INTEGER PRIMARY KEY)"));
     ReportBillFigures::rebuild(db);
     // After the rows: far faster than kept up row by row.
