@@ -12,8 +12,9 @@ namespace {
 const QString kRowColumns = QStringLiteral("unit, src, date, sort, type, direction, description, mode, branch, "
                                            "shown_branch, amount, listed, cash, in_paise, out_paise, expense_id");
 
-// A few rows of `sql` as text, for the sentence.
-QString sample(const SqlReader &reader, const QString &sql)
+} // namespace
+
+QString MoneyLedgerCheck::sample(const SqlReader &reader, const QString &sql)
 {
     QStringList lines;
     for (const Row &row : reader.rawQuery(sql + QStringLiteral(" LIMIT 3"))) {
@@ -25,8 +26,8 @@ QString sample(const SqlReader &reader, const QString &sql)
     return lines.join(QStringLiteral("; "));
 }
 
-void compare(const SqlReader &reader, const QString &what, const QString &kept, const QString &recomputed,
-             QStringList &found)
+void MoneyLedgerCheck::compare(const SqlReader &reader, const QString &what, const QString &kept,
+                               const QString &recomputed, QStringList &found)
 {
     const QString only = QStringLiteral("SELECT * FROM (%1 EXCEPT %2)");
     const QString extra = only.arg(kept, recomputed);
@@ -45,8 +46,6 @@ void compare(const SqlReader &reader, const QString &what, const QString &kept, 
                      .arg(sample(reader, missing));
     }
 }
-
-} // namespace
 
 QStringList MoneyLedgerCheck::differences(SqlExecutor &db)
 {

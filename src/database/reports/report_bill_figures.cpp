@@ -1,5 +1,6 @@
 #include "database/reports/report_bill_figures.h"
 
+#include "database/accounts/money_ledger_check.h"
 #include "database/reports/report_sql.h"
 #include "database/reports/report_store.h"
 #include "models/reports/report_filter.h"
@@ -12,42 +13,39 @@ const QString ReportBillFigures::kPending = QStringLiteral("report_bill_pending"
 
 namespace {
 
-// A few rows of `sql` as text, for the sentence.
-QString sample(const SqlReader &reader, const QString &sql)
-{
-    QStringList lines;
-    for (const Row &row : reader.rawQuery(sql + QStringLiteral(" LIMIT 3"))) {
-        QStringList values;
-        for (auto value = row.cbegin(); value != row.cend(); ++value)
-            values << value.key() + QLatin1Char('=') + value.value().toString();
-        lines << values.join(QStringLiteral(", "));
-    }
-    return lines.join(QStringLiteral("; "));
-}
-
-void compare(const SqlReader &reader, const QString &what, const QString &kept, const QString &plain,
-             QStringList &found)
-{
-    const QString only = QStringLiteral("SELECT * FROM (%1 EXCEPT %2)");
-    for (const auto &[extra, sentence] : {std::pair{only.arg(kept, plain), "kept but not read plainly"},
-                                          std::pair{only.arg(plain, kept), "read plainly but not kept"}}) {
-        const qint64 rows = reader.scalar(QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(extra)).toLongLong();
-        if (rows > 0)
-            found << QStringLiteral("%1 %2 (%3): %4")
-                         .arg(what, QLatin1String(sentence))
-                         .arg(rows)
-                         .arg(sample(reader, extra));
-    }
-}
-
-// Money compared to a millionth of a paisa: sums of the same values in
+// Money compared to a millionth of a rupee: sums of the same values in
 // another order differ in the last bits.
 QString rounded(const QString &column)
 {
     return QStringLiteral("ROUND(%1, 6)").arg(column);
 }
 
+// A kept bill's cost: a sales bill without sale movements (cost NULL) at its
+// lines and today's purchase prices; a line whose product is gone costs
+// nothing.
+QString keptCost()
+{
+    return QStringLiteral("CASE WHEN f.card <= 0 AND f.cost IS NULL THEN (SELECT TOTAL(%1 * %2) FROM bill_items i LEFT "
+                          "JOIN products p ON p.id = %3 WHERE i.bill_id = f.id AND %3 >= 1) ELSE f.cost END")
+        .arg(ReportSql::number(QStringLiteral("i.quantity")), ReportSql::number(QStringLiteral("p.purchase_price")),
+             ReportSql::id(QStringLiteral("i.product_id")));
+}
+
 } // namespace
+
+ReportClause ReportBillFigures::periodRows(const ReportFilter &filter)
+{
+    const ReportClause branch = ReportSql::branch(filter, QStringLiteral("f.branch"));
+    const std::optional<ReportDayRange> range = ReportFilterRules::dayRange(filter);
+    const QString head = QStringLiteral("SELECT f.day AS day, CAST(f.branch AS TEXT) AS branch, f.card AS card, "
+                                        "f.revenue AS revenue, f.gst AS gst, %1 AS cost FROM report_bill_figures f "
+                                        "WHERE ")
+                             .arg(keptCost());
+    if (!range)
+        return {head + QStringLiteral("+f.active = 1 AND ") + branch.sql, branch.args};
+    return {head + QStringLiteral("f.active = 1 AND f.day BETWEEN ? AND ? AND ") + branch.sql,
+            QVariantList{range->first.toString(Qt::ISODate), range->last.toString(Qt::ISODate)} + branch.args};
+}
 
 bool ReportBillFigures::kept(const SqlReader &reader)
 {
@@ -125,25 +123,26 @@ QStringList ReportBillFigures::differences(SqlExecutor &db)
     if (pending > 0)
         found << QStringLiteral("%1 bills changed without the ledger: %2")
                      .arg(pending)
-                     .arg(sample(db, QStringLiteral("SELECT id FROM report_bill_pending")));
+                     .arg(MoneyLedgerCheck::sample(db, QStringLiteral("SELECT id FROM report_bill_pending")));
     ReportSql::install(db);
     // Which bills count, by the plain status rule.
-    compare(db, QStringLiteral("Bills"), QStringLiteral("SELECT id, active FROM report_bill_figures"),
-            QStringLiteral("SELECT id, CASE WHEN %1 THEN 1 ELSE 0 END FROM bills")
-                .arg(ReportSql::active(QStringLiteral("bill_status"))),
-            found);
+    MoneyLedgerCheck::compare(db, QStringLiteral("Bills"), QStringLiteral("SELECT id, active FROM report_bill_figures"),
+                              QStringLiteral("SELECT id, CASE WHEN %1 THEN 1 ELSE 0 END FROM bills")
+                                  .arg(ReportSql::active(QStringLiteral("bill_status"))),
+                              found);
     // The stored columns the bill tables show, with the receipts naming
     // each bill added up.
-    compare(db, QStringLiteral("Bill columns"),
-            QStringLiteral("SELECT id, bill_date, bill_number, stored_customer, grand_total, advance_paid, "
-                           "received_amount, payment_date, %1 FROM report_bill_figures")
-                .arg(rounded(QStringLiteral("receipted"))),
-            QStringLiteral("SELECT b.id, bill_date, bill_number, customer_id, grand_total, advance_paid, "
-                           "received_amount, payment_date, %1 FROM bills b")
-                .arg(rounded(QStringLiteral("COALESCE((SELECT TOTAL(%1) FROM customer_payments p WHERE p.bill_id = "
-                                            "b.id), 0.0)")
-                                 .arg(ReportSql::number(QStringLiteral("p.amount"))))),
-            found);
+    MoneyLedgerCheck::compare(
+        db, QStringLiteral("Bill columns"),
+        QStringLiteral("SELECT id, bill_date, bill_number, stored_customer, grand_total, advance_paid, "
+                       "received_amount, payment_date, %1 FROM report_bill_figures")
+            .arg(rounded(QStringLiteral("receipted"))),
+        QStringLiteral("SELECT b.id, bill_date, bill_number, customer_id, grand_total, advance_paid, "
+                       "received_amount, payment_date, %1 FROM bills b")
+            .arg(rounded(QStringLiteral("COALESCE((SELECT TOTAL(%1) FROM customer_payments p WHERE p.bill_id = "
+                                        "b.id), 0.0)")
+                             .arg(ReportSql::number(QStringLiteral("p.amount"))))),
+        found);
     // The figures of the counted ones as the plain period read gives them
     // under "All" for every branch; a sales bill kept without movements is
     // priced by its lines there as the kept read prices it.
@@ -151,17 +150,12 @@ QStringList ReportBillFigures::differences(SqlExecutor &db)
     every.branch = AllBranches::kName;
     every.period = QStringLiteral("All");
     const ReportClause plain = ReportStore::billRows(every);
-    const QString linesCost =
-        QStringLiteral("(SELECT TOTAL(%1 * %2) FROM bill_items i LEFT JOIN products p ON p.id = %3 WHERE i.bill_id = "
-                       "f.id AND %3 >= 1)")
-            .arg(ReportSql::number(QStringLiteral("i.quantity")), ReportSql::number(QStringLiteral("p.purchase_price")),
-                 ReportSql::id(QStringLiteral("i.product_id")));
-    compare(
+    MoneyLedgerCheck::compare(
         db, QStringLiteral("Bill figures"),
         QStringLiteral("SELECT id, card, %1, %2, %3, %4, customer_id, customer_name, customer_mobile, day, "
                        "CAST(branch AS TEXT) FROM report_bill_figures f WHERE active = 1")
             .arg(rounded(QStringLiteral("gst")), rounded(QStringLiteral("revenue")), rounded(QStringLiteral("grand")),
-                 rounded(QStringLiteral("CASE WHEN card <= 0 AND cost IS NULL THEN %1 ELSE cost END").arg(linesCost))),
+                 rounded(keptCost())),
         QStringLiteral("SELECT id, jid, %1, %2, %3, %4, %5, customer_name, customer_mobile, COALESCE(%6, ''), "
                        "CAST(branch AS TEXT) FROM (%7)")
             .arg(rounded(QStringLiteral("gst")), rounded(QStringLiteral("revenue")), rounded(QStringLiteral("grand")),

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "database/accounts/money_ledger.h"
+#include "database/reports/report_sql.h"
 #include "database/sqlite/sql_executor.h"
+#include "models/reports/report_filter.h"
 
 #include <QString>
 #include <QStringList>
@@ -32,6 +34,11 @@ public:
     // What differs between the kept figures and those the plain period read
     // (`ReportStore::billRows` over every bill) gives; empty when none.
     static QStringList differences(SqlExecutor &db);
+    // The period's counted bills of the filter's branch from the kept rows:
+    // (day, branch as text, card, revenue, gst, cost), a sales bill without
+    // sale movements priced by its lines at today's purchase price. Only
+    // bills whose day reads (under "All" also the others) are listed.
+    static ReportClause periodRows(const ReportFilter &filter);
     // The settling MoneyLedger runs with its own.
     static MoneyLedger::KeptFigures ledgerFigures();
 

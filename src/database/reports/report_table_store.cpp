@@ -254,8 +254,13 @@ TrendReport ReportTableStore::trend(const ReportFilter &filter, const ReportBill
 
     // The period's bills by their day and branch; a bill without a readable
     // date counts in no group.
+    // Where the file keeps each bill's figures they are summed in SQL with
+    // the other sources below, reading less than the period's rows hold.
+    const bool kept = ReportBillFigures::kept(m_database);
     ReportBillRows ownBills;
-    if (!bills) {
+    if (kept) {
+        bills = &ownBills;
+    } else if (!bills) {
         ownBills = ReportStore(m_database).readPeriodBills(filter);
         bills = &ownBills;
     }
@@ -283,6 +288,12 @@ TrendReport ReportTableStore::trend(const ReportFilter &filter, const ReportBill
     QStringList parts = {QStringLiteral("SELECT NULL AS day, NULL AS branch, 0.0 AS revenue, 0.0 AS gst, 0.0 AS cost, "
                                         "0.0 AS esavai, 0.0 AS expense WHERE 0")};
     QVariantList args;
+    if (kept) {
+        const ReportClause rows = ReportBillFigures::periodRows(filter);
+        parts << QStringLiteral("SELECT day, branch, revenue, gst, cost, 0.0, 0.0 FROM (%1) WHERE day <> ''")
+                     .arg(rows.sql);
+        args += rows.args;
+    }
     const ReportClause counter = ReportStore::periodRows(filter, QStringLiteral("bill_status"),
                                                          QStringLiteral("branch"), QStringLiteral("bill_date"));
     const QString income = ReportSql::number(QStringLiteral("service_income"));

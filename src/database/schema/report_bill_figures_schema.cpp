@@ -111,8 +111,11 @@ void ReportBillFiguresSchema::ensure(SqlExecutor &db)
             return; // Made later in the open; the figures come then.
     }
     MoneyLedger::keepAlso(ReportBillFigures::ledgerFigures());
-    if (ReportBillFigures::kept(db))
+    if (ReportBillFigures::kept(db)) {
+        // Marks a program that never made the schema left (it settles none).
+        ReportBillFigures::settle(db);
         return;
+    }
     // The lookups the figures are derived by.
     ReportIndexes::ensure(db);
     db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS report_bill_figures (id INTEGER PRIMARY KEY, active "
