@@ -4,6 +4,7 @@
 #include "database/reports/report_bill_figures.h"
 #include "database/reports/report_bill_read.h"
 #include "database/reports/report_id_table.h"
+#include "database/reports/report_row_reader.h"
 #include "database/reports/report_sql.h"
 #include "database/reports/report_store.h"
 #include "database/returns/return_store.h"
@@ -208,22 +209,26 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
 PurchaseReport ReportTableStore::purchases(const ReportFilter &filter) const
 {
     PurchaseReport report;
+    // Read by column: a row map per purchase cost more than the sums.
     QHash<qint64, double> items;
-    for (const Row &row : m_database.rawQuery(
-             QStringLiteral("SELECT %1 AS purchase, TOTAL(%2) AS quantity FROM purchase_items GROUP BY 1")
-                 .arg(ReportSql::id(QStringLiteral("purchase_bill_id")),
-                      ReportSql::number(QStringLiteral("quantity")))))
-        items.insert(ReportRowRules::id(row.value(QStringLiteral("purchase"))),
-                     ReportRowRules::n(row.value(QStringLiteral("quantity"))));
+    {
+        Statement rows(m_database, QStringLiteral("SELECT %1, TOTAL(%2) FROM purchase_items GROUP BY 1")
+                                       .arg(ReportSql::id(QStringLiteral("purchase_bill_id")),
+                                            ReportSql::number(QStringLiteral("quantity"))));
+        while (rows.next())
+            items.insert(rows.integer(0).value_or(0), rows.cell(1).real);
+    }
 
     // The period's bills by their stored dates (plain ones by the date index);
     // the rules below still decide on each.
     const ReportClause period = ReportSql::date(filter, QStringLiteral("purchase_date"));
     Rows bills = PurchaseBillStore(m_database).getPurchaseBillsWhere(period.sql, period.args);
+    // Plain dates judged by their text, as the other tabs' reads do.
+    ReportRowReader read(filter);
     for (Row &purchase : bills) {
         if (!ReportRowRules::active(purchase.value(QStringLiteral("bill_status"))) ||
             !ReportFilterRules::branchMatches(filter, purchase.value(QStringLiteral("branch"))) ||
-            !ReportFilterRules::dateMatches(filter, purchase.value(QStringLiteral("purchase_date"))))
+            !read.inPeriod(purchase.value(QStringLiteral("purchase_date"))))
             continue;
         const double paid = PurchaseReport::purchasePaid(purchase);
         const double balance = PurchaseReport::purchaseBalance(purchase);
