@@ -83,7 +83,7 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
     // receipts come with them in one read.
     const bool kept = ReportBillFigures::kept(m_database);
     QList<ReportBillLine> lines;
-    const ReportBillRows figures =
+    ReportBillRows figures =
         kept ? ReportBillRead(m_database).readKept(filter, &lines) : ReportStore(m_database).readPeriodBills(filter);
     if (!kept)
         lines.resize(figures.size());
@@ -156,11 +156,11 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
     }
     for (qsizetype i = 0; i < figures.size(); ++i) {
         ReportBillLine &bill = lines[i];
-        const ReportBillRow &figure = figures.at(i);
+        ReportBillRow &figure = figures[i];
         bill.id = figure.id;
         bill.jid = figure.jid;
-        bill.customerName = figure.customerName;
-        bill.customerMobile = figure.customerMobile;
+        bill.customerName = std::move(figure.customerName);
+        bill.customerMobile = std::move(figure.customerMobile);
         bill.revenue = figure.revenue;
         bill.gst = figure.gst;
         bill.cost = figure.cost;
