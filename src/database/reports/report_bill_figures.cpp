@@ -33,18 +33,23 @@ QString keptCost()
 
 } // namespace
 
-ReportClause ReportBillFigures::periodRows(const ReportFilter &filter)
+ReportClause ReportBillFigures::periodSums(const ReportFilter &filter, const QStringList &groups)
 {
     const ReportClause branch = ReportSql::branch(filter, QStringLiteral("f.branch"));
     const std::optional<ReportDayRange> range = ReportFilterRules::dayRange(filter);
-    const QString head = QStringLiteral("SELECT f.day AS day, CAST(f.branch AS TEXT) AS branch, f.card AS card, "
-                                        "f.revenue AS revenue, f.gst AS gst, %1 AS cost FROM report_bill_figures f "
-                                        "WHERE ")
-                             .arg(keptCost());
-    if (!range)
-        return {head + QStringLiteral("+f.active = 1 AND ") + branch.sql, branch.args};
-    return {head + QStringLiteral("f.active = 1 AND f.day BETWEEN ? AND ? AND ") + branch.sql,
-            QVariantList{range->first.toString(Qt::ISODate), range->last.toString(Qt::ISODate)} + branch.args};
+    QStringList positions;
+    for (qsizetype i = 1; i <= groups.size(); ++i)
+        positions << QString::number(i);
+    // The day index covers every column summed: the groups come in its order.
+    const QString sql = QStringLiteral("SELECT %1, TOTAL(f.revenue) AS revenue, TOTAL(f.gst) AS gst, TOTAL(%2) AS cost "
+                                       "FROM report_bill_figures f WHERE f.active = 1%3 AND %4 GROUP BY %5")
+                            .arg(groups.join(QStringLiteral(", ")), keptCost(),
+                                 range ? QStringLiteral(" AND f.day BETWEEN ? AND ?") : QString(), branch.sql,
+                                 positions.join(QStringLiteral(", ")));
+    QVariantList args;
+    if (range)
+        args = {range->first.toString(Qt::ISODate), range->last.toString(Qt::ISODate)};
+    return {sql, args + branch.args};
 }
 
 bool ReportBillFigures::kept(const SqlReader &reader)

@@ -34,11 +34,12 @@ public:
     // What differs between the kept figures and those the plain period read
     // (`ReportStore::billRows` over every bill) gives; empty when none.
     static QStringList differences(SqlExecutor &db);
-    // The period's counted bills of the filter's branch from the kept rows:
-    // (day, branch as text, card, revenue, gst, cost), a sales bill without
-    // sale movements priced by its lines at today's purchase price. Only
-    // bills whose day reads (under "All" also the others) are listed.
-    static ReportClause periodRows(const ReportFilter &filter);
+    // The period's counted bills of the filter's branch from the kept rows,
+    // summed per group: the `groups` (SQL over the kept row `f`, each named
+    // with AS), then revenue, gst and cost, a sales bill without sale
+    // movements priced by its lines at today's purchase price. A period of
+    // days takes only the bills whose day reads; "All" takes every bill.
+    static ReportClause periodSums(const ReportFilter &filter, const QStringList &groups);
     // The settling MoneyLedger runs with its own.
     static MoneyLedger::KeptFigures ledgerFigures();
 

@@ -126,13 +126,9 @@ ReportBillSums ReportStore::billSums(const ReportFilter &filter) const
     if (!ReportBillFigures::kept(m_database))
         return billSums(readPeriodBills(filter));
     // Summed in SQL over the kept rows, service invoices apart.
-    const ReportClause rows = ReportBillFigures::periodRows(filter);
+    const ReportClause rows = ReportBillFigures::periodSums(filter, {QStringLiteral("f.card > 0 AS service")});
     ReportBillSums sums;
-    for (const Row &row : m_database.rawQuery(QStringLiteral("SELECT card > 0 AS service, TOTAL(revenue) AS revenue, "
-                                                             "TOTAL(gst) AS gst, TOTAL(cost) AS cost FROM (%1) GROUP "
-                                                             "BY 1")
-                                                  .arg(rows.sql),
-                                              rows.args)) {
+    for (const Row &row : m_database.rawQuery(rows.sql, rows.args)) {
         const double revenue = row.value(QStringLiteral("revenue")).toDouble();
         const double cost = row.value(QStringLiteral("cost")).toDouble();
         sums.gst += row.value(QStringLiteral("gst")).toDouble();

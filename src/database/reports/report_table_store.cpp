@@ -294,8 +294,12 @@ TrendReport ReportTableStore::trend(const ReportFilter &filter, const ReportBill
                                         "0.0 AS esavai, 0.0 AS expense WHERE 0")};
     QVariantList args;
     if (kept) {
-        const ReportClause rows = ReportBillFigures::periodRows(filter);
-        parts << QStringLiteral("SELECT day, branch, revenue, gst, cost, 0.0, 0.0 FROM (%1) WHERE day <> ''")
+        // Summed per day and stored branch; the groups below join those of
+        // one branch text.
+        const ReportClause rows = ReportBillFigures::periodSums(
+            filter, {QStringLiteral("f.day AS day"), QStringLiteral("f.branch AS branch")});
+        parts << QStringLiteral("SELECT day, CAST(branch AS TEXT), revenue, gst, cost, 0.0, 0.0 FROM (%1) WHERE day "
+                                "<> ''")
                      .arg(rows.sql);
         args += rows.args;
     }
