@@ -106,9 +106,16 @@ QString updatedColumns(const SqlReader &reader, const Watch &watch)
 
 void ReportBillFiguresSchema::ensure(SqlExecutor &db)
 {
+    // The figures read every watched column: a file of an older layout gets
+    // some only later in its open, and the figures then.
     for (const Watch &watch : watches()) {
         if (!db.tableExists(QLatin1String(watch.table)))
-            return; // Made later in the open; the figures come then.
+            return;
+        const QSet<QString> &present = db.columnSet(QLatin1String(watch.table));
+        for (const QString &column : watch.columns) {
+            if (!present.contains(column))
+                return;
+        }
     }
     MoneyLedger::keepAlso(ReportBillFigures::ledgerFigures());
     if (ReportBillFigures::kept(db)) {
