@@ -198,6 +198,21 @@ void OstrelHttpTransport::forceClose()
         it.value()->closedByOwner = true;
         it.key()->abort();
     }
+    // Clearing the cache waits for the network thread to end, and that
+    // thread may itself be waiting on this one to take a reply's call (the
+    // end of a TLS handshake): Qt would give up after five seconds and leave
+    // the thread running. Deleting the aborted replies takes back every such
+    // call, so the thread ends at once.
+    for (auto it = inFlight.begin(); it != inFlight.end(); ++it) {
+        const std::shared_ptr<Pending> &pending = it.value();
+        if (!pending->promise.future().isFinished()) {
+            pending->promise.setException(std::make_exception_ptr(OstrelTransportFault(
+                OstrelTransportFault::Kind::IncompleteExchange, QStringLiteral("The HTTP client was closed."))));
+            pending->promise.finish();
+        }
+        m_inFlight.remove(it.key());
+        delete it.key();
+    }
     m_manager->clearConnectionCache();
 }
 

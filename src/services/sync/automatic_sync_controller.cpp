@@ -26,6 +26,7 @@
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QPromise>
 #include <QThreadPool>
 
@@ -65,19 +66,32 @@ std::optional<int> statusOf(std::exception_ptr error)
     }
 }
 
-// Runs work on a pool thread; the future fails with what it threw.
+// Runs work on a pool thread; the future fails with what it threw. It
+// finishes on the calling thread: finished on the worker, its continuation
+// would look for the controller there while this thread may be deleting it.
 QFuture<void> runOffThread(std::function<void()> work)
 {
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
+    // Held by the worker until its answer is delivered here.
+    auto home = std::make_shared<QObject>();
+    QThreadPool::globalInstance()->start([promise, home, work = std::move(work)]() mutable {
+        std::exception_ptr failure;
         try {
             work();
         } catch (...) {
-            promise->setException(std::current_exception());
+            failure = std::current_exception();
         }
-        promise->finish();
+        QObject *target = home.get();
+        QMetaObject::invokeMethod(
+            target,
+            [promise, home = std::move(home), failure] {
+                if (failure)
+                    promise->setException(failure);
+                promise->finish();
+            },
+            Qt::QueuedConnection);
     });
     return future;
 }
@@ -305,6 +319,14 @@ bool AutomaticSyncController::stillCurrent(const Cycle &cycle, bool sameUser) co
 {
     return m_generation == cycle.generation && !m_paused && m_session.isSignedIn() &&
            (!sameUser || m_session.currentUserId() == cycle.user);
+}
+
+std::function<bool()> AutomaticSyncController::currentCheck(const std::shared_ptr<Cycle> &cycle, bool sameUser)
+{
+    // The stores keep the check past the step that got it (a download page
+    // asks again before each batch, from the event loop): once the engine is
+    // gone, its cycle is no longer current.
+    return [self = QPointer(this), cycle, sameUser] { return self && self->stillCurrent(*cycle, sameUser); };
 }
 
 QFuture<void> AutomaticSyncController::runCycle()
@@ -804,23 +826,28 @@ void AutomaticSyncController::afterUpload(const std::shared_ptr<Cycle> &cycle)
     }
     const OstrelServerConfig config = *m_connectedConfig;
     const OstrelServerSession session = *m_connectedSession;
-    ReturnSyncWorker::Send send = [this, config, session](const QString &path, const ReturnSyncWorker::Query &query,
-                                                          const std::optional<json> &body) {
+    ReturnSyncWorker::Send send = [self = QPointer(this), config, session](const QString &path,
+                                                                           const ReturnSyncWorker::Query &query,
+                                                                           const std::optional<json> &body) {
+        if (!self) {
+            return OstrelFuture::failedWith<json>(
+                OstrelApiException(QStringLiteral("Sync paused while ERP closes."), std::nullopt, body.has_value()));
+        }
         OstrelRequestOptions options;
         options.query = query;
         if (!body) {
-            return clientForCycle().v9Request(config, path, session, "GET", options);
+            return self->clientForCycle().v9Request(config, path, session, "GET", options);
         }
         // The key names the bytes that are sent, so a retry of the frozen
         // request is recognised by the server.
         const QByteArray bytes = JsonWriter::write(*body);
         options.writtenBody = bytes;
         options.idempotencyKey = idempotencyKey(QStringLiteral("return-"), bytes);
-        return clientForCycle().v9Request(config, path, session, "POST", options);
+        return self->clientForCycle().v9Request(config, path, session, "POST", options);
     };
     cycle->returns = ReturnSyncWorker::create(
         this, m_helper.database(), ReturnSyncIdentity{config.endpointText(), m_connectedUserId, session.user.id},
-        m_stores.returnStores(), std::move(send), [this, cycle] { return stillCurrent(*cycle, true); });
+        m_stores.returnStores(), std::move(send), currentCheck(cycle, true));
     whenDone(this, cycle->returns->available(), [this, cycle](QFuture<bool> answered) {
         try {
             cycle->returnsAvailable = answered.result();
@@ -853,7 +880,7 @@ void AutomaticSyncController::runDownloads(const std::shared_ptr<Cycle> &cycle)
         return;
     }
     DownloadContext context{m_connectedConfig->endpointText(), m_connectedUserId, m_connectedSession->user.id,
-                            [this, cycle] { return stillCurrent(*cycle, false); }};
+                            currentCheck(cycle, false)};
     SyncDownloadPhase::Inputs inputs{
         .database = &m_helper.database(),
         .client = clientForCycle(),
@@ -863,8 +890,9 @@ void AutomaticSyncController::runDownloads(const std::shared_ptr<Cycle> &cycle)
         .deviceId = cycle->deviceId,
         .stores = m_stores,
         .context = std::move(context),
-        .sameUserCurrent = [this, cycle] { return stillCurrent(*cycle, true); },
-        .sameGeneration = [this, cycle] { return m_generation == cycle->generation && !m_paused; },
+        .sameUserCurrent = currentCheck(cycle, true),
+        .sameGeneration = [self = QPointer(this),
+                           cycle] { return self && self->m_generation == cycle->generation && !self->m_paused; },
         .setStage = [cycle](const QString &stage) { cycle->stage = stage; },
     };
     whenDone(this, SyncDownloadPhase::run(this, std::move(inputs)), [this, cycle](QFuture<void> downloaded) {

@@ -103,6 +103,9 @@ private:
     OstrelApiClient clientForCycle();
     QString connectionModePath() const;
     bool stillCurrent(const Cycle &cycle, bool sameUser) const;
+    // stillCurrent for the stores and steps that call back later; false once
+    // this controller is gone.
+    std::function<bool()> currentCheck(const std::shared_ptr<Cycle> &cycle, bool sameUser);
     // Shows "Local Only" when the saved choice says so, without the database.
     void showSavedLocalOnly();
 

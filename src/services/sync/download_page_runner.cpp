@@ -39,6 +39,9 @@ struct PageRun : std::enable_shared_from_this<PageRun> {
     // stream's cursor is in the same file, so a crash before then loses
     // the page's rows and its cursor together, and the page is read again.
     bool unsynced = false;
+    // Taken while the file is surely open: a page that stops because its
+    // cycle ended (the program closing the file next) never touches it again.
+    std::function<void()> logSync;
     // Where the future completes: the thread that ran the page.
     std::unique_ptr<QObject> home = std::make_unique<QObject>();
 
@@ -52,7 +55,7 @@ struct PageRun : std::enable_shared_from_this<PageRun> {
         }
         // On a worker, as the sync cycle syncs the log after an upload; the
         // answer comes back to this page's thread.
-        QThreadPool::globalInstance()->start([self = shared_from_this(), sync = database->logSync()]() mutable {
+        QThreadPool::globalInstance()->start([self = shared_from_this(), sync = logSync]() mutable {
             std::exception_ptr failure;
             try {
                 sync();
@@ -127,6 +130,7 @@ QFuture<void> DownloadPageRunner::run(Database &database, const QString &stream,
 {
     auto run = std::make_shared<PageRun>();
     run->database = &database;
+    run->logSync = database.logSync();
     run->stream = stream;
     run->page = page;
     run->context = context;

@@ -1,5 +1,8 @@
 #include "sync_controller_fixture.h"
 
+#include "support/held_tls_listener.h"
+#include "support/test_certificates.h"
+
 #include <QCryptographicHash>
 
 namespace erp::test {
@@ -211,6 +214,25 @@ TEST_F(AutomaticSyncControllerTest, ShutdownDuringAnUploadLeavesTheRowInFlightQu
                                            "local_id = ?"),
                             {first})
                      .isNull());
+}
+
+TEST_F(AutomaticSyncControllerTest, ClosingWhileTheCyclesHandshakeWaitsOnTheWindowEndsItsNetworkThread)
+{
+    TestCertificates::trustTestAuthority();
+    HeldTlsListener listener;
+    DataConnectionMode(modePath).write(true);
+    ASSERT_TRUE(controller->loadConnectionMode());
+    controller->connectSession(OstrelServerConfig::parse(listener.address(), false), serverSession());
+    ASSERT_TRUE(listener.holdClientAtHandshake());
+    ASSERT_TRUE(controller->running());
+    const QStringList started = listener.clientThreads();
+    ASSERT_EQ(started.size(), 1);
+
+    controller.reset();
+
+    // Left running, the thread would go on with the connection while the
+    // program that closed the engine is taken down.
+    EXPECT_TRUE(HeldTlsListener::threadsEnd(started));
 }
 
 } // namespace

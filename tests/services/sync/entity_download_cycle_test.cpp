@@ -4,27 +4,39 @@
 #include "services/sync/offline_entity_downloads.h"
 #include "sync_controller_fixture.h"
 
+#include <QTimer>
+
 namespace erp::test {
 namespace {
 
 using json = nlohmann::ordered_json;
 
-class EntityDownloadCycleTest : public SyncControllerFixture {};
+class EntityDownloadCycleTest : public SyncControllerFixture {
+protected:
+    // A complete page of `count` customers, server ids from 1.
+    static json customerPage(int count)
+    {
+        json items = json::array();
+        for (int serverId = 1; serverId <= count; ++serverId) {
+            items.push_back({{"server_id", serverId},
+                             {"version", std::string(64, 'a')},
+                             {"proof", std::string(64, 'b')},
+                             {"content_hash", std::string(64, 'c')},
+                             {"historical", false},
+                             {"data",
+                              {{"id", serverId},
+                               {"name", "Downloaded " + std::to_string(serverId)},
+                               {"mobile", std::to_string(9100000000LL + serverId)}}}});
+        }
+        return {{"entity", "customer"}, {"protocol", 2},    {"items", items},
+                {"complete", true},     {"next_id", count}, {"upper_id", count}};
+    }
+};
 
 TEST_F(EntityDownloadCycleTest, ACycleAfterAnInterruptedPageAppliesEachCustomerOnce)
 {
-    json items = json::array();
-    for (int serverId = 1; serverId <= 14; ++serverId) {
-        items.push_back({{"server_id", serverId},
-                         {"version", std::string(64, 'a')},
-                         {"proof", std::string(64, 'b')},
-                         {"content_hash", std::string(64, 'c')},
-                         {"historical", false},
-                         {"data",
-                          {{"id", serverId},
-                           {"name", "Downloaded " + std::to_string(serverId)},
-                           {"mobile", std::to_string(9100000000LL + serverId)}}}});
-    }
+    const json page = customerPage(14);
+    const json &items = page.at("items");
     // What a page killed after its second batch of four leaves: eight
     // customers applied, the cursor where it was.
     OfflineDownloadStore applied(*db);
@@ -32,13 +44,7 @@ TEST_F(EntityDownloadCycleTest, ACycleAfterAnInterruptedPageAppliesEachCustomerO
         applied.apply(QStringLiteral("customer"), items.at(static_cast<size_t>(i)));
     server->answer("GET", QStringLiteral("api/v1/offline-sync/capabilities"),
                    FakeAnswer::json(200, {{"entities", {"customer"}}, {"download", true}}));
-    server->answer("GET", QStringLiteral("api/v1/offline-sync/download"),
-                   FakeAnswer::json(200, {{"entity", "customer"},
-                                          {"protocol", 2},
-                                          {"items", items},
-                                          {"complete", true},
-                                          {"next_id", 14},
-                                          {"upper_id", 14}}));
+    server->answer("GET", QStringLiteral("api/v1/offline-sync/download"), FakeAnswer::json(200, page));
     controller->stores().setEntityDownloads(std::make_shared<OfflineEntityDownloads>());
     connect();
 
@@ -71,6 +77,45 @@ TEST_F(EntityDownloadCycleTest, ACycleAfterAnInterruptedPageAppliesEachCustomerO
     update(*db, QStringLiteral("customers"), {{QStringLiteral("name"), QStringLiteral("Edited after the download")}},
            QStringLiteral("id = ?"), {downloaded});
     EXPECT_EQ(rowStatus(downloaded), QStringLiteral("pending"));
+}
+
+TEST_F(EntityDownloadCycleTest, APageWhoseEngineAndFileClosedBetweenBatchesStopsThereTouchingNeither)
+{
+    server->answer("GET", QStringLiteral("api/v1/offline-sync/capabilities"),
+                   FakeAnswer::json(200, {{"entities", {"customer"}}, {"download", true}}));
+    server->answer("GET", QStringLiteral("api/v1/offline-sync/download"), FakeAnswer::json(200, customerPage(12)));
+    DownloadPageRunner::Options options;
+    options.maxBatchItems = 4;
+    options.batchMilliseconds = 600000;
+    int batches = 0;
+    options.batchFinished = [&](qint64) {
+        // The program ends before the next batch runs: the engine closes,
+        // then the data file.
+        if (++batches == 1)
+            QTimer::singleShot(0, qApp, [this] {
+                controller.reset();
+                helper().closeDatabase();
+            });
+    };
+    controller->stores().setEntityDownloads(std::make_shared<OfflineEntityDownloads>(options));
+    DataConnectionMode(modePath).write(true);
+    ASSERT_TRUE(controller->loadConnectionMode());
+    controller->connectSession(config(), serverSession());
+    QDeadlineTimer deadline(10000);
+    while (controller && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(controller);
+    // The page's next batch comes up after the close.
+    QDeadlineTimer settled(300);
+    while (!settled.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    EXPECT_EQ(batches, 1);
+    db = &helper().database();
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM customers")).toLongLong(), 4);
+    const Row state = OfflineDownloadStore(*db).state(QStringLiteral("customer"));
+    EXPECT_EQ(state.value(QStringLiteral("cursor")).toLongLong(), 0);
+    EXPECT_TRUE(state.value(QStringLiteral("last_completed")).toString().isEmpty());
 }
 
 } // namespace
