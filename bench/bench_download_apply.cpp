@@ -4,7 +4,7 @@
 // sales and customer payments, applied as the sync cycle applies them, in
 // batches. Reports ms per item and the longest batch of each page.
 //
-// Usage: bench_download_apply [folder] [--only customer|product|sale|payment]
+// Usage: bench_download_apply [folder] [--only customer,product,sale,payment]
 #include "bench_data_copy.h"
 
 #include "database/schema/schema_open_pass.h"
@@ -123,7 +123,7 @@ int main(int argc, char **argv)
         if (QByteArray(argv[i]) == "--only")
             only = argv[i + 1];
     }
-    const auto timed = [&only](const char *entity) { return only.isEmpty() || only == entity; };
+    const auto timed = [&only](const char *entity) { return only.isEmpty() || only.split(',').contains(entity); };
     auto copy = copyBenchDataSet(argc, argv, QStringLiteral("bench_download_apply"));
     if (!copy)
         return 1;
