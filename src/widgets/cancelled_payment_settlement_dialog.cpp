@@ -1,6 +1,7 @@
 #include "widgets/cancelled_payment_settlement_dialog.h"
 
-#include "widgets/material_icons.h"
+#include "widgets/button_roles.h"
+#include "widgets/filled_button.h"
 #include "widgets/theme_palette.h"
 
 #include <QApplication>
@@ -142,6 +143,7 @@ CancelledPaymentSettlementDialog::CancelledPaymentSettlementDialog(bool customer
     m_back = new QPushButton(QStringLiteral("BACK"), this);
     m_back->setAutoDefault(false);
     m_confirm = new QPushButton(this);
+    ButtonRoles::set(m_confirm, ButtonRole::Primary);
     m_confirm->setObjectName(QStringLiteral("settlement-confirm"));
     m_confirm->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;
@@ -196,8 +198,7 @@ void CancelledPaymentSettlementDialog::refresh()
         selected->setChecked(true);
     m_refundFields->setVisible(refund);
     m_confirm->setText(refund ? QStringLiteral("CONFIRM REFUND") : QStringLiteral("KEEP ADVANCE"));
-    m_confirm->setIcon(MaterialIcons::icon(refund ? QStringLiteral("currency_rupee") : QStringLiteral("savings"),
-                                           ThemePalette::color(ThemeColor::Primary)));
+    FilledButton::setIcon(m_confirm, refund ? QStringLiteral("currency_rupee") : QStringLiteral("savings"));
 }
 
 void CancelledPaymentSettlementDialog::closeWithoutResult()

@@ -411,6 +411,8 @@ QString CardListDelegate::toolTipAt(const QStyleOptionViewItem &option, const QV
         if (reach.contains(at))
             return button.action->toolTip;
     }
+    if (placed.leading.contains(at) && m_description.leadingToolTip)
+        return m_description.leadingToolTip(row);
     if (placed.card.contains(at) && m_description.toolTip)
         return m_description.toolTip(row);
     return {};
@@ -521,6 +523,8 @@ bool CardListDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, con
     if (mouse->button() != Qt::LeftButton || !placed.card.contains(at))
         return QStyledItemDelegate::editorEvent(event, model, option, index);
     int action = Description::kOpen;
+    if (m_description.leadingAction >= 0 && placed.leading.contains(at))
+        action = m_description.leadingAction;
     for (const Layout::Chip &chip : placed.chips) {
         if (chip.action >= 0 && chip.rect.contains(at))
             action = chip.action;

@@ -107,6 +107,10 @@ struct CardListDescription {
     // leading circle on that card).
     Text leadingIconOf = {};
     Colour leadingColour = {};
+    // The leading circle as a button of its own: a click on it asks for this
+    // action (-1: it opens the card as the rest does), and its tooltip.
+    int leadingAction = -1;
+    Text leadingToolTip = {};
     QList<Line> lines;
     // In a row under the lines; one under the other on a card narrower
     // than `figuresInRowWidth`.

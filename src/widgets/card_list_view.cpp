@@ -72,7 +72,9 @@ QString CardListView::toolTipAt(int row, const QPoint &at) const
 void CardListView::keyPressEvent(QKeyEvent *event)
 {
     const QModelIndex current = currentIndex();
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && current.isValid()) {
+    const int key = event->key();
+    // A card acts as a button: Space opens it too.
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && current.isValid()) {
         Q_EMIT actionRequested(current.row(), CardListDescription::kOpen);
         return;
     }

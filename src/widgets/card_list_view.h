@@ -10,8 +10,8 @@ class CardListDelegate;
 class PagedTableModel;
 
 // A list of cards over a paged model, each drawn by a `CardListDelegate` from
-// the description. The arrows move between cards and Enter opens the current
-// one as a click on it does. For a list that is a part of its page; a list
+// the description. The arrows move between cards and Enter (or Space) opens
+// the current one as a click on it does. For a list that is a part of its page; a list
 // that is the page's content stands in a `CardList` with its load states.
 class CardListView : public QListView {
     Q_OBJECT

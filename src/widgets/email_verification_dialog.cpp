@@ -2,6 +2,7 @@
 
 #include "data/api/ostrel_account_calls.h"
 #include "data/api/ostrel_api_exception.h"
+#include "widgets/button_roles.h"
 #include "widgets/guarded_continuation.h"
 #include "widgets/theme_palette.h"
 
@@ -64,6 +65,7 @@ EmailVerificationDialog::EmailVerificationDialog(OstrelServerConfig config, Ostr
     m_close->setObjectName(QStringLiteral("verify-email-close"));
     m_close->setAutoDefault(false);
     m_action = new QPushButton(this);
+    ButtonRoles::set(m_action, ButtonRole::Primary);
     m_action->setObjectName(QStringLiteral("verify-email-submit"));
     m_action->setAutoDefault(false);
     buttons->addWidget(m_close);

@@ -1,5 +1,7 @@
 #include "widgets/form_input_policy.h"
 
+#include "widgets/button_roles.h"
+
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -68,15 +70,19 @@ bool FormInputPolicy::eventFilter(QObject *watched, QEvent *event)
                 widget->setFocusPolicy(Qt::StrongFocus);
         } else if (auto *button = qobject_cast<QPushButton *>(widget)) {
             stopAutoDefault(button);
+            ButtonRoles::dress(button);
         }
         break;
     case QEvent::Show:
         // A dialog picks its first auto-default button as the default while it
         // is being shown; its buttons are polished by then but may have been
-        // built before the dialog was their window.
+        // built before the dialog was their window, so they take their look
+        // here too.
         if (qobject_cast<QDialog *>(widget)) {
-            for (QPushButton *button : widget->findChildren<QPushButton *>())
+            for (QPushButton *button : widget->findChildren<QPushButton *>()) {
                 stopAutoDefault(button);
+                ButtonRoles::dress(button);
+            }
         }
         break;
     case QEvent::KeyPress: {

@@ -15,7 +15,9 @@ namespace erp {
 // - buttons inside a dialog are never the dialog's default by themselves:
 //   Enter in a field acts only on that field, unless the dialog named a
 //   default button; Enter on a focused button, in a dialog or a page,
-//   presses that button.
+//   presses that button;
+// - push buttons nobody styled take the kit's filled or outlined look
+//   (ButtonRoles).
 class FormInputPolicy : public QObject {
     Q_OBJECT
 

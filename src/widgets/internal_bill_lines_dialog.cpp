@@ -1,6 +1,7 @@
 #include "widgets/internal_bill_lines_dialog.h"
 
 #include "utils/row_value.h"
+#include "widgets/button_roles.h"
 #include "widgets/internal_fields_dialog.h"
 
 #include <QHBoxLayout>
@@ -50,6 +51,7 @@ InternalBillLinesDialog::InternalBillLinesDialog(QWidget *parent, const QList<QV
     back->setAutoDefault(false);
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
     auto *next = new QPushButton(QStringLiteral("Continue"), this);
+    ButtonRoles::set(next, ButtonRole::Primary);
     next->setObjectName(QStringLiteral("internal-bill-lines-continue"));
     next->setAutoDefault(false);
     connect(next, &QPushButton::clicked, this, &QDialog::accept);

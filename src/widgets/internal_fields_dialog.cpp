@@ -2,6 +2,7 @@
 
 #include "utils/money.h"
 #include "utils/row_value.h"
+#include "widgets/button_roles.h"
 #include "widgets/snack_bar.h"
 
 #include <QFormLayout>
@@ -69,6 +70,7 @@ InternalFieldsDialog::InternalFieldsDialog(QWidget *parent, const QString &title
     back->setAutoDefault(false);
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
     auto *saveButton = new QPushButton(QStringLiteral("Save"), this);
+    ButtonRoles::set(saveButton, ButtonRole::Primary);
     saveButton->setObjectName(QStringLiteral("internal-fields-save"));
     saveButton->setDefault(true);
     connect(saveButton, &QPushButton::clicked, this, &InternalFieldsDialog::save);

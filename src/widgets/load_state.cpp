@@ -166,6 +166,11 @@ QProgressBar *LoadState::busyBar(const QString &name, QWidget *parent)
     bar->setRange(0, 0);
     bar->setTextVisible(false);
     bar->setFixedHeight(kBusyBarHeight);
+    // Its room stays while it is hidden, so the content under it never moves
+    // as a read starts or ends.
+    QSizePolicy policy = bar->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    bar->setSizePolicy(policy);
     return bar;
 }
 

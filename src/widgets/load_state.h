@@ -51,7 +51,8 @@ public:
     static QString failureText(const QString &what, const QString &error);
 
     // The slim form, for a page that keeps its content in view while it
-    // reads again: a thin indeterminate bar to run above the content, and a
+    // reads again: a thin indeterminate bar to run above the content (its
+    // height kept while it is hidden, so the content stays put), and a
     // wrapped plain-text line in the error colour, hidden until there is a
     // failure to show.
     static QProgressBar *busyBar(const QString &name, QWidget *parent);

@@ -9,6 +9,7 @@
 #include "services/session/session_context.h"
 #include "services/sync/remembered_server.h"
 #include "utils/erp_error.h"
+#include "widgets/button_roles.h"
 #include "widgets/theme_palette.h"
 
 #include <QHBoxLayout>
@@ -112,6 +113,7 @@ StaffReconnectDialog::StaffReconnectDialog(SessionContext &session, qint64 local
     m_cancel->setObjectName(QStringLiteral("reconnect-cancel"));
     m_cancel->setAutoDefault(false);
     m_reconnect = new QPushButton(QStringLiteral("Reconnect"), this);
+    ButtonRoles::set(m_reconnect, ButtonRole::Primary);
     m_reconnect->setObjectName(QStringLiteral("reconnect-run"));
     m_reconnect->setDefault(true);
     m_reconnect->setStyleSheet(

@@ -51,12 +51,17 @@ void KeyboardShop::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     // The offscreen platform does not hand activation back to the window
     // when a dialog closes; a desktop does.
-    if (!QApplication::activeWindow() && !QApplication::topLevelWidgets().isEmpty()) {
+    // The wait runs events, so a closed dialog of the list may be deleted:
+    // the window is picked first, then activated.
+    if (!QApplication::activeWindow()) {
+        HostWindow *host = nullptr;
         for (QWidget *shown : QApplication::topLevelWidgets()) {
-            if (shown->isVisible() && qobject_cast<HostWindow *>(shown)) {
-                shown->activateWindow();
-                EXPECT_TRUE(QTest::qWaitForWindowActive(shown));
-            }
+            if (shown->isVisible() && (host = qobject_cast<HostWindow *>(shown)))
+                break;
+        }
+        if (host) {
+            host->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(host));
         }
     }
     QWidget *target = focused();

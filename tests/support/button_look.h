@@ -45,6 +45,12 @@ struct ButtonLook {
                near(fill, ThemePalette::color(ThemeColor::Surface));
     }
 
+    // Filled with `colour`, edge and all.
+    bool filled(ThemeColor colour) const
+    {
+        return near(edge, ThemePalette::color(colour)) && near(fill, ThemePalette::color(colour));
+    }
+
     std::string describe() const { return "edge " + edge.name().toStdString() + ", fill " + fill.name().toStdString(); }
 };
 

@@ -10,6 +10,7 @@
 #include "utils/erp_error.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
+#include "widgets/button_roles.h"
 #include "widgets/entry/default_number_focus.h"
 #include "widgets/material_icons.h"
 #include "widgets/screen_failure.h"
@@ -158,6 +159,7 @@ InvoiceEditorDialog::InvoiceEditorDialog(SessionContext &session, Database &data
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
     auto *done = new QPushButton(QStringLiteral("DONE"), this);
+    ButtonRoles::set(done, ButtonRole::Primary);
     connect(done, &QPushButton::clicked, this, [this] {
         if (!m_busy)
             accept();

@@ -21,7 +21,7 @@ QString PaymentHistoryDialog::formatDate(const QString &text)
 {
     const QDateTime parsed = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
     if (parsed.isValid())
-        return parsed.toString(QStringLiteral("dd-MM-yyyy HH:mm"));
+        return parsed.toString(AppDate::kDisplayDateTimePattern);
     const QDate day = QDate::fromString(text.trimmed(), Qt::ISODate);
     if (day.isValid())
         return AppDate::display(day) + QStringLiteral(" 00:00");

@@ -4,6 +4,7 @@
 #include "database/service/service_invoice_store.h"
 #include "services/session/session_context.h"
 #include "utils/money.h"
+#include "utils/money_text.h"
 #include "widgets/cancellation_guard.h"
 #include "widgets/cancelled_payment_settlement_dialog.h"
 
@@ -16,7 +17,7 @@ QString SalesBillCancelFlow::linkedPaymentMessage(double amount)
 {
     if (amount <= Money::kTolerance)
         return {};
-    return QStringLiteral("Linked payment ₹") + QString::number(amount, 'f', 2) +
+    return QStringLiteral("Linked payment ") + MoneyText::screen(amount) +
            QStringLiteral(" will NOT be deleted. After authorization choose Customer Advance or Customer Refund. "
                           "(Legacy behavior: will move to Customer On-Account Credit.)");
 }

@@ -4,6 +4,7 @@
 #include "database/customers/customer_store.h"
 #include "pages/crm/crm_form_fields.h"
 #include "utils/money.h"
+#include "widgets/button_roles.h"
 #include "widgets/material_icons.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
@@ -83,6 +84,7 @@ CrmCustomerFromLeadDialog::CrmCustomerFromLeadDialog(Database &database, const Q
     cancel->setObjectName(QStringLiteral("cancel-customer"));
     cancel->setAutoDefault(false);
     auto *create = new QPushButton(QStringLiteral("Create Customer"), this);
+    ButtonRoles::set(create, ButtonRole::Primary);
     create->setObjectName(QStringLiteral("create-customer"));
     create->setAutoDefault(false);
     MaterialIcons::setButtonIcon(create, QStringLiteral("person_add"), ThemePalette::color(ThemeColor::Primary),

@@ -1,6 +1,7 @@
 #include "pages/crm/crm_lead_status_dialog.h"
 
 #include "models/crm/crm_lead_action_rules.h"
+#include "widgets/button_roles.h"
 #include "widgets/theme_palette.h"
 
 #include <QComboBox>
@@ -34,6 +35,7 @@ CrmLeadStatusDialog::CrmLeadStatusDialog(const QVariantMap &lead, QWidget *paren
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("cancel-status"));
     auto *save = new QPushButton(QStringLiteral("Save Status"), this);
+    ButtonRoles::set(save, ButtonRole::Primary);
     save->setObjectName(QStringLiteral("save-status"));
     save->setDefault(true);
     buttons->addWidget(cancel);

@@ -1,6 +1,7 @@
 #include "pages/crm/crm_lost_reason_dialog.h"
 
 #include "models/crm/crm_lead_action_rules.h"
+#include "widgets/button_roles.h"
 #include "widgets/theme_palette.h"
 
 #include <QComboBox>
@@ -60,6 +61,7 @@ CrmLostReasonDialog::CrmLostReasonDialog(const QVariantMap &lead, QWidget *paren
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("cancel-lost-reason"));
     auto *save = new QPushButton(QStringLiteral("Save"), this);
+    ButtonRoles::set(save, ButtonRole::Primary);
     save->setObjectName(QStringLiteral("save-lost-reason"));
     buttons->addWidget(cancel);
     buttons->addWidget(save);

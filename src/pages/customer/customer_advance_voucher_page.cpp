@@ -8,6 +8,7 @@
 #include "services/session/session_context.h"
 #include "utils/app_date.h"
 #include "utils/money.h"
+#include "utils/money_text.h"
 #include "widgets/app_bar.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/entry/default_number_focus.h"
@@ -243,9 +244,8 @@ void CustomerAdvanceVoucherPage::save()
         const QString number = Lenient::toText(saved.value(QStringLiteral("voucher_number")));
         const double received = Lenient::toDouble(saved.value(QStringLiteral("amount")));
         const QString text =
-            number + QStringLiteral("\n\nCustomer: ") + m_customer.name + QStringLiteral("\nAdvance received: ₹") +
-            QString::number(received, 'f', 2) + QStringLiteral("\nAvailable advance: ₹") +
-            QString::number(m_available, 'f', 2) +
+            number + QStringLiteral("\n\nCustomer: ") + m_customer.name + QStringLiteral("\nAdvance received: ") +
+            MoneyText::screen(received) + QStringLiteral("\nAvailable advance: ") + MoneyText::screen(m_available) +
             QStringLiteral("\n\nThis is a customer advance only. No Sales/Service invoice was created.");
         QMessageBox dialog(QMessageBox::Information, QStringLiteral("Advance Voucher Saved"), text, QMessageBox::Ok,
                            this);

@@ -14,30 +14,28 @@
 #include "utils/row_value.h"
 #include "widgets/app_bar.h"
 #include "widgets/background_read.h"
+#include "widgets/card_list_view.h"
 #include "widgets/filled_button.h"
 #include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/navigation_targets.h"
 #include "widgets/page_stack.h"
+#include "widgets/paged_table_model.h"
 #include "widgets/screen_failure.h"
 #include "widgets/theme_palette.h"
 
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStringListModel>
-#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <any>
 #include <exception>
 
@@ -78,61 +76,22 @@ constexpr SectionInfo kSections[] = {
     {Section::Followups, "CRM Follow-up History", "followups"},
 };
 
-// A section's rows drawn as the flat, left-aligned buttons they read as: its
-// text on as many lines as it has, 6 px in from a 1 px edge, rows apart by
-// the section's spacing. Thousands of rows stay one widget.
-class HistoryRowDelegate : public QStyledItemDelegate {
-public:
-    static constexpr int kInset = 6 + 1;
+// A history row's card: its first line with the figure or mark at the
+// right, then the lines under it (a lead shows four).
+constexpr int kUnderLines = 4;
 
-    HistoryRowDelegate(int gap, QObject *parent) : QStyledItemDelegate(parent), m_gap(gap) {}
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QRect row = option.rect;
-        if (!isLast(index))
-            row.setBottom(row.bottom() - m_gap);
-        painter->save();
-        painter->setFont(option.font);
-        painter->setPen(option.palette.color(QPalette::ButtonText));
-        painter->drawText(row.adjusted(kInset, kInset, -kInset, -kInset), Qt::AlignLeft | Qt::AlignVCenter,
-                          index.data().toString());
-        painter->restore();
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        return {0, rowHeight(option.fontMetrics, index.data().toString()) + (isLast(index) ? 0 : m_gap)};
-    }
-
-    static int rowHeight(const QFontMetrics &metrics, const QString &text)
-    {
-        const auto lines = static_cast<int>(text.count(QLatin1Char('\n'))) + 1;
-        return lines * metrics.lineSpacing() + 2 * kInset;
-    }
-
-private:
-    static bool isLast(const QModelIndex &index) { return index.row() == index.model()->rowCount() - 1; }
-
-    int m_gap;
-};
-
-// Return, Enter or Space on the current row opens it, as on a button.
-class HistoryRowList : public QListView {
-public:
-    using QListView::QListView;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        const int key = event->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && currentIndex().isValid()) {
-            Q_EMIT clicked(currentIndex());
-            return;
-        }
-        QListView::keyPressEvent(event);
-    }
-};
+CardListDescription historyCard()
+{
+    using Description = CardListDescription;
+    Description card;
+    card.lines.append({.text = Description::field(QStringLiteral("first")),
+                       .bold = true,
+                       .trailing = Description::field(QStringLiteral("right"))});
+    for (int i = 0; i < kUnderLines; ++i)
+        card.lines.append({.text = Description::field(QStringLiteral("under%1").arg(i)),
+                           .colour = Description::themed(ThemeColor::TextSecondary)});
+    return card;
+}
 
 } // namespace
 
@@ -442,8 +401,8 @@ void CustomerCompleteHistoryPage::renderSections()
             label->setObjectName(QStringLiteral("section-empty"));
             lines->addWidget(label);
         }
-        QStringList texts;
-        texts.reserve(rows.size());
+        QList<QVariantMap> cards;
+        cards.reserve(rows.size());
         for (int i = 0; i < rows.size(); ++i) {
             const QVariantMap &row = rows[i];
             QString first;
@@ -499,33 +458,38 @@ void CustomerCompleteHistoryPage::renderSections()
                 break;
             }
             }
-            texts.append(first + QStringLiteral("    ") + right + QLatin1Char('\n') + second);
+            // The row's whole text, as a reader of the list meets it.
+            QVariantMap card{
+                {QStringLiteral("text"), first + QStringLiteral("    ") + right + QLatin1Char('\n') + second},
+                {QStringLiteral("first"), first},
+                {QStringLiteral("right"), right}};
+            const QStringList under = second.split(QLatin1Char('\n'));
+            for (int line = 0; line < under.size() && line < kUnderLines; ++line)
+                card.insert(QStringLiteral("under%1").arg(line), under.at(line));
+            cards.append(card);
         }
-        if (!texts.isEmpty())
-            lines->addWidget(rowList(info.section, texts, lines->spacing(), list));
+        if (!cards.isEmpty())
+            lines->addWidget(rowList(info.section, cards, list));
         m_sections->addWidget(group);
     }
 }
 
-QListView *CustomerCompleteHistoryPage::rowList(Section section, const QStringList &texts, int gap, QWidget *parent)
+CardListView *CustomerCompleteHistoryPage::rowList(Section section, const QList<QVariantMap> &cards, QWidget *parent)
 {
-    auto *view = new HistoryRowList(parent);
-    view->setObjectName(QStringLiteral("history-rows"));
-    view->setFrameShape(QFrame::NoFrame);
-    view->setSelectionMode(QAbstractItemView::NoSelection);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto *model = new PagedTableModel(
+        {{QStringLiteral("text"), QString()}}, [cards](int offset, int limit) { return cards.mid(offset, limit); },
+        std::max(1, int(cards.size())));
+    auto *view = new CardListView(historyCard(), model, QStringLiteral("history-rows"), parent);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->viewport()->setAutoFillBackground(false);
-    view->setItemDelegate(new HistoryRowDelegate(gap, view));
-    view->setModel(new QStringListModel(texts, view));
-    // The page scrolls, not the list: it is as tall as its rows.
-    int height = static_cast<int>(texts.size() - 1) * gap;
-    for (const QString &text : texts)
-        height += HistoryRowDelegate::rowHeight(view->fontMetrics(), text);
+    if (model->canFetchMore({}))
+        model->fetchMore({});
+    // The page scrolls, not the list: it is as tall as its cards.
+    int height = 0;
+    for (int row = 0; row < model->rowCount(); ++row)
+        height += view->sizeHintForRow(row);
     view->setFixedHeight(height);
-    connect(view, &QListView::clicked, this,
-            [this, section](const QModelIndex &index) { showDetails(section, index.row()); });
+    connect(view, &CardListView::actionRequested, this, [this, section](int row, int) { showDetails(section, row); });
     return view;
 }
 

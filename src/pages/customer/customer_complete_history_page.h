@@ -9,7 +9,6 @@
 
 class QLabel;
 class QLineEdit;
-class QListView;
 class QToolButton;
 class QVBoxLayout;
 
@@ -19,6 +18,7 @@ class LoadState;
 
 class Database;
 class BackgroundRead;
+class CardListView;
 class PageStack;
 class SessionContext;
 
@@ -63,7 +63,7 @@ private:
     void render();
     void renderSections();
     // The rows of a section, one text each, `gap` apart; a click opens its details.
-    QListView *rowList(Section section, const QStringList &texts, int gap, QWidget *parent);
+    CardListView *rowList(Section section, const QList<QVariantMap> &cards, QWidget *parent);
     void pushAndReload(QWidget *page);
 
     SessionContext &m_session;

@@ -1,6 +1,7 @@
 #include "pages/customer/customer_payment_saved_dialog.h"
 
 #include "models/customers/customer_ledger.h"
+#include "widgets/button_roles.h"
 #include "widgets/material_icons.h"
 #include "widgets/theme_palette.h"
 
@@ -40,6 +41,7 @@ CustomerPaymentSavedDialog::CustomerPaymentSavedDialog(const QString &receiptNum
     bold.setBold(true);
     last->setFont(bold);
     auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    ButtonRoles::set(ok, ButtonRole::Primary);
     ok->setObjectName(QStringLiteral("payment-saved-ok"));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

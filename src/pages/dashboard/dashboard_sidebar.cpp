@@ -4,11 +4,15 @@
 #include "widgets/material_icons.h"
 #include "widgets/theme_palette.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
 
 namespace erp {
 
@@ -90,6 +94,7 @@ DashboardSidebar::DashboardSidebar(const SessionContext &session, QWidget *paren
     layout->addWidget(subtitle);
 
     auto *scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -159,15 +164,40 @@ void DashboardSidebar::styleEntry(QPushButton *button, NavigationTarget target) 
 
 void DashboardSidebar::refresh()
 {
+    QList<NavigationTarget> shown;
+    for (NavigationTarget target : NavigationTargets::sidebarTargets()) {
+        if (isShownFor(target))
+            shown.append(target);
+    }
+    QList<NavigationTarget> built;
+    for (const QPushButton *button : std::as_const(m_buttons))
+        built.append(targetOf(button));
+    // The same entries stay the same buttons, so the one with the keyboard's
+    // focus keeps it through the dashboard's reloads.
+    if (shown != built || m_buttons.isEmpty())
+        rebuildEntries(shown);
+    m_userName->setText(m_session.fullName());
+    m_userScope->setText(m_session.role() + QStringLiteral(" \u2022 ") + m_session.branchScope());
+}
+
+void DashboardSidebar::rebuildEntries(const QList<NavigationTarget> &targets)
+{
+    // New buttons would join the window's tab chain at its end, after the
+    // whole page; they take the old entries' place in it instead.
+    QWidget *before = m_buttons.isEmpty() ? nullptr : m_buttons.first()->previousInFocusChain();
+    const auto focused = std::find_if(m_buttons.cbegin(), m_buttons.cend(),
+                                      [](const QPushButton *button) { return button->hasFocus(); });
+    const std::optional<NavigationTarget> hadFocus =
+        focused == m_buttons.cend() ? std::nullopt : std::optional(targetOf(*focused));
     for (QPushButton *button : std::as_const(m_buttons)) {
         m_entries->removeWidget(button);
+        // Hidden at once, so Tab never lands on it before it goes.
+        button->hide();
         button->deleteLater();
     }
     m_buttons.clear();
     int position = 0;
-    for (NavigationTarget target : NavigationTargets::sidebarTargets()) {
-        if (!isShownFor(target))
-            continue;
+    for (NavigationTarget target : targets) {
         const QString label = NavigationTargets::label(target);
         auto *button = new QPushButton(m_entries->parentWidget());
         button->setObjectName(QStringLiteral("sidebar-") + NavigationTargets::entry(target).key);
@@ -182,13 +212,34 @@ void DashboardSidebar::refresh()
             kWidth - 2 * kSideMargin - kScrollBarWidth - 2 * kEntryPadding - kEntryIcon - ThemePalette::kSpaceSmall;
         button->setText(wrapped(label, bold, textWidth));
         button->setCursor(Qt::PointingHandCursor);
+        button->installEventFilter(this);
         styleEntry(button, target);
         connect(button, &QPushButton::clicked, this, [this, target] { Q_EMIT entryChosen(target); });
         m_entries->insertWidget(position++, button);
+        if (before)
+            QWidget::setTabOrder(before, button);
+        before = button;
         m_buttons.append(button);
     }
-    m_userName->setText(m_session.fullName());
-    m_userScope->setText(m_session.role() + QStringLiteral(" \u2022 ") + m_session.branchScope());
+    if (QPushButton *refocus = hadFocus ? entryButton(*hadFocus) : nullptr)
+        refocus->setFocus(Qt::OtherFocusReason);
+}
+
+bool DashboardSidebar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QFrame::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    const int at = m_buttons.indexOf(qobject_cast<QPushButton *>(watched));
+    if (at < 0 || (key != Qt::Key_Up && key != Qt::Key_Down))
+        return QFrame::eventFilter(watched, event);
+    // Up and Down walk the entries in the order shown and stop at the ends.
+    const int next = key == Qt::Key_Down ? at + 1 : at - 1;
+    if (next >= 0 && next < m_buttons.size()) {
+        m_buttons.at(next)->setFocus(Qt::TabFocusReason);
+        m_scroll->ensureWidgetVisible(m_buttons.at(next));
+    }
+    return true;
 }
 
 void DashboardSidebar::setCurrent(NavigationTarget target)

@@ -10,6 +10,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace erp {
@@ -18,7 +19,8 @@ class SessionContext;
 
 // The dark column of workspaces on the dashboard: the product name, one entry
 // per workspace the signed-in user may open (in a fixed order; "Dashboard"
-// always), and the user's name, role and branch at the foot.
+// always), and the user's name, role and branch at the foot. Tab and Up /
+// Down walk the entries in the order shown; Enter opens the focused one.
 class DashboardSidebar : public QFrame {
     Q_OBJECT
 
@@ -45,10 +47,15 @@ public:
 Q_SIGNALS:
     void entryChosen(NavigationTarget target);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void rebuildEntries(const QList<NavigationTarget> &targets);
     void styleEntry(QPushButton *button, NavigationTarget target) const;
 
     const SessionContext &m_session;
+    QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_entries = nullptr;
     QList<QPushButton *> m_buttons;
     QLabel *m_userName = nullptr;

@@ -1,5 +1,6 @@
 #include "pages/dashboard/sales_target_dialog.h"
 
+#include "widgets/button_roles.h"
 #include "widgets/money_field_validator.h"
 #include "widgets/theme_palette.h"
 
@@ -51,6 +52,7 @@ SalesTargetDialog::SalesTargetDialog(const QString &fieldLabel, const QString &i
     buttons->addStretch(1);
     auto *cancel = new QPushButton(QStringLiteral("CANCEL"), this);
     auto *saveButton = new QPushButton(QStringLiteral("SAVE"), this);
+    ButtonRoles::set(saveButton, ButtonRole::Primary);
     cancel->setAutoDefault(false);
     saveButton->setDefault(true);
     buttons->addWidget(cancel);

@@ -469,7 +469,7 @@ void EsavaiBillForm::refresh()
                                  ? QStringLiteral("Xerox revenue")
                                  : QStringLiteral("Actual E-Sevai income: ") + MoneyText::screenPaise(serviceIncome()));
     m_totalValue->setText(MoneyText::screenPaise(billTotal()));
-    m_received->setPlaceholderText(QStringLiteral("Blank = full ") + QString::number(billTotal() / 100.0, 'f', 2));
+    m_received->setPlaceholderText(QStringLiteral("Blank = full ") + MoneyText::fixed2(billTotal() / 100.0));
 }
 
 void EsavaiBillForm::dropSelection()
@@ -561,7 +561,7 @@ void EsavaiBillForm::save()
     // The store keeps the exact total, so the form allows no more than it.
     if (received < 0 || received > total) {
         SnackBar::showError(
-            this, QStringLiteral("Received Now must be between 0 and %1.").arg(QString::number(total / 100.0, 'f', 2)));
+            this, QStringLiteral("Received Now must be between 0 and %1.").arg(MoneyText::fixed2(total / 100.0)));
         return;
     }
 
@@ -681,11 +681,11 @@ void EsavaiBillForm::showSavedDialog(const QVariantMap &bill, const QList<QVaria
     dialog.setWindowTitle(QStringLiteral("E-Sevai Bill Saved"));
     auto *layout = new QVBoxLayout(&dialog);
     layout->addWidget(heading(QStringLiteral("E-Sevai Bill Saved"), &dialog));
-    auto *text = new QLabel(
-        bill.value(QStringLiteral("bill_number")).toString() + QLatin1Char('\n') + QStringLiteral("Bill Total: ₹") +
-            QString::number(bill.value(QStringLiteral("grand_total")).toDouble(), 'f', 2) + QLatin1Char('\n') +
-            QStringLiteral("This bill is Non-GST and separate from Sales/Service invoices."),
-        &dialog);
+    auto *text = new QLabel(bill.value(QStringLiteral("bill_number")).toString() + QLatin1Char('\n') +
+                                QStringLiteral("Bill Total: ") +
+                                MoneyText::screen(bill.value(QStringLiteral("grand_total"))) + QLatin1Char('\n') +
+                                QStringLiteral("This bill is Non-GST and separate from Sales/Service invoices."),
+                            &dialog);
     text->setObjectName(QStringLiteral("esavai-saved-text"));
     layout->addWidget(text);
     auto *buttons = new QDialogButtonBox(&dialog);

@@ -1,5 +1,7 @@
 #include "pages/inventory/inventory_dialog_parts.h"
 
+#include "widgets/button_roles.h"
+#include "widgets/filled_button.h"
 #include "widgets/material_icons.h"
 #include "widgets/theme_palette.h"
 
@@ -33,8 +35,9 @@ InventoryDialogParts::Actions InventoryDialogParts::addActions(QDialog *dialog, 
     Actions actions{new QPushButton(cancelText, dialog), new QPushButton(saveText, dialog)};
     actions.cancel->setObjectName(QLatin1String(cancelName));
     actions.save->setObjectName(QLatin1String(saveName));
+    ButtonRoles::set(actions.save, ButtonRole::Primary);
     if (!saveIcon.isEmpty())
-        actions.save->setIcon(MaterialIcons::icon(saveIcon, ThemePalette::color(ThemeColor::Primary)));
+        FilledButton::setIcon(actions.save, saveIcon);
     for (QPushButton *button : {actions.cancel, actions.save}) {
         button->setAutoDefault(false);
         row->addWidget(button);

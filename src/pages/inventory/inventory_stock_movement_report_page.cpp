@@ -252,9 +252,8 @@ void InventoryStockMovementReportPage::clearDates()
 
 void InventoryStockMovementReportPage::updateDateButtons()
 {
-    const QString pattern = QStringLiteral("dd-MM-yyyy");
-    m_fromButton->setText(m_from ? m_from->toString(pattern) : QStringLiteral("From Date"));
-    m_toButton->setText(m_to ? m_to->toString(pattern) : QStringLiteral("To Date"));
+    m_fromButton->setText(m_from ? AppDate::display(*m_from) : QStringLiteral("From Date"));
+    m_toButton->setText(m_to ? AppDate::display(*m_to) : QStringLiteral("To Date"));
     m_clear->setEnabled(m_from || m_to);
 }
 

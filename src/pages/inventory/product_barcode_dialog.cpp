@@ -2,6 +2,7 @@
 
 #include "models/products/product.h"
 #include "models/products/product_entry_rules.h"
+#include "widgets/button_roles.h"
 #include "widgets/material_icons.h"
 #include "widgets/theme_palette.h"
 
@@ -50,6 +51,7 @@ ProductBarcodeDialog::ProductBarcodeDialog(const Product &product, QWidget *pare
         });
     }
     auto *save = new QPushButton(QStringLiteral("SAVE"), this);
+    ButtonRoles::set(save, ButtonRole::Primary);
     save->setObjectName(QStringLiteral("barcode-save"));
     save->setIcon(MaterialIcons::icon(QStringLiteral("save"), ThemePalette::color(ThemeColor::Primary)));
     buttons->addWidget(save);

@@ -59,7 +59,7 @@ void choose(QComboBox *box, const QString &value)
 
 QString twoDecimals(double value)
 {
-    return QString::number(value, 'f', 2);
+    return MoneyText::fixed2(value);
 }
 
 } // namespace

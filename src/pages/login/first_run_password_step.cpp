@@ -1,6 +1,7 @@
 #include "pages/login/first_run_password_step.h"
 
 #include "pages/login/first_run_administrator.h"
+#include "widgets/button_roles.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +33,7 @@ FirstRunPasswordStep::FirstRunPasswordStep(QWidget *parent) : QWidget(parent)
     m_confirmation->setPlaceholderText(QStringLiteral("Confirm Password"));
 
     m_save = new QPushButton(QStringLiteral("SAVE PASSWORD"), this);
+    ButtonRoles::set(m_save, ButtonRole::Primary);
     m_save->setObjectName(QStringLiteral("save-password-button"));
     m_save->setAutoDefault(false);
     m_save->setMinimumHeight(40);

@@ -1,6 +1,7 @@
 #include "pages/purchase/purchase_serial_dialog.h"
 
 #include "models/purchases/purchase_serial_tracking.h"
+#include "widgets/button_roles.h"
 #include "widgets/material_icons.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
@@ -91,6 +92,7 @@ PurchaseSerialDialog::PurchaseSerialDialog(const QString &productName, qint64 qu
     auto *cancel = new QPushButton(QStringLiteral("CANCEL"), this);
     cancel->setObjectName(QStringLiteral("cancel-tracking"));
     auto *save = new QPushButton(QStringLiteral("SAVE TRACKING"), this);
+    ButtonRoles::set(save, ButtonRole::Primary);
     save->setObjectName(QStringLiteral("save-tracking"));
     MaterialIcons::setButtonIcon(save, QStringLiteral("save"), ThemePalette::color(ThemeColor::Primary), {});
     for (QPushButton *button : {cancel, save}) {

@@ -43,17 +43,10 @@ QVariant QuotationDashboardModel::data(const QModelIndex &index, int role) const
         return data(index, CardTextRole);
     if ((role == Qt::ForegroundRole || role == Qt::DecorationRole) &&
         (index.column() == kStatusColumn || (m_cardText && index.column() == 0))) {
-        // Invoice green, Service blue, Draft orange, as the badges read.
-        const QString badge = Rules::badge(rowAt(index.row()));
-        const QColor colour = badge == QLatin1String("Invoice")   ? QColor(0x2E, 0x7D, 0x32)
-                              : badge == QLatin1String("Service") ? QColor(0x15, 0x65, 0xC0)
-                                                                  : QColor(0xEF, 0x6C, 0x00);
+        const QVariantMap &row = rowAt(index.row());
         if (role == Qt::ForegroundRole)
-            return index.column() == kStatusColumn ? QVariant(colour) : QVariant();
-        const QString icon = badge == QLatin1String("Invoice")   ? QStringLiteral("receipt")
-                             : badge == QLatin1String("Service") ? QStringLiteral("build")
-                                                                 : QStringLiteral("edit_note");
-        return MaterialIcons::icon(icon, colour);
+            return index.column() == kStatusColumn ? QVariant(badgeColour(row)) : QVariant();
+        return MaterialIcons::icon(badgeIcon(row), badgeColour(row));
     }
     if (role == Qt::ToolTipRole && index.column() == kStatusColumn) {
         const QString tip = badgeToolTip(rowAt(index.row()));
@@ -74,6 +67,23 @@ QVariant QuotationDashboardModel::data(const QModelIndex &index, int role) const
                  Rules::money(row.value(QStringLiteral("grand_total"))));
     }
     return PagedTableModel::data(index, role);
+}
+
+QColor QuotationDashboardModel::badgeColour(const QVariantMap &quotation)
+{
+    // Invoice green, Service blue, Draft orange, as the badges read.
+    const QString badge = Rules::badge(quotation);
+    return badge == QLatin1String("Invoice")   ? QColor(0x2E, 0x7D, 0x32)
+           : badge == QLatin1String("Service") ? QColor(0x15, 0x65, 0xC0)
+                                               : QColor(0xEF, 0x6C, 0x00);
+}
+
+QString QuotationDashboardModel::badgeIcon(const QVariantMap &quotation)
+{
+    const QString badge = Rules::badge(quotation);
+    return badge == QLatin1String("Invoice")   ? QStringLiteral("receipt")
+           : badge == QLatin1String("Service") ? QStringLiteral("build")
+                                               : QStringLiteral("edit_note");
 }
 
 QString QuotationDashboardModel::badgeToolTip(const QVariantMap &quotation)

@@ -2,6 +2,8 @@
 
 #include "widgets/paged_table_model.h"
 
+#include <QColor>
+
 namespace erp {
 
 // The quotation dashboard's rows, a page at a time: position, number, date,
@@ -18,6 +20,9 @@ public:
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
+    // The status badge's colour and icon.
+    static QColor badgeColour(const QVariantMap &quotation);
+    static QString badgeIcon(const QVariantMap &quotation);
     // What tapping the status badge does, as its tool tip; empty for a draft.
     static QString badgeToolTip(const QVariantMap &quotation);
 

@@ -6,6 +6,7 @@
 #include "pages/billing/billing_page.h"
 #include "services/session/session_context.h"
 #include "utils/money.h"
+#include "utils/money_text.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
@@ -76,9 +77,9 @@ bool QuotationDocumentOpener::convertToSale(const QVariantMap &quotation, const 
     if (discount > 0.01) {
         QPointer<QWidget> page = m_page;
         const bool proceed =
-            m_confirm(m_page, QStringLiteral("This quotation has a discount of ₹%1. Bills have no discount: "
+            m_confirm(m_page, QStringLiteral("This quotation has a discount of %1. Bills have no discount: "
                                              "the bill starts at the full line rates. Continue?")
-                                  .arg(QString::number(discount, 'f', 2)));
+                                  .arg(MoneyText::screen(discount)));
         if (!page || !proceed)
             return false;
     }

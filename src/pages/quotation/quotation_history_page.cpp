@@ -9,7 +9,7 @@
 #include "pages/quotation/quotation_preview_page.h"
 #include "services/session/session_context.h"
 #include "utils/money.h"
-#include "widgets/icon_tool_tip_delegate.h"
+#include "widgets/card_list_view.h"
 #include "widgets/live_data_refresh_state.h"
 #include "widgets/load_state.h"
 #include "widgets/material_icons.h"
@@ -23,7 +23,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -42,7 +41,8 @@ using Rules = QuotationConversionRules;
 
 constexpr int kCardGap = 14;
 // A compact card's status badge: its icon at the left end.
-constexpr int kCardBadgeWidth = 48;
+// A click on a compact card's badge.
+constexpr int kConvertAction = 1;
 
 QString share(qint64 part, qint64 whole)
 {
@@ -51,6 +51,31 @@ QString share(qint64 part, qint64 whole)
 }
 
 } // namespace
+
+CardListDescription QuotationHistoryPage::cardDescription()
+{
+    // The card's lines are the model's card text, so the cards read as the
+    // text the list offers.
+    using Description = CardListDescription;
+    Description card;
+    card.row = [](const QModelIndex &index) {
+        QVariantMap row = index.data(PagedTableModel::RowRole).toMap();
+        const QStringList lines = index.data(QuotationDashboardModel::CardTextRole).toString().split(QLatin1Char('\n'));
+        for (int i = 0; i < lines.size(); ++i)
+            row.insert(QStringLiteral("card_line%1").arg(i), lines.at(i));
+        return row;
+    };
+    card.leading = Description::Leading::Icon;
+    card.leadingIconOf = [](const QVariantMap &row) { return QuotationDashboardModel::badgeIcon(row); };
+    card.leadingColour = [](const QVariantMap &row) { return QuotationDashboardModel::badgeColour(row); };
+    card.leadingAction = kConvertAction;
+    card.leadingToolTip = [](const QVariantMap &row) { return QuotationDashboardModel::badgeToolTip(row); };
+    card.lines = {{.text = Description::field(QStringLiteral("card_line0")), .bold = true},
+                  {.text = Description::field(QStringLiteral("card_line1"))},
+                  {.text = Description::field(QStringLiteral("card_line2")),
+                   .colour = Description::themed(ThemeColor::TextSecondary)}};
+    return card;
+}
 
 QuotationHistoryPage::QuotationHistoryPage(SessionContext &session, Database &database, PageStack *stack,
                                            OfflineSyncController *sync, QWidget *parent)
@@ -170,32 +195,18 @@ void QuotationHistoryPage::buildUi()
         else
             openQuotation(index.row());
     });
-    m_cards = new QListView(m_views);
-    m_cards->setObjectName(QStringLiteral("quotation-cards"));
+    m_cards = new CardListView(cardDescription(), m_model, QStringLiteral("quotation-cards"), m_views);
+    // Every card has its three lines: one height for all.
+    m_cards->setUniformItemSizes(true);
     // The list gets the model when it is the view shown: a hidden view would
     // keep asking for further pages.
-    m_cards->setSpacing(4);
-    m_cards->setUniformItemSizes(true);
-    m_cards->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_cards->setWordWrap(true);
-    m_cards->setStyleSheet(
-        QStringLiteral("QListView::item { border: 1px solid #D1C4E9; border-radius: 8px; padding: 8px; }"));
-    // The badge's tip shows over the badge alone: the rest of the card opens the quotation.
-    m_cards->setItemDelegate(new IconToolTipDelegate(
-        [this](const QStyleOptionViewItem &option, const QModelIndex &index) -> QList<IconToolTip::Spot> {
-            return {{QRect(option.rect.left(), option.rect.top(), kCardBadgeWidth, option.rect.height()),
-                     QuotationDashboardModel::badgeToolTip(m_model->rowAt(index.row()))}};
-        },
-        m_cards));
-    connect(m_cards, &QListView::clicked, this, [this](const QModelIndex &index) {
+    m_cards->setModel(nullptr);
+    connect(m_cards, &CardListView::actionRequested, this, [this](int row, int action) {
         // The badge is the card's icon at its left end.
-        const QRect rect = m_cards->visualRect(index);
-        const QPoint at = m_cards->viewport()->mapFromGlobal(QCursor::pos());
-        if (at.x() < rect.left() + kCardBadgeWidth &&
-            Rules::badge(m_model->rowAt(index.row())) != QLatin1String("Draft"))
-            openConversion(index.row());
+        if (action == kConvertAction && Rules::badge(m_model->rowAt(row)) != QLatin1String("Draft"))
+            openConversion(row);
         else
-            openQuotation(index.row());
+            openQuotation(row);
     });
     m_views->addWidget(m_table);
     m_views->addWidget(m_cards);

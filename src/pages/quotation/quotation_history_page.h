@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/sales/quotation_dashboard_store.h"
+#include "widgets/card_list_view.h"
 #include "widgets/stacked_page.h"
 
 #include <QFuture>
@@ -10,7 +11,6 @@
 class QGridLayout;
 class QLabel;
 class QLineEdit;
-class QListView;
 class QPushButton;
 class QStackedWidget;
 class QTableView;
@@ -63,7 +63,7 @@ public:
     const QuotationDashboardStore::Figures &figures() const { return m_figures; }
     QuotationDashboardModel *model() const { return m_model; }
     QTableView *table() const { return m_table; }
-    QListView *cardList() const { return m_cards; }
+    CardListView *cardList() const { return m_cards; }
     QLineEdit *searchField() const { return m_search; }
     QPushButton *showAllButton() const { return m_showAll; }
     QPushButton *newQuotationButton() const { return m_new; }
@@ -76,6 +76,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    static CardListDescription cardDescription();
     void buildUi();
     QWidget *buildCard(const QString &kind, const QString &title, const QString &icon, const QString &colour);
     QuotationDashboardStore::Filter filter() const;
@@ -110,7 +111,7 @@ private:
     LoadState *m_results = nullptr;
     QStackedWidget *m_views = nullptr;
     QTableView *m_table = nullptr;
-    QListView *m_cards = nullptr;
+    CardListView *m_cards = nullptr;
 };
 
 } // namespace erp

@@ -6,6 +6,7 @@
 #include "pages/server/server_list_widgets.h"
 #include "pages/server/server_page_factory.h"
 #include "pages/server/v9_record_view.h"
+#include "utils/money_text.h"
 #include "widgets/app_bar.h"
 #include "widgets/filled_button.h"
 #include "widgets/outlined_button.h"
@@ -194,14 +195,14 @@ void ServerMonthlyRequirementPage::buildDenied()
 QString ServerMonthlyRequirementPage::money(const json &value)
 {
     if (value.is_number())
-        return QString::number(value.get<double>(), 'f', 2);
+        return MoneyText::fixed2(value.get<double>());
     if (value.is_null())
         return QStringLiteral("0.00");
     const QString text =
         value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString::fromStdString(value.dump());
     bool ok = false;
     const double parsed = text.trimmed().toDouble(&ok);
-    return QString::number(ok ? parsed : 0.0, 'f', 2);
+    return MoneyText::fixed2(ok ? parsed : 0.0);
 }
 
 void ServerMonthlyRequirementPage::showEvent(QShowEvent *event)

@@ -1,5 +1,6 @@
 #include "pages/services/after_service_follow_up_dialog.h"
 
+#include "widgets/button_roles.h"
 #include "widgets/theme_palette.h"
 
 #include <QHBoxLayout>
@@ -43,6 +44,7 @@ AfterServiceFollowUpDialog::AfterServiceFollowUpDialog(const QString &jobCardNum
     buttons->addStretch();
     auto *no = new QPushButton(QStringLiteral("NO"), this);
     auto *yes = new QPushButton(QStringLiteral("YES"), this);
+    ButtonRoles::set(yes, ButtonRole::Primary);
     yes->setDefault(true);
     buttons->addWidget(no);
     buttons->addWidget(yes);

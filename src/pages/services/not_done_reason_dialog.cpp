@@ -1,5 +1,6 @@
 #include "pages/services/not_done_reason_dialog.h"
 
+#include "widgets/button_roles.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
 
@@ -31,6 +32,7 @@ NotDoneReasonDialog::NotDoneReasonDialog(const QString &currentReason, QWidget *
     buttons->addStretch();
     auto *cancel = new QPushButton(QStringLiteral("CANCEL"), this);
     auto *save = new QPushButton(QStringLiteral("SAVE REASON"), this);
+    ButtonRoles::set(save, ButtonRole::Primary);
     cancel->setAutoDefault(false);
     save->setAutoDefault(false);
     buttons->addWidget(cancel);

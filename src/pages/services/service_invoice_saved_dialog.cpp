@@ -1,6 +1,7 @@
 #include "pages/services/service_invoice_saved_dialog.h"
 
 #include "models/sales/bill_figures.h"
+#include "widgets/button_roles.h"
 #include "widgets/material_icons.h"
 #include "widgets/theme_palette.h"
 
@@ -40,6 +41,7 @@ ServiceInvoiceSavedDialog::ServiceInvoiceSavedDialog(bool gstInvoice, const QStr
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
     m_view = new QPushButton(QStringLiteral("VIEW INVOICE"), this);
+    ButtonRoles::set(m_view, ButtonRole::Primary);
     m_view->setObjectName(QStringLiteral("view-invoice"));
     connect(m_view, &QPushButton::clicked, this, &QDialog::accept);
     actions->addWidget(m_view);

@@ -4,7 +4,9 @@
 #include "services/session/session_context.h"
 #include "utils/app_date.h"
 #include "utils/timestamp.h"
+#include "widgets/button_roles.h"
 #include "widgets/date_picker_dialog.h"
+#include "widgets/filled_button.h"
 #include "widgets/material_icons.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
@@ -74,8 +76,9 @@ ServiceJobCardCustomerNoteDialog::ServiceJobCardCustomerNoteDialog(SessionContex
     scroll->setMinimumSize(content->sizeHint().expandedTo(QSize(570, 0)) + QSize(20, 10));
 
     m_cancel = new QPushButton(QStringLiteral("CANCEL"), this);
-    m_save = new QPushButton(MaterialIcons::icon(QStringLiteral("save"), ThemePalette::color(ThemeColor::Primary)),
-                             QStringLiteral("SAVE NOTE"), this);
+    m_save = new QPushButton(QStringLiteral("SAVE NOTE"), this);
+    ButtonRoles::set(m_save, ButtonRole::Primary);
+    FilledButton::setIcon(m_save, QStringLiteral("save"));
     m_save->setDefault(false);
     m_save->setAutoDefault(false);
     m_cancel->setAutoDefault(false);

@@ -3,6 +3,8 @@
 #include "database/service/service_serial_search_store.h"
 #include "pages/services/service_serial_list_model.h"
 #include "utils/row_value.h"
+#include "widgets/button_roles.h"
+#include "widgets/filled_button.h"
 #include "widgets/material_icons.h"
 #include "widgets/theme_palette.h"
 
@@ -63,8 +65,9 @@ ServiceSerialPickerDialog::ServiceSerialPickerDialog(Database &database, std::op
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     m_cancel = new QPushButton(QStringLiteral("CANCEL"), this);
-    m_select = new QPushButton(MaterialIcons::icon(QStringLiteral("check"), ThemePalette::color(ThemeColor::Primary)),
-                               QStringLiteral("SELECT"), this);
+    m_select = new QPushButton(QStringLiteral("SELECT"), this);
+    ButtonRoles::set(m_select, ButtonRole::Primary);
+    FilledButton::setIcon(m_select, QStringLiteral("check"));
     m_select->setObjectName(QStringLiteral("select-serial"));
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_select);

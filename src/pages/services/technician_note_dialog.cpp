@@ -1,5 +1,6 @@
 #include "pages/services/technician_note_dialog.h"
 
+#include "widgets/button_roles.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
@@ -44,6 +45,7 @@ TechnicianNoteDialog::TechnicianNoteDialog(QWidget *parent, const QString &jobCa
     buttons->addStretch();
     auto *cancel = new QPushButton(QStringLiteral("CANCEL"), this);
     auto *saveButton = new QPushButton(QStringLiteral("SAVE NOTE"), this);
+    ButtonRoles::set(saveButton, ButtonRole::Primary);
     cancel->setAutoDefault(false);
     saveButton->setAutoDefault(false);
     buttons->addWidget(cancel);

@@ -2,6 +2,7 @@
 
 #include "pages/settings/access_card_model.h"
 #include "widgets/app_bar.h"
+#include "widgets/button_roles.h"
 #include "widgets/card_list_delegate.h"
 #include "widgets/card_painter.h"
 #include "widgets/load_state.h"
@@ -135,6 +136,7 @@ void AccessPageParts::dialogButtons(QDialog *dialog, QBoxLayout *layout, const s
     buttons->addStretch(1);
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
     auto *ok = new QPushButton(QStringLiteral("Confirm"), dialog);
+    ButtonRoles::set(ok, ButtonRole::Primary);
     cancel->setAutoDefault(false);
     ok->setAutoDefault(false);
     buttons->addWidget(cancel);

@@ -1,6 +1,7 @@
 #include "pages/settings/user_form_dialog.h"
 
 #include "models/users/app_access_policy.h"
+#include "widgets/button_roles.h"
 #include "widgets/theme_palette.h"
 
 #include <QCheckBox>
@@ -129,6 +130,7 @@ UserFormDialog::UserFormDialog(const Values &initial, const QStringList &branche
     auto *cancel = new QPushButton(QStringLiteral("CANCEL"), this);
     cancel->setObjectName(QStringLiteral("cancel-user"));
     auto *confirm = new QPushButton(editing ? QStringLiteral("UPDATE USER") : QStringLiteral("CREATE USER"), this);
+    ButtonRoles::set(confirm, ButtonRole::Primary);
     confirm->setObjectName(QStringLiteral("save-user"));
     cancel->setAutoDefault(false);
     confirm->setAutoDefault(false);

@@ -13,6 +13,7 @@
 #include "utils/all_branches.h"
 #include "utils/row_value.h"
 #include "widgets/app_bar.h"
+#include "widgets/button_roles.h"
 #include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
@@ -104,6 +105,7 @@ std::optional<std::pair<QString, QString>> askNewPassword(QWidget *page)
     buttons->addStretch(1);
     auto *cancel = new QPushButton(QStringLiteral("CANCEL"), &dialog);
     auto *reset = new QPushButton(QStringLiteral("RESET PASSWORD"), &dialog);
+    ButtonRoles::set(reset, ButtonRole::Primary);
     cancel->setAutoDefault(false);
     reset->setDefault(true);
     buttons->addWidget(cancel);

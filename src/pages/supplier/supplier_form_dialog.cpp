@@ -5,6 +5,7 @@
 #include "models/purchases/supplier_account_rules.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
+#include "widgets/button_roles.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
@@ -63,6 +64,7 @@ SupplierFormDialog::SupplierFormDialog(Database &database, const QVariantMap &su
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("cancel-supplier"));
     m_save = new QPushButton(QStringLiteral("Save Supplier"), this);
+    ButtonRoles::set(m_save, ButtonRole::Primary);
     m_save->setObjectName(QStringLiteral("save-supplier"));
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_save);

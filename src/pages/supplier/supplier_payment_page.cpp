@@ -14,6 +14,7 @@
 #include "utils/money_text.h"
 #include "utils/row_value.h"
 #include "widgets/app_bar.h"
+#include "widgets/button_roles.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/crm_colors.h"
 #include "widgets/date_picker_dialog.h"
@@ -690,6 +691,7 @@ void SupplierPaymentPage::showPaymentSaved(const QVariantMap &receipt, double am
     auto *save = new QPushButton(QStringLiteral("Save PDF"), &dialog);
     save->setObjectName(QStringLiteral("saved-save-pdf"));
     auto *ok = new QPushButton(QStringLiteral("OK"), &dialog);
+    ButtonRoles::set(ok, ButtonRole::Primary);
     ok->setObjectName(QStringLiteral("saved-ok"));
     FilledButton::apply(ok, ThemeColor::Primary);
     print->setAutoDefault(false);

@@ -1,11 +1,13 @@
 #include "widgets/entry/bulk_product_picker.h"
 
 #include "models/products/product_lookup.h"
+#include "widgets/button_roles.h"
 #include "widgets/entry/entry_lines_model.h"
 #include "widgets/entry/entry_lines_table.h"
 #include "widgets/entry/lookup_list_model.h"
 #include "widgets/entry/quantity_editor_delegate.h"
 #include "widgets/entry/row_actions_delegate.h"
+#include "widgets/filled_button.h"
 #include "widgets/material_icons.h"
 #include "widgets/theme_palette.h"
 
@@ -138,9 +140,8 @@ BulkProductPicker::BulkProductPicker(ProductLookup *lookup, const QString &title
 
     m_add = new QPushButton(QStringLiteral("ADD ITEMS"), this);
     m_add->setObjectName(QStringLiteral("bulk-add"));
-    MaterialIcons::setButtonIcon(m_add, QStringLiteral("playlist_add"), ThemePalette::color(ThemeColor::Primary),
-                                 QStringLiteral("ADD ITEMS"));
-    m_add->setText(QStringLiteral("ADD ITEMS"));
+    ButtonRoles::set(m_add, ButtonRole::Primary);
+    FilledButton::setIcon(m_add, QStringLiteral("playlist_add"));
     auto *cancel = new QPushButton(QStringLiteral("CANCEL"), this);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -2,6 +2,7 @@
 
 #include "models/products/product_unit.h"
 #include "utils/erp_error.h"
+#include "widgets/button_roles.h"
 #include "widgets/theme_palette.h"
 
 #include <QHBoxLayout>
@@ -41,6 +42,7 @@ CustomUnitDialog::CustomUnitDialog(const QString &initialUnit, QWidget *parent) 
 
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
     auto *use = new QPushButton(QStringLiteral("Use Unit"), this);
+    ButtonRoles::set(use, ButtonRole::Primary);
     use->setDefault(true);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -1,6 +1,7 @@
 #include "widgets/entry/gst_item_editor.h"
 
 #include "models/sales/gst_invoice_validation.h"
+#include "widgets/button_roles.h"
 #include "widgets/theme_palette.h"
 
 #include <QHBoxLayout>
@@ -78,6 +79,7 @@ GstItemEditor::GstItemEditor(const QString &itemName, const QString &hsn, std::o
 
     auto *cancel = new QPushButton(QStringLiteral("CANCEL"), this);
     auto *applyButton = new QPushButton(QStringLiteral("APPLY"), this);
+    ButtonRoles::set(applyButton, ButtonRole::Primary);
     applyButton->setObjectName(QStringLiteral("gst-editor-apply"));
     applyButton->setDefault(true);
     auto *buttons = new QHBoxLayout;

@@ -1,6 +1,7 @@
 #include "widgets/entry/serial_stock_picker.h"
 
 #include "utils/erp_error.h"
+#include "widgets/button_roles.h"
 #include "widgets/entry/serial_choice_model.h"
 #include "widgets/material_icons.h"
 #include "widgets/theme_palette.h"
@@ -91,6 +92,7 @@ SerialStockPicker::SerialStockPicker(SerialStockSelection selection, const QStri
 
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_confirm = new QPushButton(QStringLiteral("Confirm"), this);
+    ButtonRoles::set(m_confirm, ButtonRole::Primary);
     m_confirm->setObjectName(QStringLiteral("serial-confirm"));
     m_confirm->setDefault(true);
     auto *buttons = new QHBoxLayout;

@@ -5,6 +5,7 @@
 #include "pages/customer/customer_history_sheet.h"
 #include "services/service/job_card_credential_cipher.h"
 #include "support/find_child.h"
+#include "widgets/card_list_view.h"
 
 #include <QListView>
 #include <QToolButton>
@@ -92,6 +93,8 @@ protected:
                     continue;
                 if (key == Qt::Key_unknown) {
                     QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(index).center());
+                    // A card asks for its action once the click has returned.
+                    QCoreApplication::processEvents();
                 } else {
                     rows->setCurrentIndex(index);
                     QTest::keyClick(rows, key);
@@ -190,6 +193,27 @@ TEST_F(CustomerCompleteHistoryPageTest, ListsTheCustomersRowsAndFiguresWithLeads
     });
     clickRow(QStringLiteral("GST-2"), Qt::Key_Return);
     EXPECT_EQ(opened, QStringLiteral("GST-2"));
+    // And Space, as on a button.
+    opened.clear();
+    onDialog<CustomerHistorySheet>([&](CustomerHistorySheet *sheet) {
+        opened = valueOf(sheet, QStringLiteral("Invoice"));
+        sheet->reject();
+    });
+    clickRow(QStringLiteral("GST-1"), Qt::Key_Space);
+    EXPECT_EQ(opened, QStringLiteral("GST-1"));
+    // Each card draws every line of its row: a lead's four under its title.
+    QStringList leadCard;
+    for (auto *rows : history->findChildren<CardListView *>(QStringLiteral("history-rows"))) {
+        for (int i = 0; i < rows->model()->rowCount(); ++i) {
+            if (rows->cardTexts(i).value(0).startsWith(QStringLiteral("LEAD-7 • New")))
+                leadCard = rows->cardTexts(i);
+        }
+    }
+    ASSERT_EQ(leadCard.size(), 5) << leadCard.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(leadCard.at(2).startsWith(QStringLiteral("WARM • ₹0.00 • Salesperson: ")))
+        << leadCard.at(2).toStdString();
+    EXPECT_TRUE(leadCard.at(3).startsWith(QStringLiteral("Follow-up: "))) << leadCard.at(3).toStdString();
+    EXPECT_TRUE(leadCard.at(4).startsWith(QStringLiteral("Next action: "))) << leadCard.at(4).toStdString();
 
     // The search narrows the sections, not the figures.
     typeInto(child<QLineEdit>(history, "history-search"), QStringLiteral("  gst-2 "));

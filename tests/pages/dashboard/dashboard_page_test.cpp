@@ -294,6 +294,68 @@ TEST_F(DashboardPageTest, TheSidebarEntryWithTheKeyboardsFocusShowsARing)
     EXPECT_FALSE(near(plain, focused)) << "the focused entry looks as before: " << plain.name().toStdString();
 }
 
+// From the dashboard, Tab reaches the first entry and walks the sidebar in
+// the order it shows, as do Down and Up; Enter opens the focused workspace.
+// The overview's reloads rebuild nothing the keyboard stands on.
+TEST_F(DashboardPageTest, TabAndArrowsWalkTheSidebarInTheOrderShownAndEnterOpensTheEntry)
+{
+    signInAdmin();
+    DashboardPage *page = open(1366, 768);
+    stack->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(stack.get()));
+    auto *sidebar = test::child<DashboardSidebar>(page, "dashboard-sidebar");
+    const QStringList order = sidebar->shownLabels();
+    ASSERT_GE(order.size(), 3);
+    ASSERT_EQ(order.first(), QStringLiteral("Dashboard"));
+    const auto focusedLabel = [] {
+        const QWidget *focus = QApplication::focusWidget();
+        return focus ? focus->property("navigationLabel").toString() : QString();
+    };
+    const auto key = [](Qt::Key pressed, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : QApplication::activeWindow(), pressed, modifiers);
+        settle();
+    };
+
+    for (int tabs = 0; tabs < 200 && focusedLabel() != order.first(); ++tabs)
+        key(Qt::Key_Tab);
+    ASSERT_EQ(focusedLabel(), order.first()) << "Tab never reached the Dashboard entry";
+    for (int round = 0; round < 2; ++round) {
+        QStringList walked{focusedLabel()};
+        for (int i = 1; i < order.size(); ++i) {
+            key(Qt::Key_Tab);
+            walked.append(focusedLabel());
+            // The overview reads again (as a sync notice makes it) midway.
+            if (i == 1)
+                page->reloadLiveData();
+        }
+        EXPECT_EQ(walked, order) << "Tab, round " << round;
+        for (int i = 1; i < order.size(); ++i)
+            key(Qt::Key_Tab, Qt::ShiftModifier);
+        ASSERT_EQ(focusedLabel(), order.first());
+    }
+
+    QStringList down{focusedLabel()};
+    for (int i = 1; i < order.size(); ++i) {
+        key(Qt::Key_Down);
+        down.append(focusedLabel());
+    }
+    EXPECT_EQ(down, order);
+    key(Qt::Key_Down);
+    EXPECT_EQ(focusedLabel(), order.last()) << "Down goes past the last entry";
+    QStringList up{focusedLabel()};
+    for (int i = 1; i < order.size(); ++i) {
+        key(Qt::Key_Up);
+        up.prepend(focusedLabel());
+    }
+    EXPECT_EQ(up, order);
+
+    key(Qt::Key_Down);
+    ASSERT_EQ(focusedLabel(), order.at(1));
+    key(Qt::Key_Return);
+    EXPECT_EQ(page->workspace(), order.at(1));
+}
+
 TEST_F(DashboardPageTest, ChartMonthNamesKeepApartOnANarrowWindow)
 {
     signInAdmin();

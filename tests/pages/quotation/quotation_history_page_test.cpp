@@ -239,5 +239,63 @@ TEST_F(QuotationHistoryPageTest, UnderSixHundredFiftyPixelsCardsReplaceTheTable)
     EXPECT_TRUE(shown->table()->isVisibleTo(shown));
 }
 
+// The compact cards read as their card text and open as the table's rows
+// do: the badge at the card's left the document the quotation became, the
+// rest of the card, or Enter on it, the quotation's preview.
+TEST_F(QuotationHistoryPageTest, CompactCardsOpenTheirBadgeOrTheQuotation)
+{
+    dated(QStringLiteral("QUO-00011"), QStringLiteral("2026-04-06T09:00:00.000"),
+          map({{"status", QStringLiteral("Service")}, {"conversion_reference", QStringLiteral("JC-CCTV-009")}}));
+    dated(QStringLiteral("QUO-00012"), QStringLiteral("2026-04-06T10:00:00.000"));
+    QuotationHistoryPage *shown = openDashboard(600);
+    ASSERT_TRUE(shown->isCompact());
+    CardListView *cards = shown->cardList();
+    const int service = rowOf(shown, QStringLiteral("QUO-00011"));
+    const int draft = rowOf(shown, QStringLiteral("QUO-00012"));
+    ASSERT_GE(service, 0);
+    ASSERT_GE(draft, 0);
+    EXPECT_EQ(cards->cardTexts(service).join(QLatin1Char('|')), shown->model()
+                                                                    ->index(service, 0)
+                                                                    .data(QuotationDashboardModel::CardTextRole)
+                                                                    .toString()
+                                                                    .replace(QLatin1Char('\n'), QLatin1Char('|')));
+    const auto clickCard = [&](int row, bool onBadge) {
+        const QRect card = cards->visualRect(shown->model()->index(row, 0));
+        const QPoint at =
+            onBadge ? QPoint(card.left() + 30, card.top() + 30) : QPoint(card.right() - 30, card.center().y());
+        QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, at);
+        QApplication::processEvents();
+    };
+
+    clickCard(service, true);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().target, NavigationTarget::ServiceJobCards);
+    EXPECT_EQ(opened.first().arguments.value(QStringLiteral("initialSearch")).toString(),
+              QStringLiteral("JC-CCTV-009"));
+    stack->back();
+
+    // A draft's badge opens nothing else: the quotation itself.
+    clickCard(draft, true);
+    auto *shownQuotation = qobject_cast<QuotationPreviewPage *>(stack->top());
+    ASSERT_NE(shownQuotation, nullptr);
+    EXPECT_EQ(shownQuotation->title(), QStringLiteral("Quotation QUO-00012"));
+    stack->back();
+
+    clickCard(service, false);
+    shownQuotation = qobject_cast<QuotationPreviewPage *>(stack->top());
+    ASSERT_NE(shownQuotation, nullptr);
+    EXPECT_EQ(shownQuotation->title(), QStringLiteral("Quotation QUO-00011"));
+    stack->back();
+    EXPECT_EQ(opened.size(), 1);
+
+    cards->setFocus();
+    cards->setCurrentIndex(shown->model()->index(draft, 0));
+    QTest::keyClick(cards, Qt::Key_Return);
+    QApplication::processEvents();
+    shownQuotation = qobject_cast<QuotationPreviewPage *>(stack->top());
+    ASSERT_NE(shownQuotation, nullptr);
+    EXPECT_EQ(shownQuotation->title(), QStringLiteral("Quotation QUO-00012"));
+}
+
 } // namespace
 } // namespace erp::test

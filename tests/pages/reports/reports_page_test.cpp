@@ -393,6 +393,13 @@ TEST_F(ReportsPageTest, AnotherPeriodKeepsTheOldFiguresUnderTheBusyBarUntilItsOw
     auto *views = test::child<QStackedWidget>(page, "report-tab-views");
     EXPECT_FALSE(busy->isVisible()) << "nothing is being read";
     EXPECT_EQ(card(page, QStringLiteral("Sales Revenue")), QStringLiteral("₹1000.00"));
+    // Where the figures stand on the page, laid out now.
+    const auto placed = [page, views] {
+        page->layout()->activate();
+        const QPoint at = views->mapTo(page, QPoint(0, 0));
+        return QStringLiteral("%1,%2 %3x%4").arg(at.x()).arg(at.y()).arg(views->width()).arg(views->height());
+    };
+    const QString idle = placed();
 
     // Chosen from the keyboard: the read of "Year" starts, the month's
     // figures stay in view with the bar over them, no loading screen instead.
@@ -400,9 +407,11 @@ TEST_F(ReportsPageTest, AnotherPeriodKeepsTheOldFiguresUnderTheBusyBarUntilItsOw
     EXPECT_TRUE(page->isBusy());
     EXPECT_TRUE(busy->isVisible()) << "the old period's figures show with no busy sign";
     EXPECT_TRUE(views->isVisible());
+    EXPECT_EQ(placed(), idle) << "the figures moved as the busy bar showed";
     EXPECT_EQ(card(page, QStringLiteral("Sales Revenue")), QStringLiteral("₹1000.00"));
     settle(page);
     EXPECT_FALSE(busy->isVisible());
+    EXPECT_EQ(placed(), idle) << "the figures moved as the busy bar went";
     EXPECT_EQ(card(page, QStringLiteral("Sales Revenue")), QStringLiteral("₹1250.00"));
 
     // The next tab by the arrow key, not read yet for these inputs: it shows
