@@ -26,9 +26,13 @@ class StatementLease {
 public:
     StatementLease(Connection &connection, const QString &sql) : m_connection(connection), m_sql(sql)
     {
-        m_statement = connection.takeStatement(sql);
-        if (m_statement)
+        const auto found = connection.statementIndex.constFind(sql);
+        if (found != connection.statementIndex.cend()) {
+            m_statement = std::move(found.value()->second);
+            connection.statements.erase(found.value());
+            connection.statementIndex.erase(found);
             return;
+        }
         const QByteArray utf8 = sql.toUtf8();
         sqlite3_stmt *statement = nullptr;
         const char *tail = nullptr;
@@ -41,7 +45,23 @@ public:
         m_statement.reset(statement);
     }
 
-    ~StatementLease() { m_connection.keepStatement(m_sql, std::move(m_statement)); }
+    ~StatementLease()
+    {
+        if (!m_statement || !m_connection.db)
+            return;
+        sqlite3_reset(m_statement.get());
+        sqlite3_clear_bindings(m_statement.get());
+        // The same SQL may be leased twice at once (a query inside a
+        // query); keep the first one returned.
+        if (m_connection.statementIndex.contains(m_sql))
+            return;
+        m_connection.statements.emplace_front(m_sql, std::move(m_statement));
+        m_connection.statementIndex.insert(m_sql, m_connection.statements.begin());
+        while (m_connection.statements.size() > Connection::kStatementCacheSize) {
+            m_connection.statementIndex.remove(m_connection.statements.back().first);
+            m_connection.statements.pop_back();
+        }
+    }
 
     StatementLease(const StatementLease &) = delete;
     StatementLease &operator=(const StatementLease &) = delete;
@@ -95,39 +115,6 @@ Connection::Connection()
 Connection::~Connection()
 {
     close();
-}
-
-StatementPtr Connection::takeStatement(const QString &sql)
-{
-    const auto found = statementIndex.constFind(sql);
-    if (found == statementIndex.cend())
-        return {};
-    StatementPtr statement = std::move(found.value()->second);
-    statements.erase(found.value());
-    statementIndex.erase(found);
-    return statement;
-}
-
-void Connection::keepStatement(const QString &sql, StatementPtr statement) noexcept
-{
-    if (!statement || !db)
-        return;
-    sqlite3_reset(statement.get());
-    sqlite3_clear_bindings(statement.get());
-    // The same SQL may be in use twice at once (a query inside a query);
-    // keep the first one returned.
-    if (statementIndex.contains(sql))
-        return;
-    try {
-        statements.emplace_front(sql, std::move(statement));
-        statementIndex.insert(sql, statements.begin());
-    } catch (...) {
-        return; // Out of memory: the statement is simply finalised.
-    }
-    while (statements.size() > kStatementCacheSize) {
-        statementIndex.remove(statements.back().first);
-        statements.pop_back();
-    }
 }
 
 void Connection::forgetSchema() noexcept

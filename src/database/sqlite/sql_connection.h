@@ -36,11 +36,6 @@ struct Connection {
     StatementList statements;
     QHash<QString, StatementList::iterator> statementIndex;
     static constexpr std::size_t kStatementCacheSize = 96;
-    // The cached statement of that SQL, taken out of the cache (null when
-    // there is none); a taken statement is handed back reset, and the cache
-    // keeps the first of two of one SQL handed back.
-    StatementPtr takeStatement(const QString &sql);
-    void keepStatement(const QString &sql, StatementPtr statement) noexcept;
 
     // What the schema looked like when last asked; forgotten on any change.
     QHash<QString, QSet<QString>> columnCache;

@@ -16,27 +16,17 @@ Statement::Statement(SqlExecutor &writer, const QString &sql)
 {}
 
 Statement::Statement(detail::Connection &connection, const QString &sql, detail::Access access)
-    : m_connection(connection), m_sql(sql)
+    : m_connection(connection)
 {
-    // Prepared once per connection: a read that runs on every commit (the
-    // kept balances' recount) does not parse its SQL each time.
-    m_statement = connection.takeStatement(sql);
-    if (!m_statement) {
-        const QByteArray utf8 = sql.toUtf8();
-        sqlite3_stmt *statement = nullptr;
-        const int rc = sqlite3_prepare_v3(connection.db, utf8.constData(), static_cast<int>(utf8.size()),
-                                          SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
-        m_statement.reset(statement);
-        if (rc != SQLITE_OK)
-            detail::raise(connection.db, rc);
-    }
-    if (access == detail::Access::ReadOnly && !sqlite3_stmt_readonly(m_statement.get()))
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    const int rc =
+        sqlite3_prepare_v2(connection.db, utf8.constData(), static_cast<int>(utf8.size()), &statement, nullptr);
+    m_statement.reset(statement);
+    if (rc != SQLITE_OK)
+        detail::raise(connection.db, rc);
+    if (access == detail::Access::ReadOnly && !sqlite3_stmt_readonly(statement))
         throw StateError(QStringLiteral("A write must run inside a transaction: ") + sql);
-}
-
-Statement::~Statement()
-{
-    m_connection.keepStatement(m_sql, std::move(m_statement));
 }
 
 void Statement::bind(int index, const QVariant &value)

@@ -14,7 +14,7 @@ class SqlExecutor;
 
 // A prepared statement stepped row by row, for reads too large to gather
 // into a list of maps first. Columns are numbered from 0, parameters from 1;
-// the statement goes back to its connection's cache when the object goes.
+// the statement is finalised when the object goes.
 class Statement {
 public:
     enum class ColumnType { Integer, Real, Text, Blob, Null };
@@ -22,7 +22,6 @@ public:
     // Through a plain reader only a statement that leaves the file as it is.
     Statement(const SqlReader &reader, const QString &sql);
     Statement(SqlExecutor &writer, const QString &sql);
-    ~Statement();
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
 
@@ -63,7 +62,6 @@ private:
     friend class ReadPool;
     Statement(detail::Connection &connection, const QString &sql, detail::Access access);
     detail::Connection &m_connection;
-    QString m_sql;
     detail::StatementPtr m_statement;
 };
 
