@@ -4,7 +4,7 @@
 // sales and customer payments, applied as the sync cycle applies them, in
 // batches. Reports ms per item and the longest batch of each page.
 //
-// Usage: bench_download_apply [folder]
+// Usage: bench_download_apply [folder] [--only customer,product,sale,payment]
 #include "bench_data_copy.h"
 
 #include "database/schema/schema_open_pass.h"
@@ -117,6 +117,13 @@ void report(const char *name, const Figures &figures)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // One stream alone, for a profile of it.
+    QByteArray only;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (QByteArray(argv[i]) == "--only")
+            only = argv[i + 1];
+    }
+    const auto timed = [&only](const char *entity) { return only.isEmpty() || only.split(',').contains(entity); };
     auto copy = copyBenchDataSet(argc, argv, QStringLiteral("bench_download_apply"));
     if (!copy)
         return 1;
@@ -158,41 +165,45 @@ int main(int argc, char **argv)
     const Rows products = productRows.mid(0, 4);
     const qint64 customer = customers.first().value(QStringLiteral("id")).toLongLong();
 
-    // Customers.
     Json fresh = Json::array(), changed = Json::array();
-    for (int i = 0; i < kPage; ++i) {
-        fresh.push_back(downloadItem(
-            kNewServerIds + i,
-            Json{{"name", "Bench new " + std::to_string(i)}, {"mobile", "60" + std::to_string(10000000 + i)}}, 1));
+    // Customers.
+    if (timed("customer")) {
+        for (int i = 0; i < kPage; ++i) {
+            fresh.push_back(downloadItem(
+                kNewServerIds + i,
+                Json{{"name", "Bench new " + std::to_string(i)}, {"mobile", "60" + std::to_string(10000000 + i)}}, 1));
+        }
+        for (const Row &row : customers) {
+            Json data = rowJson(row);
+            data["name"] = data["name"].get<std::string>() + " (server)";
+            changed.push_back(downloadItem(row.value(QStringLiteral("id")).toLongLong(), data, 1));
+        }
+        report("customers new", run(*db, "customer", page("customer", fresh)));
+        report("customers changed", run(*db, "customer", page("customer", changed)));
+        report("customers unchanged", run(*db, "customer", page("customer", changed)));
     }
-    for (const Row &row : customers) {
-        Json data = rowJson(row);
-        data["name"] = data["name"].get<std::string>() + " (server)";
-        changed.push_back(downloadItem(row.value(QStringLiteral("id")).toLongLong(), data, 1));
-    }
-    report("customers new", run(*db, "customer", page("customer", fresh)));
-    report("customers changed", run(*db, "customer", page("customer", changed)));
-    report("customers unchanged", run(*db, "customer", page("customer", changed)));
 
     // Products.
-    fresh = Json::array();
-    changed = Json::array();
-    for (int i = 0; i < kPage; ++i) {
-        fresh.push_back(downloadItem(kNewServerIds + i,
-                                     Json{{"name", "Bench product " + std::to_string(i)},
-                                          {"sku", "BENCH-" + std::to_string(i)},
-                                          {"barcode", "BENCH-BC-" + std::to_string(i)},
-                                          {"stock", 5}},
-                                     1));
+    if (timed("product")) {
+        fresh = Json::array();
+        changed = Json::array();
+        for (int i = 0; i < kPage; ++i) {
+            fresh.push_back(downloadItem(kNewServerIds + i,
+                                         Json{{"name", "Bench product " + std::to_string(i)},
+                                              {"sku", "BENCH-" + std::to_string(i)},
+                                              {"barcode", "BENCH-BC-" + std::to_string(i)},
+                                              {"stock", 5}},
+                                         1));
+        }
+        for (const Row &row : productRows) {
+            Json data = rowJson(row);
+            data["sale_price"] = row.value(QStringLiteral("sale_price")).toDouble() + 1;
+            changed.push_back(downloadItem(row.value(QStringLiteral("id")).toLongLong(), data, 1));
+        }
+        report("products new", run(*db, "product", page("product", fresh)));
+        report("products changed", run(*db, "product", page("product", changed)));
+        report("products unchanged", run(*db, "product", page("product", changed)));
     }
-    for (const Row &row : productRows) {
-        Json data = rowJson(row);
-        data["sale_price"] = row.value(QStringLiteral("sale_price")).toDouble() + 1;
-        changed.push_back(downloadItem(row.value(QStringLiteral("id")).toLongLong(), data, 1));
-    }
-    report("products new", run(*db, "product", page("product", fresh)));
-    report("products changed", run(*db, "product", page("product", changed)));
-    report("products unchanged", run(*db, "product", page("product", changed)));
 
     // Four-line sales.
     const auto lines = [&](qint64 firstLineId) {
@@ -207,58 +218,62 @@ int main(int argc, char **argv)
         }
         return out;
     };
-    fresh = Json::array();
-    changed = Json::array();
-    for (int i = 0; i < kPage; ++i) {
-        fresh.push_back(downloadItem(kNewServerIds + i,
-                                     Json{{"bill_number", "BENCH-S-" + std::to_string(i)},
-                                          {"bill_type", "GST"},
-                                          {"bill_date", "2026-05-01"},
-                                          {"customer_id", customer},
-                                          {"grand_total", 1000},
-                                          {"bill_items", lines(kNewServerIds * 4 + i * 4)}},
-                                     1));
+    if (timed("sale")) {
+        fresh = Json::array();
+        changed = Json::array();
+        for (int i = 0; i < kPage; ++i) {
+            fresh.push_back(downloadItem(kNewServerIds + i,
+                                         Json{{"bill_number", "BENCH-S-" + std::to_string(i)},
+                                              {"bill_type", "GST"},
+                                              {"bill_date", "2026-05-01"},
+                                              {"customer_id", customer},
+                                              {"grand_total", 1000},
+                                              {"bill_items", lines(kNewServerIds * 4 + i * 4)}},
+                                         1));
+        }
+        for (const Row &row : billRows) {
+            Json data = rowJson(row);
+            data["bill_items"] = lines(kNewServerIds * 8 + row.value(QStringLiteral("id")).toLongLong() * 4);
+            changed.push_back(downloadItem(row.value(QStringLiteral("id")).toLongLong(), data, 1));
+        }
+        report("sales (4 lines) new", run(*db, "sale", page("sale", fresh)));
+        report("sales (4 lines) changed", run(*db, "sale", page("sale", changed)));
+        report("sales (4 lines) unchanged", run(*db, "sale", page("sale", changed)));
     }
-    for (const Row &row : billRows) {
-        Json data = rowJson(row);
-        data["bill_items"] = lines(kNewServerIds * 8 + row.value(QStringLiteral("id")).toLongLong() * 4);
-        changed.push_back(downloadItem(row.value(QStringLiteral("id")).toLongLong(), data, 1));
-    }
-    report("sales (4 lines) new", run(*db, "sale", page("sale", fresh)));
-    report("sales (4 lines) changed", run(*db, "sale", page("sale", changed)));
-    report("sales (4 lines) unchanged", run(*db, "sale", page("sale", changed)));
 
     // Customer payments.
-    fresh = Json::array();
-    changed = Json::array();
-    for (int i = 0; i < kPage; ++i) {
-        fresh.push_back(downloadItem(kNewServerIds + i,
-                                     Json{{"receipt_number", "BENCH-R-" + std::to_string(i)},
-                                          {"customer_id", customer},
-                                          {"payment_date", "2026-05-01"},
-                                          {"amount", 250.0}},
-                                     1));
-    }
-    for (const Row &row : paymentRows) {
-        Json data = rowJson(row);
-        data["notes"] = "server note";
-        changed.push_back(downloadItem(row.value(QStringLiteral("id")).toLongLong(), data, 1));
-    }
-    report("payments new", run(*db, "payment", page("payment", fresh)));
-    report("payments changed", run(*db, "payment", page("payment", changed)));
-    report("payments unchanged", run(*db, "payment", page("payment", changed)));
-    if (!refusedRows.isEmpty()) {
-        Json refused = Json::array();
-        for (const Row &row : refusedRows) {
+    if (timed("payment")) {
+        fresh = Json::array();
+        changed = Json::array();
+        for (int i = 0; i < kPage; ++i) {
+            fresh.push_back(downloadItem(kNewServerIds + i,
+                                         Json{{"receipt_number", "BENCH-R-" + std::to_string(i)},
+                                              {"customer_id", customer},
+                                              {"payment_date", "2026-05-01"},
+                                              {"amount", 250.0}},
+                                         1));
+        }
+        for (const Row &row : paymentRows) {
             Json data = rowJson(row);
             data["notes"] = "server note";
-            refused.push_back(downloadItem(row.value(QStringLiteral("id")).toLongLong(), data, 1));
+            changed.push_back(downloadItem(row.value(QStringLiteral("id")).toLongLong(), data, 1));
         }
-        qint64 issues = 0;
-        const Figures figures = run(*db, "payment", page("payment", refused), &issues);
-        std::printf("(refusals apart: %lld E-Sevai counter receipts, %lld recorded as issues)\n",
-                    static_cast<long long>(refusedRows.size()), static_cast<long long>(issues));
-        report("payments refused (E-Sevai mapping)", figures);
+        report("payments new", run(*db, "payment", page("payment", fresh)));
+        report("payments changed", run(*db, "payment", page("payment", changed)));
+        report("payments unchanged", run(*db, "payment", page("payment", changed)));
+        if (!refusedRows.isEmpty()) {
+            Json refused = Json::array();
+            for (const Row &row : refusedRows) {
+                Json data = rowJson(row);
+                data["notes"] = "server note";
+                refused.push_back(downloadItem(row.value(QStringLiteral("id")).toLongLong(), data, 1));
+            }
+            qint64 issues = 0;
+            const Figures figures = run(*db, "payment", page("payment", refused), &issues);
+            std::printf("(refusals apart: %lld E-Sevai counter receipts, %lld recorded as issues)\n",
+                        static_cast<long long>(refusedRows.size()), static_cast<long long>(issues));
+            report("payments refused (E-Sevai mapping)", figures);
+        }
     }
     db.reset();
     return 0;

@@ -7,9 +7,11 @@
 // with syncing off (the CPU cost alone).
 //
 // With "--ledger off" the copy's account money triggers are dropped, so that
-// saveSale settles nothing: the money write as it cost before the ledger.
+// saveSale settles nothing: the money write as it cost before the ledger;
+// with "--report-figures off" the same for the reports' kept bill figures.
 //
-// Usage: bench_posting [folder] [--bills N] [--ledger off]   (run generate_dataset first)
+// Usage: bench_posting [folder] [--bills N] [--ledger off] [--report-figures off]
+//        (run generate_dataset first)
 #include "bench_common.h"
 
 #include "database/accounts/money_ledger.h"
@@ -408,14 +410,23 @@ int main(int argc, char **argv)
     std::printf("Working copy: %s (%.1f MiB)\n", qPrintable(path), double(QFileInfo(path).size()) / (1024.0 * 1024.0));
 
     DatabaseHelper &helper = DatabaseHelper::instance();
-    const bool ledger = !(argc > 2 && QByteArray(argv[argc - 2]) == "--ledger" && QByteArray(argv[argc - 1]) == "off");
-    if (!ledger) {
-        helper.database().transaction([](Transaction &txn) {
-            // Kept under their names, so that the ledger takes them as its
-            // own, but never firing.
+    const auto off = [&](const char *option) {
+        for (int i = 1; i + 1 < argc; ++i) {
+            if (QByteArray(argv[i]) == option && QByteArray(argv[i + 1]) == "off")
+                return true;
+        }
+        return false;
+    };
+    const bool ledger = !off("--ledger");
+    const bool reportFigures = !off("--report-figures");
+    // Kept under their names, so that the ledger takes them as its own, but
+    // never firing.
+    const auto mute = [&](const char *pattern) {
+        helper.database().transaction([pattern](Transaction &txn) {
             for (const Row &trigger :
                  txn.rawQuery(QStringLiteral("SELECT name, tbl_name, sql FROM sqlite_master WHERE type = 'trigger' AND "
-                                             "name GLOB 'money_ledger_*'"))) {
+                                             "name GLOB ?"),
+                              {QString::fromLatin1(pattern)})) {
                 const QString name = trigger.value(QStringLiteral("name")).toString();
                 const QString sql = trigger.value(QStringLiteral("sql")).toString();
                 const QString event = sql.contains(QLatin1String("AFTER INSERT"))   ? QStringLiteral("INSERT")
@@ -427,7 +438,12 @@ int main(int argc, char **argv)
                                      SqlReader::quoteIdentifier(trigger.value(QStringLiteral("tbl_name")).toString())));
             }
         });
-    }
+    };
+    if (!ledger)
+        mute("money_ledger_*");
+    if (!reportFigures)
+        mute("report_bill_figures_*");
+    std::printf("report bill figures %s\n", reportFigures ? "on" : "off (their triggers never fire)");
     std::printf("account money ledger %s\n", ledger ? "on" : "off (its triggers never fire)");
     // Two sets of 2,000 serial products: about 10 and about 1,000 unused
     // serials each, plus the serials a pass takes, added before it.

@@ -4,12 +4,15 @@
 // the report indexes are those `bench_reports` builds on its copy, so point
 // it at a folder where they exist for figures the page sees, or pass
 // "--ensure-indexes yes" to build them in that folder first (this writes to it:
-// point it at a copy).
+// point it at a copy). "--open-as-program yes" first opens the folder's file
+// as the program does (its version steps and open-time pass, which make the
+// kept figures a file of an older layout lacks; this too writes to it).
 //
 // Usage: bench_report_tabs [folder] [--runs N] [--tab NAME] [--period Year|All]
-//        [--ensure-indexes yes]
+//        [--ensure-indexes yes] [--open-as-program yes]
 #include "bench_report_tab_times.h"
 
+#include "database/database_helper.h"
 #include "database/schema/report_indexes.h"
 
 using namespace erp;
@@ -22,13 +25,25 @@ int main(int argc, char **argv)
     QString only;
     QStringList periods = {QStringLiteral("Year"), QStringLiteral("All")};
     bool ensureIndexes = false;
+    bool openAsProgram = false;
     for (int i = 1; i + 1 < argc; ++i) {
         if (QByteArray(argv[i]) == "--ensure-indexes")
             ensureIndexes = QByteArray(argv[i + 1]) == "yes";
+        if (QByteArray(argv[i]) == "--open-as-program")
+            openAsProgram = QByteArray(argv[i + 1]) == "yes";
         if (QByteArray(argv[i]) == "--tab")
             only = QString::fromLocal8Bit(argv[i + 1]);
         if (QByteArray(argv[i]) == "--period")
             periods = {QString::fromLocal8Bit(argv[i + 1])};
+    }
+    if (openAsProgram) {
+        useBenchFolder(argc, argv);
+        if (benchDataSet().isEmpty())
+            return 1;
+        std::printf("opened as the program in %.1f ms\n", benchMillis([] {
+                        DatabaseHelper::instance().database();
+                        DatabaseHelper::instance().closeDatabase();
+                    }));
     }
     if (ensureIndexes) {
         useBenchFolder(argc, argv);

@@ -30,6 +30,7 @@
 #include "bench_user_data.h"
 
 #include "database/database_helper.h"
+#include "database/schema/schema_open_pass.h"
 #include "utils/money.h"
 
 #include <QDate>
@@ -131,7 +132,24 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const QString folder = useBenchFolder(argc, argv);
     QFile::remove(DatabaseHelper::databaseFilePath());
-    Database &db = DatabaseHelper::instance().database();
+    // The program makes the file (its tables, indexes and triggers); the
+    // generator then writes it on a connection of its own whose undo journal
+    // stays in memory: one writer and a throwaway file need neither the
+    // write-ahead log nor its copying, which at twice the documents cost
+    // more than the writes themselves. The program's own mode is set again
+    // at the end.
+    const QString path = DatabaseHelper::databaseFilePath();
+    DatabaseHelper::instance().database();
+    DatabaseHelper::instance().closeDatabase();
+    std::unique_ptr<Database> own = Database::open(path);
+    Database &db = *own;
+    SchemaOpenPass::ensureSchemaOnOpen(db);
+    // A page cache that holds the indexes the posts look up keeps them from
+    // being read again from the file for every document.
+    db.writeOutsideTransaction([](AutoCommitWrites &writes) {
+        writes.scalar(QStringLiteral("PRAGMA journal_mode = MEMORY"));
+        writes.execute(QStringLiteral("PRAGMA cache_size = -524288"));
+    });
 
     // --scale 0.25 writes a quarter of the documents, --scale 2 twice them,
     // over the same five years and masters: the growth of a screen's reads
@@ -289,6 +307,12 @@ int main(int argc, char **argv)
         txn.execute(QStringLiteral("UPDATE offline_sync_meta SET applying_download = 0 WHERE id = 1"));
     });
     std::printf("Cash and bank journal: %d weekly entries\n", sweeps);
+    db.writeOutsideTransaction(
+        [](AutoCommitWrites &writes) { writes.scalar(QStringLiteral("PRAGMA journal_mode = WAL")); });
+    own.reset();
+    // Opened and closed once more as the program does, so the file carries
+    // its clean-close stamp.
+    DatabaseHelper::instance().database();
     DatabaseHelper::instance().closeDatabase();
     std::printf("Wrote %s in %.1f s\n", qPrintable(DatabaseHelper::databaseFilePath()),
                 double(timer.elapsed()) / 1000.0);

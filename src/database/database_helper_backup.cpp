@@ -1,7 +1,6 @@
 #include "database/database_helper.h"
 
 #include "database/accounts/money_ledger.h"
-#include "database/gst/gst_figure_ledger.h"
 #include "database/sqlite/disk_full.h"
 #include "platform/durable_files.h"
 #include "platform/private_files.h"
@@ -492,10 +491,7 @@ nlohmann::ordered_json DatabaseHelper::restoreDatabase(const QString &backupFile
 
         // The kept account money and GST figures are made again from the
         // restored records.
-        restored.transaction([](Transaction &txn) {
-            MoneyLedger(txn).rebuild();
-            GstFigureLedger(txn).rebuild();
-        });
+        restored.transaction([](Transaction &txn) { MoneyLedger(txn).rebuild(); });
         QFile::remove(rollbackPath);
 
         nlohmann::ordered_json result;

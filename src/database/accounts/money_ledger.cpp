@@ -1,7 +1,6 @@
 #include "database/accounts/money_ledger.h"
 
 #include "database/accounts/account_sort_key.h"
-#include "database/gst/gst_figure_ledger.h"
 #include "database/sqlite/database.h"
 #include "models/company/company_identity.h"
 
@@ -308,7 +307,6 @@ bool MoneyLedger::derives(Unit unit) const
 
 void MoneyLedger::ensureSchema(SqlExecutor &db)
 {
-    GstFigureLedger::ensureSchema(db);
     if (complete(db))
         return;
     db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS money_movements (id INTEGER PRIMARY KEY AUTOINCREMENT, ") +
@@ -330,7 +328,7 @@ void MoneyLedger::ensureSchema(SqlExecutor &db)
 
 void MoneyLedger::ensure(Database &database)
 {
-    if (complete(database) && GstFigureLedger::complete(database))
+    if (complete(database))
         return;
     database.transaction([](Transaction &txn) { ensureSchema(txn); });
 }
@@ -438,11 +436,14 @@ void MoneyLedger::settle()
         // (one replaced by a view) stays incomplete, and the settling that
         // ensureSchema ends with must not ask again.
         checkedSchema.insert(m_db.connectionId(), schema);
-        if (!complete(m_db) || !GstFigureLedger::complete(m_db))
+        if (!complete(m_db))
             ensureSchema(m_db);
         checkedSchema.insert(m_db.connectionId(), m_db.scalar(QStringLiteral("PRAGMA schema_version")).toLongLong());
     }
-    GstFigureLedger(m_db).settle();
+    // Before the ledger's own marks are looked at: a write may change only
+    // what the other kept figures read (a bill's stock cost).
+    for (const KeptFigures &kept : keptAlso())
+        kept.settle(m_db);
     if (!needsSettling(m_db))
         return;
     if (keyedInAnotherZone(m_db)) {
@@ -535,6 +536,8 @@ void MoneyLedger::rebuild()
     m_db.execute(QStringLiteral("INSERT OR REPLACE INTO money_ledger_state (name, value) VALUES ('built', 1)"));
     m_db.execute(QStringLiteral("INSERT OR REPLACE INTO money_ledger_state (name, value) VALUES ('zone', ?)"),
                  {zoneKey()});
+    for (const KeptFigures &kept : keptAlso())
+        kept.rebuild(m_db);
 }
 
 void MoneyLedger::useDeveloperBranch(const QString &branch)

@@ -3,6 +3,7 @@
 #include "database/accounts/money_movement_rules.h"
 #include "database/sqlite/sql_executor.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -61,6 +62,19 @@ public:
 
     // Whether the tables a kind of row is read from are all there.
     bool derives(MoneyMovementRules::Unit unit) const;
+
+    // Figures another folder keeps in the file beside the account money and
+    // settles with it (the reports' per-bill figures): every settle() and
+    // rebuild() here runs theirs too, and MoneyLedgerCheck asks theirs.
+    // Given by the schema that makes their tables; kept once per name.
+    struct KeptFigures {
+        QString name;
+        void (*settle)(SqlExecutor &db) = nullptr;
+        void (*rebuild)(SqlExecutor &db) = nullptr;
+        QStringList (*differences)(SqlExecutor &db) = nullptr;
+    };
+    static void keepAlso(const KeptFigures &figures);
+    static QList<KeptFigures> keptAlso();
 
     // The kept tables; the day totals' keys of a movement row: its branch
     // (NULL under an empty blob, which no branch name equals) and its day

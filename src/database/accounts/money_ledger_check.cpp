@@ -3,7 +3,6 @@
 #include "database/accounts/account_sort_key.h"
 #include "database/accounts/money_ledger.h"
 #include "database/accounts/money_movement_rules.h"
-#include "database/gst/gst_figure_ledger.h"
 #include "database/sqlite/database.h"
 
 namespace erp {
@@ -13,8 +12,9 @@ namespace {
 const QString kRowColumns = QStringLiteral("unit, src, date, sort, type, direction, description, mode, branch, "
                                            "shown_branch, amount, listed, cash, in_paise, out_paise, expense_id");
 
-// A few rows of `sql` as text, for the sentence.
-QString sample(const SqlReader &reader, const QString &sql)
+} // namespace
+
+QString MoneyLedgerCheck::sample(const SqlReader &reader, const QString &sql)
 {
     QStringList lines;
     for (const Row &row : reader.rawQuery(sql + QStringLiteral(" LIMIT 3"))) {
@@ -26,7 +26,26 @@ QString sample(const SqlReader &reader, const QString &sql)
     return lines.join(QStringLiteral("; "));
 }
 
-} // namespace
+void MoneyLedgerCheck::compare(const SqlReader &reader, const QString &what, const QString &kept,
+                               const QString &recomputed, QStringList &found)
+{
+    const QString only = QStringLiteral("SELECT * FROM (%1 EXCEPT %2)");
+    const QString extra = only.arg(kept, recomputed);
+    const QString missing = only.arg(recomputed, kept);
+    const qint64 extraRows = reader.scalar(QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(extra)).toLongLong();
+    const qint64 missingRows = reader.scalar(QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(missing)).toLongLong();
+    if (extraRows > 0)
+        found << QStringLiteral("%1 kept but not recomputed (%2): %3")
+                     .arg(what)
+                     .arg(extraRows)
+                     .arg(sample(reader, extra));
+    if (missingRows > 0) {
+        found << QStringLiteral("%1 recomputed but not kept (%2): %3")
+                     .arg(what)
+                     .arg(missingRows)
+                     .arg(sample(reader, missing));
+    }
+}
 
 QStringList MoneyLedgerCheck::differences(SqlExecutor &db)
 {
@@ -66,29 +85,9 @@ QStringList MoneyLedgerCheck::differences(SqlExecutor &db)
                        .arg(MoneyLedger::dayBranchKey(), MoneyLedger::dayKey()),
             found);
     db.execute(QStringLiteral("DROP TABLE temp.money_check_movements"));
-    found << GstFigureLedger::differences(db);
+    for (const MoneyLedger::KeptFigures &kept : MoneyLedger::keptAlso())
+        found += kept.differences(db);
     return found;
-}
-
-void MoneyLedgerCheck::compare(const SqlReader &reader, const QString &what, const QString &kept,
-                               const QString &recomputed, QStringList &found)
-{
-    const QString only = QStringLiteral("SELECT * FROM (%1 EXCEPT %2)");
-    const QString extra = only.arg(kept, recomputed);
-    const QString missing = only.arg(recomputed, kept);
-    const qint64 extraRows = reader.scalar(QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(extra)).toLongLong();
-    const qint64 missingRows = reader.scalar(QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(missing)).toLongLong();
-    if (extraRows > 0)
-        found << QStringLiteral("%1 kept but not recomputed (%2): %3")
-                     .arg(what)
-                     .arg(extraRows)
-                     .arg(sample(reader, extra));
-    if (missingRows > 0) {
-        found << QStringLiteral("%1 recomputed but not kept (%2): %3")
-                     .arg(what)
-                     .arg(missingRows)
-                     .arg(sample(reader, missing));
-    }
 }
 
 QStringList MoneyLedgerCheck::checkAndRepair(Database &database)
@@ -96,10 +95,8 @@ QStringList MoneyLedgerCheck::checkAndRepair(Database &database)
     MoneyLedger::ensure(database);
     return database.transaction([](Transaction &txn) {
         QStringList found = differences(txn);
-        if (!found.isEmpty()) {
+        if (!found.isEmpty())
             MoneyLedger(txn).rebuild();
-            GstFigureLedger(txn).rebuild();
-        }
         return found;
     });
 }

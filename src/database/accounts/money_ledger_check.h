@@ -21,8 +21,11 @@ public:
     // difference the kept money is rebuilt in that transaction. Answers the
     // differences found.
     static QStringList checkAndRepair(Database &database);
-    // Adds to `found` a sentence for the rows `kept` selects that
-    // `recomputed` does not, and one for the reverse, each with a few rows.
+
+    // For the kept figures checked with it: a few rows of `sql` as text, and
+    // the sentences for the rows only `kept` or only `recomputed` holds (each
+    // a query of distinct rows; both with the same columns).
+    static QString sample(const SqlReader &reader, const QString &sql);
     static void compare(const SqlReader &reader, const QString &what, const QString &kept, const QString &recomputed,
                         QStringList &found);
 };

@@ -32,7 +32,26 @@ bool knownPrefix(const QString &table, const QString &prefix)
     return false;
 }
 
+// The index on the sequence of one prefix's numbers; the reads use its very
+// expression and condition.
+PartialIndex sequenceIndex(const QString &table, const QString &prefix)
+{
+    return {QStringLiteral("idx_%1_%2_sequence").arg(table, prefix.toLower()), table,
+            QStringLiteral("CAST(SUBSTR(receipt_number, %1) AS INTEGER)").arg(prefix.size() + 2),
+            QStringLiteral("receipt_number GLOB '%1-[0-9]*'").arg(prefix)};
+}
+
 } // namespace
+
+QList<PartialIndex> PaymentSettlementStore::numberIndexes()
+{
+    QList<PartialIndex> out;
+    for (const QString &prefix : {QStringLiteral("CREF"), QStringLiteral("ADV"), QStringLiteral("ADJ")})
+        out.append(sequenceIndex(kCustomerPayments, prefix));
+    for (const QString &prefix : {QStringLiteral("SPAY"), QStringLiteral("SREF"), QStringLiteral("SADJ")})
+        out.append(sequenceIndex(kSupplierPayments, prefix));
+    return out;
+}
 
 void PaymentSettlementStore::recordPaymentSettlement(Transaction &txn, const Settlement &settlement)
 {
@@ -71,13 +90,15 @@ QString PaymentSettlementStore::nextSettlementReceipt(Transaction &txn, const QS
 
     const qint64 maxId = Lenient::toInt(
         txn.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM %1").arg(SqlReader::quoteIdentifier(table))));
-    // The GLOB on a constant prefix reads only that prefix's range of the
-    // unique index on receipt_number.
+    // Read through the prefix's index on the number's sequence, so that a
+    // number does not walk every receipt of the years behind it; a file not
+    // yet opened by this version reads the same value without it.
+    const PartialIndex index = sequenceIndex(table, prefix);
+    const QString from = txn.indexExists(index.name)
+                             ? QStringLiteral("%1 INDEXED BY %2").arg(SqlReader::quoteIdentifier(table), index.name)
+                             : SqlReader::quoteIdentifier(table);
     const qint64 inUse = Lenient::toInt(
-        txn.scalar(QStringLiteral("SELECT COALESCE(MAX(CAST(SUBSTR(receipt_number, %1) AS INTEGER)), 0) FROM %2 "
-                                  "WHERE receipt_number GLOB '%3-[0-9]*'")
-                       .arg(prefix.size() + 2)
-                       .arg(SqlReader::quoteIdentifier(table), prefix)));
+        txn.scalar(QStringLiteral("SELECT COALESCE(MAX(%1), 0) FROM %2 WHERE %3").arg(index.keys, from, index.where)));
     const qint64 highest = std::max<qint64>({maxId, inUse, 0});
     if (highest >= std::numeric_limits<qint64>::max())
         throw StateError(QStringLiteral("No further %1 numbers can be issued.").arg(prefix));

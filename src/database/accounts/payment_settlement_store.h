@@ -1,7 +1,9 @@
 #pragma once
 
 #include "database/sqlite/database.h"
+#include "database/sqlite/partial_index.h"
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -47,6 +49,9 @@ public:
     // under the prefix. Writes nothing, so insert the row before asking for
     // another. Any other table or prefix is refused with ArgumentError.
     static QString nextSettlementReceipt(Transaction &txn, const QString &table, const QString &prefix);
+    // The indexes those numbers are read through, one per prefix but "REC"
+    // (whose numbers CustomerDocumentStore issues); the schema builds them.
+    static QList<PartialIndex> numberIndexes();
 
     // "YYYY-YY" of the ISO date or date-time text (1 April to 31 March); a
     // text that does not parse takes today.

@@ -13,10 +13,11 @@
 namespace erp {
 
 const QString GstFigureLedger::kFigures = QStringLiteral("gst_bill_rate_figures");
+const QString GstFigureLedger::kPending = QStringLiteral("gst_figures_pending");
 
 namespace {
 
-const QString kPending = QStringLiteral("gst_figures_pending");
+using LineTable = GstFigureLedger::LineTable;
 const QString kCheck = QStringLiteral("temp.gst_check_figures");
 
 const QString kColumns = QStringLiteral("kind, parent_id, first_line, hsn, rate, nil, lines, quantity, taxable, cgst, "
@@ -25,51 +26,11 @@ constexpr int kColumnCount = 14;
 // Rows per INSERT: a few thousand parameters, well inside SQLite's limit.
 constexpr qsizetype kBatch = 200;
 
-QString tableColumns()
-{
-    return QStringLiteral("kind INTEGER NOT NULL, parent_id INTEGER NOT NULL, first_line INTEGER NOT NULL, hsn TEXT "
-                          "NOT NULL, rate REAL NOT NULL, nil INTEGER NOT NULL, lines INTEGER NOT NULL, quantity REAL "
-                          "NOT NULL, taxable REAL NOT NULL, cgst REAL NOT NULL, sgst REAL NOT NULL, igst REAL NOT "
-                          "NULL, total REAL NOT NULL, product_name TEXT, PRIMARY KEY (kind, parent_id, first_line)");
-}
-
-struct LineTable {
-    GstFigureLedger::Kind kind;
-    QString table;
-    QString parent;
-};
-
-const QList<LineTable> &lineTables()
-{
-    static const QList<LineTable> tables = {
-        {GstFigureLedger::Sales, QStringLiteral("bill_items"), QStringLiteral("bill_id")},
-        {GstFigureLedger::Purchases, QStringLiteral("purchase_items"), QStringLiteral("purchase_bill_id")},
-    };
-    return tables;
-}
-
-QString triggerName(const QString &table, const char *event)
-{
-    return QStringLiteral("gst_figures_%1_%2").arg(table, QLatin1String(event));
-}
-
 bool triggerExists(const SqlReader &reader, const QString &name)
 {
     return reader
                .scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?"), {name})
                .toLongLong() != 0;
-}
-
-// The mark a written line leaves on its parent. A line belongs to the parent
-// its stored integer names, as the filing reads it; never a conflict, since
-// the writing statement's own conflict rule would override one given here.
-QString mark(const LineTable &lines, const char *row)
-{
-    const QString parent = QLatin1String(row) + QLatin1Char('.') + SqlReader::quoteIdentifier(lines.parent);
-    return QStringLiteral("INSERT INTO gst_figures_pending (kind, id) SELECT %1, %2 WHERE typeof(%2) = 'integer' AND "
-                          "NOT EXISTS (SELECT 1 FROM gst_figures_pending WHERE kind = %1 AND id = %2);")
-        .arg(int(lines.kind))
-        .arg(parent);
 }
 
 // One kept row: its parent, its first stored line and the lines' sums.
@@ -198,20 +159,43 @@ void deriveRead(SqlExecutor &db, const QString &target, const LineTable &lines, 
     insertRows(db, target, lines.kind, rows);
 }
 
-void makeTriggers(SqlExecutor &db, const LineTable &lines)
-{
-    const QString quoted = SqlReader::quoteIdentifier(lines.table);
-    db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER INSERT ON %2 BEGIN %3 END")
-                   .arg(triggerName(lines.table, "ins"), quoted, mark(lines, "NEW")));
-    db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER UPDATE ON %2 BEGIN %3 %4 END")
-                   .arg(triggerName(lines.table, "upd"), quoted, mark(lines, "OLD"), mark(lines, "NEW")));
-    db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER DELETE ON %2 BEGIN %3 END")
-                   .arg(triggerName(lines.table, "del"), quoted, mark(lines, "OLD")));
-}
-
 } // namespace
 
 GstFigureLedger::GstFigureLedger(SqlExecutor &db) : m_db(db) {}
+
+QString GstFigureLedger::tableColumns()
+{
+    return QStringLiteral("kind INTEGER NOT NULL, parent_id INTEGER NOT NULL, first_line INTEGER NOT NULL, hsn TEXT "
+                          "NOT NULL, rate REAL NOT NULL, nil INTEGER NOT NULL, lines INTEGER NOT NULL, quantity REAL "
+                          "NOT NULL, taxable REAL NOT NULL, cgst REAL NOT NULL, sgst REAL NOT NULL, igst REAL NOT "
+                          "NULL, total REAL NOT NULL, product_name TEXT, PRIMARY KEY (kind, parent_id, first_line)");
+}
+
+const QList<GstFigureLedger::LineTable> &GstFigureLedger::lineTables()
+{
+    static const QList<LineTable> tables = {
+        {Sales, QStringLiteral("bill_items"), QStringLiteral("bill_id")},
+        {Purchases, QStringLiteral("purchase_items"), QStringLiteral("purchase_bill_id")},
+    };
+    return tables;
+}
+
+QString GstFigureLedger::triggerName(const QString &table, const char *event)
+{
+    return QStringLiteral("gst_figures_%1_%2").arg(table, QLatin1String(event));
+}
+
+// The mark a written line leaves on its parent. A line belongs to the parent
+// its stored integer names, as the filing reads it; never a conflict, since
+// the writing statement's own conflict rule would override one given here.
+QString GstFigureLedger::markStatement(const LineTable &lines, const char *row)
+{
+    const QString parent = QLatin1String(row) + QLatin1Char('.') + SqlReader::quoteIdentifier(lines.parent);
+    return QStringLiteral("INSERT INTO gst_figures_pending (kind, id) SELECT %1, %2 WHERE typeof(%2) = 'integer' AND "
+                          "NOT EXISTS (SELECT 1 FROM gst_figures_pending WHERE kind = %1 AND id = %2);")
+        .arg(int(lines.kind))
+        .arg(parent);
+}
 
 bool GstFigureLedger::complete(const SqlReader &reader)
 {
@@ -222,28 +206,6 @@ bool GstFigureLedger::complete(const SqlReader &reader)
             return false;
     }
     return true;
-}
-
-void GstFigureLedger::ensureSchema(SqlExecutor &db)
-{
-    if (complete(db))
-        return;
-    bool fill = !db.tableExists(kFigures);
-    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2) WITHOUT ROWID").arg(kFigures, tableColumns()));
-    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS gst_figures_pending (kind INTEGER NOT NULL, id INTEGER NOT "
-                              "NULL, PRIMARY KEY (kind, id)) WITHOUT ROWID"));
-    for (const LineTable &lines : lineTables()) {
-        if (!db.tableExists(lines.table) || triggerExists(db, triggerName(lines.table, "del")))
-            continue;
-        // Lines written while nothing watched them are taken in whole.
-        fill =
-            fill ||
-            db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(SqlReader::quoteIdentifier(lines.table)))
-                    .toLongLong() != 0;
-        makeTriggers(db, lines);
-    }
-    if (fill)
-        GstFigureLedger(db).rebuild();
 }
 
 void GstFigureLedger::settle()

@@ -3,6 +3,7 @@
 #include "database/sqlite/sql_executor.h"
 #include "models/gst/gst_filing_rows.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -13,7 +14,7 @@ namespace erp {
 // row, and a line that a filing check may name kept alone with its product's
 // name. The filing reads a period's rows from here instead of every line.
 // Lines mark their parent in gst_figures_pending (triggers made by
-// ensureSchema); MoneyLedger::settle() settles the marks in the writer's own
+// GstFiguresSchema); MoneyLedger::settle() settles the marks in the writer's own
 // transaction, so a settled file has none: a mark left at commit is a writer
 // that skipped the ledger.
 class GstFigureLedger {
@@ -23,12 +24,25 @@ public:
     explicit GstFigureLedger(SqlExecutor &db);
 
     static const QString kFigures;
+    static const QString kPending;
 
-    // Makes the kept table, the marks and the line tables' triggers, filling
-    // the figures of a line table that had rows but no triggers. Cheap once
-    // everything is there.
-    static void ensureSchema(SqlExecutor &db);
-    // Whether the table and every line table's triggers are there.
+    // A table of lines and the column naming each line's parent.
+    struct LineTable {
+        Kind kind;
+        QString table;
+        QString parent;
+    };
+    static const QList<LineTable> &lineTables();
+    // The kept table's column definitions.
+    static QString tableColumns();
+    // The name of a line table's trigger for `event` ("ins", "upd", "del").
+    static QString triggerName(const QString &table, const char *event);
+    // The statement a written line's trigger runs to mark its parent
+    // (`row` is NEW or OLD).
+    static QString markStatement(const LineTable &lines, const char *row);
+
+    // Whether the table and every line table's triggers are there (made by
+    // GstFiguresSchema).
     static bool complete(const SqlReader &reader);
 
     // Derives the marked parents' rows again and clears the marks.

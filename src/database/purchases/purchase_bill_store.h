@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/sqlite/database.h"
+#include "database/sqlite/partial_index.h"
 
 #include <QDateTime>
 #include <QString>
@@ -36,6 +37,8 @@ public:
     QString generatePurchaseNumber();
     // The same rule inside the caller's transaction.
     static QString nextPurchaseNumber(Transaction &txn);
+    // The index that number is read through; the schema builds it.
+    static PartialIndex numberIndex();
 
     // Newest first, with the site-fund and payment figures and the return
     // projection. A limit of -1 lists every bill.

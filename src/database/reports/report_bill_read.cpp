@@ -1,5 +1,6 @@
 #include "database/reports/report_bill_read.h"
 
+#include "database/reports/report_bill_figures.h"
 #include "database/reports/report_id_table.h"
 #include "database/reports/report_sql.h"
 #include "database/sqlite/snapshot_parts.h"
@@ -145,6 +146,8 @@ void ReportBillRead::forEachRun(Database &database, const QString &sql, QList<qi
 
 ReportBillRows ReportBillRead::read(const ReportFilter &filter) const
 {
+    if (ReportBillFigures::kept(m_database))
+        return readKept(filter);
     // The index the open-time pass builds (ReportIndexes); a file read before it
     // (a read-only copy) still gives the same rows.
     const SnapshotParts parts(m_database, [](Database &own) { ReportSql::install(own); });
@@ -170,6 +173,62 @@ ReportBillRows ReportBillRead::read(const ReportFilter &filter) const
     for (std::size_t i = 1; i < read.size(); ++i)
         bills.append(std::move(read[i]));
     std::sort(bills.begin(), bills.end(), [](const ReportBillRow &a, const ReportBillRow &b) { return a.id > b.id; });
+    return bills;
+}
+
+ReportBillRows ReportBillRead::readKept(const ReportFilter &filter, QList<ReportBillLine> *lines) const
+{
+    const ReportClause branch = ReportSql::branch(filter, QStringLiteral("branch"));
+    const std::optional<ReportDayRange> range = ReportFilterRules::dayRange(filter);
+    // A period's days by the index; every bill in id order, newest first,
+    // without a sort.
+    QString where = range ? QStringLiteral("active = 1 AND day BETWEEN ? AND ?") : QStringLiteral("+active = 1");
+    QVariantList args;
+    if (range)
+        args = {range->first.toString(Qt::ISODate), range->last.toString(Qt::ISODate)};
+    Statement read(m_database,
+                   QStringLiteral("SELECT id, card, gst, revenue, cost, customer_id, customer_name, customer_mobile, "
+                                  "day, CAST(branch AS TEXT), %3 FROM report_bill_figures WHERE %1 AND %2 ORDER BY id "
+                                  "DESC")
+                       .arg(where, branch.sql,
+                            lines ? QStringLiteral("bill_date, bill_number, stored_customer, grand_total, "
+                                                   "advance_paid, received_amount, receipted")
+                                  : QStringLiteral("NULL")));
+    int index = 0;
+    for (const QVariant &arg : args + branch.args)
+        read.bind(++index, arg);
+    ReportBillRows bills;
+    bills.reserve(range ? 4096 : 1 << 16);
+    QList<qint64> unmoved;
+    while (read.next()) {
+        ReportBillRow bill;
+        bill.id = storedId(read, 0).value_or(0);
+        bill.jid = storedId(read, 1).value_or(0);
+        bill.gst = storedNumber(read, 2);
+        bill.revenue = storedNumber(read, 3);
+        if (read.isNull(4) && bill.jid <= 0)
+            unmoved.append(bill.id);
+        else
+            bill.cost = storedNumber(read, 4);
+        bill.customerId = storedId(read, 5).value_or(0);
+        bill.customerName = read.value(6);
+        bill.customerMobile = read.value(7);
+        bill.day = read.text(8);
+        bill.branch = read.value(9);
+        bills.append(std::move(bill));
+        if (lines) {
+            ReportBillLine line;
+            line.billDate = read.value(10);
+            line.billNumber = read.value(11);
+            line.customerId = read.value(12);
+            line.grandTotal = read.value(13);
+            line.advancePaid = read.value(14);
+            line.receivedAmount = read.value(15);
+            line.receipted = storedNumber(read, 16);
+            lines->append(std::move(line));
+        }
+    }
+    addLinesCost(bills, unmoved);
     return bills;
 }
 
@@ -290,9 +349,23 @@ void ReportBillRead::addSalesCost(ReportBillRows &bills) const
         if (!moved.contains(id))
             withoutMovements.append(id);
     }
+    addLinesCost(bills, withoutMovements);
+}
 
-    // The other bills' lines at today's purchase price; a line whose product
-    // is gone costs nothing.
+void ReportBillRead::addLinesCost(ReportBillRows &bills, const QList<qint64> &ids) const
+{
+    if (ids.isEmpty())
+        return;
+    const qint64 largest = *std::max_element(ids.cbegin(), ids.cend());
+    // Each such bill's place in `bills`, plus one.
+    IdTable<qsizetype> place(largest);
+    const QSet<qint64> priced(ids.cbegin(), ids.cend());
+    for (qsizetype i = 0; i < bills.size(); ++i) {
+        if (priced.contains(bills.at(i).id))
+            place[bills.at(i).id] = i + 1;
+    }
+    // The bills' lines at today's purchase price; a line whose product is
+    // gone costs nothing.
     IdTable<double> prices(ReportRowRules::id(m_database.scalar(QStringLiteral("SELECT MAX(id) FROM products"))));
     {
         Statement products(
@@ -305,14 +378,15 @@ void ReportBillRead::addSalesCost(ReportBillRows &bills) const
     }
     forEachRun(m_database,
                QStringLiteral("SELECT bill_id, product_id, quantity FROM bill_items WHERE bill_id BETWEEN ? AND ?"),
-               withoutMovements, [&](const Statement &row) {
+               ids, [&](const Statement &row) {
                    const std::optional<qint64> id = storedId(row, 0);
-                   ReportBillRow *bill = id ? billAt(*id) : nullptr;
-                   if (!bill || moved.contains(*id))
+                   const qsizetype at = id ? place.value(*id) : 0;
+                   if (at == 0)
                        return;
                    const qint64 productId = looseId(row, 1);
                    if (productId >= 1)
-                       bill->cost += looseNumber(row, 2) * (prices.touched(productId) ? prices.value(productId) : 0.0);
+                       bills[at - 1].cost +=
+                           looseNumber(row, 2) * (prices.touched(productId) ? prices.value(productId) : 0.0);
                });
 }
 

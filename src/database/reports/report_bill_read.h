@@ -2,6 +2,7 @@
 
 #include "database/reports/report_store.h"
 #include "database/sqlite/database.h"
+#include "models/reports/business_report_data.h"
 #include "models/reports/report_filter.h"
 
 #include <functional>
@@ -10,8 +11,9 @@ namespace erp {
 
 class Statement;
 
-// The period's bill rows with the figures of `ReportStore::billRows`, read as
-// a few flat queries: the bills by their stored dates, then the movements,
+// The period's bill rows with the figures of `ReportStore::billRows`: from the
+// figures the file keeps per bill (ReportBillFigures) where it keeps them,
+// else read as a few flat queries: the bills by their stored dates, then the movements,
 // lines and job card parts of runs of neighbouring ids, summed per bill in
 // memory. One query that joins every line to its product costs most of a
 // second on a year of a busy branch; these stream the same rows in a fraction.
@@ -21,6 +23,10 @@ public:
 
     // Newest id first.
     ReportBillRows read(const ReportFilter &filter) const;
+    // From the figures the file keeps per bill, when it keeps them (see
+    // ReportBillFigures::kept): with `lines`, each bill's stored columns and
+    // receipts too, a line per row in the same order.
+    ReportBillRows readKept(const ReportFilter &filter, QList<ReportBillLine> *lines = nullptr) const;
 
     // Runs `sql` (two parameters: the first and last id of a run) over the
     // ascending runs of neighbouring `ids`, handing each row to `row`; the
@@ -36,6 +42,9 @@ private:
     // Product cost of each sales bill: its sale movements, else its lines at
     // today's purchase price.
     void addSalesCost(ReportBillRows &bills) const;
+    // Cost of the bills of `ids` (sales bills without sale movements): their
+    // lines at today's purchase price.
+    void addLinesCost(ReportBillRows &bills, const QList<qint64> &ids) const;
 
     Database &m_database;
 };

@@ -1,5 +1,6 @@
 #include "database/reports/report_customer_sums_read.h"
 
+#include "database/reports/report_bill_figures.h"
 #include "database/reports/report_row_reader.h"
 #include "database/reports/report_sql.h"
 #include "database/sqlite/rowid_span.h"
@@ -50,18 +51,24 @@ struct Payment {
 
 // Raw columns, read by the rules here: a rule called in the select list runs
 // for every row, whatever the row holds.
+// Where the file keeps each bill's figures they are read instead of the
+// bills: far narrower rows, whose status, customer and day the rules have
+// read already (an unreadable day kept as '').
 void readBills(const SqlReader &reader, const ReportFilter &filter, RowidSpan span, std::vector<Bill> &bills)
 {
     ReportRowReader read(filter);
-    Statement rows(reader, QStringLiteral("SELECT id, customer_id, grand_total, advance_paid, received_amount, "
-                                          "bill_status, branch, bill_date, payment_date FROM bills") +
+    const bool kept = ReportBillFigures::kept(reader);
+    Statement rows(reader, (kept ? QStringLiteral("SELECT id, customer_id, grand, advance_paid, received_amount, "
+                                                  "active, branch, day, payment_date FROM report_bill_figures")
+                                 : QStringLiteral("SELECT id, customer_id, grand_total, advance_paid, received_amount, "
+                                                  "bill_status, branch, bill_date, payment_date FROM bills")) +
                                RowidSpan::kWhere);
     span.bindTo(rows);
     while (rows.next()) {
         Bill bill;
         bill.id = ReportRowReader::id(rows, 0);
         bill.customer = ReportRowReader::id(rows, 1);
-        bill.active = read.active(rows, 5);
+        bill.active = kept ? rows.integer(5).value_or(0) != 0 : read.active(rows, 5);
         bill.counted = bill.active && bill.customer >= 1 && read.branch(rows, 6);
         if (bill.counted) {
             bill.grand = ReportRowReader::number(rows, 2);

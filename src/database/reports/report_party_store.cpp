@@ -1,5 +1,6 @@
 #include "database/reports/report_party_store.h"
 
+#include "database/reports/report_bill_figures.h"
 #include "database/reports/report_customer_sums_read.h"
 #include "database/reports/report_id_table.h"
 #include "database/reports/report_row_reader.h"
@@ -517,11 +518,17 @@ QList<double> ReportPartyStore::walkInBalances(const ReportFilter &filter,
 
     // Only bills that may match a group are read whole: by mobile or by name.
     const ReportClause branch = ReportSql::branch(filter, QStringLiteral("branch"));
+    // The kept figures hold the bills' customer ids as the rules read them,
+    // in rows far narrower than the bills'.
     Statement walkIns(m_database,
-                      QStringLiteral("SELECT id, customer_mobile, customer_name, %1 FROM bills WHERE %2 < 1 "
-                                     "AND %3")
-                          .arg(ReportSql::active(QStringLiteral("bill_status")),
-                               ReportSql::id(QStringLiteral("customer_id")), branch.sql));
+                      ReportBillFigures::kept(m_database)
+                          ? QStringLiteral("SELECT id, customer_mobile, customer_name, active FROM report_bill_figures "
+                                           "WHERE customer_id < 1 AND %1")
+                                .arg(branch.sql)
+                          : QStringLiteral("SELECT id, customer_mobile, customer_name, %1 FROM bills WHERE %2 < 1 "
+                                           "AND %3")
+                                .arg(ReportSql::active(QStringLiteral("bill_status")),
+                                     ReportSql::id(QStringLiteral("customer_id")), branch.sql));
     int index = 0;
     for (const QVariant &arg : branch.args)
         walkIns.bind(++index, arg);

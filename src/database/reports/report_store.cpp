@@ -2,6 +2,7 @@
 
 #include "database/accounts/account_cash_flow_store.h"
 #include "database/accounts/expense_store.h"
+#include "database/reports/report_bill_figures.h"
 #include "database/reports/report_bill_read.h"
 #include "database/reports/report_sql.h"
 #include "database/returns/return_store.h"
@@ -122,7 +123,24 @@ ReportClause ReportStore::billRows(const ReportFilter &filter)
 
 ReportBillSums ReportStore::billSums(const ReportFilter &filter) const
 {
-    return billSums(readPeriodBills(filter));
+    if (!ReportBillFigures::kept(m_database))
+        return billSums(readPeriodBills(filter));
+    // Summed in SQL over the kept rows, service invoices apart.
+    const ReportClause rows = ReportBillFigures::periodSums(filter, {QStringLiteral("f.card > 0 AS service")});
+    ReportBillSums sums;
+    for (const Row &row : m_database.rawQuery(rows.sql, rows.args)) {
+        const double revenue = row.value(QStringLiteral("revenue")).toDouble();
+        const double cost = row.value(QStringLiteral("cost")).toDouble();
+        sums.gst += row.value(QStringLiteral("gst")).toDouble();
+        if (row.value(QStringLiteral("service")).toLongLong() != 0) {
+            sums.serviceRevenue += revenue;
+            sums.servicePartsCost += cost;
+        } else {
+            sums.salesRevenue += revenue;
+            sums.salesCost += cost;
+        }
+    }
+    return sums;
 }
 
 ReportBillSums ReportStore::billSums(const ReportBillRows &rows)
@@ -154,7 +172,8 @@ ProfitLossFigures ReportStore::profitLoss(const ReportFilter &filter, const Repo
         ReturnReportSummary::calculate(returnLines, filter.branch, [&filter](const QVariant &date) {
             return ReportFilterRules::dateMatches(filter, date);
         });
-    figures.applyBills(bills ? billSums(*bills) : billSums(filter), returns);
+    // The kept rows summed in SQL read less than the period's rows hold.
+    figures.applyBills(bills && !ReportBillFigures::kept(m_database) ? billSums(*bills) : billSums(filter), returns);
 
     const ReportClause esavai =
         periodRows(filter, QStringLiteral("bill_status"), QStringLiteral("branch"), QStringLiteral("bill_date"));

@@ -1,8 +1,10 @@
 #include "database/reports/report_table_store.h"
 
 #include "database/purchases/purchase_bill_store.h"
+#include "database/reports/report_bill_figures.h"
 #include "database/reports/report_bill_read.h"
 #include "database/reports/report_id_table.h"
+#include "database/reports/report_row_reader.h"
 #include "database/reports/report_sql.h"
 #include "database/reports/report_store.h"
 #include "database/returns/return_store.h"
@@ -77,7 +79,14 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
     // its job card, and the bills' returns: those read at once on read-only
     // connections of their own when the file stays the same from here on.
     const SnapshotParts parts(m_database, [](Database &own) { ReportSql::install(own); });
-    const ReportBillRows figures = ReportStore(m_database).readPeriodBills(filter);
+    // Where the file keeps each bill's figures, its stored columns and
+    // receipts come with them in one read.
+    const bool kept = ReportBillFigures::kept(m_database);
+    QList<ReportBillLine> lines;
+    ReportBillRows figures =
+        kept ? ReportBillRead(m_database).readKept(filter, &lines) : ReportStore(m_database).readPeriodBills(filter);
+    if (!kept)
+        lines.resize(figures.size());
     qint64 largest = 0;
     QList<qint64> ids;
     QList<qint64> cardIds;
@@ -88,34 +97,42 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
         if (bill.jid > 0)
             cardIds.append(bill.jid);
     }
-    IdTable<qsizetype> place(largest);
-    for (qsizetype i = 0; i < figures.size(); ++i)
-        place[figures.at(i).id] = i + 1;
-    QList<qint64> ascending = ids;
-    std::sort(ascending.begin(), ascending.end());
-    const QList<qint64> firstHalf = ascending.first(ascending.size() / 2);
-    const QList<qint64> secondHalf = ascending.sliced(ascending.size() / 2);
+    // Without kept figures the stored columns are read by id, in two halves.
+    IdTable<qsizetype> place(kept ? 0 : largest);
+    QList<qint64> firstHalf;
+    QList<qint64> secondHalf;
+    if (!kept) {
+        for (qsizetype i = 0; i < figures.size(); ++i)
+            place[figures.at(i).id] = i + 1;
+        QList<qint64> ascending = ids;
+        std::sort(ascending.begin(), ascending.end());
+        firstHalf = ascending.first(ascending.size() / 2);
+        secondHalf = ascending.sliced(ascending.size() / 2);
+    }
 
-    QList<ReportBillLine> lines(figures.size());
     ReportBillLine *const line = lines.data();
     QHash<qint64, CardCells> cards;
     ReturnStore::BillReturns returns;
     Rows returnLines;
-    const std::vector<SnapshotParts::Part> reads = {
-        [&](Database &db) { readStoredColumns(db, firstHalf, place, line); },
-        [&](Database &db) { readStoredColumns(db, secondHalf, place, line); },
-        [&](Database &db) {
-            ReportBillRead::forEachRun(db,
-                                       QStringLiteral("SELECT id, job_card_number, service_category, job_status "
-                                                      "FROM service_job_cards WHERE id BETWEEN ? AND ?"),
-                                       cardIds, [&cards](const Statement &row) {
-                                           if (const std::optional<qint64> id = row.integer(0))
-                                               cards.insert(*id, {row.value(1), row.value(2), row.value(3)});
-                                       });
-            returns = ReturnStore(db).returnsOf(ReturnKind::sale, ids, false);
-        },
-        [&](Database &db) { returnLines = ReportTableStore(db).periodReturnLines(filter); },
-    };
+    std::vector<SnapshotParts::Part> reads;
+    if (!kept) {
+        reads.push_back([&](Database &db) { readStoredColumns(db, firstHalf, place, line); });
+        reads.push_back([&](Database &db) { readStoredColumns(db, secondHalf, place, line); });
+    }
+    reads.insert(reads.end(), {
+                                  [&](Database &db) {
+                                      ReportBillRead::forEachRun(
+                                          db,
+                                          QStringLiteral("SELECT id, job_card_number, service_category, job_status "
+                                                         "FROM service_job_cards WHERE id BETWEEN ? AND ?"),
+                                          cardIds, [&cards](const Statement &row) {
+                                              if (const std::optional<qint64> id = row.integer(0))
+                                                  cards.insert(*id, {row.value(1), row.value(2), row.value(3)});
+                                          });
+                                      returns = ReturnStore(db).returnsOf(ReturnKind::sale, ids, false);
+                                  },
+                                  [&](Database &db) { returnLines = ReportTableStore(db).periodReturnLines(filter); },
+                              });
     bool read = false;
     if (parts.available()) {
         try {
@@ -125,7 +142,8 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
     }
     if (!read) {
         // The pointer the parts write through stays this list's.
-        std::fill(lines.begin(), lines.end(), ReportBillLine());
+        if (!kept)
+            std::fill(lines.begin(), lines.end(), ReportBillLine());
         cards.clear();
         SnapshotParts::runOn(m_database, reads);
     }
@@ -138,11 +156,11 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
     }
     for (qsizetype i = 0; i < figures.size(); ++i) {
         ReportBillLine &bill = lines[i];
-        const ReportBillRow &figure = figures.at(i);
+        ReportBillRow &figure = figures[i];
         bill.id = figure.id;
         bill.jid = figure.jid;
-        bill.customerName = figure.customerName;
-        bill.customerMobile = figure.customerMobile;
+        bill.customerName = std::move(figure.customerName);
+        bill.customerMobile = std::move(figure.customerMobile);
         bill.revenue = figure.revenue;
         bill.gst = figure.gst;
         bill.cost = figure.cost;
@@ -191,22 +209,26 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
 PurchaseReport ReportTableStore::purchases(const ReportFilter &filter) const
 {
     PurchaseReport report;
+    // Read by column: a row map per purchase cost more than the sums.
     QHash<qint64, double> items;
-    for (const Row &row : m_database.rawQuery(
-             QStringLiteral("SELECT %1 AS purchase, TOTAL(%2) AS quantity FROM purchase_items GROUP BY 1")
-                 .arg(ReportSql::id(QStringLiteral("purchase_bill_id")),
-                      ReportSql::number(QStringLiteral("quantity")))))
-        items.insert(ReportRowRules::id(row.value(QStringLiteral("purchase"))),
-                     ReportRowRules::n(row.value(QStringLiteral("quantity"))));
+    {
+        Statement rows(m_database, QStringLiteral("SELECT %1, TOTAL(%2) FROM purchase_items GROUP BY 1")
+                                       .arg(ReportSql::id(QStringLiteral("purchase_bill_id")),
+                                            ReportSql::number(QStringLiteral("quantity"))));
+        while (rows.next())
+            items.insert(rows.integer(0).value_or(0), rows.cell(1).real);
+    }
 
     // The period's bills by their stored dates (plain ones by the date index);
     // the rules below still decide on each.
     const ReportClause period = ReportSql::date(filter, QStringLiteral("purchase_date"));
     Rows bills = PurchaseBillStore(m_database).getPurchaseBillsWhere(period.sql, period.args);
+    // Plain dates judged by their text, as the other tabs' reads do.
+    ReportRowReader read(filter);
     for (Row &purchase : bills) {
         if (!ReportRowRules::active(purchase.value(QStringLiteral("bill_status"))) ||
             !ReportFilterRules::branchMatches(filter, purchase.value(QStringLiteral("branch"))) ||
-            !ReportFilterRules::dateMatches(filter, purchase.value(QStringLiteral("purchase_date"))))
+            !read.inPeriod(purchase.value(QStringLiteral("purchase_date"))))
             continue;
         const double paid = PurchaseReport::purchasePaid(purchase);
         const double balance = PurchaseReport::purchaseBalance(purchase);
@@ -237,8 +259,13 @@ TrendReport ReportTableStore::trend(const ReportFilter &filter, const ReportBill
 
     // The period's bills by their day and branch; a bill without a readable
     // date counts in no group.
+    // Where the file keeps each bill's figures they are summed in SQL with
+    // the other sources below, reading less than the period's rows hold.
+    const bool kept = ReportBillFigures::kept(m_database);
     ReportBillRows ownBills;
-    if (!bills) {
+    if (kept) {
+        bills = &ownBills;
+    } else if (!bills) {
         ownBills = ReportStore(m_database).readPeriodBills(filter);
         bills = &ownBills;
     }
@@ -266,6 +293,16 @@ TrendReport ReportTableStore::trend(const ReportFilter &filter, const ReportBill
     QStringList parts = {QStringLiteral("SELECT NULL AS day, NULL AS branch, 0.0 AS revenue, 0.0 AS gst, 0.0 AS cost, "
                                         "0.0 AS esavai, 0.0 AS expense WHERE 0")};
     QVariantList args;
+    if (kept) {
+        // Summed per day and stored branch; the groups below join those of
+        // one branch text.
+        const ReportClause rows = ReportBillFigures::periodSums(
+            filter, {QStringLiteral("f.day AS day"), QStringLiteral("f.branch AS branch")});
+        parts << QStringLiteral("SELECT day, CAST(branch AS TEXT), revenue, gst, cost, 0.0, 0.0 FROM (%1) WHERE day "
+                                "<> ''")
+                     .arg(rows.sql);
+        args += rows.args;
+    }
     const ReportClause counter = ReportStore::periodRows(filter, QStringLiteral("bill_status"),
                                                          QStringLiteral("branch"), QStringLiteral("bill_date"));
     const QString income = ReportSql::number(QStringLiteral("service_income"));

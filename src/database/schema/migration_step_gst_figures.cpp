@@ -1,11 +1,11 @@
-#include "database/gst/gst_figure_ledger.h"
+#include "database/schema/gst_figures_schema.h"
 #include "database/schema/migration_steps.h"
 
 namespace erp {
 
 void migrateGstFigures(SqlExecutor &db)
 {
-    GstFigureLedger::ensureSchema(db);
+    GstFiguresSchema::ensure(db);
 }
 
 } // namespace erp

@@ -81,6 +81,10 @@ void migrateKeptDuesAndMonthTotals(SqlExecutor &db);
 // The history tables stores once made on first use (60,
 // migration_step_store_history.cpp).
 void migrateStoreHistoryTables(SqlExecutor &db);
+// Each bill's report figures kept beside the account money, filled from the
+// bills, their stock movements and job cards (61,
+// migration_step_report_bill_figures.cpp).
+void migrateReportBillFigures(SqlExecutor &db);
 
 // The GST figures kept per bill, HSN/SAC and rate, filled from the lines
 // (62, migration_step_gst_figures.cpp).

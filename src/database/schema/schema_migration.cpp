@@ -92,6 +92,7 @@ const QList<MigrationStep> &stepsInOrder()
         {58, migrateToV58},
         {59, migrateKeptDuesAndMonthTotals},
         {60, migrateStoreHistoryTables},
+        {61, migrateReportBillFigures},
         {62, migrateGstFigures},
     };
     return steps;

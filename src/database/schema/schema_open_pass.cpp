@@ -9,11 +9,13 @@
 #include "database/schema/dashboard_indexes.h"
 #include "database/schema/dashboard_totals_schema.h"
 #include "database/schema/esavai_schema.h"
+#include "database/schema/gst_figures_schema.h"
 #include "database/schema/migration_steps.h"
 #include "database/schema/party_balance_schema.h"
 #include "database/schema/product_identity_indexes.h"
 #include "database/schema/product_record_schema.h"
 #include "database/schema/purchase_lookup_indexes.h"
+#include "database/schema/report_bill_figures_schema.h"
 #include "database/schema/report_indexes.h"
 #include "database/schema/sales_lookup_indexes.h"
 #include "database/schema/store_table_schema.h"
@@ -118,6 +120,8 @@ void ensureAfterSerialRebuild(SqlExecutor &db)
     // The kept account money over every money table, once all are made.
     EsavaiSchema::ensureTables(db);
     MoneyLedger::ensureSchema(db);
+    ReportBillFiguresSchema::ensure(db);
+    GstFiguresSchema::ensure(db);
 }
 
 // The rebuild runs once per file, so the log line alone would be gone by

@@ -66,23 +66,37 @@ qint64 SqlExecutor::rawInsert(const QString &sql, const QVariantList &args)
 
 qint64 SqlExecutor::insert(const QString &table, const QVariantMap &values, ConflictAlgorithm conflict)
 {
+    QVariantList args;
+    const QString sql = insertStatement(table, values, conflict, args);
+    return rawInsert(sql, args);
+}
+
+Row SqlExecutor::insertReturningRow(const QString &table, const QVariantMap &values)
+{
+    QVariantList args;
+    const QString sql = insertStatement(table, values, ConflictAlgorithm::None, args);
+    const Rows rows = rawQuery(sql + QStringLiteral(" RETURNING *"), args);
+    if (rows.size() != 1)
+        throw StateError(QStringLiteral("No row was inserted into %1").arg(table));
+    return rows.first();
+}
+
+QString SqlExecutor::insertStatement(const QString &table, const QVariantMap &values, ConflictAlgorithm conflict,
+                                     QVariantList &args)
+{
     QString sql =
         QStringLiteral("INSERT") + conflictClause(conflict) + QStringLiteral(" INTO ") + quoteIdentifier(table);
-    QVariantList args;
-    if (values.isEmpty()) {
-        sql += QStringLiteral(" DEFAULT VALUES");
-    } else {
-        QStringList columns;
-        QStringList marks;
-        for (auto it = values.cbegin(); it != values.cend(); ++it) {
-            columns << quoteIdentifier(it.key());
-            marks << QStringLiteral("?");
-            args << it.value();
-        }
-        sql += QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-               marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    if (values.isEmpty())
+        return sql + QStringLiteral(" DEFAULT VALUES");
+    QStringList columns;
+    QStringList marks;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        columns << quoteIdentifier(it.key());
+        marks << QStringLiteral("?");
+        args << it.value();
     }
-    return rawInsert(sql, args);
+    return sql + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+           marks.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
 int SqlExecutor::update(const QString &table, const QVariantMap &values, const QString &where,

@@ -22,6 +22,9 @@ public:
     // Answers the new row id; 0 when the conflict rule IGNORE skipped the row.
     qint64 insert(const QString &table, const QVariantMap &values,
                   ConflictAlgorithm conflict = ConflictAlgorithm::None);
+    // Inserts the row and answers it as the file keeps it: every column, with
+    // defaults and column affinity applied (INSERT ... RETURNING *).
+    Row insertReturningRow(const QString &table, const QVariantMap &values);
     int update(const QString &table, const QVariantMap &values, const QString &where = {},
                const QVariantList &whereArgs = {}, ConflictAlgorithm conflict = ConflictAlgorithm::None);
     int remove(const QString &table, const QString &where = {}, const QVariantList &whereArgs = {});
@@ -30,6 +33,8 @@ public:
 
 protected:
     using SqlReader::SqlReader;
+    static QString insertStatement(const QString &table, const QVariantMap &values, ConflictAlgorithm conflict,
+                                   QVariantList &args);
     bool writes() const override { return true; }
 };
 

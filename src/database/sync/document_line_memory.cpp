@@ -51,7 +51,7 @@ void DocumentLineMemory::rememberUnchanged(Transaction &txn, DownloadTableShape 
                           pair.value(QStringLiteral("item_local_id")).toLongLong());
     }
 
-    QList<std::pair<qint64, qint64>> pairs; // local line id, server line id
+    QList<std::pair<qsizetype, qint64>> pairs; // index of the local line, server line id
     QSet<qint64> seenServerIds;
     QSet<qsizetype> matched;
     for (const QVariant &lineValue : serverLines) {
@@ -116,15 +116,16 @@ void DocumentLineMemory::rememberUnchanged(Transaction &txn, DownloadTableShape 
         if (!found || ambiguous)
             throw StateError(kAmbiguous);
         matched.insert(*found);
-        pairs.append({localLines.at(*found).value(QStringLiteral("id")).toLongLong(), *serverLineId});
+        pairs.append({*found, *serverLineId});
     }
 
     txn.rawUpdate(
         QStringLiteral("UPDATE offline_sync_queue SET download_version = ? WHERE entity = ? AND local_id = ?"),
         {snapshot.version, entity, snapshot.localDocumentId});
     OfflineDocumentItemStore::clear(txn, entity, snapshot.localDocumentId);
-    for (const auto &[localLineId, serverLineId] : pairs) {
-        OfflineDocumentItemStore::remember(txn, entity, localLineId, serverLineId, snapshot.localDocumentId,
+    // The lines as read above: nothing has written them since.
+    for (const auto &[index, serverLineId] : pairs) {
+        OfflineDocumentItemStore::remember(txn, entity, localLines.at(index), serverLineId, snapshot.localDocumentId,
                                            snapshot.serverDocumentId, snapshot.proof, snapshot.version);
     }
 }

@@ -13,6 +13,7 @@
 #include "database/sync/sync_entity_map.h"
 #include "utils/erp_error.h"
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 namespace erp {
@@ -71,6 +72,64 @@ QString displayText(const std::exception &failure)
     if (const auto *erp = dynamic_cast<const ErpError *>(&failure))
         return erp->toString();
     return QString::fromUtf8(failure.what());
+}
+
+// Whether writing `written` would leave `stored` as it is: the same storage
+// class and the same value (unlike DownloadValue::same, 5 and 5.0 differ).
+bool storedAlike(const QVariant &stored, const QVariant &written)
+{
+    const auto kind = [](const QVariant &value) {
+        if (DownloadValue::isNull(value))
+            return 0;
+        switch (value.metaType().id()) {
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+            return 1;
+        case QMetaType::Double:
+            return 2;
+        case QMetaType::QString:
+            return 3;
+        case QMetaType::QByteArray:
+            return 4;
+        default:
+            return -1;
+        }
+    };
+    const int storedKind = kind(stored);
+    if (storedKind < 0 || storedKind != kind(written))
+        return false;
+    switch (storedKind) {
+    case 0:
+        return true;
+    case 1:
+        return stored.toLongLong() == written.toLongLong();
+    case 2: {
+        const double left = stored.toDouble();
+        const double right = written.toDouble();
+        return left == right && std::signbit(left) == std::signbit(right);
+    }
+    case 3:
+        return stored.toString() == written.toString();
+    default:
+        return stored.toByteArray() == written.toByteArray();
+    }
+}
+
+// The columns of `row` whose value differs from the stored row's (all of
+// them when the row is not there).
+Row differing(const SqlReader &txn, const QString &table, qint64 id, const Row &row)
+{
+    const Rows stored =
+        txn.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(SqlReader::quoteIdentifier(table)), {id});
+    if (stored.size() != 1)
+        return row;
+    Row out;
+    for (auto it = row.cbegin(); it != row.cend(); ++it) {
+        const auto found = stored.first().constFind(it.key());
+        if (found == stored.first().cend() || !storedAlike(*found, it.value()))
+            out.insert(it.key(), it.value());
+    }
+    return out;
 }
 
 // Fails when unsent local work of a record's dependants owns the balances the
@@ -468,8 +527,13 @@ DownloadItemResult DownloadItemApplier::applySteps(Transaction &txn, Run &run)
             writtenId = txn.insert(table, row);
         } else {
             writtenId = localIdValue;
-            if (!keepLocal && !row.isEmpty())
-                txn.update(table, row, QStringLiteral("id = ?"), {writtenId});
+            // A sale writes only the columns whose stored value differs: an
+            // unchanged number, customer or date leaves the bill's indexes,
+            // search text and kept figures as they are.
+            const Row changed =
+                entity == QStringLiteral("sale") && !keepLocal ? differing(txn, table, writtenId, row) : row;
+            if (!keepLocal && !changed.isEmpty())
+                txn.update(table, changed, QStringLiteral("id = ?"), {writtenId});
         }
         for (const ChildRows &child : children) {
             if (!txn.tableExists(child.table))
@@ -483,13 +547,17 @@ DownloadItemResult DownloadItemApplier::applySteps(Transaction &txn, Run &run)
             for (Row line : child.rows) {
                 const QVariant serverLineId = line.value(QStringLiteral("id"));
                 line.insert(child.parentColumn, writtenId);
-                const qint64 lineId = txn.insert(child.table, columns(txn, child.table, line));
-                if (document) {
-                    const auto integral = DownloadValue::integer(serverLineId);
-                    OfflineDocumentItemStore::remember(txn, entity, lineId,
-                                                       integral ? QVariant(*integral) : serverLineId, writtenId,
-                                                       serverId, run.proof, run.version);
+                const Row written = columns(txn, child.table, line);
+                if (!document) {
+                    txn.insert(child.table, written);
+                    continue;
                 }
+                // The line's identity is proven on the row as the file keeps
+                // it, which its insert answers.
+                const auto integral = DownloadValue::integer(serverLineId);
+                OfflineDocumentItemStore::remember(txn, entity, txn.insertReturningRow(child.table, written),
+                                                   integral ? QVariant(*integral) : serverLineId, writtenId, serverId,
+                                                   run.proof, run.version);
             }
         }
         const QVariantList proofs = {run.proof, run.version, run.historical ? 1 : 0};

@@ -63,6 +63,29 @@ bool isHex64(const QString &text)
     return pattern.match(text).hasMatch();
 }
 
+void requireIdentity(const QString &entity, qint64 itemLocalId, const QVariant &itemServerId, qint64 parentLocalId,
+                     qint64 parentServerId, const QString &proof, const QString &version)
+{
+    const bool integer =
+        itemServerId.metaType().id() == QMetaType::LongLong || itemServerId.metaType().id() == QMetaType::Int;
+    const bool entityKnown = entity == QStringLiteral("sale") || entity == QStringLiteral("purchase");
+    if (!integer || itemServerId.toLongLong() <= 0 || parentLocalId <= 0 || itemLocalId <= 0 || parentServerId <= 0 ||
+        !isHex64(version) || !isHex64(proof) || !entityKnown) {
+        throw StateError(QStringLiteral("Invalid server document item identity"));
+    }
+}
+
+void record(Transaction &txn, const QString &entity, const Row &storedLine, qint64 itemLocalId,
+            const QVariant &itemServerId, qint64 parentLocalId, qint64 parentServerId, const QString &proof,
+            const QString &version)
+{
+    txn.rawInsert(QStringLiteral("INSERT INTO offline_document_items (entity, parent_local_id, item_local_id, "
+                                 "parent_server_id, item_server_id, source_version, download_proof, local_hash) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                  {entity, parentLocalId, itemLocalId, parentServerId, itemServerId.toLongLong(), version, proof,
+                   OfflineDocumentItemStore::hash(storedLine)});
+}
+
 } // namespace
 
 QString OfflineDocumentItemStore::hash(const nlohmann::ordered_json &object)
@@ -104,23 +127,25 @@ void OfflineDocumentItemStore::remember(Transaction &txn, const QString &entity,
 {
     if (!itemServerId.isValid() || itemServerId.isNull())
         return;
-    const bool integer =
-        itemServerId.metaType().id() == QMetaType::LongLong || itemServerId.metaType().id() == QMetaType::Int;
-    const bool entityKnown = entity == QStringLiteral("sale") || entity == QStringLiteral("purchase");
-    if (!integer || itemServerId.toLongLong() <= 0 || parentLocalId <= 0 || itemLocalId <= 0 || parentServerId <= 0 ||
-        !isHex64(version) || !isHex64(proof) || !entityKnown) {
-        throw StateError(QStringLiteral("Invalid server document item identity"));
-    }
+    requireIdentity(entity, itemLocalId, itemServerId, parentLocalId, parentServerId, proof, version);
     const Rows lines =
         txn.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(SqlReader::quoteIdentifier(lineTable(entity))),
                      {itemLocalId});
     if (lines.size() != 1)
         throw StateError(QStringLiteral("Downloaded document item is missing"));
-    txn.rawInsert(QStringLiteral("INSERT INTO offline_document_items (entity, parent_local_id, item_local_id, "
-                                 "parent_server_id, item_server_id, source_version, download_proof, local_hash) "
-                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                  {entity, parentLocalId, itemLocalId, parentServerId, itemServerId.toLongLong(), version, proof,
-                   hash(lines.first())});
+    record(txn, entity, lines.first(), itemLocalId, itemServerId, parentLocalId, parentServerId, proof, version);
+}
+
+void OfflineDocumentItemStore::remember(Transaction &txn, const QString &entity, const Row &storedLine,
+                                        const QVariant &itemServerId, qint64 parentLocalId, qint64 parentServerId,
+                                        const QString &proof, const QString &version)
+{
+    if (!itemServerId.isValid() || itemServerId.isNull())
+        return;
+    const QVariant localId = storedLine.value(QStringLiteral("id"));
+    const qint64 itemLocalId = localId.metaType().id() == QMetaType::LongLong ? localId.toLongLong() : 0;
+    requireIdentity(entity, itemLocalId, itemServerId, parentLocalId, parentServerId, proof, version);
+    record(txn, entity, storedLine, itemLocalId, itemServerId, parentLocalId, parentServerId, proof, version);
 }
 
 void OfflineDocumentItemStore::clear(Transaction &txn, const QString &entity, qint64 parentLocalId)

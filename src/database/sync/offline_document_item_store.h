@@ -37,6 +37,10 @@ public:
     // Records one line pair; an item server id that is null records nothing.
     static void remember(Transaction &txn, const QString &entity, qint64 itemLocalId, const QVariant &itemServerId,
                          qint64 parentLocalId, qint64 parentServerId, const QString &proof, const QString &version);
+    // The same for a line the caller holds as stored (every column, as the
+    // file keeps it: read, or answered by its INSERT ... RETURNING *).
+    static void remember(Transaction &txn, const QString &entity, const Row &storedLine, const QVariant &itemServerId,
+                         qint64 parentLocalId, qint64 parentServerId, const QString &proof, const QString &version);
     static void clear(Transaction &txn, const QString &entity, qint64 parentLocalId);
     // The server identity of a local line while nothing about it has moved;
     // otherwise a StateError naming what moved.

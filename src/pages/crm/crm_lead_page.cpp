@@ -16,6 +16,7 @@
 #include "services/printing/crm_lead_report.h"
 #include "services/session/session_context.h"
 #include "utils/money.h"
+#include "widgets/button_roles.h"
 #include "widgets/card_list_view.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/crm_colors.h"
@@ -215,6 +216,7 @@ QWidget *CrmLeadPage::buildHeader()
     }
     m_headerToggle = new QPushButton(header);
     m_headerToggle->setObjectName(QStringLiteral("header-dashboard-button"));
+    ButtonRoles::set(m_headerToggle, ButtonRole::Secondary);
     connect(m_headerToggle, &QPushButton::clicked, this, &CrmLeadPage::toggleDashboard);
     layout->addWidget(m_headerToggle);
     return header;
@@ -266,6 +268,7 @@ QWidget *CrmLeadPage::buildFilterControls()
     for (const auto &[name, label, icon] : buttons) {
         auto *button = new QPushButton(QLatin1String(label), row);
         button->setObjectName(QLatin1String(name));
+        ButtonRoles::set(button, ButtonRole::Secondary);
         button->setIcon(MaterialIcons::icon(QLatin1String(icon), ThemePalette::color(ThemeColor::Primary)));
         layout->addWidget(button);
         const QString key = QLatin1String(name);

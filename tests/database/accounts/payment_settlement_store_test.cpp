@@ -73,6 +73,47 @@ TEST_F(PaymentSettlementTest, SettlementNumbersStartAboveIdsAndNumbersInUse)
     }
 }
 
+TEST_F(PaymentSettlementTest, SettlementNumbersReadThroughTheirIndexesGiveTheSameAnswer)
+{
+    struct Case {
+        const char *table;
+        const char *prefix;
+        const char *stored;
+        const char *expected;
+    };
+    // Ids stay below the numbers; leading digits count, other prefixes and
+    // another case do not.
+    const QList<Case> cases{
+        {"supplier_payments", "SPAY", "SPAY-00120", "SPAY-00121"},
+        {"supplier_payments", "SPAY", "SPAY-77B", "SPAY-00078"},
+        {"supplier_payments", "SREF", "SREFX-00500", "SREF-00002"},
+        {"supplier_payments", "SADJ", "sadj-00500", "SADJ-00002"},
+        {"customer_payments", "ADV", "ADV-00300", "ADV-00301"},
+        {"customer_payments", "CREF", "CREF-9X", "CREF-00010"},
+        {"customer_payments", "ADJ", "ADJUST-00400", "ADJ-00002"},
+    };
+    execute(*db, QStringLiteral("INSERT INTO suppliers (name) VALUES ('Metro Traders')"));
+    const qint64 supplier = db->scalar(QStringLiteral("SELECT MAX(id) FROM suppliers")).toLongLong();
+    for (const bool indexed : {true, false}) {
+        if (!indexed) {
+            for (const PartialIndex &index : PaymentSettlementStore::numberIndexes())
+                execute(*db, QStringLiteral("DROP INDEX %1").arg(index.name));
+        }
+        for (const Case &c : cases) {
+            const QString table = QString::fromUtf8(c.table);
+            execute(*db, QStringLiteral("DELETE FROM %1").arg(table));
+            const bool supplierSide = table == QLatin1String("supplier_payments");
+            execute(*db,
+                    QStringLiteral("INSERT INTO %1 (id, %2, receipt_number, payment_date, amount) "
+                                   "VALUES (1, ?, ?, '2026-04-01', 10)")
+                        .arg(table, supplierSide ? QStringLiteral("supplier_id") : QStringLiteral("customer_id")),
+                    {supplierSide ? supplier : customer, QString::fromUtf8(c.stored)});
+            EXPECT_EQ(next(table, QString::fromUtf8(c.prefix)), QString::fromUtf8(c.expected))
+                << c.stored << (indexed ? " indexed" : " plain");
+        }
+    }
+}
+
 TEST_F(PaymentSettlementTest, SmallAmountsAndUnknownPartiesAreNotAudited)
 {
     record(settlement(7, 0.01, QStringLiteral("2026-05-01")));

@@ -1,5 +1,6 @@
 #include "database/purchases/purchase_bill_store.h"
 #include "database/purchases/purchase_order_store.h"
+#include "database/sqlite/full_scan_counter.h"
 #include "support/purchase_fixture.h"
 
 using namespace erp;
@@ -62,6 +63,39 @@ TEST_F(PurchaseBillSaveTest, NextPurchaseNumberFollowsTheHighestInUse)
     execute(*db, QStringLiteral("UPDATE purchase_bills SET purchase_number = 'PUR-99999' WHERE purchase_number = "
                                 "'PUR-00007'"));
     EXPECT_EQ(store.generatePurchaseNumber(), QStringLiteral("PUR-100000"));
+}
+
+TEST_F(PurchaseBillSaveTest, NextPurchaseNumberIsReadThroughItsIndexWithTheSameAnswer)
+{
+    const qint64 product = addProduct(QStringLiteral("Cable"), 0);
+    struct Case {
+        QStringList stored;
+        const char *expected;
+    };
+    // Any case of the prefix counts (the condition is a LIKE); leading digits
+    // count, other prefixes do not.
+    const QList<Case> cases{
+        {{QStringLiteral("PUR-00007"), QStringLiteral("pur-00020")}, "PUR-00021"},
+        {{QStringLiteral("PUR-12A"), QStringLiteral("PURX-00090")}, "PUR-00013"},
+        {{QStringLiteral("OLD-3"), QStringLiteral("PUR-")}, "PUR-00001"},
+    };
+    for (const bool indexed : {true, false}) {
+        if (!indexed)
+            execute(*db, QStringLiteral("DROP INDEX idx_purchase_bills_pur_sequence"));
+        for (const Case &c : cases) {
+            execute(*db, QStringLiteral("DELETE FROM purchase_bills"));
+            execute(*db, QStringLiteral("UPDATE purchase_counters SET purchase_number = 0 WHERE id = 1"));
+            for (const QString &number : c.stored)
+                save(bill(100, 0, QStringLiteral("Cash"), number), {line(product, 1)});
+            FullScanCounter scans(*db);
+            EXPECT_EQ(PurchaseBillStore(*db).generatePurchaseNumber(), QString::fromUtf8(c.expected))
+                << c.stored.join(QLatin1Char(' ')).toStdString() << (indexed ? " indexed" : " plain");
+            // A year of bills is not walked for one number.
+            if (indexed) {
+                EXPECT_EQ(scans.steps(), 0);
+            }
+        }
+    }
 }
 
 TEST_F(PurchaseBillSaveTest, TwoSavesFromOnePreviewGetConsecutiveNumbers)

@@ -3,10 +3,13 @@
 // branch and period.
 #include "database/accounts/account_cash_flow_store.h"
 #include "database/accounts/expense_store.h"
+#include "database/accounts/money_ledger_check.h"
+#include "database/reports/report_bill_figures.h"
 #include "database/reports/report_sql.h"
 #include "database/reports/report_store.h"
 #include "database/reports/report_store_fixture.h"
 #include "database/returns/return_store.h"
+#include "database/schema/report_bill_figures_schema.h"
 #include "database/schema/report_indexes.h"
 #include "models/reports/business_report_rules.h"
 #include "models/reports/report_row_rules.h"
@@ -290,6 +293,141 @@ TEST_F(ReportStoreTest, OddRowsGiveTheRulesFiguresForEveryBranchAndPeriod)
     lastYear.today = QDate(2024, 7, 1);
     expectSame(figures(lastYear), byRules(lastYear), "2024");
     EXPECT_NEAR(figures(lastYear).salesRevenue, 400.0, 0.005) << "31/12/2024 and 2024-12-31";
+}
+
+// The figures kept per bill follow every later write that changes them: after
+// each, every branch and period gives the figures of the rules applied to the
+// stored rows, and the kept rows are those of the plain period read.
+TEST_F(ReportStoreTest, KeptBillFiguresFollowEveryWriteThatChangesThem)
+{
+    writeOddRows();
+    const auto billId = [this](const char *number) {
+        return db->scalar(QStringLiteral("SELECT id FROM bills WHERE bill_number = ?"), {t(number)}).toLongLong();
+    };
+    const auto sql = [this](const char *statement, const QVariantList &args = {}) {
+        execute(*db, QString::fromUtf8(statement), args);
+    };
+    struct Case {
+        const char *label;
+        std::function<void()> write;
+    };
+    const Case cases[] = {
+        {"a bill cancelled", [&] { sql("UPDATE bills SET bill_status = 'CANCELLED' WHERE bill_number = 'B1'"); }},
+        {"a cancelled bill active again",
+         [&] { sql("UPDATE bills SET bill_status = ' active' WHERE bill_number = 'B2'"); }},
+        {"a bill moved to the other branch",
+         [&] { sql("UPDATE bills SET branch = 'South' WHERE bill_number = 'B3'"); }},
+        {"a bill's branch cleared", [&] { sql("UPDATE bills SET branch = '' WHERE bill_number = 'B20'"); }},
+        {"a date made unreadable", [&] { sql("UPDATE bills SET bill_date = 'someday' WHERE bill_number = 'B19'"); }},
+        {"an unreadable date made plain",
+         [&] { sql("UPDATE bills SET bill_date = '2025-03-12' WHERE bill_number = 'D garbage'"); }},
+        {"a bill edited after its receipt",
+         [&] {
+             insert(*db, QStringLiteral("customer_payments"),
+                    map({{"receipt_number", QStringLiteral("REC-17")},
+                         {"customer_id", 7},
+                         {"bill_id", billId("B17")},
+                         {"amount", 118.0},
+                         {"payment_date", QStringLiteral("2025-03-05")},
+                         {"payment_mode", QStringLiteral("Cash")},
+                         {"branch", QStringLiteral("Main")}}));
+             sql("UPDATE bills SET grand_total = 236.0, gst_total = 36.0, subtotal = 200.0 WHERE bill_number = 'B17'");
+         }},
+        {"a sale movement for a bill priced by its lines",
+         [&] { movement(billId("B3"), t("SALE"), t("SALES_BILL"), -1, 75.0); }},
+        {"a bill's sale movements removed",
+         [&] { sql("DELETE FROM stock_history WHERE reference_id = ?", {billId("B18")}); }},
+        {"a movement's quantity edited",
+         [&] { sql("UPDATE stock_history SET quantity_change = -4 WHERE reference_id = ?", {billId("B3")}); }},
+        {"today's purchase price of a line's product",
+         [&] { sql("UPDATE products SET purchase_price = 120.0 WHERE name = 'Cable'"); }},
+        {"a part added to an invoiced job card",
+         [&] {
+             part(db->scalar(QStringLiteral("SELECT id FROM service_job_cards WHERE job_card_number = 'JC-1'"))
+                      .toLongLong(),
+                  1, 10.0);
+         }},
+        {"a part's cost edited",
+         [&] { sql("UPDATE service_job_card_parts SET cost_price = 5 WHERE cost_price = 800.0"); }},
+        {"a newer job card for the invoice number", [&] { jobCard(QStringLiteral("JC-4"), t("JC-INV-7")); }},
+        {"that card's invoice number changed away",
+         [&] { sql("UPDATE service_job_cards SET invoice_number = 'OTHER' WHERE job_card_number = 'JC-4'"); }},
+        {"a bill's number made a job card's invoice",
+         [&] { sql("UPDATE bills SET bill_number = 'OTHER' WHERE bill_number = 'B16'"); }},
+        {"a job card deleted", [&] { sql("DELETE FROM service_job_cards WHERE job_card_number = 'JC-4'"); }},
+        {"a sale return posted",
+         [&] { returnNote(QStringLiteral("sale"), t("South"), t("2025-03-12"), 11800, 1800, {4000}, billId("B20")); }},
+        {"a bill deleted", [&] { sql("DELETE FROM bills WHERE bill_number = 'B4'"); }},
+    };
+    for (const Case &c : cases) {
+        c.write();
+        const QStringList differences = db->transaction(
+            [](Transaction &txn) { return ReportBillFigures::differences(txn); }, Database::TransactionMode::Deferred);
+        EXPECT_TRUE(differences.isEmpty()) << c.label << ": " << differences.join(QLatin1Char('\n')).toStdString();
+        for (const ReportFilter &f : everyFilter())
+            expectSame(figures(f), byRules(f),
+                       std::string(c.label) + " " + (f.branch + QLatin1Char('/') + f.period).toStdString());
+    }
+}
+
+// A write that skips the ledger, or a kept row changed by hand, shows as a
+// difference; the check's repair derives the figures again, and a file
+// without them gets them filled when its schema is made.
+TEST_F(ReportStoreTest, TheCheckFindsBillFiguresTheLedgerDidNotSettle)
+{
+    writeOddRows();
+    const auto differences = [this] {
+        return db->transaction([](Transaction &txn) { return MoneyLedgerCheck::differences(txn); },
+                               Database::TransactionMode::Deferred);
+    };
+    ASSERT_TRUE(differences().isEmpty()) << differences().join(QLatin1Char('\n')).toStdString();
+    struct Case {
+        const char *label;
+        std::function<void(Transaction &)> write;
+    };
+    const Case cases[] = {
+        {"a bill written without the ledger",
+         [this](Transaction &txn) {
+             txn.execute(QStringLiteral("UPDATE bills SET grand_total = 9999 WHERE bill_number = 'B1'"));
+         }},
+        {"a movement written without the ledger",
+         [this](Transaction &txn) {
+             txn.execute(QStringLiteral("UPDATE stock_history SET unit_cost = 1 WHERE reference_id = ?"),
+                         {db->scalar(QStringLiteral("SELECT id FROM bills WHERE bill_number = 'B18'"))});
+         }},
+        {"a kept cost changed by hand",
+         [](Transaction &txn) {
+             txn.execute(QStringLiteral("UPDATE report_bill_figures SET cost = cost + 1 WHERE cost > 0"));
+         }},
+        {"a kept day changed by hand",
+         [](Transaction &txn) {
+             txn.execute(QStringLiteral("UPDATE report_bill_figures SET day = '' WHERE day = '2025-03-12'"));
+         }},
+    };
+    for (const Case &c : cases) {
+        db->transaction([&](Transaction &txn) { c.write(txn); });
+        EXPECT_FALSE(differences().isEmpty()) << c.label;
+        EXPECT_FALSE(MoneyLedgerCheck::checkAndRepair(*db).isEmpty()) << c.label;
+        EXPECT_TRUE(differences().isEmpty()) << c.label << ": " << differences().join(QLatin1Char('\n')).toStdString();
+        for (const ReportFilter &f : everyFilter())
+            expectSame(figures(f), byRules(f),
+                       std::string(c.label) + " " + (f.branch + QLatin1Char('/') + f.period).toStdString());
+    }
+
+    // A file whose figures were never kept gets them from its rows.
+    db->transaction([](Transaction &txn) {
+        for (const Row &trigger : txn.rawQuery(QStringLiteral(
+                 "SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'report_bill_figures_%'")))
+            txn.execute(QStringLiteral("DROP TRIGGER ") + trigger.value(QStringLiteral("name")).toString());
+        txn.execute(QStringLiteral("DROP TABLE report_bill_figures"));
+        txn.execute(QStringLiteral("DROP TABLE report_bill_pending"));
+    });
+    db->transaction([](Transaction &txn) { ReportBillFiguresSchema::ensure(txn); });
+    EXPECT_TRUE(differences().isEmpty()) << differences().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM report_bill_figures")).toLongLong(),
+              db->scalar(QStringLiteral("SELECT COUNT(*) FROM bills")).toLongLong());
+    for (const ReportFilter &f : everyFilter())
+        expectSame(figures(f), byRules(f), "filled " + (f.branch + QLatin1Char('/') + f.period).toStdString());
 }
 
 // The period's bill rows as the page's loads read them (a few flat reads

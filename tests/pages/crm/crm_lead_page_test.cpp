@@ -2,6 +2,7 @@
 #include "main/navigation_registry.h"
 #include "pages/crm/crm_lead_card.h"
 #include "pages/crm/crm_lead_details_sheet.h"
+#include "support/button_look.h"
 #include "support/modal_dialog_driver.h"
 #include "widgets/card_list_view.h"
 
@@ -33,6 +34,15 @@ TEST_F(CrmLeadPageTest, TheHubOpensTheDashboardOnPendingLeads)
     EXPECT_EQ(child<QLabel>(hub, "load-state-empty")->text(), QStringLiteral("No pending leads"));
     EXPECT_EQ(child<QLabel>(hub, "count-Total")->text(), QStringLiteral("2"));
     EXPECT_EQ(child<QLabel>(hub, "count-Won")->text(), QStringLiteral("1"));
+}
+
+TEST_F(CrmLeadPageTest, TheExportButtonsAndTheViewToggleAreOutlined)
+{
+    openPage();
+    for (const char *name : {"print-button", "save-pdf-button", "excel-button", "header-dashboard-button"}) {
+        const ButtonLook look = ButtonLook::of(child<QPushButton>(page, name));
+        EXPECT_TRUE(look.outlined()) << name << ": " << look.describe();
+    }
 }
 
 TEST_F(CrmLeadPageTest, OpenedOnALeadNumberListsItWhateverItsStatus)

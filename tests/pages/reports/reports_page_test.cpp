@@ -351,7 +351,7 @@ TEST_F(ReportsPageTest, ReturnWithoutCostWarnsAndAFailedLoadShowsOnlyTheError)
                              "their historical cost is available."));
     EXPECT_EQ(card(page, QStringLiteral("Sales Revenue")), QStringLiteral("₹1990.00"));
 
-    execute(*db, QStringLiteral("ALTER TABLE stock_history RENAME TO stock_history_away"));
+    execute(*db, QStringLiteral("ALTER TABLE document_return_lines RENAME TO document_return_lines_away"));
     // The change itself brings a live reload after its pause: let it pass,
     // so that it cannot start over the error the click below shows.
     QTest::qWait(LiveDataRefreshState::kDebounceMs + 100);
@@ -370,7 +370,7 @@ TEST_F(ReportsPageTest, ReturnWithoutCostWarnsAndAFailedLoadShowsOnlyTheError)
     EXPECT_DOUBLE_EQ(page->shownFigures()->salesRevenue, 1990.0);
 
     // TRY AGAIN, pressed from the keyboard, reads again once the file is whole.
-    execute(*db, QStringLiteral("ALTER TABLE stock_history_away RENAME TO stock_history"));
+    execute(*db, QStringLiteral("ALTER TABLE document_return_lines_away RENAME TO document_return_lines"));
     auto *retry = test::child<QPushButton>(page, "load-state-retry");
     ASSERT_NE(retry, nullptr);
     ASSERT_TRUE(retry->isVisible());

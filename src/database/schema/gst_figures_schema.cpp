@@ -1,0 +1,84 @@
+#include "database/schema/gst_figures_schema.h"
+
+#include "database/accounts/money_ledger.h"
+#include "database/gst/gst_figure_ledger.h"
+#include "database/sqlite/sql_executor.h"
+
+#include <QHash>
+
+namespace erp {
+
+namespace {
+
+bool hasTrigger(const SqlReader &reader, const QString &name)
+{
+    return reader
+               .scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?"), {name})
+               .toLongLong() != 0;
+}
+
+void makeTriggers(SqlExecutor &db, const GstFigureLedger::LineTable &lines)
+{
+    const QString quoted = SqlReader::quoteIdentifier(lines.table);
+    const auto name = [&lines](const char *event) { return GstFigureLedger::triggerName(lines.table, event); };
+    db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER INSERT ON %2 BEGIN %3 END")
+                   .arg(name("ins"), quoted, GstFigureLedger::markStatement(lines, "NEW")));
+    db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER UPDATE ON %2 BEGIN %3 %4 END")
+                   .arg(name("upd"), quoted, GstFigureLedger::markStatement(lines, "OLD"),
+                        GstFigureLedger::markStatement(lines, "NEW")));
+    db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER DELETE ON %2 BEGIN %3 END")
+                   .arg(name("del"), quoted, GstFigureLedger::markStatement(lines, "OLD")));
+}
+
+void make(SqlExecutor &db)
+{
+    if (GstFigureLedger::complete(db))
+        return;
+    bool fill = !db.tableExists(GstFigureLedger::kFigures);
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2) WITHOUT ROWID")
+                   .arg(GstFigureLedger::kFigures, GstFigureLedger::tableColumns()));
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS gst_figures_pending (kind INTEGER NOT NULL, id INTEGER NOT "
+                              "NULL, PRIMARY KEY (kind, id)) WITHOUT ROWID"));
+    for (const GstFigureLedger::LineTable &lines : GstFigureLedger::lineTables()) {
+        if (!db.tableExists(lines.table) || hasTrigger(db, GstFigureLedger::triggerName(lines.table, "del")))
+            continue;
+        // Lines written while nothing watched them are taken in whole.
+        fill =
+            fill ||
+            db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(SqlReader::quoteIdentifier(lines.table)))
+                    .toLongLong() != 0;
+        makeTriggers(db, lines);
+    }
+    if (fill)
+        GstFigureLedger(db).rebuild();
+}
+
+void settle(SqlExecutor &db)
+{
+    // A line table made after the figures (an import's file) gets its
+    // triggers: checked once per change of the file's schema on a connection.
+    static thread_local QHash<quint64, qint64> checkedSchema;
+    const qint64 schema = db.scalar(QStringLiteral("PRAGMA schema_version")).toLongLong();
+    if (checkedSchema.value(db.connectionId(), -1) != schema) {
+        checkedSchema.insert(db.connectionId(), schema);
+        make(db);
+        checkedSchema.insert(db.connectionId(), db.scalar(QStringLiteral("PRAGMA schema_version")).toLongLong());
+    }
+    GstFigureLedger(db).settle();
+}
+
+void rebuild(SqlExecutor &db)
+{
+    make(db);
+    GstFigureLedger(db).rebuild();
+}
+
+} // namespace
+
+void GstFiguresSchema::ensure(SqlExecutor &db)
+{
+    make(db);
+    MoneyLedger::keepAlso({QStringLiteral("gst-figures"), settle, rebuild, GstFigureLedger::differences});
+}
+
+} // namespace erp
