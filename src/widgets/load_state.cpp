@@ -1,5 +1,6 @@
 #include "widgets/load_state.h"
 
+#include "widgets/button_roles.h"
 #include "widgets/theme_palette.h"
 
 #include <QLabel>
@@ -56,6 +57,7 @@ LoadState::LoadState(QWidget *parent) : QStackedWidget(parent)
     m_error->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
     m_retry = new QPushButton(QStringLiteral("TRY AGAIN"), m_errorView);
     m_retry->setObjectName(QStringLiteral("load-state-retry"));
+    ButtonRoles::set(m_retry, ButtonRole::Secondary);
     errorLayout->addStretch(1);
     errorLayout->addWidget(m_error);
     errorLayout->addWidget(m_retry, 0, Qt::AlignHCenter);
@@ -93,6 +95,7 @@ QPushButton *LoadState::setEmptyAction(const QString &text)
     if (!m_emptyAction) {
         m_emptyAction = new QPushButton(m_emptyView);
         m_emptyAction->setObjectName(QStringLiteral("load-state-empty-action"));
+        ButtonRoles::set(m_emptyAction, ButtonRole::Secondary);
         auto *layout = static_cast<QVBoxLayout *>(m_emptyView->layout());
         layout->insertWidget(layout->indexOf(m_empty) + 1, m_emptyAction, 0, Qt::AlignHCenter);
     }

@@ -1,3 +1,4 @@
+#include "support/button_look.h"
 #include "support/find_child.h"
 #include "widgets/load_state.h"
 
@@ -99,6 +100,12 @@ TEST(LoadStateTest, TheEmptyStateStacksItsPictureLineAndButton)
     EXPECT_EQ(icon->pixmap().toImage().pixelColor(24, 24), QColor(Qt::darkGreen));
     EXPECT_LT(icon->geometry().bottom(), line->geometry().top());
     EXPECT_LT(line->geometry().bottom(), action->geometry().top());
+    // Drawn as the program's secondary buttons, not in the platform's grey.
+    const test::ButtonLook look = test::ButtonLook::of(action);
+    EXPECT_TRUE(look.outlined()) << look.describe();
+    state->showFailure(QStringLiteral("leads"), QStringLiteral("disk I/O error"));
+    const test::ButtonLook retry = test::ButtonLook::of(test::child<QPushButton>(&page, "load-state-retry"));
+    EXPECT_TRUE(retry.outlined()) << retry.describe();
 
     // A second picture replaces the first rather than standing beside it.
     QPixmap other(32, 32);
