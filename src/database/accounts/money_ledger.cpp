@@ -438,6 +438,10 @@ void MoneyLedger::settle()
         checkedSchema.insert(m_db.connectionId(), schema);
         if (!complete(m_db))
             ensureSchema(m_db);
+        for (const KeptFigures &kept : keptAlso()) {
+            if (kept.ensure)
+                kept.ensure(m_db);
+        }
         checkedSchema.insert(m_db.connectionId(), m_db.scalar(QStringLiteral("PRAGMA schema_version")).toLongLong());
     }
     // Before the ledger's own marks are looked at: a write may change only

@@ -67,11 +67,14 @@ public:
     // settles with it (the reports' per-bill figures): every settle() and
     // rebuild() here runs theirs too, and MoneyLedgerCheck asks theirs.
     // Given by the schema that makes their tables; kept once per name.
+    // `ensure`, when given, runs where settle() meets a changed schema (a
+    // watched table made later gets its triggers).
     struct KeptFigures {
         QString name;
         void (*settle)(SqlExecutor &db) = nullptr;
         void (*rebuild)(SqlExecutor &db) = nullptr;
         QStringList (*differences)(SqlExecutor &db) = nullptr;
+        void (*ensure)(SqlExecutor &db) = nullptr;
     };
     static void keepAlso(const KeptFigures &figures);
     static QList<KeptFigures> keptAlso();

@@ -26,13 +26,6 @@ constexpr int kColumnCount = 14;
 // Rows per INSERT: a few thousand parameters, well inside SQLite's limit.
 constexpr qsizetype kBatch = 200;
 
-bool triggerExists(const SqlReader &reader, const QString &name)
-{
-    return reader
-               .scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?"), {name})
-               .toLongLong() != 0;
-}
-
 // One kept row: its parent, its first stored line and the lines' sums.
 struct FigureRow {
     qint64 parent = 0;
@@ -197,12 +190,20 @@ QString GstFigureLedger::markStatement(const LineTable &lines, const char *row)
         .arg(parent);
 }
 
+bool GstFigureLedger::watched(const SqlReader &reader, const LineTable &lines)
+{
+    return reader
+               .scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?"),
+                       {triggerName(lines.table, "del")})
+               .toLongLong() != 0;
+}
+
 bool GstFigureLedger::complete(const SqlReader &reader)
 {
     if (!reader.tableExists(kFigures) || !reader.tableExists(kPending))
         return false;
     for (const LineTable &lines : lineTables()) {
-        if (reader.tableExists(lines.table) && !triggerExists(reader, triggerName(lines.table, "del")))
+        if (reader.tableExists(lines.table) && !watched(reader, lines))
             return false;
     }
     return true;

@@ -41,6 +41,8 @@ public:
     // (`row` is NEW or OLD).
     static QString markStatement(const LineTable &lines, const char *row);
 
+    // Whether a line table's triggers are there.
+    static bool watched(const SqlReader &reader, const LineTable &lines);
     // Whether the table and every line table's triggers are there (made by
     // GstFiguresSchema).
     static bool complete(const SqlReader &reader);

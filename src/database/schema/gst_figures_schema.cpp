@@ -4,18 +4,9 @@
 #include "database/gst/gst_figure_ledger.h"
 #include "database/sqlite/sql_executor.h"
 
-#include <QHash>
-
 namespace erp {
 
 namespace {
-
-bool hasTrigger(const SqlReader &reader, const QString &name)
-{
-    return reader
-               .scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?"), {name})
-               .toLongLong() != 0;
-}
 
 void makeTriggers(SqlExecutor &db, const GstFigureLedger::LineTable &lines)
 {
@@ -40,7 +31,7 @@ void make(SqlExecutor &db)
     db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS gst_figures_pending (kind INTEGER NOT NULL, id INTEGER NOT "
                               "NULL, PRIMARY KEY (kind, id)) WITHOUT ROWID"));
     for (const GstFigureLedger::LineTable &lines : GstFigureLedger::lineTables()) {
-        if (!db.tableExists(lines.table) || hasTrigger(db, GstFigureLedger::triggerName(lines.table, "del")))
+        if (!db.tableExists(lines.table) || GstFigureLedger::watched(db, lines))
             continue;
         // Lines written while nothing watched them are taken in whole.
         fill =
@@ -55,15 +46,6 @@ void make(SqlExecutor &db)
 
 void settle(SqlExecutor &db)
 {
-    // A line table made after the figures (an import's file) gets its
-    // triggers: checked once per change of the file's schema on a connection.
-    static thread_local QHash<quint64, qint64> checkedSchema;
-    const qint64 schema = db.scalar(QStringLiteral("PRAGMA schema_version")).toLongLong();
-    if (checkedSchema.value(db.connectionId(), -1) != schema) {
-        checkedSchema.insert(db.connectionId(), schema);
-        make(db);
-        checkedSchema.insert(db.connectionId(), db.scalar(QStringLiteral("PRAGMA schema_version")).toLongLong());
-    }
     GstFigureLedger(db).settle();
 }
 
@@ -78,7 +60,7 @@ void rebuild(SqlExecutor &db)
 void GstFiguresSchema::ensure(SqlExecutor &db)
 {
     make(db);
-    MoneyLedger::keepAlso({QStringLiteral("gst-figures"), settle, rebuild, GstFigureLedger::differences});
+    MoneyLedger::keepAlso({QStringLiteral("gst-figures"), settle, rebuild, GstFigureLedger::differences, make});
 }
 
 } // namespace erp
