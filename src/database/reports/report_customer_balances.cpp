@@ -17,7 +17,7 @@ const QString ReportCustomerBalances::kPending = QStringLiteral("report_customer
 
 namespace {
 
-// Customers derived again per statement, within SQLite's bound values.
+// Customers derived again at once, within SQLite's bound values.
 constexpr qsizetype kChunk = 500;
 
 } // namespace
@@ -44,14 +44,18 @@ void ReportCustomerBalances::write(SqlExecutor &db, const QHash<qint64, ReportCu
 {
     QList<qint64> ids = parts.keys();
     std::sort(ids.begin(), ids.end());
-    Statement insert(db, QStringLiteral("INSERT INTO report_customer_balances (customer_id, own_grand, received) "
-                                        "VALUES (?, ?, ?)"));
-    for (const qint64 id : ids) {
-        const ReportCustomerSums &part = parts[id];
-        insert.bind(1, id);
-        insert.bind(2, QVariant(part.ownGrand));
-        insert.bind(3, QVariant(part.received));
-        insert.next();
+    // A few hundred rows a statement, within SQLite's bound values.
+    constexpr qsizetype kRows = 300;
+    for (qsizetype from = 0; from < ids.size(); from += kRows) {
+        const qsizetype count = std::min(kRows, ids.size() - from);
+        QVariantList args;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const ReportCustomerSums &part = parts[ids.at(i)];
+            args << ids.at(i) << part.ownGrand << part.received;
+        }
+        db.execute(QStringLiteral("INSERT INTO report_customer_balances (customer_id, own_grand, received) VALUES ") +
+                       QStringList(count, QStringLiteral("(?, ?, ?)")).join(QLatin1Char(',')),
+                   args);
     }
 }
 

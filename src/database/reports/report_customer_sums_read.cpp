@@ -356,26 +356,27 @@ QHash<qint64, ReportCustomerSums> ReportCustomerSumsRead::balancesOf(const SqlRe
     }
     // Receipts by their stored customer id, and those whose id is stored
     // otherwise than as an integer (a few, by their own index) when they read
-    // as one of the customers.
+    // as one of the customers. The status columns of the return notes are
+    // kept off their index, which would walk every note.
     std::vector<std::vector<Payment>> paymentParts(2);
     {
         Statement rows(reader,
                        QStringLiteral("SELECT customer_id, bill_id, amount, payment_date, branch, rowid AS r FROM "
                                       "customer_payments WHERE customer_id IN (%1) UNION ALL SELECT customer_id, "
-                                      "bill_id, amount, payment_date, branch, rowid FROM customer_payments WHERE %2 "
-                                      "ORDER BY r")
+                                      "bill_id, amount, payment_date, branch, rowid FROM customer_payments WHERE rowid "
+                                      "IN (SELECT rowid FROM customer_payments WHERE %2) ORDER BY r")
                            .arg(list, ReportCustomerSumsRead::oddId(QStringLiteral("customer_id"))));
         bindIds(rows);
         readPayments(rows, filter, paymentParts.front());
     }
     if (reader.tableExists(QStringLiteral("document_returns"))) {
         const QString refunds = QStringLiteral("SELECT %1, NULL, -refund_paise / 100.0, return_date, branch, id FROM "
-                                               "document_returns WHERE state = 'posted' AND kind = 'sale' AND "
+                                               "document_returns WHERE +state = 'posted' AND +kind = 'sale' AND "
                                                "refund_paise > 0 AND ")
                                     .arg(ReportSql::id(QStringLiteral("party_id")));
         Statement rows(reader, refunds + QStringLiteral("party_id IN (%1) UNION ALL ").arg(list) + refunds +
-                                   ReportCustomerSumsRead::oddId(QStringLiteral("party_id")) +
-                                   QStringLiteral(" ORDER BY 6"));
+                                   QStringLiteral("id IN (SELECT id FROM document_returns WHERE %1) ORDER BY 6")
+                                       .arg(ReportCustomerSumsRead::oddId(QStringLiteral("party_id"))));
         bindIds(rows);
         readPayments(rows, filter, paymentParts.back());
     }

@@ -124,10 +124,13 @@ void ReportCustomerBalancesSchema::ensure(SqlExecutor &db)
         db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS report_customer_pending (raw PRIMARY KEY)"));
     }
     for (const Watch &watch : watches()) {
-        if (!db.tableExists(QLatin1String(watch.table)) || triggersPresent(db, watch.table))
+        if (!db.tableExists(QLatin1String(watch.table)))
+            continue;
+        // A settle reads by them: made again whenever one is missing.
+        ensureIndexes(db, watch.table);
+        if (triggersPresent(db, watch.table))
             continue;
         late = made;
-        ensureIndexes(db, watch.table);
         const QString table = SqlReader::quoteIdentifier(QLatin1String(watch.table));
         db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER INSERT ON %2 BEGIN %3 END")
                        .arg(triggerName(watch.table, "ins"), table, mark(watch, "NEW")));

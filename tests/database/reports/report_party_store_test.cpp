@@ -829,8 +829,9 @@ TEST_F(ReportPartyStoreTest, KeptCustomerBalancesEqualTheWholeReadAfterEveryKind
         for (const QString &period : {QStringLiteral("All"), QStringLiteral("Year")}) {
             for (const Row &row : store.customerProfit(filter(QStringLiteral("All Branches"), period)).rows) {
                 const qint64 customerId = id(row, "customer_id");
-                if (customerId >= 1)
+                if (customerId >= 1) {
                     EXPECT_EQ(n(row, "balance"), listed.value(customerId)) << "customer " << customerId;
+                }
             }
         }
         const QStringList differences = db->transaction(
