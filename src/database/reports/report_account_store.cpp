@@ -430,7 +430,6 @@ void listSuppliers(const SqlReader &db, const ReportFilter &filter, AccountSourc
             list.add(payment.branch, payment.date, QStringLiteral("Supplier Payment"), kOut, payment.amount,
                      payment.reference, payment.mode);
     }
-    list.key();
     for (const HeldDocument &purchase : suppliers.held) {
         if (!ReportFilterRules::branchMatches(filter, purchase.branch))
             continue;
@@ -440,7 +439,6 @@ void listSuppliers(const SqlReader &db, const ReportFilter &filter, AccountSourc
         sources.supplierLegacy.append(purchase.date, QStringLiteral("Supplier Payment (Legacy)"), kOut, purchase.number,
                                       purchase.mode.isNull() ? QStringLiteral("Cash") : text(purchase.mode), left);
     }
-    sources.supplierLegacy.key();
 }
 
 // Ordinary, E-Sevai counter and site-fund expenses; the counter's walk-in
@@ -458,7 +456,6 @@ void listExpensesAndStaff(Database &db, const ReportFilter &filter, AccountSourc
                              QStringLiteral("Expense"), kOut, expense.value(QStringLiteral("amount")),
                              expense.value(QStringLiteral("description")),
                              expense.value(QStringLiteral("payment_mode")));
-    sources.expenses.key();
 
     Rows counter;
     if (db.tableExists(QStringLiteral("esavai_bills"))) {
@@ -477,7 +474,6 @@ void listExpensesAndStaff(Database &db, const ReportFilter &filter, AccountSourc
                 QStringLiteral("E-Sevai Walk-in Receipt"), kIn, bill.value(QStringLiteral("received_amount")),
                 bill.value(QStringLiteral("bill_number")), bill.value(QStringLiteral("payment_mode")));
     }
-    sources.counterReceipts.key();
 
     if (db.tableExists(QStringLiteral("developer_sales")) &&
         ReportFilterRules::branchMatches(filter, filter.firstActiveBranch)) {
@@ -536,7 +532,6 @@ void listExpensesAndStaff(Database &db, const ReportFilter &filter, AccountSourc
                          fund.value(QStringLiteral("return_payment_mode")));
         }
     }
-    list.key();
 }
 
 // Loan payments, then loans received; the cash and bank journal.
@@ -553,7 +548,6 @@ void listLoansAndJournal(Database &db, AccountSources &sources)
                               loan.value(QStringLiteral("loan_name")), loan.value(QStringLiteral("payment_mode")));
         }
     }
-    sources.loans.key();
     if (!db.tableExists(QStringLiteral("account_journal")))
         return;
     // A movement keeps its entry's date and branch: only the entries that
@@ -570,7 +564,6 @@ void listLoansAndJournal(Database &db, AccountSources &sources)
                         movement.value(kDescription), movement.value(kMode),
                         ReportRowRules::n(movement.value(kAmount)));
     }
-    list.key();
 }
 
 // The reads of `sources`, each testing the period with a reader of its own;
