@@ -369,30 +369,13 @@ bool prepareCopy(const QString &source, const QString &home)
     return prepareSignInCopy(kPassword);
 }
 
-// The prepared copy as an older version of the program left it: without the
-// kept report and GST figures its next open fills, at the version before
-// them. Written beside the working copy; empty when that fails.
+// The prepared copy as an older version of the program left it, beside the
+// working copy; empty when that fails.
 QString prepareOlderCopy(const QString &home)
 {
-    const QString live = DatabaseHelper::databaseFilePath();
     const QString older = home + QStringLiteral("/older.db");
     try {
-        QFile::remove(older);
-        Database::open(live, Database::OpenMode::ReadOnly)->backupTo(older);
-        std::unique_ptr<Database> db = Database::open(older);
-        db->transaction([](Transaction &txn) {
-            const Rows triggers = txn.rawQuery(QStringLiteral(
-                "SELECT name FROM sqlite_master WHERE type = 'trigger' AND (sql LIKE '%report_bill_pending%' OR "
-                "sql LIKE '%gst_figures_pending%')"));
-            for (const Row &trigger : triggers)
-                txn.execute(QStringLiteral("DROP TRIGGER %1")
-                                .arg(SqlReader::quoteIdentifier(trigger.value(QStringLiteral("name")).toString())));
-            for (const char *table :
-                 {"report_bill_figures", "report_bill_pending", "gst_bill_rate_figures", "gst_figures_pending"})
-                txn.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(table)));
-            txn.setUserVersion(60);
-        });
-        db->close();
+        writeOlderVersionCopy(DatabaseHelper::databaseFilePath(), older);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "Could not prepare the older copy: %s\n", error.what());
         return {};

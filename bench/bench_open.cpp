@@ -8,6 +8,7 @@
 // Usage: bench_open [folder] [--runs N] [--quick-only 1] [--upgrades N]
 //   (run generate_dataset first; the open writes the file: run it on a copy)
 #include "bench_common.h"
+#include "bench_data_copy.h"
 
 #include "database/database_helper.h"
 #include "database/gst/gst_figure_ledger.h"
@@ -45,28 +46,6 @@ double timedAndUndone(Database &db, const std::function<void(Transaction &)> &fi
     } catch (const Undo &) {
     }
     return ms;
-}
-
-// The file without the kept report and GST figures, at the version before
-// them, written to `older`.
-void takeBackAVersion(const QString &path, const QString &older)
-{
-    QFile::remove(older);
-    Database::open(path, Database::OpenMode::ReadOnly)->backupTo(older);
-    std::unique_ptr<Database> db = Database::open(older);
-    db->transaction([](Transaction &txn) {
-        const Rows triggers = txn.rawQuery(QStringLiteral(
-            "SELECT name FROM sqlite_master WHERE type = 'trigger' AND (sql LIKE '%report_bill_pending%' "
-            "OR sql LIKE '%gst_figures_pending%')"));
-        for (const Row &trigger : triggers)
-            txn.execute(QStringLiteral("DROP TRIGGER %1")
-                            .arg(SqlReader::quoteIdentifier(trigger.value(QStringLiteral("name")).toString())));
-        for (const char *table :
-             {"report_bill_figures", "report_bill_pending", "gst_bill_rate_figures", "gst_figures_pending"})
-            txn.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(table)));
-        txn.setUserVersion(60);
-    });
-    db->close();
 }
 
 } // namespace
@@ -126,7 +105,7 @@ int main(int argc, char **argv)
     std::vector<double> upgraded, reportFill, gstFill;
     DatabaseHelper::instance().closeDatabase();
     const QString older = path + QStringLiteral(".older");
-    takeBackAVersion(path, older);
+    writeOlderVersionCopy(path, older);
     for (int run = 0; run < upgrades; ++run) {
         DatabaseHelper::instance().closeDatabase();
         QFile::remove(path + QStringLiteral("-wal"));
