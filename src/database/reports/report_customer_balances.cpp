@@ -2,7 +2,6 @@
 
 #include "database/accounts/money_ledger_check.h"
 #include "database/reports/report_bill_figures.h"
-#include "database/schema/report_customer_balances_schema.h"
 #include "database/sqlite/statement.h"
 #include "models/reports/report_row_rules.h"
 
@@ -143,7 +142,7 @@ QStringList ReportCustomerBalances::differences(SqlExecutor &db)
 MoneyLedger::KeptFigures ReportCustomerBalances::ledgerFigures()
 {
     return {kTable, &ReportCustomerBalances::settle, &ReportCustomerBalances::rebuild,
-            &ReportCustomerBalances::differences, &ReportCustomerBalancesSchema::ensure};
+            &ReportCustomerBalances::differences};
 }
 
 } // namespace erp

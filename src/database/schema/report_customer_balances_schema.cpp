@@ -110,7 +110,11 @@ void ReportCustomerBalancesSchema::ensure(SqlExecutor &db)
                 return;
         }
     }
-    MoneyLedger::keepAlso(ReportCustomerBalances::ledgerFigures());
+    // The schema step is the ledger's late-trigger check: the reports folder
+    // cannot name it itself.
+    MoneyLedger::KeptFigures figures = ReportCustomerBalances::ledgerFigures();
+    figures.ensure = &ReportCustomerBalancesSchema::ensure;
+    MoneyLedger::keepAlso(figures);
     // The bills are read from their kept figures, which may have been made
     // again without this lookup.
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS report_bill_figures_customer ON "
