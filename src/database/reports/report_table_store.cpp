@@ -74,23 +74,27 @@ void readStoredColumns(Database &db, const QList<qint64> &ids, const IdTable<qsi
 
 BillReport ReportTableStore::bills(const ReportFilter &filter) const
 {
-    // The figures of the shared bill read; per bill the stored columns its
-    // table and the due rules read, with its receipts, for a service invoice
-    // its job card, and the bills' returns: those read at once on read-only
-    // connections of their own when the file stays the same from here on.
+    // Where the file keeps each bill's figures, its lines come from them in
+    // one read with their stored columns, receipts and job cards; else the
+    // figures of the shared bill read, then per bill the stored columns its
+    // table and the due rules read, with its receipts, and for a service
+    // invoice its job card. The bills' returns either way.
     const SnapshotParts parts(m_database, [](Database &own) { ReportSql::install(own); });
-    // Where the file keeps each bill's figures, its stored columns and
-    // receipts come with them in one read.
     const bool kept = ReportBillFigures::kept(m_database);
     QList<ReportBillLine> lines;
-    ReportBillRows figures =
-        kept ? ReportBillRead(m_database).readKept(filter, &lines) : ReportStore(m_database).readPeriodBills(filter);
-    if (!kept)
+    ReportBillRows figures;
+    if (kept) {
+        lines = ReportBillRead(m_database).readKeptLines(filter);
+    } else {
+        figures = ReportStore(m_database).readPeriodBills(filter);
         lines.resize(figures.size());
+    }
     qint64 largest = 0;
     QList<qint64> ids;
     QList<qint64> cardIds;
-    ids.reserve(figures.size());
+    ids.reserve(lines.size());
+    for (const ReportBillLine &bill : lines)
+        ids.append(bill.id);
     for (const ReportBillRow &bill : figures) {
         ids.append(bill.id);
         largest = std::max(largest, bill.id);
@@ -118,21 +122,21 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
     if (!kept) {
         reads.push_back([&](Database &db) { readStoredColumns(db, firstHalf, place, line); });
         reads.push_back([&](Database &db) { readStoredColumns(db, secondHalf, place, line); });
+        reads.push_back([&](Database &db) {
+            ReportBillRead::forEachRun(db,
+                                       QStringLiteral("SELECT id, job_card_number, service_category, job_status "
+                                                      "FROM service_job_cards WHERE id BETWEEN ? AND ?"),
+                                       cardIds, [&cards](const Statement &row) {
+                                           if (const std::optional<qint64> id = row.integer(0))
+                                               cards.insert(*id, {row.value(1), row.value(2), row.value(3)});
+                                       });
+        });
     }
-    reads.insert(reads.end(), {
-                                  [&](Database &db) {
-                                      ReportBillRead::forEachRun(
-                                          db,
-                                          QStringLiteral("SELECT id, job_card_number, service_category, job_status "
-                                                         "FROM service_job_cards WHERE id BETWEEN ? AND ?"),
-                                          cardIds, [&cards](const Statement &row) {
-                                              if (const std::optional<qint64> id = row.integer(0))
-                                                  cards.insert(*id, {row.value(1), row.value(2), row.value(3)});
-                                          });
-                                      returns = ReturnStore(db).returnsOf(ReturnKind::sale, ids, false);
-                                  },
-                                  [&](Database &db) { returnLines = ReportTableStore(db).periodReturnLines(filter); },
-                              });
+    reads.insert(reads.end(),
+                 {
+                     [&](Database &db) { returns = ReturnStore(db).returnsOf(ReturnKind::sale, ids, false); },
+                     [&](Database &db) { returnLines = ReportTableStore(db).periodReturnLines(filter); },
+                 });
     bool read = false;
     if (parts.available()) {
         try {
@@ -173,9 +177,15 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
                 bill.jobStatus = card->status;
             }
         }
+    }
+    // The sales bills stay in the read's list, moved up over the service
+    // invoices taken out: a year's lines are not copied into a second list.
+    qsizetype sales = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        ReportBillLine &bill = lines[i];
         // A bill with returns or credit owes its net total less that credit.
-        const qint64 returned = returns.returned.value(figure.id);
-        const qint64 credited = returns.credited.value(figure.id);
+        const qint64 returned = returns.returned.value(bill.id);
+        const qint64 credited = returns.credited.value(bill.id);
         if (returned != 0 || credited != 0) {
             bill.returnsApplied = true;
             bill.returnedAmount = Money::fromPaise(returned);
@@ -187,22 +197,26 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
         bill.due = CustomerDueRules::dueAmount(bill.returnsApplied ? bill.netTotal : Lenient::toDouble(bill.grandTotal),
                                                bill.paid, bill.returnCreditApplied);
         const double grand = ReportRowRules::n(bill.grandTotal);
-        report.sums.gst += figure.gst;
-        if (figure.jid > 0) {
-            report.sums.serviceRevenue += figure.revenue;
-            report.sums.servicePartsCost += figure.cost;
+        report.sums.gst += bill.gst;
+        if (bill.jid > 0) {
+            report.sums.serviceRevenue += bill.revenue;
+            report.sums.servicePartsCost += bill.cost;
             report.serviceInvoiceTotal += grand;
             report.serviceInvoiceDue += bill.due;
             report.serviceBills.append(std::move(bill));
         } else {
-            report.sums.salesRevenue += figure.revenue;
-            report.sums.salesCost += figure.cost;
+            report.sums.salesRevenue += bill.revenue;
+            report.sums.salesCost += bill.cost;
             report.salesInvoiceTotal += grand;
             report.salesInvoiceReceived += bill.paid;
             report.salesInvoiceDue += bill.due;
-            report.salesBills.append(std::move(bill));
+            if (sales != i)
+                lines[sales] = std::move(bill);
+            ++sales;
         }
     }
+    lines.resize(sales);
+    report.salesBills = std::move(lines);
     return report;
 }
 
@@ -222,7 +236,7 @@ PurchaseReport ReportTableStore::purchases(const ReportFilter &filter) const
     // The period's bills by their stored dates (plain ones by the date index);
     // the rules below still decide on each.
     const ReportClause period = ReportSql::date(filter, QStringLiteral("purchase_date"));
-    Rows bills = PurchaseBillStore(m_database).getPurchaseBillsWhere(period.sql, period.args);
+    Rows bills = PurchaseBillStore(m_database).getPurchaseBillFiguresWhere(period.sql, period.args);
     // Plain dates judged by their text, as the other tabs' reads do.
     ReportRowReader read(filter);
     for (Row &purchase : bills) {
