@@ -164,6 +164,24 @@ ReportBillRead::ReportBillRead(Database &database) : m_database(database)
     ReportSql::install(m_database);
 }
 
+ReportStoredCells::Cell ReportBillRead::cellOf(ReportStoredCells &cells, const Statement &read, int column)
+{
+    const Statement::Cell cell = read.cell(column);
+    switch (cell.type) {
+    case Statement::ColumnType::Integer:
+        return cells.integer(cell.integer);
+    case Statement::ColumnType::Real:
+        return cells.real(cell.real);
+    case Statement::ColumnType::Text:
+        return cells.text(cell.utf8);
+    case Statement::ColumnType::Blob:
+        return cells.add(read.value(column));
+    case Statement::ColumnType::Null:
+        break;
+    }
+    return {};
+}
+
 void ReportBillRead::forEachRun(Database &database, const QString &sql, QList<qint64> ids,
                                 const std::function<void(const Statement &)> &row)
 {
@@ -280,9 +298,11 @@ QList<ReportBillLine> ReportBillRead::readKeptLines(const ReportFilter &filter) 
     QList<ReportBillLine> lines;
     lines.reserve(range ? 4096 : 1 << 16);
     QList<qint64> unmoved;
+    const auto cells = std::make_shared<ReportStoredCells>();
     while (read.next()) {
         // Made in its place: a line is too large to build and then move.
         ReportBillLine &line = lines.emplace_back();
+        line.cells = cells;
         line.id = storedId(read, 0).value_or(0);
         line.jid = storedId(read, 1).value_or(0);
         line.gst = storedNumber(read, 2);
@@ -291,20 +311,20 @@ QList<ReportBillLine> ReportBillRead::readKeptLines(const ReportFilter &filter) 
             unmoved.append(line.id);
         else
             line.cost = storedNumber(read, 4);
-        line.customerName = read.value(5);
-        line.customerMobile = read.value(6);
-        line.billDate = read.value(7);
-        line.billNumber = read.value(8);
-        line.customerId = read.value(9);
-        line.grandTotal = read.value(10);
-        line.advancePaid = read.value(11);
-        line.receivedAmount = read.value(12);
+        line.customerName = cellOf(*cells, read, 5);
+        line.customerMobile = cellOf(*cells, read, 6);
+        line.billDate = cellOf(*cells, read, 7);
+        line.billNumber = cellOf(*cells, read, 8);
+        line.customerId = cellOf(*cells, read, 9);
+        line.grandTotal = cellOf(*cells, read, 10);
+        line.advancePaid = cellOf(*cells, read, 11);
+        line.receivedAmount = cellOf(*cells, read, 12);
         line.receipted = storedNumber(read, 13);
         if (line.jid > 0 && !read.isNull(14)) {
             line.hasCard = true;
-            line.jobCardNumber = read.value(15);
-            line.serviceCategory = read.value(16);
-            line.jobStatus = read.value(17);
+            line.jobCardNumber = cellOf(*cells, read, 15);
+            line.serviceCategory = cellOf(*cells, read, 16);
+            line.jobStatus = cellOf(*cells, read, 17);
         }
     }
     addLinesCost(lines, unmoved);

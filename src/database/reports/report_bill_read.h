@@ -32,6 +32,9 @@ public:
     // cells; no row of figures beside it.
     QList<ReportBillLine> readKeptLines(const ReportFilter &filter) const;
 
+    // A stored column of the statement's row as a cell of `cells`.
+    static ReportStoredCells::Cell cellOf(ReportStoredCells &cells, const Statement &read, int column);
+
     // Runs `sql` (two parameters: the first and last id of a run) over the
     // ascending runs of neighbouring `ids`, handing each row to `row`; the
     // rows of ids between a run's ends come too.

@@ -48,6 +48,8 @@ struct CardCells {
 // gives each bill's place in `lines`, plus one.
 void readStoredColumns(Database &db, const QList<qint64> &ids, const IdTable<qsizetype> &place, ReportBillLine *lines)
 {
+    // The texts of this half's lines lie in a buffer of its own.
+    const auto cells = std::make_shared<ReportStoredCells>();
     ReportBillRead::forEachRun(
         db,
         QStringLiteral("SELECT b.id, advance_paid, bill_date, bill_number, customer_id, grand_total, received_amount, "
@@ -60,12 +62,13 @@ void readStoredColumns(Database &db, const QList<qint64> &ids, const IdTable<qsi
             if (at == 0)
                 return;
             ReportBillLine &line = lines[at - 1];
-            line.advancePaid = row.value(1);
-            line.billDate = row.value(2);
-            line.billNumber = row.value(3);
-            line.customerId = row.value(4);
-            line.grandTotal = row.value(5);
-            line.receivedAmount = row.value(6);
+            line.cells = cells;
+            line.advancePaid = ReportBillRead::cellOf(*cells, row, 1);
+            line.billDate = ReportBillRead::cellOf(*cells, row, 2);
+            line.billNumber = ReportBillRead::cellOf(*cells, row, 3);
+            line.customerId = ReportBillRead::cellOf(*cells, row, 4);
+            line.grandTotal = ReportBillRead::cellOf(*cells, row, 5);
+            line.receivedAmount = ReportBillRead::cellOf(*cells, row, 6);
             line.receipted = row.cell(7).real;
         });
 }
@@ -163,8 +166,10 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
         ReportBillRow &figure = figures[i];
         bill.id = figure.id;
         bill.jid = figure.jid;
-        bill.customerName = std::move(figure.customerName);
-        bill.customerMobile = std::move(figure.customerMobile);
+        if (!bill.cells)
+            bill.cells = std::make_shared<ReportStoredCells>();
+        bill.customerName = bill.cells->add(figure.customerName);
+        bill.customerMobile = bill.cells->add(figure.customerMobile);
         bill.revenue = figure.revenue;
         bill.gst = figure.gst;
         bill.cost = figure.cost;
@@ -172,9 +177,9 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
             const auto card = cards.constFind(figure.jid);
             if (card != cards.cend()) {
                 bill.hasCard = true;
-                bill.jobCardNumber = card->number;
-                bill.serviceCategory = card->category;
-                bill.jobStatus = card->status;
+                bill.jobCardNumber = bill.cells->add(card->number);
+                bill.serviceCategory = bill.cells->add(card->category);
+                bill.jobStatus = bill.cells->add(card->status);
             }
         }
     }
@@ -183,20 +188,22 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
     qsizetype sales = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         ReportBillLine &bill = lines[i];
+        const QVariant grandTotal = bill.value(bill.grandTotal);
         // A bill with returns or credit owes its net total less that credit.
         const qint64 returned = returns.returned.value(bill.id);
         const qint64 credited = returns.credited.value(bill.id);
         if (returned != 0 || credited != 0) {
             bill.returnsApplied = true;
             bill.returnedAmount = Money::fromPaise(returned);
-            bill.netTotal = Money::fromPaise(Money::toPaise(Lenient::toDouble(bill.grandTotal)) - returned);
+            bill.netTotal = Money::fromPaise(Money::toPaise(Lenient::toDouble(grandTotal)) - returned);
             bill.returnCreditApplied = Money::fromPaise(credited);
         }
-        bill.paid = CustomerDueRules::receivedAmount(true, Lenient::toDouble(bill.advancePaid),
-                                                     Lenient::toDouble(bill.receivedAmount), bill.receipted);
-        bill.due = CustomerDueRules::dueAmount(bill.returnsApplied ? bill.netTotal : Lenient::toDouble(bill.grandTotal),
+        bill.paid =
+            CustomerDueRules::receivedAmount(true, Lenient::toDouble(bill.value(bill.advancePaid)),
+                                             Lenient::toDouble(bill.value(bill.receivedAmount)), bill.receipted);
+        bill.due = CustomerDueRules::dueAmount(bill.returnsApplied ? bill.netTotal : Lenient::toDouble(grandTotal),
                                                bill.paid, bill.returnCreditApplied);
-        const double grand = ReportRowRules::n(bill.grandTotal);
+        const double grand = ReportRowRules::n(grandTotal);
         report.sums.gst += bill.gst;
         if (bill.jid > 0) {
             report.sums.serviceRevenue += bill.revenue;
