@@ -283,14 +283,15 @@ QList<ReportBillLine> ReportBillRead::readKeptLines(const ReportFilter &filter) 
     if (range)
         args = {range->first.toString(Qt::ISODate), range->last.toString(Qt::ISODate)};
     // A service invoice's card by its key in the same read: cheaper than
-    // gathering every card between the first and last invoiced one.
+    // gathering every card between the first and last invoiced one. A sales
+    // bill's key is null, so it looks no card up.
     Statement read(
         m_database,
         QStringLiteral("SELECT f.id, f.card, f.gst, f.revenue, f.cost, f.customer_name, f.customer_mobile, "
                        "f.bill_date, f.bill_number, f.stored_customer, f.grand_total, f.advance_paid, "
                        "f.received_amount, f.receipted, jc.id, jc.job_card_number, jc.service_category, "
-                       "jc.job_status FROM report_bill_figures f LEFT JOIN service_job_cards jc ON f.card > 0 "
-                       "AND jc.id = f.card WHERE %1 AND %2 ORDER BY f.id DESC")
+                       "jc.job_status FROM report_bill_figures f LEFT JOIN service_job_cards jc ON jc.id = (CASE "
+                       "WHEN f.card > 0 THEN f.card END) WHERE %1 AND %2 ORDER BY f.id DESC")
             .arg(where, branch.sql));
     int index = 0;
     for (const QVariant &arg : args + branch.args)
