@@ -108,9 +108,9 @@ Rows PurchaseBillStore::getPurchaseBillFiguresWhere(const QString &condition, co
         QStringLiteral("SELECT id, purchase_date, purchase_number, supplier_name, grand_total, paid_amount, "
                        "payment_mode, bill_status, branch, linked_paid_amount, "
                        "MAX(COALESCE(grand_total, 0) - linked_paid_amount, 0) AS linked_balance_amount FROM ("
-                       "SELECT pb.*, CASE WHEN EXISTS (SELECT 1 FROM supplier_payments p WHERE p.purchase_bill_id = "
-                       "pb.id) THEN (SELECT SUM(amount) FROM supplier_payments p WHERE p.purchase_bill_id = pb.id) "
-                       "ELSE COALESCE(pb.paid_amount, 0) END AS linked_paid_amount FROM purchase_bills pb WHERE (%1)) "
+                       "SELECT pb.*, (SELECT CASE WHEN COUNT(*) > 0 THEN SUM(amount) ELSE COALESCE(pb.paid_amount, 0) "
+                       "END FROM supplier_payments p WHERE p.purchase_bill_id = pb.id) AS linked_paid_amount FROM "
+                       "purchase_bills pb WHERE (%1)) "
                        "ORDER BY purchase_date DESC, id DESC")
             .arg(condition),
         arguments);
