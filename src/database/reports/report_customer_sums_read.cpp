@@ -319,6 +319,8 @@ namespace erp {
 
 QHash<qint64, ReportCustomerSums> ReportCustomerSumsRead::balances(const SqlReader &reader, bool keptBills)
 {
+    // A version step or the check may be the first reader on its connection.
+    ReportSql::install(reader);
     const ReportFilter filter = everything();
     std::vector<std::vector<Bill>> billParts(1);
     std::vector<std::vector<Payment>> paymentParts(1);

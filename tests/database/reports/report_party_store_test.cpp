@@ -2,12 +2,14 @@
 // applied to the stored rows one party at a time.
 #include "database/accounts/money_ledger.h"
 #include "database/accounts/money_ledger_check.h"
+#include "database/database_helper.h"
 #include "database/reports/report_customer_balances.h"
 #include "database/reports/report_customer_sums_read.h"
 #include "database/reports/report_party_store.h"
 #include "database/reports/report_store_fixture.h"
 #include "database/reports/report_table_store.h"
 #include "database/returns/return_store.h"
+#include "database/schema/schema_migration.h"
 #include "database/sqlite/snapshot_parts.h"
 #include "models/customers/customer_due_rules.h"
 #include "models/reports/report_row_rules.h"
@@ -865,6 +867,31 @@ TEST_F(ReportPartyStoreTest, KeptCustomerBalancesCheckFindsSkippedWritesAndDrift
         db->transaction([](Transaction &txn) { MoneyLedger(txn).rebuild(); });
         EXPECT_EQ(check(), QString());
     }
+}
+
+// A file the previous version left (its bill figures settled, no customer
+// balances) brought up on a connection that has read no report yet: the
+// step's fill must not rely on functions an earlier read installed.
+TEST_F(ReportPartyStoreTest, TheVersionStepFillsTheKeptCustomerBalancesOnAFreshConnection)
+{
+    const qint64 asha = customer(QStringLiteral("Asha"));
+    pay(asha, sale(asha, t("2025-03-10"), t("Main"), 100.0), 40.0, t("2025-03-10"), t("Main"));
+    db->transaction([](Transaction &txn) { MoneyLedger(txn).rebuild(); });
+    const QVariant kept =
+        db->scalar(QStringLiteral("SELECT received FROM report_customer_balances WHERE customer_id = ?"), {asha});
+    ASSERT_EQ(kept.toDouble(), 40.0);
+    db->transaction([](Transaction &txn) {
+        for (const Row &trigger : txn.rawQuery(QStringLiteral(
+                 "SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'report_customer_balances_%'")))
+            txn.execute(QStringLiteral("DROP TRIGGER ") + trigger.value(QStringLiteral("name")).toString());
+        txn.execute(QStringLiteral("DROP TABLE report_customer_balances"));
+        txn.execute(QStringLiteral("DROP TABLE report_customer_pending"));
+        txn.setUserVersion(62);
+    });
+    const std::unique_ptr<Database> fresh = Database::open(DatabaseHelper::databaseFilePath());
+    EXPECT_NO_THROW(fresh->transaction([](Transaction &txn) { SchemaMigration::runUpgradeSteps(txn, 62, 63); }));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT received FROM report_customer_balances WHERE customer_id = ?"), {asha}),
+              kept);
 }
 
 TEST(CustomerProfitMarginTest, MarginOnlyOnRevenueAboveAPaisa)
