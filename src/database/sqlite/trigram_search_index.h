@@ -40,8 +40,9 @@ public:
     // savepoint (and merges that often). An item rolled back takes its
     // queued id with it. Does nothing on a file without the index.
     void hold(SqlExecutor &db) const;
-    // Writes the index rows of the queued ids from the source as it is now
-    // and ends the hold; a holding transaction does this before it commits.
+    // Writes the index rows of the queued ids from the source as it is now,
+    // merges the index a small step, and ends the hold; a holding
+    // transaction does this before it commits.
     void writeHeld(SqlExecutor &db) const;
 
     // Whether this file has the index (a file the open pass has not run on

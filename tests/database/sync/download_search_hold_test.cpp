@@ -112,6 +112,24 @@ TEST_F(DownloadSearchHoldTest, HeldWritesLeaveTheIndexesAsPlainWritesDo)
     }
 }
 
+// Held batches merge the index in small steps of their own: its segments
+// stay few however many batches write it, and the index's own merging is set
+// back for other writers.
+TEST_F(DownloadSearchHoldTest, HeldBatchesKeepTheIndexMergedAndLeaveItsSettingAsItWas)
+{
+    const auto automerge = [&] {
+        return number(QStringLiteral("SELECT COALESCE((SELECT v FROM bill_search_config WHERE k = 'automerge'), 4)"));
+    };
+    for (int i = 0; i < 40; ++i)
+        runBatch(*db, {{"", bill(100 + i, QByteArray("M-" + QByteArray::number(i)).constData(), "Merged")}}, true);
+    EXPECT_LE(number(QStringLiteral("SELECT COUNT(DISTINCT segid) FROM bill_search_idx")), 6);
+    EXPECT_EQ(automerge(), 4);
+    exec(QStringLiteral("INSERT INTO bill_search(bill_search, rank) VALUES ('automerge', 2)"));
+    runBatch(*db, {{"", bill(200, "M-40", "Merged")}}, true);
+    EXPECT_EQ(automerge(), 2);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM bill_search WHERE bill_search MATCH '\"merged\"'")), 41);
+}
+
 // A file whose index triggers an earlier program made: the open pass gives
 // it the held ones too, and writes ids a stopped program left queued.
 TEST_F(DownloadSearchHoldTest, OpenPassBringsTheHoldToAnEarlierFileAndWritesWhatWasLeftQueued)
