@@ -23,6 +23,28 @@ public:
     const char *source() const { return m_source; }
     const std::vector<const char *> &columns() const { return m_columns; }
 
+    // The table naming the indexes a transaction holds (see hold).
+    static const char *const kHolds;
+    // The index's columns as its table names them, and the values of one
+    // source row (`row` names it, e.g. "new") in that order; `wide` is set
+    // when any text holds a character outside printable ASCII (or is a
+    // blob), where the exact search's folding and the tokenizer's may differ.
+    QString indexColumns() const;
+    QString valuesOf(const QString &row) const;
+    // The ids of source rows changed while the index was held.
+    QString queueTable() const;
+
+    // Holds the index inside the caller's transaction: a changed source row
+    // then only queues its id, so a batch whose items each run under a
+    // savepoint writes one index segment at its end rather than one at every
+    // savepoint (and merges that often). An item rolled back takes its
+    // queued id with it. Does nothing on a file without the index.
+    void hold(SqlExecutor &db) const;
+    // Writes the index rows of the queued ids from the source as it is now,
+    // merges the index a small step, and ends the hold; a holding
+    // transaction does this before it commits.
+    void writeHeld(SqlExecutor &db) const;
+
     // Whether this file has the index (a file the open pass has not run on
     // has not).
     bool exists(const SqlReader &db) const;

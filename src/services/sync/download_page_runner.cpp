@@ -3,6 +3,7 @@
 #include "database/accounts/money_ledger.h"
 
 #include "database/sqlite/database.h"
+#include "database/sync/download_search_hold.h"
 #include "database/sync/offline_download_store.h"
 #include "utils/erp_error.h"
 
@@ -90,6 +91,7 @@ struct PageRun : std::enable_shared_from_this<PageRun> {
             qsizetype inBatch = 0;
             qint64 itemsMs = 0;
             database->transactionSyncedLater(MoneyLedger::settledAfter([&](Transaction &txn) {
+                DownloadSearchHold::hold(txn);
                 while (next < total && inBatch < options.maxBatchItems &&
                        (inBatch == 0 ||
                         double(clock.elapsed()) + tailMsPerItem * double(inBatch + 1) < options.batchMilliseconds)) {
@@ -99,6 +101,7 @@ struct PageRun : std::enable_shared_from_this<PageRun> {
                     ++next;
                     ++inBatch;
                 }
+                DownloadSearchHold::writeHeld(txn);
                 itemsMs = clock.elapsed();
                 done = next >= total;
                 if (done && current())
