@@ -445,17 +445,22 @@ void listSuppliers(const SqlReader &db, const ReportFilter &filter, AccountSourc
 // receipts and bank cash use; staff advances, salaries and site funds.
 void listExpensesAndStaff(Database &db, const ReportFilter &filter, AccountSources &sources)
 {
-    const Rows expenses = ExpenseStore(db).getExpensesPage(
-        -1, 0, [&filter](const ExpenseStore::Columns &columns, QVariantList &arguments) {
-            const ReportClause where = ReportStore::periodRows(filter, columns.status, columns.branch, columns.date);
-            arguments += where.args;
-            return where.sql;
-        });
-    for (const Row &expense : expenses)
-        sources.expenses.add(expense.value(QStringLiteral("branch")), expense.value(QStringLiteral("expense_date")),
-                             QStringLiteral("Expense"), kOut, expense.value(QStringLiteral("amount")),
-                             expense.value(QStringLiteral("description")),
-                             expense.value(QStringLiteral("payment_mode")));
+    {
+        const QString type = QStringLiteral("Expense");
+        std::array<ColumnReader::SharedTexts, 2> shared;
+        ExpenseStore(db).eachMovement(
+            [&filter](const ExpenseStore::Columns &columns, QVariantList &arguments) {
+                const ReportClause where =
+                    ReportStore::periodRows(filter, columns.status, columns.branch, columns.date);
+                arguments += where.args;
+                return where.sql;
+            },
+            [&](const Statement &expense) {
+                sources.expenses.add(shared[0].at(expense, 0), ColumnReader::value(expense, 1), type, kOut,
+                                     ReportRowReader::number(expense, 2), ColumnReader::value(expense, 3),
+                                     shared[1].at(expense, 4));
+            });
+    }
 
     Rows counter;
     if (db.tableExists(QStringLiteral("esavai_bills"))) {
