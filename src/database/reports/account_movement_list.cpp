@@ -73,7 +73,9 @@ void AccountMovementList::key()
     const auto from = qsizetype(m_keys.size());
     m_keys.reserve(std::size_t(m_rows.size()));
     m_cash.reserve(std::size_t(m_rows.size()));
-    QHash<QString, qint64> parsed;
+    // Sources list runs of one date; receipt times make most others
+    // distinct, so a date is keyed afresh (a cheap read of its digits) when
+    // it differs from the last.
     QString lastDate;
     qint64 lastKey = 0;
     // Modes alternate from row to row but are few: each judged once.
@@ -83,13 +85,9 @@ void AccountMovementList::key()
     for (qsizetype i = from; i < m_rows.size(); ++i) {
         const AccountMovement &row = m_rows.at(i);
         const QString date = text(row.date);
-        // Each source lists runs of one date: most rows repeat the last.
         if (i == from || date != lastDate) {
-            auto found = parsed.constFind(date);
-            if (found == parsed.constEnd())
-                found = parsed.insert(date, m_moments.of(row.date));
+            lastKey = m_moments.of(row.date);
             lastDate = date;
-            lastKey = *found;
         }
         m_keys.push_back(lastKey);
         if (row.mode != lastMode) {
@@ -101,6 +99,13 @@ void AccountMovementList::key()
         }
         m_cash.push_back(lastCash ? 1 : 0);
     }
+}
+
+void AccountMovementList::reserve(qsizetype rows)
+{
+    m_rows.reserve(rows);
+    m_keys.reserve(std::size_t(rows));
+    m_cash.reserve(std::size_t(rows));
 }
 
 void AccountMovementList::take(AccountMovementList &&other)

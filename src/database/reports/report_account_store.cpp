@@ -632,6 +632,10 @@ AccountsReport ReportAccountStore::accounts(const ReportFilter &filter, Read how
     AccountMovementList list(filter);
     const PartyMoney customers = customerMoney(std::move(sources->customers), list.period());
     const CustomerReceiptView::ReceiptSums &receivedByBill = customers.paid;
+    list.reserve(qsizetype(customers.payments.size() + customers.held.size()) + sources->suppliers.size() +
+                 sources->expenses.size() + sources->loans.size() + sources->counterReceipts.size() +
+                 sources->developerSales.size() + sources->counterAndStaff.size() + sources->supplierLegacy.size() +
+                 sources->journal.size());
 
     for (const Payment &receipt : customers.payments) {
         if (customers.statuses.counts(receipt.bill))
