@@ -287,11 +287,6 @@ void customerBills(const SqlReader &reader, ReportRowReader &period, CustomerSou
         const qint64 reportId = storedId ? *storedId : ReportRowRules::id(ColumnReader::value(scan, 0));
         const bool active = kept ? scan.integer(3).value_or(1) != 0 : period.active(scan, 3);
         money.statuses.emplace_back(reportId, active);
-        // A derived receipt and a held amount fall on the payment date or the
-        // bill date, or on a payment history date.
-        if (id >= 1 && !period.inPeriod(scan, paidOn) && !period.inPeriod(scan, billedOn) &&
-            !money.history.contains(id))
-            continue;
         const double received = std::max(ColumnReader::number(scan, 1), ColumnReader::number(scan, 2));
         const double held = std::max(ReportRowReader::number(scan, 1), ReportRowReader::number(scan, 2));
         const bool unexplained = received - money.receipted.value(id) > CustomerReceiptView::kEpsilon;
@@ -299,6 +294,12 @@ void customerBills(const SqlReader &reader, ReportRowReader &period, CustomerSou
         // bill whose rest lies at the shown limit.
         const bool mayHold = active && (unexplained || held - settled.value(reportId) > 0.009);
         if (!unexplained && !mayHold)
+            continue;
+        // A derived receipt and a held amount fall on the payment date or the
+        // bill date, or on a payment history date: tested only for the few
+        // bills whose money shows beyond their receipts.
+        if (id >= 1 && !period.inPeriod(scan, paidOn) && !period.inPeriod(scan, billedOn) &&
+            !money.history.contains(id))
             continue;
         std::optional<Statement> byId;
         if (kept) {
