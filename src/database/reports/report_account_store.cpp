@@ -181,9 +181,17 @@ struct CustomerReceipts {
     std::vector<Payment> payments;
 };
 
-CustomerReceipts customerReceipts(const SqlReader &reader, ReportRowReader &period, const KeySpan &span)
+CustomerReceipts customerReceipts(const SqlReader &reader, ReportRowReader &period, const KeySpan &span,
+                                  qint64 largestRowid)
 {
     CustomerReceipts money;
+    // The span's rowids bound its rows: room once, not grown a row at a time
+    // (room never filled is never touched); sparse rowids are not trusted
+    // beyond a few million rows.
+    constexpr qint64 kMostRoom = qint64(1) << 22;
+    const qint64 bound = std::clamp<qint64>(span.upTo.value_or(largestRowid) - span.after.value_or(0), 0, kMostRoom);
+    money.amounts.reserve(std::size_t(bound));
+    money.payments.reserve(std::size_t(bound));
     std::array<ColumnReader::SharedTexts, 3> shared;
     Statement receipts(reader, QStringLiteral("SELECT %1 FROM customer_payments%2 ORDER BY rowid")
                                    .arg(ColumnReader::columnsOrNull(
@@ -327,6 +335,10 @@ PartyMoney customerMoney(CustomerSources &&sources, ReportRowReader &period)
     money.paid = std::move(sources.paid);
     for (const auto &[id, active] : sources.statuses)
         money.statuses.set(id, active);
+    std::size_t receipts = 0;
+    for (const CustomerReceipts &part : sources.receipts)
+        receipts += part.payments.size();
+    money.payments.reserve(receipts + sources.unexplained.size() + std::size_t(sources.refunds.size()));
     for (CustomerReceipts &part : sources.receipts)
         money.payments.insert(money.payments.end(), std::make_move_iterator(part.payments.begin()),
                               std::make_move_iterator(part.payments.end()));
@@ -582,9 +594,9 @@ std::vector<SnapshotParts::Part> sourceParts(const ReportFilter &filter, qint64 
     std::vector<SnapshotParts::Part> parts;
     const std::vector<KeySpan> receiptSpans = KeySpan::of(receiptRowids, kSpans);
     for (std::size_t i = 0; i < receiptSpans.size(); ++i) {
-        parts.push_back([&filter, &customers, i, span = receiptSpans[i]](Database &db) {
+        parts.push_back([&filter, &customers, i, span = receiptSpans[i], receiptRowids](Database &db) {
             ReportRowReader period(filter);
-            customers.receipts[i] = customerReceipts(db, period, span);
+            customers.receipts[i] = customerReceipts(db, period, span, receiptRowids);
         });
     }
     // After the receipts: the bills' part sums them first.
