@@ -130,16 +130,33 @@ AccountsReport AccountMovementList::finish()
     std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
 
     AccountsReport report;
-    report.movements.reserve(m_rows.size());
+    // Summed in the order shown.
     for (const auto &[key, index] : order) {
-        AccountMovement &row = m_rows[index];
+        const AccountMovement &row = m_rows.at(index);
         const bool cash = m_cash[std::size_t(index)] != 0;
         if (row.direction == kIn)
             (cash ? report.cashIn : report.digitalIn) += row.amount;
         else if (row.direction == kOut)
             (cash ? report.cashOut : report.digitalOut) += row.amount;
-        report.movements.append(std::move(row));
     }
+    // The rows put in that order where they are, a cycle at a time, rather
+    // than moved into a second list as large.
+    AccountMovement *rows = m_rows.data();
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (order[start].second == qsizetype(start))
+            continue;
+        AccountMovement held = std::move(rows[start]);
+        std::size_t at = start;
+        while (order[at].second != qsizetype(start)) {
+            const auto from = std::size_t(order[at].second);
+            rows[at] = std::move(rows[from]);
+            order[at].second = qsizetype(at);
+            at = from;
+        }
+        rows[at] = std::move(held);
+        order[at].second = qsizetype(at);
+    }
+    report.movements = std::move(m_rows);
     m_rows.clear();
     m_keys.clear();
     m_cash.clear();
