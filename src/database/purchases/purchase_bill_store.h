@@ -47,9 +47,12 @@ public:
     // same computed fields as getPurchaseBills.
     Rows getSupplierPurchaseBills(qint64 supplierId) const;
     // The bills whose row passes `condition` (SQL the caller's code builds,
-    // its values bound in order), in the same order and with the same
-    // computed fields as getPurchaseBills.
-    Rows getPurchaseBillsWhere(const QString &condition, const QVariantList &arguments) const;
+    // its values bound in order), in the same order as getPurchaseBills, each
+    // with only the columns a list of bills shows and sums (id,
+    // purchase_date, purchase_number, supplier_name, grand_total,
+    // paid_amount, payment_mode, bill_status, branch) and the same linked
+    // paid and balance figures and return projection.
+    Rows getPurchaseBillFiguresWhere(const QString &condition, const QVariantList &arguments) const;
     // The filter's bills of every status, in the same order and with the same
     // computed fields as getPurchaseBills, one page at a time.
     Rows getPurchaseBillsInPeriod(const PurchaseBillPeriodFilter &filter, qint64 limit, qint64 offset) const;

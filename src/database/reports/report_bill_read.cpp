@@ -121,9 +121,65 @@ std::vector<ReportClause> periodBillRows(const ReportFilter &filter, bool cardIn
 
 } // namespace
 
+template <typename Bills> void ReportBillRead::addLinesCost(Bills &bills, const QList<qint64> &ids) const
+{
+    if (ids.isEmpty())
+        return;
+    const qint64 largest = *std::max_element(ids.cbegin(), ids.cend());
+    // Each such bill's place in `bills`, plus one.
+    IdTable<qsizetype> place(largest);
+    const QSet<qint64> priced(ids.cbegin(), ids.cend());
+    for (qsizetype i = 0; i < bills.size(); ++i) {
+        if (priced.contains(bills.at(i).id))
+            place[bills.at(i).id] = i + 1;
+    }
+    // The bills' lines at today's purchase price; a line whose product is
+    // gone costs nothing.
+    IdTable<double> prices(ReportRowRules::id(m_database.scalar(QStringLiteral("SELECT MAX(id) FROM products"))));
+    {
+        Statement products(
+            m_database,
+            QStringLiteral("SELECT id, %1 FROM products").arg(ReportSql::number(QStringLiteral("purchase_price"))));
+        while (products.next()) {
+            if (const std::optional<qint64> id = storedId(products, 0))
+                prices[*id] = storedNumber(products, 1);
+        }
+    }
+    forEachRun(m_database,
+               QStringLiteral("SELECT bill_id, product_id, quantity FROM bill_items WHERE bill_id BETWEEN ? AND ?"),
+               ids, [&](const Statement &row) {
+                   const std::optional<qint64> id = storedId(row, 0);
+                   const qsizetype at = id ? place.value(*id) : 0;
+                   if (at == 0)
+                       return;
+                   const qint64 productId = looseId(row, 1);
+                   if (productId >= 1)
+                       bills[at - 1].cost +=
+                           looseNumber(row, 2) * (prices.touched(productId) ? prices.value(productId) : 0.0);
+               });
+}
+
 ReportBillRead::ReportBillRead(Database &database) : m_database(database)
 {
     ReportSql::install(m_database);
+}
+
+ReportStoredCells::Cell ReportBillRead::cellOf(ReportStoredCells &cells, const Statement &read, int column)
+{
+    const Statement::Cell cell = read.cell(column);
+    switch (cell.type) {
+    case Statement::ColumnType::Integer:
+        return cells.integer(cell.integer);
+    case Statement::ColumnType::Real:
+        return cells.real(cell.real);
+    case Statement::ColumnType::Text:
+        return cells.text(cell.utf8);
+    case Statement::ColumnType::Blob:
+        return cells.add(read.value(column));
+    case Statement::ColumnType::Null:
+        break;
+    }
+    return {};
 }
 
 void ReportBillRead::forEachRun(Database &database, const QString &sql, QList<qint64> ids,
@@ -176,7 +232,7 @@ ReportBillRows ReportBillRead::read(const ReportFilter &filter) const
     return bills;
 }
 
-ReportBillRows ReportBillRead::readKept(const ReportFilter &filter, QList<ReportBillLine> *lines) const
+ReportBillRows ReportBillRead::readKept(const ReportFilter &filter) const
 {
     const ReportClause branch = ReportSql::branch(filter, QStringLiteral("branch"));
     const std::optional<ReportDayRange> range = ReportFilterRules::dayRange(filter);
@@ -188,12 +244,8 @@ ReportBillRows ReportBillRead::readKept(const ReportFilter &filter, QList<Report
         args = {range->first.toString(Qt::ISODate), range->last.toString(Qt::ISODate)};
     Statement read(m_database,
                    QStringLiteral("SELECT id, card, gst, revenue, cost, customer_id, customer_name, customer_mobile, "
-                                  "day, CAST(branch AS TEXT), %3 FROM report_bill_figures WHERE %1 AND %2 ORDER BY id "
-                                  "DESC")
-                       .arg(where, branch.sql,
-                            lines ? QStringLiteral("bill_date, bill_number, stored_customer, grand_total, "
-                                                   "advance_paid, received_amount, receipted")
-                                  : QStringLiteral("NULL")));
+                                  "day, CAST(branch AS TEXT) FROM report_bill_figures WHERE %1 AND %2 ORDER BY id DESC")
+                       .arg(where, branch.sql));
     int index = 0;
     for (const QVariant &arg : args + branch.args)
         read.bind(++index, arg);
@@ -216,20 +268,68 @@ ReportBillRows ReportBillRead::readKept(const ReportFilter &filter, QList<Report
         bill.day = read.text(8);
         bill.branch = read.value(9);
         bills.append(std::move(bill));
-        if (lines) {
-            ReportBillLine line;
-            line.billDate = read.value(10);
-            line.billNumber = read.value(11);
-            line.customerId = read.value(12);
-            line.grandTotal = read.value(13);
-            line.advancePaid = read.value(14);
-            line.receivedAmount = read.value(15);
-            line.receipted = storedNumber(read, 16);
-            lines->append(std::move(line));
-        }
     }
     addLinesCost(bills, unmoved);
     return bills;
+}
+
+QList<ReportBillLine> ReportBillRead::readKeptLines(const ReportFilter &filter) const
+{
+    const ReportClause branch = ReportSql::branch(filter, QStringLiteral("f.branch"));
+    const std::optional<ReportDayRange> range = ReportFilterRules::dayRange(filter);
+    // As readKept: a period's days by the index, every bill in id order.
+    QString where = range ? QStringLiteral("f.active = 1 AND f.day BETWEEN ? AND ?") : QStringLiteral("+f.active = 1");
+    QVariantList args;
+    if (range)
+        args = {range->first.toString(Qt::ISODate), range->last.toString(Qt::ISODate)};
+    // A service invoice's card by its key in the same read: cheaper than
+    // gathering every card between the first and last invoiced one. A sales
+    // bill's key is null, so it looks no card up.
+    Statement read(
+        m_database,
+        QStringLiteral("SELECT f.id, f.card, f.gst, f.revenue, f.cost, f.customer_name, f.customer_mobile, "
+                       "f.bill_date, f.bill_number, f.stored_customer, f.grand_total, f.advance_paid, "
+                       "f.received_amount, f.receipted, jc.id, jc.job_card_number, jc.service_category, "
+                       "jc.job_status FROM report_bill_figures f LEFT JOIN service_job_cards jc ON jc.id = (CASE "
+                       "WHEN f.card > 0 THEN f.card END) WHERE %1 AND %2 ORDER BY f.id DESC")
+            .arg(where, branch.sql));
+    int index = 0;
+    for (const QVariant &arg : args + branch.args)
+        read.bind(++index, arg);
+    QList<ReportBillLine> lines;
+    lines.reserve(range ? 4096 : 1 << 16);
+    QList<qint64> unmoved;
+    const auto cells = std::make_shared<ReportStoredCells>();
+    while (read.next()) {
+        // Made in its place: a line is too large to build and then move.
+        ReportBillLine &line = lines.emplace_back();
+        line.cells = cells;
+        line.id = storedId(read, 0).value_or(0);
+        line.jid = storedId(read, 1).value_or(0);
+        line.gst = storedNumber(read, 2);
+        line.revenue = storedNumber(read, 3);
+        if (read.isNull(4) && line.jid <= 0)
+            unmoved.append(line.id);
+        else
+            line.cost = storedNumber(read, 4);
+        line.customerName = cellOf(*cells, read, 5);
+        line.customerMobile = cellOf(*cells, read, 6);
+        line.billDate = cellOf(*cells, read, 7);
+        line.billNumber = cellOf(*cells, read, 8);
+        line.customerId = cellOf(*cells, read, 9);
+        line.grandTotal = cellOf(*cells, read, 10);
+        line.advancePaid = cellOf(*cells, read, 11);
+        line.receivedAmount = cellOf(*cells, read, 12);
+        line.receipted = storedNumber(read, 13);
+        if (line.jid > 0 && !read.isNull(14)) {
+            line.hasCard = true;
+            line.jobCardNumber = cellOf(*cells, read, 15);
+            line.serviceCategory = cellOf(*cells, read, 16);
+            line.jobStatus = cellOf(*cells, read, 17);
+        }
+    }
+    addLinesCost(lines, unmoved);
+    return lines;
 }
 
 ReportBillRows ReportBillRead::readSlice(const ReportClause &rows) const
@@ -350,44 +450,6 @@ void ReportBillRead::addSalesCost(ReportBillRows &bills) const
             withoutMovements.append(id);
     }
     addLinesCost(bills, withoutMovements);
-}
-
-void ReportBillRead::addLinesCost(ReportBillRows &bills, const QList<qint64> &ids) const
-{
-    if (ids.isEmpty())
-        return;
-    const qint64 largest = *std::max_element(ids.cbegin(), ids.cend());
-    // Each such bill's place in `bills`, plus one.
-    IdTable<qsizetype> place(largest);
-    const QSet<qint64> priced(ids.cbegin(), ids.cend());
-    for (qsizetype i = 0; i < bills.size(); ++i) {
-        if (priced.contains(bills.at(i).id))
-            place[bills.at(i).id] = i + 1;
-    }
-    // The bills' lines at today's purchase price; a line whose product is
-    // gone costs nothing.
-    IdTable<double> prices(ReportRowRules::id(m_database.scalar(QStringLiteral("SELECT MAX(id) FROM products"))));
-    {
-        Statement products(
-            m_database,
-            QStringLiteral("SELECT id, %1 FROM products").arg(ReportSql::number(QStringLiteral("purchase_price"))));
-        while (products.next()) {
-            if (const std::optional<qint64> id = storedId(products, 0))
-                prices[*id] = storedNumber(products, 1);
-        }
-    }
-    forEachRun(m_database,
-               QStringLiteral("SELECT bill_id, product_id, quantity FROM bill_items WHERE bill_id BETWEEN ? AND ?"),
-               ids, [&](const Statement &row) {
-                   const std::optional<qint64> id = storedId(row, 0);
-                   const qsizetype at = id ? place.value(*id) : 0;
-                   if (at == 0)
-                       return;
-                   const qint64 productId = looseId(row, 1);
-                   if (productId >= 1)
-                       bills[at - 1].cost +=
-                           looseNumber(row, 2) * (prices.touched(productId) ? prices.value(productId) : 0.0);
-               });
 }
 
 } // namespace erp

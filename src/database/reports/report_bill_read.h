@@ -24,9 +24,16 @@ public:
     // Newest id first.
     ReportBillRows read(const ReportFilter &filter) const;
     // From the figures the file keeps per bill, when it keeps them (see
-    // ReportBillFigures::kept): with `lines`, each bill's stored columns and
-    // receipts too, a line per row in the same order.
-    ReportBillRows readKept(const ReportFilter &filter, QList<ReportBillLine> *lines = nullptr) const;
+    // ReportBillFigures::kept).
+    ReportBillRows readKept(const ReportFilter &filter) const;
+    // The same bills from the kept figures as the bill tables list them, in
+    // the same order: each line with its figures, stored columns and
+    // receipts, and a service invoice whose card exists with that card's
+    // cells; no row of figures beside it.
+    QList<ReportBillLine> readKeptLines(const ReportFilter &filter) const;
+
+    // A stored column of the statement's row as a cell of `cells`.
+    static ReportStoredCells::Cell cellOf(ReportStoredCells &cells, const Statement &read, int column);
 
     // Runs `sql` (two parameters: the first and last id of a run) over the
     // ascending runs of neighbouring `ids`, handing each row to `row`; the
@@ -43,8 +50,9 @@ private:
     // today's purchase price.
     void addSalesCost(ReportBillRows &bills) const;
     // Cost of the bills of `ids` (sales bills without sale movements): their
-    // lines at today's purchase price.
-    void addLinesCost(ReportBillRows &bills, const QList<qint64> &ids) const;
+    // lines at today's purchase price, added to the `cost` of each such bill
+    // of `bills` (a list of ReportBillRow or ReportBillLine).
+    template <typename Bills> void addLinesCost(Bills &bills, const QList<qint64> &ids) const;
 
     Database &m_database;
 };

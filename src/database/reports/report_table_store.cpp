@@ -48,6 +48,8 @@ struct CardCells {
 // gives each bill's place in `lines`, plus one.
 void readStoredColumns(Database &db, const QList<qint64> &ids, const IdTable<qsizetype> &place, ReportBillLine *lines)
 {
+    // The texts of this half's lines lie in a buffer of its own.
+    const auto cells = std::make_shared<ReportStoredCells>();
     ReportBillRead::forEachRun(
         db,
         QStringLiteral("SELECT b.id, advance_paid, bill_date, bill_number, customer_id, grand_total, received_amount, "
@@ -60,12 +62,13 @@ void readStoredColumns(Database &db, const QList<qint64> &ids, const IdTable<qsi
             if (at == 0)
                 return;
             ReportBillLine &line = lines[at - 1];
-            line.advancePaid = row.value(1);
-            line.billDate = row.value(2);
-            line.billNumber = row.value(3);
-            line.customerId = row.value(4);
-            line.grandTotal = row.value(5);
-            line.receivedAmount = row.value(6);
+            line.cells = cells;
+            line.advancePaid = ReportBillRead::cellOf(*cells, row, 1);
+            line.billDate = ReportBillRead::cellOf(*cells, row, 2);
+            line.billNumber = ReportBillRead::cellOf(*cells, row, 3);
+            line.customerId = ReportBillRead::cellOf(*cells, row, 4);
+            line.grandTotal = ReportBillRead::cellOf(*cells, row, 5);
+            line.receivedAmount = ReportBillRead::cellOf(*cells, row, 6);
             line.receipted = row.cell(7).real;
         });
 }
@@ -74,23 +77,27 @@ void readStoredColumns(Database &db, const QList<qint64> &ids, const IdTable<qsi
 
 BillReport ReportTableStore::bills(const ReportFilter &filter) const
 {
-    // The figures of the shared bill read; per bill the stored columns its
-    // table and the due rules read, with its receipts, for a service invoice
-    // its job card, and the bills' returns: those read at once on read-only
-    // connections of their own when the file stays the same from here on.
+    // Where the file keeps each bill's figures, its lines come from them in
+    // one read with their stored columns, receipts and job cards; else the
+    // figures of the shared bill read, then per bill the stored columns its
+    // table and the due rules read, with its receipts, and for a service
+    // invoice its job card. The bills' returns either way.
     const SnapshotParts parts(m_database, [](Database &own) { ReportSql::install(own); });
-    // Where the file keeps each bill's figures, its stored columns and
-    // receipts come with them in one read.
     const bool kept = ReportBillFigures::kept(m_database);
     QList<ReportBillLine> lines;
-    ReportBillRows figures =
-        kept ? ReportBillRead(m_database).readKept(filter, &lines) : ReportStore(m_database).readPeriodBills(filter);
-    if (!kept)
+    ReportBillRows figures;
+    if (kept) {
+        lines = ReportBillRead(m_database).readKeptLines(filter);
+    } else {
+        figures = ReportStore(m_database).readPeriodBills(filter);
         lines.resize(figures.size());
+    }
     qint64 largest = 0;
     QList<qint64> ids;
     QList<qint64> cardIds;
-    ids.reserve(figures.size());
+    ids.reserve(lines.size());
+    for (const ReportBillLine &bill : lines)
+        ids.append(bill.id);
     for (const ReportBillRow &bill : figures) {
         ids.append(bill.id);
         largest = std::max(largest, bill.id);
@@ -118,21 +125,21 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
     if (!kept) {
         reads.push_back([&](Database &db) { readStoredColumns(db, firstHalf, place, line); });
         reads.push_back([&](Database &db) { readStoredColumns(db, secondHalf, place, line); });
+        reads.push_back([&](Database &db) {
+            ReportBillRead::forEachRun(db,
+                                       QStringLiteral("SELECT id, job_card_number, service_category, job_status "
+                                                      "FROM service_job_cards WHERE id BETWEEN ? AND ?"),
+                                       cardIds, [&cards](const Statement &row) {
+                                           if (const std::optional<qint64> id = row.integer(0))
+                                               cards.insert(*id, {row.value(1), row.value(2), row.value(3)});
+                                       });
+        });
     }
-    reads.insert(reads.end(), {
-                                  [&](Database &db) {
-                                      ReportBillRead::forEachRun(
-                                          db,
-                                          QStringLiteral("SELECT id, job_card_number, service_category, job_status "
-                                                         "FROM service_job_cards WHERE id BETWEEN ? AND ?"),
-                                          cardIds, [&cards](const Statement &row) {
-                                              if (const std::optional<qint64> id = row.integer(0))
-                                                  cards.insert(*id, {row.value(1), row.value(2), row.value(3)});
-                                          });
-                                      returns = ReturnStore(db).returnsOf(ReturnKind::sale, ids, false);
-                                  },
-                                  [&](Database &db) { returnLines = ReportTableStore(db).periodReturnLines(filter); },
-                              });
+    reads.insert(reads.end(),
+                 {
+                     [&](Database &db) { returns = ReturnStore(db).returnsOf(ReturnKind::sale, ids, false); },
+                     [&](Database &db) { returnLines = ReportTableStore(db).periodReturnLines(filter); },
+                 });
     bool read = false;
     if (parts.available()) {
         try {
@@ -159,8 +166,10 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
         ReportBillRow &figure = figures[i];
         bill.id = figure.id;
         bill.jid = figure.jid;
-        bill.customerName = std::move(figure.customerName);
-        bill.customerMobile = std::move(figure.customerMobile);
+        if (!bill.cells)
+            bill.cells = std::make_shared<ReportStoredCells>();
+        bill.customerName = bill.cells->add(figure.customerName);
+        bill.customerMobile = bill.cells->add(figure.customerMobile);
         bill.revenue = figure.revenue;
         bill.gst = figure.gst;
         bill.cost = figure.cost;
@@ -168,41 +177,53 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
             const auto card = cards.constFind(figure.jid);
             if (card != cards.cend()) {
                 bill.hasCard = true;
-                bill.jobCardNumber = card->number;
-                bill.serviceCategory = card->category;
-                bill.jobStatus = card->status;
+                bill.jobCardNumber = bill.cells->add(card->number);
+                bill.serviceCategory = bill.cells->add(card->category);
+                bill.jobStatus = bill.cells->add(card->status);
             }
         }
+    }
+    // The sales bills stay in the read's list, moved up over the service
+    // invoices taken out: a year's lines are not copied into a second list.
+    qsizetype sales = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        ReportBillLine &bill = lines[i];
+        const QVariant grandTotal = bill.value(bill.grandTotal);
         // A bill with returns or credit owes its net total less that credit.
-        const qint64 returned = returns.returned.value(figure.id);
-        const qint64 credited = returns.credited.value(figure.id);
+        const qint64 returned = returns.returned.value(bill.id);
+        const qint64 credited = returns.credited.value(bill.id);
         if (returned != 0 || credited != 0) {
             bill.returnsApplied = true;
             bill.returnedAmount = Money::fromPaise(returned);
-            bill.netTotal = Money::fromPaise(Money::toPaise(Lenient::toDouble(bill.grandTotal)) - returned);
+            bill.netTotal = Money::fromPaise(Money::toPaise(Lenient::toDouble(grandTotal)) - returned);
             bill.returnCreditApplied = Money::fromPaise(credited);
         }
-        bill.paid = CustomerDueRules::receivedAmount(true, Lenient::toDouble(bill.advancePaid),
-                                                     Lenient::toDouble(bill.receivedAmount), bill.receipted);
-        bill.due = CustomerDueRules::dueAmount(bill.returnsApplied ? bill.netTotal : Lenient::toDouble(bill.grandTotal),
+        bill.paid =
+            CustomerDueRules::receivedAmount(true, Lenient::toDouble(bill.value(bill.advancePaid)),
+                                             Lenient::toDouble(bill.value(bill.receivedAmount)), bill.receipted);
+        bill.due = CustomerDueRules::dueAmount(bill.returnsApplied ? bill.netTotal : Lenient::toDouble(grandTotal),
                                                bill.paid, bill.returnCreditApplied);
-        const double grand = ReportRowRules::n(bill.grandTotal);
-        report.sums.gst += figure.gst;
-        if (figure.jid > 0) {
-            report.sums.serviceRevenue += figure.revenue;
-            report.sums.servicePartsCost += figure.cost;
+        const double grand = ReportRowRules::n(grandTotal);
+        report.sums.gst += bill.gst;
+        if (bill.jid > 0) {
+            report.sums.serviceRevenue += bill.revenue;
+            report.sums.servicePartsCost += bill.cost;
             report.serviceInvoiceTotal += grand;
             report.serviceInvoiceDue += bill.due;
             report.serviceBills.append(std::move(bill));
         } else {
-            report.sums.salesRevenue += figure.revenue;
-            report.sums.salesCost += figure.cost;
+            report.sums.salesRevenue += bill.revenue;
+            report.sums.salesCost += bill.cost;
             report.salesInvoiceTotal += grand;
             report.salesInvoiceReceived += bill.paid;
             report.salesInvoiceDue += bill.due;
-            report.salesBills.append(std::move(bill));
+            if (sales != i)
+                lines[sales] = std::move(bill);
+            ++sales;
         }
     }
+    lines.resize(sales);
+    report.salesBills = std::move(lines);
     return report;
 }
 
@@ -222,7 +243,7 @@ PurchaseReport ReportTableStore::purchases(const ReportFilter &filter) const
     // The period's bills by their stored dates (plain ones by the date index);
     // the rules below still decide on each.
     const ReportClause period = ReportSql::date(filter, QStringLiteral("purchase_date"));
-    Rows bills = PurchaseBillStore(m_database).getPurchaseBillsWhere(period.sql, period.args);
+    Rows bills = PurchaseBillStore(m_database).getPurchaseBillFiguresWhere(period.sql, period.args);
     // Plain dates judged by their text, as the other tabs' reads do.
     ReportRowReader read(filter);
     for (Row &purchase : bills) {

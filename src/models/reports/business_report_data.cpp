@@ -12,23 +12,28 @@
 
 namespace erp {
 
+QVariant ReportBillLine::value(const Cell &cell) const
+{
+    return cells ? cells->value(cell) : QVariant();
+}
+
 Row ReportBillLine::toRow() const
 {
-    Row row{{QStringLiteral("advance_paid"), advancePaid},
-            {QStringLiteral("bill_date"), billDate},
-            {QStringLiteral("bill_number"), billNumber},
+    Row row{{QStringLiteral("advance_paid"), value(advancePaid)},
+            {QStringLiteral("bill_date"), value(billDate)},
+            {QStringLiteral("bill_number"), value(billNumber)},
             {QStringLiteral("cost"), cost},
-            {QStringLiteral("customer_id"), customerId},
-            {QStringLiteral("customer_mobile"), customerMobile},
-            {QStringLiteral("customer_name"), customerName},
+            {QStringLiteral("customer_id"), value(customerId)},
+            {QStringLiteral("customer_mobile"), value(customerMobile)},
+            {QStringLiteral("customer_name"), value(customerName)},
             {QStringLiteral("due"), due},
-            {QStringLiteral("grand_total"), grandTotal},
+            {QStringLiteral("grand_total"), value(grandTotal)},
             {QStringLiteral("gst"), gst},
             {QStringLiteral("id"), id},
             {QStringLiteral("jid"), jid},
             {QStringLiteral("paid"), paid},
             {QStringLiteral("receipted"), receipted},
-            {QStringLiteral("received_amount"), receivedAmount},
+            {QStringLiteral("received_amount"), value(receivedAmount)},
             {QStringLiteral("revenue"), revenue}};
     if (returnsApplied) {
         row.insert(QStringLiteral("returned_amount"), returnedAmount);
@@ -37,9 +42,9 @@ Row ReportBillLine::toRow() const
     }
     if (hasCard) {
         row.insert(QStringLiteral("card_id"), jid);
-        row.insert(QStringLiteral("job_card_number"), jobCardNumber);
-        row.insert(QStringLiteral("service_category"), serviceCategory);
-        row.insert(QStringLiteral("job_status"), jobStatus);
+        row.insert(QStringLiteral("job_card_number"), value(jobCardNumber));
+        row.insert(QStringLiteral("service_category"), value(serviceCategory));
+        row.insert(QStringLiteral("job_status"), value(jobStatus));
     }
     return row;
 }

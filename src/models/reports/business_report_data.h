@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/reports/profit_loss_figures.h"
+#include "models/reports/report_stored_cells.h"
 #include "models/returns/return_report_summary.h"
 #include "utils/row.h"
 
@@ -8,25 +9,31 @@
 #include <QMap>
 #include <QVariant>
 
+#include <memory>
 #include <utility>
 
 namespace erp {
 
 // One bill of the SALES or SERVICE table: its stored columns as read, the
 // figures of the shared bill read, what it received and still owes, its
-// returns and return credit, and a service invoice's job card.
+// returns and return credit, and a service invoice's job card. The stored
+// columns are cells of the buffer the lines of one read share.
 struct ReportBillLine {
+    using Cell = ReportStoredCells::Cell;
+
     qint64 id = 0;
     // The job card it invoices; 0 for a sales bill.
     qint64 jid = 0;
-    QVariant billDate;
-    QVariant billNumber;
-    QVariant customerId;
-    QVariant customerName;
-    QVariant customerMobile;
-    QVariant grandTotal;
-    QVariant advancePaid;
-    QVariant receivedAmount;
+    // Where its cells' texts lie; null while it has none.
+    std::shared_ptr<ReportStoredCells> cells;
+    Cell billDate;
+    Cell billNumber;
+    Cell customerId;
+    Cell customerName;
+    Cell customerMobile;
+    Cell grandTotal;
+    Cell advancePaid;
+    Cell receivedAmount;
     // Its receipts' amounts added up.
     double receipted = 0.0;
     double revenue = 0.0;
@@ -41,10 +48,12 @@ struct ReportBillLine {
     double returnCreditApplied = 0.0;
     // Set when its job card exists.
     bool hasCard = false;
-    QVariant jobCardNumber;
-    QVariant serviceCategory;
-    QVariant jobStatus;
+    Cell jobCardNumber;
+    Cell serviceCategory;
+    Cell jobStatus;
 
+    // A stored column's value as the row maps carry it.
+    QVariant value(const Cell &cell) const;
     // Keyed as the bill tables read rows: the stored column names, `revenue`,
     // `gst`, `cost`, `jid`, `receipted`, `paid`, `due`; `returned_amount`,
     // `net_total` and `return_credit_applied` with returns; `card_id`,

@@ -35,6 +35,18 @@ protected:
         db->transaction([](Transaction &txn) { ReturnSchema::ensure(txn); });
     }
 
+    // The file as one that never kept each bill's figures.
+    void dropKeptBillFigures()
+    {
+        db->transaction([](Transaction &txn) {
+            for (const Row &trigger : txn.rawQuery(QStringLiteral(
+                     "SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'report_bill_figures_%'")))
+                txn.execute(QStringLiteral("DROP TRIGGER ") + trigger.value(QStringLiteral("name")).toString());
+            txn.execute(QStringLiteral("DROP TABLE report_bill_figures"));
+            txn.execute(QStringLiteral("DROP TABLE report_bill_pending"));
+        });
+    }
+
     ReportFilter filter(const QString &branch, const QString &period, const QDate &from = {}, const QDate &to = {})
     {
         ReportFilter result;

@@ -415,13 +415,7 @@ TEST_F(ReportStoreTest, TheCheckFindsBillFiguresTheLedgerDidNotSettle)
     }
 
     // A file whose figures were never kept gets them from its rows.
-    db->transaction([](Transaction &txn) {
-        for (const Row &trigger : txn.rawQuery(QStringLiteral(
-                 "SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'report_bill_figures_%'")))
-            txn.execute(QStringLiteral("DROP TRIGGER ") + trigger.value(QStringLiteral("name")).toString());
-        txn.execute(QStringLiteral("DROP TABLE report_bill_figures"));
-        txn.execute(QStringLiteral("DROP TABLE report_bill_pending"));
-    });
+    dropKeptBillFigures();
     db->transaction([](Transaction &txn) { ReportBillFiguresSchema::ensure(txn); });
     EXPECT_TRUE(differences().isEmpty()) << differences().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM report_bill_figures")).toLongLong(),

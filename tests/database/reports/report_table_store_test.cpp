@@ -2,9 +2,11 @@
 // inventory) against the rules applied to the stored rows one at a time.
 #include "database/accounts/account_cash_flow_store.h"
 #include "database/purchases/purchase_bill_store.h"
+#include "database/reports/report_bill_figures.h"
 #include "database/reports/report_sql.h"
 #include "database/reports/report_store_fixture.h"
 #include "database/reports/report_table_store.h"
+#include "database/schema/report_bill_figures_schema.h"
 #include "models/company/head_office_place.h"
 #include "models/customers/customer_due_rules.h"
 #include "models/reports/business_report_rules.h"
@@ -96,52 +98,71 @@ TEST_F(ReportTableStoreTest, BillRowsAreThoseOfThePlainQuery)
     receipt(d, 5.0);
     returnNote(QStringLiteral("sale"), t("Main"), t("2025-03-12"), 23600, 3600, {12000}, a);
     part(card, 1, 40.0);
-
-    const ReportStore store(*db);
-    const QString keys[] = {QStringLiteral("bill_number"),      QStringLiteral("bill_date"),
-                            QStringLiteral("customer_name"),    QStringLiteral("grand_total"),
-                            QStringLiteral("card_id"),          QStringLiteral("job_card_number"),
-                            QStringLiteral("service_category"), QStringLiteral("job_status"),
-                            QStringLiteral("net_total"),        QStringLiteral("returned_amount")};
+    // Two bills of one customer (the read shares its texts) and one priced by
+    // its lines at today's purchase price, having no sale movements.
+    const qint64 product =
+        insert(*db, QStringLiteral("products"), map({{"name", QStringLiteral("Lamp")}, {"purchase_price", 12.5}}));
+    for (const char *number : {"F-6", "G-7"}) {
+        const qint64 id = bill(t(number), t("2025-03-12"), t("Main"), t("ACTIVE"), t("GST"), 236.0, 36.0, 200.0);
+        execute(*db, QStringLiteral("UPDATE bills SET customer_name = 'Asha', customer_mobile = '98400' WHERE id = ?"),
+                {id});
+        line(id, product, 2);
+    }
+    const QString keys[] = {
+        QStringLiteral("bill_number"),      QStringLiteral("bill_date"),       QStringLiteral("customer_name"),
+        QStringLiteral("grand_total"),      QStringLiteral("card_id"),         QStringLiteral("job_card_number"),
+        QStringLiteral("service_category"), QStringLiteral("job_status"),      QStringLiteral("net_total"),
+        QStringLiteral("returned_amount"),  QStringLiteral("customer_mobile"), QStringLiteral("customer_id"),
+        QStringLiteral("advance_paid"),     QStringLiteral("received_amount")};
     const char *figures[] = {"revenue", "gst", "cost", "paid", "due"};
-    for (const char *period : {"Month", "All", "Today"}) {
-        for (const QString &branch : {QStringLiteral("All Branches"), QStringLiteral("Main")}) {
-            const ReportFilter f = filter(branch, QString::fromUtf8(period));
-            const ReportClause rows = ReportStore::billRows(f);
-            Rows plain = db->rawQuery(
-                QStringLiteral(
-                    "SELECT r.*, COALESCE((SELECT TOTAL(%1) FROM customer_payments p WHERE p.bill_id = r.id), 0.0) "
-                    "AS receipted, jc.id AS card_id, jc.job_card_number, jc.service_category, jc.job_status "
-                    "FROM (%2) r LEFT JOIN service_job_cards jc ON r.jid > 0 AND jc.id = r.jid ORDER BY r.id DESC")
-                    .arg(ReportSql::number(QStringLiteral("p.amount")), rows.sql),
-                rows.args);
-            plain = ReturnStore(*db).projectBills(ReturnKind::sale, plain);
-            const BillReport report = bills(f);
-            Rows shown = asRows(report.salesBills) + asRows(report.serviceBills);
-            std::sort(shown.begin(), shown.end(), [](const Row &x, const Row &y) {
-                return RowValue::integer(x, QStringLiteral("id")) > RowValue::integer(y, QStringLiteral("id"));
-            });
-            ASSERT_EQ(shown.size(), plain.size()) << period;
-            for (qsizetype i = 0; i < plain.size(); ++i) {
-                Row &expected = plain[i];
-                const double receipted = n(expected, "receipted");
-                expected.insert(QStringLiteral("paid"), CustomerDueRules::receivedAmount(expected, receipted));
-                expected.insert(QStringLiteral("due"), CustomerDueRules::dueAmount(expected, receipted));
-                const std::string at =
-                    std::string(period) + " " + expected.value(QStringLiteral("bill_number")).toString().toStdString();
-                EXPECT_EQ(RowValue::integer(shown.at(i), QStringLiteral("id")),
-                          RowValue::integer(expected, QStringLiteral("id")))
-                    << at;
-                for (const QString &key : keys)
-                    EXPECT_EQ(shown.at(i).value(key), expected.value(key)) << at << " " << key.toStdString();
-                for (const char *key : figures)
-                    EXPECT_DOUBLE_EQ(n(shown.at(i), key), n(expected, key)) << at << " " << key;
-                EXPECT_EQ(ReportRowRules::id(shown.at(i).value(QStringLiteral("jid"))) > 0,
-                          asRows(report.serviceBills).contains(shown.at(i)))
-                    << at;
+    // From the figures the file keeps, then from the bills themselves in a
+    // file that keeps none.
+    for (const bool kept : {true, false}) {
+        if (!kept)
+            dropKeptBillFigures();
+        ASSERT_EQ(ReportBillFigures::kept(*db), kept);
+        for (const char *period : {"Month", "All", "Today"}) {
+            for (const QString &branch : {QStringLiteral("All Branches"), QStringLiteral("Main")}) {
+                const ReportFilter f = filter(branch, QString::fromUtf8(period));
+                const ReportClause rows = ReportStore::billRows(f);
+                Rows plain = db->rawQuery(
+                    QStringLiteral(
+                        "SELECT r.*, COALESCE((SELECT TOTAL(%1) FROM customer_payments p WHERE p.bill_id = r.id), 0.0) "
+                        "AS receipted, jc.id AS card_id, jc.job_card_number, jc.service_category, jc.job_status "
+                        "FROM (%2) r LEFT JOIN service_job_cards jc ON r.jid > 0 AND jc.id = r.jid ORDER BY r.id DESC")
+                        .arg(ReportSql::number(QStringLiteral("p.amount")), rows.sql),
+                    rows.args);
+                plain = ReturnStore(*db).projectBills(ReturnKind::sale, plain);
+                const BillReport report = bills(f);
+                Rows shown = asRows(report.salesBills) + asRows(report.serviceBills);
+                std::sort(shown.begin(), shown.end(), [](const Row &x, const Row &y) {
+                    return RowValue::integer(x, QStringLiteral("id")) > RowValue::integer(y, QStringLiteral("id"));
+                });
+                ASSERT_EQ(shown.size(), plain.size()) << period;
+                for (qsizetype i = 0; i < plain.size(); ++i) {
+                    Row &expected = plain[i];
+                    const double receipted = n(expected, "receipted");
+                    expected.insert(QStringLiteral("paid"), CustomerDueRules::receivedAmount(expected, receipted));
+                    expected.insert(QStringLiteral("due"), CustomerDueRules::dueAmount(expected, receipted));
+                    const std::string at = std::string(kept ? "kept " : "plain ") + period + " " +
+                                           expected.value(QStringLiteral("bill_number")).toString().toStdString();
+                    EXPECT_EQ(RowValue::integer(shown.at(i), QStringLiteral("id")),
+                              RowValue::integer(expected, QStringLiteral("id")))
+                        << at;
+                    for (const QString &key : keys)
+                        EXPECT_EQ(shown.at(i).value(key), expected.value(key)) << at << " " << key.toStdString();
+                    for (const char *key : figures)
+                        EXPECT_DOUBLE_EQ(n(shown.at(i), key), n(expected, key)) << at << " " << key;
+                    EXPECT_EQ(ReportRowRules::id(shown.at(i).value(QStringLiteral("jid"))) > 0,
+                              asRows(report.serviceBills).contains(shown.at(i)))
+                        << at;
+                }
+                EXPECT_NEAR(n(byNumber(report.salesBills, QStringLiteral("G-7")), "cost"), 25.0, 1e-9) << period;
             }
         }
     }
+    // Kept again, as the file's open makes them.
+    db->transaction([](Transaction &txn) { ReportBillFiguresSchema::ensure(txn); });
 }
 
 TEST_F(ReportTableStoreTest, BillsSplitIntoSalesAndServiceWithTheirJobCards)
@@ -351,6 +372,62 @@ TEST_F(ReportTableStoreTest, PurchasesOfThePeriodMatchThePlainRuleOverOddDates)
             EXPECT_EQ(report.balance, balance);
         }
     }
+}
+
+TEST_F(ReportTableStoreTest, PurchaseRowsCarryThePlainRowsColumnsAndFigures)
+{
+    // Each bill's cells against the whole row of the purchase list: payments
+    // none, one, several, beyond the total, on a bill with a return, a stored
+    // text total and a legacy paid amount above the linked payments.
+    struct Bill {
+        const char *number;
+        QVariant grand;
+        double paid;
+        QList<double> payments;
+        bool returned;
+    };
+    const Bill table[] = {
+        {"PUR-1", 1000.0, 400.0, {}, false},          {"PUR-2", 500.0, 0.0, {200.0}, false},
+        {"PUR-3", 900.0, 0.0, {100.0, 250.5}, false}, {"PUR-4", 300.0, 0.0, {450.0}, false},
+        {"PUR-5", 1180.0, 0.0, {300.0}, true},        {"PUR-6", t("640.25"), 0.0, {40.0}, false},
+        {"PUR-7", 800.0, 700.0, {100.0}, true},       {"PUR-8", 0.0, 0.0, {}, true},
+    };
+    int day = 0;
+    for (const Bill &bill : table) {
+        const qint64 id = purchaseBill(QString::fromUtf8(bill.number), QVariant(),
+                                       QVariant(QStringLiteral("2025-03-%1").arg(++day, 2, 10, QLatin1Char('0'))),
+                                       t("Main"), t("ACTIVE"), 0.0, bill.paid);
+        execute(*db, QStringLiteral("UPDATE purchase_bills SET grand_total = ? WHERE id = ?"), {bill.grand, id});
+        for (const double amount : bill.payments)
+            supplierPayment(id, amount);
+        if (bill.returned)
+            returnNote(QStringLiteral("purchase"), t("Main"), t("2025-03-20"), 11800, 1800, {std::nullopt}, id);
+    }
+    const QStringList shown = {QStringLiteral("purchase_date"), QStringLiteral("purchase_number"),
+                               QStringLiteral("supplier_name"), QStringLiteral("grand_total"),
+                               QStringLiteral("payment_mode")};
+    QList<QStringList> expected;
+    for (const Row &bill : PurchaseBillStore(*db).getPurchaseBills(-1, 0)) {
+        QStringList cells;
+        for (const QString &key : shown)
+            cells << Lenient::toText(bill.value(key));
+        cells << QString::number(PurchaseReport::purchasePaid(bill), 'f', 2)
+              << QString::number(PurchaseReport::purchaseBalance(bill), 'f', 2);
+        expected << cells;
+    }
+    QList<QStringList> read;
+    for (const Row &row : purchases(filter(QStringLiteral("Main"), QStringLiteral("All"))).purchases) {
+        QStringList cells;
+        for (const QString &key : shown)
+            cells << Lenient::toText(row.value(key));
+        cells << QString::number(n(row, "paid"), 'f', 2) << QString::number(n(row, "balance"), 'f', 2);
+        read << cells;
+    }
+    EXPECT_EQ(read, expected);
+    ASSERT_EQ(read.size(), 8);
+    // PUR-3 sums its two payments; PUR-5 owes its total less the return and payment.
+    EXPECT_EQ(read.at(5).mid(5), (QStringList{QStringLiteral("350.50"), QStringLiteral("549.50")}));
+    EXPECT_EQ(read.at(3).mid(5), (QStringList{QStringLiteral("300.00"), QStringLiteral("762.00")}));
 }
 
 TEST_F(ReportTableStoreTest, InventoryIsCompanyWideWithLowStockAtOrBelowMinimum)

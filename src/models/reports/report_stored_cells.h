@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QVariant>
+
+namespace erp {
+
+// The stored values of a long list of rows kept compactly: a number as it
+// is, a text or blob as its bytes in the list's one buffer. A year of bills
+// then makes no string per cell, and a cell's QVariant is made only when a
+// table shows it or a rule reads it.
+class ReportStoredCells {
+public:
+    enum class Type : quint8 { Null, Integer, Real, Text, Blob };
+    // One stored value: its storage class, and its number or where its bytes lie.
+    struct Cell {
+        // The integer, the real's bits, or the bytes' offset.
+        qint64 number = 0;
+        qint32 length = 0;
+        Type type = Type::Null;
+    };
+
+    Cell integer(qint64 value);
+    Cell real(double value);
+    Cell text(QByteArrayView utf8);
+    // Any value as the row maps carry it (null, integer, real, text, blob).
+    Cell add(const QVariant &value);
+    // The value as the row maps carry it: a qint64, a double, a QString or a
+    // QByteArray, or a null QVariant.
+    QVariant value(const Cell &cell) const;
+
+private:
+    Cell bytes(QByteArrayView data, Type type);
+
+    QByteArray m_bytes;
+};
+
+} // namespace erp
