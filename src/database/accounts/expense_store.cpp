@@ -1,6 +1,7 @@
 #include "database/accounts/expense_store.h"
 
 #include "database/accounts/money_ledger.h"
+#include "database/sqlite/statement.h"
 
 #include "models/esavai/esavai_money.h"
 #include "utils/erp_error.h"
@@ -87,21 +88,24 @@ QList<ExpenseStore::Source> ExpenseStore::sources() const
                  QStringLiteral("ORDER BY expense_date DESC, id DESC"),
                  {QStringLiteral("expense_date"), QStringLiteral("branch"), QStringLiteral("category"),
                   QStringLiteral("amount"), QStringLiteral("expense_status")},
-                 nullptr});
+                 nullptr,
+                 QStringLiteral("SELECT branch, expense_date, amount, description, payment_mode")});
     if (m_database.tableExists(kEsavaiExpenses)) {
         list.append({QStringLiteral("SELECT *"),
                      QStringLiteral("FROM esavai_expenses WHERE 1"),
                      QStringLiteral("ORDER BY rowid"),
                      {QStringLiteral("expense_date"), QStringLiteral("branch"), QStringLiteral("category"),
                       QStringLiteral("amount"), QStringLiteral("expense_status")},
-                     &esavaiRow});
+                     &esavaiRow,
+                     QStringLiteral("SELECT branch, expense_date, amount, description, payment_mode")});
     }
     list.append({QStringLiteral("SELECT e.*, f.branch"),
                  kSiteFundFrom,
                  QStringLiteral("ORDER BY e.id"),
                  {QStringLiteral("e.expense_date"), QStringLiteral("f.branch"), QStringLiteral("e.category"),
                   QStringLiteral("e.amount"), QStringLiteral("'ACTIVE'")},
-                 &siteFundRow});
+                 &siteFundRow,
+                 QStringLiteral("SELECT f.branch, e.expense_date, e.amount, e.description, 'Site Fund'")});
     return list;
 }
 
@@ -132,6 +136,20 @@ Rows ExpenseStore::getExpensesPage(qint64 limit, qint64 offset, const Condition 
             result.append(source.shape ? source.shape(row) : row);
     }
     return result;
+}
+
+void ExpenseStore::eachMovement(const Condition &where, const std::function<void(const Statement &)> &row) const
+{
+    for (const Source &source : sources()) {
+        QVariantList arguments;
+        const QString from =
+            source.from + (where ? QStringLiteral(" AND ") + where(source.columns, arguments) : QString());
+        Statement statement(m_database, source.movement + QLatin1Char(' ') + from + QLatin1Char(' ') + source.order);
+        for (int i = 0; i < arguments.size(); ++i)
+            statement.bind(i + 1, arguments.at(i));
+        while (statement.next())
+            row(statement);
+    }
 }
 
 Rows ExpenseStore::groupedBySource(const Condition &select, const Condition &groupBy) const

@@ -9,6 +9,8 @@
 
 namespace erp {
 
+class Statement;
+
 // General business expenses and the one list of every expense the accounts
 // see: ordinary expenses (id n), E-Sevai counter expenses (id -(n +
 // 1000000000)) and site-fund spending entries (id -(n + 2000000000)).
@@ -40,6 +42,11 @@ public:
     Rows getExpensesPage(qint64 limit, qint64 offset) const;
     // The rows of the list that meet `where`, in list order.
     Rows getExpensesPage(qint64 limit, qint64 offset, const Condition &where) const;
+    // The same rows in the same order, read for lists of money movements
+    // without a map per row: `row` sees each as a statement whose columns
+    // are the branch, date, amount, description and payment mode (a site
+    // fund's entries "Site Fund").
+    void eachMovement(const Condition &where, const std::function<void(const Statement &)> &row) const;
     // "SELECT <select> FROM <source> GROUP BY <groupBy>" on each source in
     // turn, for figures summed in SQL; the rows of all three.
     Rows groupedBySource(const Condition &select, const Condition &groupBy) const;
@@ -66,6 +73,8 @@ private:
         QString order;
         Columns columns;
         QVariantMap (*shape)(QVariantMap);
+        // The select list of a movement's five columns.
+        QString movement;
     };
     QList<Source> sources() const;
 

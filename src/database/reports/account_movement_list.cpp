@@ -73,7 +73,9 @@ void AccountMovementList::key()
     const auto from = qsizetype(m_keys.size());
     m_keys.reserve(std::size_t(m_rows.size()));
     m_cash.reserve(std::size_t(m_rows.size()));
-    QHash<QString, qint64> parsed;
+    // Sources list runs of one date; receipt times make most others
+    // distinct, so a date is keyed afresh (a cheap read of its digits) when
+    // it differs from the last.
     QString lastDate;
     qint64 lastKey = 0;
     // Modes alternate from row to row but are few: each judged once.
@@ -83,13 +85,9 @@ void AccountMovementList::key()
     for (qsizetype i = from; i < m_rows.size(); ++i) {
         const AccountMovement &row = m_rows.at(i);
         const QString date = text(row.date);
-        // Each source lists runs of one date: most rows repeat the last.
         if (i == from || date != lastDate) {
-            auto found = parsed.constFind(date);
-            if (found == parsed.constEnd())
-                found = parsed.insert(date, m_moments.of(row.date));
+            lastKey = m_moments.of(row.date);
             lastDate = date;
-            lastKey = *found;
         }
         m_keys.push_back(lastKey);
         if (row.mode != lastMode) {
@@ -101,6 +99,13 @@ void AccountMovementList::key()
         }
         m_cash.push_back(lastCash ? 1 : 0);
     }
+}
+
+void AccountMovementList::reserve(qsizetype rows)
+{
+    m_rows.reserve(rows);
+    m_keys.reserve(std::size_t(rows));
+    m_cash.reserve(std::size_t(rows));
 }
 
 void AccountMovementList::take(AccountMovementList &&other)
@@ -125,16 +130,33 @@ AccountsReport AccountMovementList::finish()
     std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
 
     AccountsReport report;
-    report.movements.reserve(m_rows.size());
+    // Summed in the order shown.
     for (const auto &[key, index] : order) {
-        AccountMovement &row = m_rows[index];
+        const AccountMovement &row = m_rows.at(index);
         const bool cash = m_cash[std::size_t(index)] != 0;
         if (row.direction == kIn)
             (cash ? report.cashIn : report.digitalIn) += row.amount;
         else if (row.direction == kOut)
             (cash ? report.cashOut : report.digitalOut) += row.amount;
-        report.movements.append(std::move(row));
     }
+    // The rows put in that order where they are, a cycle at a time, rather
+    // than moved into a second list as large.
+    AccountMovement *rows = m_rows.data();
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (order[start].second == qsizetype(start))
+            continue;
+        AccountMovement held = std::move(rows[start]);
+        std::size_t at = start;
+        while (order[at].second != qsizetype(start)) {
+            const auto from = std::size_t(order[at].second);
+            rows[at] = std::move(rows[from]);
+            order[at].second = qsizetype(at);
+            at = from;
+        }
+        rows[at] = std::move(held);
+        order[at].second = qsizetype(at);
+    }
+    report.movements = std::move(m_rows);
     m_rows.clear();
     m_keys.clear();
     m_cash.clear();

@@ -36,6 +36,9 @@ public:
     // Works out the sort key of each row not keyed yet and whether its mode
     // is cash (each day's zone offset found once per list).
     void key();
+    // Room for `rows` rows in all, before a long list is added or taken.
+    void reserve(qsizetype rows);
+    qsizetype size() const { return m_rows.size(); }
     // `other`'s rows after these.
     void take(AccountMovementList &&other);
 

@@ -181,9 +181,17 @@ struct CustomerReceipts {
     std::vector<Payment> payments;
 };
 
-CustomerReceipts customerReceipts(const SqlReader &reader, ReportRowReader &period, const KeySpan &span)
+CustomerReceipts customerReceipts(const SqlReader &reader, ReportRowReader &period, const KeySpan &span,
+                                  qint64 largestRowid)
 {
     CustomerReceipts money;
+    // The span's rowids bound its rows: room once, not grown a row at a time
+    // (room never filled is never touched); sparse rowids are not trusted
+    // beyond a few million rows.
+    constexpr qint64 kMostRoom = qint64(1) << 22;
+    const qint64 bound = std::clamp<qint64>(span.upTo.value_or(largestRowid) - span.after.value_or(0), 0, kMostRoom);
+    money.amounts.reserve(std::size_t(bound));
+    money.payments.reserve(std::size_t(bound));
     std::array<ColumnReader::SharedTexts, 3> shared;
     Statement receipts(reader, QStringLiteral("SELECT %1 FROM customer_payments%2 ORDER BY rowid")
                                    .arg(ColumnReader::columnsOrNull(
@@ -287,11 +295,6 @@ void customerBills(const SqlReader &reader, ReportRowReader &period, CustomerSou
         const qint64 reportId = storedId ? *storedId : ReportRowRules::id(ColumnReader::value(scan, 0));
         const bool active = kept ? scan.integer(3).value_or(1) != 0 : period.active(scan, 3);
         money.statuses.emplace_back(reportId, active);
-        // A derived receipt and a held amount fall on the payment date or the
-        // bill date, or on a payment history date.
-        if (id >= 1 && !period.inPeriod(scan, paidOn) && !period.inPeriod(scan, billedOn) &&
-            !money.history.contains(id))
-            continue;
         const double received = std::max(ColumnReader::number(scan, 1), ColumnReader::number(scan, 2));
         const double held = std::max(ReportRowReader::number(scan, 1), ReportRowReader::number(scan, 2));
         const bool unexplained = received - money.receipted.value(id) > CustomerReceiptView::kEpsilon;
@@ -299,6 +302,12 @@ void customerBills(const SqlReader &reader, ReportRowReader &period, CustomerSou
         // bill whose rest lies at the shown limit.
         const bool mayHold = active && (unexplained || held - settled.value(reportId) > 0.009);
         if (!unexplained && !mayHold)
+            continue;
+        // A derived receipt and a held amount fall on the payment date or the
+        // bill date, or on a payment history date: tested only for the few
+        // bills whose money shows beyond their receipts.
+        if (id >= 1 && !period.inPeriod(scan, paidOn) && !period.inPeriod(scan, billedOn) &&
+            !money.history.contains(id))
             continue;
         std::optional<Statement> byId;
         if (kept) {
@@ -326,6 +335,10 @@ PartyMoney customerMoney(CustomerSources &&sources, ReportRowReader &period)
     money.paid = std::move(sources.paid);
     for (const auto &[id, active] : sources.statuses)
         money.statuses.set(id, active);
+    std::size_t receipts = 0;
+    for (const CustomerReceipts &part : sources.receipts)
+        receipts += part.payments.size();
+    money.payments.reserve(receipts + sources.unexplained.size() + std::size_t(sources.refunds.size()));
     for (CustomerReceipts &part : sources.receipts)
         money.payments.insert(money.payments.end(), std::make_move_iterator(part.payments.begin()),
                               std::make_move_iterator(part.payments.end()));
@@ -445,17 +458,22 @@ void listSuppliers(const SqlReader &db, const ReportFilter &filter, AccountSourc
 // receipts and bank cash use; staff advances, salaries and site funds.
 void listExpensesAndStaff(Database &db, const ReportFilter &filter, AccountSources &sources)
 {
-    const Rows expenses = ExpenseStore(db).getExpensesPage(
-        -1, 0, [&filter](const ExpenseStore::Columns &columns, QVariantList &arguments) {
-            const ReportClause where = ReportStore::periodRows(filter, columns.status, columns.branch, columns.date);
-            arguments += where.args;
-            return where.sql;
-        });
-    for (const Row &expense : expenses)
-        sources.expenses.add(expense.value(QStringLiteral("branch")), expense.value(QStringLiteral("expense_date")),
-                             QStringLiteral("Expense"), kOut, expense.value(QStringLiteral("amount")),
-                             expense.value(QStringLiteral("description")),
-                             expense.value(QStringLiteral("payment_mode")));
+    {
+        const QString type = QStringLiteral("Expense");
+        std::array<ColumnReader::SharedTexts, 2> shared;
+        ExpenseStore(db).eachMovement(
+            [&filter](const ExpenseStore::Columns &columns, QVariantList &arguments) {
+                const ReportClause where =
+                    ReportStore::periodRows(filter, columns.status, columns.branch, columns.date);
+                arguments += where.args;
+                return where.sql;
+            },
+            [&](const Statement &expense) {
+                sources.expenses.add(shared[0].at(expense, 0), ColumnReader::value(expense, 1), type, kOut,
+                                     ReportRowReader::number(expense, 2), ColumnReader::value(expense, 3),
+                                     shared[1].at(expense, 4));
+            });
+    }
 
     Rows counter;
     if (db.tableExists(QStringLiteral("esavai_bills"))) {
@@ -576,9 +594,9 @@ std::vector<SnapshotParts::Part> sourceParts(const ReportFilter &filter, qint64 
     std::vector<SnapshotParts::Part> parts;
     const std::vector<KeySpan> receiptSpans = KeySpan::of(receiptRowids, kSpans);
     for (std::size_t i = 0; i < receiptSpans.size(); ++i) {
-        parts.push_back([&filter, &customers, i, span = receiptSpans[i]](Database &db) {
+        parts.push_back([&filter, &customers, i, span = receiptSpans[i], receiptRowids](Database &db) {
             ReportRowReader period(filter);
-            customers.receipts[i] = customerReceipts(db, period, span);
+            customers.receipts[i] = customerReceipts(db, period, span, receiptRowids);
         });
     }
     // After the receipts: the bills' part sums them first.
@@ -627,6 +645,10 @@ AccountsReport ReportAccountStore::accounts(const ReportFilter &filter, Read how
     AccountMovementList list(filter);
     const PartyMoney customers = customerMoney(std::move(sources->customers), list.period());
     const CustomerReceiptView::ReceiptSums &receivedByBill = customers.paid;
+    list.reserve(qsizetype(customers.payments.size() + customers.held.size()) + sources->suppliers.size() +
+                 sources->expenses.size() + sources->loans.size() + sources->counterReceipts.size() +
+                 sources->developerSales.size() + sources->counterAndStaff.size() + sources->supplierLegacy.size() +
+                 sources->journal.size());
 
     for (const Payment &receipt : customers.payments) {
         if (customers.statuses.counts(receipt.bill))
