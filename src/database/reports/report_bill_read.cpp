@@ -129,9 +129,9 @@ template <typename Bills> void ReportBillRead::addLinesCost(Bills &bills, const 
     // Each such bill's place in `bills`, plus one.
     IdTable<qsizetype> place(largest);
     const QSet<qint64> priced(ids.cbegin(), ids.cend());
-    for (qsizetype i = 0; i < bills.size(); ++i) {
-        if (priced.contains(bills.at(i).id))
-            place[bills.at(i).id] = i + 1;
+    for (qsizetype i = 0; i < qsizetype(bills.size()); ++i) {
+        if (priced.contains(bills[i].id))
+            place[bills[i].id] = i + 1;
     }
     // The bills' lines at today's purchase price; a line whose product is
     // gone costs nothing.
@@ -232,23 +232,63 @@ ReportBillRows ReportBillRead::read(const ReportFilter &filter) const
     return bills;
 }
 
+namespace {
+
+// The kept figures of the period's bills, newest id first: a period's days
+// by the index; every bill in id order, without a sort.
+void bindKept(Statement &read, const ReportFilter &filter, const ReportClause &branch)
+{
+    const std::optional<ReportDayRange> range = ReportFilterRules::dayRange(filter);
+    QVariantList args;
+    if (range)
+        args = {range->first.toString(Qt::ISODate), range->last.toString(Qt::ISODate)};
+    int index = 0;
+    for (const QVariant &arg : args + branch.args)
+        read.bind(++index, arg);
+}
+
+QString keptBills(const ReportFilter &filter, const ReportClause &branch)
+{
+    const QString where = ReportFilterRules::dayRange(filter) ? QStringLiteral("active = 1 AND day BETWEEN ? AND ?")
+                                                              : QStringLiteral("+active = 1");
+    return QStringLiteral("SELECT id, card, gst, revenue, cost, customer_id, customer_name, customer_mobile, "
+                          "day, CAST(branch AS TEXT) FROM report_bill_figures WHERE %1 AND %2 ORDER BY id DESC")
+        .arg(where, branch.sql);
+}
+
+} // namespace
+
+std::vector<ReportBillRead::KeptFigures>
+ReportBillRead::readKeptFigures(const ReportFilter &filter,
+                                const std::function<qsizetype(qint64, const Statement &)> &group) const
+{
+    const ReportClause branch = ReportSql::branch(filter, QStringLiteral("branch"));
+    Statement read(m_database, keptBills(filter, branch));
+    bindKept(read, filter, branch);
+    std::vector<KeptFigures> bills;
+    bills.reserve(ReportFilterRules::dayRange(filter) ? 4096 : 1 << 16);
+    QList<qint64> unmoved;
+    while (read.next()) {
+        KeptFigures &bill = bills.emplace_back();
+        bill.id = storedId(read, 0).value_or(0);
+        bill.jid = storedId(read, 1).value_or(0);
+        bill.revenue = storedNumber(read, 3);
+        if (read.isNull(4) && bill.jid <= 0)
+            unmoved.append(bill.id);
+        else
+            bill.cost = storedNumber(read, 4);
+        bill.group = group(storedId(read, 5).value_or(0), read);
+    }
+    addLinesCost(bills, unmoved);
+    return bills;
+}
+
 ReportBillRows ReportBillRead::readKept(const ReportFilter &filter) const
 {
     const ReportClause branch = ReportSql::branch(filter, QStringLiteral("branch"));
     const std::optional<ReportDayRange> range = ReportFilterRules::dayRange(filter);
-    // A period's days by the index; every bill in id order, newest first,
-    // without a sort.
-    QString where = range ? QStringLiteral("active = 1 AND day BETWEEN ? AND ?") : QStringLiteral("+active = 1");
-    QVariantList args;
-    if (range)
-        args = {range->first.toString(Qt::ISODate), range->last.toString(Qt::ISODate)};
-    Statement read(m_database,
-                   QStringLiteral("SELECT id, card, gst, revenue, cost, customer_id, customer_name, customer_mobile, "
-                                  "day, CAST(branch AS TEXT) FROM report_bill_figures WHERE %1 AND %2 ORDER BY id DESC")
-                       .arg(where, branch.sql));
-    int index = 0;
-    for (const QVariant &arg : args + branch.args)
-        read.bind(++index, arg);
+    Statement read(m_database, keptBills(filter, branch));
+    bindKept(read, filter, branch);
     ReportBillRows bills;
     bills.reserve(range ? 4096 : 1 << 16);
     QList<qint64> unmoved;

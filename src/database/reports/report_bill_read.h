@@ -6,6 +6,7 @@
 #include "models/reports/report_filter.h"
 
 #include <functional>
+#include <vector>
 
 namespace erp {
 
@@ -31,6 +32,24 @@ public:
     // receipts, and a service invoice whose card exists with that card's
     // cells; no row of figures beside it.
     QList<ReportBillLine> readKeptLines(const ReportFilter &filter) const;
+
+    // One of `readKept`'s bills as a few numbers, with the place `group`
+    // gave it.
+    struct KeptFigures {
+        qint64 id = 0;
+        qint64 jid = 0;
+        double revenue = 0.0;
+        double cost = 0.0;
+        qsizetype group = 0;
+    };
+    // `readKept`'s bills in its order with the same costs, without a text of
+    // each: `group` is called on each row with its customer id and can read
+    // the name (column kKeptName) and mobile (kKeptMobile) from the read.
+    std::vector<KeptFigures>
+    readKeptFigures(const ReportFilter &filter,
+                    const std::function<qsizetype(qint64 customerId, const Statement &read)> &group) const;
+    static constexpr int kKeptName = 6;
+    static constexpr int kKeptMobile = 7;
 
     // A stored column of the statement's row as a cell of `cells`.
     static ReportStoredCells::Cell cellOf(ReportStoredCells &cells, const Statement &read, int column);

@@ -1,6 +1,7 @@
 #include "database/reports/report_party_store.h"
 
 #include "database/reports/report_bill_figures.h"
+#include "database/reports/report_bill_read.h"
 #include "database/reports/report_customer_balances.h"
 #include "database/reports/report_customer_sums_read.h"
 #include "database/reports/report_id_table.h"
@@ -391,28 +392,21 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
     const auto makeGroups = [&] {
         // The period's bills by group, the group's first appearance (newest
         // bill) naming it until its customer record does.
-        ReportBillRows ownBills;
-        if (!bills) {
-            ownBills = ReportStore(m_database).readPeriodBills(filter);
-            bills = &ownBills;
-        }
-        for (const ReportBillRow &bill : *bills) {
-            const qint64 customerId = bill.customerId;
+        const auto groupOf = [&](qint64 customerId, const auto &name, const auto &mobile) {
             QString walkInKey;
             qsizetype index = -1;
             if (customerId > 0) {
                 index = byId.value(customerId, -1);
             } else {
-                walkInKey = ReportRowRules::folded(bill.customerName) + QLatin1Char('|') +
-                            ReportRowRules::folded(bill.customerMobile);
+                walkInKey = ReportRowRules::folded(name()) + QLatin1Char('|') + ReportRowRules::folded(mobile());
                 index = byWalkIn.value(walkInKey, -1);
             }
             if (index < 0) {
                 CustomerProfitGroup group;
                 group.customerId = customerId;
-                const QString billName = Lenient::toText(bill.customerName);
+                const QString billName = Lenient::toText(name());
                 group.name = billName.isEmpty() ? CustomerProfitReport::kWalkInName : billName;
-                group.mobile = Lenient::toText(bill.customerMobile);
+                group.mobile = Lenient::toText(mobile());
                 index = groups.size();
                 if (customerId > 0)
                     byId.insert(customerId, index);
@@ -420,14 +414,40 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
                     byWalkIn.insert(walkInKey, index);
                 groups.append(group);
             }
+            return index;
+        };
+        const auto addBill = [&](qsizetype index, qint64 jid, double revenue, double cost) {
             CustomerProfitGroup &group = groups[index];
-            if (bill.jid > 0)
-                group.serviceRevenue += bill.revenue;
+            if (jid > 0)
+                group.serviceRevenue += revenue;
             else
-                group.salesRevenue += bill.revenue;
-            group.cost += bill.cost;
-            group.grossProfit += bill.revenue - bill.cost;
+                group.salesRevenue += revenue;
+            group.cost += cost;
+            group.grossProfit += revenue - cost;
             ++group.invoiceCount;
+        };
+        if (ReportBillFigures::kept(m_database)) {
+            // A few numbers per bill from the kept figures: a row of texts for
+            // each of every year's bills costs more than the sums.
+            const auto figures =
+                ReportBillRead(m_database).readKeptFigures(filter, [&](qint64 customerId, const Statement &read) {
+                    return groupOf(
+                        customerId, [&] { return read.value(ReportBillRead::kKeptName); },
+                        [&] { return read.value(ReportBillRead::kKeptMobile); });
+                });
+            for (const ReportBillRead::KeptFigures &bill : figures)
+                addBill(bill.group, bill.jid, bill.revenue, bill.cost);
+        } else {
+            ReportBillRows ownBills;
+            if (!bills) {
+                ownBills = ReportStore(m_database).readPeriodBills(filter);
+                bills = &ownBills;
+            }
+            for (const ReportBillRow &bill : *bills) {
+                const qsizetype index = groupOf(
+                    bill.customerId, [&] { return bill.customerName; }, [&] { return bill.customerMobile; });
+                addBill(index, bill.jid, bill.revenue, bill.cost);
+            }
         }
 
         // Each sale return line lowers its customer's sales revenue and cost.
