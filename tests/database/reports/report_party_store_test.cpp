@@ -3,12 +3,14 @@
 #include "database/accounts/money_ledger.h"
 #include "database/accounts/money_ledger_check.h"
 #include "database/database_helper.h"
+#include "database/reports/report_bill_figures.h"
 #include "database/reports/report_customer_balances.h"
 #include "database/reports/report_customer_sums_read.h"
 #include "database/reports/report_party_store.h"
 #include "database/reports/report_store_fixture.h"
 #include "database/reports/report_table_store.h"
 #include "database/returns/return_store.h"
+#include "database/schema/report_bill_figures_schema.h"
 #include "database/schema/schema_migration.h"
 #include "database/sqlite/snapshot_parts.h"
 #include "models/customers/customer_due_rules.h"
@@ -680,6 +682,80 @@ TEST_F(ReportPartyStoreTest, ProfitGroupsOfWalkInsReturnsAndMissingRecords)
     }
     std::sort(walkInIds.begin(), walkInIds.end());
     EXPECT_EQ(walkInIds, (QList<qint64>{0, 99}));
+}
+
+// CUSTOMER PROFIT summed from the few numbers the kept bill figures give per
+// bill is what the bills' own rows give, to the last bit and in the same
+// order: bills priced by their lines at today's purchase price, by their sale
+// movements, service invoices by their card's parts, walk-in buyers, a
+// cancelled bill, another branch's bill and an unreadable date.
+TEST_F(ReportPartyStoreTest, ProfitRowsFromTheKeptFiguresAreThoseOfTheBillRows)
+{
+    writeParties();
+    const qint64 lamp = insert(*db, QStringLiteral("products"),
+                               map({{"name", QStringLiteral("Lamp")}, {"purchase_price", t(" 12.5 ")}}));
+    const qint64 fan =
+        insert(*db, QStringLiteral("products"), map({{"name", QStringLiteral("Fan")}, {"purchase_price", 7.3}}));
+    struct Case {
+        QVariant customer;
+        const char *name;
+        const char *date;
+        const char *branch;
+        const char *status;
+        double grand;
+        // Lines priced at today's purchase price, else a sale movement.
+        bool byLines;
+    };
+    const Case cases[] = {
+        {1, "", "2025-03-11", "Main", "ACTIVE", 590.0, true},
+        {1, "", "2025-03-02", "South", "ACTIVE", 333.3, false},
+        {2, "", "2024-07-01", "Main", "ACTIVE", 120.1, true},
+        {QVariant(), " Kavi ", "2025-03-12", "Main", "ACTIVE", 300.0, true},
+        {QVariant(), "kAVI", "2025-03-05", "South", "ACTIVE", 77.7, false},
+        {QVariant(), "", "2025-03-12", "Main", "ACTIVE", 45.0, true},
+        {3, "", "not a date", "Main", "ACTIVE", 999.0, true},
+        {2, "", "2025-03-12", "Main", " cancelled", 410.0, true},
+        {77, "", "2025-03-10", "Main", "ACTIVE", 88.0, true},
+    };
+    for (const Case &c : cases) {
+        const qint64 b = sale(c.customer, t(c.date), t(c.branch), c.grand, 0.0, {}, t(c.status));
+        if (*c.name)
+            execute(*db, QStringLiteral("UPDATE bills SET customer_name = ?, customer_mobile = '9444' WHERE id = ?"),
+                    {QString::fromUtf8(c.name), b});
+        if (c.byLines) {
+            line(b, lamp, t(" 2 "));
+            line(b, fan, 1.5);
+            line(b, t("x"), 1);
+        } else {
+            movement(b, t("SALE"), t("SALES_BILL"), -3, 11.1);
+        }
+    }
+    const qint64 card = jobCard(QStringLiteral("JC-1"), t("SV-1"));
+    part(card, 2, 40.25);
+    const qint64 service = sale(1, t("2025-03-09"), t("Main"), 500.0);
+    execute(*db, QStringLiteral("UPDATE bills SET bill_number = 'SV-1' WHERE id = ?"), {service});
+
+    std::vector<ReportFilter> filters;
+    for (const QString &branch : {QStringLiteral("All Branches"), QStringLiteral("Main"), QStringLiteral("South")}) {
+        for (const char *period : {"Month", "All", "Year", "Today"})
+            filters.push_back(filter(branch, QString::fromUtf8(period)));
+    }
+    const auto profitRows = [&](const ReportFilter &f) { return ReportPartyStore(*db).customerProfit(f).rows; };
+    std::vector<Rows> kept;
+    ASSERT_TRUE(ReportBillFigures::kept(*db));
+    for (const ReportFilter &f : filters)
+        kept.push_back(profitRows(f));
+    dropKeptBillFigures();
+    for (std::size_t i = 0; i < filters.size(); ++i) {
+        const std::string label = (filters[i].branch + QLatin1Char('/') + filters[i].period).toStdString();
+        const Rows plain = profitRows(filters[i]);
+        ASSERT_EQ(kept[i].size(), plain.size()) << label;
+        for (qsizetype row = 0; row < plain.size(); ++row)
+            EXPECT_EQ(kept[i].at(row), plain.at(row)) << label << " row " << row;
+    }
+    EXPECT_GT(kept[1].size(), 4) << "every group under All Branches / All";
+    // Kept again, as the file the money check expects.
+    db->transaction([](Transaction &txn) { ReportBillFiguresSchema::ensure(txn); });
 }
 
 // The sums read in spans at once on connections of their own are those the
