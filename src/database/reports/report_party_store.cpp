@@ -384,8 +384,11 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
 {
     CustomerProfitReport report;
     QList<CustomerProfitGroup> groups;
-    // Groups of a customer id by id, walk-in groups by folded name and mobile.
-    QHash<qint64, qsizetype> byId;
+    const qint64 largestCustomer =
+        ReportRowRules::id(m_database.scalar(QStringLiteral("SELECT MAX(id) FROM customers")));
+    // Groups of a customer id by id (their place plus one: a look-up per
+    // bill), walk-in groups by folded name and mobile.
+    IdTable<qsizetype> byId(largestCustomer);
     QHash<QString, qsizetype> byWalkIn;
 
     // The groups are made while the balances' sums are read.
@@ -396,7 +399,7 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
             QString walkInKey;
             qsizetype index = -1;
             if (customerId > 0) {
-                index = byId.value(customerId, -1);
+                index = byId.value(customerId) - 1;
             } else {
                 walkInKey = ReportRowRules::folded(name()) + QLatin1Char('|') + ReportRowRules::folded(mobile());
                 index = byWalkIn.value(walkInKey, -1);
@@ -409,7 +412,7 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
                 group.mobile = Lenient::toText(mobile());
                 index = groups.size();
                 if (customerId > 0)
-                    byId.insert(customerId, index);
+                    byId[customerId] = index + 1;
                 else
                     byWalkIn.insert(walkInKey, index);
                 groups.append(group);
@@ -458,12 +461,13 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
                 continue;
             const qint64 party = ReportRowRules::id(line.value(QStringLiteral("party_id")));
             // By id, also a line without a party (id 0).
-            auto found = byId.constFind(party);
-            if (found == byId.cend()) {
+            qsizetype found = byId.value(party) - 1;
+            if (found < 0) {
                 CustomerProfitGroup group;
                 group.customerId = party;
                 group.name = QStringLiteral("Customer ") + QString::number(party);
-                found = byId.insert(party, groups.size());
+                found = groups.size();
+                byId[party] = found + 1;
                 groups.append(group);
             }
             const ReturnReportSummary one =
@@ -471,7 +475,7 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
             report.returnLinesWithoutCost += one.saleLinesWithoutCost;
             const double revenue = Money::fromPaise(one.saleTotalPaise - one.saleTaxPaise);
             const double cost = Money::fromPaise(one.saleCostPaise);
-            CustomerProfitGroup &group = groups[*found];
+            CustomerProfitGroup &group = groups[found];
             group.salesRevenue -= revenue;
             group.cost -= cost;
             group.grossProfit += cost - revenue;
@@ -485,8 +489,6 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
         double opening = 0.0;
     };
     const bool allBranches = AllBranches::is(filter.branch);
-    const qint64 largestCustomer =
-        ReportRowRules::id(m_database.scalar(QStringLiteral("SELECT MAX(id) FROM customers")));
     IdTable<Record> records(largestCustomer);
     const auto readRecords = [&](const SqlReader &txn) {
         // Read again from the start when the parallel read falls back.
@@ -525,7 +527,7 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
     for (qsizetype i = 0; i < groups.size(); ++i) {
         CustomerProfitGroup &group = groups[i];
         // Walk-in groups have none.
-        if (byId.value(group.customerId, -1) != i || !records.touched(group.customerId))
+        if (byId.value(group.customerId) - 1 != i || !records.touched(group.customerId))
             continue;
         const Record &record = records.value(group.customerId);
         group.name = record.name;
