@@ -40,7 +40,7 @@ ReportClause ReportBillFigures::periodSums(const ReportFilter &filter, const QSt
     QStringList positions;
     for (qsizetype i = 1; i <= groups.size(); ++i)
         positions << QString::number(i);
-    // The day index covers every column summed: the groups come in its order.
+    // The day sums index holds every column read: the groups come in its order.
     const QString sql = QStringLiteral("SELECT %1, TOTAL(f.revenue) AS revenue, TOTAL(f.gst) AS gst, TOTAL(%2) AS cost "
                                        "FROM report_bill_figures f WHERE f.active = 1%3 AND %4 GROUP BY %5")
                             .arg(groups.join(QStringLiteral(", ")), keptCost(),

@@ -424,6 +424,40 @@ TEST_F(ReportStoreTest, TheCheckFindsBillFiguresTheLedgerDidNotSettle)
         expectSame(figures(f), byRules(f), "filled " + (f.branch + QLatin1Char('/') + f.period).toStdString());
 }
 
+// The kept figures' sums per day and branch (DAILY / MONTHLY) and per kind
+// of bill (P&L) walk one index holding every column they read, without a
+// sort or a table row, for every period and branch; a file whose figures
+// were kept before that index existed gets it when it opens.
+TEST_F(ReportStoreTest, KeptSumsWalkOneIndexAlsoInAFileKeptBefore)
+{
+    const auto plans = [this] {
+        QStringList wrong;
+        const QList<QStringList> groups = {{QStringLiteral("f.day AS day"), QStringLiteral("f.branch AS branch")},
+                                           {QStringLiteral("f.card > 0 AS service")}};
+        for (const QString &branch : {QStringLiteral("All Branches"), QStringLiteral("Main")}) {
+            for (const char *period : {"All", "Year", "Today"}) {
+                for (const QStringList &group : groups) {
+                    const ReportClause sums =
+                        ReportBillFigures::periodSums(filter(branch, QString::fromUtf8(period)), group);
+                    QStringList plan;
+                    for (const Row &step : db->rawQuery(QStringLiteral("EXPLAIN QUERY PLAN ") + sums.sql, sums.args))
+                        plan << step.value(QStringLiteral("detail")).toString();
+                    const QString text = plan.join(QLatin1String("; "));
+                    const bool ordered = group.size() == 1 || !text.contains(QLatin1String("TEMP B-TREE"));
+                    if (!text.contains(QLatin1String("COVERING INDEX report_bill_figures_day_sums")) || !ordered)
+                        wrong << branch + QLatin1Char('/') + QString::fromUtf8(period) + QLatin1String(": ") + text;
+                }
+            }
+        }
+        return wrong;
+    };
+    bill(QStringLiteral("1"), t("2025-03-12"), t("Main"), t("ACTIVE"), t("GST"), 590.0, 90.0, 500.0);
+    EXPECT_TRUE(plans().isEmpty()) << plans().join(QLatin1Char('\n')).toStdString();
+    execute(*db, QStringLiteral("DROP INDEX report_bill_figures_day_sums"));
+    db->transaction([](Transaction &txn) { ReportBillFiguresSchema::ensure(txn); });
+    EXPECT_TRUE(plans().isEmpty()) << "kept before: " << plans().join(QLatin1Char('\n')).toStdString();
+}
+
 // The period's bill rows as the page's loads read them (a few flat reads
 // summed per bill in memory) against the one plain query of `billRows`.
 TEST_F(ReportStoreTest, PeriodBillRowsAreThoseOfThePlainQuery)
