@@ -111,13 +111,15 @@ GstCardList::GstCardList(int count, CardAt cardAt, QWidget *parent)
     : QListView(parent), m_count(count), m_cardAt(std::move(cardAt))
 {
     setObjectName(QStringLiteral("gst-card-list"));
-    setModel(new CardModel(m_count, m_cardAt, this));
     setItemDelegate(new CardListDelegate(description(), this));
     setUniformItemSizes(false);
     setSelectionMode(QAbstractItemView::NoSelection);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setFrameShape(QFrame::NoFrame);
+    // Batched and scrolling by pixel before the rows come: either set later
+    // lays every card out at once (measuring each card's wrapped lines).
     setLayoutMode(QListView::Batched);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setModel(new CardModel(m_count, m_cardAt, this));
 }
 
 int GstCardList::cardCount() const
