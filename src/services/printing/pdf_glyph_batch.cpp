@@ -37,11 +37,11 @@ void PdfGlyphBatch::shape(int fontKey, const QFont &font, const QStringList &tex
     QSet<QString> seen;
     qsizetype length = 0;
     for (const QString &text : texts) {
-        if (text.isEmpty() || known.contains(text) || seen.contains(text))
+        // A text set from its characters is known at once; only the others
+        // wait for a layout, each once.
+        if (text.isEmpty() || known.contains(text) || shapePlain(fontKey, font, text) || seen.contains(text))
             continue;
         seen.insert(text);
-        if (shapePlain(fontKey, font, text))
-            continue;
         missing.append(text);
         length += text.size() + 1;
         if (length >= kJoinedLength) {
