@@ -10,6 +10,7 @@
 #include "services/session/session_context.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -40,6 +41,29 @@ inline std::unique_ptr<QTemporaryDir> copyBenchDataSet(int argc, char **argv, co
         return nullptr;
     }
     return copyFolder;
+}
+
+// Writes to `older` a copy of the file at `path` as the version before the
+// kept report and GST figures left it: without those tables and their
+// triggers, at that version. Its next open fills them. Throws on failure.
+inline void writeOlderVersionCopy(const QString &path, const QString &older)
+{
+    QFile::remove(older);
+    erp::Database::open(path, erp::Database::OpenMode::ReadOnly)->backupTo(older);
+    std::unique_ptr<erp::Database> db = erp::Database::open(older);
+    db->transaction([](erp::Transaction &txn) {
+        const erp::Rows triggers = txn.rawQuery(QStringLiteral(
+            "SELECT name FROM sqlite_master WHERE type = 'trigger' AND (sql LIKE '%report_bill_pending%' "
+            "OR sql LIKE '%gst_figures_pending%')"));
+        for (const erp::Row &trigger : triggers)
+            txn.execute(QStringLiteral("DROP TRIGGER %1")
+                            .arg(erp::SqlReader::quoteIdentifier(trigger.value(QStringLiteral("name")).toString())));
+        for (const char *table :
+             {"report_bill_figures", "report_bill_pending", "gst_bill_rate_figures", "gst_figures_pending"})
+            txn.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(table)));
+        txn.setUserVersion(60);
+    });
+    db->close();
 }
 
 // Signs the copy's administrator in (giving it a password first when it has

@@ -1,7 +1,11 @@
 // Measures the program's start, sign-in and exit on the five-year data set:
 // start -> first window, start -> sign-in possible, sign-in -> dashboard
 // frame, close -> process ended, resident memory after the dashboard, and
-// start -> sign-in possible after the program was killed (kill -9) mid-session.
+// start -> sign-in possible after the program was killed (kill -9) mid-session,
+// and the first start on a file an older version of the program closed
+// cleanly (its kept report and GST figures still to fill). For each, the
+// window thread's longest wait between two turns of its event loop before
+// sign-in is possible.
 //
 // It prepares a working copy of the data set (the administrator gets a known
 // password, then the copy is closed cleanly), and starts itself as the
@@ -12,7 +16,7 @@
 // each kill run kills the program after its dashboard and measures the next
 // start, which then closes cleanly again.
 //
-// Usage: bench_first_frame [folder] [--runner PATH] [--runs N] [--kills N] [--work DIR]
+// Usage: bench_first_frame [folder] [--runner PATH] [--runs N] [--kills N] [--upgrades N] [--work DIR]
 //   (run generate_dataset first; under Xvfb set DISPLAY, otherwise the
 //   program runs on the offscreen platform)
 #include "bench_common.h"
@@ -20,6 +24,7 @@
 
 #include "database/company/company_store.h"
 #include "database/database_helper.h"
+#include "database/live_file_stamp.h"
 #include "database/sqlite/transaction.h"
 #include "database/users/user_store.h"
 #include "models/users/password_hasher.h"
@@ -146,10 +151,17 @@ private:
     {
         switch (m_stage) {
         case Stage::SignIn: {
+            // The poll runs every millisecond while the loop turns: a longer
+            // gap is time the window could neither draw nor answer.
+            const qint64 now = nowNs();
+            if (m_lastTurnNs > 0)
+                m_longestWaitNs = std::max(m_longestWaitNs, now - m_lastTurnNs);
+            m_lastTurnNs = now;
             auto *button = m_window.findChild<QPushButton *>(QStringLiteral("login-button"));
             if (!button || !button->isVisible() || !button->isEnabled())
                 return;
             say("sign_in_possible", nowNs());
+            say("longest_wait_ns", m_longestWaitNs);
             QTest::keyClicks(m_window.findChild<QLineEdit *>(QStringLiteral("username-field")),
                              QStringLiteral("admin"));
             QTest::keyClicks(m_window.findChild<QLineEdit *>(QStringLiteral("password-field")), kPassword);
@@ -208,6 +220,8 @@ private:
     QWidget *m_page = nullptr;
     bool m_pageDrawn = false;
     bool m_hidden = false;
+    qint64 m_lastTurnNs = 0;
+    qint64 m_longestWaitNs = 0;
 };
 
 // What the runner does, with the driver added.
@@ -355,6 +369,36 @@ bool prepareCopy(const QString &source, const QString &home)
     return prepareSignInCopy(kPassword);
 }
 
+// The prepared copy as an older version of the program left it, beside the
+// working copy; empty when that fails.
+QString prepareOlderCopy(const QString &home)
+{
+    const QString older = home + QStringLiteral("/older.db");
+    try {
+        writeOlderVersionCopy(DatabaseHelper::databaseFilePath(), older);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "Could not prepare the older copy: %s\n", error.what());
+        return {};
+    }
+    return older;
+}
+
+// Puts the older copy in place of the working file, as its program closed it.
+bool placeOlderCopy(const QString &older)
+{
+    const QString live = DatabaseHelper::databaseFilePath();
+    QFile::remove(live + QStringLiteral("-wal"));
+    QFile::remove(live + QStringLiteral("-shm"));
+    if (!copyFile(older, live))
+        return false;
+    std::optional<LiveFileStamp> stamp = LiveFileStamp::of(live);
+    if (!stamp)
+        return false;
+    stamp->fullCheckPassedAt = QDateTime::currentDateTimeUtc();
+    stamp->write(live);
+    return true;
+}
+
 void report(const char *name, const std::vector<Run> &runs, const char *from, const char *to)
 {
     std::vector<double> values;
@@ -368,6 +412,17 @@ void report(const char *name, const std::vector<Run> &runs, const char *from, co
         return;
     }
     benchReport(name, values);
+}
+
+void reportLongestWait(const std::vector<Run> &runs)
+{
+    std::vector<double> values;
+    for (const Run &run : runs) {
+        if (run.events.contains(QStringLiteral("longest_wait_ns")))
+            values.push_back(double(run.events.value(QStringLiteral("longest_wait_ns"))) / 1e6);
+    }
+    if (!values.empty())
+        benchReport("  window thread's longest wait before it", values);
 }
 
 } // namespace
@@ -388,6 +443,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int runs = benchRuns(argc, argv, 5);
     const int kills = option(argc, argv, "--kills", QString::number(runs)).toInt();
+    const int upgrades = option(argc, argv, "--upgrades", QStringLiteral("0")).toInt();
     const QString runner = runnerOption.isEmpty()
                                ? QCoreApplication::applicationDirPath() + QStringLiteral("/brivane_erp_ostrel_server")
                                : runnerOption;
@@ -407,6 +463,10 @@ int main(int argc, char **argv)
     std::unique_ptr<QTemporaryDir> work =
         workOption.isEmpty() ? std::make_unique<QTemporaryDir>() : std::make_unique<QTemporaryDir>(workOption);
     if (!work->isValid() || !prepareCopy(source, work->path()))
+        return 1;
+
+    const QString older = upgrades > 0 ? prepareOlderCopy(work->path()) : QString();
+    if (upgrades > 0 && older.isEmpty())
         return 1;
 
     Parent parent(QCoreApplication::applicationFilePath(), runner, work->path());
@@ -442,6 +502,25 @@ int main(int argc, char **argv)
         afterKill.push_back(*run);
     }
 
+    std::vector<Run> afterUpgrade;
+    for (int i = 0; i < upgrades; ++i) {
+        if (!placeOlderCopy(older)) {
+            std::fprintf(stderr, "Could not put the older copy in place.\n");
+            return 1;
+        }
+        const std::optional<Run> run = parent.run(QStringLiteral("close"));
+        if (!run || run->exitCode != 0) {
+            std::fprintf(stderr, "Start after an update %d failed.\n", i + 1);
+            return 1;
+        }
+        std::printf("after an update %d: first window %.1f ms, sign-in possible %.1f ms, longest wait %.1f ms\n", i + 1,
+                    run->since("start", "first_window"), run->since("start", "sign_in_possible"),
+                    double(run->events.value(QStringLiteral("longest_wait_ns"))) / 1e6);
+        afterUpgrade.push_back(*run);
+    }
+    if (!older.isEmpty())
+        QFile::remove(older);
+
     // The goal of the sign-in is the password hash's own time and 300 ms:
     // the hash as the program runs it for the administrator's stored form.
     std::vector<double> hashes;
@@ -453,6 +532,7 @@ int main(int argc, char **argv)
     std::printf("\nClean close, then start (%d runs):\n", runs);
     report("start -> first window", clean, "start", "first_window");
     report("start -> sign-in possible", clean, "start", "sign_in_possible");
+    reportLongestWait(clean);
     report("sign-in -> first page frame", clean, "sign_in_clicked", "page_frame");
     benchReport("  the password hash alone", hashes);
     report("close -> window hidden", clean, "close_confirmed", "window_hidden");
@@ -474,6 +554,13 @@ int main(int argc, char **argv)
         std::printf("\nStart after kill -9 (%d runs):\n", kills);
         report("start -> first window", afterKill, "start", "first_window");
         report("start -> sign-in possible", afterKill, "start", "sign_in_possible");
+        reportLongestWait(afterKill);
+    }
+    if (!afterUpgrade.empty()) {
+        std::printf("\nFirst start after an update, kept figures to fill (%d runs):\n", upgrades);
+        report("start -> first window", afterUpgrade, "start", "first_window");
+        report("start -> sign-in possible", afterUpgrade, "start", "sign_in_possible");
+        reportLongestWait(afterUpgrade);
     }
     return 0;
 }

@@ -111,6 +111,14 @@ TEST_F(StartUpTest, NoDatabaseWorkOnTheUiThreadBeforeTheFirstFrame)
                     << event.file.toStdString() << ": " << event.sql.toStdString();
             }
         }
+        // The file was opened away from the UI thread as well (its version
+        // steps would otherwise hold the window for as long as they run).
+        for (const SqlActivityRecorder::Event &event : recorder.events()) {
+            if (event.kind == SqlActivityRecorder::Event::Kind::Open &&
+                event.file == QFileInfo(live).absoluteFilePath()) {
+                EXPECT_FALSE(event.onMainThread) << "an open of the live file on the UI thread";
+            }
+        }
         // The file was checked off the UI thread, and the page then read it.
         EXPECT_GT(recorder.count(live, "application_id"), recorder.countOnMainThread(live, "application_id"));
         // A file not closed cleanly gets the quick check before sign-in; the

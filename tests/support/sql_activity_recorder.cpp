@@ -71,9 +71,23 @@ SqlActivityRecorder::~SqlActivityRecorder()
 void SqlActivityRecorder::record(Event event)
 {
     event.atNs = monotonicNs();
+    StatementHook hook;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        event.onMainThread = std::this_thread::get_id() == m_mainThread;
+        m_events.append(event);
+        if (event.kind == Event::Kind::Statement)
+            hook = m_hook;
+    }
+    // Outside the lock: a held statement must not stop the others' records.
+    if (hook)
+        hook(event);
+}
+
+void SqlActivityRecorder::setStatementHook(StatementHook hook)
+{
     std::lock_guard<std::mutex> lock(m_mutex);
-    event.onMainThread = std::this_thread::get_id() == m_mainThread;
-    m_events.append(std::move(event));
+    m_hook = std::move(hook);
 }
 
 QList<SqlActivityRecorder::Event> SqlActivityRecorder::events() const

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -42,8 +43,15 @@ public:
 
     void record(Event event);
 
+    // Runs on the statement's own thread as each statement starts, after it
+    // is recorded: a test may hold the statement there, or stop it (the
+    // event's connection is the sqlite3 handle).
+    using StatementHook = std::function<void(const Event &event)>;
+    void setStatementHook(StatementHook hook);
+
 private:
     mutable std::mutex m_mutex;
+    StatementHook m_hook;
     QList<Event> m_events;
     std::thread::id m_mainThread;
 };

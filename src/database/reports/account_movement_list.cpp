@@ -21,7 +21,19 @@ QString text(const QVariant &value)
 
 } // namespace
 
-AccountMovementList::AccountMovementList(const ReportFilter &filter) : m_filter(filter), m_period(filter) {}
+namespace {
+
+qint64 undatedKey()
+{
+    static const qint64 oldest = QDateTime(QDate(1900, 1, 1), QTime(0, 0)).toMSecsSinceEpoch();
+    return oldest;
+}
+
+} // namespace
+
+AccountMovementList::AccountMovementList(const ReportFilter &filter)
+    : m_filter(filter), m_period(filter), m_moments(undatedKey())
+{}
 
 bool AccountMovementList::passes(const QVariant &branch, const QVariant &date)
 {
@@ -58,12 +70,10 @@ void AccountMovementList::add(const QVariant &branch, const QVariant &date, cons
 
 void AccountMovementList::key()
 {
-    static const qint64 oldest = QDateTime(QDate(1900, 1, 1), QTime(0, 0)).toMSecsSinceEpoch();
     const auto from = qsizetype(m_keys.size());
     m_keys.reserve(std::size_t(m_rows.size()));
     m_cash.reserve(std::size_t(m_rows.size()));
     QHash<QString, qint64> parsed;
-    MomentSortKeys moments(oldest);
     QString lastDate;
     qint64 lastKey = 0;
     // Modes alternate from row to row but are few: each judged once.
@@ -77,7 +87,7 @@ void AccountMovementList::key()
         if (i == from || date != lastDate) {
             auto found = parsed.constFind(date);
             if (found == parsed.constEnd())
-                found = parsed.insert(date, moments.of(row.date));
+                found = parsed.insert(date, m_moments.of(row.date));
             lastDate = date;
             lastKey = *found;
         }
@@ -95,8 +105,8 @@ void AccountMovementList::key()
 
 void AccountMovementList::take(AccountMovementList &&other)
 {
+    // The rows `other` has not keyed are keyed here, by this list's days.
     key();
-    other.key();
     m_rows.append(std::move(other.m_rows));
     m_keys.insert(m_keys.end(), other.m_keys.begin(), other.m_keys.end());
     m_cash.insert(m_cash.end(), other.m_cash.begin(), other.m_cash.end());

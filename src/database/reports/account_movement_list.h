@@ -3,6 +3,7 @@
 #include "database/reports/report_row_reader.h"
 #include "models/reports/accounts_report.h"
 #include "models/reports/report_filter.h"
+#include "utils/moment_sort_keys.h"
 
 #include <vector>
 
@@ -32,8 +33,8 @@ public:
     void add(const QVariant &branch, const QVariant &date, const QString &type, const QString &direction,
              const QVariant &amount, const QVariant &description, const QVariant &mode);
 
-    // Works out each row's sort key and whether its mode is cash, so that a
-    // list made on another thread arrives ready to sort.
+    // Works out the sort key of each row not keyed yet and whether its mode
+    // is cash (each day's zone offset found once per list).
     void key();
     // `other`'s rows after these.
     void take(AccountMovementList &&other);
@@ -48,6 +49,7 @@ private:
     QList<AccountMovement> m_rows;
     std::vector<qint64> m_keys;
     std::vector<char> m_cash;
+    MomentSortKeys m_moments;
 };
 
 } // namespace erp

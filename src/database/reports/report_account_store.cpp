@@ -5,6 +5,7 @@
 #include "database/accounts/account_cash_flow_store.h"
 #include "database/accounts/account_journal_store.h"
 #include "database/accounts/expense_store.h"
+#include "database/reports/report_bill_figures.h"
 #include "database/reports/report_id_table.h"
 #include "database/reports/report_row_reader.h"
 #include "database/reports/report_sql.h"
@@ -212,89 +213,130 @@ CustomerReceipts customerReceipts(const SqlReader &reader, ReportRowReader &peri
     return money;
 }
 
-// The statuses of a span of bills, and the bills whose money may show
-// beyond their receipts: those of the period that hold some, and any bill
-// with a payment history, with what it shows as received (its receipts
-// decide later).
-struct CustomerBills {
-    std::vector<std::pair<qint64, bool>> statuses;
-    std::vector<HeldDocument> held;
-    std::vector<CustomerReceiptView::Bill> received;
-};
-
-CustomerBills customerBills(const SqlReader &reader, ReportRowReader &period,
-                            const CustomerReceiptView::HistoryByBill &history, const KeySpan &span)
-{
-    CustomerBills money;
-    std::array<ColumnReader::SharedTexts, 11> billTexts;
-    Statement bills(reader, AccountCashFlowStore::receiptViewBillsSql(reader) + span.where(QStringLiteral("id")) +
-                                QStringLiteral(" ORDER BY id"));
-    span.bindTo(bills);
-    while (bills.next()) {
-        const std::optional<qint64> storedId = bills.integer(0);
-        const qint64 id = storedId ? *storedId : Lenient::toInt(ColumnReader::value(bills, 0));
-        const qint64 reportId = storedId ? *storedId : ReportRowRules::id(ColumnReader::value(bills, 0));
-        const bool active = period.active(bills, 3);
-        money.statuses.emplace_back(reportId, active);
-        // A derived receipt and a held amount fall on the payment date or the
-        // bill date, or on a payment history date.
-        if (id >= 1 && !period.inPeriod(bills, 8) && !period.inPeriod(bills, 10) && !history.contains(id))
-            continue;
-        const double received = std::max(ColumnReader::number(bills, 1), ColumnReader::number(bills, 2));
-        money.received.push_back(AccountCashFlowStore::receiptViewBill(bills, id, received, billTexts));
-        if (active)
-            money.held.push_back({reportId, billTexts[5].at(bills, 5),
-                                  std::max(ReportRowReader::number(bills, 1), ReportRowReader::number(bills, 2)),
-                                  billTexts[8].at(bills, 8), billTexts[10].at(bills, 10), ColumnReader::value(bills, 7),
-                                  billTexts[9].at(bills, 9)});
-    }
-    return money;
-}
-
-// The customer side as read in spans: receipts and bills in stored order,
-// the payment history and the sale return refunds.
+// The customer side as read: receipts in stored order (in spans), then the
+// payment history, the sale return refunds and, from the bills, their
+// statuses and the few bills whose money shows beyond their receipts.
 struct CustomerSources {
     qint64 largestBill = 0;
     std::vector<CustomerReceipts> receipts;
-    std::vector<CustomerBills> bills;
     CustomerReceiptView::HistoryByBill history;
     Rows refunds;
+    // The receipts summed per bill in stored order, by the view's id rule and
+    // by the report's; the report's sums take the derived rows and refunds later.
+    CustomerReceiptView::ReceiptSums receipted;
+    CustomerReceiptView::ReceiptSums paid;
+    std::vector<std::pair<qint64, bool>> statuses;
+    // Bills whose recorded receipt exceeds their receipt rows, with what
+    // they show as received (the view's rule explains the rest).
+    std::vector<CustomerReceiptView::Bill> unexplained;
+    // Active bills whose money may exceed every payment row naming them.
+    std::vector<HeldDocument> held;
 };
+
+// Whether the kept per-bill figures (the bills' stored money columns and
+// report status, settled in every writer's transaction) can stand in for
+// the bills table itself.
+bool keptBillsUsable(const SqlReader &reader)
+{
+    return ReportBillFigures::kept(reader) &&
+           reader.rawQuery(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(ReportBillFigures::kPending)).isEmpty();
+}
+
+// The statuses of every bill, then the bills whose money may show beyond
+// their receipts: of those that pass the period (a payment or bill date in
+// it, or a payment history), the ones the view's rule must explain and the
+// active ones holding more than their receipts and refunds. Runs after the
+// receipt parts, whose sums it completes first.
+void customerBills(const SqlReader &reader, ReportRowReader &period, CustomerSources &money)
+{
+    money.largestBill = largestId(reader, QStringLiteral("bills"));
+    money.history = AccountCashFlowStore::receiptViewHistory(reader);
+    money.refunds = ReturnStore(reader).refundPayments(ReturnKind::sale);
+    money.receipted = CustomerReceiptView::ReceiptSums(money.largestBill);
+    money.paid = CustomerReceiptView::ReceiptSums(money.largestBill);
+    // Summed in stored order, as one scan of the receipts sums them.
+    for (const CustomerReceipts &part : money.receipts) {
+        for (const ReceiptAmount &receipt : part.amounts) {
+            money.receipted.add(receipt.viewBill, receipt.amount);
+            money.paid.add(receipt.reportBill, receipt.amount);
+        }
+    }
+    // A bill the view's rule leaves alone ends with its receipts and then
+    // its refunds, added in that order.
+    CustomerReceiptView::ReceiptSums settled = money.paid;
+    for (const Row &refund : money.refunds) {
+        const CustomerCashFlowRow row = CustomerCashFlowRow::fromMap(refund);
+        settled.add(ReportRowRules::id(row.billId), row.amount);
+    }
+
+    const bool kept = keptBillsUsable(reader);
+    // Read whole only for the bills that need it: by id after the kept
+    // figures' scan, else from the same scan of the bills.
+    const QString wholeSql = AccountCashFlowStore::receiptViewBillsSql(reader);
+    Statement scan(reader, kept ? QStringLiteral("SELECT id, advance_paid, received_amount, active, payment_date, "
+                                                 "bill_date FROM %1 ORDER BY id")
+                                      .arg(ReportBillFigures::kTable)
+                                : wholeSql + QStringLiteral(" ORDER BY id"));
+    // The scan's columns: the kept figures hold the status as read already.
+    const int paidOn = kept ? 4 : 8;
+    const int billedOn = kept ? 5 : 10;
+    std::array<ColumnReader::SharedTexts, 11> billTexts;
+    while (scan.next()) {
+        const std::optional<qint64> storedId = scan.integer(0);
+        const qint64 id = storedId ? *storedId : Lenient::toInt(ColumnReader::value(scan, 0));
+        const qint64 reportId = storedId ? *storedId : ReportRowRules::id(ColumnReader::value(scan, 0));
+        const bool active = kept ? scan.integer(3).value_or(1) != 0 : period.active(scan, 3);
+        money.statuses.emplace_back(reportId, active);
+        // A derived receipt and a held amount fall on the payment date or the
+        // bill date, or on a payment history date.
+        if (id >= 1 && !period.inPeriod(scan, paidOn) && !period.inPeriod(scan, billedOn) &&
+            !money.history.contains(id))
+            continue;
+        const double received = std::max(ColumnReader::number(scan, 1), ColumnReader::number(scan, 2));
+        const double held = std::max(ReportRowReader::number(scan, 1), ReportRowReader::number(scan, 2));
+        const bool unexplained = received - money.receipted.value(id) > CustomerReceiptView::kEpsilon;
+        // An unexplained bill is read whole anyway; a small margin keeps a
+        // bill whose rest lies at the shown limit.
+        const bool mayHold = active && (unexplained || held - settled.value(reportId) > 0.009);
+        if (!unexplained && !mayHold)
+            continue;
+        std::optional<Statement> byId;
+        if (kept) {
+            byId.emplace(reader, wholeSql + QStringLiteral(" WHERE id = ?"));
+            byId->bind(1, id);
+            if (!byId->next())
+                continue;
+        }
+        const Statement &whole = kept ? *byId : scan;
+        if (unexplained)
+            money.unexplained.push_back(AccountCashFlowStore::receiptViewBill(whole, id, received, billTexts));
+        if (mayHold)
+            money.held.push_back({reportId, billTexts[5].at(whole, 5), held, billTexts[8].at(whole, 8),
+                                  billTexts[10].at(whole, 10), ColumnReader::value(whole, 7),
+                                  billTexts[9].at(whole, 9)});
+    }
+}
 
 // Customer money as the cash-flow view lists it (every receipt, then the
 // money older bills show as received without one, then return refunds),
-// read by column with the period tested on each row as it is read: the
-// derived rows of a bill are made only when one of its dates or its
-// payment history may fall in the period.
+// read by column with the period tested on each row as it is read.
 PartyMoney customerMoney(CustomerSources &&sources, ReportRowReader &period)
 {
     PartyMoney money(sources.largestBill);
-    // Summed in stored order, as one scan of the receipts sums them.
-    CustomerReceiptView::ReceiptSums receipted(sources.largestBill);
-    for (CustomerReceipts &part : sources.receipts) {
-        for (const ReceiptAmount &receipt : part.amounts) {
-            receipted.add(receipt.viewBill, receipt.amount);
-            money.paid.add(receipt.reportBill, receipt.amount);
-        }
+    money.paid = std::move(sources.paid);
+    for (const auto &[id, active] : sources.statuses)
+        money.statuses.set(id, active);
+    for (CustomerReceipts &part : sources.receipts)
         money.payments.insert(money.payments.end(), std::make_move_iterator(part.payments.begin()),
                               std::make_move_iterator(part.payments.end()));
-    }
-    std::vector<CustomerReceiptView::Bill> unexplained;
-    for (CustomerBills &part : sources.bills) {
-        for (const auto &[id, active] : part.statuses)
-            money.statuses.set(id, active);
-        money.held.insert(money.held.end(), std::make_move_iterator(part.held.begin()),
-                          std::make_move_iterator(part.held.end()));
-        for (CustomerReceiptView::Bill &bill : part.received) {
-            if (bill.received - receipted.value(bill.id) > CustomerReceiptView::kEpsilon)
-                unexplained.push_back(std::move(bill));
-        }
-    }
-    CustomerReceiptView::derive(receipted, unexplained, sources.history, [&money](CustomerCashFlowRow &&row) {
-        const qint64 bill = ReportRowRules::id(row.billId);
-        money.paid.add(bill, row.amount);
-        money.payments.push_back({bill, row.branch, row.paymentDate, row.amount, row.referenceNumber, row.paymentMode});
-    });
+    money.held = std::move(sources.held);
+    CustomerReceiptView::derive(sources.receipted, sources.unexplained, sources.history,
+                                [&money](CustomerCashFlowRow &&row) {
+                                    const qint64 bill = ReportRowRules::id(row.billId);
+                                    money.paid.add(bill, row.amount);
+                                    money.payments.push_back({bill, row.branch, row.paymentDate, row.amount,
+                                                              row.referenceNumber, row.paymentMode});
+                                });
     for (const Row &refund : sources.refunds) {
         const CustomerCashFlowRow row = CustomerCashFlowRow::fromMap(refund);
         const qint64 bill = ReportRowRules::id(row.billId);
@@ -388,7 +430,6 @@ void listSuppliers(const SqlReader &db, const ReportFilter &filter, AccountSourc
             list.add(payment.branch, payment.date, QStringLiteral("Supplier Payment"), kOut, payment.amount,
                      payment.reference, payment.mode);
     }
-    list.key();
     for (const HeldDocument &purchase : suppliers.held) {
         if (!ReportFilterRules::branchMatches(filter, purchase.branch))
             continue;
@@ -398,7 +439,6 @@ void listSuppliers(const SqlReader &db, const ReportFilter &filter, AccountSourc
         sources.supplierLegacy.append(purchase.date, QStringLiteral("Supplier Payment (Legacy)"), kOut, purchase.number,
                                       purchase.mode.isNull() ? QStringLiteral("Cash") : text(purchase.mode), left);
     }
-    sources.supplierLegacy.key();
 }
 
 // Ordinary, E-Sevai counter and site-fund expenses; the counter's walk-in
@@ -416,7 +456,6 @@ void listExpensesAndStaff(Database &db, const ReportFilter &filter, AccountSourc
                              QStringLiteral("Expense"), kOut, expense.value(QStringLiteral("amount")),
                              expense.value(QStringLiteral("description")),
                              expense.value(QStringLiteral("payment_mode")));
-    sources.expenses.key();
 
     Rows counter;
     if (db.tableExists(QStringLiteral("esavai_bills"))) {
@@ -435,7 +474,6 @@ void listExpensesAndStaff(Database &db, const ReportFilter &filter, AccountSourc
                 QStringLiteral("E-Sevai Walk-in Receipt"), kIn, bill.value(QStringLiteral("received_amount")),
                 bill.value(QStringLiteral("bill_number")), bill.value(QStringLiteral("payment_mode")));
     }
-    sources.counterReceipts.key();
 
     if (db.tableExists(QStringLiteral("developer_sales")) &&
         ReportFilterRules::branchMatches(filter, filter.firstActiveBranch)) {
@@ -494,7 +532,6 @@ void listExpensesAndStaff(Database &db, const ReportFilter &filter, AccountSourc
                          fund.value(QStringLiteral("return_payment_mode")));
         }
     }
-    list.key();
 }
 
 // Loan payments, then loans received; the cash and bank journal.
@@ -511,7 +548,6 @@ void listLoansAndJournal(Database &db, AccountSources &sources)
                               loan.value(QStringLiteral("loan_name")), loan.value(QStringLiteral("payment_mode")));
         }
     }
-    sources.loans.key();
     if (!db.tableExists(QStringLiteral("account_journal")))
         return;
     // A movement keeps its entry's date and branch: only the entries that
@@ -528,41 +564,28 @@ void listLoansAndJournal(Database &db, AccountSources &sources)
                         movement.value(kDescription), movement.value(kMode),
                         ReportRowRules::n(movement.value(kAmount)));
     }
-    list.key();
 }
 
-// The reads of `sources`, independent of each other, each testing the period
-// with a reader of its own; the customer receipts and bills, the largest, in
-// spans split at `receiptRowids` and `billIds`.
-std::vector<SnapshotParts::Part> sourceParts(const ReportFilter &filter, qint64 receiptRowids, qint64 billIds,
-                                             AccountSources &sources)
+// The reads of `sources`, each testing the period with a reader of its own;
+// the customer receipts, the largest, in spans split at `receiptRowids`.
+std::vector<SnapshotParts::Part> sourceParts(const ReportFilter &filter, qint64 receiptRowids, AccountSources &sources)
 {
     constexpr int kSpans = 3;
     CustomerSources &customers = sources.customers;
     customers.receipts.resize(kSpans);
-    customers.bills.resize(kSpans);
     std::vector<SnapshotParts::Part> parts;
     const std::vector<KeySpan> receiptSpans = KeySpan::of(receiptRowids, kSpans);
-    const std::vector<KeySpan> billSpans = KeySpan::of(billIds, kSpans);
     for (std::size_t i = 0; i < receiptSpans.size(); ++i) {
         parts.push_back([&filter, &customers, i, span = receiptSpans[i]](Database &db) {
             ReportRowReader period(filter);
             customers.receipts[i] = customerReceipts(db, period, span);
         });
     }
-    for (std::size_t i = 0; i < billSpans.size(); ++i) {
-        parts.push_back([&filter, &customers, i, span = billSpans[i]](Database &db) {
-            // Each span looks into the whole payment history; the first keeps it.
-            CustomerReceiptView::HistoryByBill history = AccountCashFlowStore::receiptViewHistory(db);
-            ReportRowReader period(filter);
-            customers.bills[i] = customerBills(db, period, history, span);
-            if (i == 0) {
-                customers.largestBill = largestId(db, QStringLiteral("bills"));
-                customers.history = std::move(history);
-                customers.refunds = ReturnStore(db).refundPayments(ReturnKind::sale);
-            }
-        });
-    }
+    // After the receipts: the bills' part sums them first.
+    parts.push_back([&filter, &customers](Database &db) {
+        ReportRowReader period(filter);
+        customerBills(db, period, customers);
+    });
     parts.push_back([&filter, &sources](Database &db) { listSuppliers(db, filter, sources); });
     parts.push_back([&filter, &sources](Database &db) { listExpensesAndStaff(db, filter, sources); });
     parts.push_back([&sources](Database &db) { listLoansAndJournal(db, sources); });
@@ -577,18 +600,17 @@ std::unique_ptr<AccountSources> readSources(Database &database, const ReportFilt
     // Where the spans part; any bounds give the same rows.
     const qint64 receiptRowids =
         Lenient::toInt(database.scalar(QStringLiteral("SELECT MAX(rowid) FROM customer_payments")));
-    const qint64 billIds = largestId(database, QStringLiteral("bills"));
     const SnapshotParts parts(database, [](Database &own) { ReportSql::install(own); });
     if (atOnce && parts.available()) {
         try {
             auto sources = std::make_unique<AccountSources>(filter);
-            if (parts.run(sourceParts(filter, receiptRowids, billIds, *sources)))
+            if (parts.run(sourceParts(filter, receiptRowids, *sources)))
                 return sources;
         } catch (const std::exception &) {
         }
     }
     auto sources = std::make_unique<AccountSources>(filter);
-    SnapshotParts::runOn(database, sourceParts(filter, receiptRowids, billIds, *sources));
+    SnapshotParts::runOn(database, sourceParts(filter, receiptRowids, *sources));
     return sources;
 }
 

@@ -7,6 +7,9 @@
 #include "database/sqlite/snapshot_parts.h"
 #include "database/sqlite/statement.h"
 #include "models/reports/report_row_rules.h"
+#include "utils/all_branches.h"
+
+#include <QSet>
 
 #include <algorithm>
 #include <atomic>
@@ -54,16 +57,17 @@ struct Payment {
 // Where the file keeps each bill's figures they are read instead of the
 // bills: far narrower rows, whose status, customer and day the rules have
 // read already (an unreadable day kept as '').
-void readBills(const SqlReader &reader, const ReportFilter &filter, RowidSpan span, std::vector<Bill> &bills)
+QString billSelect(bool kept)
+{
+    return kept ? QStringLiteral("SELECT id, customer_id, grand, advance_paid, received_amount, active, branch, day, "
+                                 "payment_date FROM report_bill_figures")
+                : QStringLiteral("SELECT id, customer_id, grand_total, advance_paid, received_amount, bill_status, "
+                                 "branch, bill_date, payment_date FROM bills");
+}
+
+void readBills(Statement &rows, const ReportFilter &filter, bool kept, std::vector<Bill> &bills)
 {
     ReportRowReader read(filter);
-    const bool kept = ReportBillFigures::kept(reader);
-    Statement rows(reader, (kept ? QStringLiteral("SELECT id, customer_id, grand, advance_paid, received_amount, "
-                                                  "active, branch, day, payment_date FROM report_bill_figures")
-                                 : QStringLiteral("SELECT id, customer_id, grand_total, advance_paid, received_amount, "
-                                                  "bill_status, branch, bill_date, payment_date FROM bills")) +
-                               RowidSpan::kWhere);
-    span.bindTo(rows);
     while (rows.next()) {
         Bill bill;
         bill.id = ReportRowReader::id(rows, 0);
@@ -84,6 +88,15 @@ void readBills(const SqlReader &reader, const ReportFilter &filter, RowidSpan sp
         }
         bills.push_back(bill);
     }
+}
+
+void readBills(const SqlReader &reader, const ReportFilter &filter, RowidSpan span, std::vector<Bill> &bills,
+               bool useKept = true)
+{
+    const bool kept = useKept && ReportBillFigures::kept(reader);
+    Statement rows(reader, billSelect(kept) + RowidSpan::kWhere);
+    span.bindTo(rows);
+    readBills(rows, filter, kept, bills);
 }
 
 void readPayments(Statement &rows, const ReportFilter &filter, std::vector<Payment> &payments)
@@ -117,7 +130,7 @@ void readRefunds(const SqlReader &reader, const ReportFilter &filter, std::vecto
         return;
     Statement rows(reader, QStringLiteral("SELECT %1, NULL, -refund_paise / 100.0, return_date, branch FROM "
                                           "document_returns WHERE state = 'posted' AND kind = 'sale' AND "
-                                          "refund_paise > 0")
+                                          "refund_paise > 0 ORDER BY id")
                                .arg(ReportSql::id(QStringLiteral("party_id"))));
     readPayments(rows, filter, payments);
 }
@@ -185,6 +198,30 @@ qint64 largestId(const SqlReader &reader, const char *table, const char *column)
 {
     return ReportRowRules::id(
         reader.scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(QLatin1String(column), QLatin1String(table))));
+}
+
+// Every branch, every date: the balance's sums cover all of them.
+ReportFilter everything()
+{
+    ReportFilter filter;
+    filter.branch = AllBranches::kName;
+    filter.period = QStringLiteral("All");
+    return filter;
+}
+
+// The balance parts of `sums` that differ from nothing.
+QHash<qint64, ReportCustomerSums> balanceParts(const IdTable<ReportCustomerSums> &sums)
+{
+    QHash<qint64, ReportCustomerSums> parts;
+    for (const qint64 id : sums.ids()) {
+        const ReportCustomerSums sum = sums.value(id);
+        if (id >= 1 && (sum.ownGrand != 0.0 || sum.received != 0.0)) {
+            ReportCustomerSums &part = parts[id];
+            part.ownGrand = sum.ownGrand;
+            part.received = sum.received;
+        }
+    }
+    return parts;
 }
 
 } // namespace
@@ -274,6 +311,87 @@ ReportCustomerSumsRead::read(const ReportFilter &filter, const std::function<voi
             return sumsOf(billParts, paymentParts, largestBill, largestCustomer);
         },
         Database::TransactionMode::Deferred);
+}
+
+} // namespace erp
+
+namespace erp {
+
+QHash<qint64, ReportCustomerSums> ReportCustomerSumsRead::balances(const SqlReader &reader, bool keptBills)
+{
+    const ReportFilter filter = everything();
+    std::vector<std::vector<Bill>> billParts(1);
+    std::vector<std::vector<Payment>> paymentParts(1);
+    readBills(reader, filter, RowidSpan(), billParts.front(), keptBills);
+    readReceipts(reader, filter, RowidSpan(), paymentParts.front());
+    readRefunds(reader, filter, paymentParts.front());
+    return balanceParts(
+        sumsOf(billParts, paymentParts, largestId(reader, "bills", "id"), largestId(reader, "customers", "id")));
+}
+
+QHash<qint64, ReportCustomerSums> ReportCustomerSumsRead::balancesOf(const SqlReader &reader,
+                                                                     const QList<qint64> &customers)
+{
+    QHash<qint64, ReportCustomerSums> parts;
+    if (customers.isEmpty())
+        return parts;
+    ReportSql::install(reader);
+    const ReportFilter filter = everything();
+    const QSet<qint64> wanted(customers.cbegin(), customers.cend());
+    const QString list = QStringList(customers.size(), QStringLiteral("?")).join(QLatin1Char(','));
+    const auto bindIds = [&customers](Statement &rows) {
+        int index = 0;
+        for (const qint64 id : customers)
+            rows.bind(++index, id);
+    };
+    // Only a customer's own rows add to the balance: a receipt counts against
+    // a bill of the same customer alone. Each part below holds them in the
+    // order the whole read meets them, so that the sums come out the same to
+    // the last bit. The kept bill figures hold customer ids as read already.
+    std::vector<std::vector<Bill>> billParts(1);
+    {
+        Statement rows(reader, billSelect(true) + QStringLiteral(" WHERE customer_id IN (%1) ORDER BY id").arg(list));
+        bindIds(rows);
+        readBills(rows, filter, true, billParts.front());
+    }
+    // Receipts by their stored customer id, and those whose id is stored
+    // otherwise than as an integer (a few, by their own index) when they read
+    // as one of the customers. The status columns of the return notes are
+    // kept off their index, which would walk every note.
+    std::vector<std::vector<Payment>> paymentParts(2);
+    {
+        Statement rows(reader,
+                       QStringLiteral("SELECT customer_id, bill_id, amount, payment_date, branch, rowid AS r FROM "
+                                      "customer_payments WHERE customer_id IN (%1) UNION ALL SELECT customer_id, "
+                                      "bill_id, amount, payment_date, branch, rowid FROM customer_payments WHERE rowid "
+                                      "IN (SELECT rowid FROM customer_payments WHERE %2) ORDER BY r")
+                           .arg(list, ReportCustomerSumsRead::oddId(QStringLiteral("customer_id"))));
+        bindIds(rows);
+        readPayments(rows, filter, paymentParts.front());
+    }
+    if (reader.tableExists(QStringLiteral("document_returns"))) {
+        const QString refunds = QStringLiteral("SELECT %1, NULL, -refund_paise / 100.0, return_date, branch, id FROM "
+                                               "document_returns WHERE +state = 'posted' AND +kind = 'sale' AND "
+                                               "refund_paise > 0 AND ")
+                                    .arg(ReportSql::id(QStringLiteral("party_id")));
+        Statement rows(reader, refunds + QStringLiteral("party_id IN (%1) UNION ALL ").arg(list) + refunds +
+                                   QStringLiteral("id IN (SELECT id FROM document_returns WHERE %1) ORDER BY 6")
+                                       .arg(ReportCustomerSumsRead::oddId(QStringLiteral("party_id"))));
+        bindIds(rows);
+        readPayments(rows, filter, paymentParts.back());
+    }
+    for (std::vector<Payment> &payments : paymentParts) {
+        payments.erase(std::remove_if(payments.begin(), payments.end(),
+                                      [&wanted](const Payment &payment) { return !wanted.contains(payment.customer); }),
+                       payments.end());
+    }
+    parts = balanceParts(sumsOf(billParts, paymentParts, 0, 0));
+    return parts;
+}
+
+QString ReportCustomerSumsRead::oddId(const QString &column)
+{
+    return QStringLiteral("typeof(%1) NOT IN ('integer', 'null')").arg(column);
 }
 
 } // namespace erp

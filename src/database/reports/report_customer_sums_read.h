@@ -4,6 +4,9 @@
 #include "database/sqlite/database.h"
 #include "models/reports/report_filter.h"
 
+#include <QHash>
+#include <QList>
+
 #include <functional>
 #include <vector>
 
@@ -42,6 +45,18 @@ public:
     IdTable<ReportCustomerSums> read(const ReportFilter &filter, const std::function<void()> &meanwhile = {},
                                      Mode mode = Mode::InParts,
                                      const std::vector<std::function<void(const SqlReader &)>> &alongside = {}) const;
+
+    // The all-branches balance parts (own bills and money received; the
+    // return lines are the caller's) of every customer id of 1 or more with
+    // any, by the whole read on `reader`: from the kept bill figures, or from
+    // the bills themselves with `keptBills` false.
+    static QHash<qint64, ReportCustomerSums> balances(const SqlReader &reader, bool keptBills);
+    // The same parts of the `customers` alone, from their own rows and the
+    // kept bill figures: equal to the whole read's, bit for bit.
+    static QHash<qint64, ReportCustomerSums> balancesOf(const SqlReader &reader, const QList<qint64> &customers);
+    // An SQL test for a stored party id that is not a plain integer (a few
+    // odd rows, found by an index of their own).
+    static QString oddId(const QString &column);
 
 private:
     Database &m_database;

@@ -1,6 +1,7 @@
 #include "database/reports/report_party_store.h"
 
 #include "database/reports/report_bill_figures.h"
+#include "database/reports/report_customer_balances.h"
 #include "database/reports/report_customer_sums_read.h"
 #include "database/reports/report_id_table.h"
 #include "database/reports/report_row_reader.h"
@@ -174,32 +175,42 @@ QString ReportPartyStore::refunds(const QString &kind, const QString &billColumn
         .arg(ReportSql::id(QStringLiteral("party_id")), billColumns, kind);
 }
 
-IdTable<ReportCustomerSums>
-ReportPartyStore::customerSums(const ReportFilter &filter, const std::function<void()> &meanwhile,
-                               const std::vector<std::function<void(const SqlReader &)>> &alongside) const
+ReportClause ReportPartyStore::returnedByParty(const ReportFilter &filter) const
 {
-    // Sale return lines of the branch: all of them lower the balance. Their
-    // totals are read alongside.
+    // Sale return lines of the branch: all of them lower the balance.
     const auto clause = [](const ReportClause &c) { return QStringLiteral("(%1)").arg(c.sql); };
     const ReportClause returnBranch = ReportSql::branch(filter, QStringLiteral("branch"));
     const ReportClause returnDate = ReportSql::date(filter, QStringLiteral("return_date"));
-    const QString returnSql =
-        QStringLiteral("SELECT party, TOTAL(paise) / 100.0 AS returned, TOTAL(CASE WHEN %1 THEN paise ELSE 0 END) "
-                       "/ 100.0 AS period_returned FROM (%2) WHERE %3 AND party >= 1 GROUP BY party")
-            .arg(clause(returnDate), returnLines(QStringLiteral("sale")), clause(returnBranch));
-    Rows returned;
-    std::vector<std::function<void(const SqlReader &)>> reads = alongside;
-    reads.push_back([&](const SqlReader &txn) {
-        ReportSql::install(txn);
-        returned = txn.rawQuery(returnSql, returnDate.args + returnBranch.args);
-    });
-    IdTable<ReportCustomerSums> sums =
-        ReportCustomerSumsRead(m_database).read(filter, meanwhile, ReportCustomerSumsRead::Mode::InParts, reads);
+    return {QStringLiteral("SELECT party, TOTAL(paise) / 100.0 AS returned, TOTAL(CASE WHEN %1 THEN paise ELSE 0 "
+                           "END) / 100.0 AS period_returned FROM (%2) WHERE %3 AND party >= 1 GROUP BY party")
+                .arg(clause(returnDate), returnLines(QStringLiteral("sale")), clause(returnBranch)),
+            returnDate.args + returnBranch.args};
+}
+
+void ReportPartyStore::addReturned(const Rows &returned, IdTable<ReportCustomerSums> &sums)
+{
     for (const Row &row : returned) {
         ReportCustomerSums &sum = sums[ReportRowRules::id(row.value(QStringLiteral("party")))];
         sum.returned += n(row, "returned");
         sum.periodReturned += n(row, "period_returned");
     }
+}
+
+IdTable<ReportCustomerSums>
+ReportPartyStore::customerSums(const ReportFilter &filter, const std::function<void()> &meanwhile,
+                               const std::vector<std::function<void(const SqlReader &)>> &alongside) const
+{
+    // The return lines' totals are read alongside.
+    const ReportClause returnSql = returnedByParty(filter);
+    Rows returned;
+    std::vector<std::function<void(const SqlReader &)>> reads = alongside;
+    reads.push_back([&](const SqlReader &txn) {
+        ReportSql::install(txn);
+        returned = txn.rawQuery(returnSql.sql, returnSql.args);
+    });
+    IdTable<ReportCustomerSums> sums =
+        ReportCustomerSumsRead(m_database).read(filter, meanwhile, ReportCustomerSumsRead::Mode::InParts, reads);
+    addReturned(returned, sums);
     return sums;
 }
 
@@ -469,8 +480,26 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
                                                           allBranches ? opening.of(customers) : 0.0};
     };
 
-    // A customer's balance covers all dates, with or without a record.
-    const IdTable<ReportCustomerSums> sums = customerSums(filter, makeGroups, {readRecords});
+    // A customer's balance covers all dates, with or without a record. Under
+    // "All Branches" the file keeps each customer's bills and money received
+    // by this rule: only the return lines are read, with the records, at one
+    // point in time.
+    const auto balances = [&]() -> IdTable<ReportCustomerSums> {
+        if (!allBranches || !ReportCustomerBalances::kept(m_database))
+            return customerSums(filter, makeGroups, {readRecords});
+        makeGroups();
+        return m_database.transaction(
+            [&](Transaction &txn) {
+                readRecords(txn);
+                IdTable<ReportCustomerSums> kept = ReportCustomerBalances::read(txn);
+                ReportSql::install(txn);
+                const ReportClause returned = returnedByParty(filter);
+                addReturned(txn.rawQuery(returned.sql, returned.args), kept);
+                return kept;
+            },
+            Database::TransactionMode::Deferred);
+    };
+    const IdTable<ReportCustomerSums> sums = balances();
     // A group's customer record names it and gives its opening.
     QList<double> openings(groups.size(), 0.0);
     for (qsizetype i = 0; i < groups.size(); ++i) {

@@ -47,6 +47,10 @@ private:
     IdTable<ReportCustomerSums>
     customerSums(const ReportFilter &filter, const std::function<void()> &meanwhile = {},
                  const std::vector<std::function<void(const SqlReader &)>> &alongside = {}) const;
+    // The branch's sale return lines by customer: returned over all dates
+    // and period_returned; addReturned() adds them to the sums.
+    ReportClause returnedByParty(const ReportFilter &filter) const;
+    static void addReturned(const Rows &returned, IdTable<ReportCustomerSums> &sums);
     // The dues of the branch's active walk-in bills, of any date, for each
     // walk-in group (by its folded mobile and name).
     QList<double> walkInBalances(const ReportFilter &filter, const QList<CustomerProfitGroup> &groups) const;

@@ -90,6 +90,11 @@ void migrateReportBillFigures(SqlExecutor &db);
 // (62, migration_step_gst_figures.cpp).
 void migrateGstFigures(SqlExecutor &db);
 
+// Each customer's balance parts kept by the reports' own rule, filled from
+// the kept bill figures, the receipts and refunds (63,
+// migration_step_report_customer_balances.cpp).
+void migrateReportCustomerBalances(SqlExecutor &db);
+
 // Columns every upgrade adds when missing, whatever the file's version.
 void addJobCardCustomerColumn(SqlExecutor &db);
 void addBillItemIgstColumn(SqlExecutor &db);

@@ -94,6 +94,7 @@ const QList<MigrationStep> &stepsInOrder()
         {60, migrateStoreHistoryTables},
         {61, migrateReportBillFigures},
         {62, migrateGstFigures},
+        {63, migrateReportCustomerBalances},
     };
     return steps;
 }

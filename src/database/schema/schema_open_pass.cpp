@@ -16,6 +16,7 @@
 #include "database/schema/product_record_schema.h"
 #include "database/schema/purchase_lookup_indexes.h"
 #include "database/schema/report_bill_figures_schema.h"
+#include "database/schema/report_customer_balances_schema.h"
 #include "database/schema/report_indexes.h"
 #include "database/schema/sales_lookup_indexes.h"
 #include "database/schema/store_table_schema.h"
@@ -121,6 +122,7 @@ void ensureAfterSerialRebuild(SqlExecutor &db)
     EsavaiSchema::ensureTables(db);
     MoneyLedger::ensureSchema(db);
     ReportBillFiguresSchema::ensure(db);
+    ReportCustomerBalancesSchema::ensure(db);
     GstFiguresSchema::ensure(db);
 }
 

@@ -143,6 +143,15 @@ LoginPage::LoginPage(PageStack *stack, SessionContext &session, Routes routes, S
     // Shown only while the whole file is read, which takes a while on a large one.
     m_openingNote->hide();
     formLayout->addWidget(m_openingNote);
+    m_upgradeNote = new QLabel(QStringLiteral("Bringing the saved figures up to date after the update; this happens "
+                                              "once and can take a minute."),
+                               m_signInForm);
+    m_upgradeNote->setObjectName(QStringLiteral("opening-upgrade-note"));
+    m_upgradeNote->setAlignment(Qt::AlignCenter);
+    m_upgradeNote->setWordWrap(true);
+    m_upgradeNote->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
+    m_upgradeNote->hide();
+    formLayout->addWidget(m_upgradeNote);
 
     m_firstRunStep = new FirstRunPasswordStep(card);
 
@@ -194,16 +203,30 @@ LoginPage::LoginPage(PageStack *stack, SessionContext &session, Routes routes, S
     connect(m_fileCheck, &LiveFileCheck::fullCheckStarted, m_openingNote, &QWidget::show);
     connect(m_fileCheck, &LiveFileCheck::finished, this, [this](bool valid, const QString &error) {
         m_dataChecked = true;
-        if (valid) {
+        m_dataValid = valid;
+        if (valid)
             m_openingNote->hide();
-        } else {
-            // Why the data cannot be opened (another window holds it, or the
-            // file is refused) stays in view; signing in reports it again.
-            m_openingNote->setText(error);
-            m_openingNote->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
-            m_openingNote->show();
-        }
+        else
+            showOpenFailure(error);
         restoreWhenDrawn();
+    });
+    connect(m_fileCheck, &LiveFileCheck::upgradeStarted, this, [this] {
+        m_openingNote->show();
+        m_upgradeNote->show();
+    });
+    connect(m_fileCheck, &LiveFileCheck::opened, this, [this](const QString &error) {
+        m_openingNote->hide();
+        m_upgradeNote->hide();
+        if (!error.isEmpty()) {
+            // The form stays usable; signing in tries the open again and
+            // reports it as it does for any other failure.
+            showOpenFailure(error);
+            setInputsReady(true);
+            m_restoreStarted = true;
+            return;
+        }
+        m_restoreStarted = true;
+        restoreSignIn();
     });
     m_fileCheck->start();
 }
@@ -211,6 +234,15 @@ LoginPage::LoginPage(PageStack *stack, SessionContext &session, Routes routes, S
 bool LoginPage::isOpeningData() const
 {
     return !m_restoreStarted;
+}
+
+void LoginPage::showOpenFailure(const QString &error)
+{
+    // Why the data cannot be opened (another window holds it, or the file
+    // is refused) stays in view; signing in reports it again.
+    m_openingNote->setText(error);
+    m_openingNote->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
+    m_openingNote->show();
 }
 
 bool LoginPage::eventFilter(QObject *watched, QEvent *event)
@@ -226,10 +258,18 @@ bool LoginPage::eventFilter(QObject *watched, QEvent *event)
 void LoginPage::restoreWhenDrawn()
 {
     // A page that is not on screen has no frame to wait for.
-    if (!m_dataChecked || m_restoreStarted || (isVisible() && !m_drawn))
+    if (!m_dataChecked || m_restoreStarted || m_fileCheck->isOpening() || (isVisible() && !m_drawn))
         return;
-    m_restoreStarted = true;
-    restoreSignIn();
+    if (!m_dataValid) {
+        // A refused file: the form is settled here as before, and the open
+        // that tries again reports the same failure.
+        m_restoreStarted = true;
+        restoreSignIn();
+        return;
+    }
+    // Opening (and bringing an older file up to date) runs on the read pool;
+    // the form is offered once the file is ready.
+    m_fileCheck->open();
 }
 
 LoginPage::~LoginPage() = default;

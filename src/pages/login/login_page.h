@@ -57,8 +57,8 @@ public:
     bool isObscured() const { return m_obscurePassword; }
     // The first-start password form is shown instead of the sign-in form.
     bool isChoosingFirstPassword() const;
-    // The data file is still being checked, or the page waits for its first
-    // frame before it opens the data.
+    // The data file is still being checked or opened, or the page waits for
+    // its first frame before it opens the data.
     bool isOpeningData() const;
     // A typed password is being checked off the window's thread.
     bool isCheckingPassword() const { return m_checkingPassword; }
@@ -75,6 +75,7 @@ protected:
 private:
     void restoreWhenDrawn();
     void restoreSignIn();
+    void showOpenFailure(const QString &error);
     // The password hash runs on the read pool, the button busy meanwhile;
     // the sign-in then completes here.
     void signIn(const QString &username, const QString &password);
@@ -106,6 +107,7 @@ private:
     bool m_busy = false;
     bool m_inputsReady = false;
     bool m_dataChecked = false;
+    bool m_dataValid = false;
     bool m_drawn = false;
     bool m_restoreStarted = false;
     bool m_checkingPassword = false;
@@ -113,6 +115,8 @@ private:
     LiveFileCheck *m_fileCheck = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_openingNote = nullptr;
+    // The second line while an older file is brought up to date.
+    QLabel *m_upgradeNote = nullptr;
 
     QLabel *m_notice = nullptr;
     QStackedWidget *m_forms = nullptr;

@@ -561,6 +561,86 @@ TEST_F(ReportAccountStoreTest, SourcesReadAtOnceGiveWhatOneConnectionReads)
         EXPECT_TRUE(types.contains(QString::fromUtf8(type))) << type;
 }
 
+// The bills are scanned through their kept report figures and read whole
+// only where their money shows beyond their receipts; with the figures
+// unusable (a mark left unsettled) the bills table itself is scanned. Both
+// give the same rows and totals over bills at the edges of what shows: rests
+// just above and below the shown limit, a bill with a return refund, a
+// cancelled bill holding money, a bill its receipts explain on a day-first
+// payment date, and a bill with payment history.
+TEST_F(ReportAccountStoreTest, KeptBillFiguresGiveWhatTheBillsGive)
+{
+    fill();
+    struct Held {
+        const char *number;
+        const char *status;
+        const char *paidOn;
+        double received;
+        double receipted;
+        int listed;
+    };
+    const Held held[] = {
+        {"H-1", "ACTIVE", "2025-03-11", 100.0, 99.989, 1},   // 0.011 rests
+        {"H-2", "ACTIVE", "2025-03-11", 100.0, 99.991, 1},   // 0.009 rests
+        {"H-3", "cancelled", "2025-03-11", 500.0, 100.0, 0}, // cancelled
+        {"H-4", "ACTIVE", "10/03/2025", 300.0, 300.0, 0},    // explained by its receipts
+        {"H-5", "ACTIVE", "2025-03-12", 800.0, 800.0, 0},    // and a return refund
+        {"H-6", "ACTIVE", "2024-05-01", 900.0, 100.0, 2},    // payment history and its rest
+    };
+    QHash<QString, qint64> ids;
+    for (const Held &row : held) {
+        const qint64 id =
+            bill(t(row.number), t("2025-03-10"), t("Main"), t(row.status), t("GST"), row.received, 0.0, row.received);
+        execute(*db, QStringLiteral("UPDATE bills SET received_amount = ?, payment_date = ? WHERE id = ?"),
+                {row.received, t(row.paidOn), id});
+        receipt(id, row.receipted, t("2025-03-11"));
+        ids.insert(QString::fromUtf8(row.number), id);
+    }
+    returnNote(QStringLiteral("sale"), t("Main"), t("2025-03-12"), 11800, 1800, {std::nullopt},
+               ids.value(QStringLiteral("H-5")), 1, 5000);
+    execute(*db, QStringLiteral("CREATE TABLE IF NOT EXISTS payment_history (id INTEGER PRIMARY KEY, bill_id INTEGER, "
+                                "payment_amount REAL, payment_date TEXT, payment_mode TEXT)"));
+    execute(*db, QStringLiteral("INSERT INTO payment_history VALUES (1, ?, 500, '2025-03-10', 'UPI')"),
+            {ids.value(QStringLiteral("H-6"))});
+    ASSERT_TRUE(db->tableExists(QStringLiteral("report_bill_figures")));
+    const auto unsettled = [this](bool left) {
+        db->transaction([left](Transaction &txn) {
+            txn.execute(left ? QStringLiteral("INSERT INTO report_bill_pending (id) VALUES (-1)")
+                             : QStringLiteral("DELETE FROM report_bill_pending WHERE id = -1"));
+        });
+    };
+
+    const ReportAccountStore store(*db);
+    for (const char *branch : {"All Branches", "Main"}) {
+        for (const char *period : {"Today", "Month", "Year", "All"}) {
+            SCOPED_TRACE(std::string(branch) + " / " + period);
+            const ReportFilter chosen = filter(QString::fromUtf8(branch), QString::fromUtf8(period));
+            const AccountsReport kept = store.accounts(chosen);
+            unsettled(true);
+            const AccountsReport bills = store.accounts(chosen);
+            unsettled(false);
+            EXPECT_EQ(movements(kept), movements(bills));
+            EXPECT_EQ(kept.cashIn, bills.cashIn);
+            EXPECT_EQ(kept.cashOut, bills.cashOut);
+            EXPECT_EQ(kept.digitalIn, bills.digitalIn);
+            EXPECT_EQ(kept.digitalOut, bills.digitalOut);
+            QList<Movement> listed = movements(kept);
+            listed.removeIf([](const Movement &m) { return !paymentMovement(m); });
+            EXPECT_EQ(listed, plainPaymentMovements(*db, chosen));
+        }
+    }
+    // What each edge bill lists beyond its receipt (the receipts name no
+    // reference): the view's derived receipts of the rest, none for a bill
+    // its receipts explain or a cancelled one, history rows and their rest.
+    QHash<QString, int> listed;
+    for (const Movement &m : movements(read(all())))
+        ++listed[m.description];
+    for (const Held &row : held) {
+        SCOPED_TRACE(row.number);
+        EXPECT_EQ(listed.value(QString::fromUtf8(row.number)), row.listed);
+    }
+}
+
 TEST_F(ReportAccountStoreTest, NoDataGivesNoMovements)
 {
     const AccountsReport report = read(all());

@@ -1,5 +1,8 @@
 // The customer and supplier figures of the party tabs against the rules
 // applied to the stored rows one party at a time.
+#include "database/accounts/money_ledger.h"
+#include "database/accounts/money_ledger_check.h"
+#include "database/reports/report_customer_balances.h"
 #include "database/reports/report_customer_sums_read.h"
 #include "database/reports/report_party_store.h"
 #include "database/reports/report_store_fixture.h"
@@ -15,6 +18,7 @@
 
 #include <QSet>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace erp::test {
@@ -722,6 +726,144 @@ TEST_F(ReportPartyStoreTest, CustomerSumsReadInPartsEqualThoseReadOnOneConnectio
                     EXPECT_EQ(pair[0], pair[1]) << "customer " << customerId;
             }
         }
+    }
+}
+
+// The balances kept per customer are those the whole read of every bill,
+// receipt and refund gives, to the last bit, after each kind of write:
+// CUSTOMER PROFIT under "All Branches" reads them, CUSTOMERS reads the rows,
+// and both show the same balance for every customer.
+TEST_F(ReportPartyStoreTest, KeptCustomerBalancesEqualTheWholeReadAfterEveryKindOfWrite)
+{
+    ASSERT_TRUE(ReportCustomerBalances::kept(*db));
+    const qint64 asha = customer(QStringLiteral("Asha"), 300.0);
+    const qint64 bala = customer(QStringLiteral("Bala"), 150.0, t("payable"));
+    const qint64 chitra = customer(QStringLiteral("Chitra"));
+    qint64 edited = 0;
+    qint64 moved = 0;
+    const std::pair<const char *, std::function<void()>> steps[] = {
+        {"an opening due and two branches",
+         [&] {
+             const qint64 main = sale(asha, t("2025-03-10"), t("Main"), 1180.55, 500.0);
+             pay(asha, main, 500.0, t("2025-03-10"), t("Main"));
+             const qint64 south = sale(asha, t("2025-02-01"), t("South"), 2000.1, 0.0);
+             pay(asha, south, 700.3, t("2025-02-02"), t("Main"));
+             pay(asha, south, 0.1, t("2025-02-03"), t("South"));
+         }},
+        {"an advance", [&] { pay(bala, QVariant(), 500.0, t("2025-03-01"), t("Main")); }},
+        {"a cancelled bill",
+         [&] {
+             const qint64 cancelled = sale(bala, t("2025-03-11"), t("Main"), 900.0, 900.0, {}, t(" cancelled"));
+             pay(bala, cancelled, 900.0, t("2025-03-11"), t("Main"));
+         }},
+        {"unreadable dates",
+         [&] {
+             pay(chitra, sale(chitra, t("someday"), t(""), 333.33, 100.0, t("soon")), 0.07, t("2025-02-30"), t(" "));
+             pay(chitra, QVariant(), 0.004, t("not a date"), t("Main"));
+         }},
+        {"a return and a refund",
+         [&] {
+             const qint64 returned = sale(chitra, t("2025-03-05"), t("Main"), 1000.0, 1000.0);
+             returnNote(QStringLiteral("sale"), t("Main"), t("2025-03-06"), 20000, 0, {std::nullopt}, returned, chitra,
+                        20000);
+             returnNote(QStringLiteral("sale"), t("South"), t("2025-03-01"), 10010, 0, {std::nullopt}, returned, chitra,
+                        10010);
+             returnNote(QStringLiteral("purchase"), t("Main"), t("2025-03-06"), 5000, 0, {std::nullopt}, 1, chitra,
+                        5000);
+         }},
+        {"a bill edited after a receipt",
+         [&] {
+             edited = sale(asha, t("2025-03-12"), t("Main"), 400.0, 0.0);
+             pay(asha, edited, 150.0, t("2025-03-12"), t("Main"));
+             execute(*db, QStringLiteral("UPDATE bills SET grand_total = 450.45, received_amount = 200.2 WHERE id = ?"),
+                     {edited});
+         }},
+        {"a bill of another customer",
+         [&] {
+             execute(*db, QStringLiteral("UPDATE bills SET customer_id = ? WHERE id = ?"), {bala, edited});
+         }},
+        {"a receipt of another customer on a bill",
+         [&] {
+             pay(chitra, edited, 40.0, t("2025-03-13"), t("Main"));
+             moved = db->scalar(QStringLiteral("SELECT MAX(id) FROM customer_payments")).toLongLong();
+             execute(*db, QStringLiteral("UPDATE customer_payments SET customer_id = ? WHERE id = ?"), {bala, moved});
+         }},
+        {"ids stored as text or a fraction",
+         [&] {
+             execute(*db, QStringLiteral("UPDATE customer_payments SET customer_id = ? WHERE id = ?"),
+                     {QStringLiteral(" %1 ").arg(asha), moved});
+             pay(asha, QVariant(), 12.5, t("2025-03-14"), t("Main"));
+             execute(*db,
+                     QStringLiteral("UPDATE customer_payments SET customer_id = ? WHERE id = (SELECT MAX(id) "
+                                    "FROM customer_payments)"),
+                     {double(bala) + 0.5});
+             execute(*db, QStringLiteral("UPDATE bills SET customer_id = ? WHERE id = ?"),
+                     {QStringLiteral(" %1").arg(chitra), sale(asha, t("2025-03-14"), t("Main"), 75.0)});
+         }},
+        {"text in amounts and a receipt gone",
+         [&] {
+             execute(*db, QStringLiteral("UPDATE customer_payments SET amount = 'n/a' WHERE id = ?"), {moved});
+             execute(*db, QStringLiteral("DELETE FROM customer_payments WHERE id = (SELECT MIN(id) FROM "
+                                         "customer_payments)"));
+             execute(*db, QStringLiteral("UPDATE bills SET bill_status = 'CANCELLED' WHERE id = ?"), {edited});
+         }},
+    };
+    ReportPartyStore store(*db);
+    const ReportFilter all = filter(QStringLiteral("All Branches"), QStringLiteral("All"));
+    for (const auto &[name, write] : steps) {
+        SCOPED_TRACE(name);
+        write();
+        const QHash<qint64, ReportCustomerSums> whole = ReportCustomerSumsRead::balances(*db, false);
+        const IdTable<ReportCustomerSums> kept = ReportCustomerBalances::read(*db);
+        QSet<qint64> ids(whole.keyBegin(), whole.keyEnd());
+        for (const qint64 id : kept.ids())
+            ids.insert(id);
+        ASSERT_FALSE(ids.isEmpty());
+        for (const qint64 customerId : ids) {
+            EXPECT_EQ(kept.value(customerId).ownGrand, whole.value(customerId).ownGrand) << "customer " << customerId;
+            EXPECT_EQ(kept.value(customerId).received, whole.value(customerId).received) << "customer " << customerId;
+        }
+        QHash<qint64, double> listed;
+        for (const PartyFigures &figures : store.customerFigures(all))
+            listed.insert(figures.id, figures.balance);
+        for (const QString &period : {QStringLiteral("All"), QStringLiteral("Year")}) {
+            for (const Row &row : store.customerProfit(filter(QStringLiteral("All Branches"), period)).rows) {
+                const qint64 customerId = id(row, "customer_id");
+                if (customerId >= 1) {
+                    EXPECT_EQ(n(row, "balance"), listed.value(customerId)) << "customer " << customerId;
+                }
+            }
+        }
+        const QStringList differences = db->transaction(
+            [](Transaction &txn) { return MoneyLedgerCheck::differences(txn); }, Database::TransactionMode::Deferred);
+        EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// A write that skips the ledger, or a kept balance that drifts from the rows,
+// is what the check reports; a rebuild mends it.
+TEST_F(ReportPartyStoreTest, KeptCustomerBalancesCheckFindsSkippedWritesAndDrift)
+{
+    const qint64 asha = customer(QStringLiteral("Asha"));
+    pay(asha, sale(asha, t("2025-03-10"), t("Main"), 100.0), 40.0, t("2025-03-10"), t("Main"));
+    const auto check = [this] {
+        return db
+            ->transaction([](Transaction &txn) { return MoneyLedgerCheck::differences(txn); },
+                          Database::TransactionMode::Deferred)
+            .join(QLatin1Char('\n'));
+    };
+    ASSERT_EQ(check(), QString());
+    const std::pair<const char *, const char *> faults[] = {
+        {"UPDATE customer_payments SET amount = 45 WHERE customer_id = %1", "customers changed without the ledger"},
+        {"UPDATE report_customer_balances SET received = received + 0.01 WHERE customer_id = %1",
+         "Customer balances differ"},
+    };
+    for (const auto &[sql, sentence] : faults) {
+        SCOPED_TRACE(sql);
+        db->transaction([&](Transaction &txn) { txn.execute(QString::fromUtf8(sql).arg(asha)); });
+        EXPECT_TRUE(check().contains(QLatin1String(sentence))) << check().toStdString();
+        db->transaction([](Transaction &txn) { MoneyLedger(txn).rebuild(); });
+        EXPECT_EQ(check(), QString());
     }
 }
 

@@ -1,0 +1,11 @@
+#include "database/schema/migration_steps.h"
+#include "database/schema/report_customer_balances_schema.h"
+
+namespace erp {
+
+void migrateReportCustomerBalances(SqlExecutor &db)
+{
+    ReportCustomerBalancesSchema::ensure(db);
+}
+
+} // namespace erp

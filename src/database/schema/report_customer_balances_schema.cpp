@@ -1,0 +1,150 @@
+#include "database/schema/report_customer_balances_schema.h"
+
+#include "database/accounts/money_ledger.h"
+#include "database/reports/report_bill_figures.h"
+#include "database/reports/report_customer_balances.h"
+#include "database/reports/report_customer_sums_read.h"
+#include "database/sqlite/sql_executor.h"
+
+#include <QList>
+#include <QStringList>
+
+namespace erp {
+
+namespace {
+
+struct Watch {
+    const char *table;
+    // Only these columns' updates change a balance.
+    QStringList columns;
+    // The stored customer id a row names (an SQL value of the row `%1`).
+    const char *customer;
+};
+
+const QList<Watch> &watches()
+{
+    static const QList<Watch> list = {
+        {"bills",
+         {QStringLiteral("id"), QStringLiteral("customer_id"), QStringLiteral("bill_status"),
+          QStringLiteral("grand_total"), QStringLiteral("advance_paid"), QStringLiteral("received_amount")},
+         "%1.customer_id"},
+        {"customer_payments",
+         {QStringLiteral("id"), QStringLiteral("customer_id"), QStringLiteral("bill_id"), QStringLiteral("amount")},
+         "%1.customer_id"},
+        {"document_returns",
+         {QStringLiteral("id"), QStringLiteral("party_id"), QStringLiteral("kind"), QStringLiteral("state"),
+          QStringLiteral("refund_paise")},
+         "CASE WHEN %1.kind = 'sale' THEN %1.party_id END"},
+    };
+    return list;
+}
+
+// Marks the customer a row names (NULL marks none). Never a conflict
+// clause: the writing statement's own rule would override it.
+QString mark(const Watch &watch, const char *row)
+{
+    return QStringLiteral("INSERT INTO report_customer_pending (raw) SELECT m FROM (SELECT %1 AS m) WHERE m IS NOT "
+                          "NULL AND NOT EXISTS (SELECT 1 FROM report_customer_pending WHERE raw = m);")
+        .arg(QString::fromLatin1(watch.customer).arg(QLatin1String(row)));
+}
+
+QString triggerName(const char *table, const char *event)
+{
+    return QStringLiteral("report_customer_balances_%1_%2").arg(QLatin1String(table), QLatin1String(event));
+}
+
+bool triggersPresent(const SqlReader &reader, const char *table)
+{
+    return reader
+               .scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?"),
+                       {triggerName(table, "del")})
+               .toLongLong() > 0;
+}
+
+// " OF a, b" for the watched columns the table has.
+QString updatedColumns(const SqlReader &reader, const Watch &watch)
+{
+    const QSet<QString> &present = reader.columnSet(QLatin1String(watch.table));
+    QStringList named;
+    for (const QString &column : watch.columns) {
+        if (present.contains(column))
+            named << SqlReader::quoteIdentifier(column);
+    }
+    return named.isEmpty() ? QString() : QStringLiteral(" OF ") + named.join(QStringLiteral(", "));
+}
+
+// The lookups a settle reads one customer's rows by, the odd ids (a party
+// id stored otherwise than as an integer) by an index of their own.
+void ensureIndexes(SqlExecutor &db, const char *table)
+{
+    const QString name = QLatin1String(table);
+    if (name == QLatin1String("bills"))
+        return; // The kept bill figures' lookup, made with every ensure.
+    if (name == QLatin1String("customer_payments")) {
+        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_customer_payments_customer ON "
+                                  "customer_payments(customer_id)"));
+        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS report_customer_payments_odd_customer ON "
+                                  "customer_payments(customer_id) WHERE ") +
+                   ReportCustomerSumsRead::oddId(QStringLiteral("customer_id")));
+    } else {
+        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS report_customer_returns_party ON "
+                                  "document_returns(party_id)"));
+        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS report_customer_returns_odd_party ON "
+                                  "document_returns(party_id) WHERE ") +
+                   ReportCustomerSumsRead::oddId(QStringLiteral("party_id")));
+    }
+}
+
+} // namespace
+
+void ReportCustomerBalancesSchema::ensure(SqlExecutor &db)
+{
+    if (!ReportBillFigures::kept(db) || !db.tableExists(QStringLiteral("customer_payments")))
+        return;
+    for (const Watch &watch : watches()) {
+        if (!db.tableExists(QLatin1String(watch.table)))
+            continue;
+        const QSet<QString> &present = db.columnSet(QLatin1String(watch.table));
+        for (const QString &column : watch.columns) {
+            if (!present.contains(column))
+                return;
+        }
+    }
+    MoneyLedger::keepAlso(ReportCustomerBalances::ledgerFigures());
+    // The bills are read from their kept figures, which may have been made
+    // again without this lookup.
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS report_bill_figures_customer ON "
+                              "report_bill_figures(customer_id)"));
+    const bool made = ReportCustomerBalances::kept(db);
+    bool late = false;
+    if (!made) {
+        db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS report_customer_balances (customer_id INTEGER PRIMARY "
+                                  "KEY, own_grand REAL NOT NULL, received REAL NOT NULL)"));
+        // The id as stored: no type, so that the rules read it as written.
+        db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS report_customer_pending (raw PRIMARY KEY)"));
+    }
+    for (const Watch &watch : watches()) {
+        if (!db.tableExists(QLatin1String(watch.table)))
+            continue;
+        // A settle reads by them: made again whenever one is missing.
+        ensureIndexes(db, watch.table);
+        if (triggersPresent(db, watch.table))
+            continue;
+        late = made;
+        const QString table = SqlReader::quoteIdentifier(QLatin1String(watch.table));
+        db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER INSERT ON %2 BEGIN %3 END")
+                       .arg(triggerName(watch.table, "ins"), table, mark(watch, "NEW")));
+        db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER UPDATE%2 ON %3 BEGIN %4 %5 END")
+                       .arg(triggerName(watch.table, "upd"), updatedColumns(db, watch), table, mark(watch, "OLD"),
+                            mark(watch, "NEW")));
+        db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER DELETE ON %2 BEGIN %3 END")
+                       .arg(triggerName(watch.table, "del"), table, mark(watch, "OLD")));
+    }
+    // A new table, or a watched table made since (its rows never marked).
+    if (!made || late)
+        ReportCustomerBalances::rebuild(db);
+    else
+        ReportCustomerBalances::settle(db);
+}
+
+} // namespace erp
