@@ -7,7 +7,6 @@
 #include "bench_common.h"
 
 #include "database/reports/report_account_store.h"
-#include "database/reports/report_bill_figures.h"
 #include "database/reports/report_party_store.h"
 #include "database/reports/report_read_ahead.h"
 #include "database/reports/report_store.h"
@@ -53,10 +52,7 @@ inline void timeReportTabs(Database &db, const ReportFilter &filter, int runs, c
         // ahead on connections of their own while the P&L figures are summed.
         {"P&L WITH CARD",
          [&] {
-             // No rows where the file keeps the bills' figures: each read sums those.
-             const auto bills = ReportBillFigures::kept(db)
-                                    ? std::shared_ptr<const ReportBillRows>()
-                                    : std::make_shared<const ReportBillRows>(ReportStore(db).readPeriodBills(filter));
+             const auto bills = std::make_shared<const ReportBillRows>(ReportStore(db).readPeriodBills(filter));
              ReportReadAhead ahead;
              const QVariantList inputs = {filter.period, filter.branch};
              ahead.start(inputs, 0, db.path(), [&, bills](Database &own) {

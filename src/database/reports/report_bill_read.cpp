@@ -256,6 +256,29 @@ QString keptBills(const ReportFilter &filter, const ReportClause &branch)
         .arg(where, branch.sql);
 }
 
+// A column's value, shared with the last one this read when both hold the
+// same text.
+class Repeated {
+public:
+    QVariant of(const Statement &read, int column)
+    {
+        const Statement::Cell cell = read.cell(column);
+        if (cell.type != Statement::ColumnType::Text)
+            return read.value(column);
+        if (!m_text || m_bytes != cell.utf8) {
+            m_bytes = cell.utf8.toByteArray();
+            m_value = read.value(column);
+            m_text = true;
+        }
+        return m_value;
+    }
+
+private:
+    bool m_text = false;
+    QByteArray m_bytes;
+    QVariant m_value;
+};
+
 } // namespace
 
 std::vector<ReportBillRead::KeptFigures>
@@ -292,8 +315,15 @@ ReportBillRows ReportBillRead::readKept(const ReportFilter &filter) const
     ReportBillRows bills;
     bills.reserve(range ? 4096 : 1 << 16);
     QList<qint64> unmoved;
+    // Neighbouring bills mostly share a day and branch, and a customer's
+    // bills a name and mobile: those texts are made once and shared, not
+    // made and freed again for each of a year's bills.
+    Repeated day;
+    Repeated place;
+    IdTable<std::pair<Repeated, Repeated>> names(
+        ReportRowRules::id(m_database.scalar(QStringLiteral("SELECT MAX(customer_id) FROM report_bill_figures"))));
     while (read.next()) {
-        ReportBillRow bill;
+        ReportBillRow &bill = bills.emplace_back();
         bill.id = storedId(read, 0).value_or(0);
         bill.jid = storedId(read, 1).value_or(0);
         bill.gst = storedNumber(read, 2);
@@ -303,11 +333,11 @@ ReportBillRows ReportBillRead::readKept(const ReportFilter &filter) const
         else
             bill.cost = storedNumber(read, 4);
         bill.customerId = storedId(read, 5).value_or(0);
-        bill.customerName = read.value(6);
-        bill.customerMobile = read.value(7);
-        bill.day = read.text(8);
-        bill.branch = read.value(9);
-        bills.append(std::move(bill));
+        std::pair<Repeated, Repeated> &customer = names[bill.customerId];
+        bill.customerName = customer.first.of(read, 6);
+        bill.customerMobile = customer.second.of(read, 7);
+        bill.day = day.of(read, 8).toString();
+        bill.branch = place.of(read, 9);
     }
     addLinesCost(bills, unmoved);
     return bills;

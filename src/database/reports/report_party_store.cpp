@@ -429,7 +429,7 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
             group.grossProfit += revenue - cost;
             ++group.invoiceCount;
         };
-        if (ReportBillFigures::kept(m_database)) {
+        if (!bills && ReportBillFigures::kept(m_database)) {
             // A few numbers per bill from the kept figures: a row of texts for
             // each of every year's bills costs more than the sums.
             const auto figures =

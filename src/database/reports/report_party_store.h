@@ -37,9 +37,9 @@ public:
     // bills by folded name and mobile) with their revenue and cost, less the
     // period's sale return lines, each with the customer's balance or the
     // walk-in buyer's dues. With `bills` (the filter's
-    // `ReportStore::readPeriodBills`) none are read again; where the file
-    // keeps the bills' figures (ReportBillFigures) they are read from there
-    // as a few numbers each and `bills` goes unused.
+    // `ReportStore::readPeriodBills`) none are read again; without them,
+    // where the file keeps the bills' figures (ReportBillFigures), those are
+    // read as a few numbers each.
     CustomerProfitReport customerProfit(const ReportFilter &filter, const ReportBillRows *bills = nullptr) const;
 
 private:

@@ -1,7 +1,6 @@
 #include "pages/reports/report_tabs.h"
 
 #include "database/reports/report_account_store.h"
-#include "database/reports/report_bill_figures.h"
 #include "database/reports/report_party_store.h"
 #include "database/reports/report_read_ahead.h"
 #include "database/reports/report_store.h"
@@ -40,13 +39,10 @@ template <class Read> std::function<BackgroundRead::Compute(const ReportTabRead 
 }
 
 // The period's bill rows the P&L, CUSTOMER PROFIT and DAILY / MONTHLY reads
-// share, read once per memo inputs; none where the file keeps the bills'
-// figures, which each of them sums without the rows.
+// share, read once per memo inputs.
 auto billRowsOf(const ReportTabRead &in)
 {
     return [filter = in.filter, bills = in.bills, inputs = in.inputs](Database &db) {
-        if (ReportBillFigures::kept(db))
-            return std::shared_ptr<const ReportBillRows>();
         return bills->rows(inputs, [&] { return ReportStore(db).readPeriodBills(filter); });
     };
 }
