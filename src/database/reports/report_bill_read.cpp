@@ -313,7 +313,11 @@ ReportBillRows ReportBillRead::readKept(const ReportFilter &filter) const
     Statement read(m_database, keptBills(filter, branch));
     bindKept(read, filter, branch);
     ReportBillRows bills;
-    bills.reserve(range ? 4096 : 1 << 16);
+    // Every bill under "All": room for the largest id at once, where growing
+    // moves each row made so far again.
+    bills.reserve(range ? 4096
+                        : std::max<qsizetype>(1, ReportRowRules::id(m_database.scalar(
+                                                     QStringLiteral("SELECT MAX(id) FROM report_bill_figures")))));
     QList<qint64> unmoved;
     // Neighbouring bills mostly share a day and branch, and a customer's
     // bills a name and mobile: those texts are made once and shared, not
