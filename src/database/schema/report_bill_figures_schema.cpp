@@ -121,6 +121,7 @@ void ReportBillFiguresSchema::ensure(SqlExecutor &db)
     if (ReportBillFigures::kept(db)) {
         // Marks a program that never made the schema left (it settles none).
         ReportBillFigures::settle(db);
+        ReportBillFigures::ensureBeyondReceiptsIndex(db);
         return;
     }
     // The lookups the figures are derived by.
@@ -139,6 +140,7 @@ void ReportBillFiguresSchema::ensure(SqlExecutor &db)
         "CREATE INDEX IF NOT EXISTS report_bill_figures_number ON report_bill_figures(number) WHERE number <> ''"));
     db.execute(QStringLiteral(
         "CREATE INDEX IF NOT EXISTS report_bill_figures_card ON report_bill_figures(card) WHERE card > 0"));
+    ReportBillFigures::ensureBeyondReceiptsIndex(db);
     for (const Watch &watch : watches()) {
         const QString table = SqlReader::quoteIdentifier(QLatin1String(watch.table));
         db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER INSERT ON %2 BEGIN %3 END")
