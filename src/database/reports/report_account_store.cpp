@@ -179,6 +179,10 @@ struct ReceiptAmount {
 struct CustomerReceipts {
     std::vector<ReceiptAmount> amounts;
     std::vector<Payment> payments;
+    // The bills (by either id rule) a receipt names by other than a whole
+    // number, or with money not stored as a number: the kept receipt totals
+    // do not sum these as this tab does.
+    std::vector<qint64> oddBills;
 };
 
 CustomerReceipts customerReceipts(const SqlReader &reader, ReportRowReader &period, const KeySpan &span,
@@ -203,6 +207,7 @@ CustomerReceipts customerReceipts(const SqlReader &reader, ReportRowReader &peri
     span.bindTo(receipts);
     while (receipts.next()) {
         const double amount = ColumnReader::number(receipts, 1);
+        const Statement::ColumnType amountType = receipts.cell(1).type;
         const Statement::Cell stored = receipts.cell(0);
         ReceiptAmount receipt{0, 0, amount};
         if (stored.type == Statement::ColumnType::Integer) {
@@ -211,6 +216,11 @@ CustomerReceipts customerReceipts(const SqlReader &reader, ReportRowReader &peri
             const QVariant value = ColumnReader::value(receipts, 0);
             receipt.viewBill = Lenient::toInt(value);
             receipt.reportBill = ReportRowRules::id(value);
+        }
+        if (stored.type != Statement::ColumnType::Integer ||
+            (amountType != Statement::ColumnType::Integer && amountType != Statement::ColumnType::Real)) {
+            money.oddBills.push_back(receipt.viewBill);
+            money.oddBills.push_back(receipt.reportBill);
         }
         money.amounts.push_back(receipt);
         if (period.inPeriod(receipts, 2))
@@ -281,48 +291,76 @@ void customerBills(const SqlReader &reader, ReportRowReader &period, CustomerSou
     // Read whole only for the bills that need it: by id after the kept
     // figures' scan, else from the same scan of the bills.
     const QString wholeSql = AccountCashFlowStore::receiptViewBillsSql(reader);
-    Statement scan(reader, kept ? QStringLiteral("SELECT id, advance_paid, received_amount, active, payment_date, "
-                                                 "bill_date FROM %1 ORDER BY id")
-                                      .arg(ReportBillFigures::kTable)
-                                : wholeSql + QStringLiteral(" ORDER BY id"));
-    // The scan's columns: the kept figures hold the status as read already.
+    // The row's columns: the kept figures hold the status as read already.
     const int paidOn = kept ? 4 : 8;
     const int billedOn = kept ? 5 : 10;
     std::array<ColumnReader::SharedTexts, 11> billTexts;
-    while (scan.next()) {
-        const std::optional<qint64> storedId = scan.integer(0);
-        const qint64 id = storedId ? *storedId : Lenient::toInt(ColumnReader::value(scan, 0));
-        const qint64 reportId = storedId ? *storedId : ReportRowRules::id(ColumnReader::value(scan, 0));
-        const bool active = kept ? scan.integer(3).value_or(1) != 0 : period.active(scan, 3);
-        money.statuses.emplace_back(reportId, active);
-        const double received = std::max(ColumnReader::number(scan, 1), ColumnReader::number(scan, 2));
-        const double held = std::max(ReportRowReader::number(scan, 1), ReportRowReader::number(scan, 2));
+    const auto consider = [&](const Statement &row) {
+        const std::optional<qint64> storedId = row.integer(0);
+        const qint64 id = storedId ? *storedId : Lenient::toInt(ColumnReader::value(row, 0));
+        const qint64 reportId = storedId ? *storedId : ReportRowRules::id(ColumnReader::value(row, 0));
+        const bool active = kept ? row.integer(3).value_or(1) != 0 : period.active(row, 3);
+        if (!kept)
+            money.statuses.emplace_back(reportId, active);
+        const double received = std::max(ColumnReader::number(row, 1), ColumnReader::number(row, 2));
+        const double held = std::max(ReportRowReader::number(row, 1), ReportRowReader::number(row, 2));
         const bool unexplained = received - money.receipted.value(id) > CustomerReceiptView::kEpsilon;
         // An unexplained bill is read whole anyway; a small margin keeps a
         // bill whose rest lies at the shown limit.
         const bool mayHold = active && (unexplained || held - settled.value(reportId) > 0.009);
         if (!unexplained && !mayHold)
-            continue;
+            return;
         // A derived receipt and a held amount fall on the payment date or the
         // bill date, or on a payment history date: tested only for the few
         // bills whose money shows beyond their receipts.
-        if (id >= 1 && !period.inPeriod(scan, paidOn) && !period.inPeriod(scan, billedOn) &&
-            !money.history.contains(id))
-            continue;
+        if (id >= 1 && !period.inPeriod(row, paidOn) && !period.inPeriod(row, billedOn) && !money.history.contains(id))
+            return;
         std::optional<Statement> byId;
         if (kept) {
             byId.emplace(reader, wholeSql + QStringLiteral(" WHERE id = ?"));
             byId->bind(1, id);
             if (!byId->next())
-                continue;
+                return;
         }
-        const Statement &whole = kept ? *byId : scan;
+        const Statement &whole = kept ? *byId : row;
         if (unexplained)
             money.unexplained.push_back(AccountCashFlowStore::receiptViewBill(whole, id, received, billTexts));
         if (mayHold)
             money.held.push_back({reportId, billTexts[5].at(whole, 5), held, billTexts[8].at(whole, 8),
                                   billTexts[10].at(whole, 10), ColumnReader::value(whole, 7),
                                   billTexts[9].at(whole, 9)});
+    };
+    if (!kept) {
+        Statement scan(reader, wholeSql + QStringLiteral(" ORDER BY id"));
+        while (scan.next())
+            consider(scan);
+        return;
+    }
+    // Every bill's status from the kept figures' index; then, in id order,
+    // only the bills that may hold money beyond their receipts: those the
+    // kept receipt totals name (by an index of their own), and those the
+    // odd receipts and the refunds touch, which those totals do not follow.
+    Statement statuses(reader, QStringLiteral("SELECT id, active FROM %1").arg(ReportBillFigures::kTable));
+    while (statuses.next())
+        money.statuses.emplace_back(statuses.integer(0).value_or(0), statuses.integer(1).value_or(1) != 0);
+    std::vector<qint64> candidates;
+    Statement beyond(reader, QStringLiteral("SELECT id FROM %1 WHERE %2")
+                                 .arg(ReportBillFigures::kTable, ReportBillFigures::kBeyondReceipts));
+    while (beyond.next())
+        candidates.push_back(beyond.integer(0).value_or(0));
+    for (const CustomerReceipts &part : money.receipts)
+        candidates.insert(candidates.end(), part.oddBills.begin(), part.oddBills.end());
+    for (const Row &refund : money.refunds)
+        candidates.push_back(ReportRowRules::id(CustomerCashFlowRow::fromMap(refund).billId));
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    for (const qint64 id : candidates) {
+        Statement bill(reader, QStringLiteral("SELECT id, advance_paid, received_amount, active, payment_date, "
+                                              "bill_date FROM %1 WHERE id = ?")
+                                   .arg(ReportBillFigures::kTable));
+        bill.bind(1, id);
+        if (bill.next())
+            consider(bill);
     }
 }
 

@@ -10,6 +10,9 @@ namespace erp {
 
 const QString ReportBillFigures::kTable = QStringLiteral("report_bill_figures");
 const QString ReportBillFigures::kPending = QStringLiteral("report_bill_pending");
+const QString ReportBillFigures::kBeyondReceipts = QStringLiteral(
+    "(typeof(advance_paid) NOT IN ('integer', 'real') OR typeof(received_amount) NOT IN ('integer', 'real') OR "
+    "MAX(advance_paid, received_amount) - receipted > 0.0000005 - ABS(receipted) * 0.000000000001)");
 
 namespace {
 

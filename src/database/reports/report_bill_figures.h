@@ -24,6 +24,11 @@ class ReportBillFigures {
 public:
     static const QString kTable;
     static const QString kPending;
+    // The kept bills whose stored money may exceed the receipts naming them
+    // (money not stored as a number always may): the test leaves room for
+    // sums of the same receipts in another order. An index of its own finds
+    // them without reading every bill.
+    static const QString kBeyondReceipts;
 
     // Whether the file keeps them.
     static bool kept(const SqlReader &reader);

@@ -102,14 +102,19 @@ QString updatedColumns(const SqlReader &reader, const Watch &watch)
     return named.isEmpty() ? QString() : QStringLiteral(" OF ") + named.join(QStringLiteral(", "));
 }
 
-// Every column the sums per day and branch read (`ReportBillFigures::periodSums`),
-// in that order: the sums walk this index alone and need no sort, where the
-// table's rows would be read and sorted whole. Made here also for a file
-// whose figures were kept before it.
-void ensureDaySums(SqlExecutor &db)
+// Made here also for a file whose figures were kept before them.
+void ensureReadIndexes(SqlExecutor &db)
 {
+    // Every column the sums per day and branch read (`ReportBillFigures::periodSums`),
+    // in that order: the sums walk this index alone and need no sort, where the
+    // table's rows would be read and sorted whole.
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS report_bill_figures_day_sums ON report_bill_figures(active, "
                               "day, branch, card, revenue, gst, cost)"));
+    // The few bills whose money may show beyond their receipts (ACCOUNTS reads
+    // only those in full).
+    db.execute(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS report_bill_figures_beyond ON report_bill_figures(id) WHERE %1")
+            .arg(ReportBillFigures::kBeyondReceipts));
 }
 
 } // namespace
@@ -131,7 +136,7 @@ void ReportBillFiguresSchema::ensure(SqlExecutor &db)
     if (ReportBillFigures::kept(db)) {
         // Marks a program that never made the schema left (it settles none).
         ReportBillFigures::settle(db);
-        ensureDaySums(db);
+        ensureReadIndexes(db);
         return;
     }
     // The lookups the figures are derived by.
@@ -150,7 +155,7 @@ void ReportBillFiguresSchema::ensure(SqlExecutor &db)
         "CREATE INDEX IF NOT EXISTS report_bill_figures_number ON report_bill_figures(number) WHERE number <> ''"));
     db.execute(QStringLiteral(
         "CREATE INDEX IF NOT EXISTS report_bill_figures_card ON report_bill_figures(card) WHERE card > 0"));
-    ensureDaySums(db);
+    ensureReadIndexes(db);
     for (const Watch &watch : watches()) {
         const QString table = SqlReader::quoteIdentifier(QLatin1String(watch.table));
         db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER INSERT ON %2 BEGIN %3 END")

@@ -160,6 +160,29 @@ protected:
 
     AccountsReport read(const ReportFilter &filter) { return ReportAccountStore(*db).accounts(filter); }
 
+    // The movements and totals through the kept bill figures equal those
+    // with the figures unusable (a mark left unsettled: the bills table
+    // itself is scanned); gives the kept read.
+    AccountsReport expectKeptGivesWhatTheBillsGive(const ReportFilter &chosen)
+    {
+        const auto unsettled = [this](bool left) {
+            db->transaction([left](Transaction &txn) {
+                txn.execute(left ? QStringLiteral("INSERT INTO report_bill_pending (id) VALUES (-1)")
+                                 : QStringLiteral("DELETE FROM report_bill_pending WHERE id = -1"));
+            });
+        };
+        const AccountsReport kept = read(chosen);
+        unsettled(true);
+        const AccountsReport bills = read(chosen);
+        unsettled(false);
+        EXPECT_EQ(movements(kept), movements(bills));
+        EXPECT_EQ(kept.cashIn, bills.cashIn);
+        EXPECT_EQ(kept.cashOut, bills.cashOut);
+        EXPECT_EQ(kept.digitalIn, bills.digitalIn);
+        EXPECT_EQ(kept.digitalOut, bills.digitalOut);
+        return kept;
+    }
+
     void pay(const QVariant &billId, double amount, const QVariant &date, const QVariant &mode,
              const QVariant &reference)
     {
@@ -603,27 +626,12 @@ TEST_F(ReportAccountStoreTest, KeptBillFiguresGiveWhatTheBillsGive)
     execute(*db, QStringLiteral("INSERT INTO payment_history VALUES (1, ?, 500, '2025-03-10', 'UPI')"),
             {ids.value(QStringLiteral("H-6"))});
     ASSERT_TRUE(db->tableExists(QStringLiteral("report_bill_figures")));
-    const auto unsettled = [this](bool left) {
-        db->transaction([left](Transaction &txn) {
-            txn.execute(left ? QStringLiteral("INSERT INTO report_bill_pending (id) VALUES (-1)")
-                             : QStringLiteral("DELETE FROM report_bill_pending WHERE id = -1"));
-        });
-    };
 
-    const ReportAccountStore store(*db);
     for (const char *branch : {"All Branches", "Main"}) {
         for (const char *period : {"Today", "Month", "Year", "All"}) {
             SCOPED_TRACE(std::string(branch) + " / " + period);
             const ReportFilter chosen = filter(QString::fromUtf8(branch), QString::fromUtf8(period));
-            const AccountsReport kept = store.accounts(chosen);
-            unsettled(true);
-            const AccountsReport bills = store.accounts(chosen);
-            unsettled(false);
-            EXPECT_EQ(movements(kept), movements(bills));
-            EXPECT_EQ(kept.cashIn, bills.cashIn);
-            EXPECT_EQ(kept.cashOut, bills.cashOut);
-            EXPECT_EQ(kept.digitalIn, bills.digitalIn);
-            EXPECT_EQ(kept.digitalOut, bills.digitalOut);
+            const AccountsReport kept = expectKeptGivesWhatTheBillsGive(chosen);
             QList<Movement> listed = movements(kept);
             listed.removeIf([](const Movement &m) { return !paymentMovement(m); });
             EXPECT_EQ(listed, plainPaymentMovements(*db, chosen));
@@ -636,6 +644,62 @@ TEST_F(ReportAccountStoreTest, KeptBillFiguresGiveWhatTheBillsGive)
     for (const Movement &m : movements(read(all())))
         ++listed[m.description];
     for (const Held &row : held) {
+        SCOPED_TRACE(row.number);
+        EXPECT_EQ(listed.value(QString::fromUtf8(row.number)), row.listed);
+    }
+}
+
+// The kept figures find the bills whose money may show beyond their
+// receipts by their kept receipt totals; the receipts those totals sum
+// otherwise than this tab does (a bill named by a real or text id, money
+// stored as text or bytes), a return refund and money received as text still
+// bring their bill to the test. Each bill's receipt equals what it shows as
+// received, so only that test finds those its receipt does not explain.
+TEST_F(ReportAccountStoreTest, KeptBillFiguresFindTheBillsTheirTotalsDoNotFollow)
+{
+    fill();
+    struct Odd {
+        const char *number;
+        QVariant received;
+        // The receipt's bill id and amount as stored, from the bill's id.
+        std::function<QVariant(qint64)> billId;
+        QVariant amount;
+        qint64 refundPaise;
+        // Movements naming the bill: the derived receipt of money its
+        // receipt does not explain as this tab reads it.
+        int listed;
+    };
+    const auto same = [](qint64 id) { return QVariant(id); };
+    const auto real = [](qint64 id) { return QVariant(double(id) + 0.4); };
+    const auto spaced = [](qint64 id) { return QVariant(QStringLiteral("%1 ").arg(id)); };
+    const Odd odd[] = {
+        {"K-1", 800.0, same, 800.0, 5000, 0},                    // refunded
+        {"K-2", 300.0, real, 300.0, 0, 0},                       // named by a real id
+        {"K-3", 250.0, spaced, 250.0, 0, 0},                     // named by a text id
+        {"K-4", 1000.5, same, QStringLiteral("1,000.50"), 0, 1}, // money as text
+        {"K-5", QStringLiteral("1,200"), same, 1200.0, 0, 0},    // received as text
+        {"K-6", 100.0, same, QByteArray("100"), 0, 1},           // money as bytes
+    };
+    for (const Odd &row : odd) {
+        const qint64 id = bill(t(row.number), t("2025-03-10"), t("Main"), t("ACTIVE"), t("GST"), 1500.0, 0.0, 1500.0);
+        execute(*db, QStringLiteral("UPDATE bills SET received_amount = ?, payment_date = '2025-03-11' WHERE id = ?"),
+                {row.received, id});
+        execute(*db,
+                QStringLiteral("INSERT INTO customer_payments (receipt_number, customer_id, bill_id, payment_date, "
+                               "branch, amount) VALUES (?, 1, ?, '2025-03-11', 'Main', ?)"),
+                {QStringLiteral("KR-%1").arg(id), row.billId(id), row.amount});
+        if (row.refundPaise > 0)
+            returnNote(QStringLiteral("sale"), t("Main"), t("2025-03-12"), 11800, 1800, {std::nullopt}, id, 1,
+                       row.refundPaise);
+    }
+    for (const char *period : {"Month", "Year", "All"}) {
+        SCOPED_TRACE(period);
+        expectKeptGivesWhatTheBillsGive(filter(QStringLiteral("All Branches"), QString::fromUtf8(period)));
+    }
+    QHash<QString, int> listed;
+    for (const Movement &m : movements(read(all())))
+        ++listed[m.description];
+    for (const Odd &row : odd) {
         SCOPED_TRACE(row.number);
         EXPECT_EQ(listed.value(QString::fromUtf8(row.number)), row.listed);
     }
