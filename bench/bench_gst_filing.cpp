@@ -3,9 +3,9 @@
 // issues, the 2B reconciliation, the overview) for a month, a quarter, a
 // year and all periods; the kept GST figures made again from every line,
 // and what settling them adds to a write of five bill lines; then the page
-// itself on a month, a quarter and a year: a reload with the
-// overview drawn, how long the window's thread was held meanwhile, and the
-// tab switches.
+// itself on a month, a quarter and a year (and a year in a narrow window,
+// its registers as cards): a reload with the overview drawn, how long the
+// window's thread was held meanwhile, and the tab switches.
 //
 // Usage: bench_gst_filing [folder] [--runs N]   (run generate_dataset first;
 // it works on a copy, and adds the GST rows of bench_gst_data.h to a data set
@@ -183,16 +183,21 @@ int main(int argc, char **argv)
     struct PagePeriod {
         const char *name;
         std::function<void()> choose;
+        // A narrow window shows the compact tabs: the registers as cards.
+        int width = 1280;
+    };
+    const auto chooseYear = [&] {
+        page.choosePeriod(QStringLiteral("Custom"));
+        page.pickCustomFrom(QDate(today.year(), 1, 1));
+        page.pickCustomTo(QDate(today.year(), 12, 31));
     };
     const PagePeriod pagePeriods[] = {{"month", [&] { page.choosePeriod(QStringLiteral("Month")); }},
                                       {"quarter", [&] { page.choosePeriod(QStringLiteral("Quarter")); }},
-                                      {"year", [&] {
-                                           page.choosePeriod(QStringLiteral("Custom"));
-                                           page.pickCustomFrom(QDate(today.year(), 1, 1));
-                                           page.pickCustomTo(QDate(today.year(), 12, 31));
-                                       }}};
+                                      {"year", chooseYear},
+                                      {"year, narrow window", chooseYear, GstFilingPage::kCompactWidth - 100}};
     for (const PagePeriod &period : pagePeriods) {
         page.chooseTab(0);
+        page.resize(period.width, 720);
         period.choose();
         settle();
         std::vector<double> reloads;
@@ -210,6 +215,7 @@ int main(int argc, char **argv)
         benchReport((name + " longest hold of the window's thread during it").constData(), holds);
         std::vector<double> firstSwitches;
         std::vector<double> againSwitches;
+        std::vector<double> afterHolds;
         for (int pass = 0; pass < 2; ++pass) {
             for (int tab = 1; tab <= GstFilingPage::tabTitles().size(); ++tab) {
                 const int index = tab % int(GstFilingPage::tabTitles().size());
@@ -217,10 +223,23 @@ int main(int argc, char **argv)
                     page.chooseTab(index);
                     QApplication::processEvents(QEventLoop::AllEvents);
                 }));
+                // A list lays its cards out a batch per event: the longest
+                // batch in the next quarter second.
+                QElapsedTimer after;
+                after.start();
+                double longest = 0;
+                while (after.elapsed() < 250) {
+                    QElapsedTimer step;
+                    step.start();
+                    QApplication::processEvents(QEventLoop::AllEvents);
+                    longest = std::max(longest, double(step.nsecsElapsed()) / 1e6);
+                }
+                afterHolds.push_back(longest);
             }
         }
         benchReport((name + " tab switch building the tab").constData(), firstSwitches);
         benchReport((name + " tab switch back to a built tab").constData(), againSwitches);
+        benchReport((name + " longest hold of the window's thread after a switch").constData(), afterHolds);
     }
     return 0;
 }

@@ -3,13 +3,68 @@
 #include "widgets/card_list_delegate.h"
 #include "widgets/theme_palette.h"
 
-#include <QStandardItemModel>
+#include <QAbstractListModel>
 
 namespace erp {
 
 namespace {
 
 using Description = CardListDescription;
+
+// The cards as rows, each made when asked for. The delegate asks for a
+// card's roles one after another, so the last card made is kept.
+class CardModel : public QAbstractListModel {
+public:
+    CardModel(int count, GstCardList::CardAt cardAt, QObject *parent)
+        : QAbstractListModel(parent), m_count(count), m_cardAt(std::move(cardAt))
+    {}
+
+    int rowCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : m_count; }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_count)
+            return {};
+        const GstCard &card = cardOf(index.row());
+        switch (role) {
+        case GstCardList::TitleRole:
+            return card.title;
+        case GstCardList::LinesRole:
+            return card.lines;
+        case GstCardList::FigureRole:
+            return card.figure;
+        case GstCardList::ColorRole:
+            return card.figureColor;
+        case GstCardList::IconRole:
+            return card.icon;
+        case Qt::DisplayRole:
+            // What a screen reader and a search read.
+            return QStringList({card.title, card.lines.join(QLatin1Char('\n')), card.figure}).join(QLatin1Char('\n'));
+        default:
+            return {};
+        }
+    }
+
+private:
+    const GstCard &cardOf(int row) const
+    {
+        if (row != m_cachedRow) {
+            m_cached = m_cardAt(row);
+            m_cachedRow = row;
+        }
+        return m_cached;
+    }
+
+    int m_count = 0;
+    GstCardList::CardAt m_cardAt;
+    mutable int m_cachedRow = -1;
+    mutable GstCard m_cached;
+};
 
 // A card's accent: its figure's and icon's colour.
 QColor accentOf(const QVariantMap &card, const QColor &fallback)
@@ -47,43 +102,34 @@ CardListDescription description()
 
 } // namespace
 
-GstCardList::GstCardList(const QList<GstCard> &cards, QWidget *parent) : QListView(parent)
+GstCardList::GstCardList(const QList<GstCard> &cards, QWidget *parent)
+    : GstCardList(
+          static_cast<int>(cards.size()), [cards](int row) { return cards.at(row); }, parent)
+{}
+
+GstCardList::GstCardList(int count, CardAt cardAt, QWidget *parent)
+    : QListView(parent), m_count(count), m_cardAt(std::move(cardAt))
 {
     setObjectName(QStringLiteral("gst-card-list"));
-    m_model = new QStandardItemModel(this);
-    for (const GstCard &card : cards) {
-        auto *item = new QStandardItem;
-        item->setEditable(false);
-        item->setData(card.title, TitleRole);
-        item->setData(card.lines, LinesRole);
-        item->setData(card.figure, FigureRole);
-        item->setData(card.figureColor, ColorRole);
-        item->setData(card.icon, IconRole);
-        // What a screen reader and a search read.
-        item->setData(
-            QStringList({card.title, card.lines.join(QLatin1Char('\n')), card.figure}).join(QLatin1Char('\n')),
-            Qt::DisplayRole);
-        m_model->appendRow(item);
-    }
-    setModel(m_model);
     setItemDelegate(new CardListDelegate(description(), this));
     setUniformItemSizes(false);
     setSelectionMode(QAbstractItemView::NoSelection);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setFrameShape(QFrame::NoFrame);
+    // Batched and scrolling by pixel before the rows come: either set later
+    // lays every card out at once (measuring each card's wrapped lines).
     setLayoutMode(QListView::Batched);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setModel(new CardModel(m_count, m_cardAt, this));
 }
 
 int GstCardList::cardCount() const
 {
-    return m_model->rowCount();
+    return m_count;
 }
 
 GstCard GstCardList::card(int row) const
 {
-    const QModelIndex index = m_model->index(row, 0);
-    return {index.data(TitleRole).toString(), index.data(LinesRole).toStringList(), index.data(FigureRole).toString(),
-            index.data(ColorRole).value<QColor>(), index.data(IconRole).toString()};
+    return row >= 0 && row < m_count ? m_cardAt(row) : GstCard();
 }
 
 } // namespace erp

@@ -262,18 +262,20 @@ QWidget *GstFilingTabs::salesTab(GstFilingView &view, bool compact, QWidget *par
 {
     const GstSalesRegister rows = view.salesRegister();
     if (compact) {
-        QList<GstCard> cards;
-        cards.reserve(rows.size());
-        for (const GstSaleEntry &row : rows)
-            cards.append({textOf(row.bill.billNumber) + QStringLiteral(" • ") + row.supplyClass,
-                          {AppDate::format(row.bill.billDate) + QStringLiteral(" • ") + textOf(row.bill.customerName),
-                           QStringLiteral("GSTIN: ") + orDash(textOf(row.bill.customerGst)),
-                           QStringLiteral("Taxable ") + money(row.totals.taxable) + QStringLiteral(" • GST ") +
-                               money(row.totals.gst)},
-                          money(row.bill.grandTotal),
-                          {},
-                          {}});
-        return new GstCardList(cards, parent);
+        return new GstCardList(
+            static_cast<int>(rows.size()),
+            [rows](int index) -> GstCard {
+                const GstSaleEntry &row = rows.at(index);
+                return {textOf(row.bill.billNumber) + QStringLiteral(" • ") + row.supplyClass,
+                        {AppDate::format(row.bill.billDate) + QStringLiteral(" • ") + textOf(row.bill.customerName),
+                         QStringLiteral("GSTIN: ") + orDash(textOf(row.bill.customerGst)),
+                         QStringLiteral("Taxable ") + money(row.totals.taxable) + QStringLiteral(" • GST ") +
+                             money(row.totals.gst)},
+                        money(row.bill.grandTotal),
+                        {},
+                        {}};
+            },
+            parent);
     }
     // A year is some 40,000 invoices: each page's rows are made as it is shown.
     const auto cells = [rows](int index) -> QVariantList {
@@ -302,23 +304,24 @@ QWidget *GstFilingTabs::purchaseTab(GstFilingView &view, bool compact, QWidget *
 {
     const GstPurchaseRegister rows = view.purchaseRegister();
     if (compact) {
-        QList<GstCard> cards;
-        cards.reserve(rows.size());
-        for (const GstPurchaseEntry &row : rows) {
-            const GstPurchase &purchase = row.purchase;
-            const bool credit = row.potentialItc > 0;
-            cards.append({textOf(purchase.purchaseNumber) + QStringLiteral(" • ") + textOf(purchase.supplierName),
-                          {AppDate::format(purchase.purchaseDate) + QStringLiteral(" • GSTIN ") +
-                               orDash(textOf(purchase.supplierGstin)),
-                           QStringLiteral("Supplier Inv: ") + orDash(textOf(purchase.supplierInvoiceNumber)),
-                           QStringLiteral("Taxable ") + money(row.totals.taxable) + QStringLiteral(" • GST ") +
-                               money(row.totals.gst),
-                           row.itcStatus},
-                          money(row.potentialItc),
-                          ThemePalette::color(credit ? ThemeColor::Success : ThemeColor::Alert),
-                          {}});
-        }
-        return new GstCardList(cards, parent);
+        return new GstCardList(
+            static_cast<int>(rows.size()),
+            [rows](int index) -> GstCard {
+                const GstPurchaseEntry &row = rows.at(index);
+                const GstPurchase &purchase = row.purchase;
+                const bool credit = row.potentialItc > 0;
+                return {textOf(purchase.purchaseNumber) + QStringLiteral(" • ") + textOf(purchase.supplierName),
+                        {AppDate::format(purchase.purchaseDate) + QStringLiteral(" • GSTIN ") +
+                             orDash(textOf(purchase.supplierGstin)),
+                         QStringLiteral("Supplier Inv: ") + orDash(textOf(purchase.supplierInvoiceNumber)),
+                         QStringLiteral("Taxable ") + money(row.totals.taxable) + QStringLiteral(" • GST ") +
+                             money(row.totals.gst),
+                         row.itcStatus},
+                        money(row.potentialItc),
+                        ThemePalette::color(credit ? ThemeColor::Success : ThemeColor::Alert),
+                        {}};
+            },
+            parent);
     }
     const auto cells = [rows](int index) -> QVariantList {
         const GstPurchaseEntry &row = rows.at(index);
@@ -407,21 +410,22 @@ QWidget *GstFilingTabs::twoBTab(GstFilingView &view, const QString &fileName, co
             centred(QStringLiteral("Import a CSV or XLSX GSTR-2B export to reconcile Purchase Bills."), box), 1);
         return box;
     }
-    QList<GstCard> cards;
-    cards.reserve(results.size());
-    for (const GstReconciliation &result : results) {
-        const bool matched = result.status == GstFilingRules::kMatched;
-        ThemeColor color = matched ? ThemeColor::Success : ThemeColor::Alert;
-        if (result.status == QLatin1String("Duplicate"))
-            color = ThemeColor::Danger;
-        cards.append({result.status + QStringLiteral(" • ") + GstFilingPapers::resultGstin(result) +
-                          QStringLiteral(" • ") + GstFilingPapers::resultInvoice(result),
-                      {result.message},
-                      {},
-                      ThemePalette::color(color),
-                      matched ? QStringLiteral("check_circle") : QStringLiteral("warning")});
-    }
-    auto *list = new GstCardList(cards, box);
+    auto *list = new GstCardList(
+        static_cast<int>(results.size()),
+        [results](int index) -> GstCard {
+            const GstReconciliation &result = results.at(index);
+            const bool matched = result.status == GstFilingRules::kMatched;
+            ThemeColor color = matched ? ThemeColor::Success : ThemeColor::Alert;
+            if (result.status == QLatin1String("Duplicate"))
+                color = ThemeColor::Danger;
+            return {result.status + QStringLiteral(" • ") + GstFilingPapers::resultGstin(result) +
+                        QStringLiteral(" • ") + GstFilingPapers::resultInvoice(result),
+                    {result.message},
+                    {},
+                    ThemePalette::color(color),
+                    matched ? QStringLiteral("check_circle") : QStringLiteral("warning")};
+        },
+        box);
     layout->addWidget(list, 1);
     return box;
 }
@@ -431,22 +435,22 @@ QWidget *GstFilingTabs::validationTab(GstFilingView &view, QWidget *parent)
     const QList<GstIssue> issues = view.validationIssues();
     if (issues.isEmpty())
         return centred(QStringLiteral("No GST validation issues."), parent);
-    QList<GstCard> cards;
-    cards.reserve(issues.size());
-    for (const GstIssue &issue : issues) {
-        QColor color = ThemePalette::color(ThemeColor::Primary);
-        QString icon = QStringLiteral("info");
-        if (issue.severity == GstFilingRules::kError) {
-            color = ThemePalette::color(ThemeColor::Danger);
-            icon = QStringLiteral("error");
-        } else if (issue.severity == GstFilingRules::kWarning) {
-            color = ThemePalette::color(ThemeColor::Alert);
-            icon = QStringLiteral("warning");
-        }
-        cards.append(
-            {issue.type + QStringLiteral(" • ") + issue.reference, {issue.message}, issue.severity, color, icon});
-    }
-    auto *list = new GstCardList(cards, parent);
+    auto *list = new GstCardList(
+        static_cast<int>(issues.size()),
+        [issues](int index) -> GstCard {
+            const GstIssue &issue = issues.at(index);
+            QColor color = ThemePalette::color(ThemeColor::Primary);
+            QString icon = QStringLiteral("info");
+            if (issue.severity == GstFilingRules::kError) {
+                color = ThemePalette::color(ThemeColor::Danger);
+                icon = QStringLiteral("error");
+            } else if (issue.severity == GstFilingRules::kWarning) {
+                color = ThemePalette::color(ThemeColor::Alert);
+                icon = QStringLiteral("warning");
+            }
+            return {issue.type + QStringLiteral(" • ") + issue.reference, {issue.message}, issue.severity, color, icon};
+        },
+        parent);
     list->setObjectName(QStringLiteral("gst-issue-list"));
     return list;
 }

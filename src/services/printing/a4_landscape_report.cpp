@@ -147,6 +147,16 @@ public:
         m_frames.append(frame);
     }
     void rowRule(const QLineF &rule) { m_rules.append(rule); }
+    // A cell's advance in points: the glyph batch knows most texts'
+    // (amounts among them) from their characters, so they are measured
+    // without a text layout.
+    qreal advance(const QString &text, qreal points, bool bold)
+    {
+        if (const std::optional<qreal> plain =
+                m_glyphs.plainAdvance(m_fonts.key(points, bold), m_fonts.font(points, bold), text))
+            return *plain / 2;
+        return m_fonts.advance(text, points, bold);
+    }
     // A cell that wraps is drawn at once, after what came before it.
     void wrappedCell(const QRectF &rect, const QString &cell, qreal points, bool bold, Qt::Alignment alignment)
     {
@@ -233,7 +243,7 @@ void drawRow(Canvas &canvas, Fonts &fonts, const QList<qreal> &edges, const QLis
     if (height <= fonts.lineHeight(points, heading) + 2 * kCellPad + 0.01) {
         QList<qreal> lefts;
         for (qsizetype i = 0; i + 1 < edges.size(); ++i) {
-            lefts.append(right(i) ? edges.at(i + 1) - kCellPad - fonts.advance(cells.value(i), points, heading)
+            lefts.append(right(i) ? edges.at(i + 1) - kCellPad - canvas.advance(cells.value(i), points, heading)
                                   : edges.at(i) + kCellPad);
         }
         canvas.cells(lefts, y + kCellPad, cells, points, heading);

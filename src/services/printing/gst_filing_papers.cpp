@@ -62,30 +62,86 @@ QList<double> salesAmounts(const GstSaleEntry &row)
 
 } // namespace
 
+std::optional<QString> GstDateTexts::dayOf(const QString &stored)
+{
+    // "yyyy-MM-dd", "T" or a space, "HH:mm:ss", then at most a fraction:
+    // no zone, and a time every day has.
+    static constexpr char kForm[] = "dddd-dd-dd?dd:dd:dd";
+    constexpr qsizetype kLength = sizeof(kForm) - 1;
+    if (stored.size() < kLength)
+        return std::nullopt;
+    for (qsizetype i = 0; i < kLength; ++i) {
+        const QChar c = stored.at(i);
+        const char wanted = kForm[i];
+        const bool fits = wanted == 'd'   ? c.isDigit() && c.unicode() < 128
+                          : wanted == '?' ? c == QLatin1Char('T') || c == QLatin1Char(' ')
+                                          : c == QLatin1Char(wanted);
+        if (!fits)
+            return std::nullopt;
+    }
+    if (stored.size() > kLength) {
+        if (stored.at(kLength) != QLatin1Char('.') || stored.size() == kLength + 1)
+            return std::nullopt;
+        for (qsizetype i = kLength + 1; i < stored.size(); ++i) {
+            if (!stored.at(i).isDigit() || stored.at(i).unicode() >= 128)
+                return std::nullopt;
+        }
+    }
+    const auto field = [&stored](qsizetype at) {
+        return (stored.at(at).unicode() - '0') * 10 + (stored.at(at + 1).unicode() - '0');
+    };
+    if (field(11) > 23 || field(14) > 59 || field(17) > 59)
+        return std::nullopt;
+    const QString day = stored.left(10);
+    auto steady = m_steadyDays.constFind(day);
+    if (steady == m_steadyDays.cend()) {
+        // A day whose clock moves (a change to or from summer time) may lack
+        // some of its times: its texts are read one by one.
+        const QDate date = QDate::fromString(day, Qt::ISODate);
+        const QDateTime start(date, QTime(0, 0), Qt::LocalTime);
+        const QDateTime end(date.addDays(1), QTime(0, 0), Qt::LocalTime);
+        steady = m_steadyDays.insert(day, date.isValid() && start.isValid() && end.isValid() &&
+                                              start.offsetFromUtc() == end.offsetFromUtc());
+    }
+    return steady.value() ? std::optional<QString>(day) : std::nullopt;
+}
+
 QString GstDateTexts::operator()(const QVariant &value)
 {
     if (value.typeId() != QMetaType::QString)
         return AppDate::format(value);
     const QString stored = value.toString();
     auto it = m_known.constFind(stored);
-    if (it == m_known.cend())
-        it = m_known.insert(stored, AppDate::format(stored));
-    return it.value();
+    if (it != m_known.cend())
+        return it.value();
+    const std::optional<QString> day = dayOf(stored);
+    if (!day)
+        return m_known.insert(stored, AppDate::format(stored)).value();
+    auto byDay = m_knownByDay.constFind(*day);
+    if (byDay == m_knownByDay.cend())
+        byDay = m_knownByDay.insert(*day, AppDate::format(stored));
+    return byDay.value();
 }
 
 QVariant GstDateTexts::cell(const QVariant &value)
 {
-    const auto day = [](const QVariant &stored) {
+    const auto dayCell = [](const QVariant &stored) {
         const std::optional<QDateTime> parsed = AppDate::parse(stored);
         return parsed ? QVariant(parsed->date()) : QVariant(QStringLiteral("-"));
     };
     if (value.typeId() != QMetaType::QString)
-        return day(value);
+        return dayCell(value);
     const QString stored = value.toString();
     auto it = m_days.constFind(stored);
-    if (it == m_days.cend())
-        it = m_days.insert(stored, day(stored));
-    return it.value();
+    if (it != m_days.cend())
+        return it.value();
+    const std::optional<QString> day = dayOf(stored);
+    if (!day)
+        return m_days.insert(stored, dayCell(stored)).value();
+    auto byDay = m_daysByDay.constFind(*day);
+    if (byDay == m_daysByDay.cend())
+        byDay = m_daysByDay.insert(*day, dayCell(stored));
+    return byDay.value();
 }
 
 GstFilingPapers GstFilingPapers::from(GstFilingView &view, const QString &businessName, const QString &filterLabel)

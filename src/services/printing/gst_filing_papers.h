@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QString>
 
+#include <optional>
+
 namespace erp {
 
 class GstFilingView;
@@ -21,8 +23,17 @@ public:
     QVariant cell(const QVariant &value);
 
 private:
+    // The day a stored text is known by when it is a plain local time
+    // ("2026-04-05T10:00:00.000") on a day whose clock does not change: any
+    // time of that day reads as the day, so a register of bills stamped
+    // with their times reads each day once. None for other texts.
+    std::optional<QString> dayOf(const QString &stored);
+
     QHash<QString, QString> m_known;
     QHash<QString, QVariant> m_days;
+    QHash<QString, QString> m_knownByDay;
+    QHash<QString, QVariant> m_daysByDay;
+    QHash<QString, bool> m_steadyDays;
 };
 
 // The filing assistant's working papers for one branch and period, as the

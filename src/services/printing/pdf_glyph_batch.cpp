@@ -37,11 +37,11 @@ void PdfGlyphBatch::shape(int fontKey, const QFont &font, const QStringList &tex
     QSet<QString> seen;
     qsizetype length = 0;
     for (const QString &text : texts) {
-        if (text.isEmpty() || known.contains(text) || seen.contains(text))
+        // A text set from its characters is known at once; only the others
+        // wait for a layout, each once.
+        if (text.isEmpty() || known.contains(text) || shapePlain(fontKey, font, text) || seen.contains(text))
             continue;
         seen.insert(text);
-        if (shapePlain(fontKey, font, text))
-            continue;
         missing.append(text);
         length += text.size() + 1;
         if (length >= kJoinedLength) {
@@ -123,8 +123,20 @@ const PdfGlyphBatch::Plain &PdfGlyphBatch::plainOf(int fontKey, const QFont &fon
         const bool set = glyphs.at(i) == plain.glyphs.at(c) && positions.at(i).y() == plain.baseline;
         if (!set)
             plain.known[c] = false;
-        if (i + 1 < pairs.size() && positions.at(i + 1).x() - positions.at(i).x() != plain.advances.at(c))
-            plain.adjusted[c * 128 + pairs.at(i + 1).unicode()] = true;
+        if (i + 1 >= pairs.size())
+            continue;
+        const qreal distance = positions.at(i + 1).x() - positions.at(i).x();
+        const int pair = c * 128 + pairs.at(i + 1).unicode();
+        if (distance == plain.advances.at(c) && !plain.adjusted.at(pair))
+            continue;
+        // A pair is met more than once (within a pair and across two): each
+        // time at the same distance, or never trusted.
+        if (plain.adjusted.at(pair) && plain.distances.at(pair) != distance)
+            plain.unsteady[pair] = true;
+        if (!plain.adjusted.at(pair)) {
+            plain.adjusted[pair] = true;
+            plain.distances[pair] = distance;
+        }
     }
     return plain;
 }
@@ -137,19 +149,35 @@ bool PdfGlyphBatch::shapePlain(int fontKey, const QFont &font, const QString &te
         if (c >= 128 || !plain.known.at(c))
             return false;
         if (i + 1 < text.size() && text.at(i + 1).unicode() < 128 &&
-            plain.adjusted.at(c * 128 + text.at(i + 1).unicode()))
+            plain.unsteady.at(c * 128 + text.at(i + 1).unicode()))
             return false;
     }
     Span span{m_glyphs.size(), text.size()};
     qreal x = 0;
-    for (const QChar c : text) {
-        m_glyphs.append(plain.glyphs.at(c.unicode()));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const ushort c = text.at(i).unicode();
+        m_glyphs.append(plain.glyphs.at(c));
         m_places.append(QPointF(x, plain.baseline));
         m_glyphFonts.append(plain.font);
-        x += plain.advances.at(c.unicode());
+        const int pair = i + 1 < text.size() ? c * 128 + text.at(i + 1).unicode() : -1;
+        x += pair >= 0 && plain.adjusted.at(pair) ? plain.distances.at(pair) : plain.advances.at(c);
     }
+    span.advance = x;
     m_shaped[fontKey].insert(text, span);
     return true;
+}
+
+std::optional<qreal> PdfGlyphBatch::plainAdvance(int fontKey, const QFont &font, const QString &text)
+{
+    if (text.isEmpty())
+        return 0;
+    const QHash<QString, Span> &known = m_shaped[fontKey];
+    const auto found = known.constFind(text);
+    if (found != known.cend())
+        return found->advance >= 0 ? std::optional<qreal>(found->advance) : std::nullopt;
+    if (!shapePlain(fontKey, font, text))
+        return std::nullopt;
+    return m_shaped[fontKey].value(text).advance;
 }
 
 int PdfGlyphBatch::fontIndex(const QRawFont &font)

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QPainter;
 
 namespace erp {
@@ -32,11 +34,18 @@ public:
     // Draws what was added with the painter's pen, then forgets it (the
     // shaped texts stay known).
     void draw(QPainter &painter);
+    // The advance of `text` in `font`, as a font's metrics give it, when it
+    // is set from its characters' glyphs (it is shaped then); none for a
+    // text with other characters.
+    std::optional<qreal> plainAdvance(int fontKey, const QFont &font, const QString &text);
 
 private:
     struct Span {
         qsizetype first = 0;
         qsizetype count = 0;
+        // The advance of a text set from its characters' glyphs; -1 for one
+        // laid out.
+        qreal advance = -1;
     };
     struct Run {
         int font = 0;
@@ -44,9 +53,9 @@ private:
         QList<QPointF> positions;
     };
     // For texts of digits, letters and a few signs (amounts, dates, invoice
-    // numbers, GSTINs, most names) in which the font adjusts no pair: each
-    // character's glyph and advance as a text layout gives them, found once
-    // per font from a layout of every pair of them.
+    // numbers, GSTINs, most names): each character's glyph and advance as a
+    // text layout gives them, and the distance of each pair the font kerns
+    // ("T-", "AV"), found once per font from a layout of every pair of them.
     struct Plain {
         bool ready = false;
         int font = 0;
@@ -54,8 +63,12 @@ private:
         QList<quint32> glyphs = QList<quint32>(128, 0);
         QList<qreal> advances = QList<qreal>(128, 0);
         QList<bool> known = QList<bool>(128, false);
-        // Pairs (first * 128 + second) set otherwise than one after another.
+        // Pairs (first * 128 + second) set otherwise than one after another,
+        // with the distance between them; a pair set at more than one
+        // distance is unknown, and a text holding it is laid out.
         QList<bool> adjusted = QList<bool>(128 * 128, false);
+        QList<qreal> distances = QList<qreal>(128 * 128, 0);
+        QList<bool> unsteady = QList<bool>(128 * 128, false);
     };
     void shapeTogether(int fontKey, const QFont &font, const QStringList &texts);
     // Shapes `text` from the plain characters; false when it holds another.

@@ -3,6 +3,7 @@
 #include "services/printing/gst_filing_pdf.h"
 #include "services/spreadsheet/xlsx_workbook_reader.h"
 #include "support/utf8_text.h"
+#include "utils/app_date.h"
 
 #include <QDate>
 #include <QProcess>
@@ -73,6 +74,48 @@ GstFilingPapers papers()
     papers.potentialItc = 180;
     papers.cancelledBills = 3;
     return papers;
+}
+
+// Bills are stamped with their times, so a year's register holds some
+// 32,000 distinct stored texts over 365 days: the registers read a day once
+// for all its times, and every text must still read as the program's date
+// rule reads it alone, times of one day, zones, an hour past the day's end,
+// a day no calendar has and loose texts among them, whatever came before.
+TEST(GstFilingPapers, DateTextsReadEachStoredValueAsTheDateRuleDoes)
+{
+    const QVariantList stored = {QStringLiteral("2026-01-01T10:00:00.000"),
+                                 QStringLiteral("2026-01-01T23:59:59.999"),
+                                 QStringLiteral("2026-01-01 00:00:00"),
+                                 QStringLiteral("2026-01-01"),
+                                 QStringLiteral("2026-01-01T24:00:00"),
+                                 QStringLiteral("2026-01-01T25:00:00"),
+                                 QStringLiteral("2026-01-01T10:60:00"),
+                                 QStringLiteral("2026-01-01T10:00:00Z"),
+                                 QStringLiteral("2026-01-01T23:30:00+05:30"),
+                                 QStringLiteral("2026-01-01T10:00:00."),
+                                 QStringLiteral("2026-02-30T10:00:00"),
+                                 QStringLiteral("2026-02-30"),
+                                 QStringLiteral(" 2026-03-04T10:00:00"),
+                                 QStringLiteral("2026-03-04T10:00:00 "),
+                                 QStringLiteral("2026-03-04x10:00:00"),
+                                 QStringLiteral("04-03-2026"),
+                                 QStringLiteral("not a date"),
+                                 QString(),
+                                 QVariant(),
+                                 QVariant(QDate(2026, 3, 4))};
+    // In this order and reversed: what a day reads as never depends on
+    // which of its texts came first.
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "reversed" : "in order");
+        GstDateTexts texts;
+        for (qsizetype i = 0; i < stored.size(); ++i) {
+            const QVariant &value = stored.at(reversed ? stored.size() - 1 - i : i);
+            SCOPED_TRACE(value.toString().toStdString());
+            const std::optional<QDateTime> parsed = AppDate::parse(value);
+            EXPECT_EQ(texts(value), AppDate::format(value));
+            EXPECT_EQ(texts.cell(value), parsed ? QVariant(parsed->date()) : QVariant(QStringLiteral("-")));
+        }
+    }
 }
 
 TEST(GstFilingPapers, SalesCsvIsTheRegisterWithTwoDecimalsAndQuotedCellsOnly)

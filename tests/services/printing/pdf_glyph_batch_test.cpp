@@ -27,12 +27,23 @@ QImage blank()
 // with other letters included, in a regular and a bold font.
 TEST(PdfGlyphBatchTest, TextsDrawnFromTheBatchLookAsALayoutSetsThem)
 {
-    const QStringList texts = {
-        QStringLiteral("Rs 12345.67"),    QStringLiteral("Rs 1,11,111.00"),    QStringLiteral("05-04-2026"),
-        QStringLiteral("GST-000123"),     QStringLiteral("33AAAAA0000A1Z5"),   QStringLiteral("AVATAR T.W. LTD"),
-        QStringLiteral("PUR/2026:7"),     QStringLiteral("Ravi Kumar & Sons"), QStringLiteral("11.11"),
-        QStringLiteral("Rs 0.00"),        QStringLiteral("Office Traffic"),    QStringLiteral("Wave Ltd. (Yoga, Tea)"),
-        QStringLiteral("Murugan Stores"), QStringLiteral("Dr. Ray's Lab")};
+    const QStringList texts = {QStringLiteral("Rs 12345.67"),
+                               QStringLiteral("Rs 1,11,111.00"),
+                               QStringLiteral("05-04-2026"),
+                               QStringLiteral("GST-000123"),
+                               QStringLiteral("33AAAAA0000A1Z5"),
+                               QStringLiteral("AVATAR T.W. LTD"),
+                               QStringLiteral("PUR/2026:7"),
+                               QStringLiteral("Ravi Kumar & Sons"),
+                               QStringLiteral("11.11"),
+                               QStringLiteral("Rs 0.00"),
+                               QStringLiteral("Office Traffic"),
+                               QStringLiteral("Wave Ltd. (Yoga, Tea)"),
+                               QStringLiteral("Murugan Stores"),
+                               QStringLiteral("Dr. Ray's Lab"),
+                               QStringLiteral("GST-2026-00001"),
+                               QStringLiteral("TATA AVENUE"),
+                               QStringLiteral("Wyvern Tyres, Yelahanka")};
     for (const bool bold : {false, true}) {
         SCOPED_TRACE(bold ? "bold" : "regular");
         const QFont font = PdfFonts::font(16, bold);
@@ -55,6 +66,43 @@ TEST(PdfGlyphBatchTest, TextsDrawnFromTheBatchLookAsALayoutSetsThem)
                 painter.drawText(QPointF(10, 10 + ascent), text);
             }
             EXPECT_TRUE(fromBatch == fromLayout);
+        }
+    }
+}
+
+// A right-aligned cell is placed by its advance: where the batch sets a text
+// from its characters' glyphs (kerned pairs such as "T-" and "AV" included),
+// it must give the advance a font's metrics give, in both fonts and at the
+// sizes the reports use; a text with other characters has none.
+TEST(PdfGlyphBatchTest, PlainAdvancesAreTheFontMetricsAdvances)
+{
+    struct Case {
+        QString text;
+        bool plain;
+    };
+    const Case cases[] = {{QStringLiteral("Rs 1,23,456.78"), true},
+                          {QStringLiteral("GST-2026-00001"), true},
+                          {QStringLiteral("33ABCDE1234F1Z5"), true},
+                          {QStringLiteral("AVATAR T.W. LTD"), true},
+                          {QStringLiteral("Wave Ltd. (Yoga, Tea)"), true},
+                          {QStringLiteral("PUR/2026:7"), true},
+                          {QStringLiteral("Taxable"), true},
+                          {QStringLiteral("Office"), false},
+                          {QStringLiteral("₹987.60"), false},
+                          {QStringLiteral("முருகன்"), false}};
+    for (const int pixels : {12, 13, 16, 18}) {
+        for (const bool bold : {false, true}) {
+            SCOPED_TRACE(std::to_string(pixels) + (bold ? " px bold" : " px"));
+            const QFont font = PdfFonts::font(pixels, bold);
+            PdfGlyphBatch batch;
+            for (const Case &item : cases) {
+                SCOPED_TRACE(item.text.toStdString());
+                const std::optional<qreal> advance = batch.plainAdvance(pixels * 2 + (bold ? 1 : 0), font, item.text);
+                ASSERT_EQ(advance.has_value(), item.plain);
+                if (advance) {
+                    EXPECT_EQ(*advance, QFontMetricsF(font).horizontalAdvance(item.text));
+                }
+            }
         }
     }
 }
