@@ -100,21 +100,24 @@ Rows PurchaseBillStore::getSupplierPurchaseBills(qint64 supplierId) const
 
 Rows PurchaseBillStore::getPurchaseBillFiguresWhere(const QString &condition, const QVariantList &arguments) const
 {
+    const Rows rows = m_database.rawQuery(purchaseBillFiguresSql(condition), arguments);
+    return ReturnStore(m_database).projectBills(ReturnKind::purchase, rows);
+}
+
+QString PurchaseBillStore::purchaseBillFiguresSql(const QString &condition)
+{
     // The rule of billsWithFigures (linked payments when the bill has any,
     // else its own paid amount; the balance never below 0) as one indexed
     // sum per bill: five years of bills are read in a fraction of the time
     // the whole rows and the grouped payments of every bill take.
-    const Rows rows = m_database.rawQuery(
-        QStringLiteral("SELECT id, purchase_date, purchase_number, supplier_name, grand_total, paid_amount, "
-                       "payment_mode, bill_status, branch, linked_paid_amount, "
-                       "MAX(COALESCE(grand_total, 0) - linked_paid_amount, 0) AS linked_balance_amount FROM ("
-                       "SELECT pb.*, (SELECT CASE WHEN COUNT(*) > 0 THEN SUM(amount) ELSE COALESCE(pb.paid_amount, 0) "
-                       "END FROM supplier_payments p WHERE p.purchase_bill_id = pb.id) AS linked_paid_amount FROM "
-                       "purchase_bills pb WHERE (%1)) "
-                       "ORDER BY purchase_date DESC, id DESC")
-            .arg(condition),
-        arguments);
-    return ReturnStore(m_database).projectBills(ReturnKind::purchase, rows);
+    return QStringLiteral("SELECT id, purchase_date, purchase_number, supplier_name, grand_total, paid_amount, "
+                          "payment_mode, bill_status, branch, linked_paid_amount, "
+                          "MAX(COALESCE(grand_total, 0) - linked_paid_amount, 0) AS linked_balance_amount FROM ("
+                          "SELECT pb.*, (SELECT CASE WHEN COUNT(*) > 0 THEN SUM(amount) ELSE "
+                          "COALESCE(pb.paid_amount, 0) END FROM supplier_payments p WHERE p.purchase_bill_id = pb.id) "
+                          "AS linked_paid_amount FROM purchase_bills pb WHERE (%1)) "
+                          "ORDER BY purchase_date DESC, id DESC")
+        .arg(condition);
 }
 
 Rows PurchaseBillStore::billsWithFigures(const QString &pageSql, QVariantList arguments) const

@@ -53,6 +53,10 @@ public:
     // paid_amount, payment_mode, bill_status, branch) and the same linked
     // paid and balance figures and return projection.
     Rows getPurchaseBillFiguresWhere(const QString &condition, const QVariantList &arguments) const;
+    // Its statement before the return projection, for readers by column: the
+    // columns above in that order, then linked_paid_amount and
+    // linked_balance_amount.
+    static QString purchaseBillFiguresSql(const QString &condition);
     // The filter's bills of every status, in the same order and with the same
     // computed fields as getPurchaseBills, one page at a time.
     Rows getPurchaseBillsInPeriod(const PurchaseBillPeriodFilter &filter, qint64 limit, qint64 offset) const;

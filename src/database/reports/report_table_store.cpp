@@ -241,30 +241,69 @@ PurchaseReport ReportTableStore::purchases(const ReportFilter &filter) const
     }
 
     // The period's bills by their stored dates (plain ones by the date index);
-    // the rules below still decide on each.
+    // the rules below still decide on each. Kept as compact lines: a row map
+    // per bill cost more than reading them.
     const ReportClause period = ReportSql::date(filter, QStringLiteral("purchase_date"));
-    Rows bills = PurchaseBillStore(m_database).getPurchaseBillFiguresWhere(period.sql, period.args);
+    Statement bills(m_database, PurchaseBillStore::purchaseBillFiguresSql(period.sql));
+    int index = 0;
+    for (const QVariant &arg : period.args)
+        bills.bind(++index, arg);
     // Plain dates judged by their text, as the other tabs' reads do.
     ReportRowReader read(filter);
-    for (Row &purchase : bills) {
-        if (!ReportRowRules::active(purchase.value(QStringLiteral("bill_status"))) ||
-            !ReportFilterRules::branchMatches(filter, purchase.value(QStringLiteral("branch"))) ||
-            !read.inPeriod(purchase.value(QStringLiteral("purchase_date"))))
+    const auto cells = std::make_shared<ReportStoredCells>();
+    QList<ReportPurchaseLine> &lines = report.purchases;
+    QList<qint64> ids;
+    while (bills.next()) {
+        if (!read.active(bills, 7) || !read.branch(bills, 8) || !read.inPeriod(bills, 1))
             continue;
-        const double paid = PurchaseReport::purchasePaid(purchase);
-        const double balance = PurchaseReport::purchaseBalance(purchase);
-        const double quantity = items.value(ReportRowRules::id(purchase.value(QStringLiteral("id"))));
-        purchase.insert(QStringLiteral("paid"), paid);
-        purchase.insert(QStringLiteral("balance"), balance);
-        report.total += ReportRowRules::n(purchase.value(QStringLiteral("grand_total")));
-        report.paid += paid;
-        report.balance += balance;
-        report.itemsPurchased += quantity;
-        report.purchases.append(std::move(purchase));
+        ReportPurchaseLine line;
+        line.cells = cells;
+        ReportPurchaseLine::Cell *const columns[] = {
+            &line.id,         &line.purchaseDate,     &line.purchaseNumber,     &line.supplierName,
+            &line.grandTotal, &line.paidAmount,       &line.paymentMode,        &line.billStatus,
+            &line.branch,     &line.linkedPaidAmount, &line.linkedBalanceAmount};
+        for (int column = 0; column < int(std::size(columns)); ++column)
+            *columns[column] = ReportBillRead::cellOf(*cells, bills, column);
+        ids.append(Lenient::toInt(line.value(line.id)));
+        lines.append(std::move(line));
     }
-    const Rows lines = periodReturnLines(filter);
-    report.returns = ReturnReportSummary::calculate(lines, filter.branch, [](const QVariant &) { return true; });
-    for (const Row &line : lines) {
+
+    // The return projection of the bills that have returns or credit, as
+    // the purchase list shows them.
+    const ReturnStore returnStore(m_database);
+    const ReturnStore::BillReturns returns = returnStore.returnsOf(ReturnKind::purchase, ids, true);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        ReportPurchaseLine &line = lines[i];
+        const qint64 id = ids.at(i);
+        const qint64 returned = returns.returned.value(id);
+        const qint64 credited = returns.credited.value(id);
+        if (returned != 0 || credited != 0) {
+            const ReturnStore::ProjectedFigures figures =
+                returnStore.projectBill(ReturnKind::purchase, id, Lenient::toDouble(line.value(line.grandTotal)),
+                                        Lenient::toDouble(line.value(line.linkedPaidAmount)),
+                                        Lenient::toDouble(line.value(line.paidAmount)), returned, credited);
+            line.returnsApplied = true;
+            line.returnedAmount = figures.returned;
+            line.netTotal = figures.net;
+            line.returnCreditApplied = figures.credited;
+            line.balanceAmount = figures.balance;
+            const auto notes = returns.notes.constFind(id);
+            if (notes != returns.notes.cend())
+                line.returnNotes = notes.value();
+            line.linkedPaidAmount = cells->real(figures.paid);
+            line.linkedBalanceAmount = cells->real(figures.balance);
+        }
+        const QVariant grandTotal = line.value(line.grandTotal);
+        line.paid = PurchaseReport::purchasePaid(line.value(line.linkedPaidAmount), line.value(line.paidAmount));
+        line.balance = PurchaseReport::purchaseBalance(line.value(line.linkedBalanceAmount), grandTotal, line.paid);
+        report.total += ReportRowRules::n(grandTotal);
+        report.paid += line.paid;
+        report.balance += line.balance;
+        report.itemsPurchased += items.value(ReportRowRules::id(line.value(line.id)));
+    }
+    const Rows returnLines = periodReturnLines(filter);
+    report.returns = ReturnReportSummary::calculate(returnLines, filter.branch, [](const QVariant &) { return true; });
+    for (const Row &line : returnLines) {
         if (line.value(QStringLiteral("kind")).toString() == QLatin1String("purchase"))
             report.returnLines.append(line);
     }

@@ -191,14 +191,6 @@ Rows ReturnStore::projectBills(ReturnKind kind, const Rows &bills) const
         return bills;
 
     const bool sale = kind == ReturnKind::sale;
-    // Only bills with returns or credit need their payments; one indexed sum
-    // each instead of grouping every payment of the file.
-    const QString paymentSql =
-        sale ? QStringLiteral("SELECT SUM(amount) FROM customer_payments WHERE bill_id = ?")
-             : QStringLiteral("SELECT SUM(amount) FROM supplier_payments WHERE purchase_bill_id = ?");
-    const bool hasPayments =
-        m_db.tableExists(sale ? QStringLiteral("customer_payments") : QStringLiteral("supplier_payments"));
-
     Rows projected;
     projected.reserve(bills.size());
     for (const Row &bill : bills) {
@@ -209,30 +201,48 @@ Rows ReturnStore::projectBills(ReturnKind kind, const Rows &bills) const
             projected.append(bill);
             continue;
         }
-        const qint64 grand = Money::toPaise(RowValue::real(bill, QStringLiteral("grand_total")));
-        const qint64 recorded = Money::toPaise(
-            RowValue::real(bill, sale ? QStringLiteral("received_amount") : QStringLiteral("linked_paid_amount")));
-        const qint64 other =
-            Money::toPaise(RowValue::real(bill, sale ? QStringLiteral("advance_paid") : QStringLiteral("paid_amount")));
-        const qint64 payments =
-            hasPayments && id > 0 ? Money::toPaise(Lenient::toDouble(m_db.scalar(paymentSql, {id}))) : 0;
-        const qint64 paid = std::max({recorded, other, payments});
-        const double net = Money::fromPaise(grand - r);
-        // In paise, so a settled bill shows exactly 0.
-        const double balance = Money::fromPaise(std::max<qint64>(0, grand - r - paid - c));
+        const ProjectedFigures figures = projectBill(
+            kind, id, RowValue::real(bill, QStringLiteral("grand_total")),
+            RowValue::real(bill, sale ? QStringLiteral("received_amount") : QStringLiteral("linked_paid_amount")),
+            RowValue::real(bill, sale ? QStringLiteral("advance_paid") : QStringLiteral("paid_amount")), r, c);
         Row row = bill;
-        row.insert(QStringLiteral("returned_amount"), Money::fromPaise(r));
-        row.insert(QStringLiteral("net_total"), net);
-        row.insert(QStringLiteral("return_credit_applied"), Money::fromPaise(c));
+        row.insert(QStringLiteral("returned_amount"), figures.returned);
+        row.insert(QStringLiteral("net_total"), figures.net);
+        row.insert(QStringLiteral("return_credit_applied"), figures.credited);
         row.insert(QStringLiteral("_returns"), notesOf.contains(id) ? QVariant(notesOf.value(id)) : QVariant());
-        row.insert(QStringLiteral("balance_amount"), balance);
+        row.insert(QStringLiteral("balance_amount"), figures.balance);
         if (!sale) {
-            row.insert(QStringLiteral("linked_paid_amount"), Money::fromPaise(paid));
-            row.insert(QStringLiteral("linked_balance_amount"), balance);
+            row.insert(QStringLiteral("linked_paid_amount"), figures.paid);
+            row.insert(QStringLiteral("linked_balance_amount"), figures.balance);
         }
         projected.append(row);
     }
     return projected;
+}
+
+ReturnStore::ProjectedFigures ReturnStore::projectBill(ReturnKind kind, qint64 id, double grandTotal,
+                                                       double recordedPaid, double otherPaid, qint64 returned,
+                                                       qint64 credited) const
+{
+    const bool sale = kind == ReturnKind::sale;
+    // Only bills with returns or credit need their payments; one indexed sum
+    // each instead of grouping every payment of the file.
+    const QString paymentSql =
+        sale ? QStringLiteral("SELECT SUM(amount) FROM customer_payments WHERE bill_id = ?")
+             : QStringLiteral("SELECT SUM(amount) FROM supplier_payments WHERE purchase_bill_id = ?");
+    const bool hasPayments =
+        id > 0 && m_db.tableExists(sale ? QStringLiteral("customer_payments") : QStringLiteral("supplier_payments"));
+    const qint64 grand = Money::toPaise(grandTotal);
+    const qint64 payments = hasPayments ? Money::toPaise(Lenient::toDouble(m_db.scalar(paymentSql, {id}))) : 0;
+    const qint64 paid = std::max({Money::toPaise(recordedPaid), Money::toPaise(otherPaid), payments});
+    ProjectedFigures figures;
+    figures.returned = Money::fromPaise(returned);
+    figures.net = Money::fromPaise(grand - returned);
+    figures.credited = Money::fromPaise(credited);
+    figures.paid = Money::fromPaise(paid);
+    // In paise, so a settled bill shows exactly 0.
+    figures.balance = Money::fromPaise(std::max<qint64>(0, grand - returned - paid - credited));
+    return figures;
 }
 
 Rows ReturnStore::refundPayments(ReturnKind kind) const

@@ -56,6 +56,18 @@ public:
         QHash<qint64, qint64> credited;
     };
     BillReturns returnsOf(ReturnKind kind, const QList<qint64> &ids, bool withNotes) const;
+    // One bill's figures net of `returned` and `credited` paise, as
+    // projectBills puts them on its row: `paid` is the most of its recorded
+    // and other paid amounts and its payments' sum.
+    struct ProjectedFigures {
+        double returned = 0.0;
+        double net = 0.0;
+        double credited = 0.0;
+        double paid = 0.0;
+        double balance = 0.0;
+    };
+    ProjectedFigures projectBill(ReturnKind kind, qint64 id, double grandTotal, double recordedPaid, double otherPaid,
+                                 qint64 returned, qint64 credited) const;
     // Refunds of posted notes as derived payment rows (never stored).
     Rows refundPayments(ReturnKind kind) const;
     // Posted return lines with their note's fields, a server-confirmed cost

@@ -12,6 +12,22 @@
 
 namespace erp {
 
+namespace {
+
+// At most `limit` lines from `offset` on, as rows.
+template <typename Line> Rows pageOf(const QList<Line> &lines, qsizetype offset, qsizetype limit)
+{
+    Rows page;
+    const qsizetype first = std::clamp<qsizetype>(offset, 0, lines.size());
+    const qsizetype last = limit < 0 ? lines.size() : std::min(lines.size(), first + limit);
+    page.reserve(last - first);
+    for (qsizetype i = first; i < last; ++i)
+        page.append(lines.at(i).toRow());
+    return page;
+}
+
+} // namespace
+
 QVariant ReportBillLine::value(const Cell &cell) const
 {
     return cells ? cells->value(cell) : QVariant();
@@ -51,13 +67,7 @@ Row ReportBillLine::toRow() const
 
 Rows BillReport::rows(const QList<ReportBillLine> &bills, qsizetype offset, qsizetype limit)
 {
-    Rows page;
-    const qsizetype first = std::clamp<qsizetype>(offset, 0, bills.size());
-    const qsizetype last = limit < 0 ? bills.size() : std::min(bills.size(), first + limit);
-    page.reserve(last - first);
-    for (qsizetype i = first; i < last; ++i)
-        page.append(bills.at(i).toRow());
-    return page;
+    return pageOf(bills, offset, limit);
 }
 
 double BillReport::serviceInvoiceReceived() const
@@ -72,18 +82,63 @@ ProfitLossFigures BillReport::figures() const
     return figures;
 }
 
+QVariant ReportPurchaseLine::value(const Cell &cell) const
+{
+    return cells ? cells->value(cell) : QVariant();
+}
+
+Row ReportPurchaseLine::toRow() const
+{
+    Row row{{QStringLiteral("balance"), balance},
+            {QStringLiteral("bill_status"), value(billStatus)},
+            {QStringLiteral("branch"), value(branch)},
+            {QStringLiteral("grand_total"), value(grandTotal)},
+            {QStringLiteral("id"), value(id)},
+            {QStringLiteral("linked_balance_amount"), value(linkedBalanceAmount)},
+            {QStringLiteral("linked_paid_amount"), value(linkedPaidAmount)},
+            {QStringLiteral("paid"), paid},
+            {QStringLiteral("paid_amount"), value(paidAmount)},
+            {QStringLiteral("payment_mode"), value(paymentMode)},
+            {QStringLiteral("purchase_date"), value(purchaseDate)},
+            {QStringLiteral("purchase_number"), value(purchaseNumber)},
+            {QStringLiteral("supplier_name"), value(supplierName)}};
+    if (returnsApplied) {
+        row.insert(QStringLiteral("returned_amount"), returnedAmount);
+        row.insert(QStringLiteral("net_total"), netTotal);
+        row.insert(QStringLiteral("return_credit_applied"), returnCreditApplied);
+        row.insert(QStringLiteral("_returns"), returnNotes);
+        row.insert(QStringLiteral("balance_amount"), balanceAmount);
+    }
+    return row;
+}
+
+Rows PurchaseReport::rows(const QList<ReportPurchaseLine> &lines, qsizetype offset, qsizetype limit)
+{
+    return pageOf(lines, offset, limit);
+}
+
 double PurchaseReport::purchasePaid(const QVariantMap &purchase)
 {
-    const QString linked = QStringLiteral("linked_paid_amount");
-    return ReportRowRules::n(RowValue::isPresent(purchase, linked) ? purchase.value(linked)
-                                                                   : purchase.value(QStringLiteral("paid_amount")));
+    return purchasePaid(purchase.value(QStringLiteral("linked_paid_amount")),
+                        purchase.value(QStringLiteral("paid_amount")));
+}
+
+double PurchaseReport::purchasePaid(const QVariant &linkedPaid, const QVariant &paidAmount)
+{
+    return ReportRowRules::n(Lenient::isPresent(linkedPaid) ? linkedPaid : paidAmount);
 }
 
 double PurchaseReport::purchaseBalance(const QVariantMap &purchase)
 {
-    if (RowValue::isPresent(purchase, QStringLiteral("linked_balance_amount")))
-        return ReportRowRules::n(purchase.value(QStringLiteral("linked_balance_amount")));
-    return std::max(0.0, ReportRowRules::n(purchase.value(QStringLiteral("grand_total"))) - purchasePaid(purchase));
+    return purchaseBalance(purchase.value(QStringLiteral("linked_balance_amount")),
+                           purchase.value(QStringLiteral("grand_total")), purchasePaid(purchase));
+}
+
+double PurchaseReport::purchaseBalance(const QVariant &linkedBalance, const QVariant &grandTotal, double paid)
+{
+    if (Lenient::isPresent(linkedBalance))
+        return ReportRowRules::n(linkedBalance);
+    return std::max(0.0, ReportRowRules::n(grandTotal) - paid);
 }
 
 bool InventoryReport::lowStock(const QVariantMap &product)

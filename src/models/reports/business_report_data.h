@@ -93,10 +93,54 @@ struct BillReport {
     static Rows rows(const QList<ReportBillLine> &bills, qsizetype offset = 0, qsizetype limit = -1);
 };
 
+// One purchase bill of the PURCHASE table: its stored columns as read (the
+// linked payment figures replaced by the return projection's when it has
+// returns or return credit), that projection's figures, and what it paid
+// and still owes. The stored columns are cells of the buffer the lines of
+// one read share.
+struct ReportPurchaseLine {
+    using Cell = ReportStoredCells::Cell;
+
+    std::shared_ptr<ReportStoredCells> cells;
+    Cell id;
+    Cell purchaseDate;
+    Cell purchaseNumber;
+    Cell supplierName;
+    Cell grandTotal;
+    Cell paidAmount;
+    Cell paymentMode;
+    Cell billStatus;
+    Cell branch;
+    Cell linkedPaidAmount;
+    Cell linkedBalanceAmount;
+    // Set when it has a posted return or return credit.
+    bool returnsApplied = false;
+    double returnedAmount = 0.0;
+    double netTotal = 0.0;
+    double returnCreditApplied = 0.0;
+    double balanceAmount = 0.0;
+    QVariant returnNotes;
+    double paid = 0.0;
+    double balance = 0.0;
+
+    QVariant value(const Cell &cell) const;
+    // Keyed as the purchase bill figures read rows, with `paid` and
+    // `balance`; `returned_amount`, `net_total`, `return_credit_applied`,
+    // `_returns` and `balance_amount` with returns.
+    Row toRow() const;
+};
+
+} // namespace erp
+
+// Moved, not copied, when the period's purchases are gathered.
+Q_DECLARE_TYPEINFO(erp::ReportPurchaseLine, Q_RELOCATABLE_TYPE);
+
+namespace erp {
+
 // The period's active purchase bills (newest purchase date first) with
 // `paid`, `balance` and `items` (the quantity of their lines) on each row.
 struct PurchaseReport {
-    Rows purchases;
+    QList<ReportPurchaseLine> purchases;
     ReturnReportSummary returns;
     Rows returnLines;
     double total = 0.0;
@@ -104,10 +148,15 @@ struct PurchaseReport {
     double balance = 0.0;
     double itemsPurchased = 0.0;
 
+    // At most `limit` purchases of `lines` from `offset` on, as rows; a
+    // table shows a page at a time.
+    static Rows rows(const QList<ReportPurchaseLine> &lines, qsizetype offset = 0, qsizetype limit = -1);
     // Linked supplier payments when the row has them, else its own paid amount.
     static double purchasePaid(const QVariantMap &purchase);
+    static double purchasePaid(const QVariant &linkedPaid, const QVariant &paidAmount);
     // The linked balance when the row has one, else total - paid, never below 0.
     static double purchaseBalance(const QVariantMap &purchase);
+    static double purchaseBalance(const QVariant &linkedBalance, const QVariant &grandTotal, double paid);
 };
 
 // Every product, company-wide, whatever the branch and period.

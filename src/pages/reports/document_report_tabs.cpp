@@ -60,13 +60,19 @@ QWidget *rowsTable(const QList<Column> &columns, const Rows &rows, const QString
 }
 
 // A year's bills are made rows only a page at a time, as the view reaches them.
+template <typename Line, typename Page>
+QWidget *linesTable(const QList<Column> &columns, const QList<Line> &lines, Page page, const QString &name,
+                    QWidget *parent)
+{
+    auto *model = new ReportRowsModel(columns, static_cast<int>(lines.size()),
+                                      [lines, page](int offset, int limit) { return page(lines, offset, limit); });
+    return ReportCells::namedTable(model, name, parent);
+}
+
 QWidget *billsTable(const QList<Column> &columns, const QList<ReportBillLine> &bills, const QString &name,
                     QWidget *parent)
 {
-    auto *model = new ReportRowsModel(columns, static_cast<int>(bills.size()), [bills](int offset, int limit) {
-        return BillReport::rows(bills, offset, limit);
-    });
-    return ReportCells::namedTable(model, name, parent);
+    return linesTable(columns, bills, &BillReport::rows, name, parent);
 }
 
 Options count()
@@ -182,7 +188,8 @@ QWidget *DocumentReportTabs::purchaseTab(const PurchaseReport &report, QWidget *
         moneyColumn(QStringLiteral("Balance"), QStringLiteral("balance")),
         textColumn(QStringLiteral("Mode"), QStringLiteral("payment_mode")),
     };
-    layout->addWidget(rowsTable(columns, report.purchases, QStringLiteral("purchase-table"), content));
+    layout->addWidget(
+        linesTable(columns, report.purchases, &PurchaseReport::rows, QStringLiteral("purchase-table"), content));
     if (QWidget *returns = returnTable(report.returnLines, QStringLiteral("purchase"), content))
         layout->addWidget(returns);
     layout->addStretch();

@@ -23,6 +23,10 @@ protected:
     PurchaseReport purchases(const ReportFilter &f) { return ReportTableStore(*db).purchases(f); }
 
     static Rows asRows(const QList<ReportBillLine> &bills) { return BillReport::rows(bills); }
+    static QStringList numbers(const QList<ReportPurchaseLine> &lines, const char *key)
+    {
+        return numbers(PurchaseReport::rows(lines), key);
+    }
     static QStringList numbers(const QList<ReportBillLine> &bills) { return numbers(asRows(bills)); }
     static Row byNumber(const QList<ReportBillLine> &bills, const QString &number)
     {
@@ -416,7 +420,8 @@ TEST_F(ReportTableStoreTest, PurchaseRowsCarryThePlainRowsColumnsAndFigures)
         expected << cells;
     }
     QList<QStringList> read;
-    for (const Row &row : purchases(filter(QStringLiteral("Main"), QStringLiteral("All"))).purchases) {
+    for (const Row &row :
+         PurchaseReport::rows(purchases(filter(QStringLiteral("Main"), QStringLiteral("All"))).purchases)) {
         QStringList cells;
         for (const QString &key : shown)
             cells << Lenient::toText(row.value(key));
@@ -428,6 +433,24 @@ TEST_F(ReportTableStoreTest, PurchaseRowsCarryThePlainRowsColumnsAndFigures)
     // PUR-3 sums its two payments; PUR-5 owes its total less the return and payment.
     EXPECT_EQ(read.at(5).mid(5), (QStringList{QStringLiteral("350.50"), QStringLiteral("549.50")}));
     EXPECT_EQ(read.at(3).mid(5), (QStringList{QStringLiteral("300.00"), QStringLiteral("762.00")}));
+
+    // The table's whole rows, exports included, hold what the purchase
+    // figures read gives each bill, key for key and type for type.
+    Rows plain = PurchaseBillStore(*db).getPurchaseBillFiguresWhere(QStringLiteral("1"), {});
+    for (Row &bill : plain) {
+        bill.insert(QStringLiteral("paid"), PurchaseReport::purchasePaid(bill));
+        bill.insert(QStringLiteral("balance"), PurchaseReport::purchaseBalance(bill));
+    }
+    const Rows whole = PurchaseReport::rows(purchases(filter(QStringLiteral("Main"), QStringLiteral("All"))).purchases);
+    ASSERT_EQ(whole.size(), plain.size());
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        EXPECT_EQ(whole.at(i).keys(), plain.at(i).keys()) << i;
+        for (auto cell = plain.at(i).cbegin(); cell != plain.at(i).cend(); ++cell) {
+            const QVariant value = whole.at(i).value(cell.key());
+            EXPECT_EQ(value.metaType(), cell.value().metaType()) << i << " " << cell.key().toStdString();
+            EXPECT_EQ(value, cell.value()) << i << " " << cell.key().toStdString();
+        }
+    }
 }
 
 TEST_F(ReportTableStoreTest, InventoryIsCompanyWideWithLowStockAtOrBelowMinimum)
