@@ -55,6 +55,11 @@ protected:
     // No label under the page names another town; `named`: one names this.
     static void expectTheShopsTown(QWidget *page, bool named);
 
+    // The program is updated overnight: its file is as the version before the
+    // kept report, GST and customer-balance figures left it at a clean close,
+    // so the next start fills them again.
+    void theProgramUpdatedOvernight();
+
     // --- the closes ----------------------------------------------------------
     // The customer's figures on the ledger (for this financial year), the
     // customer list and the dashboard agree; the ledger's closing is returned.

@@ -2,6 +2,8 @@
 // driven as its user drives it, on a clock that moves through the month.
 #include "scenario/shop_month.h"
 
+#include "database/database_helper.h"
+
 namespace erp::test {
 namespace {
 
@@ -57,8 +59,11 @@ TEST_F(ShopMonthTest, AMonthEndAndAYearEndAgreeOnEveryScreen)
 
     // 1 April: the new financial year opens where the old one closed.
     SHOP_STEP(moveClockTo(QDateTime(QDate(2027, 4, 1), QTime(9, 45))));
+    SHOP_STEP(theProgramUpdatedOvernight());
     SHOP_STEP(startProgram());
     SHOP_STEP(signInAgain());
+    // The year end below reads the figures this start filled again.
+    EXPECT_EQ(db().userVersion(), DatabaseHelper::kSchemaVersion);
     SHOP_STEP(aBillInTheNewYear());
     SHOP_STEP(yearEnd(closing));
 }
