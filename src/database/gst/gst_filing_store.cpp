@@ -248,7 +248,6 @@ GstFilingData GstFilingStore::load(const GstFilingFilter &filter, quint64 versio
     JudgedTexts types;
     JudgedTexts statuses;
     ColumnReader::SharedTexts branches;
-    ColumnReader::SharedTexts dates;
     while (billRows.next()) {
         GstBill bill;
         bill.id = billRows.id();
@@ -257,7 +256,10 @@ GstFilingData GstFilingStore::load(const GstFilingFilter &filter, quint64 versio
         bill.branch = billRows.shared(branches);
         bill.customerName = billRows.value();
         bill.customerGst = billRows.value();
-        bill.billDate = billRows.shared(dates);
+        // A bill's date mostly holds its time of day too, so nearly every
+        // bill's differs: a plain value, where looking each up among the
+        // texts seen before costs more than it saves.
+        bill.billDate = billRows.value();
         bill.grandTotal = billRows.value();
         bool active = true;
         std::tie(bill.billStatus, active) = billRows.judged(statuses, ReportRowRules::active);

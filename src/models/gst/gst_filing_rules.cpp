@@ -1,5 +1,6 @@
 #include "models/gst/gst_filing_rules.h"
 
+#include "models/gst/gst_line_groups.h"
 #include "models/reports/report_row_rules.h"
 #include "utils/money.h"
 
@@ -28,15 +29,29 @@ QString upperTrimmed(const QVariant &value)
     return GstFilingRules::text(value).trimmed().toUpper();
 }
 
-// Keys counted more than once, in order of first appearance.
+// Keys with their counts, in order of first appearance: one hash look-up
+// per key, as a year holds some 40,000 of them, nearly all distinct.
 struct KeyCounter {
-    QHash<QString, int> counts;
+    // Each key's place in `order` and `counts`, plus one (0: not seen).
+    QHash<QString, qsizetype> places;
     QStringList order;
+    QList<int> counts;
+    void reserve(qsizetype size)
+    {
+        places.reserve(size);
+        order.reserve(size);
+        counts.reserve(size);
+    }
     void add(const QString &key)
     {
-        int &count = counts[key];
-        if (count++ == 0)
+        qsizetype &place = places[key];
+        if (place == 0) {
             order.append(key);
+            counts.append(1);
+            place = order.size();
+        } else {
+            ++counts[place - 1];
+        }
     }
 };
 
@@ -295,18 +310,29 @@ QList<GstIssue> GstFilingRules::validationIssues(const GstRows &bills, const Gst
 QList<GstIssue> GstFilingRules::typedValidationIssues(const GstBills &bills, const GstLines &billItems,
                                                       const GstPurchases &purchases, const GstLines &purchaseItems)
 {
+    // Made when the first line that fails a check looks its parent up:
+    // most periods have none.
     QHash<qint64, qsizetype> billIndex;
     QHash<qint64, qsizetype> purchaseIndex;
-    billIndex.reserve(bills.size());
-    purchaseIndex.reserve(purchases.size());
+    bool billsIndexed = false;
+    bool purchasesIndexed = false;
+    const auto indexOnce = [](QHash<qint64, qsizetype> &index, bool &indexed, const auto &rows) {
+        if (indexed)
+            return;
+        indexed = true;
+        index.reserve(rows.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (!isCancelled(rows.at(i)))
+                index.insert(rows.at(i).id, i);
+        }
+    };
     QList<GstIssue> issues;
     KeyCounter billNumbers;
-    billNumbers.counts.reserve(bills.size());
+    billNumbers.reserve(bills.size());
     for (qsizetype i = 0; i < bills.size(); ++i) {
         const GstBill &bill = bills.at(i);
         if (isCancelled(bill))
             continue;
-        billIndex.insert(bill.id, i);
         const QString &gstin = bill.gstin;
         if (!gstin.isEmpty() && !gstinForm(gstin))
             issues.append(
@@ -315,8 +341,9 @@ QList<GstIssue> GstFilingRules::typedValidationIssues(const GstBills &bills, con
         if (!number.isEmpty())
             billNumbers.add(number);
     }
-    for (const QString &number : std::as_const(billNumbers.order)) {
-        const int count = billNumbers.counts.value(number);
+    for (qsizetype i = 0; i < billNumbers.order.size(); ++i) {
+        const QString &number = billNumbers.order.at(i);
+        const int count = billNumbers.counts.at(i);
         if (count > 1)
             issues.append({kError, QStringLiteral("Duplicate sales invoice number"), number,
                            QString::number(count) + QStringLiteral(" active invoices use this invoice number.")});
@@ -331,6 +358,7 @@ QList<GstIssue> GstFilingRules::typedValidationIssues(const GstBills &bills, con
         // Most lines fail neither check; only those look their bill up.
         if (!noHsn && !mismatch)
             continue;
+        indexOnce(billIndex, billsIndexed, bills);
         const auto bill = billIndex.constFind(item.parentId);
         if (bill == billIndex.cend())
             continue;
@@ -345,12 +373,11 @@ QList<GstIssue> GstFilingRules::typedValidationIssues(const GstBills &bills, con
     }
 
     KeyCounter supplierInvoices;
-    supplierInvoices.counts.reserve(purchases.size());
+    supplierInvoices.reserve(purchases.size());
     for (qsizetype i = 0; i < purchases.size(); ++i) {
         const GstPurchase &purchase = purchases.at(i);
         if (isCancelled(purchase))
             continue;
-        purchaseIndex.insert(purchase.id, i);
         const QString &gstin = purchase.gstin;
         if (!gstin.isEmpty() && !gstinForm(gstin))
             issues.append({kError, QStringLiteral("Invalid supplier GSTIN"), text(purchase.purchaseNumber),
@@ -359,8 +386,9 @@ QList<GstIssue> GstFilingRules::typedValidationIssues(const GstBills &bills, con
         if (!key.isEmpty())
             supplierInvoices.add(key);
     }
-    for (const QString &key : std::as_const(supplierInvoices.order)) {
-        const int count = supplierInvoices.counts.value(key);
+    for (qsizetype i = 0; i < supplierInvoices.order.size(); ++i) {
+        const QString &key = supplierInvoices.order.at(i);
+        const int count = supplierInvoices.counts.at(i);
         if (count > 1) {
             QString reference = key;
             reference.replace(reference.indexOf(QLatin1Char('|')), 1, QStringLiteral(" / "));
@@ -372,6 +400,7 @@ QList<GstIssue> GstFilingRules::typedValidationIssues(const GstBills &bills, con
     for (const GstLine &item : purchaseItems) {
         if (item.lines > 1 || !lacksHsn(item))
             continue;
+        indexOnce(purchaseIndex, purchasesIndexed, purchases);
         const auto purchase = purchaseIndex.constFind(item.parentId);
         if (purchase == purchaseIndex.cend())
             continue;
@@ -404,23 +433,22 @@ GstErpPurchase erpPurchase(const GstPurchase &purchase, const GstTaxTotals &tota
     return {purchase, purchase.gstin, purchase.invoiceNumber, totals, GstFilingRules::number(purchase.grandTotal)};
 }
 
-} // namespace
-
-QList<GstReconciliation> GstFilingRules::reconcile2B(const GstRows &importedRows, const GstPurchases &purchases,
-                                                     const GstLines &purchaseItems)
+// The reconciliation with each purchase's line sums from `totalsOf(id)`.
+template <typename TotalsOf>
+QList<GstReconciliation> reconcile(const GstRows &importedRows, const GstPurchases &purchases, TotalsOf totalsOf)
 {
-    const QHash<qint64, GstTaxTotals> totalsById = totalsByParent(purchaseItems);
+    using R = GstFilingRules;
     QList<ErpPurchase> erpRows;
     QStringList erpKeys;
     QHash<QString, qsizetype> erpIndex;
     for (qsizetype i = 0; i < purchases.size(); ++i) {
         const GstPurchase &purchase = purchases.at(i);
-        if (isCancelled(purchase))
+        if (R::isCancelled(purchase))
             continue;
         const QString key = purchaseKey(purchase);
         if (key.isEmpty())
             continue;
-        const ErpPurchase row{i, totalsById.value(purchase.id)};
+        const ErpPurchase row{i, totalsOf(purchase.id)};
         const auto found = erpIndex.constFind(key);
         if (found != erpIndex.cend()) {
             erpRows[*found] = row;
@@ -432,8 +460,8 @@ QList<GstReconciliation> GstFilingRules::reconcile2B(const GstRows &importedRows
     }
 
     auto importKey = [](const QVariantMap &row) {
-        return normalizeGstin(row.value(QStringLiteral("gstin"))) + QLatin1Char('|') +
-               normalizeInvoiceNumber(row.value(QStringLiteral("invoice_number")));
+        return R::normalizeGstin(row.value(QStringLiteral("gstin"))) + QLatin1Char('|') +
+               R::normalizeInvoiceNumber(row.value(QStringLiteral("invoice_number")));
     };
     QHash<QString, int> importCounts;
     for (const QVariantMap &row : importedRows) {
@@ -447,9 +475,9 @@ QList<GstReconciliation> GstFilingRules::reconcile2B(const GstRows &importedRows
     QSet<QString> seen;
     for (const QVariantMap &row : importedRows) {
         QVariantMap imported = row;
-        imported.insert(QStringLiteral("gstin"), normalizeGstin(row.value(QStringLiteral("gstin"))));
+        imported.insert(QStringLiteral("gstin"), R::normalizeGstin(row.value(QStringLiteral("gstin"))));
         imported.insert(QStringLiteral("invoice_number"),
-                        normalizeInvoiceNumber(row.value(QStringLiteral("invoice_number"))));
+                        R::normalizeInvoiceNumber(row.value(QStringLiteral("invoice_number"))));
         const QString key = importKey(row);
         const ErpPurchase *erp = nullptr;
         const auto found = erpIndex.constFind(key);
@@ -469,21 +497,21 @@ QList<GstReconciliation> GstFilingRules::reconcile2B(const GstRows &importedRows
                 QStringLiteral("Invoice is present in imported 2B data but no matching Purchase Bill exists.");
         } else {
             const double taxableDiff =
-                std::fabs(erp->totals.taxable - number(row.value(QStringLiteral("taxable_value"))));
-            const double valueDiff = std::fabs(number(purchases.at(erp->index).grandTotal) -
-                                               number(row.value(QStringLiteral("invoice_value"))));
-            const double importedTax = number(row.value(QStringLiteral("cgst"))) +
-                                       number(row.value(QStringLiteral("sgst"))) +
-                                       number(row.value(QStringLiteral("igst")));
+                std::fabs(erp->totals.taxable - R::number(row.value(QStringLiteral("taxable_value"))));
+            const double valueDiff = std::fabs(R::number(purchases.at(erp->index).grandTotal) -
+                                               R::number(row.value(QStringLiteral("invoice_value"))));
+            const double importedTax = R::number(row.value(QStringLiteral("cgst"))) +
+                                       R::number(row.value(QStringLiteral("sgst"))) +
+                                       R::number(row.value(QStringLiteral("igst")));
             const double gstDiff = std::fabs(erp->totals.gst - importedTax);
             if (gstDiff > 1.0) {
                 result.status = QStringLiteral("GST mismatch");
-                result.message = QStringLiteral("GST differs by ") + fixed2(gstDiff) + QLatin1Char('.');
+                result.message = QStringLiteral("GST differs by ") + R::fixed2(gstDiff) + QLatin1Char('.');
             } else if (taxableDiff > 1.0 || valueDiff > 1.0) {
                 result.status = QStringLiteral("Amount mismatch");
                 result.message = QStringLiteral("Taxable/invoice value differs from the Purchase Bill.");
             } else {
-                result.status = kMatched;
+                result.status = R::kMatched;
                 result.message = QStringLiteral("GSTIN, invoice number and values match.");
             }
         }
@@ -498,6 +526,21 @@ QList<GstReconciliation> GstFilingRules::reconcile2B(const GstRows &importedRows
                         erpKeys.at(i), std::nullopt, erpPurchase(purchases.at(erp.index), erp.totals)});
     }
     return results;
+}
+
+} // namespace
+
+QList<GstReconciliation> GstFilingRules::reconcile2B(const GstRows &importedRows, const GstPurchases &purchases,
+                                                     const GstLines &purchaseItems)
+{
+    const QHash<qint64, GstTaxTotals> totalsById = totalsByParent(purchaseItems);
+    return reconcile(importedRows, purchases, [&totalsById](qint64 id) { return totalsById.value(id); });
+}
+
+QList<GstReconciliation> GstFilingRules::reconcile2B(const GstRows &importedRows, const GstPurchases &purchases,
+                                                     const GstLineGroups &purchaseItems)
+{
+    return reconcile(importedRows, purchases, [&purchaseItems](qint64 id) { return purchaseItems.totals(id); });
 }
 
 } // namespace erp

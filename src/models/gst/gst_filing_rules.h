@@ -11,6 +11,8 @@
 
 namespace erp {
 
+class GstLineGroups;
+
 // The six sums of a list of bill or purchase lines, unrounded.
 struct GstTaxTotals {
     double taxable = 0;
@@ -166,6 +168,9 @@ public:
                                                 const GstRows &purchaseItems);
     static QList<GstReconciliation> reconcile2B(const GstRows &importedRows, const GstPurchases &purchases,
                                                 const GstLines &purchaseItems);
+    // The same with the lines' sums already grouped by purchase.
+    static QList<GstReconciliation> reconcile2B(const GstRows &importedRows, const GstPurchases &purchases,
+                                                const GstLineGroups &purchaseItems);
 
     // Whether a line's checks can give a message that names its product:
     // tax or a rate without an HSN/SAC code, or tax more than a rupee off

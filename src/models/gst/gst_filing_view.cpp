@@ -345,7 +345,7 @@ double GstFilingView::b2cTaxable()
 QList<GstReconciliation> GstFilingView::twoBResults()
 {
     return cached<QList<GstReconciliation>>(QStringLiteral("_twoBResults"), [this] {
-        return GstFilingRules::reconcile2B(m_twoB->rows, periodPurchases(), periodPurchaseItems());
+        return GstFilingRules::reconcile2B(m_twoB->rows, periodPurchases(), itemsByPurchase());
     });
 }
 

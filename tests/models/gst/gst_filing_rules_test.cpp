@@ -1,4 +1,5 @@
 #include "models/gst/gst_filing_rules.h"
+#include "models/gst/gst_line_groups.h"
 #include "support/rows.h"
 
 #include <QRegularExpression>
@@ -357,6 +358,47 @@ TEST(GstFilingRulesTest, ReconciliationComparesTheLaterOfTwoPurchasesWithOneKey)
     cancelled[1].insert(QStringLiteral("bill_status"), QStringLiteral("CANCELLED"));
     EXPECT_EQ(GstFilingRules::reconcile2B({imported(kValid, "INV-1", 1000, 90, 90, 1180)}, cancelled, lines)[0].status,
               QStringLiteral("Matched"));
+}
+
+// The page reconciles with its purchases' lines already grouped: the same
+// statuses, keys and sums as from the lines, where a purchase's lines lie
+// apart, one has no lines and one is cancelled.
+TEST(GstFilingRulesTest, ReconciliationFromGroupedLinesGivesWhatTheLinesGive)
+{
+    QVariantMap cancelledRow = purchase(4, text(kValid), text("INV-4"));
+    cancelledRow.insert(QStringLiteral("bill_status"), QStringLiteral("CANCELLED"));
+    const GstPurchases purchases = GstTypedRows::purchases({
+        purchase(1, text(kValid), text("INV-1")),
+        purchase(2, text(kValid), text("INV-2")),
+        purchase(3, text(kValid), text("INV-3")),
+        cancelledRow,
+        purchase(5, text(kValid), text("INV-5")),
+    });
+    const GstLines lines = GstTypedRows::purchaseItems(
+        {purchaseLine(1, 600, 54, 54), purchaseLine(2, 1000, 90, 90), purchaseLine(1, 400.1, 36.05, 36),
+         purchaseLine(4, 10, 1, 1), purchaseLine(2, 0.3, 0.1, 0.2, 0.7), purchaseLine(5, 100, 9, 9)});
+    const GstRows rows = {imported(kValid, "INV-1", 1000.1, 90.05, 90, 1180), imported(kValid, "INV-2", 5, 1, 1, 9),
+                          imported(kValid, "INV-4", 10, 1, 1, 1180), imported(kValid, "INV-9", 1, 1, 1, 1)};
+    const QList<GstReconciliation> fromLines = GstFilingRules::reconcile2B(rows, purchases, lines);
+    const QList<GstReconciliation> fromGroups = GstFilingRules::reconcile2B(rows, purchases, GstLineGroups(lines));
+    ASSERT_EQ(fromGroups.size(), fromLines.size());
+    for (qsizetype i = 0; i < fromLines.size(); ++i) {
+        const GstReconciliation &line = fromLines.at(i);
+        const GstReconciliation &group = fromGroups.at(i);
+        EXPECT_EQ(group.status, line.status) << i;
+        EXPECT_EQ(group.message, line.message) << i;
+        EXPECT_EQ(group.key, line.key) << i;
+        ASSERT_EQ(group.erp.has_value(), line.erp.has_value()) << i;
+        if (line.erp) {
+            EXPECT_EQ(group.erp->purchase.id, line.erp->purchase.id) << i;
+            for (const auto head : {&GstTaxTotals::taxable, &GstTaxTotals::cgst, &GstTaxTotals::sgst,
+                                    &GstTaxTotals::igst, &GstTaxTotals::gst})
+                EXPECT_EQ(group.erp->totals.*head, line.erp->totals.*head) << i;
+        }
+    }
+    EXPECT_EQ(statuses(fromGroups),
+              (QStringList{QStringLiteral("Matched"), QStringLiteral("GST mismatch"), QStringLiteral("Missing in ERP"),
+                           QStringLiteral("Missing in ERP"), QStringLiteral("Missing in 2B")}));
 }
 
 } // namespace
