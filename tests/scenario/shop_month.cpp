@@ -1,10 +1,9 @@
 // The month's own steps: the moving clock, a purchase, the month's bills
 // and expenses and the first bill of the new year.
 #include "scenario/shop_month.h"
+#include "support/previous_version_file.h"
 
 #include "database/database_helper.h"
-#include "database/live_file_stamp.h"
-#include "database/sqlite/transaction.h"
 #include "pages/accounts/accounts_dashboard_page.h"
 #include "pages/billing/bill_history_page.h"
 #include "pages/billing/billing_page.h"
@@ -58,26 +57,7 @@ void ShopMonth::SetUp()
 void ShopMonth::theProgramUpdatedOvernight()
 {
     DatabaseHelper::instance().closeDatabase();
-    const QString live = DatabaseHelper::databaseFilePath();
-    std::unique_ptr<Database> file = Database::open(live);
-    file->transaction([](Transaction &txn) {
-        const Rows triggers = txn.rawQuery(QStringLiteral(
-            "SELECT name FROM sqlite_master WHERE type = 'trigger' AND (sql LIKE '%report_bill_pending%' OR sql LIKE "
-            "'%gst_figures_pending%' OR sql LIKE '%report_customer_pending%')"));
-        for (const Row &trigger : triggers)
-            txn.execute(QStringLiteral("DROP TRIGGER %1")
-                            .arg(SqlReader::quoteIdentifier(trigger.value(QStringLiteral("name")).toString())));
-        for (const char *table : {"report_bill_figures", "report_bill_pending", "gst_bill_rate_figures",
-                                  "gst_figures_pending", "report_customer_balances", "report_customer_pending"})
-            txn.execute(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
-        txn.setUserVersion(60);
-    });
-    file->close();
-    // Closed cleanly by that version: its stamp matches the file.
-    std::optional<LiveFileStamp> stamp = LiveFileStamp::of(live);
-    ASSERT_TRUE(stamp.has_value());
-    stamp->fullCheckPassedAt = QDateTime::currentDateTimeUtc();
-    stamp->write(live);
+    leaveAsThePreviousVersionClosedIt(DatabaseHelper::databaseFilePath());
 }
 
 void ShopMonth::moveClockTo(const QDateTime &when)

@@ -219,13 +219,7 @@ QString updatedColumns(const SqlReader &reader, const QString &table)
     const QStringList wanted = moneyColumns(table);
     if (wanted.isEmpty())
         return {};
-    QStringList present;
-    const QStringList columns = reader.tableColumns(table);
-    for (const QString &column : wanted) {
-        if (columns.contains(column))
-            present << SqlReader::quoteIdentifier(column);
-    }
-    return present.isEmpty() ? QString() : QStringLiteral(" OF ") + present.join(QStringLiteral(", "));
+    return reader.updateOfColumns(table, wanted);
 }
 
 // Makes the missing triggers; true when a table that had none holds rows,

@@ -90,18 +90,6 @@ QString triggerName(const char *table, const char *event)
     return QStringLiteral("report_bill_figures_%1_%2").arg(QLatin1String(table), QLatin1String(event));
 }
 
-// " OF a, b" for the watched columns the table has.
-QString updatedColumns(const SqlReader &reader, const Watch &watch)
-{
-    const QSet<QString> &present = reader.columnSet(QLatin1String(watch.table));
-    QStringList named;
-    for (const QString &column : watch.columns) {
-        if (present.contains(column))
-            named << SqlReader::quoteIdentifier(column);
-    }
-    return named.isEmpty() ? QString() : QStringLiteral(" OF ") + named.join(QStringLiteral(", "));
-}
-
 // Made here also for a file whose figures were kept before them.
 void ensureReadIndexes(SqlExecutor &db)
 {
@@ -161,7 +149,8 @@ void ReportBillFiguresSchema::ensure(SqlExecutor &db)
         db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER INSERT ON %2 BEGIN %3 END")
                        .arg(triggerName(watch.table, "ins"), table, watch.marks("NEW")));
         db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER UPDATE%2 ON %3 BEGIN %4 %5 END")
-                       .arg(triggerName(watch.table, "upd"), updatedColumns(db, watch), table, watch.marks("OLD"),
+                       .arg(triggerName(watch.table, "upd"),
+                            db.updateOfColumns(QLatin1String(watch.table), watch.columns), table, watch.marks("OLD"),
                             watch.marks("NEW")));
         db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER DELETE ON %2 BEGIN %3 END")
                        .arg(triggerName(watch.table, "del"), table, watch.marks("OLD")));

@@ -61,18 +61,6 @@ bool triggersPresent(const SqlReader &reader, const char *table)
                .toLongLong() > 0;
 }
 
-// " OF a, b" for the watched columns the table has.
-QString updatedColumns(const SqlReader &reader, const Watch &watch)
-{
-    const QSet<QString> &present = reader.columnSet(QLatin1String(watch.table));
-    QStringList named;
-    for (const QString &column : watch.columns) {
-        if (present.contains(column))
-            named << SqlReader::quoteIdentifier(column);
-    }
-    return named.isEmpty() ? QString() : QStringLiteral(" OF ") + named.join(QStringLiteral(", "));
-}
-
 // The lookups a settle reads one customer's rows by, the odd ids (a party
 // id stored otherwise than as an integer) by an index of their own.
 void ensureIndexes(SqlExecutor &db, const char *table)
@@ -139,7 +127,8 @@ void ReportCustomerBalancesSchema::ensure(SqlExecutor &db)
         db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER INSERT ON %2 BEGIN %3 END")
                        .arg(triggerName(watch.table, "ins"), table, mark(watch, "NEW")));
         db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER UPDATE%2 ON %3 BEGIN %4 %5 END")
-                       .arg(triggerName(watch.table, "upd"), updatedColumns(db, watch), table, mark(watch, "OLD"),
+                       .arg(triggerName(watch.table, "upd"),
+                            db.updateOfColumns(QLatin1String(watch.table), watch.columns), table, mark(watch, "OLD"),
                             mark(watch, "NEW")));
         db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER DELETE ON %2 BEGIN %3 END")
                        .arg(triggerName(watch.table, "del"), table, mark(watch, "OLD")));

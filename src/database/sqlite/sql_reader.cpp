@@ -99,6 +99,17 @@ const QSet<QString> &SqlReader::columnSet(const QString &table) const
     return it.value();
 }
 
+QString SqlReader::updateOfColumns(const QString &table, const QStringList &columns) const
+{
+    const QSet<QString> &present = columnSet(table);
+    QStringList named;
+    for (const QString &column : columns) {
+        if (present.contains(column))
+            named << quoteIdentifier(column);
+    }
+    return named.isEmpty() ? QString() : QStringLiteral(" OF ") + named.join(QStringLiteral(", "));
+}
+
 QVariantMap SqlReader::knownColumnsOnly(const QString &table, const QVariantMap &values) const
 {
     const QSet<QString> &known = columnSet(table);

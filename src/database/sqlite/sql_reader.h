@@ -55,6 +55,9 @@ public:
     QStringList tableColumns(const QString &table) const;
     // The same names, cached per connection until the schema changes.
     const QSet<QString> &columnSet(const QString &table) const;
+    // " OF a, b" naming those of `columns` the table has, for a trigger that
+    // fires only on their updates; empty when it has none of them.
+    QString updateOfColumns(const QString &table, const QStringList &columns) const;
     // A copy of the map without the keys that the table lacks.
     QVariantMap knownColumnsOnly(const QString &table, const QVariantMap &values) const;
 

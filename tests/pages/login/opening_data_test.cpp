@@ -6,6 +6,7 @@
 
 #include "database/live_file_stamp.h"
 #include "database/sqlite/transaction.h"
+#include "support/previous_version_file.h"
 #include "support/sql_activity_recorder.h"
 
 #include <QDeadlineTimer>
@@ -31,25 +32,7 @@ protected:
     static void takeBackAVersion()
     {
         helper().closeDatabase();
-        const QString live = DatabaseHelper::databaseFilePath();
-        std::unique_ptr<Database> file = Database::open(live);
-        file->transaction([](Transaction &txn) {
-            const Rows triggers =
-                txn.rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND (sql LIKE "
-                                            "'%report_bill_pending%' OR sql LIKE '%gst_figures_pending%')"));
-            for (const Row &trigger : triggers)
-                txn.execute(QStringLiteral("DROP TRIGGER %1")
-                                .arg(SqlReader::quoteIdentifier(trigger.value(QStringLiteral("name")).toString())));
-            for (const char *table :
-                 {"report_bill_figures", "report_bill_pending", "gst_bill_rate_figures", "gst_figures_pending"})
-                txn.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(table)));
-            txn.setUserVersion(60);
-        });
-        file->close();
-        std::optional<LiveFileStamp> stamp = LiveFileStamp::of(live);
-        ASSERT_TRUE(stamp.has_value());
-        stamp->fullCheckPassedAt = QDateTime::currentDateTimeUtc();
-        stamp->write(live);
+        leaveAsThePreviousVersionClosedIt(DatabaseHelper::databaseFilePath());
     }
 
     static int fileVersion()
