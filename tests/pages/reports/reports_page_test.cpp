@@ -449,6 +449,8 @@ TEST_F(ReportsPageTest, SwitchingBackToATabReusesItsFigures)
 {
     bill(customer(QStringLiteral("Asha")), QStringLiteral("2025-03-11"), 1000.0);
     ReportsPage *page = open();
+    // The opening's live refresh would make the memo old under the switches.
+    letTheOpeningReloadsEnd(page);
     auto *tabs = test::child<QTabBar>(page, "report-tabs");
     const int reads = page->figureReadCount();
     page->chooseTab(2);
