@@ -119,6 +119,20 @@ std::vector<ReportClause> periodBillRows(const ReportFilter &filter, bool cardIn
     return {{plain, branch.args + QVariantList{range->first.toString(Qt::ISODate), middle}}, last(middle)};
 }
 
+// A kept row's first five columns (id, card, GST, revenue, cost): a bill whose
+// cost is unkept and that invoices no card is priced from its lines later.
+template <typename Line> void readKeptMoney(const Statement &read, Line &line, QList<qint64> &unmoved)
+{
+    line.id = storedId(read, 0).value_or(0);
+    line.jid = storedId(read, 1).value_or(0);
+    line.gst = storedNumber(read, 2);
+    line.revenue = storedNumber(read, 3);
+    if (read.isNull(4) && line.jid <= 0)
+        unmoved.append(line.id);
+    else
+        line.cost = storedNumber(read, 4);
+}
+
 } // namespace
 
 template <typename Bills> void ReportBillRead::addLinesCost(Bills &bills, const QList<qint64> &ids) const
@@ -328,14 +342,7 @@ ReportBillRows ReportBillRead::readKept(const ReportFilter &filter) const
         ReportRowRules::id(m_database.scalar(QStringLiteral("SELECT MAX(customer_id) FROM report_bill_figures"))));
     while (read.next()) {
         ReportBillRow &bill = bills.emplace_back();
-        bill.id = storedId(read, 0).value_or(0);
-        bill.jid = storedId(read, 1).value_or(0);
-        bill.gst = storedNumber(read, 2);
-        bill.revenue = storedNumber(read, 3);
-        if (read.isNull(4) && bill.jid <= 0)
-            unmoved.append(bill.id);
-        else
-            bill.cost = storedNumber(read, 4);
+        readKeptMoney(read, bill, unmoved);
         bill.customerId = storedId(read, 5).value_or(0);
         std::pair<Repeated, Repeated> &customer = names[bill.customerId];
         bill.customerName = customer.first.of(read, 6);
@@ -378,14 +385,7 @@ QList<ReportBillLine> ReportBillRead::readKeptLines(const ReportFilter &filter) 
         // Made in its place: a line is too large to build and then move.
         ReportBillLine &line = lines.emplace_back();
         line.cells = cells;
-        line.id = storedId(read, 0).value_or(0);
-        line.jid = storedId(read, 1).value_or(0);
-        line.gst = storedNumber(read, 2);
-        line.revenue = storedNumber(read, 3);
-        if (read.isNull(4) && line.jid <= 0)
-            unmoved.append(line.id);
-        else
-            line.cost = storedNumber(read, 4);
+        readKeptMoney(read, line, unmoved);
         line.customerName = cellOf(*cells, read, 5);
         line.customerMobile = cellOf(*cells, read, 6);
         line.billDate = cellOf(*cells, read, 7);
