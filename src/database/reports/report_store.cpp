@@ -166,7 +166,7 @@ ReportBillRows ReportStore::readPeriodBills(const ReportFilter &filter) const
 ProfitLossFigures ReportStore::profitLoss(const ReportFilter &filter, const ReportBillRows *bills) const
 {
     ProfitLossFigures figures;
-    const Rows returnLines = periodReturnLines(filter);
+    const Rows returnLines = periodReturnFigures(filter);
     const ReturnReportSummary returns =
         ReturnReportSummary::calculate(returnLines, filter.branch, [&filter](const QVariant &date) {
             return ReportFilterRules::dateMatches(filter, date);
@@ -270,6 +270,12 @@ Rows ReportStore::periodReturnLines(const ReportFilter &filter) const
 {
     const ReportClause date = ReportSql::date(filter, QStringLiteral("r.return_date"));
     return ReturnStore(m_database).reportLines(date.sql, date.args);
+}
+
+Rows ReportStore::periodReturnFigures(const ReportFilter &filter) const
+{
+    const ReportClause date = ReportSql::date(filter, QStringLiteral("r.return_date"));
+    return ReturnStore(m_database).reportLineFigures(date.sql, date.args);
 }
 
 } // namespace erp
