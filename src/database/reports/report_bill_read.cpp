@@ -295,13 +295,30 @@ private:
 
 } // namespace
 
-std::vector<ReportBillRead::KeptFigures>
-ReportBillRead::readKeptFigures(const ReportFilter &filter,
-                                const std::function<qsizetype(qint64, const Statement &)> &group) const
+ReportClause ReportBillRead::keptFigures(const ReportFilter &filter)
 {
     const ReportClause branch = ReportSql::branch(filter, QStringLiteral("branch"));
-    Statement read(m_database, keptBills(filter, branch));
-    bindKept(read, filter, branch);
+    const std::optional<ReportDayRange> range = ReportFilterRules::dayRange(filter);
+    // The index's order, not the ids': reading each bill's table row to give
+    // them in id order, and sorting those, cost more than sorting the few
+    // numbers here.
+    ReportClause read{QStringLiteral("SELECT id, card, revenue, cost, customer_id FROM report_bill_figures WHERE "
+                                     "active = 1%1 AND %2")
+                          .arg(range ? QStringLiteral(" AND day BETWEEN ? AND ?") : QString(), branch.sql),
+                      {}};
+    if (range)
+        read.args = {range->first.toString(Qt::ISODate), range->last.toString(Qt::ISODate)};
+    read.args += branch.args;
+    return read;
+}
+
+std::vector<ReportBillRead::KeptFigures> ReportBillRead::readKeptFigures(const ReportFilter &filter) const
+{
+    const ReportClause figures = keptFigures(filter);
+    Statement read(m_database, figures.sql);
+    int index = 0;
+    for (const QVariant &arg : figures.args)
+        read.bind(++index, arg);
     std::vector<KeptFigures> bills;
     bills.reserve(ReportFilterRules::dayRange(filter) ? 4096 : 1 << 16);
     QList<qint64> unmoved;
@@ -309,15 +326,36 @@ ReportBillRead::readKeptFigures(const ReportFilter &filter,
         KeptFigures &bill = bills.emplace_back();
         bill.id = storedId(read, 0).value_or(0);
         bill.jid = storedId(read, 1).value_or(0);
-        bill.revenue = storedNumber(read, 3);
-        if (read.isNull(4) && bill.jid <= 0)
+        bill.revenue = storedNumber(read, 2);
+        if (read.isNull(3) && bill.jid <= 0)
             unmoved.append(bill.id);
         else
-            bill.cost = storedNumber(read, 4);
-        bill.group = group(storedId(read, 5).value_or(0), read);
+            bill.cost = storedNumber(read, 3);
+        bill.customerId = storedId(read, 4).value_or(0);
     }
+    // Newest id first. The days mostly ascend with the ids, so the walk
+    // reversed is nearly always in that order already.
+    std::reverse(bills.begin(), bills.end());
+    const auto newer = [](const KeptFigures &a, const KeptFigures &b) { return a.id > b.id; };
+    if (!std::is_sorted(bills.cbegin(), bills.cend(), newer))
+        std::sort(bills.begin(), bills.end(), newer);
     addLinesCost(bills, unmoved);
     return bills;
+}
+
+QHash<qint64, ReportBillRead::KeptNames> ReportBillRead::readKeptNames(const QList<qint64> &ids) const
+{
+    QHash<qint64, KeptNames> names;
+    const QSet<qint64> wanted(ids.cbegin(), ids.cend());
+    forEachRun(m_database,
+               QStringLiteral("SELECT id, customer_name, customer_mobile FROM report_bill_figures WHERE id BETWEEN ? "
+                              "AND ?"),
+               ids, [&](const Statement &row) {
+                   const std::optional<qint64> id = storedId(row, 0);
+                   if (id && wanted.contains(*id))
+                       names.insert(*id, {row.value(1), row.value(2)});
+               });
+    return names;
 }
 
 ReportBillRows ReportBillRead::readKept(const ReportFilter &filter) const

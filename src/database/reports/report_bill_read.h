@@ -5,6 +5,8 @@
 #include "models/reports/business_report_data.h"
 #include "models/reports/report_filter.h"
 
+#include <QHash>
+
 #include <functional>
 #include <vector>
 
@@ -33,23 +35,25 @@ public:
     // cells; no row of figures beside it.
     QList<ReportBillLine> readKeptLines(const ReportFilter &filter) const;
 
-    // One of `readKept`'s bills as a few numbers, with the place `group`
-    // gave it.
+    // One of `readKept`'s bills as a few numbers.
     struct KeptFigures {
         qint64 id = 0;
         qint64 jid = 0;
         double revenue = 0.0;
         double cost = 0.0;
-        qsizetype group = 0;
+        qint64 customerId = 0;
     };
     // `readKept`'s bills in its order with the same costs, without a text of
-    // each: `group` is called on each row with its customer id and can read
-    // the name (column kKeptName) and mobile (kKeptMobile) from the read.
-    std::vector<KeptFigures>
-    readKeptFigures(const ReportFilter &filter,
-                    const std::function<qsizetype(qint64 customerId, const Statement &read)> &group) const;
-    static constexpr int kKeptName = 6;
-    static constexpr int kKeptMobile = 7;
+    // each: one walk of an index holding every column read.
+    std::vector<KeptFigures> readKeptFigures(const ReportFilter &filter) const;
+    // That walk's query and its arguments.
+    static ReportClause keptFigures(const ReportFilter &filter);
+    // The stored customer name and mobile of the kept bills of `ids`.
+    struct KeptNames {
+        QVariant name;
+        QVariant mobile;
+    };
+    QHash<qint64, KeptNames> readKeptNames(const QList<qint64> &ids) const;
 
     // A stored column of the statement's row as a cell of `cells`.
     static ReportStoredCells::Cell cellOf(ReportStoredCells &cells, const Statement &read, int column);

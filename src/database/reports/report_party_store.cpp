@@ -386,6 +386,9 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
     QList<CustomerProfitGroup> groups;
     const qint64 largestCustomer =
         ReportRowRules::id(m_database.scalar(QStringLiteral("SELECT MAX(id) FROM customers")));
+    // Groups (by place) to be named by a bill (by id) where no customer
+    // record names them.
+    QList<std::pair<qsizetype, qint64>> namedLater;
     // Groups of a customer id by id (their place plus one: a look-up per
     // bill), walk-in groups by folded name and mobile.
     IdTable<qsizetype> byId(largestCustomer);
@@ -395,7 +398,9 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
     const auto makeGroups = [&] {
         // The period's bills by group, the group's first appearance (newest
         // bill) naming it until its customer record does.
-        const auto groupOf = [&](qint64 customerId, const auto &name, const auto &mobile) {
+        // A group named by the bill `nameLater` gets its name once it is
+        // known whether a customer record names it instead.
+        const auto groupOf = [&](qint64 customerId, const auto &name, const auto &mobile, qint64 nameLater = 0) {
             QString walkInKey;
             qsizetype index = -1;
             if (customerId > 0) {
@@ -407,10 +412,14 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
             if (index < 0) {
                 CustomerProfitGroup group;
                 group.customerId = customerId;
-                const QString billName = Lenient::toText(name());
-                group.name = billName.isEmpty() ? CustomerProfitReport::kWalkInName : billName;
-                group.mobile = Lenient::toText(mobile());
                 index = groups.size();
+                if (nameLater > 0) {
+                    namedLater.append({index, nameLater});
+                } else {
+                    const QString billName = Lenient::toText(name());
+                    group.name = billName.isEmpty() ? CustomerProfitReport::kWalkInName : billName;
+                    group.mobile = Lenient::toText(mobile());
+                }
                 if (customerId > 0)
                     byId[customerId] = index + 1;
                 else
@@ -431,15 +440,22 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
         };
         if (!bills && ReportBillFigures::kept(m_database)) {
             // A few numbers per bill from the kept figures: a row of texts for
-            // each of every year's bills costs more than the sums.
-            const auto figures =
-                ReportBillRead(m_database).readKeptFigures(filter, [&](qint64 customerId, const Statement &read) {
-                    return groupOf(
-                        customerId, [&] { return read.value(ReportBillRead::kKeptName); },
-                        [&] { return read.value(ReportBillRead::kKeptMobile); });
-                });
-            for (const ReportBillRead::KeptFigures &bill : figures)
-                addBill(bill.group, bill.jid, bill.revenue, bill.cost);
+            // each of every year's bills costs more than the sums. Only a
+            // walk-in buyer's bills are read for their names.
+            const ReportBillRead read(m_database);
+            const std::vector<ReportBillRead::KeptFigures> figures = read.readKeptFigures(filter);
+            QList<qint64> walkIns;
+            for (const ReportBillRead::KeptFigures &bill : figures) {
+                if (bill.customerId < 1)
+                    walkIns.append(bill.id);
+            }
+            const QHash<qint64, ReportBillRead::KeptNames> names = read.readKeptNames(walkIns);
+            for (const ReportBillRead::KeptFigures &bill : figures) {
+                const qsizetype index = groupOf(
+                    bill.customerId, [&] { return names.value(bill.id).name; },
+                    [&] { return names.value(bill.id).mobile; }, bill.customerId > 0 ? bill.id : 0);
+                addBill(index, bill.jid, bill.revenue, bill.cost);
+            }
         } else {
             ReportBillRows ownBills;
             if (!bills) {
@@ -522,6 +538,20 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
             Database::TransactionMode::Deferred);
     };
     const IdTable<ReportCustomerSums> sums = balances();
+    QList<qint64> nameBills;
+    for (const auto &[group, bill] : namedLater) {
+        if (!records.touched(groups.at(group).customerId))
+            nameBills.append(bill);
+    }
+    const QHash<qint64, ReportBillRead::KeptNames> billNames = ReportBillRead(m_database).readKeptNames(nameBills);
+    for (const auto &[group, bill] : namedLater) {
+        if (!billNames.contains(bill))
+            continue;
+        const ReportBillRead::KeptNames names = billNames.value(bill);
+        const QString billName = Lenient::toText(names.name);
+        groups[group].name = billName.isEmpty() ? CustomerProfitReport::kWalkInName : billName;
+        groups[group].mobile = Lenient::toText(names.mobile);
+    }
     // A group's customer record names it and gives its opening.
     QList<double> openings(groups.size(), 0.0);
     for (qsizetype i = 0; i < groups.size(); ++i) {

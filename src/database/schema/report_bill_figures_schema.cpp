@@ -98,6 +98,10 @@ void ensureReadIndexes(SqlExecutor &db)
     // table's rows would be read and sorted whole.
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS report_bill_figures_day_sums ON report_bill_figures(active, "
                               "day, branch, card, revenue, gst, cost)"));
+    // Likewise every column CUSTOMER PROFIT reads of the period's bills
+    // (`ReportBillRead::readKeptFigures`) but their few walk-in names.
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS report_bill_figures_customer_sums ON "
+                              "report_bill_figures(active, day, branch, customer_id, card, revenue, cost)"));
     // The few bills whose money may show beyond their receipts (ACCOUNTS reads
     // only those in full).
     db.execute(

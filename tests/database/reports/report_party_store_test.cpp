@@ -4,6 +4,7 @@
 #include "database/accounts/money_ledger_check.h"
 #include "database/database_helper.h"
 #include "database/reports/report_bill_figures.h"
+#include "database/reports/report_bill_read.h"
 #include "database/reports/report_customer_balances.h"
 #include "database/reports/report_customer_sums_read.h"
 #include "database/reports/report_party_store.h"
@@ -684,11 +685,42 @@ TEST_F(ReportPartyStoreTest, ProfitGroupsOfWalkInsReturnsAndMissingRecords)
     EXPECT_EQ(walkInIds, (QList<qint64>{0, 99}));
 }
 
+// CUSTOMER PROFIT reads a period's kept bill figures by one walk of an index
+// that holds every column it reads: no table row per bill and no sort in
+// SQL, also in a file whose figures were kept before that index.
+TEST_F(ReportPartyStoreTest, ProfitFiguresWalkOneIndexAlsoInAFileKeptBefore)
+{
+    const auto plans = [this] {
+        QStringList wrong;
+        for (const QString &branch : {QStringLiteral("All Branches"), QStringLiteral("Main")}) {
+            for (const char *period : {"All", "Year", "Today"}) {
+                const ReportClause read = ReportBillRead::keptFigures(filter(branch, QString::fromUtf8(period)));
+                QStringList plan;
+                for (const Row &step : db->rawQuery(QStringLiteral("EXPLAIN QUERY PLAN ") + read.sql, read.args))
+                    plan << step.value(QStringLiteral("detail")).toString();
+                const QString text = plan.join(QLatin1String("; "));
+                if (!text.contains(QLatin1String("COVERING INDEX report_bill_figures_customer_sums")) ||
+                    text.contains(QLatin1String("TEMP B-TREE")))
+                    wrong << branch + QLatin1Char('/') + QString::fromUtf8(period) + QLatin1String(": ") + text;
+            }
+        }
+        return wrong;
+    };
+    sale(1, t("2025-03-12"), t("Main"), 590.0);
+    ASSERT_TRUE(ReportBillFigures::kept(*db));
+    EXPECT_TRUE(plans().isEmpty()) << plans().join(QLatin1Char('\n')).toStdString();
+    execute(*db, QStringLiteral("DROP INDEX report_bill_figures_customer_sums"));
+    db->transaction([](Transaction &txn) { ReportBillFiguresSchema::ensure(txn); });
+    EXPECT_TRUE(plans().isEmpty()) << "kept before: " << plans().join(QLatin1Char('\n')).toStdString();
+}
+
 // CUSTOMER PROFIT summed from the few numbers the kept bill figures give per
 // bill is what the bills' own rows give, to the last bit and in the same
 // order: bills priced by their lines at today's purchase price, by their sale
 // movements, service invoices by their card's parts, walk-in buyers, a
-// cancelled bill, another branch's bill and an unreadable date.
+// cancelled bill, another branch's bill, an unreadable date, and a customer
+// without a record whose bills name them two ways (the newest bill names
+// the group, also where an older bill has a later day).
 TEST_F(ReportPartyStoreTest, ProfitRowsFromTheKeptFiguresAreThoseOfTheBillRows)
 {
     writeParties();
@@ -715,6 +747,7 @@ TEST_F(ReportPartyStoreTest, ProfitRowsFromTheKeptFiguresAreThoseOfTheBillRows)
         {QVariant(), "", "2025-03-12", "Main", "ACTIVE", 45.0, true},
         {3, "", "not a date", "Main", "ACTIVE", 999.0, true},
         {2, "", "2025-03-12", "Main", " cancelled", 410.0, true},
+        {77, "Ravi Old", "2025-03-12", "Main", "ACTIVE", 41.0, false},
         {77, "", "2025-03-10", "Main", "ACTIVE", 88.0, true},
     };
     for (const Case &c : cases) {
@@ -754,6 +787,15 @@ TEST_F(ReportPartyStoreTest, ProfitRowsFromTheKeptFiguresAreThoseOfTheBillRows)
             EXPECT_EQ(kept[i].at(row), plain.at(row)) << label << " row " << row;
     }
     EXPECT_GT(kept[1].size(), 4) << "every group under All Branches / All";
+    bool unrecorded = false;
+    for (const Row &row : kept[1]) {
+        if (id(row, "customer_id") == 77) {
+            unrecorded = true;
+            EXPECT_NE(row.value(QStringLiteral("name")).toString(), QStringLiteral("Ravi Old"));
+            EXPECT_EQ(id(row, "invoice_count"), 2);
+        }
+    }
+    EXPECT_TRUE(unrecorded);
     // Kept again, as the file the money check expects.
     db->transaction([](Transaction &txn) { ReportBillFiguresSchema::ensure(txn); });
 }
