@@ -506,6 +506,9 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
     };
     const bool allBranches = AllBranches::is(filter.branch);
     IdTable<Record> records(largestCustomer);
+    // Once the groups are made only their records are kept: a year's bills
+    // name far fewer customers than the file holds.
+    bool onlyGroups = false;
     const auto readRecords = [&](const SqlReader &txn) {
         // Read again from the start when the parallel read falls back.
         records = IdTable<Record>(largestCustomer);
@@ -513,9 +516,11 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
         Statement customers(txn,
                             QStringLiteral("SELECT NULL, %1 FROM customers")
                                 .arg(ColumnReader::columnsOrNull(txn, QStringLiteral("customers"), customerColumns())));
-        while (customers.next())
-            records[ReportRowReader::id(customers, 1)] = {textOf(customers, 2), textOf(customers, 3),
-                                                          allBranches ? opening.of(customers) : 0.0};
+        while (customers.next()) {
+            const qint64 id = ReportRowReader::id(customers, 1);
+            if (!onlyGroups || byId.touched(id))
+                records[id] = {textOf(customers, 2), textOf(customers, 3), allBranches ? opening.of(customers) : 0.0};
+        }
     };
 
     // A customer's balance covers all dates, with or without a record. Under
@@ -526,6 +531,7 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
         if (!allBranches || !ReportCustomerBalances::kept(m_database))
             return customerSums(filter, makeGroups, {readRecords});
         makeGroups();
+        onlyGroups = true;
         return m_database.transaction(
             [&](Transaction &txn) {
                 readRecords(txn);
