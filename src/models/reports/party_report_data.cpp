@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -95,17 +96,23 @@ double CustomerProfitReport::margin(double profit, double revenue)
 void CustomerProfitReport::add(const CustomerProfitGroup &group, double balance)
 {
     const double total = group.salesRevenue + group.serviceRevenue;
-    rows.append({{QStringLiteral("customer_id"), group.customerId},
-                 {QStringLiteral("name"), group.name},
-                 {QStringLiteral("mobile"), group.mobile},
-                 {QStringLiteral("invoice_count"), group.invoiceCount},
-                 {QStringLiteral("sales_revenue"), group.salesRevenue},
-                 {QStringLiteral("service_revenue"), group.serviceRevenue},
-                 {QStringLiteral("cost"), group.cost},
-                 {QStringLiteral("gross_profit"), group.grossProfit},
-                 {QStringLiteral("total_revenue"), total},
-                 {QStringLiteral("profit_margin"), margin(group.grossProfit, total)},
-                 {QStringLiteral("balance"), balance}});
+    // Each key placed last in key order: a year's tens of thousands of rows
+    // cost several times as much when each key is placed by comparing it
+    // with the others.
+    std::map<QString, QVariant> row;
+    const auto put = [&row](const QString &key, QVariant value) { row.emplace_hint(row.end(), key, std::move(value)); };
+    put(QStringLiteral("balance"), balance);
+    put(QStringLiteral("cost"), group.cost);
+    put(QStringLiteral("customer_id"), group.customerId);
+    put(QStringLiteral("gross_profit"), group.grossProfit);
+    put(QStringLiteral("invoice_count"), group.invoiceCount);
+    put(QStringLiteral("mobile"), group.mobile);
+    put(QStringLiteral("name"), group.name);
+    put(QStringLiteral("profit_margin"), margin(group.grossProfit, total));
+    put(QStringLiteral("sales_revenue"), group.salesRevenue);
+    put(QStringLiteral("service_revenue"), group.serviceRevenue);
+    put(QStringLiteral("total_revenue"), total);
+    rows.append(Row(std::move(row)));
     revenue += total;
     cost += group.cost;
     grossProfit += group.grossProfit;
