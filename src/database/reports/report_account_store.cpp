@@ -439,22 +439,35 @@ void listExpensesAndStaff(Database &db, const ReportFilter &filter, AccountSourc
             });
     }
 
-    Rows counter;
+    // The counter's bills of the period, read by column.
+    struct CounterBill {
+        bool walkIn = false;
+        double received = 0.0;
+        double cashUse = 0.0;
+        QVariant date;
+        QVariant number;
+        QVariant mode;
+        QVariant branch;
+    };
+    std::vector<CounterBill> counter;
     if (db.tableExists(QStringLiteral("esavai_bills"))) {
         const ReportClause where = ReportStore::periodRows(filter, QStringLiteral("bill_status"),
                                                            QStringLiteral("branch"), QStringLiteral("bill_date"));
-        counter = db.rawQuery(QStringLiteral("SELECT customer_id, bill_date, received_amount, bill_number, "
-                                             "payment_mode, cash_use, branch FROM esavai_bills WHERE %1")
-                                  .arg(where.sql),
-                              where.args);
+        Statement bills(db, QStringLiteral("SELECT customer_id, bill_date, received_amount, bill_number, "
+                                           "payment_mode, cash_use, branch FROM esavai_bills WHERE %1")
+                                .arg(where.sql));
+        for (int i = 0; i < where.args.size(); ++i)
+            bills.bind(i + 1, where.args.at(i));
+        std::array<ColumnReader::SharedTexts, 2> shared;
+        while (bills.next())
+            counter.push_back({ReportRowReader::id(bills, 0) < 1, ReportRowReader::number(bills, 2),
+                               ReportRowReader::number(bills, 5), ColumnReader::value(bills, 1),
+                               ColumnReader::value(bills, 3), shared[0].at(bills, 4), shared[1].at(bills, 6)});
     }
-    for (const Row &bill : counter) {
-        if (ReportRowRules::id(bill.value(QStringLiteral("customer_id"))) < 1 &&
-            ReportRowRules::n(bill.value(QStringLiteral("received_amount"))) > 0.01)
-            sources.counterReceipts.add(
-                bill.value(QStringLiteral("branch")), bill.value(QStringLiteral("bill_date")),
-                QStringLiteral("E-Sevai Walk-in Receipt"), kIn, bill.value(QStringLiteral("received_amount")),
-                bill.value(QStringLiteral("bill_number")), bill.value(QStringLiteral("payment_mode")));
+    for (const CounterBill &bill : counter) {
+        if (bill.walkIn && bill.received > 0.01)
+            sources.counterReceipts.add(bill.branch, bill.date, QStringLiteral("E-Sevai Walk-in Receipt"), kIn,
+                                        bill.received, bill.number, bill.mode);
     }
 
     if (db.tableExists(QStringLiteral("developer_sales")) &&
@@ -468,11 +481,10 @@ void listExpensesAndStaff(Database &db, const ReportFilter &filter, AccountSourc
     }
 
     AccountMovementList &list = sources.counterAndStaff;
-    for (const Row &bill : counter) {
-        const double cashUse = ReportRowRules::n(bill.value(QStringLiteral("cash_use")));
-        if (cashUse > 0.01)
-            list.append(bill.value(QStringLiteral("bill_date")), QStringLiteral("E-Sevai Bank Cash Use"), kOut,
-                        bill.value(QStringLiteral("bill_number")), QStringLiteral("Bank"), cashUse);
+    for (const CounterBill &bill : counter) {
+        if (bill.cashUse > 0.01)
+            list.append(bill.date, QStringLiteral("E-Sevai Bank Cash Use"), kOut, bill.number, QStringLiteral("Bank"),
+                        bill.cashUse);
     }
     if (db.tableExists(QStringLiteral("staff_advances"))) {
         for (const Row &advance : db.rawQuery(QStringLiteral("SELECT advance_status, advance_date, amount, staff_name, "
