@@ -68,7 +68,7 @@ std::vector<AccountCustomerReceipts::Span> AccountCustomerReceipts::Span::of(qin
 }
 
 AccountCustomerReceipts::Read AccountCustomerReceipts::span(const SqlReader &reader, ReportRowReader &period,
-                                                            const Span &span, qint64 largestRowid)
+                                                            const Span &span, qint64 largestRowid, bool everyAmount)
 {
     Read money;
     // The span's rowids bound its rows: room once, not grown a row at a time
@@ -76,7 +76,8 @@ AccountCustomerReceipts::Read AccountCustomerReceipts::span(const SqlReader &rea
     // beyond a few million rows.
     constexpr qint64 kMostRoom = qint64(1) << 22;
     const qint64 bound = std::clamp<qint64>(span.upTo.value_or(largestRowid) - span.after.value_or(0), 0, kMostRoom);
-    money.amounts.reserve(std::size_t(bound));
+    if (everyAmount)
+        money.amounts.reserve(std::size_t(bound));
     money.payments.reserve(std::size_t(bound));
     // A null sorts first, and texts after every number.
     QString where;
@@ -103,7 +104,8 @@ AccountCustomerReceipts::Read AccountCustomerReceipts::span(const SqlReader &rea
             money.oddBills.push_back(receipt.viewBill);
             money.oddBills.push_back(receipt.reportBill);
         }
-        money.amounts.push_back(receipt);
+        if (everyAmount || odd)
+            money.amounts.push_back(receipt);
         if (period.inPeriod(receipts, 2))
             money.payments.push_back(paymentOf(receipts, 0, receipt.reportBill, receipt.amount, shared));
     }

@@ -57,8 +57,10 @@ public:
         static std::vector<Span> of(qint64 largest, int parts);
     };
 
-    // Every receipt of the span: its amount and, when in the period, its row.
-    static Read span(const SqlReader &reader, ReportRowReader &period, const Span &span, qint64 largestRowid);
+    // Every receipt of the span: its amount (with `everyAmount`, else only
+    // an odd receipt's) and, when in the period, its row.
+    static Read span(const SqlReader &reader, ReportRowReader &period, const Span &span, qint64 largestRowid,
+                     bool everyAmount);
 
     // Only the period's receipts, found by their date (a plain date through
     // its index, any other through the index of such dates), in stored

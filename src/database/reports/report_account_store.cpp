@@ -132,8 +132,10 @@ qint64 largestId(const SqlReader &reader, const QString &table)
 // statuses and the few bills whose money shows beyond their receipts.
 struct CustomerSources {
     qint64 largestBill = 0;
-    // Whether only the period's receipts are read (the kept bill figures and
-    // the receipts of the few bills they do not answer give the rest).
+    // Whether receipts are summed only for the bills that need it (the kept
+    // bill figures answer the rest), and whether only the period's receipts
+    // are read.
+    bool summedApart = false;
     bool periodOnly = false;
     std::vector<AccountCustomerReceipts::Read> receipts;
     // Bills beyond the file's (developer sales) whose receipt sums are read.
@@ -190,7 +192,7 @@ void customerBills(const SqlReader &reader, ReportRowReader &period, CustomerSou
             settled.add(ReportRowRules::id(row.billId), row.amount);
         }
     };
-    if (!money.periodOnly) {
+    if (!money.summedApart) {
         for (const AccountCustomerReceipts::Read &part : money.receipts)
             sum(part.amounts);
         settle();
@@ -266,15 +268,16 @@ void customerBills(const SqlReader &reader, ReportRowReader &period, CustomerSou
         candidates.push_back(ReportRowRules::id(CustomerCashFlowRow::fromMap(refund).billId));
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-    if (money.periodOnly) {
+    if (money.summedApart) {
         // Only these bills' receipt sums are asked for.
         std::vector<qint64> summed = candidates;
         summed.insert(summed.end(), money.alsoSummed.begin(), money.alsoSummed.end());
+        std::vector<AccountCustomerReceipts::Amount> odd;
         for (const AccountCustomerReceipts::Read &part : money.receipts) {
-            sum(AccountCustomerReceipts::ofBills(reader, summed, part.amounts));
-            summed.clear();
+            odd.insert(odd.end(), part.amounts.begin(), part.amounts.end());
             money.statuses.insert(money.statuses.end(), part.statuses.begin(), part.statuses.end());
         }
+        sum(AccountCustomerReceipts::ofBills(reader, summed, odd));
         settle();
     }
     for (const qint64 id : candidates) {
@@ -567,15 +570,16 @@ std::vector<SnapshotParts::Part> sourceParts(const ReportFilter &filter, qint64 
     constexpr int kSpans = 3;
     CustomerSources &customers = sources.customers;
     std::vector<SnapshotParts::Part> parts;
-    // Whether the period's receipts do: the kept bill figures answer every
-    // other bill, and bill ids are those of the file's range.
+    // Whether the kept bill figures answer every bill but a few (bill ids
+    // are those of the file's range), and then whether the period's receipts do.
     parts.push_back([&filter, &customers](Database &db) {
-        const QSet<QString> &columns = db.columnSet(QStringLiteral("customer_payments"));
-        customers.periodOnly =
-            ReportFilterRules::dayRange(filter) && keptBillsUsable(db) &&
-            columns.contains(QStringLiteral("payment_date")) &&
+        customers.summedApart =
+            keptBillsUsable(db) &&
             db.rawQuery(QStringLiteral("SELECT 1 FROM %1 WHERE id < 1 LIMIT 1").arg(ReportBillFigures::kTable))
                 .isEmpty();
+        customers.periodOnly =
+            customers.summedApart && ReportFilterRules::dayRange(filter) &&
+            db.columnSet(QStringLiteral("customer_payments")).contains(QStringLiteral("payment_date"));
         customers.receipts.resize(customers.periodOnly ? 1 : kSpans);
     });
     const std::vector<AccountCustomerReceipts::Span> receiptSpans =
@@ -584,7 +588,8 @@ std::vector<SnapshotParts::Part> sourceParts(const ReportFilter &filter, qint64 
         parts.push_back([&filter, &customers, i, span = receiptSpans[i], receiptRowids](Database &db) {
             ReportRowReader period(filter);
             if (!customers.periodOnly)
-                customers.receipts[i] = AccountCustomerReceipts::span(db, period, span, receiptRowids);
+                customers.receipts[i] =
+                    AccountCustomerReceipts::span(db, period, span, receiptRowids, !customers.summedApart);
             else if (i == 0)
                 customers.receipts[i] = AccountCustomerReceipts::period(db, period, filter);
         });
