@@ -781,6 +781,31 @@ TEST_F(ReportAccountStoreTest, PeriodReceiptsGiveWhatEveryReceiptGives)
     EXPECT_DOUBLE_EQ(developerRest, 200.0);
 }
 
+// A bill stored under id 0 is explained by every receipt naming no bill,
+// which the kept receipt totals do not sum: such a file reads every receipt.
+TEST_F(ReportAccountStoreTest, ABillUnderIdZeroTakesTheReceiptsNamingNoBill)
+{
+    fill();
+    execute(*db, QStringLiteral("INSERT INTO bills (id, bill_number, bill_date, branch, bill_status, bill_type, "
+                                "grand_total, gst_total, subtotal, received_amount, payment_date) VALUES (0, 'Z-0', "
+                                "'2025-03-11', 'Main', 'ACTIVE', 'GST', 100, 0, 100, 100, '2025-03-11')"));
+    ASSERT_FALSE(db->rawQuery(QStringLiteral("SELECT 1 FROM report_bill_figures WHERE id = 0")).isEmpty());
+    double derived = 0.0;
+    for (const char *period : {"Month", "Year", "All"}) {
+        SCOPED_TRACE(period);
+        const AccountsReport kept =
+            expectKeptGivesWhatTheBillsGive(filter(QStringLiteral("Main"), QString::fromUtf8(period)));
+        derived = 0.0;
+        for (const Movement &m : movements(kept)) {
+            if (m.type == QLatin1String("Customer Receipt") && m.description == QLatin1String("Z-0"))
+                derived += m.amount;
+        }
+    }
+    // What the bill received beyond the receipts naming no bill: an advance
+    // of 50 and a refund of 80.
+    EXPECT_DOUBLE_EQ(derived, 130.0);
+}
+
 TEST_F(ReportAccountStoreTest, NoDataGivesNoMovements)
 {
     const AccountsReport report = read(all());
