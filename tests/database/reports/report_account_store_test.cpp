@@ -781,8 +781,9 @@ TEST_F(ReportAccountStoreTest, PeriodReceiptsGiveWhatEveryReceiptGives)
     EXPECT_DOUBLE_EQ(developerRest, 200.0);
 }
 
-// A bill stored under id 0 is explained by every receipt naming no bill,
-// which the kept receipt totals do not sum: such a file reads every receipt.
+// A bill stored under id 0 is explained by every receipt naming no bill (by 0
+// or without an id), which the kept receipt totals do not sum: such a file
+// reads every receipt.
 TEST_F(ReportAccountStoreTest, ABillUnderIdZeroTakesTheReceiptsNamingNoBill)
 {
     fill();
@@ -790,6 +791,7 @@ TEST_F(ReportAccountStoreTest, ABillUnderIdZeroTakesTheReceiptsNamingNoBill)
                                 "grand_total, gst_total, subtotal, received_amount, payment_date) VALUES (0, 'Z-0', "
                                 "'2025-03-11', 'Main', 'ACTIVE', 'GST', 100, 0, 100, 100, '2025-03-11')"));
     ASSERT_FALSE(db->rawQuery(QStringLiteral("SELECT 1 FROM report_bill_figures WHERE id = 0")).isEmpty());
+    pay(QVariant(), 25.0, t("2024-12-01"), t("Cash"), t("NO-BILL"));
     double derived = 0.0;
     for (const char *period : {"Month", "Year", "All"}) {
         SCOPED_TRACE(period);
@@ -802,8 +804,8 @@ TEST_F(ReportAccountStoreTest, ABillUnderIdZeroTakesTheReceiptsNamingNoBill)
         }
     }
     // What the bill received beyond the receipts naming no bill: an advance
-    // of 50 and a refund of 80.
-    EXPECT_DOUBLE_EQ(derived, 130.0);
+    // of 50, a refund of 80 and 25 without a bill id.
+    EXPECT_DOUBLE_EQ(derived, 105.0);
 }
 
 TEST_F(ReportAccountStoreTest, NoDataGivesNoMovements)
