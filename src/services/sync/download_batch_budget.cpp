@@ -8,7 +8,9 @@ bool DownloadBatchBudget::takesAnother(double elapsedMs, qsizetype taken) const
 {
     if (taken == 0)
         return true;
-    return elapsedMs + m_afterPerItem * double(taken + 1) < double(m_milliseconds);
+    if (!m_afterPerItem)
+        return 2 * elapsedMs < double(m_milliseconds);
+    return elapsedMs + *m_afterPerItem * double(taken + 1) < double(m_milliseconds);
 }
 
 void DownloadBatchBudget::finished(qsizetype items, double itemsMs, double totalMs)

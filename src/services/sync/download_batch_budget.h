@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <optional>
+
 namespace erp {
 
 // How many items a download batch takes so that the whole batch, with what
@@ -12,8 +14,11 @@ namespace erp {
 // one run over again.
 class DownloadBatchBudget {
 public:
-    // `afterCostPerItem`: what is known so far (a former page's), else 0.
-    explicit DownloadBatchBudget(int milliseconds, double afterCostPerItem = 0.0)
+    // `afterCostPerItem`: what is known so far (a former page's). Until a
+    // batch has shown it, the after-cost is taken to be as long as the
+    // items' own time: the first batch of a session's stream fills half
+    // its time with items.
+    explicit DownloadBatchBudget(int milliseconds, std::optional<double> afterCostPerItem = std::nullopt)
         : m_milliseconds(milliseconds), m_afterPerItem(afterCostPerItem)
     {}
 
@@ -24,11 +29,11 @@ public:
     // long the whole batch ran.
     void finished(qsizetype items, double itemsMs, double totalMs);
 
-    double afterCostPerItem() const { return m_afterPerItem; }
+    std::optional<double> afterCostPerItem() const { return m_afterPerItem; }
 
 private:
     int m_milliseconds;
-    double m_afterPerItem = 0.0;
+    std::optional<double> m_afterPerItem;
 };
 
 } // namespace erp

@@ -118,7 +118,7 @@ struct PageRun : std::enable_shared_from_this<PageRun> {
             }));
             unsynced = true;
             budget.finished(inBatch, itemsMs, elapsedMs());
-            learnedAfterCosts().insert(stream, budget.afterCostPerItem());
+            learnedAfterCosts().insert(stream, budget.afterCostPerItem().value_or(0.0));
             if (options.batchFinished)
                 options.batchFinished(clock.elapsed());
             if (done) {
@@ -146,7 +146,10 @@ QFuture<void> DownloadPageRunner::run(Database &database, const QString &stream,
     run->context = context;
     run->apply = std::move(apply);
     run->options = std::move(options);
-    run->budget = DownloadBatchBudget(run->options.batchMilliseconds, learnedAfterCosts().value(stream));
+    const auto learned = learnedAfterCosts().constFind(stream);
+    run->budget =
+        DownloadBatchBudget(run->options.batchMilliseconds,
+                            learned == learnedAfterCosts().cend() ? std::nullopt : std::optional<double>(*learned));
     run->promise.start();
     QFuture<void> future = run->promise.future();
     if (!page.is_object() || !page.contains("items") || !page.at("items").is_array()) {

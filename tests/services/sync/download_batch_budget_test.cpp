@@ -1,6 +1,7 @@
-// How many items a download batch takes: after the first batch has shown
-// what the kept figures and the commit cost per item, no batch runs over its
-// time by more than its last item and the after-cost's fixed part.
+// How many items a download batch takes: a session's first batch leaves half
+// its time for what follows the items, and once a batch has shown what the
+// kept figures and the commit cost per item, no batch runs over its time by
+// more than its last item and the after-cost's fixed part.
 #include "services/sync/download_batch_budget.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,17 @@ TEST(DownloadBatchBudgetTest, AFormerPagesCostFitsThePagesFirstBatch)
             runBatch(former, stream);
         DownloadBatchBudget next(kBudgetMs, former.afterCostPerItem());
         EXPECT_LE(runBatch(next, stream).totalMs, kBudgetMs + stream.itemMs + stream.fixedMs);
+    }
+}
+
+TEST(DownloadBatchBudgetTest, ASessionsFirstBatchFitsWhileItsAfterCostIsAtMostItsItems)
+{
+    // Every stream above costs less after an item than the item itself.
+    for (const Stream &stream : streams()) {
+        SCOPED_TRACE(stream.name);
+        ASSERT_LE(stream.afterMs, stream.itemMs);
+        DownloadBatchBudget budget(kBudgetMs);
+        EXPECT_LE(runBatch(budget, stream).totalMs, kBudgetMs + stream.itemMs + stream.fixedMs);
     }
 }
 
