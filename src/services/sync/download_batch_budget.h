@@ -9,17 +9,29 @@ namespace erp {
 // How many items a download batch takes so that the whole batch, with what
 // it costs after its items (the kept figures settled, the search index
 // written, the commit), fits its time on the window's thread. That after-cost
-// grows with the items taken; it is learned from every batch, so a batch
-// that fitted because the one before it was shortened does not let the next
-// one run over again.
+// is learned from every batch, so a batch that fitted because the one before
+// it was shortened does not let the next one run over again. It is partly
+// fixed (a settle's look-ups, the commit) and partly grows with the items: a
+// batch of up to the last one's items is taken to cost after them what the
+// last one did, and each item more than that the least per item any batch
+// cost (never below what one more item costs, the fixed part spread over
+// it too), so a short batch after a stall does not keep the next ones short.
 class DownloadBatchBudget {
 public:
-    // `afterCostPerItem`: what is known so far (a former page's). Until a
-    // batch has shown it, the after-cost is taken to be as long as the
-    // items' own time: the first batch of a session's stream fills half
-    // its time with items.
-    explicit DownloadBatchBudget(int milliseconds, std::optional<double> afterCostPerItem = std::nullopt)
-        : m_milliseconds(milliseconds), m_afterPerItem(afterCostPerItem)
+    // What the last batch cost after its items and how many it took, and
+    // the least after-cost per item of any batch.
+    struct AfterCost {
+        double milliseconds = 0;
+        qsizetype items = 1;
+        double leastPerItem = 0;
+    };
+
+    // `known`: what a former batch showed (a former page's). Until a batch
+    // has shown it, the after-cost is taken to be as long as the items' own
+    // time: the first batch of a session's stream fills half its time with
+    // items.
+    explicit DownloadBatchBudget(int milliseconds, std::optional<AfterCost> known = std::nullopt)
+        : m_milliseconds(milliseconds), m_after(known)
     {}
 
     // Whether a batch whose items have run `elapsedMs` so far, `taken` of
@@ -29,11 +41,11 @@ public:
     // long the whole batch ran.
     void finished(qsizetype items, double itemsMs, double totalMs);
 
-    std::optional<double> afterCostPerItem() const { return m_afterPerItem; }
+    std::optional<AfterCost> afterCost() const { return m_after; }
 
 private:
     int m_milliseconds;
-    std::optional<double> m_afterPerItem;
+    std::optional<AfterCost> m_after;
 };
 
 } // namespace erp

@@ -24,11 +24,11 @@ namespace erp {
 
 namespace {
 
-// Per stream, what a batch cost after each item it took, the last time a
-// page of it ran on this thread.
-QHash<QString, double> &learnedAfterCosts()
+// Per stream, what its last batch that ended for its time (not for the
+// page's end) cost after its items, on this thread.
+QHash<QString, DownloadBatchBudget::AfterCost> &learnedAfterCosts()
 {
-    static thread_local QHash<QString, double> costs;
+    static thread_local QHash<QString, DownloadBatchBudget::AfterCost> costs;
     return costs;
 }
 
@@ -118,7 +118,8 @@ struct PageRun : std::enable_shared_from_this<PageRun> {
             }));
             unsynced = true;
             budget.finished(inBatch, itemsMs, elapsedMs());
-            learnedAfterCosts().insert(stream, budget.afterCostPerItem().value_or(0.0));
+            if (!done)
+                learnedAfterCosts().insert(stream, *budget.afterCost());
             if (options.batchFinished)
                 options.batchFinished(clock.elapsed());
             if (done) {
@@ -146,10 +147,10 @@ QFuture<void> DownloadPageRunner::run(Database &database, const QString &stream,
     run->context = context;
     run->apply = std::move(apply);
     run->options = std::move(options);
-    const auto learned = learnedAfterCosts().constFind(stream);
-    run->budget =
-        DownloadBatchBudget(run->options.batchMilliseconds,
-                            learned == learnedAfterCosts().cend() ? std::nullopt : std::optional<double>(*learned));
+    std::optional<DownloadBatchBudget::AfterCost> known;
+    if (const auto learned = learnedAfterCosts().constFind(stream); learned != learnedAfterCosts().cend())
+        known = *learned;
+    run->budget = DownloadBatchBudget(run->options.batchMilliseconds, known);
     run->promise.start();
     QFuture<void> future = run->promise.future();
     if (!page.is_object() || !page.contains("items") || !page.at("items").is_array()) {

@@ -1,7 +1,7 @@
 // How many items a download batch takes: a session's first batch leaves half
 // its time for what follows the items, and once a batch has shown what the
 // kept figures and the commit cost per item, no batch runs over its time by
-// more than its last item and the after-cost's fixed part.
+// more than its last item, nor stays short after one that stalled.
 #include "services/sync/download_batch_budget.h"
 
 #include <gtest/gtest.h>
@@ -43,10 +43,9 @@ Batch runBatch(DownloadBatchBudget &budget, const Stream &stream, double stallMs
 const std::vector<Stream> &streams()
 {
     static const std::vector<Stream> list = {
-        {"four-line sales", 0.5, 0.25, 1.0},
-        {"receipts settling much", 0.25, 0.12, 3.0},
-        {"cheap customers", 0.1, 0.005, 0.5},
-        {"slow items", 4.0, 1.5, 0.5},
+        {"four-line sales", 0.5, 0.25, 1.0},         {"receipts settling much", 0.25, 0.12, 3.0},
+        {"cheap customers", 0.1, 0.005, 0.5},        {"slow items", 4.0, 1.5, 0.5},
+        {"a settle's fixed 10 ms", 0.2, 0.01, 10.0},
     };
     return list;
 }
@@ -59,7 +58,7 @@ TEST(DownloadBatchBudgetTest, EveryBatchAfterTheFirstFitsItsTime)
         runBatch(budget, stream);
         for (int b = 2; b <= 12; ++b) {
             const Batch batch = runBatch(budget, stream);
-            EXPECT_LE(batch.totalMs, kBudgetMs + stream.itemMs + stream.fixedMs) << "batch " << b;
+            EXPECT_LE(batch.totalMs, kBudgetMs + stream.itemMs) << "batch " << b;
             EXPECT_GE(batch.items, 1);
         }
     }
@@ -72,8 +71,8 @@ TEST(DownloadBatchBudgetTest, AFormerPagesCostFitsThePagesFirstBatch)
         DownloadBatchBudget former(kBudgetMs);
         for (int b = 0; b < 3; ++b)
             runBatch(former, stream);
-        DownloadBatchBudget next(kBudgetMs, former.afterCostPerItem());
-        EXPECT_LE(runBatch(next, stream).totalMs, kBudgetMs + stream.itemMs + stream.fixedMs);
+        DownloadBatchBudget next(kBudgetMs, former.afterCost());
+        EXPECT_LE(runBatch(next, stream).totalMs, kBudgetMs + stream.itemMs);
     }
 }
 
@@ -90,7 +89,7 @@ TEST(DownloadBatchBudgetTest, ASessionsFirstBatchFitsWhileItsAfterCostIsAtMostIt
 
 TEST(DownloadBatchBudgetTest, TheFirstItemIsTakenWhateverTheTime)
 {
-    DownloadBatchBudget budget(kBudgetMs, 1000.0);
+    DownloadBatchBudget budget(kBudgetMs, DownloadBatchBudget::AfterCost{1000.0, 1, 1000.0});
     EXPECT_TRUE(budget.takesAnother(0, 0));
     EXPECT_TRUE(budget.takesAnother(kBudgetMs * 3, 0));
     EXPECT_FALSE(budget.takesAnother(0, 1));
