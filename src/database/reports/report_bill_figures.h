@@ -29,6 +29,10 @@ public:
     // sums of the same receipts in another order. An index of its own finds
     // them without reading every bill.
     static const QString kBeyondReceipts;
+    // The receipts that name a bill by other than a whole number, or hold
+    // money not stored as a number: the kept receipt totals do not sum these
+    // as ACCOUNTS does, so it reads them apart (by an index of their own).
+    static const QString kOddReceipts;
 
     // Whether the file keeps them.
     static bool kept(const SqlReader &reader);
@@ -45,6 +49,9 @@ public:
     // movements priced by its lines at today's purchase price. A period of
     // days takes only the bills whose day reads; "All" takes every bill.
     static ReportClause periodSums(const ReportFilter &filter, const QStringList &groups);
+    // The same bills' sums in one row: sales_revenue, sales_cost (sales
+    // bills), service_revenue, service_cost (service invoices) and gst.
+    static ReportClause periodTotals(const ReportFilter &filter);
     // The settling MoneyLedger runs with its own.
     static MoneyLedger::KeptFigures ledgerFigures();
 

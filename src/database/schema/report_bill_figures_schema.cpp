@@ -103,6 +103,12 @@ void ensureReadIndexes(SqlExecutor &db)
     db.execute(
         QStringLiteral("CREATE INDEX IF NOT EXISTS report_bill_figures_beyond ON report_bill_figures(id) WHERE %1")
             .arg(ReportBillFigures::kBeyondReceipts));
+    // The few receipts those bills' kept totals do not follow (ACCOUNTS reads
+    // them apart when it reads only a period's receipts); holding the columns
+    // read, so the planner takes it over a scan of the bill index.
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS report_customer_payments_odd_bill ON "
+                              "customer_payments(bill_id, amount) WHERE %1")
+                   .arg(ReportBillFigures::kOddReceipts));
 }
 
 } // namespace
