@@ -215,9 +215,30 @@ ReportPartyStore::customerSums(const ReportFilter &filter, const std::function<v
     return sums;
 }
 
+IdTable<ReportCustomerSums> ReportPartyStore::keptBalances(const SqlReader &txn, const ReportFilter &filter) const
+{
+    IdTable<ReportCustomerSums> kept = ReportCustomerBalances::read(txn);
+    ReportSql::install(txn);
+    const ReportClause returned = returnedByParty(filter);
+    addReturned(txn.rawQuery(returned.sql, returned.args), kept);
+    return kept;
+}
+
 QList<PartyFigures> ReportPartyStore::customerFigures(const ReportFilter &filter) const
 {
-    IdTable<ReportCustomerSums> sums = customerSums(filter);
+    // A dated period under "All Branches" reads its own rows beside the kept
+    // balances, at one point in time; any other, every bill and receipt.
+    const bool keptPeriod = AllBranches::is(filter.branch) && ReportFilterRules::dayRange(filter) &&
+                            ReportCustomerBalances::kept(m_database);
+    IdTable<ReportCustomerSums> sums = keptPeriod
+                                           ? m_database.transaction(
+                                                 [&](Transaction &txn) {
+                                                     IdTable<ReportCustomerSums> kept = keptBalances(txn, filter);
+                                                     ReportCustomerSumsRead::addKeptPeriod(txn, filter, kept);
+                                                     return kept;
+                                                 },
+                                                 Database::TransactionMode::Deferred)
+                                           : customerSums(filter);
     // Customers by name.
     const bool allBranches = AllBranches::is(filter.branch);
     CustomerOpenings openings;
@@ -513,11 +534,7 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
         return m_database.transaction(
             [&](Transaction &txn) {
                 readRecords(txn);
-                IdTable<ReportCustomerSums> kept = ReportCustomerBalances::read(txn);
-                ReportSql::install(txn);
-                const ReportClause returned = returnedByParty(filter);
-                addReturned(txn.rawQuery(returned.sql, returned.args), kept);
-                return kept;
+                return keptBalances(txn, filter);
             },
             Database::TransactionMode::Deferred);
     };

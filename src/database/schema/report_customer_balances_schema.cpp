@@ -74,6 +74,11 @@ void ensureIndexes(SqlExecutor &db, const char *table)
         db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS report_customer_payments_odd_customer ON "
                                   "customer_payments(customer_id) WHERE ") +
                    ReportCustomerSumsRead::oddId(QStringLiteral("customer_id")));
+        // A period's read finds the receipts naming a bill by an id the
+        // kept receipt totals do not follow.
+        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS report_customer_payments_odd_bill ON "
+                                  "customer_payments(bill_id) WHERE ") +
+                   ReportCustomerSumsRead::oddId(QStringLiteral("bill_id")));
     } else {
         db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS report_customer_returns_party ON "
                                   "document_returns(party_id)"));
