@@ -422,41 +422,68 @@ bool byPlace(const Placed &a, const Placed &b)
     return a.place < b.place;
 }
 
-// Whether the kept figures hold bill `id` as active; a bill they lack is not.
-bool keptActive(const SqlReader &reader, qint64 id)
+// What the kept figures tell of a bill: active, or cancelled or missing
+// (none of them unless asked for).
+enum BillStatus : char { kUnknown = 0, kActive = 1, kInactive = 2 };
+
+// The status of each of the `bills` still unknown, a few hundred at once.
+void readStatuses(const SqlReader &reader, std::vector<qint64> bills, IdTable<char> &statuses)
 {
-    Statement bill(reader, QStringLiteral("SELECT active FROM report_bill_figures WHERE id = ?"));
-    bill.bind(1, id);
-    return bill.next() && bill.integer(0).value_or(0) != 0;
+    std::sort(bills.begin(), bills.end());
+    bills.erase(std::unique(bills.begin(), bills.end()), bills.end());
+    constexpr std::size_t kChunk = 500;
+    for (std::size_t from = 0; from < bills.size(); from += kChunk) {
+        const std::size_t count = std::min(kChunk, bills.size() - from);
+        Statement rows(reader, QStringLiteral("SELECT id, active FROM report_bill_figures WHERE id IN (%1)")
+                                   .arg(QStringList(qsizetype(count), QStringLiteral("?")).join(QLatin1Char(','))));
+        for (std::size_t i = 0; i < count; ++i) {
+            rows.bind(int(i) + 1, bills[from + i]);
+            statuses[bills[from + i]] = kInactive;
+        }
+        while (rows.next())
+            statuses[rows.integer(0).value_or(0)] = rows.integer(1).value_or(0) != 0 ? kActive : kInactive;
+    }
 }
 
 // The period's receipts that count (naming no bill, an internal bill's
 // negative id or an active bill), then its refunds: the stored texts within
 // the period's text range by the date index, and every date of another form
 // outside that range by its partial index, each judged by the rule itself.
-// A date of the plain form outside the range is outside the period.
-std::vector<Placed> periodMoney(const SqlReader &reader, const ReportFilter &filter, const ReportDayRange &range)
+// A date of the plain form outside the range is outside the period. The
+// bills of the period's days have their `statuses` read already; those of
+// other bills are read for the receipts naming them.
+std::vector<Placed> periodMoney(const SqlReader &reader, const ReportFilter &filter, const ReportDayRange &range,
+                                IdTable<char> &statuses)
 {
-    const QString select = QStringLiteral("SELECT p.customer_id, p.bill_id, p.amount, p.payment_date, p.branch, "
-                                          "p.rowid, typeof(p.bill_id) = 'integer', f.active FROM customer_payments p "
-                                          "LEFT JOIN report_bill_figures f ON f.id = p.bill_id WHERE ");
-    const QString inRange = QStringLiteral("p.payment_date >= ?1 AND p.payment_date < ?2");
+    const QString select = QStringLiteral(
+        "SELECT customer_id, bill_id, amount, payment_date, branch, rowid FROM customer_payments WHERE ");
+    const QString inRange = QStringLiteral("payment_date >= ?1 AND payment_date < ?2");
+    // The other forms by rowid from their partial index: the planner would
+    // rather walk a whole index that holds the columns.
     Statement rows(reader, select + inRange + QStringLiteral(" UNION ALL ") + select +
-                               DashboardDateSql::irregularDate(QStringLiteral("p.payment_date")) +
-                               QStringLiteral(" AND NOT (%1)").arg(inRange));
+                               QStringLiteral("rowid IN (SELECT rowid FROM customer_payments WHERE %1) AND NOT (%2)")
+                                   .arg(DashboardDateSql::irregularDate(QStringLiteral("payment_date")), inRange));
     rows.bind(1, range.first.toString(Qt::ISODate));
     rows.bind(2, range.last.addDays(1).toString(Qt::ISODate));
     ReportRowReader read(filter);
-    std::vector<Placed> money;
+    // Each with the bill it names (0 for none that needs a status).
+    std::vector<std::pair<Placed, qint64>> receipts;
+    std::vector<qint64> unknown;
     while (rows.next()) {
         const Payment payment = paymentOf(rows, read);
         if (!payment.inPeriod)
             continue;
-        // A bill id stored otherwise than as an integer is read by the rules.
-        const bool counts = payment.bill < 1 || (rows.integer(6).value_or(0) != 0 ? rows.integer(7).value_or(0) != 0
-                                                                                  : keptActive(reader, payment.bill));
-        if (counts)
-            money.push_back({rows.integer(5).value_or(0), payment.customer, payment.amount});
+        const qint64 bill = payment.bill < 1 ? 0 : payment.bill;
+        if (bill != 0 && statuses.value(bill) == kUnknown)
+            unknown.push_back(bill);
+        receipts.push_back({{rows.integer(5).value_or(0), payment.customer, payment.amount}, bill});
+    }
+    readStatuses(reader, std::move(unknown), statuses);
+    std::vector<Placed> money;
+    money.reserve(receipts.size());
+    for (const auto &[receipt, bill] : receipts) {
+        if (bill == 0 || statuses.value(bill) == kActive)
+            money.push_back(receipt);
     }
     std::sort(money.begin(), money.end(), byPlace);
     std::vector<Payment> refunds;
@@ -483,8 +510,11 @@ void addBeyondReceipts(const SqlReader &reader, const ReportFilter &filter, IdTa
     // Receipts by place, and the bills they name.
     std::vector<Placed> naming;
     std::vector<qint64> oddBills;
-    Statement odd(reader, QStringLiteral("SELECT rowid, bill_id, amount FROM customer_payments WHERE ") +
-                              ReportCustomerSumsRead::oddId(QStringLiteral("bill_id")));
+    // By their own index: the planner would rather walk a whole index that
+    // holds the columns.
+    Statement odd(reader, QStringLiteral("SELECT rowid, bill_id, amount FROM customer_payments WHERE rowid IN "
+                                         "(SELECT rowid FROM customer_payments WHERE %1)")
+                              .arg(ReportCustomerSumsRead::oddId(QStringLiteral("bill_id"))));
     while (odd.next()) {
         const qint64 bill = ReportRowReader::id(odd, 1);
         if (bill < 1)
@@ -559,30 +589,35 @@ bool ReportCustomerSumsRead::addKeptPeriod(const SqlReader &reader, const Report
     if (!range || !AllBranches::is(filter.branch) || !ReportBillFigures::kept(reader))
         return false;
     ReportSql::install(reader);
-    // The period's bills by the kept figures' day index, in bill order; an
-    // unreadable day is kept as '' and lies in no dated period.
+    // The period's bills by the kept figures' day index, in bill order, with
+    // the statuses of the bills of its days; an unreadable day is kept as ''
+    // and lies in no dated period.
     struct Sale {
         qint64 id;
         qint64 customer;
         double grand;
     };
     std::vector<Sale> sales;
+    IdTable<char> statuses(largestId(reader, "report_bill_figures", "id"));
     {
         ReportRowReader read(filter);
-        Statement bills(reader, QStringLiteral("SELECT id, customer_id, grand, day FROM report_bill_figures WHERE "
-                                               "active = 1 AND day >= ? AND day < ?"));
+        Statement bills(reader, QStringLiteral("SELECT id, customer_id, grand, day, active FROM report_bill_figures "
+                                               "WHERE active IN (0, 1) AND day >= ? AND day < ?"));
         bills.bind(1, range->first.toString(Qt::ISODate));
         bills.bind(2, range->last.addDays(1).toString(Qt::ISODate));
         while (bills.next()) {
+            const qint64 id = ReportRowReader::id(bills, 0);
+            const bool active = bills.integer(4).value_or(0) != 0;
+            statuses[id] = active ? kActive : kInactive;
             const qint64 customer = ReportRowReader::id(bills, 1);
-            if (customer >= 1 && read.day(bills, 3).inPeriod)
-                sales.push_back({ReportRowReader::id(bills, 0), customer, ReportRowReader::number(bills, 2)});
+            if (active && customer >= 1 && read.day(bills, 3).inPeriod)
+                sales.push_back({id, customer, ReportRowReader::number(bills, 2)});
         }
     }
     std::sort(sales.begin(), sales.end(), [](const Sale &a, const Sale &b) { return a.id < b.id; });
     for (const Sale &sale : sales)
         sums[sale.customer].periodSales += sale.grand;
-    for (const Placed &money : periodMoney(reader, filter, *range))
+    for (const Placed &money : periodMoney(reader, filter, *range, statuses))
         sums[money.owner].periodReceipts += money.amount;
     addBeyondReceipts(reader, filter, sums);
     return true;

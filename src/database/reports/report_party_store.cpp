@@ -262,8 +262,10 @@ QList<PartyFigures> ReportPartyStore::customerFigures(const ReportFilter &filter
 CustomerReport ReportPartyStore::customers(const ReportFilter &filter) const
 {
     CustomerReport report;
-    for (const PartyFigures &figures : customerFigures(filter))
-        report.add(figures);
+    const QList<PartyFigures> figures = customerFigures(filter);
+    report.parties.reserve(figures.size());
+    for (const PartyFigures &party : figures)
+        report.add(party);
     report.finish();
     return report;
 }
