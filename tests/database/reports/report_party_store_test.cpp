@@ -809,8 +809,10 @@ TEST_F(ReportPartyStoreTest, CustomerSumsReadInPartsEqualThoseReadOnOneConnectio
 
 // The balances kept per customer are those the whole read of every bill,
 // receipt and refund gives, to the last bit, after each kind of write:
-// CUSTOMER PROFIT under "All Branches" reads them, CUSTOMERS reads the rows,
-// and both show the same balance for every customer.
+// CUSTOMER PROFIT under "All Branches" reads them, CUSTOMERS reads them with
+// the period's own bills and receipts for a dated period (its sums the whole
+// read's too, and its rows those of a file that keeps nothing), and both show
+// the same balance for every customer.
 TEST_F(ReportPartyStoreTest, KeptCustomerBalancesEqualTheWholeReadAfterEveryKindOfWrite)
 {
     ASSERT_TRUE(ReportCustomerBalances::kept(*db));
@@ -878,6 +880,30 @@ TEST_F(ReportPartyStoreTest, KeptCustomerBalancesEqualTheWholeReadAfterEveryKind
              execute(*db, QStringLiteral("UPDATE bills SET customer_id = ? WHERE id = ?"),
                      {QStringLiteral(" %1").arg(chitra), sale(asha, t("2025-03-14"), t("Main"), 75.0)});
          }},
+        {"dates of another form within the period's text range, a bill of last year received in this one",
+         [&] {
+             pay(chitra, QVariant(), 3.25, t("2025-03-12T10:00:00+05:30"), t("Main"));
+             pay(chitra, QVariant(), 9.5, t("11/03/2025"), t("Main"));
+             pay(chitra, QVariant(), 1.5, t("2025-03-11 24:00"), t("South"));
+             sale(chitra, t("12/03/2025"), t("Main"), 45.0, 45.0, t("2025-03-12T08:00:00Z"));
+             pay(asha, sale(asha, t("2024-03-20"), t("Main"), 99.99), 33.33, t("2024-04-01 09:00"), t("Main"));
+             pay(bala, QVariant(), 20.0, t("2024-03-31T23:59:59"), t("South"));
+         }},
+        {"money received beyond its receipts",
+         [&] {
+             sale(bala, t("2025-01-10"), t("Main"), 1000.0, 1000.0, t("2025-03-02"));
+             sale(bala, t("2025-03-03"), t("South"), 800.0, 800.0, t("later"));
+             pay(bala, sale(bala, t("2024-12-05"), t("Main"), 600.0, 400.0, t("2025-03-05")), 150.0, t("2025-03-05"),
+                 t("Main"));
+         }},
+        {"a take-back naming a bill by a fractional id",
+         [&] {
+             // The bill's kept receipt total follows the 100 alone: only the
+             // take-back leaves 30 beyond its receipts.
+             const qint64 taken = sale(chitra, t("2025-03-08"), t("Main"), 100.0, 100.0);
+             pay(chitra, taken, 100.0, t("2025-03-08"), t("Main"));
+             pay(chitra, double(taken) + 0.5, -30.0, t("2025-03-09"), t("Main"));
+         }},
         {"text in amounts and a receipt gone",
          [&] {
              execute(*db, QStringLiteral("UPDATE customer_payments SET amount = 'n/a' WHERE id = ?"), {moved});
@@ -888,6 +914,12 @@ TEST_F(ReportPartyStoreTest, KeptCustomerBalancesEqualTheWholeReadAfterEveryKind
     };
     ReportPartyStore store(*db);
     const ReportFilter all = filter(QStringLiteral("All Branches"), QStringLiteral("All"));
+    const ReportPeriod periods[] = {
+        {"Today", {}, {}},
+        {"Month", {}, {}},
+        {"Year", {}, {}},
+        {"Custom", QDate(2024, 3, 31), QDate(2025, 3, 10)},
+    };
     for (const auto &[name, write] : steps) {
         SCOPED_TRACE(name);
         write();
@@ -912,111 +944,20 @@ TEST_F(ReportPartyStoreTest, KeptCustomerBalancesEqualTheWholeReadAfterEveryKind
                 }
             }
         }
-        const QStringList differences = db->transaction(
-            [](Transaction &txn) { return MoneyLedgerCheck::differences(txn); }, Database::TransactionMode::Deferred);
-        EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
-    }
-}
-
-// A dated period under "All Branches" reads its own bills and receipts beside
-// the kept balances: its sums are the whole read's to the last bit after each
-// kind of write, for every dated period.
-TEST_F(ReportPartyStoreTest, PeriodSumsBesideTheKeptBalancesEqualTheWholeRead)
-{
-    ASSERT_TRUE(ReportCustomerBalances::kept(*db));
-    const qint64 asha = customer(QStringLiteral("Asha"), 300.0);
-    const qint64 bala = customer(QStringLiteral("Bala"), 150.0, t("payable"));
-    const qint64 chitra = customer(QStringLiteral("Chitra"));
-    qint64 edited = 0;
-    const std::pair<const char *, std::function<void()>> steps[] = {
-        {"an opening due and two branches",
-         [&] {
-             const qint64 main = sale(asha, t("2025-03-10"), t("Main"), 1180.55, 500.0);
-             pay(asha, main, 500.0, t("2025-03-10"), t("Main"));
-             const qint64 south = sale(asha, t("2025-02-01"), t("South"), 2000.1, 0.0);
-             pay(asha, south, 700.3, t("2025-02-02"), t("Main"));
-             pay(asha, south, 0.1, t("2025-02-03"), t("South"));
-             // Billed the year before, received in this one.
-             pay(asha, sale(asha, t("2024-03-20"), t("Main"), 99.99), 33.33, t("2024-04-01 09:00"), t("Main"));
-         }},
-        {"an advance",
-         [&] {
-             pay(bala, QVariant(), 500.0, t("2025-03-01"), t("Main"));
-             pay(bala, QVariant(), 20.0, t("2024-03-31T23:59:59"), t("South"));
-         }},
-        {"a cancelled bill and bills of no record",
-         [&] {
-             const qint64 cancelled = sale(bala, t("2025-03-11"), t("Main"), 900.0, 900.0, {}, t(" cancelled"));
-             pay(bala, cancelled, 900.0, t("2025-03-11"), t("Main"));
-             pay(bala, 424242, 40.0, t("2025-03-11"), t("Main"));
-             pay(bala, -5, 50.0, t("2025-03-12"), t("Main"));
-         }},
-        {"unreadable and irregular dates",
-         [&] {
-             pay(chitra, sale(chitra, t("someday"), t(""), 333.33, 100.0, t("soon")), 0.07, t("2025-02-30"), t(" "));
-             pay(chitra, QVariant(), 0.004, t("not a date"), t("Main"));
-             pay(chitra, QVariant(), 9.5, t("11/03/2025"), t("Main"));
-             // Within the year's text range, yet not of the plain form.
-             pay(chitra, QVariant(), 3.25, t("2025-03-12T10:00:00+05:30"), t("Main"));
-             pay(chitra, QVariant(), 1.5, t("2025-03-11 24:00"), t("Main"));
-             sale(chitra, t("12/03/2025"), t("Main"), 45.0, 45.0, t("2025-03-12T08:00:00Z"));
-         }},
-        {"money received beyond its receipts",
-         [&] {
-             sale(bala, t("2025-01-10"), t("Main"), 1000.0, 1000.0, t("2025-03-02"));
-             sale(bala, t("2025-03-03"), t("South"), 800.0, 800.0, t("later"));
-             pay(bala, sale(bala, t("2024-12-05"), t("Main"), 600.0, 400.0, t("2025-03-05")), 150.0, t("2025-03-05"),
-                 t("Main"));
-         }},
-        {"a return and a refund",
-         [&] {
-             const qint64 returned = sale(chitra, t("2025-03-05"), t("Main"), 1000.0, 1000.0);
-             returnNote(QStringLiteral("sale"), t("Main"), t("2025-03-06"), 20000, 0, {std::nullopt}, returned, chitra,
-                        20000);
-             returnNote(QStringLiteral("sale"), t("South"), t("2024-02-01"), 10010, 0, {std::nullopt}, returned, chitra,
-                        10010);
-         }},
-        {"a bill edited after a receipt",
-         [&] {
-             edited = sale(asha, t("2025-03-12"), t("Main"), 400.0, 0.0);
-             pay(asha, edited, 150.0, t("2025-03-12"), t("Main"));
-             execute(*db, QStringLiteral("UPDATE bills SET grand_total = 450.45, received_amount = 200.2 WHERE id = ?"),
-                     {edited});
-         }},
-        {"receipts naming a bill by a fractional id",
-         [&] {
-             // Its kept receipt total follows the 100 alone: only the take-back
-             // by a fractional id leaves 30 beyond the receipts.
-             const qint64 taken = sale(chitra, t("2025-03-08"), t("Main"), 100.0, 100.0);
-             pay(chitra, taken, 100.0, t("2025-03-08"), t("Main"));
-             pay(chitra, double(taken) + 0.5, -30.0, t("2025-03-09"), t("Main"));
-             pay(chitra, double(edited) + 0.25, 40.0, t("2025-03-12"), t("South"));
-         }},
-        {"a bill cancelled after its receipts",
-         [&] { execute(*db, QStringLiteral("UPDATE bills SET bill_status = 'CANCELLED' WHERE id = ?"), {edited}); }},
-    };
-    const ReportPeriod periods[] = {
-        {"Today", {}, {}},
-        {"Month", {}, {}},
-        {"Year", {}, {}},
-        {"Custom", QDate(2024, 3, 31), QDate(2025, 3, 10)},
-    };
-    const ReportCustomerSumsRead whole(*db);
-    for (const auto &[name, write] : steps) {
-        write();
         for (const ReportPeriod &period : periods) {
             const ReportFilter f =
                 filter(QStringLiteral("All Branches"), QString::fromUtf8(period.name), period.from, period.to);
-            SCOPED_TRACE(std::string(name) + " / " + period.name);
-            IdTable<ReportCustomerSums> kept = ReportCustomerBalances::read(*db);
-            ASSERT_TRUE(ReportCustomerSumsRead::addKeptPeriod(*db, f, kept));
-            const IdTable<ReportCustomerSums> plain = whole.read(f, {}, ReportCustomerSumsRead::Mode::OneConnection);
+            SCOPED_TRACE(period.name);
+            IdTable<ReportCustomerSums> beside = ReportCustomerBalances::read(*db);
+            ASSERT_TRUE(ReportCustomerSumsRead::addKeptPeriod(*db, f, beside));
+            const IdTable<ReportCustomerSums> plain =
+                ReportCustomerSumsRead(*db).read(f, {}, ReportCustomerSumsRead::Mode::OneConnection);
             for (const qint64 customerId : {asha, bala, chitra}) {
-                const ReportCustomerSums a = kept.value(customerId);
+                const ReportCustomerSums a = beside.value(customerId);
                 const ReportCustomerSums b = plain.value(customerId);
                 const struct {
                     const char *part;
-                    double kept;
+                    double beside;
                     double whole;
                 } parts[] = {
                     {"period sales", a.periodSales, b.periodSales},
@@ -1026,19 +967,23 @@ TEST_F(ReportPartyStoreTest, PeriodSumsBesideTheKeptBalancesEqualTheWholeRead)
                     {"received", a.received, b.received},
                 };
                 for (const auto &part : parts)
-                    EXPECT_EQ(part.kept, part.whole) << part.part << " of customer " << customerId;
+                    EXPECT_EQ(part.beside, part.whole) << part.part << " of customer " << customerId;
             }
         }
+        const QStringList differences = db->transaction(
+            [](Transaction &txn) { return MoneyLedgerCheck::differences(txn); }, Database::TransactionMode::Deferred);
+        EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
     }
-    // Every part is met by some period: the sums compared are not all nothing.
+    // Every period part is met: the sums compared are not all nothing.
     IdTable<ReportCustomerSums> year = ReportCustomerBalances::read(*db);
     ASSERT_TRUE(ReportCustomerSumsRead::addKeptPeriod(
         *db, filter(QStringLiteral("All Branches"), QStringLiteral("Year")), year));
     EXPECT_NE(year.value(asha).periodSales, 0.0);
     EXPECT_NE(year.value(chitra).periodReceipts, 0.0);
     EXPECT_NE(year.value(bala).periodBeyondReceipts, 0.0);
+    EXPECT_NE(year.value(chitra).periodBeyondReceipts, 0.0);
     // Only a dated period under "All Branches" is read so.
-    for (const ReportFilter &other : {all(), filter(QStringLiteral("Main"), QStringLiteral("Year"))}) {
+    for (const ReportFilter &other : {all, filter(QStringLiteral("Main"), QStringLiteral("Year"))}) {
         IdTable<ReportCustomerSums> untouched(0);
         EXPECT_FALSE(ReportCustomerSumsRead::addKeptPeriod(*db, other, untouched)) << other.period.toStdString();
         EXPECT_TRUE(untouched.ids().isEmpty());
