@@ -513,16 +513,20 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
     };
     const bool allBranches = AllBranches::is(filter.branch);
     IdTable<Record> records(largestCustomer);
-    const auto readRecords = [&](const SqlReader &txn) {
+    // With `grouped` (the groups made already) only the records of customers
+    // with a group are made.
+    const auto readRecords = [&](const SqlReader &txn, bool grouped) {
         // Read again from the start when the parallel read falls back.
         records = IdTable<Record>(largestCustomer);
         CustomerOpenings opening;
         Statement customers(txn,
                             QStringLiteral("SELECT NULL, %1 FROM customers")
                                 .arg(ColumnReader::columnsOrNull(txn, QStringLiteral("customers"), customerColumns())));
-        while (customers.next())
-            records[ReportRowReader::id(customers, 1)] = {textOf(customers, 2), textOf(customers, 3),
-                                                          allBranches ? opening.of(customers) : 0.0};
+        while (customers.next()) {
+            const qint64 id = ReportRowReader::id(customers, 1);
+            if (!grouped || byId.value(id) > 0)
+                records[id] = {textOf(customers, 2), textOf(customers, 3), allBranches ? opening.of(customers) : 0.0};
+        }
     };
 
     // A customer's balance covers all dates, with or without a record. Under
@@ -531,11 +535,11 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
     // point in time.
     const auto balances = [&]() -> IdTable<ReportCustomerSums> {
         if (!allBranches || !ReportCustomerBalances::kept(m_database))
-            return customerSums(filter, makeGroups, {readRecords});
+            return customerSums(filter, makeGroups, {[&](const SqlReader &txn) { readRecords(txn, false); }});
         makeGroups();
         return m_database.transaction(
             [&](Transaction &txn) {
-                readRecords(txn);
+                readRecords(txn, true);
                 return keptBalances(txn, filter);
             },
             Database::TransactionMode::Deferred);
