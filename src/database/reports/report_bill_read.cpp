@@ -263,8 +263,12 @@ void bindKept(Statement &read, const ReportFilter &filter, const ReportClause &b
 
 QString keptBills(const ReportFilter &filter, const ReportClause &branch)
 {
-    const QString where = ReportFilterRules::dayRange(filter) ? QStringLiteral("active = 1 AND day BETWEEN ? AND ?")
-                                                              : QStringLiteral("+active = 1");
+    // A period's bills by the day index, then read by id from that list:
+    // SQLite walks the list downwards instead of sorting every row it read.
+    const QString where = ReportFilterRules::dayRange(filter)
+                              ? QStringLiteral("id IN (SELECT id FROM report_bill_figures WHERE active = 1 AND day "
+                                               "BETWEEN ? AND ?)")
+                              : QStringLiteral("+active = 1");
     return QStringLiteral("SELECT id, card, gst, revenue, cost, customer_id, customer_name, customer_mobile, "
                           "day, CAST(branch AS TEXT) FROM report_bill_figures WHERE %1 AND %2 ORDER BY id DESC")
         .arg(where, branch.sql);
