@@ -100,16 +100,16 @@ void readBills(const SqlReader &reader, const ReportFilter &filter, RowidSpan sp
     readBills(rows, filter, kept, bills);
 }
 
-// A payment row's (customer, bill, amount, date, branch) from `first` on.
-Payment paymentOf(const Statement &rows, ReportRowReader &read, int first = 0)
+// A payment row's first columns: customer, bill, amount, date and branch.
+Payment paymentOf(const Statement &rows, ReportRowReader &read)
 {
     Payment payment;
-    payment.customer = ReportRowReader::id(rows, first);
-    payment.unbilled = rows.isNull(first + 1);
-    payment.bill = ReportRowReader::id(rows, first + 1);
-    payment.amount = ReportRowReader::number(rows, first + 2);
-    payment.inBranch = read.branch(rows, first + 4);
-    payment.inPeriod = payment.customer >= 1 && payment.inBranch && read.inPeriod(rows, first + 3);
+    payment.customer = ReportRowReader::id(rows, 0);
+    payment.unbilled = rows.isNull(1);
+    payment.bill = ReportRowReader::id(rows, 1);
+    payment.amount = ReportRowReader::number(rows, 2);
+    payment.inBranch = read.branch(rows, 4);
+    payment.inPeriod = payment.customer >= 1 && payment.inBranch && read.inPeriod(rows, 3);
     return payment;
 }
 
