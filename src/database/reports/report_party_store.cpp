@@ -413,6 +413,9 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
     // bill), walk-in groups by folded name and mobile.
     IdTable<qsizetype> byId(largestCustomer);
     QHash<QString, qsizetype> byWalkIn;
+    // By a group's place, the kept bill whose texts name it when no customer
+    // record does (0: none, or named already).
+    std::vector<qint64> namedBy;
 
     // The groups are made while the balances' sums are read.
     const auto makeGroups = [&] {
@@ -454,13 +457,21 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
         };
         if (!bills && ReportBillFigures::kept(m_database)) {
             // A few numbers per bill from the kept figures: a row of texts for
-            // each of every year's bills costs more than the sums.
-            const auto figures =
-                ReportBillRead(m_database).readKeptFigures(filter, [&](qint64 customerId, const Statement &read) {
-                    return groupOf(
-                        customerId, [&] { return read.value(ReportBillRead::kKeptName); },
-                        [&] { return read.value(ReportBillRead::kKeptMobile); });
-                });
+            // each of every year's bills costs more than the sums. A
+            // customer's group is named by the customer's record, else by
+            // its newest bill's texts, read once the records are.
+            const auto figures = ReportBillRead(m_database)
+                                     .readKeptFigures(filter, [&](qint64 customerId, qint64 billId,
+                                                                  const QVariant &name, const QVariant &mobile) {
+                                         const qsizetype made = groups.size();
+                                         const qsizetype index = groupOf(
+                                             customerId, [&] { return name; }, [&] { return mobile; });
+                                         if (customerId > 0 && index == made) {
+                                             namedBy.resize(std::size_t(made) + 1, 0);
+                                             namedBy[std::size_t(made)] = billId;
+                                         }
+                                         return index;
+                                     });
             for (const ReportBillRead::KeptFigures &bill : figures)
                 addBill(bill.group, bill.jid, bill.revenue, bill.cost);
         } else {
@@ -550,8 +561,15 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
     for (qsizetype i = 0; i < groups.size(); ++i) {
         CustomerProfitGroup &group = groups[i];
         // Walk-in groups have none.
-        if (byId.value(group.customerId) - 1 != i || !records.touched(group.customerId))
+        if (byId.value(group.customerId) - 1 != i || !records.touched(group.customerId)) {
+            if (std::size_t(i) < namedBy.size() && namedBy[std::size_t(i)] > 0) {
+                const auto [name, mobile] = ReportBillRead(m_database).keptTexts(namedBy[std::size_t(i)]);
+                const QString billName = Lenient::toText(name);
+                group.name = billName.isEmpty() ? CustomerProfitReport::kWalkInName : billName;
+                group.mobile = Lenient::toText(mobile);
+            }
             continue;
+        }
         const Record &record = records.value(group.customerId);
         group.name = record.name;
         group.mobile = record.mobile;

@@ -115,10 +115,10 @@ void ReportCustomerBalancesSchema::ensure(SqlExecutor &db)
     // again without this lookup.
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS report_bill_figures_customer ON "
                               "report_bill_figures(customer_id)"));
-    // A period's read takes its days' bills from an index holding every
-    // column it reads.
+    // A period's reads (CUSTOMERS, CUSTOMER PROFIT) take their days' bills
+    // from an index holding every column they read.
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS report_bill_figures_day_customers ON "
-                              "report_bill_figures(active, day, customer_id, grand)"));
+                              "report_bill_figures(active, day, customer_id, grand, card, revenue, cost)"));
     const bool made = ReportCustomerBalances::kept(db);
     bool late = false;
     if (!made) {
