@@ -23,6 +23,10 @@ QString text(const QVariant &value)
 
 namespace {
 
+constexpr char kNoFlow = 0;
+constexpr char kInFlow = 1;
+constexpr char kOutFlow = 2;
+
 qint64 undatedKey()
 {
     static const qint64 oldest = QDateTime(QDate(1900, 1, 1), QTime(0, 0)).toMSecsSinceEpoch();
@@ -73,6 +77,8 @@ void AccountMovementList::key()
     const auto from = qsizetype(m_keys.size());
     m_keys.reserve(std::size_t(m_rows.size()));
     m_cash.reserve(std::size_t(m_rows.size()));
+    m_flow.reserve(std::size_t(m_rows.size()));
+    m_amounts.reserve(std::size_t(m_rows.size()));
     // Sources list runs of one date; receipt times make most others
     // distinct, so a date is keyed afresh (a cheap read of its digits) when
     // it differs from the last.
@@ -98,6 +104,8 @@ void AccountMovementList::key()
             lastCash = *found;
         }
         m_cash.push_back(lastCash ? 1 : 0);
+        m_flow.push_back(row.direction == kIn ? kInFlow : row.direction == kOut ? kOutFlow : kNoFlow);
+        m_amounts.push_back(row.amount);
     }
 }
 
@@ -106,6 +114,8 @@ void AccountMovementList::reserve(qsizetype rows)
     m_rows.reserve(rows);
     m_keys.reserve(std::size_t(rows));
     m_cash.reserve(std::size_t(rows));
+    m_flow.reserve(std::size_t(rows));
+    m_amounts.reserve(std::size_t(rows));
 }
 
 void AccountMovementList::take(AccountMovementList &&other)
@@ -115,9 +125,13 @@ void AccountMovementList::take(AccountMovementList &&other)
     m_rows.append(std::move(other.m_rows));
     m_keys.insert(m_keys.end(), other.m_keys.begin(), other.m_keys.end());
     m_cash.insert(m_cash.end(), other.m_cash.begin(), other.m_cash.end());
+    m_flow.insert(m_flow.end(), other.m_flow.begin(), other.m_flow.end());
+    m_amounts.insert(m_amounts.end(), other.m_amounts.begin(), other.m_amounts.end());
     other.m_rows.clear();
     other.m_keys.clear();
     other.m_cash.clear();
+    other.m_flow.clear();
+    other.m_amounts.clear();
 }
 
 AccountsReport AccountMovementList::finish()
@@ -132,12 +146,12 @@ AccountsReport AccountMovementList::finish()
     AccountsReport report;
     // Summed in the order shown.
     for (const auto &[key, index] : order) {
-        const AccountMovement &row = m_rows.at(index);
-        const bool cash = m_cash[std::size_t(index)] != 0;
-        if (row.direction == kIn)
-            (cash ? report.cashIn : report.digitalIn) += row.amount;
-        else if (row.direction == kOut)
-            (cash ? report.cashOut : report.digitalOut) += row.amount;
+        const auto at = std::size_t(index);
+        const bool cash = m_cash[at] != 0;
+        if (m_flow[at] == kInFlow)
+            (cash ? report.cashIn : report.digitalIn) += m_amounts[at];
+        else if (m_flow[at] == kOutFlow)
+            (cash ? report.cashOut : report.digitalOut) += m_amounts[at];
     }
     // The rows put in that order where they are, a cycle at a time, rather
     // than moved into a second list as large.
@@ -160,6 +174,8 @@ AccountsReport AccountMovementList::finish()
     m_rows.clear();
     m_keys.clear();
     m_cash.clear();
+    m_flow.clear();
+    m_amounts.clear();
     return report;
 }
 

@@ -33,8 +33,9 @@ public:
     void add(const QVariant &branch, const QVariant &date, const QString &type, const QString &direction,
              const QVariant &amount, const QVariant &description, const QVariant &mode);
 
-    // Works out the sort key of each row not keyed yet and whether its mode
-    // is cash (each day's zone offset found once per list).
+    // Works out the sort key of each row not keyed yet, whether its mode is
+    // cash (each day's zone offset found once per list) and what it adds to
+    // the totals.
     void key();
     // Room for `rows` rows in all, before a long list is added or taken.
     void reserve(qsizetype rows);
@@ -52,6 +53,11 @@ private:
     QList<AccountMovement> m_rows;
     std::vector<qint64> m_keys;
     std::vector<char> m_cash;
+    // What the totals read of each row, kept apart from the rows so that
+    // summing in the shown order touches only these: its direction (kIn,
+    // kOut or neither) and amount.
+    std::vector<char> m_flow;
+    std::vector<double> m_amounts;
     MomentSortKeys m_moments;
 };
 

@@ -2,6 +2,8 @@
 
 #include "database/reports/account_movement_list.h"
 
+#include "database/reports/account_customer_receipts.h"
+
 #include "database/accounts/account_cash_flow_store.h"
 #include "database/accounts/account_journal_store.h"
 #include "database/accounts/expense_store.h"
@@ -89,15 +91,7 @@ private:
     QHash<qint64, bool> m_other;
 };
 
-// A payment row of the period, to list once the statuses are known.
-struct Payment {
-    qint64 bill = 0;
-    QVariant branch;
-    QVariant date;
-    double amount = 0.0;
-    QVariant reference;
-    QVariant mode;
-};
+using Payment = AccountCustomerReceipts::Payment;
 
 // A bill or purchase of the period that may hold money without payment rows.
 struct HeldDocument {
@@ -122,113 +116,15 @@ struct PartyMoney {
     std::vector<HeldDocument> held;
 };
 
+// The pseudo bill a developer sale's receipts name.
+qint64 developerBill(const Row &sale)
+{
+    return -(ReportRowRules::id(sale.value(QStringLiteral("id"))) + kDeveloperSaleOffset);
+}
+
 qint64 largestId(const SqlReader &reader, const QString &table)
 {
     return Lenient::toInt(reader.scalar(QStringLiteral("SELECT MAX(id) FROM %1").arg(table)));
-}
-
-// The rows of a table whose key lies in one of a few spans that follow each
-// other: the spans together hold every row, in the key's order.
-struct KeySpan {
-    std::optional<qint64> after;
-    std::optional<qint64> upTo;
-
-    // `key` is a rowid or a table's integer primary key; a null sorts first,
-    // and texts after every number.
-    QString where(const QString &key) const
-    {
-        if (after && upTo)
-            return QStringLiteral(" WHERE %1 > ? AND %1 <= ?").arg(key);
-        if (after)
-            return QStringLiteral(" WHERE %1 > ?").arg(key);
-        if (upTo)
-            return QStringLiteral(" WHERE %1 IS NULL OR %1 <= ?").arg(key);
-        return {};
-    }
-    void bindTo(Statement &statement) const
-    {
-        int index = 0;
-        if (after)
-            statement.bind(++index, *after);
-        if (upTo)
-            statement.bind(++index, *upTo);
-    }
-    // `parts` spans of the keys up to `largest`, shared evenly.
-    static std::vector<KeySpan> of(qint64 largest, int parts)
-    {
-        std::vector<KeySpan> spans;
-        std::optional<qint64> after;
-        for (int part = 1; part < parts && largest >= parts; ++part) {
-            const qint64 upTo = largest / parts * part;
-            spans.push_back({after, upTo});
-            after = upTo;
-        }
-        spans.push_back({after, std::nullopt});
-        return spans;
-    }
-};
-
-// One customer receipt's bill, by the view's id rule and by the report's.
-struct ReceiptAmount {
-    qint64 viewBill = 0;
-    qint64 reportBill = 0;
-    double amount = 0.0;
-};
-
-// The customer receipts of a span in stored order, and the period's ones.
-struct CustomerReceipts {
-    std::vector<ReceiptAmount> amounts;
-    std::vector<Payment> payments;
-    // The bills (by either id rule) a receipt names by other than a whole
-    // number, or with money not stored as a number: the kept receipt totals
-    // do not sum these as this tab does.
-    std::vector<qint64> oddBills;
-};
-
-CustomerReceipts customerReceipts(const SqlReader &reader, ReportRowReader &period, const KeySpan &span,
-                                  qint64 largestRowid)
-{
-    CustomerReceipts money;
-    // The span's rowids bound its rows: room once, not grown a row at a time
-    // (room never filled is never touched); sparse rowids are not trusted
-    // beyond a few million rows.
-    constexpr qint64 kMostRoom = qint64(1) << 22;
-    const qint64 bound = std::clamp<qint64>(span.upTo.value_or(largestRowid) - span.after.value_or(0), 0, kMostRoom);
-    money.amounts.reserve(std::size_t(bound));
-    money.payments.reserve(std::size_t(bound));
-    std::array<ColumnReader::SharedTexts, 3> shared;
-    Statement receipts(reader, QStringLiteral("SELECT %1 FROM customer_payments%2 ORDER BY rowid")
-                                   .arg(ColumnReader::columnsOrNull(
-                                            reader, QStringLiteral("customer_payments"),
-                                            {QStringLiteral("bill_id"), QStringLiteral("amount"),
-                                             QStringLiteral("payment_date"), QStringLiteral("branch"),
-                                             QStringLiteral("payment_mode"), QStringLiteral("reference_number")}),
-                                        span.where(QStringLiteral("rowid"))));
-    span.bindTo(receipts);
-    while (receipts.next()) {
-        const double amount = ColumnReader::number(receipts, 1);
-        const Statement::ColumnType amountType = receipts.cell(1).type;
-        const Statement::Cell stored = receipts.cell(0);
-        ReceiptAmount receipt{0, 0, amount};
-        if (stored.type == Statement::ColumnType::Integer) {
-            receipt.viewBill = receipt.reportBill = stored.integer;
-        } else {
-            const QVariant value = ColumnReader::value(receipts, 0);
-            receipt.viewBill = Lenient::toInt(value);
-            receipt.reportBill = ReportRowRules::id(value);
-        }
-        if (stored.type != Statement::ColumnType::Integer ||
-            (amountType != Statement::ColumnType::Integer && amountType != Statement::ColumnType::Real)) {
-            money.oddBills.push_back(receipt.viewBill);
-            money.oddBills.push_back(receipt.reportBill);
-        }
-        money.amounts.push_back(receipt);
-        if (period.inPeriod(receipts, 2))
-            // Receipt times make most dates distinct: not worth sharing.
-            money.payments.push_back({receipt.reportBill, shared[1].at(receipts, 3), ColumnReader::value(receipts, 2),
-                                      amount, ColumnReader::value(receipts, 5), shared[2].at(receipts, 4)});
-    }
-    return money;
 }
 
 // The customer side as read: receipts in stored order (in spans), then the
@@ -236,7 +132,14 @@ CustomerReceipts customerReceipts(const SqlReader &reader, ReportRowReader &peri
 // statuses and the few bills whose money shows beyond their receipts.
 struct CustomerSources {
     qint64 largestBill = 0;
-    std::vector<CustomerReceipts> receipts;
+    // Whether receipts are summed only for the bills that need it (the kept
+    // bill figures answer the rest), and whether only the period's receipts
+    // are read.
+    bool summedApart = false;
+    bool periodOnly = false;
+    std::vector<AccountCustomerReceipts::Read> receipts;
+    // Bills beyond the file's (developer sales) whose receipt sums are read.
+    std::vector<qint64> alsoSummed;
     CustomerReceiptView::HistoryByBill history;
     Rows refunds;
     // The receipts summed per bill in stored order, by the view's id rule and
@@ -273,18 +176,26 @@ void customerBills(const SqlReader &reader, ReportRowReader &period, CustomerSou
     money.receipted = CustomerReceiptView::ReceiptSums(money.largestBill);
     money.paid = CustomerReceiptView::ReceiptSums(money.largestBill);
     // Summed in stored order, as one scan of the receipts sums them.
-    for (const CustomerReceipts &part : money.receipts) {
-        for (const ReceiptAmount &receipt : part.amounts) {
+    const auto sum = [&money](const std::vector<AccountCustomerReceipts::Amount> &amounts) {
+        for (const AccountCustomerReceipts::Amount &receipt : amounts) {
             money.receipted.add(receipt.viewBill, receipt.amount);
             money.paid.add(receipt.reportBill, receipt.amount);
         }
-    }
+    };
     // A bill the view's rule leaves alone ends with its receipts and then
     // its refunds, added in that order.
-    CustomerReceiptView::ReceiptSums settled = money.paid;
-    for (const Row &refund : money.refunds) {
-        const CustomerCashFlowRow row = CustomerCashFlowRow::fromMap(refund);
-        settled.add(ReportRowRules::id(row.billId), row.amount);
+    CustomerReceiptView::ReceiptSums settled;
+    const auto settle = [&money, &settled] {
+        settled = money.paid;
+        for (const Row &refund : money.refunds) {
+            const CustomerCashFlowRow row = CustomerCashFlowRow::fromMap(refund);
+            settled.add(ReportRowRules::id(row.billId), row.amount);
+        }
+    };
+    if (!money.summedApart) {
+        for (const AccountCustomerReceipts::Read &part : money.receipts)
+            sum(part.amounts);
+        settle();
     }
 
     const bool kept = keptBillsUsable(reader);
@@ -336,31 +247,49 @@ void customerBills(const SqlReader &reader, ReportRowReader &period, CustomerSou
             consider(scan);
         return;
     }
-    // Every bill's status from the kept figures' index; then, in id order,
-    // only the bills that may hold money beyond their receipts: those the
-    // kept receipt totals name (by an index of their own), and those the
-    // odd receipts and the refunds touch, which those totals do not follow.
-    Statement statuses(reader, QStringLiteral("SELECT id, active FROM %1").arg(ReportBillFigures::kTable));
-    while (statuses.next())
-        money.statuses.emplace_back(statuses.integer(0).value_or(0), statuses.integer(1).value_or(1) != 0);
+    // Every bill's status from the kept figures' index (a period's receipts
+    // bring their bills' own); then, in id order, only the bills that may
+    // hold money beyond their receipts: those the kept receipt totals name
+    // (by an index of their own), and those the odd receipts and the refunds
+    // touch, which those totals do not follow.
+    if (!money.periodOnly) {
+        Statement statuses(reader, QStringLiteral("SELECT id, active FROM %1").arg(ReportBillFigures::kTable));
+        while (statuses.next())
+            money.statuses.emplace_back(statuses.integer(0).value_or(0), statuses.integer(1).value_or(1) != 0);
+    }
     std::vector<qint64> candidates;
     Statement beyond(reader, QStringLiteral("SELECT id FROM %1 WHERE %2")
                                  .arg(ReportBillFigures::kTable, ReportBillFigures::kBeyondReceipts));
     while (beyond.next())
         candidates.push_back(beyond.integer(0).value_or(0));
-    for (const CustomerReceipts &part : money.receipts)
+    for (const AccountCustomerReceipts::Read &part : money.receipts)
         candidates.insert(candidates.end(), part.oddBills.begin(), part.oddBills.end());
     for (const Row &refund : money.refunds)
         candidates.push_back(ReportRowRules::id(CustomerCashFlowRow::fromMap(refund).billId));
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    if (money.summedApart) {
+        // Only these bills' receipt sums are asked for.
+        std::vector<qint64> summed = candidates;
+        summed.insert(summed.end(), money.alsoSummed.begin(), money.alsoSummed.end());
+        std::vector<AccountCustomerReceipts::Amount> odd;
+        for (const AccountCustomerReceipts::Read &part : money.receipts) {
+            odd.insert(odd.end(), part.amounts.begin(), part.amounts.end());
+            money.statuses.insert(money.statuses.end(), part.statuses.begin(), part.statuses.end());
+        }
+        sum(AccountCustomerReceipts::ofBills(reader, summed, odd));
+        settle();
+    }
     for (const qint64 id : candidates) {
         Statement bill(reader, QStringLiteral("SELECT id, advance_paid, received_amount, active, payment_date, "
                                               "bill_date FROM %1 WHERE id = ?")
                                    .arg(ReportBillFigures::kTable));
         bill.bind(1, id);
-        if (bill.next())
-            consider(bill);
+        if (!bill.next())
+            continue;
+        if (money.periodOnly)
+            money.statuses.emplace_back(bill.integer(0).value_or(0), bill.integer(3).value_or(1) != 0);
+        consider(bill);
     }
 }
 
@@ -374,10 +303,10 @@ PartyMoney customerMoney(CustomerSources &&sources, ReportRowReader &period)
     for (const auto &[id, active] : sources.statuses)
         money.statuses.set(id, active);
     std::size_t receipts = 0;
-    for (const CustomerReceipts &part : sources.receipts)
+    for (const AccountCustomerReceipts::Read &part : sources.receipts)
         receipts += part.payments.size();
     money.payments.reserve(receipts + sources.unexplained.size() + std::size_t(sources.refunds.size()));
-    for (CustomerReceipts &part : sources.receipts)
+    for (AccountCustomerReceipts::Read &part : sources.receipts)
         money.payments.insert(money.payments.end(), std::make_move_iterator(part.payments.begin()),
                               std::make_move_iterator(part.payments.end()));
     money.held = std::move(sources.held);
@@ -513,22 +442,35 @@ void listExpensesAndStaff(Database &db, const ReportFilter &filter, AccountSourc
             });
     }
 
-    Rows counter;
+    // The counter's bills of the period, read by column.
+    struct CounterBill {
+        bool walkIn = false;
+        double received = 0.0;
+        double cashUse = 0.0;
+        QVariant date;
+        QVariant number;
+        QVariant mode;
+        QVariant branch;
+    };
+    std::vector<CounterBill> counter;
     if (db.tableExists(QStringLiteral("esavai_bills"))) {
         const ReportClause where = ReportStore::periodRows(filter, QStringLiteral("bill_status"),
                                                            QStringLiteral("branch"), QStringLiteral("bill_date"));
-        counter = db.rawQuery(QStringLiteral("SELECT customer_id, bill_date, received_amount, bill_number, "
-                                             "payment_mode, cash_use, branch FROM esavai_bills WHERE %1")
-                                  .arg(where.sql),
-                              where.args);
+        Statement bills(db, QStringLiteral("SELECT customer_id, bill_date, received_amount, bill_number, "
+                                           "payment_mode, cash_use, branch FROM esavai_bills WHERE %1")
+                                .arg(where.sql));
+        for (int i = 0; i < where.args.size(); ++i)
+            bills.bind(i + 1, where.args.at(i));
+        std::array<ColumnReader::SharedTexts, 2> shared;
+        while (bills.next())
+            counter.push_back({ReportRowReader::id(bills, 0) < 1, ReportRowReader::number(bills, 2),
+                               ReportRowReader::number(bills, 5), ColumnReader::value(bills, 1),
+                               ColumnReader::value(bills, 3), shared[0].at(bills, 4), shared[1].at(bills, 6)});
     }
-    for (const Row &bill : counter) {
-        if (ReportRowRules::id(bill.value(QStringLiteral("customer_id"))) < 1 &&
-            ReportRowRules::n(bill.value(QStringLiteral("received_amount"))) > 0.01)
-            sources.counterReceipts.add(
-                bill.value(QStringLiteral("branch")), bill.value(QStringLiteral("bill_date")),
-                QStringLiteral("E-Sevai Walk-in Receipt"), kIn, bill.value(QStringLiteral("received_amount")),
-                bill.value(QStringLiteral("bill_number")), bill.value(QStringLiteral("payment_mode")));
+    for (const CounterBill &bill : counter) {
+        if (bill.walkIn && bill.received > 0.01)
+            sources.counterReceipts.add(bill.branch, bill.date, QStringLiteral("E-Sevai Walk-in Receipt"), kIn,
+                                        bill.received, bill.number, bill.mode);
     }
 
     if (db.tableExists(QStringLiteral("developer_sales")) &&
@@ -542,11 +484,10 @@ void listExpensesAndStaff(Database &db, const ReportFilter &filter, AccountSourc
     }
 
     AccountMovementList &list = sources.counterAndStaff;
-    for (const Row &bill : counter) {
-        const double cashUse = ReportRowRules::n(bill.value(QStringLiteral("cash_use")));
-        if (cashUse > 0.01)
-            list.append(bill.value(QStringLiteral("bill_date")), QStringLiteral("E-Sevai Bank Cash Use"), kOut,
-                        bill.value(QStringLiteral("bill_number")), QStringLiteral("Bank"), cashUse);
+    for (const CounterBill &bill : counter) {
+        if (bill.cashUse > 0.01)
+            list.append(bill.date, QStringLiteral("E-Sevai Bank Cash Use"), kOut, bill.number, QStringLiteral("Bank"),
+                        bill.cashUse);
     }
     if (db.tableExists(QStringLiteral("staff_advances"))) {
         for (const Row &advance : db.rawQuery(QStringLiteral("SELECT advance_status, advance_date, amount, staff_name, "
@@ -628,22 +569,40 @@ std::vector<SnapshotParts::Part> sourceParts(const ReportFilter &filter, qint64 
 {
     constexpr int kSpans = 3;
     CustomerSources &customers = sources.customers;
-    customers.receipts.resize(kSpans);
     std::vector<SnapshotParts::Part> parts;
-    const std::vector<KeySpan> receiptSpans = KeySpan::of(receiptRowids, kSpans);
+    // Whether the kept bill figures answer every bill but a few (bill ids
+    // are those of the file's range), and then whether the period's receipts do.
+    parts.push_back([&filter, &customers](Database &db) {
+        customers.summedApart =
+            keptBillsUsable(db) &&
+            db.rawQuery(QStringLiteral("SELECT 1 FROM %1 WHERE id < 1 LIMIT 1").arg(ReportBillFigures::kTable))
+                .isEmpty();
+        customers.periodOnly =
+            customers.summedApart && ReportFilterRules::dayRange(filter) &&
+            db.columnSet(QStringLiteral("customer_payments")).contains(QStringLiteral("payment_date"));
+        customers.receipts.resize(customers.periodOnly ? 1 : kSpans);
+    });
+    const std::vector<AccountCustomerReceipts::Span> receiptSpans =
+        AccountCustomerReceipts::Span::of(receiptRowids, kSpans);
     for (std::size_t i = 0; i < receiptSpans.size(); ++i) {
         parts.push_back([&filter, &customers, i, span = receiptSpans[i], receiptRowids](Database &db) {
             ReportRowReader period(filter);
-            customers.receipts[i] = customerReceipts(db, period, span, receiptRowids);
+            if (!customers.periodOnly)
+                customers.receipts[i] =
+                    AccountCustomerReceipts::span(db, period, span, receiptRowids, !customers.summedApart);
+            else if (i == 0)
+                customers.receipts[i] = AccountCustomerReceipts::period(db, period, filter);
         });
     }
-    // After the receipts: the bills' part sums them first.
-    parts.push_back([&filter, &customers](Database &db) {
-        ReportRowReader period(filter);
-        customerBills(db, period, customers);
-    });
     parts.push_back([&filter, &sources](Database &db) { listSuppliers(db, filter, sources); });
     parts.push_back([&filter, &sources](Database &db) { listExpensesAndStaff(db, filter, sources); });
+    // After the receipts and developer sales: the bills' part sums them first.
+    parts.push_back([&filter, &sources](Database &db) {
+        ReportRowReader period(filter);
+        for (const Row &sale : sources.developerSales)
+            sources.customers.alsoSummed.push_back(developerBill(sale));
+        customerBills(db, period, sources.customers);
+    });
     parts.push_back([&sources](Database &db) { listLoansAndJournal(db, sources); });
     return parts;
 }
@@ -699,9 +658,8 @@ AccountsReport ReportAccountStore::accounts(const ReportFilter &filter, Read how
     list.take(std::move(sources->counterReceipts));
     // What a developer sale received beyond the receipts that name it.
     for (const Row &sale : sources->developerSales) {
-        const qint64 pseudoBill = -(ReportRowRules::id(sale.value(QStringLiteral("id"))) + kDeveloperSaleOffset);
         const double left = std::max(0.0, ReportRowRules::n(sale.value(QStringLiteral("received_amount"))) -
-                                              receivedByBill.value(pseudoBill));
+                                              receivedByBill.value(developerBill(sale)));
         if (left > 0.01)
             list.add(filter.firstActiveBranch, sale.value(QStringLiteral("sale_date")),
                      QStringLiteral("Developer Sale Receipt"), kIn, left, sale.value(QStringLiteral("sale_number")),

@@ -13,6 +13,8 @@ const QString ReportBillFigures::kPending = QStringLiteral("report_bill_pending"
 const QString ReportBillFigures::kBeyondReceipts = QStringLiteral(
     "(typeof(advance_paid) NOT IN ('integer', 'real') OR typeof(received_amount) NOT IN ('integer', 'real') OR "
     "MAX(advance_paid, received_amount) - receipted > 0.0000005 - ABS(receipted) * 0.000000000001)");
+const QString ReportBillFigures::kOddReceipts = QStringLiteral(
+    "((bill_id IS NOT NULL AND typeof(bill_id) <> 'integer') OR typeof(amount) NOT IN ('integer', 'real'))");
 
 namespace {
 

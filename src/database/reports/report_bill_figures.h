@@ -29,6 +29,10 @@ public:
     // sums of the same receipts in another order. An index of its own finds
     // them without reading every bill.
     static const QString kBeyondReceipts;
+    // The receipts that name a bill by other than a whole number, or hold
+    // money not stored as a number: the kept receipt totals do not sum these
+    // as ACCOUNTS does, so it reads them apart (by an index of their own).
+    static const QString kOddReceipts;
 
     // Whether the file keeps them.
     static bool kept(const SqlReader &reader);

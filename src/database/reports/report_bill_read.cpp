@@ -263,8 +263,12 @@ void bindKept(Statement &read, const ReportFilter &filter, const ReportClause &b
 
 QString keptBills(const ReportFilter &filter, const ReportClause &branch)
 {
-    const QString where = ReportFilterRules::dayRange(filter) ? QStringLiteral("active = 1 AND day BETWEEN ? AND ?")
-                                                              : QStringLiteral("+active = 1");
+    // A period's bills by the day index, then read by id from that list:
+    // SQLite walks the list downwards instead of sorting every row it read.
+    const QString where = ReportFilterRules::dayRange(filter)
+                              ? QStringLiteral("id IN (SELECT id FROM report_bill_figures WHERE active = 1 AND day "
+                                               "BETWEEN ? AND ?)")
+                              : QStringLiteral("+active = 1");
     return QStringLiteral("SELECT id, card, gst, revenue, cost, customer_id, customer_name, customer_mobile, "
                           "day, CAST(branch AS TEXT) FROM report_bill_figures WHERE %1 AND %2 ORDER BY id DESC")
         .arg(where, branch.sql);
@@ -295,67 +299,76 @@ private:
 
 } // namespace
 
-ReportClause ReportBillRead::keptFigures(const ReportFilter &filter)
+std::vector<ReportBillRead::KeptFigures> ReportBillRead::readKeptFigures(
+    const ReportFilter &filter,
+    const std::function<qsizetype(qint64, qint64, const QVariant &, const QVariant &)> &group) const
 {
     const ReportClause branch = ReportSql::branch(filter, QStringLiteral("branch"));
-    const std::optional<ReportDayRange> range = ReportFilterRules::dayRange(filter);
-    // The index's order, not the ids': reading each bill's table row to give
-    // them in id order, and sorting those, cost more than sorting the few
-    // numbers here.
-    ReportClause read{QStringLiteral("SELECT id, card, revenue, cost, customer_id FROM report_bill_figures WHERE "
-                                     "active = 1%1 AND %2")
-                          .arg(range ? QStringLiteral(" AND day BETWEEN ? AND ?") : QString(), branch.sql),
-                      {}};
-    if (range)
-        read.args = {range->first.toString(Qt::ISODate), range->last.toString(Qt::ISODate)};
-    read.args += branch.args;
-    return read;
-}
-
-std::vector<ReportBillRead::KeptFigures> ReportBillRead::readKeptFigures(const ReportFilter &filter) const
-{
-    const ReportClause figures = keptFigures(filter);
-    Statement read(m_database, figures.sql);
-    int index = 0;
-    for (const QVariant &arg : figures.args)
-        read.bind(++index, arg);
-    std::vector<KeptFigures> bills;
-    bills.reserve(ReportFilterRules::dayRange(filter) ? 4096 : 1 << 16);
-    QList<qint64> unmoved;
-    while (read.next()) {
-        KeptFigures &bill = bills.emplace_back();
-        bill.id = storedId(read, 0).value_or(0);
-        bill.jid = storedId(read, 1).value_or(0);
-        bill.revenue = storedNumber(read, 2);
-        if (read.isNull(3) && bill.jid <= 0)
-            unmoved.append(bill.id);
-        else
-            bill.cost = storedNumber(read, 3);
-        bill.customerId = storedId(read, 4).value_or(0);
+    const QString where = ReportFilterRules::dayRange(filter) ? QStringLiteral("active = 1 AND day BETWEEN ? AND ?")
+                                                              : QStringLiteral("+active = 1");
+    // The texts of the bills of no customer alone, by id.
+    QHash<qint64, std::pair<QVariant, QVariant>> walkIns;
+    {
+        Statement read(m_database, QStringLiteral("SELECT id, customer_name, customer_mobile FROM report_bill_figures "
+                                                  "WHERE %1 AND %2 AND NOT (typeof(customer_id) = 'integer' AND "
+                                                  "customer_id > 0)")
+                                       .arg(where, branch.sql));
+        bindKept(read, filter, branch);
+        while (read.next())
+            walkIns.insert(storedId(read, 0).value_or(0), {read.value(1), read.value(2)});
     }
-    // Newest id first. The days mostly ascend with the ids, so the walk
-    // reversed is nearly always in that order already.
-    std::reverse(bills.begin(), bills.end());
-    const auto newer = [](const KeptFigures &a, const KeptFigures &b) { return a.id > b.id; };
-    if (!std::is_sorted(bills.cbegin(), bills.cend(), newer))
-        std::sort(bills.begin(), bills.end(), newer);
+    // The numbers from an index that holds them all (under one branch, with
+    // the bill's branch), put in `readKept`'s order here.
+    struct Kept {
+        KeptFigures figures;
+        qint64 customer;
+        bool costless;
+    };
+    std::vector<Kept> rows;
+    rows.reserve(ReportFilterRules::dayRange(filter) ? 4096 : 1 << 16);
+    {
+        Statement read(
+            m_database,
+            QStringLiteral("SELECT id, card, revenue, cost, customer_id FROM report_bill_figures WHERE %1 AND "
+                           "%2")
+                .arg(where, branch.sql));
+        bindKept(read, filter, branch);
+        while (read.next()) {
+            Kept &row = rows.emplace_back();
+            row.figures.id = storedId(read, 0).value_or(0);
+            row.figures.jid = storedId(read, 1).value_or(0);
+            row.figures.revenue = storedNumber(read, 2);
+            row.costless = read.isNull(3) && row.figures.jid <= 0;
+            if (!row.costless)
+                row.figures.cost = storedNumber(read, 3);
+            row.customer = storedId(read, 4).value_or(0);
+        }
+    }
+    std::sort(rows.begin(), rows.end(), [](const Kept &a, const Kept &b) { return a.figures.id > b.figures.id; });
+    std::vector<KeptFigures> bills;
+    bills.reserve(rows.size());
+    QList<qint64> unmoved;
+    const QVariant none;
+    for (const Kept &row : rows) {
+        KeptFigures &bill = bills.emplace_back(row.figures);
+        if (row.costless)
+            unmoved.append(bill.id);
+        const auto texts = walkIns.constFind(bill.id);
+        bill.group = texts == walkIns.cend() ? group(row.customer, bill.id, none, none)
+                                             : group(row.customer, bill.id, texts->first, texts->second);
+    }
     addLinesCost(bills, unmoved);
     return bills;
 }
 
-QHash<qint64, ReportBillRead::KeptNames> ReportBillRead::readKeptNames(const QList<qint64> &ids) const
+std::pair<QVariant, QVariant> ReportBillRead::keptTexts(qint64 id) const
 {
-    QHash<qint64, KeptNames> names;
-    const QSet<qint64> wanted(ids.cbegin(), ids.cend());
-    forEachRun(m_database,
-               QStringLiteral("SELECT id, customer_name, customer_mobile FROM report_bill_figures WHERE id BETWEEN ? "
-                              "AND ?"),
-               ids, [&](const Statement &row) {
-                   const std::optional<qint64> id = storedId(row, 0);
-                   if (id && wanted.contains(*id))
-                       names.insert(*id, {row.value(1), row.value(2)});
-               });
-    return names;
+    Statement read(m_database,
+                   QStringLiteral("SELECT customer_name, customer_mobile FROM report_bill_figures WHERE id = ?"));
+    read.bind(1, id);
+    if (!read.next())
+        return {};
+    return {read.value(0), read.value(1)};
 }
 
 ReportBillRows ReportBillRead::readKept(const ReportFilter &filter) const

@@ -5,9 +5,8 @@
 #include "models/reports/business_report_data.h"
 #include "models/reports/report_filter.h"
 
-#include <QHash>
-
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace erp {
@@ -35,25 +34,26 @@ public:
     // cells; no row of figures beside it.
     QList<ReportBillLine> readKeptLines(const ReportFilter &filter) const;
 
-    // One of `readKept`'s bills as a few numbers.
+    // One of `readKept`'s bills as a few numbers, with the place `group`
+    // gave it.
     struct KeptFigures {
         qint64 id = 0;
         qint64 jid = 0;
         double revenue = 0.0;
         double cost = 0.0;
-        qint64 customerId = 0;
+        qsizetype group = 0;
     };
-    // `readKept`'s bills in its order with the same costs, without a text of
-    // each: one walk of an index holding every column read.
-    std::vector<KeptFigures> readKeptFigures(const ReportFilter &filter) const;
-    // That walk's query and its arguments.
-    static ReportClause keptFigures(const ReportFilter &filter);
-    // The stored customer name and mobile of the kept bills of `ids`.
-    struct KeptNames {
-        QVariant name;
-        QVariant mobile;
-    };
-    QHash<qint64, KeptNames> readKeptNames(const QList<qint64> &ids) const;
+    // `readKept`'s bills in its order with the same costs, read without the
+    // texts of a customer's bill: `group` is called on each with its customer
+    // id and its id, and for a bill of no customer (a walk-in) with its
+    // stored name and mobile (null for any other bill; `keptTexts` reads
+    // them).
+    std::vector<KeptFigures> readKeptFigures(
+        const ReportFilter &filter,
+        const std::function<qsizetype(qint64 customerId, qint64 billId, const QVariant &name, const QVariant &mobile)>
+            &group) const;
+    // A kept bill's stored customer name and mobile.
+    std::pair<QVariant, QVariant> keptTexts(qint64 id) const;
 
     // A stored column of the statement's row as a cell of `cells`.
     static ReportStoredCells::Cell cellOf(ReportStoredCells &cells, const Statement &read, int column);

@@ -215,9 +215,30 @@ ReportPartyStore::customerSums(const ReportFilter &filter, const std::function<v
     return sums;
 }
 
+IdTable<ReportCustomerSums> ReportPartyStore::keptBalances(const SqlReader &txn, const ReportFilter &filter) const
+{
+    IdTable<ReportCustomerSums> kept = ReportCustomerBalances::read(txn);
+    ReportSql::install(txn);
+    const ReportClause returned = returnedByParty(filter);
+    addReturned(txn.rawQuery(returned.sql, returned.args), kept);
+    return kept;
+}
+
 QList<PartyFigures> ReportPartyStore::customerFigures(const ReportFilter &filter) const
 {
-    IdTable<ReportCustomerSums> sums = customerSums(filter);
+    // A dated period under "All Branches" reads its own rows beside the kept
+    // balances, at one point in time; any other, every bill and receipt.
+    const bool keptPeriod = AllBranches::is(filter.branch) && ReportFilterRules::dayRange(filter) &&
+                            ReportCustomerBalances::kept(m_database);
+    IdTable<ReportCustomerSums> sums = keptPeriod
+                                           ? m_database.transaction(
+                                                 [&](Transaction &txn) {
+                                                     IdTable<ReportCustomerSums> kept = keptBalances(txn, filter);
+                                                     ReportCustomerSumsRead::addKeptPeriod(txn, filter, kept);
+                                                     return kept;
+                                                 },
+                                                 Database::TransactionMode::Deferred)
+                                           : customerSums(filter);
     // Customers by name.
     const bool allBranches = AllBranches::is(filter.branch);
     CustomerOpenings openings;
@@ -241,8 +262,10 @@ QList<PartyFigures> ReportPartyStore::customerFigures(const ReportFilter &filter
 CustomerReport ReportPartyStore::customers(const ReportFilter &filter) const
 {
     CustomerReport report;
-    for (const PartyFigures &figures : customerFigures(filter))
-        report.add(figures);
+    const QList<PartyFigures> figures = customerFigures(filter);
+    report.parties.reserve(figures.size());
+    for (const PartyFigures &party : figures)
+        report.add(party);
     report.finish();
     return report;
 }
@@ -386,21 +409,19 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
     QList<CustomerProfitGroup> groups;
     const qint64 largestCustomer =
         ReportRowRules::id(m_database.scalar(QStringLiteral("SELECT MAX(id) FROM customers")));
-    // Groups (by place) to be named by a bill (by id) where no customer
-    // record names them.
-    QList<std::pair<qsizetype, qint64>> namedLater;
     // Groups of a customer id by id (their place plus one: a look-up per
     // bill), walk-in groups by folded name and mobile.
     IdTable<qsizetype> byId(largestCustomer);
     QHash<QString, qsizetype> byWalkIn;
+    // By a group's place, the kept bill whose texts name it when no customer
+    // record does (0: none, or named already).
+    std::vector<qint64> namedBy;
 
     // The groups are made while the balances' sums are read.
     const auto makeGroups = [&] {
         // The period's bills by group, the group's first appearance (newest
         // bill) naming it until its customer record does.
-        // A group named by the bill `nameLater` gets its name once it is
-        // known whether a customer record names it instead.
-        const auto groupOf = [&](qint64 customerId, const auto &name, const auto &mobile, qint64 nameLater = 0) {
+        const auto groupOf = [&](qint64 customerId, const auto &name, const auto &mobile) {
             QString walkInKey;
             qsizetype index = -1;
             if (customerId > 0) {
@@ -412,14 +433,10 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
             if (index < 0) {
                 CustomerProfitGroup group;
                 group.customerId = customerId;
+                const QString billName = Lenient::toText(name());
+                group.name = billName.isEmpty() ? CustomerProfitReport::kWalkInName : billName;
+                group.mobile = Lenient::toText(mobile());
                 index = groups.size();
-                if (nameLater > 0) {
-                    namedLater.append({index, nameLater});
-                } else {
-                    const QString billName = Lenient::toText(name());
-                    group.name = billName.isEmpty() ? CustomerProfitReport::kWalkInName : billName;
-                    group.mobile = Lenient::toText(mobile());
-                }
                 if (customerId > 0)
                     byId[customerId] = index + 1;
                 else
@@ -440,22 +457,23 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
         };
         if (!bills && ReportBillFigures::kept(m_database)) {
             // A few numbers per bill from the kept figures: a row of texts for
-            // each of every year's bills costs more than the sums. Only a
-            // walk-in buyer's bills are read for their names.
-            const ReportBillRead read(m_database);
-            const std::vector<ReportBillRead::KeptFigures> figures = read.readKeptFigures(filter);
-            QList<qint64> walkIns;
-            for (const ReportBillRead::KeptFigures &bill : figures) {
-                if (bill.customerId < 1)
-                    walkIns.append(bill.id);
-            }
-            const QHash<qint64, ReportBillRead::KeptNames> names = read.readKeptNames(walkIns);
-            for (const ReportBillRead::KeptFigures &bill : figures) {
-                const qsizetype index = groupOf(
-                    bill.customerId, [&] { return names.value(bill.id).name; },
-                    [&] { return names.value(bill.id).mobile; }, bill.customerId > 0 ? bill.id : 0);
-                addBill(index, bill.jid, bill.revenue, bill.cost);
-            }
+            // each of every year's bills costs more than the sums. A
+            // customer's group is named by the customer's record, else by
+            // its newest bill's texts, read once the records are.
+            const auto figures = ReportBillRead(m_database)
+                                     .readKeptFigures(filter, [&](qint64 customerId, qint64 billId,
+                                                                  const QVariant &name, const QVariant &mobile) {
+                                         const qsizetype made = groups.size();
+                                         const qsizetype index = groupOf(
+                                             customerId, [&] { return name; }, [&] { return mobile; });
+                                         if (customerId > 0 && index == made) {
+                                             namedBy.resize(std::size_t(made) + 1, 0);
+                                             namedBy[std::size_t(made)] = billId;
+                                         }
+                                         return index;
+                                     });
+            for (const ReportBillRead::KeptFigures &bill : figures)
+                addBill(bill.group, bill.jid, bill.revenue, bill.cost);
         } else {
             ReportBillRows ownBills;
             if (!bills) {
@@ -506,10 +524,9 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
     };
     const bool allBranches = AllBranches::is(filter.branch);
     IdTable<Record> records(largestCustomer);
-    // Once the groups are made only their records are kept: a year's bills
-    // name far fewer customers than the file holds.
-    bool onlyGroups = false;
-    const auto readRecords = [&](const SqlReader &txn) {
+    // With `grouped` (the groups made already) only the records of customers
+    // with a group are made.
+    const auto readRecords = [&](const SqlReader &txn, bool grouped) {
         // Read again from the start when the parallel read falls back.
         records = IdTable<Record>(largestCustomer);
         CustomerOpenings opening;
@@ -518,7 +535,7 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
                                 .arg(ColumnReader::columnsOrNull(txn, QStringLiteral("customers"), customerColumns())));
         while (customers.next()) {
             const qint64 id = ReportRowReader::id(customers, 1);
-            if (!onlyGroups || byId.touched(id))
+            if (!grouped || byId.value(id) > 0)
                 records[id] = {textOf(customers, 2), textOf(customers, 3), allBranches ? opening.of(customers) : 0.0};
         }
     };
@@ -529,42 +546,30 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
     // point in time.
     const auto balances = [&]() -> IdTable<ReportCustomerSums> {
         if (!allBranches || !ReportCustomerBalances::kept(m_database))
-            return customerSums(filter, makeGroups, {readRecords});
+            return customerSums(filter, makeGroups, {[&](const SqlReader &txn) { readRecords(txn, false); }});
         makeGroups();
-        onlyGroups = true;
         return m_database.transaction(
             [&](Transaction &txn) {
-                readRecords(txn);
-                IdTable<ReportCustomerSums> kept = ReportCustomerBalances::read(txn);
-                ReportSql::install(txn);
-                const ReportClause returned = returnedByParty(filter);
-                addReturned(txn.rawQuery(returned.sql, returned.args), kept);
-                return kept;
+                readRecords(txn, true);
+                return keptBalances(txn, filter);
             },
             Database::TransactionMode::Deferred);
     };
     const IdTable<ReportCustomerSums> sums = balances();
-    QList<qint64> nameBills;
-    for (const auto &[group, bill] : namedLater) {
-        if (!records.touched(groups.at(group).customerId))
-            nameBills.append(bill);
-    }
-    const QHash<qint64, ReportBillRead::KeptNames> billNames = ReportBillRead(m_database).readKeptNames(nameBills);
-    for (const auto &[group, bill] : namedLater) {
-        if (!billNames.contains(bill))
-            continue;
-        const ReportBillRead::KeptNames names = billNames.value(bill);
-        const QString billName = Lenient::toText(names.name);
-        groups[group].name = billName.isEmpty() ? CustomerProfitReport::kWalkInName : billName;
-        groups[group].mobile = Lenient::toText(names.mobile);
-    }
     // A group's customer record names it and gives its opening.
     QList<double> openings(groups.size(), 0.0);
     for (qsizetype i = 0; i < groups.size(); ++i) {
         CustomerProfitGroup &group = groups[i];
         // Walk-in groups have none.
-        if (byId.value(group.customerId) - 1 != i || !records.touched(group.customerId))
+        if (byId.value(group.customerId) - 1 != i || !records.touched(group.customerId)) {
+            if (std::size_t(i) < namedBy.size() && namedBy[std::size_t(i)] > 0) {
+                const auto [name, mobile] = ReportBillRead(m_database).keptTexts(namedBy[std::size_t(i)]);
+                const QString billName = Lenient::toText(name);
+                group.name = billName.isEmpty() ? CustomerProfitReport::kWalkInName : billName;
+                group.mobile = Lenient::toText(mobile);
+            }
             continue;
+        }
         const Record &record = records.value(group.customerId);
         group.name = record.name;
         group.mobile = record.mobile;

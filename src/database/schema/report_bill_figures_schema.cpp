@@ -98,15 +98,17 @@ void ensureReadIndexes(SqlExecutor &db)
     // table's rows would be read and sorted whole.
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS report_bill_figures_day_sums ON report_bill_figures(active, "
                               "day, branch, card, revenue, gst, cost)"));
-    // Likewise every column CUSTOMER PROFIT reads of the period's bills
-    // (`ReportBillRead::readKeptFigures`) but their few walk-in names.
-    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS report_bill_figures_customer_sums ON "
-                              "report_bill_figures(active, day, branch, customer_id, card, revenue, cost)"));
     // The few bills whose money may show beyond their receipts (ACCOUNTS reads
     // only those in full).
     db.execute(
         QStringLiteral("CREATE INDEX IF NOT EXISTS report_bill_figures_beyond ON report_bill_figures(id) WHERE %1")
             .arg(ReportBillFigures::kBeyondReceipts));
+    // The few receipts those bills' kept totals do not follow (ACCOUNTS reads
+    // them apart when it reads only a period's receipts); holding the columns
+    // read, so the planner takes it over a scan of the bill index.
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS report_customer_payments_odd_bill ON "
+                              "customer_payments(bill_id, amount) WHERE %1")
+                   .arg(ReportBillFigures::kOddReceipts));
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 #include "database/sqlite/sql_executor.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace erp {
 
@@ -14,6 +16,8 @@ struct ReportIndex {
     const char *name;
     const char *table;
     QString definition;
+    // Columns an older layout may lack: the index waits for them.
+    QStringList needs = {};
 };
 
 const QList<ReportIndex> &reportIndexes()
@@ -30,8 +34,28 @@ const QList<ReportIndex> &reportIndexes()
          QStringLiteral("customer_payments(bill_id, amount)")},
         {"idx_service_job_cards_report_invoice", "service_job_cards",
          QStringLiteral("service_job_cards(%1, id)").arg(ReportSql::trimmedText(QStringLiteral("invoice_number")))},
+        // ACCOUNTS lists supplier payments newest first from the index alone
+        // (through the date index every row was looked up in the table).
+        {"idx_supplier_payments_report_accounts",
+         "supplier_payments",
+         QStringLiteral("supplier_payments(payment_date, id, purchase_bill_id, amount, branch, payment_mode, "
+                        "reference_number)"),
+         {QStringLiteral("payment_date"), QStringLiteral("purchase_bill_id"), QStringLiteral("amount"),
+          QStringLiteral("branch"), QStringLiteral("payment_mode"), QStringLiteral("reference_number")}},
     };
     return indexes;
+}
+
+bool applies(const SqlReader &reader, const ReportIndex &index)
+{
+    if (!reader.tableExists(QString::fromLatin1(index.table)))
+        return false;
+    const QSet<QString> &present = reader.columnSet(QString::fromLatin1(index.table));
+    for (const QString &column : index.needs) {
+        if (!present.contains(column))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -39,7 +63,7 @@ const QList<ReportIndex> &reportIndexes()
 void ReportIndexes::ensure(SqlExecutor &db)
 {
     for (const ReportIndex &index : reportIndexes()) {
-        if (!db.tableExists(QString::fromLatin1(index.table)))
+        if (!applies(db, index))
             continue;
         db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2")
                        .arg(QString::fromLatin1(index.name), index.definition));
@@ -49,8 +73,7 @@ void ReportIndexes::ensure(SqlExecutor &db)
 bool ReportIndexes::missing(const SqlReader &reader)
 {
     for (const ReportIndex &index : reportIndexes()) {
-        if (reader.tableExists(QString::fromLatin1(index.table)) &&
-            !reader.indexExists(QString::fromLatin1(index.name)))
+        if (applies(reader, index) && !reader.indexExists(QString::fromLatin1(index.name)))
             return true;
     }
     return false;

@@ -705,6 +705,109 @@ TEST_F(ReportAccountStoreTest, KeptBillFiguresFindTheBillsTheirTotalsDoNotFollow
     }
 }
 
+// A period of days reads only its own receipts (a band of stored rows its
+// plain dates bound, and the rows of other dates apart), with the receipts of
+// the bills whose sums it still needs; every receipt read gives the same
+// rows, totals and order: day-first dates before, inside and after the band,
+// one at the same moment as a plain date (listed in stored order), a
+// blank-led date inside the band (listed once), a receipt out of the period
+// inside the band, a bill and a developer sale whose older receipts lie
+// outside the period.
+TEST_F(ReportAccountStoreTest, PeriodReceiptsGiveWhatEveryReceiptGives)
+{
+    const qint64 held = bill(t("PH-1"), t("2025-03-11"), t("Main"), t("ACTIVE"), t("GST"), 1000.0, 0.0, 1000.0);
+    execute(*db, QStringLiteral("UPDATE bills SET received_amount = 1000, payment_date = '2025-03-11' WHERE id = ?"),
+            {held});
+    const qint64 sale = developer(QStringLiteral("PD-1"), t("2025-03-05"), 500.0);
+    const QVariant developerBill = -(sale + 2000000000);
+    struct Paid {
+        QVariant bill;
+        double amount;
+        const char *date;
+        const char *reference;
+        // Written after the other sources' rows (whose receipts end the band).
+        bool late = false;
+    };
+    const Paid paid[] = {
+        {0, 10.0, "11/03/2025", "DAYFIRST-EARLY"},
+        {held, 600.0, "2023-05-01", "HELD-OLD"},
+        {developerBill, 200.0, "2023-06-01", "DEV-OLD"},
+        {0, 20.0, "2025-03-11T09:00:00.000", "FIRST"},
+        {0, 30.0, "2024-01-01", "OLD-INSIDE"},
+        {0, 40.0, " 2025-03-11", "BLANK-LED"},
+        {0, 50.0, "2025-03-11T09:00:00.000", "SAME-TIME"},
+        {0, 60.0, "2025-03-11", "PLAIN-MIDNIGHT"},
+        {held, 300.0, "2025-03-10", "HELD-NOW"},
+        {developerBill, 100.0, "2025-03-06", "DEV-NOW"},
+        {0, 70.0, "12/03/2025", "DAYFIRST-LATE", true},
+        {0, 80.0, "11-03-2025", "DASHED-LATE", true},
+    };
+    for (const bool late : {false, true}) {
+        if (late)
+            fill();
+        for (const Paid &row : paid) {
+            if (row.late == late)
+                pay(row.bill, row.amount, t(row.date), t("Cash"), t(row.reference));
+        }
+    }
+
+    for (const char *branch : {"All Branches", "Main"}) {
+        for (const char *period : {"Today", "Week", "Month", "Year", "All"}) {
+            SCOPED_TRACE(std::string(branch) + " / " + period);
+            const ReportFilter chosen = filter(QString::fromUtf8(branch), QString::fromUtf8(period));
+            QList<Movement> listed = movements(expectKeptGivesWhatTheBillsGive(chosen));
+            listed.removeIf([](const Movement &m) { return !paymentMovement(m); });
+            EXPECT_EQ(listed, plainPaymentMovements(*db, chosen));
+        }
+    }
+    // The month's movements of 11 March, newest first and in stored order
+    // within one moment; the bill's and the developer sale's rests.
+    QStringList day;
+    double heldRest = 0.0;
+    double developerRest = 0.0;
+    for (const Movement &m : movements(read(filter(QStringLiteral("Main"), QStringLiteral("Month"))))) {
+        if (m.description.startsWith(QLatin1String("PH-1")))
+            heldRest += m.amount;
+        if (m.type == QLatin1String("Developer Sale Receipt") && m.description == QLatin1String("PD-1"))
+            developerRest += m.amount;
+        if (QStringLiteral("FIRST SAME-TIME BLANK-LED DAYFIRST-EARLY PLAIN-MIDNIGHT DASHED-LATE OLD-INSIDE")
+                .split(QLatin1Char(' '))
+                .contains(m.description))
+            day << m.description;
+    }
+    EXPECT_EQ(day.join(QLatin1Char(' ')).toStdString(),
+              "FIRST SAME-TIME DAYFIRST-EARLY BLANK-LED PLAIN-MIDNIGHT DASHED-LATE");
+    EXPECT_DOUBLE_EQ(heldRest, 100.0);
+    EXPECT_DOUBLE_EQ(developerRest, 200.0);
+}
+
+// A bill stored under id 0 is explained by every receipt naming no bill (by 0
+// or without an id), which the kept receipt totals do not sum: such a file
+// reads every receipt.
+TEST_F(ReportAccountStoreTest, ABillUnderIdZeroTakesTheReceiptsNamingNoBill)
+{
+    fill();
+    execute(*db, QStringLiteral("INSERT INTO bills (id, bill_number, bill_date, branch, bill_status, bill_type, "
+                                "grand_total, gst_total, subtotal, received_amount, payment_date) VALUES (0, 'Z-0', "
+                                "'2025-03-11', 'Main', 'ACTIVE', 'GST', 100, 0, 100, 100, '2025-03-11')"));
+    ASSERT_FALSE(db->rawQuery(QStringLiteral("SELECT 1 FROM report_bill_figures WHERE id = 0")).isEmpty());
+    pay(QVariant(), 25.0, t("2024-12-01"), t("Cash"), t("NO-BILL"));
+    double derived = 0.0;
+    for (const char *period : {"Month", "Year", "All"}) {
+        SCOPED_TRACE(period);
+        const AccountsReport kept =
+            expectKeptGivesWhatTheBillsGive(filter(QStringLiteral("Main"), QString::fromUtf8(period)));
+        derived = 0.0;
+        for (const Movement &m : movements(kept)) {
+            if (m.type == QLatin1String("Customer Receipt") && m.description == QLatin1String("Z-0"))
+                derived += m.amount;
+        }
+    }
+    // What the bill received beyond the receipts naming no bill: an advance
+    // of 50, a refund of 80 and 25 without a bill id.
+    EXPECT_DOUBLE_EQ(derived, 105.0);
+}
+
 TEST_F(ReportAccountStoreTest, NoDataGivesNoMovements)
 {
     const AccountsReport report = read(all());
