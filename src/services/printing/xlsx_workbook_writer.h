@@ -11,7 +11,7 @@ namespace erp {
 // order given and nothing else: a numeric QVariant becomes a number cell, a
 // QDate a date cell shown "dd-mm-yyyy", anything else a text cell (never a
 // formula, so a text like "=1+1" stays text). A sheet is unstyled unless it
-// asks for a header, fitted columns or money columns. Built on libxlsxwriter.
+// asks for a header, fitted columns or money columns. Written as the package's XML, zipped.
 class XlsxWorkbookWriter {
 public:
     using SheetRow = QList<QVariant>;
