@@ -36,16 +36,9 @@ bool isDate(const QVariant &value)
     return value.metaType().id() == QMetaType::QDate && value.toDate().isValid();
 }
 
-// The characters a cell shows, for fitting its column.
-qsizetype shownWidth(const QVariant &value, Column column)
+// The widest line of a text, found without splitting it (most have one).
+qsizetype widestLine(const QString &text)
 {
-    if (isDate(value))
-        return 10;
-    if (Lenient::isNumber(value))
-        return column == Column::Money ? MoneyText::fixed2(value.toDouble()).size()
-                                       : QString::number(value.toDouble(), 'g', 15).size();
-    // The widest line, found without splitting the text (most have one).
-    const QString text = Lenient::toText(value);
     qsizetype widest = 0;
     qsizetype start = 0;
     while (true) {
@@ -57,22 +50,49 @@ qsizetype shownWidth(const QVariant &value, Column column)
     }
 }
 
-// Each column's width in characters, two more than its widest cell.
-QList<double> fittedWidths(const XlsxWorkbookWriter::Sheet &content)
+// The characters of money shown with two decimals (MoneyText::fixed2) of
+// an amount already rounded to paise.
+qsizetype moneyWidth(double rounded)
 {
-    QList<qsizetype> widths;
-    for (const XlsxWorkbookWriter::SheetRow &row : content.rows) {
-        if (widths.size() < row.size())
-            widths.resize(row.size(), 0);
-        for (qsizetype c = 0; c < row.size(); ++c)
-            widths[c] = std::max(widths[c], shownWidth(row.at(c), columnOf(content, c)));
+    char digits[400];
+    const auto end = std::to_chars(digits, digits + sizeof digits, rounded, std::chars_format::fixed, 2).ptr;
+    return end - digits;
+}
+
+// A text's characters as element content, escaped as XlsxSheetXml::Escape
+// says; `Char` is a byte of UTF-8 or a UTF-16 unit below 128.
+template <typename Char>
+void appendEscaped(std::string &out, const Char *begin, const Char *end, XlsxSheetXml::Escape escape)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const Char *at = begin; at != end; ++at) {
+        const auto c = static_cast<unsigned char>(*at);
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += escape == XlsxSheetXml::Escape::Attribute ? "&quot;" : "\"";
+            break;
+        case 0:
+            return;
+        default:
+            if (escape == XlsxSheetXml::Escape::CellText && c < 0x20 && c != '\t' && c != '\n') {
+                out += "_x00";
+                out += kHex[c >> 4];
+                out += kHex[c & 0xF];
+                out += '_';
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
     }
-    QList<double> fitted;
-    fitted.reserve(widths.size());
-    // Two characters of room, as a spreadsheet's own fitting leaves.
-    for (const qsizetype width : widths)
-        fitted.append(static_cast<double>(std::min(width, kMaxFittedWidth) + 2));
-    return fitted;
 }
 
 // A width in characters as the file stores it: whole pixels of the default
@@ -119,17 +139,55 @@ void appendCell(std::string &out, int column, qsizetype row)
     appendInt(out, row + 1);
 }
 
-// The cells of one row, or nothing when none is written.
-void appendRow(std::string &out, const XlsxWorkbookWriter::Sheet &content, qsizetype r, Extent &extent)
+// A text cell's opening, content and end; false (nothing written) for an
+// empty text or one starting with a NUL.
+template <typename OpenCell> bool appendTextCell(std::string &out, const QString &full, const OpenCell &openCell)
+{
+    const QString text = full.size() > kMaxCellText ? full.left(kMaxCellText) : full;
+    // Nearly every text is ASCII: written from its own characters; any
+    // other goes through UTF-8.
+    qsizetype length = 0;
+    while (length < text.size() && text.at(length).unicode() != 0 && text.at(length).unicode() < 0x80)
+        ++length;
+    const bool ascii = length == text.size() || text.at(length).unicode() == 0;
+    QByteArray utf8;
+    if (!ascii) {
+        utf8 = text.toUtf8();
+        // A text cut at a NUL ends there.
+        length = qstrnlen(utf8.constData(), utf8.size());
+    }
+    if (length == 0)
+        return false;
+    openCell();
+    const auto at = [&](qsizetype i) { return ascii ? static_cast<char>(text.at(i).unicode()) : utf8.at(i); };
+    // Spaces, tabs and line ends at either end are kept by asking so.
+    const auto spacing = [](char end) { return end == ' ' || end == '\t' || end == '\n'; };
+    out += spacing(at(0)) || spacing(at(length - 1)) ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">"
+                                                     : " t=\"inlineStr\"><is><t>";
+    if (ascii)
+        appendEscaped(out, text.utf16(), text.utf16() + length, XlsxSheetXml::Escape::CellText);
+    else
+        appendEscaped(out, utf8.constData(), utf8.constData() + length, XlsxSheetXml::Escape::CellText);
+    out += "</t></is></c>";
+    return true;
+}
+
+// The cells of one row, or nothing when none is written; with `widths`,
+// each column's widest shown cell so far.
+void appendRow(std::string &out, const XlsxWorkbookWriter::Sheet &content, qsizetype r, Extent &extent,
+               QList<qsizetype> *widths)
 {
     const XlsxWorkbookWriter::SheetRow &row = content.rows.at(r);
     const bool header = content.header && r == 0;
     const std::size_t rowStart = out.size();
     bool written = false;
+    if (widths && widths->size() < row.size())
+        widths->resize(row.size(), 0);
     for (qsizetype c = 0; c < row.size(); ++c) {
         const QVariant &value = row.at(c);
         const auto column = static_cast<int>(c);
-        const auto openCell = [&](int style) {
+        int style = XlsxSheetXml::Plain;
+        const auto openCell = [&] {
             if (r >= kMaxRows || c >= kMaxColumns)
                 fail();
             if (!written) {
@@ -148,32 +206,33 @@ void appendRow(std::string &out, const XlsxWorkbookWriter::Sheet &content, qsize
             }
             extent.add(r, column);
         };
+        qsizetype width = 0;
         if (isDate(value)) {
-            openCell(header ? XlsxSheetXml::Header : XlsxSheetXml::Day);
+            style = header ? XlsxSheetXml::Header : XlsxSheetXml::Day;
+            openCell();
             out += "><v>";
             XlsxSheetXml::appendNumber(out, XlsxSheetXml::dayNumber(value.toDate()));
             out += "</v></c>";
+            width = 10;
         } else if (Lenient::isNumber(value)) {
             const bool money = columnOf(content, c) == Column::Money;
-            openCell(header ? XlsxSheetXml::Header : (money ? XlsxSheetXml::Money : XlsxSheetXml::Plain));
+            const double number = money ? MoneyText::workbook(value.toDouble()) : value.toDouble();
+            style = header ? XlsxSheetXml::Header : (money ? XlsxSheetXml::Money : XlsxSheetXml::Plain);
+            openCell();
             out += "><v>";
-            XlsxSheetXml::appendNumber(out, money ? MoneyText::workbook(value.toDouble()) : value.toDouble());
+            XlsxSheetXml::appendNumber(out, number);
             out += "</v></c>";
+            if (widths)
+                width = money ? moneyWidth(number) : QString::number(value.toDouble(), 'g', 15).size();
         } else {
-            const QByteArray text = Lenient::toText(value).left(kMaxCellText).toUtf8();
-            // A text cut at a NUL ends there, and an empty one is no cell.
-            const qsizetype length = qstrnlen(text.constData(), text.size());
-            if (length == 0)
-                continue;
-            openCell(header ? XlsxSheetXml::Header : XlsxSheetXml::Plain);
-            // Spaces, tabs and line ends at either end are kept by asking so.
-            const auto spacing = [](char end) { return end == ' ' || end == '\t' || end == '\n'; };
-            out += spacing(text.front()) || spacing(text.at(length - 1))
-                       ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">"
-                       : " t=\"inlineStr\"><is><t>";
-            XlsxSheetXml::appendText(out, text.left(length));
-            out += "</t></is></c>";
+            const QString text = Lenient::toText(value);
+            style = header ? XlsxSheetXml::Header : XlsxSheetXml::Plain;
+            appendTextCell(out, text, openCell);
+            if (widths)
+                width = widestLine(text);
         }
+        if (widths)
+            (*widths)[c] = std::max(widths->at(c), width);
     }
     if (written)
         out += "</row>";
@@ -223,35 +282,7 @@ void XlsxSheetXml::appendNumber(std::string &out, double value)
 
 void XlsxSheetXml::appendText(std::string &out, const QByteArray &utf8, Escape escape)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (byte) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += escape == Escape::Attribute ? "&quot;" : "\"";
-            break;
-        case 0:
-            return;
-        default:
-            if (escape == Escape::CellText && byte < 0x20 && byte != '\t' && byte != '\n') {
-                out += "_x00";
-                out += kHex[byte >> 4];
-                out += kHex[byte & 0xF];
-                out += '_';
-            } else {
-                out += c;
-            }
-        }
-    }
+    appendEscaped(out, utf8.cbegin(), utf8.cend(), escape);
 }
 
 void XlsxSheetXml::appendColumnName(std::string &out, int column)
@@ -266,9 +297,6 @@ void XlsxSheetXml::appendColumnName(std::string &out, int column)
 
 std::string XlsxSheetXml::of(const XlsxWorkbookWriter::Sheet &content, bool first)
 {
-    const QList<double> widths = content.fitColumns ? fittedWidths(content) : QList<double>();
-    if (widths.size() > kMaxColumns)
-        fail();
     std::string cells;
     // About 40 bytes a cell.
     qsizetype cellCount = 0;
@@ -276,11 +304,14 @@ std::string XlsxSheetXml::of(const XlsxWorkbookWriter::Sheet &content, bool firs
         cellCount += row.size();
     cells.reserve(static_cast<std::size_t>(cellCount) * 40 + 64);
     Extent extent;
+    QList<qsizetype> shown;
     for (qsizetype r = 0; r < content.rows.size(); ++r)
-        appendRow(cells, content, r, extent);
+        appendRow(cells, content, r, extent, content.fitColumns ? &shown : nullptr);
+    if (shown.size() > kMaxColumns)
+        fail();
 
     std::string out;
-    out.reserve(cells.size() + 1024 + static_cast<std::size_t>(widths.size()) * 64);
+    out.reserve(cells.size() + 1024 + static_cast<std::size_t>(shown.size()) * 64);
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
            "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><dimension ref=\"";
@@ -303,15 +334,16 @@ std::string XlsxSheetXml::of(const XlsxWorkbookWriter::Sheet &content, bool firs
     else
         out += "workbookViewId=\"0\"/>";
     out += "</sheetViews><sheetFormatPr defaultRowHeight=\"15\"/>";
-    if (!widths.isEmpty()) {
+    if (!shown.isEmpty()) {
         out += "<cols>";
-        for (qsizetype c = 0; c < widths.size(); ++c) {
+        for (qsizetype c = 0; c < shown.size(); ++c) {
             out += "<col min=\"";
             appendInt(out, c + 1);
             out += "\" max=\"";
             appendInt(out, c + 1);
             out += "\" width=\"";
-            appendNumber(out, storedWidth(widths.at(c)));
+            // Two characters of room, as a spreadsheet's own fitting leaves.
+            appendNumber(out, storedWidth(static_cast<double>(std::min(shown.at(c), kMaxFittedWidth) + 2)));
             out += "\" customWidth=\"1\"/>";
         }
         out += "</cols>";

@@ -2,6 +2,7 @@
 #include "services/spreadsheet/xlsx_workbook_reader.h"
 #include "support/utf8_text.h"
 #include "utils/erp_error.h"
+#include "utils/money_text.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -254,6 +255,38 @@ TEST(XlsxWorkbookWriter, FramesEachSheetWithItsRangeViewAndWidths)
     EXPECT_EQ(reader.sheet(0),
               XlsxWorkbookReader::Table(
                   {{u("Date"), u("Amount")}, {u("03-04-2026"), u("1250.5")}, {u("two\nlines, the longer"), u("1")}}));
+}
+
+// A fitted money column is as wide as the money text the program shows for
+// its widest amount: the same width as a column holding that text.
+TEST(XlsxWorkbookWriter, FitsMoneyColumnsToTheirShownText)
+{
+    const double amounts[] = {0,
+                              -0.0,
+                              -0.001,
+                              0.005,
+                              -0.005,
+                              99.995,
+                              -1250.555,
+                              123456789.125,
+                              1e15,
+                              -1e15,
+                              1e300,
+                              std::nan(""),
+                              std::numeric_limits<double>::infinity()};
+    const auto columns = [](const Row &row, Column column) {
+        Sheet sheet{u("Money"), {row}};
+        sheet.fitColumns = true;
+        sheet.columns = {column};
+        const QByteArray xml = partsOf(XlsxWorkbookWriter::write({sheet})).value(u("xl/worksheets/sheet1.xml"));
+        return xml.mid(xml.indexOf("<cols>"), xml.indexOf("</cols>") - xml.indexOf("<cols>"));
+    };
+    for (const double amount : amounts) {
+        SCOPED_TRACE(amount);
+        const QByteArray shown = columns(Row{MoneyText::fixed2(amount)}, Column::General);
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_EQ(columns(Row{amount}, Column::Money), shown);
+    }
 }
 
 TEST(XlsxWorkbookWriter, RefusesNamesASpreadsheetCannotOpen)
