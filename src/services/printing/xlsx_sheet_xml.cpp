@@ -295,27 +295,36 @@ void XlsxSheetXml::appendColumnName(std::string &out, int column)
         out += letters[--used];
 }
 
-std::string XlsxSheetXml::of(const XlsxWorkbookWriter::Sheet &content, bool first)
+std::string XlsxSheetXml::of(const XlsxWorkbookWriter::Sheet &content, bool first, const Body &body)
 {
+    // Rows go out in pieces of about this size.
+    constexpr std::size_t kPiece = 256 * 1024;
     std::string cells;
-    // About 40 bytes a cell.
-    qsizetype cellCount = 0;
-    for (const XlsxWorkbookWriter::SheetRow &row : content.rows)
-        cellCount += row.size();
-    cells.reserve(static_cast<std::size_t>(cellCount) * 40 + 64);
+    cells.reserve(kPiece + 64 * 1024);
     Extent extent;
     QList<qsizetype> shown;
-    for (qsizetype r = 0; r < content.rows.size(); ++r)
+    for (qsizetype r = 0; r < content.rows.size(); ++r) {
         appendRow(cells, content, r, extent, content.fitColumns ? &shown : nullptr);
+        if (cells.size() >= kPiece) {
+            body(cells.data(), cells.size());
+            cells.clear();
+        }
+    }
     if (shown.size() > kMaxColumns)
         fail();
+    const bool anyCell = extent.firstRow >= 0;
+    if (anyCell)
+        cells += "</sheetData>";
+    cells += "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
+             "footer=\"0.3\"/></worksheet>";
+    body(cells.data(), cells.size());
 
     std::string out;
-    out.reserve(cells.size() + 1024 + static_cast<std::size_t>(shown.size()) * 64);
+    out.reserve(1024 + static_cast<std::size_t>(shown.size()) * 64);
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
            "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><dimension ref=\"";
-    if (extent.firstRow < 0) {
+    if (!anyCell) {
         out += "A1";
     } else {
         appendCell(out, extent.firstColumn, extent.firstRow);
@@ -348,15 +357,7 @@ std::string XlsxSheetXml::of(const XlsxWorkbookWriter::Sheet &content, bool firs
         }
         out += "</cols>";
     }
-    if (cells.empty()) {
-        out += "<sheetData/>";
-    } else {
-        out += "<sheetData>";
-        out += cells;
-        out += "</sheetData>";
-    }
-    out += "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
-           "footer=\"0.3\"/></worksheet>";
+    out += anyCell ? "<sheetData>" : "<sheetData/>";
     return out;
 }
 

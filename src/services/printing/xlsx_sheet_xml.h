@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QList>
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 namespace erp {
@@ -18,10 +20,13 @@ public:
     // The style indexes the package's style part defines.
     enum Style { Plain = 0, Header = 1, Money = 2, Day = 3 };
 
-    // The part for one sheet; `first` marks the sheet shown on opening.
-    // Throws GeneralError when the sheet has more rows or columns than a
-    // workbook holds.
-    static std::string of(const XlsxWorkbookWriter::Sheet &sheet, bool first);
+    // The part for one sheet, `first` for the sheet shown on opening: its
+    // rows and end are handed to `body` in pieces as they are made, and
+    // what goes before them (the used range, view and widths) is returned
+    // last. Throws GeneralError when the sheet has more rows or columns
+    // than a workbook holds.
+    using Body = std::function<void(const char *data, std::size_t size)>;
+    static std::string of(const XlsxWorkbookWriter::Sheet &sheet, bool first, const Body &body);
 
     // A day as the spreadsheet's day number (days from its 1900 start,
     // counting the 29th of February 1900 it wrongly believes in).

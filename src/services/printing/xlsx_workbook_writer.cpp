@@ -1,11 +1,10 @@
 #include "services/printing/xlsx_workbook_writer.h"
 
 #include "services/printing/xlsx_sheet_xml.h"
+#include "services/printing/zip_package_writer.h"
 #include "utils/erp_error.h"
 
 #include <QDateTime>
-
-#include <zip.h>
 
 #include <algorithm>
 #include <string>
@@ -17,7 +16,7 @@ namespace {
 
 // Fast deflate: the sheets are mostly repeated markup, which the quickest
 // level packs nearly as well as the default one at a third of its time.
-constexpr zip_uint32_t kCompression = 1;
+constexpr int kCompression = 1;
 // A sheet name's longest, in characters.
 constexpr int kMaxSheetName = 31;
 
@@ -176,63 +175,6 @@ QByteArray appProperties(const QList<QByteArray> &names)
     return out;
 }
 
-// The parts zipped in memory, in order.
-QByteArray zipped(const QList<std::pair<const char *, QByteArray>> &parts, const QList<std::string> &sheets)
-{
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_error_fini(&error);
-    if (!buffer)
-        fail();
-    zip_t *zip = zip_open_from_source(buffer, ZIP_TRUNCATE, nullptr);
-    if (!zip) {
-        zip_source_free(buffer);
-        fail();
-    }
-    // The buffer outlives the archive's close, which writes into it.
-    zip_source_keep(buffer);
-    bool ok = true;
-    const auto add = [&](const QByteArray &name, const char *bytes, std::size_t size) {
-        zip_source_t *source = ok ? zip_source_buffer(zip, bytes, size, 0) : nullptr;
-        const zip_int64_t index = source ? zip_file_add(zip, name.constData(), source, ZIP_FL_ENC_UTF_8) : -1;
-        if (source && index < 0)
-            zip_source_free(source);
-        ok = index >= 0 &&
-             zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, kCompression) == 0;
-    };
-    for (const auto &[name, bytes] : parts)
-        add(name, bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    for (qsizetype i = 0; i < sheets.size(); ++i)
-        add("xl/worksheets/sheet" + QByteArray::number(i + 1) + ".xml", sheets.at(i).data(), sheets.at(i).size());
-    if (!ok) {
-        zip_discard(zip);
-        zip_source_free(buffer);
-        fail();
-    }
-    if (zip_close(zip) != 0) {
-        zip_discard(zip);
-        zip_source_free(buffer);
-        fail();
-    }
-    QByteArray bytes;
-    if (zip_source_open(buffer) == 0) {
-        if (zip_source_seek(buffer, 0, SEEK_END) == 0) {
-            const zip_int64_t size = zip_source_tell(buffer);
-            if (size > 0 && zip_source_seek(buffer, 0, SEEK_SET) == 0) {
-                bytes.resize(static_cast<qsizetype>(size));
-                if (zip_source_read(buffer, bytes.data(), static_cast<zip_uint64_t>(size)) != size)
-                    bytes.clear();
-            }
-        }
-        zip_source_close(buffer);
-    }
-    zip_source_free(buffer);
-    if (bytes.isEmpty())
-        fail();
-    return bytes;
-}
-
 } // namespace
 
 QByteArray XlsxWorkbookWriter::write(const QString &sheetName, const QList<SheetRow> &rows)
@@ -251,18 +193,23 @@ QByteArray XlsxWorkbookWriter::write(const QList<Sheet> &given)
             fail();
         names.append(name);
     }
-    QList<std::string> sheetParts;
-    sheetParts.reserve(sheets.size());
-    for (qsizetype i = 0; i < sheets.size(); ++i)
-        sheetParts.append(XlsxSheetXml::of(sheets.at(i), i == 0));
-    return zipped({{"[Content_Types].xml", contentTypes(sheets.size())},
-                   {"_rels/.rels", packageRelationships()},
-                   {"xl/_rels/workbook.xml.rels", workbookRelationships(sheets.size())},
-                   {"xl/workbook.xml", workbookPart(names)},
-                   {"xl/styles.xml", styles()},
-                   {"docProps/core.xml", coreProperties()},
-                   {"docProps/app.xml", appProperties(names)}},
-                  sheetParts);
+    ZipPackageWriter zip(kCompression);
+    zip.add("[Content_Types].xml", contentTypes(sheets.size()));
+    zip.add("_rels/.rels", packageRelationships());
+    zip.add("xl/_rels/workbook.xml.rels", workbookRelationships(sheets.size()));
+    zip.add("xl/workbook.xml", workbookPart(names));
+    zip.add("xl/styles.xml", styles());
+    // Each sheet is deflated as its rows are made: a year's registers are
+    // never held as XML.
+    for (qsizetype i = 0; i < sheets.size(); ++i) {
+        zip.begin("xl/worksheets/sheet" + QByteArray::number(i + 1) + ".xml");
+        const std::string opening = XlsxSheetXml::of(
+            sheets.at(i), i == 0, [&zip](const char *data, std::size_t size) { zip.write(data, size); });
+        zip.finish(QByteArray::fromStdString(opening));
+    }
+    zip.add("docProps/core.xml", coreProperties());
+    zip.add("docProps/app.xml", appProperties(names));
+    return zip.close();
 }
 
 } // namespace erp

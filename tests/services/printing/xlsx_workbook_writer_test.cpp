@@ -1,4 +1,5 @@
 #include "services/printing/xlsx_workbook_writer.h"
+#include "services/printing/zip_package_writer.h"
 #include "services/spreadsheet/xlsx_workbook_reader.h"
 #include "support/utf8_text.h"
 #include "utils/erp_error.h"
@@ -42,7 +43,10 @@ QMap<QString, QByteArray> partsOf(const QByteArray &package)
         if (!file)
             continue;
         QByteArray bytes(static_cast<qsizetype>(stat.size), '\0');
-        if (zip_fread(file, bytes.data(), stat.size) == static_cast<zip_int64_t>(stat.size))
+        // Reading past the end checks the entry's CRC.
+        char past = 0;
+        if (zip_fread(file, bytes.data(), stat.size) == static_cast<zip_int64_t>(stat.size) &&
+            zip_fread(file, &past, 1) == 0)
             parts.insert(QString::fromUtf8(stat.name), bytes);
         zip_fclose(file);
     }
@@ -321,6 +325,52 @@ TEST(XlsxWorkbookWriter, RefusesNamesASpreadsheetCannotOpen)
         else
             EXPECT_THROW(XlsxWorkbookWriter::write(sheets), GeneralError);
     }
+}
+
+// Every entry reads back whole and checked, also a streamed one given in
+// many pieces with its opening last, an empty one, and one of megabytes.
+TEST(ZipPackageWriter, EntriesReadBackWholeWhateverPiecesTheyCameIn)
+{
+    QByteArray large;
+    for (int i = 0; large.size() < 3 * 1024 * 1024; ++i)
+        large += "<row r=\"" + QByteArray::number(i) + "\"><c><v>" + QByteArray::number(i * 7919 % 100003) + "</v></c>";
+    struct Streamed {
+        const char *name;
+        QByteArray opening;
+        QList<QByteArray> pieces;
+    };
+    const Streamed streamed[] = {
+        {"pieces.xml", "<head>", {"a", "", "bc", QByteArray(70000, 'd'), "</end>"}},
+        {"no-opening.xml", "", {"only the body"}},
+        {"no-body.xml", "only the opening", {}},
+        {"nothing.xml", "", {}},
+        {"large.xml", "<sheet>", {large.left(1000), large.mid(1000), "</sheet>"}},
+    };
+    ZipPackageWriter zip(1);
+    zip.add("whole.xml", "<whole/>");
+    zip.add("empty.xml", "");
+    for (const Streamed &entry : streamed) {
+        zip.begin(entry.name);
+        for (const QByteArray &piece : entry.pieces)
+            zip.write(piece.constData(), static_cast<std::size_t>(piece.size()));
+        zip.finish(entry.opening);
+    }
+    const QByteArray archive = zip.close();
+    const QMap<QString, QByteArray> parts = partsOf(archive);
+    EXPECT_EQ(parts.size(), 2 + qsizetype(std::size(streamed)));
+    EXPECT_EQ(parts.value(u("whole.xml")), "<whole/>");
+    EXPECT_TRUE(parts.contains(u("empty.xml")));
+    EXPECT_TRUE(parts.value(u("empty.xml")).isEmpty());
+    for (const Streamed &entry : streamed) {
+        SCOPED_TRACE(entry.name);
+        QByteArray whole = entry.opening;
+        for (const QByteArray &piece : entry.pieces)
+            whole += piece;
+        ASSERT_TRUE(parts.contains(QString::fromLatin1(entry.name)));
+        EXPECT_EQ(parts.value(QString::fromLatin1(entry.name)), whole);
+    }
+    // Deflated: the large entry's repeated markup packs well.
+    EXPECT_LT(archive.size(), large.size() / 3);
 }
 
 } // namespace
