@@ -7,6 +7,7 @@
 #include "bench_common.h"
 
 #include "database/reports/report_account_store.h"
+#include "database/reports/report_bill_figures.h"
 #include "database/reports/report_party_store.h"
 #include "database/reports/report_read_ahead.h"
 #include "database/reports/report_store.h"
@@ -48,11 +49,14 @@ inline void timeReportTabs(Database &db, const ReportFilter &filter, int runs, c
         {"ACCOUNTS", [&] { return accounts.accounts(filter).movements.size(); }},
         {"DAILY / MONTHLY", [&] { return tables.trend(filter).rows.size(); }},
         // The P&L tab with its reconciliation card, as the page reads them:
-        // the period's bills once for the three reads, the card's two started
-        // ahead on connections of their own while the P&L figures are summed.
+        // the card's two reads started ahead on connections of their own
+        // while the P&L figures are summed; the period's bills read once for
+        // the three where the file keeps no figures of them.
         {"P&L WITH CARD",
          [&] {
-             const auto bills = std::make_shared<const ReportBillRows>(ReportStore(db).readPeriodBills(filter));
+             const auto bills = ReportBillFigures::kept(db)
+                                    ? nullptr
+                                    : std::make_shared<const ReportBillRows>(ReportStore(db).readPeriodBills(filter));
              ReportReadAhead ahead;
              const QVariantList inputs = {filter.period, filter.branch};
              ahead.start(inputs, 0, db.path(), [&, bills](Database &own) {

@@ -36,23 +36,49 @@ QString keptCost()
 
 } // namespace
 
-ReportClause ReportBillFigures::periodSums(const ReportFilter &filter, const QStringList &groups)
+namespace {
+
+// "Where" of the period's counted kept bills `f` of the filter's branch.
+ReportClause keptPeriod(const ReportFilter &filter)
 {
     const ReportClause branch = ReportSql::branch(filter, QStringLiteral("f.branch"));
     const std::optional<ReportDayRange> range = ReportFilterRules::dayRange(filter);
+    QVariantList args;
+    if (range)
+        args = {range->first.toString(Qt::ISODate), range->last.toString(Qt::ISODate)};
+    return {QStringLiteral("f.active = 1%1 AND %2")
+                .arg(range ? QStringLiteral(" AND f.day BETWEEN ? AND ?") : QString(), branch.sql),
+            args + branch.args};
+}
+
+} // namespace
+
+ReportClause ReportBillFigures::periodSums(const ReportFilter &filter, const QStringList &groups)
+{
+    const ReportClause period = keptPeriod(filter);
     QStringList positions;
     for (qsizetype i = 1; i <= groups.size(); ++i)
         positions << QString::number(i);
     // The day sums index holds every column read: the groups come in its order.
-    const QString sql = QStringLiteral("SELECT %1, TOTAL(f.revenue) AS revenue, TOTAL(f.gst) AS gst, TOTAL(%2) AS cost "
-                                       "FROM report_bill_figures f WHERE f.active = 1%3 AND %4 GROUP BY %5")
-                            .arg(groups.join(QStringLiteral(", ")), keptCost(),
-                                 range ? QStringLiteral(" AND f.day BETWEEN ? AND ?") : QString(), branch.sql,
-                                 positions.join(QStringLiteral(", ")));
-    QVariantList args;
-    if (range)
-        args = {range->first.toString(Qt::ISODate), range->last.toString(Qt::ISODate)};
-    return {sql, args + branch.args};
+    const QString sql =
+        QStringLiteral("SELECT %1, TOTAL(f.revenue) AS revenue, TOTAL(f.gst) AS gst, TOTAL(%2) AS cost "
+                       "FROM report_bill_figures f WHERE %3 GROUP BY %4")
+            .arg(groups.join(QStringLiteral(", ")), keptCost(), period.sql, positions.join(QStringLiteral(", ")));
+    return {sql, period.args};
+}
+
+ReportClause ReportBillFigures::periodTotals(const ReportFilter &filter)
+{
+    const ReportClause period = keptPeriod(filter);
+    // One walk of the day sums index: grouped by kind, every row would be
+    // sorted first.
+    const QString sql =
+        QStringLiteral("SELECT TOTAL(CASE WHEN f.card <= 0 THEN f.revenue END) AS sales_revenue, TOTAL(CASE WHEN "
+                       "f.card <= 0 THEN %1 END) AS sales_cost, TOTAL(CASE WHEN f.card > 0 THEN f.revenue END) AS "
+                       "service_revenue, TOTAL(CASE WHEN f.card > 0 THEN f.cost END) AS service_cost, TOTAL(f.gst) "
+                       "AS gst FROM report_bill_figures f WHERE %2")
+            .arg(keptCost(), period.sql);
+    return {sql, period.args};
 }
 
 bool ReportBillFigures::kept(const SqlReader &reader)

@@ -45,6 +45,9 @@ public:
     // movements priced by its lines at today's purchase price. A period of
     // days takes only the bills whose day reads; "All" takes every bill.
     static ReportClause periodSums(const ReportFilter &filter, const QStringList &groups);
+    // The same bills' sums in one row: sales_revenue, sales_cost (sales
+    // bills), service_revenue, service_cost (service invoices) and gst.
+    static ReportClause periodTotals(const ReportFilter &filter);
     // The settling MoneyLedger runs with its own.
     static MoneyLedger::KeptFigures ledgerFigures();
 

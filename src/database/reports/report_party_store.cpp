@@ -454,7 +454,7 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
         }
 
         // Each sale return line lowers its customer's sales revenue and cost.
-        for (const Row &line : ReportStore(m_database).periodReturnLines(filter)) {
+        for (const Row &line : ReportStore(m_database).periodReturnFigures(filter)) {
             if (line.value(QStringLiteral("kind")).toString() != QLatin1String("sale") ||
                 !ReportFilterRules::branchMatches(filter, line.value(QStringLiteral("branch"))) ||
                 !ReportFilterRules::dateMatches(filter, line.value(QStringLiteral("return_date"))))

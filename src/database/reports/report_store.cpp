@@ -126,19 +126,18 @@ ReportBillSums ReportStore::billSums(const ReportFilter &filter) const
     if (!ReportBillFigures::kept(m_database))
         return billSums(readPeriodBills(filter));
     // Summed in SQL over the kept rows, service invoices apart.
-    const ReportClause rows = ReportBillFigures::periodSums(filter, {QStringLiteral("f.card > 0 AS service")});
+    const ReportClause totals = ReportBillFigures::periodTotals(filter);
+    Statement read(m_database, totals.sql);
+    int index = 0;
+    for (const QVariant &arg : totals.args)
+        read.bind(++index, arg);
     ReportBillSums sums;
-    for (const Row &row : m_database.rawQuery(rows.sql, rows.args)) {
-        const double revenue = row.value(QStringLiteral("revenue")).toDouble();
-        const double cost = row.value(QStringLiteral("cost")).toDouble();
-        sums.gst += row.value(QStringLiteral("gst")).toDouble();
-        if (row.value(QStringLiteral("service")).toLongLong() != 0) {
-            sums.serviceRevenue += revenue;
-            sums.servicePartsCost += cost;
-        } else {
-            sums.salesRevenue += revenue;
-            sums.salesCost += cost;
-        }
+    if (read.next()) {
+        sums.salesRevenue = read.cell(0).real;
+        sums.salesCost = read.cell(1).real;
+        sums.serviceRevenue = read.cell(2).real;
+        sums.servicePartsCost = read.cell(3).real;
+        sums.gst = read.cell(4).real;
     }
     return sums;
 }
@@ -167,7 +166,7 @@ ReportBillRows ReportStore::readPeriodBills(const ReportFilter &filter) const
 ProfitLossFigures ReportStore::profitLoss(const ReportFilter &filter, const ReportBillRows *bills) const
 {
     ProfitLossFigures figures;
-    const Rows returnLines = periodReturnLines(filter);
+    const Rows returnLines = periodReturnFigures(filter);
     const ReturnReportSummary returns =
         ReturnReportSummary::calculate(returnLines, filter.branch, [&filter](const QVariant &date) {
             return ReportFilterRules::dateMatches(filter, date);
@@ -271,6 +270,12 @@ Rows ReportStore::periodReturnLines(const ReportFilter &filter) const
 {
     const ReportClause date = ReportSql::date(filter, QStringLiteral("r.return_date"));
     return ReturnStore(m_database).reportLines(date.sql, date.args);
+}
+
+Rows ReportStore::periodReturnFigures(const ReportFilter &filter) const
+{
+    const ReportClause date = ReportSql::date(filter, QStringLiteral("r.return_date"));
+    return ReturnStore(m_database).reportLineFigures(date.sql, date.args);
 }
 
 } // namespace erp

@@ -75,6 +75,9 @@ public:
     // The posted return lines whose stored date can fall in the period, in
     // load order; the filter's rules still decide on each.
     Rows periodReturnLines(const ReportFilter &filter) const;
+    // The same lines with only the columns the figures sum
+    // (ReturnStore::reportLineFigures).
+    Rows periodReturnFigures(const ReportFilter &filter) const;
 
 private:
     double sum(const QString &sql, const QVariantList &args) const;

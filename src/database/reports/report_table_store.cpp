@@ -23,10 +23,11 @@ ReportTableStore::ReportTableStore(Database &database) : m_database(database)
     ReportSql::install(m_database);
 }
 
-Rows ReportTableStore::periodReturnLines(const ReportFilter &filter) const
+Rows ReportTableStore::periodReturnLines(const ReportFilter &filter, bool figuresOnly) const
 {
+    const ReportStore store(m_database);
     Rows lines;
-    for (const Row &line : ReportStore(m_database).periodReturnLines(filter)) {
+    for (const Row &line : figuresOnly ? store.periodReturnFigures(filter) : store.periodReturnLines(filter)) {
         if (ReportFilterRules::branchMatches(filter, line.value(QStringLiteral("branch"))) &&
             ReportFilterRules::dateMatches(filter, line.value(QStringLiteral("return_date"))))
             lines.append(line);
@@ -417,7 +418,7 @@ TrendReport ReportTableStore::trend(const ReportFilter &filter, const ReportBill
 
     // Each sale return line lowers its day's revenue, GST and known cost.
     qint64 withoutCost = 0;
-    for (const Row &line : periodReturnLines(filter)) {
+    for (const Row &line : periodReturnLines(filter, true)) {
         const ReturnReportSummary one =
             ReturnReportSummary::calculate({line}, filter.branch, [](const QVariant &) { return true; });
         if (line.value(QStringLiteral("kind")).toString() != QLatin1String("sale"))

@@ -25,8 +25,9 @@ public:
     TrendReport trend(const ReportFilter &filter, const ReportBillRows *bills = nullptr) const;
 
 private:
-    // The period's posted return lines of the branch, in load order.
-    Rows periodReturnLines(const ReportFilter &filter) const;
+    // The period's posted return lines of the branch, in load order; with
+    // `figuresOnly` only the columns the figures sum.
+    Rows periodReturnLines(const ReportFilter &filter, bool figuresOnly = false) const;
 
     Database &m_database;
 };

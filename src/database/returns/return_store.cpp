@@ -265,23 +265,38 @@ Rows ReturnStore::refundPayments(ReturnKind kind) const
 
 Rows ReturnStore::reportLines(const QString &noteCondition, const QVariantList &args) const
 {
+    return reportLinesOf(true, noteCondition, args);
+}
+
+Rows ReturnStore::reportLineFigures(const QString &noteCondition, const QVariantList &args) const
+{
+    // A few keys a row: the whole line (its snapshot above all) costs more
+    // to make into a row than the sums that read it.
+    return reportLinesOf(false, noteCondition, args);
+}
+
+Rows ReturnStore::reportLinesOf(bool whole, const QString &noteCondition, const QVariantList &args) const
+{
     if (!m_db.tableExists(kReturns))
         return {};
     const QString condition = noteCondition.isEmpty() ? QString() : QStringLiteral(" AND (%1)").arg(noteCondition);
+    const QString lineColumns =
+        whole ? QStringLiteral("l.*, r.source_id, r.source_number, c.cost_basis AS server_cost_basis")
+              : QStringLiteral("l.cgst_paise, l.sgst_paise, l.igst_paise, l.total_paise, l.cost_paise");
     Rows lines = m_db.rawQuery(
-        QStringLiteral(
-            "SELECT l.*, r.kind, r.branch, r.return_date, r.party_id, r.source_id, r.source_number, "
-            "c.server_return_id AS cost_receipt, c.cost_paise AS server_cost_paise, c.cost_basis AS server_cost_basis "
-            "FROM document_return_lines l JOIN document_returns r ON r.id = l.return_id "
-            "LEFT JOIN return_server_costs c ON c.return_id = l.return_id AND c.source_item_id = l.source_item_id "
-            "WHERE r.state = 'posted'%1 ORDER BY r.return_date, r.id, l.id")
-            .arg(condition),
+        QStringLiteral("SELECT %1, r.kind, r.branch, r.return_date, r.party_id, c.server_return_id AS cost_receipt, "
+                       "c.cost_paise AS server_cost_paise FROM document_return_lines l JOIN document_returns r ON "
+                       "r.id = l.return_id LEFT JOIN return_server_costs c ON c.return_id = l.return_id AND "
+                       "c.source_item_id = l.source_item_id WHERE r.state = 'posted'%2 ORDER BY r.return_date, r.id, "
+                       "l.id")
+            .arg(lineColumns, condition),
         args);
     for (Row &line : lines) {
         if (!RowValue::isPresent(line, QStringLiteral("cost_receipt")))
             continue;
         line.insert(QStringLiteral("cost_paise"), line.value(QStringLiteral("server_cost_paise")));
-        line.insert(QStringLiteral("cost_basis"), line.value(QStringLiteral("server_cost_basis")));
+        if (whole)
+            line.insert(QStringLiteral("cost_basis"), line.value(QStringLiteral("server_cost_basis")));
     }
     return lines;
 }

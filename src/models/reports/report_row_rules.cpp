@@ -1,5 +1,6 @@
 #include "models/reports/report_row_rules.h"
 
+#include "models/reports/report_day_text.h"
 #include "utils/app_date.h"
 #include "utils/money.h"
 
@@ -49,6 +50,12 @@ std::optional<QDate> ReportRowRules::day(const QVariant &value)
     if (value.metaType().id() == QMetaType::QDate) {
         const QDate date = value.toDate();
         return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+    }
+    // The plain form nearly every stored date has reads as its first ten
+    // characters; the lenient reader, which asks the time zone, reads the rest.
+    if (value.metaType().id() == QMetaType::QString) {
+        if (const std::optional<QDate> plain = ReportDayText::plain(value.toString().toUtf8()))
+            return plain;
     }
     const std::optional<QDateTime> moment = AppDate::parse(value);
     if (!moment)

@@ -1,6 +1,7 @@
 #include "pages/reports/report_tabs.h"
 
 #include "database/reports/report_account_store.h"
+#include "database/reports/report_bill_figures.h"
 #include "database/reports/report_party_store.h"
 #include "database/reports/report_read_ahead.h"
 #include "database/reports/report_store.h"
@@ -39,10 +40,15 @@ template <class Read> std::function<BackgroundRead::Compute(const ReportTabRead 
 }
 
 // The period's bill rows the P&L, CUSTOMER PROFIT and DAILY / MONTHLY reads
-// share, read once per memo inputs.
+// share, read once per memo inputs. None where the file keeps each bill's
+// figures: each of the three then sums those itself, which costs less than
+// one read of every bill's row before any of them can start.
 auto billRowsOf(const ReportTabRead &in)
 {
-    return [filter = in.filter, bills = in.bills, inputs = in.inputs](Database &db) {
+    return [filter = in.filter, bills = in.bills,
+            inputs = in.inputs](Database &db) -> std::shared_ptr<const ReportBillRows> {
+        if (ReportBillFigures::kept(db))
+            return nullptr;
         return bills->rows(inputs, [&] { return ReportStore(db).readPeriodBills(filter); });
     };
 }

@@ -424,21 +424,25 @@ TEST_F(ReportStoreTest, TheCheckFindsBillFiguresTheLedgerDidNotSettle)
         expectSame(figures(f), byRules(f), "filled " + (f.branch + QLatin1Char('/') + f.period).toStdString());
 }
 
-// The kept figures' sums per day and branch (DAILY / MONTHLY) and per kind
-// of bill (P&L) walk one index holding every column they read, without a
-// sort or a table row, for every period and branch; a file whose figures
-// were kept before that index existed gets it when it opens.
+// The kept figures' sums per day and branch (DAILY / MONTHLY), per kind of
+// bill and the P&L's totals of both kinds in one row walk one index holding
+// every column they read, without a table row, for every period and branch;
+// all but the sums per kind without a sort either. A file whose figures were
+// kept before that index existed gets it when it opens.
 TEST_F(ReportStoreTest, KeptSumsWalkOneIndexAlsoInAFileKeptBefore)
 {
     const auto plans = [this] {
         QStringList wrong;
+        // No groups: the P&L's totals.
         const QList<QStringList> groups = {{QStringLiteral("f.day AS day"), QStringLiteral("f.branch AS branch")},
-                                           {QStringLiteral("f.card > 0 AS service")}};
+                                           {QStringLiteral("f.card > 0 AS service")},
+                                           {}};
         for (const QString &branch : {QStringLiteral("All Branches"), QStringLiteral("Main")}) {
             for (const char *period : {"All", "Year", "Today"}) {
                 for (const QStringList &group : groups) {
+                    const ReportFilter f = filter(branch, QString::fromUtf8(period));
                     const ReportClause sums =
-                        ReportBillFigures::periodSums(filter(branch, QString::fromUtf8(period)), group);
+                        group.isEmpty() ? ReportBillFigures::periodTotals(f) : ReportBillFigures::periodSums(f, group);
                     QStringList plan;
                     for (const Row &step : db->rawQuery(QStringLiteral("EXPLAIN QUERY PLAN ") + sums.sql, sums.args))
                         plan << step.value(QStringLiteral("detail")).toString();

@@ -112,7 +112,7 @@ TEST_F(ReturnProjectionTest, SourceRefusesWhatCannotBeReturned)
 TEST_F(ReturnProjectionTest, ReportLinesPreferTheServersCost)
 {
     const qint64 first = post(request(bill.id, {{bill.lineIds[0], 1, {}}}));
-    post(request(bill.id, {{bill.lineIds[1], 1, {}}}));
+    const qint64 second = post(request(bill.id, {{bill.lineIds[1], 1, {}}}));
     insert(*db, QStringLiteral("return_server_costs"),
            map({{"return_id", first},
                 {"source_item_id", bill.lineIds[0]},
@@ -134,6 +134,38 @@ TEST_F(ReturnProjectionTest, ReportLinesPreferTheServersCost)
     // Half of each line: CGST 38.14 -> 19.07, SGST 38.13 -> 19.07 (halves up).
     EXPECT_EQ(summary.saleTaxPaise, 2 * (1907 + 1907));
     EXPECT_EQ(summary.saleLinesWithoutCost, 2);
+
+    // Only what the report figures sum: the same lines and values, the
+    // server's cost preferred too (also a known one), without the rest of
+    // each line.
+    insert(*db, QStringLiteral("return_server_costs"),
+           map({{"return_id", second},
+                {"source_item_id", bill.lineIds[1]},
+                {"server_return_id", 78},
+                {"receipt_version", QStringLiteral("1")},
+                {"cost_paise", 1234},
+                {"cost_basis", QStringLiteral("server_fifo")}}));
+    const Rows whole = ReturnStore(*db).reportLines();
+    const Rows figures = ReturnStore(*db).reportLineFigures();
+    ASSERT_EQ(whole.size(), 2);
+    EXPECT_EQ(whole[1].value(QStringLiteral("cost_paise")).toLongLong(), 1234);
+    ASSERT_EQ(figures.size(), whole.size());
+    for (qsizetype i = 0; i < figures.size(); ++i) {
+        for (const char *key : {"kind", "branch", "return_date", "party_id", "cgst_paise", "sgst_paise", "igst_paise",
+                                "total_paise", "cost_paise"}) {
+            const QString column = QString::fromLatin1(key);
+            EXPECT_TRUE(figures[i].contains(column)) << i << ' ' << key;
+            EXPECT_EQ(figures[i].value(column), whole[i].value(column)) << i << ' ' << key;
+        }
+        EXPECT_FALSE(figures[i].contains(QStringLiteral("snapshot"))) << i;
+    }
+    const auto all = [](const QVariant &) { return true; };
+    const ReturnReportSummary ofWhole = ReturnReportSummary::calculate(whole, QStringLiteral("All Branches"), all);
+    const ReturnReportSummary ofFigures = ReturnReportSummary::calculate(figures, QStringLiteral("All Branches"), all);
+    EXPECT_EQ(ofFigures.saleTotalPaise, ofWhole.saleTotalPaise);
+    EXPECT_EQ(ofFigures.saleTaxPaise, ofWhole.saleTaxPaise);
+    EXPECT_EQ(ofFigures.saleCostPaise, 1234);
+    EXPECT_EQ(ofFigures.saleLinesWithoutCost, 1);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // stands in for: where it answers a day, the rule reads that same day.
 #include "models/reports/report_day_text.h"
 #include "models/reports/report_row_rules.h"
+#include "utils/app_date.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,18 @@ TEST(ReportDayTextTest, PlainDatesReadAsTheLenientRuleReadsThem)
         EXPECT_EQ(ReportDayText::isPlain(bytes), c.plain) << c.text;
         if (plain) {
             EXPECT_EQ(ReportRowRules::day(QString::fromUtf8(bytes)), plain) << c.text;
+            // The rule reads the plain form this way itself: the lenient
+            // reader it stands in for reads the same day.
+            const std::optional<QDateTime> lenient = AppDate::parse(QString::fromUtf8(bytes));
+            ASSERT_TRUE(lenient.has_value()) << c.text;
+            EXPECT_EQ(lenient->date(), *plain) << c.text;
+        }
+        // Any other text the rule leaves to the lenient reader.
+        if (!plain) {
+            const std::optional<QDateTime> lenient = AppDate::parse(QString::fromUtf8(bytes));
+            EXPECT_EQ(ReportRowRules::day(QString::fromUtf8(bytes)),
+                      lenient ? std::optional<QDate>(lenient->date()) : std::nullopt)
+                << c.text;
         }
     }
 }

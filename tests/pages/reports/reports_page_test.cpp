@@ -917,11 +917,13 @@ TEST_F(ReportsPageTest, ReconciliationCardAgreesOnEveryKindOfRowAndTheOtherTabsR
     settle(page);
     EXPECT_EQ(reconciliationOf(page).failing, QStringList());
 
+    // The file keeps each bill's figures: the P&L and its card's two reads
+    // each sum those, and none reads the period's bill rows.
     const int billReads = page->billReadCount();
     pickFromList(page, "report-period", QStringLiteral("Month"));
     settle(page);
     EXPECT_EQ(reconciliationOf(page).failing, QStringList());
-    EXPECT_EQ(page->billReadCount(), billReads + 1) << "the P&L and its card's two reads share the period's bills";
+    EXPECT_EQ(page->billReadCount(), billReads) << "no bill rows are read where the file keeps their figures";
 
     // The P&L tab read the customer profit and daily rows of this filter.
     const int reads = page->figureReadCount();
@@ -932,17 +934,17 @@ TEST_F(ReportsPageTest, ReconciliationCardAgreesOnEveryKindOfRowAndTheOtherTabsR
     EXPECT_EQ(page->figureReadCount(), reads);
     EXPECT_EQ(tableRows(page, QStringLiteral("trend-table")).value(1).value(0), QStringLiteral("11-03-2025"));
 
-    // A reload reads the bills again, and sees a new one: on the trend rows
-    // and on the P&L's own revenue. (How many reads that takes depends on
-    // whether the live refresh noticed the commit first.)
+    // A reload reads the kept figures again, and sees a new bill: on the
+    // trend rows, on the P&L's own revenue, and the card still agrees.
     page->chooseTab(0);
     settle(page);
     const double revenueBefore = moneyShown(card(page, QStringLiteral("Total Revenue")));
     bill(asha, QStringLiteral("2025-03-12"), 400.0, QStringLiteral("North"));
     page->load();
     settle(page);
-    EXPECT_GT(page->billReadCount(), billReads + 1);
+    EXPECT_EQ(page->billReadCount(), billReads);
     EXPECT_NEAR(moneyShown(card(page, QStringLiteral("Total Revenue"))), revenueBefore + 400.0, 0.005);
+    EXPECT_EQ(reconciliationOf(page).failing, QStringList());
     page->chooseTab(9);
     settle(page);
     EXPECT_EQ(tableRows(page, QStringLiteral("trend-table")).value(1).value(0), QStringLiteral("12-03-2025"));
