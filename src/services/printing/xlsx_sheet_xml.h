@@ -12,8 +12,8 @@
 
 namespace erp {
 
-// One worksheet part of an .xlsx package, written straight into a byte
-// buffer: cells as inline texts, numbers and day numbers, rows in order.
+// One worksheet part of an .xlsx package, handed on in pieces as its rows
+// are made: cells as inline texts, numbers and day numbers, rows in order.
 // The cell styles are the package's fixed ones (see XlsxWorkbookWriter).
 class XlsxSheetXml {
 public:
