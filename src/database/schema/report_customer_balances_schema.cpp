@@ -77,7 +77,7 @@ void ensureIndexes(SqlExecutor &db, const char *table)
         // A period's read finds the receipts naming a bill by an id the
         // kept receipt totals do not follow, and reads its days' receipts
         // from an index holding every column it reads.
-        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS report_customer_payments_odd_bill ON "
+        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS report_customer_payments_odd_bill_id ON "
                                   "customer_payments(bill_id) WHERE ") +
                    ReportCustomerSumsRead::oddId(QStringLiteral("bill_id")));
         db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS report_customer_payments_day ON "
