@@ -61,12 +61,13 @@ quint32 AccountMovementList::pooled(const QString &text, quint32 &last)
 void AccountMovementList::append(const QVariant &date, const QString &type, const QString &direction,
                                  const QVariant &description, const QVariant &mode, double amount)
 {
-    m_rows.dates.push_back(date);
-    m_rows.descriptions.push_back(description);
+    m_rows.dates.push_back(m_rows.cells.add(date));
+    m_rows.descriptions.push_back(m_rows.cells.add(description));
     m_rows.types.push_back(pooled(type, m_lastType));
     m_rows.directions.push_back(pooled(direction, m_lastDirection));
     m_rows.modes.push_back(pooled(text(mode), m_lastMode));
     m_rows.amounts.push_back(amount);
+    key(date);
 }
 
 void AccountMovementList::add(const QVariant &branch, const QVariant &date, QString type, QString direction,
@@ -91,41 +92,33 @@ void AccountMovementList::add(const QVariant &branch, const QVariant &date, cons
     add(branch, date, type, direction, ReportRowRules::n(amount), description, mode);
 }
 
-void AccountMovementList::key()
+void AccountMovementList::key(const QVariant &date)
 {
-    const std::size_t from = m_keys.size();
-    const std::size_t rows = m_rows.amounts.size();
-    m_keys.reserve(rows);
-    m_cash.reserve(rows);
-    m_flow.reserve(rows);
     // Sources list runs of one date; receipt times make most others
     // distinct, so a date is keyed afresh (a cheap read of its digits) when
     // it differs from the last.
-    QString lastDate;
-    qint64 lastKey = 0;
+    const QString stored = text(date);
+    if (m_keys.empty() || stored != m_lastDate) {
+        m_lastKey = m_moments.of(date);
+        m_lastDate = stored;
+    }
+    m_keys.push_back(m_lastKey);
     // Modes and directions are few: each pooled text judged once.
     constexpr char kUnjudged = 3;
-    std::vector<char> cash(std::size_t(m_rows.texts.size()), kUnjudged);
-    std::vector<char> flow(std::size_t(m_rows.texts.size()), kUnjudged);
-    for (std::size_t i = from; i < rows; ++i) {
-        const QVariant &stored = m_rows.dates[i];
-        const QString date = text(stored);
-        if (i == from || date != lastDate) {
-            lastKey = m_moments.of(stored);
-            lastDate = date;
-        }
-        m_keys.push_back(lastKey);
-        char &isCash = cash[m_rows.modes[i]];
-        if (isCash == kUnjudged)
-            isCash = ReportRowRules::cash(m_rows.texts.at(m_rows.modes[i])) ? 1 : 0;
-        m_cash.push_back(isCash);
-        char &flows = flow[m_rows.directions[i]];
-        if (flows == kUnjudged) {
-            const QString &direction = m_rows.texts.at(m_rows.directions[i]);
-            flows = direction == kIn ? kInFlow : direction == kOut ? kOutFlow : kNoFlow;
-        }
-        m_flow.push_back(flows);
+    m_cashOfText.resize(std::size_t(m_rows.texts.size()), kUnjudged);
+    m_flowOfText.resize(std::size_t(m_rows.texts.size()), kUnjudged);
+    const quint32 mode = m_rows.modes.back();
+    char &cash = m_cashOfText[mode];
+    if (cash == kUnjudged)
+        cash = ReportRowRules::cash(m_rows.texts.at(mode)) ? 1 : 0;
+    m_cash.push_back(cash);
+    const quint32 direction = m_rows.directions.back();
+    char &flow = m_flowOfText[direction];
+    if (flow == kUnjudged) {
+        const QString &named = m_rows.texts.at(direction);
+        flow = named == kIn ? kInFlow : named == kOut ? kOutFlow : kNoFlow;
     }
+    m_flow.push_back(flow);
 }
 
 void AccountMovementList::reserve(qsizetype rows)
@@ -144,8 +137,6 @@ void AccountMovementList::reserve(qsizetype rows)
 
 void AccountMovementList::take(AccountMovementList &&other)
 {
-    // The rows `other` has not keyed are keyed here, by this list's days.
-    key();
     AccountMovements::Columns &theirs = other.m_rows;
     // Their texts by their place in this list's pool.
     std::vector<quint32> place;
@@ -162,8 +153,14 @@ void AccountMovementList::take(AccountMovementList &&other)
             to.push_back(place[at]);
         from.clear();
     };
-    moveAll(m_rows.dates, theirs.dates);
-    moveAll(m_rows.descriptions, theirs.descriptions);
+    const auto cellsAll = [this, &theirs](std::vector<ReportStoredCells::Cell> &to,
+                                          std::vector<ReportStoredCells::Cell> &from) {
+        for (const ReportStoredCells::Cell &cell : from)
+            to.push_back(m_rows.cells.copy(theirs.cells, cell));
+        from.clear();
+    };
+    cellsAll(m_rows.dates, theirs.dates);
+    cellsAll(m_rows.descriptions, theirs.descriptions);
     placeAll(m_rows.types, theirs.types);
     placeAll(m_rows.directions, theirs.directions);
     placeAll(m_rows.modes, theirs.modes);
@@ -171,13 +168,12 @@ void AccountMovementList::take(AccountMovementList &&other)
     moveAll(m_keys, other.m_keys);
     moveAll(m_cash, other.m_cash);
     moveAll(m_flow, other.m_flow);
-    theirs.texts.clear();
+    theirs = {};
     other.m_pool.clear();
 }
 
 AccountsReport AccountMovementList::finish()
 {
-    key();
     const std::size_t rows = m_rows.amounts.size();
     std::vector<std::pair<qint64, quint32>> keyed;
     keyed.reserve(rows);
@@ -204,6 +200,8 @@ AccountsReport AccountMovementList::finish()
     m_keys.clear();
     m_cash.clear();
     m_flow.clear();
+    m_cashOfText.clear();
+    m_flowOfText.clear();
     return report;
 }
 

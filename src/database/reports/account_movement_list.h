@@ -35,10 +35,6 @@ public:
     void add(const QVariant &branch, const QVariant &date, const QString &type, const QString &direction,
              const QVariant &amount, const QVariant &description, const QVariant &mode);
 
-    // Works out the sort key of each row not keyed yet, whether its mode is
-    // cash (each day's zone offset found once per list) and what it adds to
-    // the totals.
-    void key();
     // Room for `rows` rows in all, before a long list is added or taken.
     void reserve(qsizetype rows);
     qsizetype size() const { return qsizetype(m_rows.amounts.size()); }
@@ -55,6 +51,9 @@ private:
     // column's previous row found its text, as rows of a source mostly
     // repeat it.
     quint32 pooled(const QString &text, quint32 &last);
+    // The last row's sort key, whether its mode is cash (each day's zone
+    // offset found once per list) and what it adds to the totals.
+    void key(const QVariant &date);
 
     const ReportFilter &m_filter;
     ReportRowReader m_period;
@@ -64,6 +63,11 @@ private:
     quint32 m_lastDirection = 0;
     quint32 m_lastMode = 0;
     std::vector<qint64> m_keys;
+    // The last keyed date; a cash or flow judgement of each pooled text.
+    QString m_lastDate;
+    qint64 m_lastKey = 0;
+    std::vector<char> m_cashOfText;
+    std::vector<char> m_flowOfText;
     std::vector<char> m_cash;
     // What the totals read of each row, kept apart from the rows so that
     // summing in the shown order touches only these: its direction (kIn,

@@ -33,12 +33,10 @@ AccountMovement AccountMovements::at(qsizetype index) const
 {
     const Columns &columns = m_shown->columns;
     const std::size_t at = m_shown->order.at(std::size_t(index));
-    return AccountMovement{columns.dates[at],
-                           columns.texts.at(columns.types[at]),
-                           columns.texts.at(columns.directions[at]),
-                           text(columns.descriptions[at]),
-                           columns.texts.at(columns.modes[at]),
-                           columns.amounts[at]};
+    return AccountMovement{
+        columns.cells.value(columns.dates[at]),   columns.texts.at(columns.types[at]),
+        columns.texts.at(columns.directions[at]), text(columns.cells.value(columns.descriptions[at])),
+        columns.texts.at(columns.modes[at]),      columns.amounts[at]};
 }
 
 Rows AccountsReport::rows(qsizetype offset, qsizetype limit) const

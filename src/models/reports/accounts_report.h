@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/reports/report_stored_cells.h"
 #include "utils/row.h"
 
 #include <QList>
@@ -30,14 +31,17 @@ struct AccountMovement {
 
 // The movements of a period in the shown order. A year holds hundreds of
 // thousands, so each is kept as a few typed values (its type, direction and
-// mode by their place in one pool of texts) where it was listed, and made a
-// movement with its texts only when read, a page at a time.
+// mode by their place in one pool of texts, its date and description as
+// bytes of one buffer) where it was listed, and made a movement with its
+// texts only when read, a page at a time.
 class AccountMovements {
 public:
-    // The movements as listed, one value of each column per movement.
+    // The movements as listed, one value of each column per movement; the
+    // stored dates and descriptions as cells of one buffer.
     struct Columns {
-        std::vector<QVariant> dates;
-        std::vector<QVariant> descriptions;
+        ReportStoredCells cells;
+        std::vector<ReportStoredCells::Cell> dates;
+        std::vector<ReportStoredCells::Cell> descriptions;
         std::vector<quint32> types;
         std::vector<quint32> directions;
         std::vector<quint32> modes;
