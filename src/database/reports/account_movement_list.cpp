@@ -63,6 +63,12 @@ void AccountMovementList::append(const QVariant &date, const QString &type, cons
 {
     m_rows.dates.push_back(m_rows.cells.add(date));
     m_rows.descriptions.push_back(m_rows.cells.add(description));
+    appendRest(date, type, direction, mode, amount);
+}
+
+void AccountMovementList::appendRest(const QVariant &date, const QString &type, const QString &direction,
+                                     const QVariant &mode, double amount)
+{
     m_rows.types.push_back(pooled(type, m_lastType));
     m_rows.directions.push_back(pooled(direction, m_lastDirection));
     m_rows.modes.push_back(pooled(text(mode), m_lastMode));
@@ -70,11 +76,8 @@ void AccountMovementList::append(const QVariant &date, const QString &type, cons
     key(date);
 }
 
-void AccountMovementList::add(const QVariant &branch, const QVariant &date, QString type, QString direction,
-                              double value, const QVariant &description, const QVariant &mode)
+void AccountMovementList::settle(QString &type, QString &direction, double value)
 {
-    if (!passes(branch, date))
-        return;
     if (value < 0.0 && type == QLatin1String("Customer Receipt")) {
         type = QStringLiteral("Customer Refund");
         direction = kOut;
@@ -82,6 +85,30 @@ void AccountMovementList::add(const QVariant &branch, const QVariant &date, QStr
         type = QStringLiteral("Supplier Refund Received");
         direction = kIn;
     }
+}
+
+void AccountMovementList::add(const QVariant &branch, const ReportStoredCells &cells, ReportStoredCells::Cell date,
+                              QString type, QString direction, double value, ReportStoredCells::Cell description,
+                              const QVariant &mode)
+{
+    if (!ReportFilterRules::branchMatches(m_filter, branch))
+        return;
+    // Made for the period test and the key, and let go at once.
+    const QVariant stored = cells.value(date);
+    if (!m_period.inPeriod(stored))
+        return;
+    settle(type, direction, value);
+    m_rows.dates.push_back(m_rows.cells.copy(cells, date));
+    m_rows.descriptions.push_back(m_rows.cells.copy(cells, description));
+    appendRest(stored, type, direction, mode, std::abs(value));
+}
+
+void AccountMovementList::add(const QVariant &branch, const QVariant &date, QString type, QString direction,
+                              double value, const QVariant &description, const QVariant &mode)
+{
+    if (!passes(branch, date))
+        return;
+    settle(type, direction, value);
     append(date, type, direction, description, mode, std::abs(value));
 }
 

@@ -34,6 +34,9 @@ public:
              const QVariant &description, const QVariant &mode);
     void add(const QVariant &branch, const QVariant &date, const QString &type, const QString &direction,
              const QVariant &amount, const QVariant &description, const QVariant &mode);
+    // The same for a row whose date and description are cells of `cells`.
+    void add(const QVariant &branch, const ReportStoredCells &cells, ReportStoredCells::Cell date, QString type,
+             QString direction, double value, ReportStoredCells::Cell description, const QVariant &mode);
 
     // Room for `rows` rows in all, before a long list is added or taken.
     void reserve(qsizetype rows);
@@ -51,6 +54,11 @@ private:
     // column's previous row found its text, as rows of a source mostly
     // repeat it.
     quint32 pooled(const QString &text, quint32 &last);
+    // A receipt or supplier payment with a negative amount as the refund it is.
+    static void settle(QString &type, QString &direction, double value);
+    // The row's texts of few kinds and amount, then its key.
+    void appendRest(const QVariant &date, const QString &type, const QString &direction, const QVariant &mode,
+                    double amount);
     // The last row's sort key, whether its mode is cash (each day's zone
     // offset found once per list) and what it adds to the totals.
     void key(const QVariant &date);
