@@ -5,6 +5,7 @@
 // batches. Reports ms per item and the longest batch of each page.
 //
 // Usage: bench_download_apply [folder] [--only customer,product,sale,payment]
+//        [--checkpoint-pages N]  (the log's size that starts a copy; 1000 as the program)
 #include "bench_data_copy.h"
 
 #include "database/schema/schema_open_pass.h"
@@ -119,9 +120,12 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     // One stream alone, for a profile of it.
     QByteArray only;
+    int checkpointPages = 1000;
     for (int i = 1; i + 1 < argc; ++i) {
         if (QByteArray(argv[i]) == "--only")
             only = argv[i + 1];
+        if (QByteArray(argv[i]) == "--checkpoint-pages")
+            checkpointPages = std::max(1, QByteArray(argv[i + 1]).toInt());
     }
     const auto timed = [&only](const char *entity) { return only.isEmpty() || only.split(',').contains(entity); };
     auto copy = copyBenchDataSet(argc, argv, QStringLiteral("bench_download_apply"));
@@ -136,7 +140,7 @@ int main(int argc, char **argv)
     });
     // And, as the program's live connection, leaves copying the log into
     // the file to a thread of its own.
-    db->checkpointInBackground();
+    db->checkpointInBackground(checkpointPages);
     // Every row of the four streams synced under its own id: the data set
     // keeps no outbox, and a changed row applies only over a proven mapping.
     db->transaction([](Transaction &txn) {

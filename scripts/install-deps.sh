@@ -11,7 +11,7 @@ qtkeychain-qt6-dev
 nlohmann-json3-dev
 libsqlite3-dev sqlite3
 libssl-dev openssl
-libxlsxwriter-dev libzip-dev
+zlib1g-dev libzip-dev
 libqrencode-dev
 fonts-noto-core fonts-material-design-icons-iconfont
 qt6-gtk-platformtheme

@@ -263,8 +263,12 @@ void bindKept(Statement &read, const ReportFilter &filter, const ReportClause &b
 
 QString keptBills(const ReportFilter &filter, const ReportClause &branch)
 {
-    const QString where = ReportFilterRules::dayRange(filter) ? QStringLiteral("active = 1 AND day BETWEEN ? AND ?")
-                                                              : QStringLiteral("+active = 1");
+    // A period's bills by the day index, then read by id from that list:
+    // SQLite walks the list downwards instead of sorting every row it read.
+    const QString where = ReportFilterRules::dayRange(filter)
+                              ? QStringLiteral("id IN (SELECT id FROM report_bill_figures WHERE active = 1 AND day "
+                                               "BETWEEN ? AND ?)")
+                              : QStringLiteral("+active = 1");
     return QStringLiteral("SELECT id, card, gst, revenue, cost, customer_id, customer_name, customer_mobile, "
                           "day, CAST(branch AS TEXT) FROM report_bill_figures WHERE %1 AND %2 ORDER BY id DESC")
         .arg(where, branch.sql);
@@ -295,29 +299,76 @@ private:
 
 } // namespace
 
-std::vector<ReportBillRead::KeptFigures>
-ReportBillRead::readKeptFigures(const ReportFilter &filter,
-                                const std::function<qsizetype(qint64, const Statement &)> &group) const
+std::vector<ReportBillRead::KeptFigures> ReportBillRead::readKeptFigures(
+    const ReportFilter &filter,
+    const std::function<qsizetype(qint64, qint64, const QVariant &, const QVariant &)> &group) const
 {
     const ReportClause branch = ReportSql::branch(filter, QStringLiteral("branch"));
-    Statement read(m_database, keptBills(filter, branch));
-    bindKept(read, filter, branch);
+    const QString where = ReportFilterRules::dayRange(filter) ? QStringLiteral("active = 1 AND day BETWEEN ? AND ?")
+                                                              : QStringLiteral("+active = 1");
+    // The texts of the bills of no customer alone, by id.
+    QHash<qint64, std::pair<QVariant, QVariant>> walkIns;
+    {
+        Statement read(m_database, QStringLiteral("SELECT id, customer_name, customer_mobile FROM report_bill_figures "
+                                                  "WHERE %1 AND %2 AND NOT (typeof(customer_id) = 'integer' AND "
+                                                  "customer_id > 0)")
+                                       .arg(where, branch.sql));
+        bindKept(read, filter, branch);
+        while (read.next())
+            walkIns.insert(storedId(read, 0).value_or(0), {read.value(1), read.value(2)});
+    }
+    // The numbers from an index that holds them all (under one branch, with
+    // the bill's branch), put in `readKept`'s order here.
+    struct Kept {
+        KeptFigures figures;
+        qint64 customer;
+        bool costless;
+    };
+    std::vector<Kept> rows;
+    rows.reserve(ReportFilterRules::dayRange(filter) ? 4096 : 1 << 16);
+    {
+        Statement read(
+            m_database,
+            QStringLiteral("SELECT id, card, revenue, cost, customer_id FROM report_bill_figures WHERE %1 AND "
+                           "%2")
+                .arg(where, branch.sql));
+        bindKept(read, filter, branch);
+        while (read.next()) {
+            Kept &row = rows.emplace_back();
+            row.figures.id = storedId(read, 0).value_or(0);
+            row.figures.jid = storedId(read, 1).value_or(0);
+            row.figures.revenue = storedNumber(read, 2);
+            row.costless = read.isNull(3) && row.figures.jid <= 0;
+            if (!row.costless)
+                row.figures.cost = storedNumber(read, 3);
+            row.customer = storedId(read, 4).value_or(0);
+        }
+    }
+    std::sort(rows.begin(), rows.end(), [](const Kept &a, const Kept &b) { return a.figures.id > b.figures.id; });
     std::vector<KeptFigures> bills;
-    bills.reserve(ReportFilterRules::dayRange(filter) ? 4096 : 1 << 16);
+    bills.reserve(rows.size());
     QList<qint64> unmoved;
-    while (read.next()) {
-        KeptFigures &bill = bills.emplace_back();
-        bill.id = storedId(read, 0).value_or(0);
-        bill.jid = storedId(read, 1).value_or(0);
-        bill.revenue = storedNumber(read, 3);
-        if (read.isNull(4) && bill.jid <= 0)
+    const QVariant none;
+    for (const Kept &row : rows) {
+        KeptFigures &bill = bills.emplace_back(row.figures);
+        if (row.costless)
             unmoved.append(bill.id);
-        else
-            bill.cost = storedNumber(read, 4);
-        bill.group = group(storedId(read, 5).value_or(0), read);
+        const auto texts = walkIns.constFind(bill.id);
+        bill.group = texts == walkIns.cend() ? group(row.customer, bill.id, none, none)
+                                             : group(row.customer, bill.id, texts->first, texts->second);
     }
     addLinesCost(bills, unmoved);
     return bills;
+}
+
+std::pair<QVariant, QVariant> ReportBillRead::keptTexts(qint64 id) const
+{
+    Statement read(m_database,
+                   QStringLiteral("SELECT customer_name, customer_mobile FROM report_bill_figures WHERE id = ?"));
+    read.bind(1, id);
+    if (!read.next())
+        return {};
+    return {read.value(0), read.value(1)};
 }
 
 ReportBillRows ReportBillRead::readKept(const ReportFilter &filter) const

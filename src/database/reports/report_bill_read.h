@@ -6,6 +6,7 @@
 #include "models/reports/report_filter.h"
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace erp {
@@ -42,14 +43,17 @@ public:
         double cost = 0.0;
         qsizetype group = 0;
     };
-    // `readKept`'s bills in its order with the same costs, without a text of
-    // each: `group` is called on each row with its customer id and can read
-    // the name (column kKeptName) and mobile (kKeptMobile) from the read.
-    std::vector<KeptFigures>
-    readKeptFigures(const ReportFilter &filter,
-                    const std::function<qsizetype(qint64 customerId, const Statement &read)> &group) const;
-    static constexpr int kKeptName = 6;
-    static constexpr int kKeptMobile = 7;
+    // `readKept`'s bills in its order with the same costs, read without the
+    // texts of a customer's bill: `group` is called on each with its customer
+    // id and its id, and for a bill of no customer (a walk-in) with its
+    // stored name and mobile (null for any other bill; `keptTexts` reads
+    // them).
+    std::vector<KeptFigures> readKeptFigures(
+        const ReportFilter &filter,
+        const std::function<qsizetype(qint64 customerId, qint64 billId, const QVariant &name, const QVariant &mobile)>
+            &group) const;
+    // A kept bill's stored customer name and mobile.
+    std::pair<QVariant, QVariant> keptTexts(qint64 id) const;
 
     // A stored column of the statement's row as a cell of `cells`.
     static ReportStoredCells::Cell cellOf(ReportStoredCells &cells, const Statement &read, int column);

@@ -1,5 +1,6 @@
 #include "database/reports/report_customer_sums_read.h"
 
+#include "database/dashboard/dashboard_date_sql.h"
 #include "database/reports/report_bill_figures.h"
 #include "database/reports/report_row_reader.h"
 #include "database/reports/report_sql.h"
@@ -99,19 +100,24 @@ void readBills(const SqlReader &reader, const ReportFilter &filter, RowidSpan sp
     readBills(rows, filter, kept, bills);
 }
 
+// A payment row's first columns: customer, bill, amount, date and branch.
+Payment paymentOf(const Statement &rows, ReportRowReader &read)
+{
+    Payment payment;
+    payment.customer = ReportRowReader::id(rows, 0);
+    payment.unbilled = rows.isNull(1);
+    payment.bill = ReportRowReader::id(rows, 1);
+    payment.amount = ReportRowReader::number(rows, 2);
+    payment.inBranch = read.branch(rows, 4);
+    payment.inPeriod = payment.customer >= 1 && payment.inBranch && read.inPeriod(rows, 3);
+    return payment;
+}
+
 void readPayments(Statement &rows, const ReportFilter &filter, std::vector<Payment> &payments)
 {
     ReportRowReader read(filter);
-    while (rows.next()) {
-        Payment payment;
-        payment.customer = ReportRowReader::id(rows, 0);
-        payment.unbilled = rows.isNull(1);
-        payment.bill = ReportRowReader::id(rows, 1);
-        payment.amount = ReportRowReader::number(rows, 2);
-        payment.inBranch = read.branch(rows, 4);
-        payment.inPeriod = payment.customer >= 1 && payment.inBranch && read.inPeriod(rows, 3);
-        payments.push_back(payment);
-    }
+    while (rows.next())
+        payments.push_back(paymentOf(rows, read));
 }
 
 void readReceipts(const SqlReader &reader, const ReportFilter &filter, RowidSpan span, std::vector<Payment> &payments)
@@ -394,6 +400,227 @@ QHash<qint64, ReportCustomerSums> ReportCustomerSumsRead::balancesOf(const SqlRe
 QString ReportCustomerSumsRead::oddId(const QString &column)
 {
     return QStringLiteral("typeof(%1) NOT IN ('integer', 'null')").arg(column);
+}
+
+} // namespace erp
+
+namespace erp {
+
+namespace {
+
+// An amount with its place in the stored order and whose it is: a counted
+// receipt or refund of the period and its customer (refunds after every
+// receipt), or a receipt and the bill it names.
+struct Placed {
+    qint64 place = 0;
+    qint64 owner = 0;
+    double amount = 0.0;
+};
+
+bool byPlace(const Placed &a, const Placed &b)
+{
+    return a.place < b.place;
+}
+
+// What the kept figures tell of a bill: active, or cancelled or missing
+// (none of them unless asked for).
+enum BillStatus : char { kUnknown = 0, kActive = 1, kInactive = 2 };
+
+// The status of each of the `bills` still unknown, a few hundred at once.
+void readStatuses(const SqlReader &reader, std::vector<qint64> bills, IdTable<char> &statuses)
+{
+    std::sort(bills.begin(), bills.end());
+    bills.erase(std::unique(bills.begin(), bills.end()), bills.end());
+    constexpr std::size_t kChunk = 500;
+    for (std::size_t from = 0; from < bills.size(); from += kChunk) {
+        const std::size_t count = std::min(kChunk, bills.size() - from);
+        Statement rows(reader, QStringLiteral("SELECT id, active FROM report_bill_figures WHERE id IN (%1)")
+                                   .arg(QStringList(qsizetype(count), QStringLiteral("?")).join(QLatin1Char(','))));
+        for (std::size_t i = 0; i < count; ++i) {
+            rows.bind(int(i) + 1, bills[from + i]);
+            statuses[bills[from + i]] = kInactive;
+        }
+        while (rows.next())
+            statuses[rows.integer(0).value_or(0)] = rows.integer(1).value_or(0) != 0 ? kActive : kInactive;
+    }
+}
+
+// The period's receipts that count (naming no bill, an internal bill's
+// negative id or an active bill), then its refunds: the stored texts within
+// the period's text range by the date index, and every date of another form
+// outside that range by its partial index, each judged by the rule itself.
+// A date of the plain form outside the range is outside the period. The
+// bills of the period's days have their `statuses` read already; those of
+// other bills are read for the receipts naming them.
+std::vector<Placed> periodMoney(const SqlReader &reader, const ReportFilter &filter, const ReportDayRange &range,
+                                IdTable<char> &statuses)
+{
+    const QString select = QStringLiteral(
+        "SELECT customer_id, bill_id, amount, payment_date, branch, rowid FROM customer_payments WHERE ");
+    const QString inRange = QStringLiteral("payment_date >= ?1 AND payment_date < ?2");
+    // The other forms by rowid from their partial index: the planner would
+    // rather walk a whole index that holds the columns.
+    Statement rows(reader, select + inRange + QStringLiteral(" UNION ALL ") + select +
+                               QStringLiteral("rowid IN (SELECT rowid FROM customer_payments WHERE %1) AND NOT (%2)")
+                                   .arg(DashboardDateSql::irregularDate(QStringLiteral("payment_date")), inRange));
+    rows.bind(1, range.first.toString(Qt::ISODate));
+    rows.bind(2, range.last.addDays(1).toString(Qt::ISODate));
+    ReportRowReader read(filter);
+    // Each with the bill it names (0 for none that needs a status).
+    std::vector<std::pair<Placed, qint64>> receipts;
+    std::vector<qint64> unknown;
+    while (rows.next()) {
+        const Payment payment = paymentOf(rows, read);
+        if (!payment.inPeriod)
+            continue;
+        const qint64 bill = payment.bill < 1 ? 0 : payment.bill;
+        if (bill != 0 && statuses.value(bill) == kUnknown)
+            unknown.push_back(bill);
+        receipts.push_back({{rows.integer(5).value_or(0), payment.customer, payment.amount}, bill});
+    }
+    readStatuses(reader, std::move(unknown), statuses);
+    std::vector<Placed> money;
+    money.reserve(receipts.size());
+    for (const auto &[receipt, bill] : receipts) {
+        if (bill == 0 || statuses.value(bill) == kActive)
+            money.push_back(receipt);
+    }
+    std::sort(money.begin(), money.end(), byPlace);
+    std::vector<Payment> refunds;
+    readRefunds(reader, filter, refunds);
+    for (const Payment &refund : refunds) {
+        if (refund.inPeriod)
+            money.push_back({std::numeric_limits<qint64>::max(), refund.customer, refund.amount});
+    }
+    return money;
+}
+
+// Money bills of a customer show as received beyond every receipt naming
+// them, on their payment date (else their bill date) in the period, in bill
+// order, each bill's receipts summed in their stored order. Only bills the
+// kept receipt totals name (by an index of their own) and those a receipt
+// names by a bill id stored otherwise than as an integer (which those totals
+// do not follow) may show any.
+void addBeyondReceipts(const SqlReader &reader, const ReportFilter &filter, IdTable<ReportCustomerSums> &sums)
+{
+    const QString columns = QStringLiteral("SELECT id, customer_id, advance_paid, received_amount, day, payment_date "
+                                           "FROM report_bill_figures WHERE active <> 0 AND ");
+    const QString beyond =
+        QStringLiteral("SELECT id FROM report_bill_figures WHERE ") + ReportBillFigures::kBeyondReceipts;
+    // Receipts by place, and the bills they name.
+    std::vector<Placed> naming;
+    std::vector<qint64> oddBills;
+    // By their own index: the planner would rather walk a whole index that
+    // holds the columns.
+    Statement odd(reader, QStringLiteral("SELECT rowid, bill_id, amount FROM customer_payments WHERE rowid IN "
+                                         "(SELECT rowid FROM customer_payments WHERE %1)")
+                              .arg(ReportCustomerSumsRead::oddId(QStringLiteral("bill_id"))));
+    while (odd.next()) {
+        const qint64 bill = ReportRowReader::id(odd, 1);
+        if (bill < 1)
+            continue;
+        naming.push_back({odd.integer(0).value_or(0), bill, ReportRowReader::number(odd, 2)});
+        oddBills.push_back(bill);
+    }
+    std::sort(oddBills.begin(), oddBills.end());
+    oddBills.erase(std::unique(oddBills.begin(), oddBills.end()), oddBills.end());
+    const QString integerNaming =
+        QStringLiteral("SELECT rowid, bill_id, amount FROM customer_payments WHERE typeof(bill_id) = 'integer' AND ");
+    const auto addNaming = [&](Statement &rows) {
+        while (rows.next())
+            naming.push_back(
+                {rows.integer(0).value_or(0), rows.integer(1).value_or(0), ReportRowReader::number(rows, 2)});
+    };
+    {
+        Statement rows(reader, integerNaming + QStringLiteral("bill_id IN (%1)").arg(beyond));
+        addNaming(rows);
+    }
+    struct Candidate {
+        qint64 id;
+        qint64 customer;
+        double received;
+    };
+    std::vector<Candidate> candidates;
+    ReportRowReader read(filter);
+    const auto addCandidates = [&](Statement &rows) {
+        while (rows.next()) {
+            const qint64 customer = ReportRowReader::id(rows, 1);
+            const ReportRowReader::Day paidDay = read.day(rows, 5);
+            if (customer >= 1 && (paidDay.reads ? paidDay.inPeriod : read.day(rows, 4).inPeriod))
+                candidates.push_back({rows.integer(0).value_or(0), customer,
+                                      std::max(ReportRowReader::number(rows, 2), ReportRowReader::number(rows, 3))});
+        }
+    };
+    {
+        Statement rows(reader, columns + QStringLiteral("id IN (%1)").arg(beyond));
+        addCandidates(rows);
+    }
+    for (const qint64 id : oddBills) {
+        Statement bill(reader, columns + QStringLiteral("id = ? AND id NOT IN (%1)").arg(beyond));
+        bill.bind(1, id);
+        addCandidates(bill);
+        Statement rows(reader, integerNaming + QStringLiteral("bill_id = ? AND bill_id NOT IN (%1)").arg(beyond));
+        rows.bind(1, id);
+        addNaming(rows);
+    }
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) { return a.id < b.id; });
+    std::sort(naming.begin(), naming.end(), [](const Placed &a, const Placed &b) {
+        return a.owner != b.owner ? a.owner < b.owner : a.place < b.place;
+    });
+    auto receipt = naming.cbegin();
+    for (const Candidate &bill : candidates) {
+        while (receipt != naming.cend() && receipt->owner < bill.id)
+            ++receipt;
+        double linked = 0.0;
+        for (; receipt != naming.cend() && receipt->owner == bill.id; ++receipt)
+            linked += receipt->amount;
+        const double money = bill.received - linked;
+        if (money > 0.01)
+            sums[bill.customer].periodBeyondReceipts += money;
+    }
+}
+
+} // namespace
+
+bool ReportCustomerSumsRead::addKeptPeriod(const SqlReader &reader, const ReportFilter &filter,
+                                           IdTable<ReportCustomerSums> &sums)
+{
+    const std::optional<ReportDayRange> range = ReportFilterRules::dayRange(filter);
+    if (!range || !AllBranches::is(filter.branch) || !ReportBillFigures::kept(reader))
+        return false;
+    ReportSql::install(reader);
+    // The period's bills by the kept figures' day index, in bill order, with
+    // the statuses of the bills of its days; an unreadable day is kept as ''
+    // and lies in no dated period.
+    struct Sale {
+        qint64 id;
+        qint64 customer;
+        double grand;
+    };
+    std::vector<Sale> sales;
+    IdTable<char> statuses(largestId(reader, "report_bill_figures", "id"));
+    {
+        ReportRowReader read(filter);
+        Statement bills(reader, QStringLiteral("SELECT id, customer_id, grand, day, active FROM report_bill_figures "
+                                               "WHERE active IN (0, 1) AND day >= ? AND day < ?"));
+        bills.bind(1, range->first.toString(Qt::ISODate));
+        bills.bind(2, range->last.addDays(1).toString(Qt::ISODate));
+        while (bills.next()) {
+            const qint64 id = ReportRowReader::id(bills, 0);
+            const bool active = bills.integer(4).value_or(0) != 0;
+            statuses[id] = active ? kActive : kInactive;
+            const qint64 customer = ReportRowReader::id(bills, 1);
+            if (active && customer >= 1 && read.day(bills, 3).inPeriod)
+                sales.push_back({id, customer, ReportRowReader::number(bills, 2)});
+        }
+    }
+    std::sort(sales.begin(), sales.end(), [](const Sale &a, const Sale &b) { return a.id < b.id; });
+    for (const Sale &sale : sales)
+        sums[sale.customer].periodSales += sale.grand;
+    for (const Placed &money : periodMoney(reader, filter, *range, statuses))
+        sums[money.owner].periodReceipts += money.amount;
+    addBeyondReceipts(reader, filter, sums);
+    return true;
 }
 
 } // namespace erp

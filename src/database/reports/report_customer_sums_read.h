@@ -54,6 +54,14 @@ public:
     // The same parts of the `customers` alone, from their own rows and the
     // kept bill figures: equal to the whole read's, bit for bit.
     static QHash<qint64, ReportCustomerSums> balancesOf(const SqlReader &reader, const QList<qint64> &customers);
+    // Adds the period parts (sales, receipts and money beyond them) of a
+    // dated period under "All Branches" where the file keeps the bill
+    // figures, reading the period's own rows: its bills by the kept figures'
+    // day index, its receipts by their date index (dates of another form by
+    // their partial index), and only the bills that may show money beyond
+    // their receipts. Equal to the whole read's, bit for bit; the caller
+    // holds the point in time. False (nothing added) for any other filter.
+    static bool addKeptPeriod(const SqlReader &reader, const ReportFilter &filter, IdTable<ReportCustomerSums> &sums);
     // An SQL test for a stored party id that is not a plain integer (a few
     // odd rows, found by an index of their own).
     static QString oddId(const QString &column);

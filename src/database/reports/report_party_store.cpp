@@ -215,9 +215,30 @@ ReportPartyStore::customerSums(const ReportFilter &filter, const std::function<v
     return sums;
 }
 
+IdTable<ReportCustomerSums> ReportPartyStore::keptBalances(const SqlReader &txn, const ReportFilter &filter) const
+{
+    IdTable<ReportCustomerSums> kept = ReportCustomerBalances::read(txn);
+    ReportSql::install(txn);
+    const ReportClause returned = returnedByParty(filter);
+    addReturned(txn.rawQuery(returned.sql, returned.args), kept);
+    return kept;
+}
+
 QList<PartyFigures> ReportPartyStore::customerFigures(const ReportFilter &filter) const
 {
-    IdTable<ReportCustomerSums> sums = customerSums(filter);
+    // A dated period under "All Branches" reads its own rows beside the kept
+    // balances, at one point in time; any other, every bill and receipt.
+    const bool keptPeriod = AllBranches::is(filter.branch) && ReportFilterRules::dayRange(filter) &&
+                            ReportCustomerBalances::kept(m_database);
+    IdTable<ReportCustomerSums> sums = keptPeriod
+                                           ? m_database.transaction(
+                                                 [&](Transaction &txn) {
+                                                     IdTable<ReportCustomerSums> kept = keptBalances(txn, filter);
+                                                     ReportCustomerSumsRead::addKeptPeriod(txn, filter, kept);
+                                                     return kept;
+                                                 },
+                                                 Database::TransactionMode::Deferred)
+                                           : customerSums(filter);
     // Customers by name.
     const bool allBranches = AllBranches::is(filter.branch);
     CustomerOpenings openings;
@@ -241,8 +262,10 @@ QList<PartyFigures> ReportPartyStore::customerFigures(const ReportFilter &filter
 CustomerReport ReportPartyStore::customers(const ReportFilter &filter) const
 {
     CustomerReport report;
-    for (const PartyFigures &figures : customerFigures(filter))
-        report.add(figures);
+    const QList<PartyFigures> figures = customerFigures(filter);
+    report.parties.reserve(figures.size());
+    for (const PartyFigures &party : figures)
+        report.add(party);
     report.finish();
     return report;
 }
@@ -390,6 +413,9 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
     // bill), walk-in groups by folded name and mobile.
     IdTable<qsizetype> byId(largestCustomer);
     QHash<QString, qsizetype> byWalkIn;
+    // By a group's place, the kept bill whose texts name it when no customer
+    // record does (0: none, or named already).
+    std::vector<qint64> namedBy;
 
     // The groups are made while the balances' sums are read.
     const auto makeGroups = [&] {
@@ -431,13 +457,21 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
         };
         if (!bills && ReportBillFigures::kept(m_database)) {
             // A few numbers per bill from the kept figures: a row of texts for
-            // each of every year's bills costs more than the sums.
-            const auto figures =
-                ReportBillRead(m_database).readKeptFigures(filter, [&](qint64 customerId, const Statement &read) {
-                    return groupOf(
-                        customerId, [&] { return read.value(ReportBillRead::kKeptName); },
-                        [&] { return read.value(ReportBillRead::kKeptMobile); });
-                });
+            // each of every year's bills costs more than the sums. A
+            // customer's group is named by the customer's record, else by
+            // its newest bill's texts, read once the records are.
+            const auto figures = ReportBillRead(m_database)
+                                     .readKeptFigures(filter, [&](qint64 customerId, qint64 billId,
+                                                                  const QVariant &name, const QVariant &mobile) {
+                                         const qsizetype made = groups.size();
+                                         const qsizetype index = groupOf(
+                                             customerId, [&] { return name; }, [&] { return mobile; });
+                                         if (customerId > 0 && index == made) {
+                                             namedBy.resize(std::size_t(made) + 1, 0);
+                                             namedBy[std::size_t(made)] = billId;
+                                         }
+                                         return index;
+                                     });
             for (const ReportBillRead::KeptFigures &bill : figures)
                 addBill(bill.group, bill.jid, bill.revenue, bill.cost);
         } else {
@@ -490,16 +524,20 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
     };
     const bool allBranches = AllBranches::is(filter.branch);
     IdTable<Record> records(largestCustomer);
-    const auto readRecords = [&](const SqlReader &txn) {
+    // With `grouped` (the groups made already) only the records of customers
+    // with a group are made.
+    const auto readRecords = [&](const SqlReader &txn, bool grouped) {
         // Read again from the start when the parallel read falls back.
         records = IdTable<Record>(largestCustomer);
         CustomerOpenings opening;
         Statement customers(txn,
                             QStringLiteral("SELECT NULL, %1 FROM customers")
                                 .arg(ColumnReader::columnsOrNull(txn, QStringLiteral("customers"), customerColumns())));
-        while (customers.next())
-            records[ReportRowReader::id(customers, 1)] = {textOf(customers, 2), textOf(customers, 3),
-                                                          allBranches ? opening.of(customers) : 0.0};
+        while (customers.next()) {
+            const qint64 id = ReportRowReader::id(customers, 1);
+            if (!grouped || byId.value(id) > 0)
+                records[id] = {textOf(customers, 2), textOf(customers, 3), allBranches ? opening.of(customers) : 0.0};
+        }
     };
 
     // A customer's balance covers all dates, with or without a record. Under
@@ -508,16 +546,12 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
     // point in time.
     const auto balances = [&]() -> IdTable<ReportCustomerSums> {
         if (!allBranches || !ReportCustomerBalances::kept(m_database))
-            return customerSums(filter, makeGroups, {readRecords});
+            return customerSums(filter, makeGroups, {[&](const SqlReader &txn) { readRecords(txn, false); }});
         makeGroups();
         return m_database.transaction(
             [&](Transaction &txn) {
-                readRecords(txn);
-                IdTable<ReportCustomerSums> kept = ReportCustomerBalances::read(txn);
-                ReportSql::install(txn);
-                const ReportClause returned = returnedByParty(filter);
-                addReturned(txn.rawQuery(returned.sql, returned.args), kept);
-                return kept;
+                readRecords(txn, true);
+                return keptBalances(txn, filter);
             },
             Database::TransactionMode::Deferred);
     };
@@ -527,8 +561,15 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
     for (qsizetype i = 0; i < groups.size(); ++i) {
         CustomerProfitGroup &group = groups[i];
         // Walk-in groups have none.
-        if (byId.value(group.customerId) - 1 != i || !records.touched(group.customerId))
+        if (byId.value(group.customerId) - 1 != i || !records.touched(group.customerId)) {
+            if (std::size_t(i) < namedBy.size() && namedBy[std::size_t(i)] > 0) {
+                const auto [name, mobile] = ReportBillRead(m_database).keptTexts(namedBy[std::size_t(i)]);
+                const QString billName = Lenient::toText(name);
+                group.name = billName.isEmpty() ? CustomerProfitReport::kWalkInName : billName;
+                group.mobile = Lenient::toText(mobile);
+            }
             continue;
+        }
         const Record &record = records.value(group.customerId);
         group.name = record.name;
         group.mobile = record.mobile;

@@ -49,6 +49,9 @@ private:
     IdTable<ReportCustomerSums>
     customerSums(const ReportFilter &filter, const std::function<void()> &meanwhile = {},
                  const std::vector<std::function<void(const SqlReader &)>> &alongside = {}) const;
+    // The kept all-branches balance parts with the sale return lines of
+    // every branch, read on `txn`.
+    IdTable<ReportCustomerSums> keptBalances(const SqlReader &txn, const ReportFilter &filter) const;
     // The branch's sale return lines by customer: returned over all dates
     // and period_returned; addReturned() adds them to the sums.
     ReportClause returnedByParty(const ReportFilter &filter) const;

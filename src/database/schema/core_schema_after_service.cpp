@@ -183,7 +183,7 @@ void CoreSchema::ensureAfterServiceIndexes(SqlExecutor &db)
     db.execute(
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_after_service_leads_status ON after_service_leads(status)"));
     // The list's first run walks pending reminders in due order.
-    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_after_service_reminders_due "
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_after_service_reminders_due_lead "
                               "ON after_service_reminders(status, due_date, after_service_lead_id DESC)"));
 }
 

@@ -74,6 +74,14 @@ void ensureIndexes(SqlExecutor &db, const char *table)
         db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS report_customer_payments_odd_customer ON "
                                   "customer_payments(customer_id) WHERE ") +
                    ReportCustomerSumsRead::oddId(QStringLiteral("customer_id")));
+        // A period's read finds the receipts naming a bill by an id the
+        // kept receipt totals do not follow, and reads its days' receipts
+        // from an index holding every column it reads.
+        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS report_customer_payments_odd_bill_id ON "
+                                  "customer_payments(bill_id) WHERE ") +
+                   ReportCustomerSumsRead::oddId(QStringLiteral("bill_id")));
+        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS report_customer_payments_day ON "
+                                  "customer_payments(payment_date, customer_id, bill_id, amount, branch)"));
     } else {
         db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS report_customer_returns_party ON "
                                   "document_returns(party_id)"));
@@ -107,6 +115,10 @@ void ReportCustomerBalancesSchema::ensure(SqlExecutor &db)
     // again without this lookup.
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS report_bill_figures_customer ON "
                               "report_bill_figures(customer_id)"));
+    // A period's reads (CUSTOMERS, CUSTOMER PROFIT) take their days' bills
+    // from an index holding every column they read.
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS report_bill_figures_day_customers ON "
+                              "report_bill_figures(active, day, customer_id, grand, card, revenue, cost)"));
     const bool made = ReportCustomerBalances::kept(db);
     bool late = false;
     if (!made) {

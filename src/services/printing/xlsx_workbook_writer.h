@@ -11,7 +11,8 @@ namespace erp {
 // order given and nothing else: a numeric QVariant becomes a number cell, a
 // QDate a date cell shown "dd-mm-yyyy", anything else a text cell (never a
 // formula, so a text like "=1+1" stays text). A sheet is unstyled unless it
-// asks for a header, fitted columns or money columns. Built on libxlsxwriter.
+// asks for a header, fitted columns or money columns. The package's XML is
+// written here and deflated as it is made (XlsxSheetXml, ZipPackageWriter).
 class XlsxWorkbookWriter {
 public:
     using SheetRow = QList<QVariant>;

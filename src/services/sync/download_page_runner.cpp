@@ -1,5 +1,7 @@
 #include "services/sync/download_page_runner.h"
 
+#include "services/sync/download_batch_budget.h"
+
 #include "database/accounts/money_ledger.h"
 
 #include "database/sqlite/database.h"
@@ -8,6 +10,7 @@
 #include "utils/erp_error.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QMetaObject>
 #include <QPromise>
 #include <QThreadPool>
@@ -21,6 +24,14 @@ namespace erp {
 
 namespace {
 
+// Per stream, what its last batch that ended for its time (not for the
+// page's end) cost after its items, on this thread.
+QHash<QString, DownloadBatchBudget::AfterCost> &learnedAfterCosts()
+{
+    static thread_local QHash<QString, DownloadBatchBudget::AfterCost> costs;
+    return costs;
+}
+
 struct PageRun : std::enable_shared_from_this<PageRun> {
     Database *database = nullptr;
     QString stream;
@@ -30,10 +41,9 @@ struct PageRun : std::enable_shared_from_this<PageRun> {
     DownloadPageRunner::Options options;
     QPromise<void> promise;
     qsizetype next = 0;
-    // What a batch costs after its items (the kept figures settled, the
-    // commit) per item it took, when the last batch ran over its time: the
-    // next one stops taking items early enough for the whole to fit.
-    double tailMsPerItem = 0.0;
+    // How many items each batch takes; starts from what the stream's last
+    // page learned, so a page's first batch fits its time too.
+    DownloadBatchBudget budget{0};
 
     // Batches commit without waiting for the disk (its sync took longer than
     // the batch itself); the page's end waits for it off this thread. The
@@ -87,31 +97,29 @@ struct PageRun : std::enable_shared_from_this<PageRun> {
             const auto total = static_cast<qsizetype>(items.size());
             QElapsedTimer clock;
             clock.start();
+            const auto elapsedMs = [&clock] { return double(clock.nsecsElapsed()) / 1e6; };
             bool done = false;
             qsizetype inBatch = 0;
-            qint64 itemsMs = 0;
+            double itemsMs = 0;
             database->transactionSyncedLater(MoneyLedger::settledAfter([&](Transaction &txn) {
                 DownloadSearchHold::hold(txn);
-                while (next < total && inBatch < options.maxBatchItems &&
-                       (inBatch == 0 ||
-                        double(clock.elapsed()) + tailMsPerItem * double(inBatch + 1) < options.batchMilliseconds)) {
+                while (next < total && inBatch < options.maxBatchItems && budget.takesAnother(elapsedMs(), inBatch)) {
                     apply(txn, items.at(static_cast<size_t>(next)));
                     if (options.afterItem)
                         options.afterItem(next);
                     ++next;
                     ++inBatch;
                 }
+                itemsMs = elapsedMs();
                 DownloadSearchHold::writeHeld(txn);
-                itemsMs = clock.elapsed();
                 done = next >= total;
                 if (done && current())
                     OfflineDownloadStore::pageCommitted(txn, stream, page);
             }));
             unsynced = true;
-            // Only a batch that ran over its time shortens the next.
-            tailMsPerItem = clock.elapsed() > options.batchMilliseconds
-                                ? double(clock.elapsed() - itemsMs) / double(std::max<qsizetype>(inBatch, 1))
-                                : 0.0;
+            budget.finished(inBatch, itemsMs, elapsedMs());
+            if (!done)
+                learnedAfterCosts().insert(stream, *budget.afterCost());
             if (options.batchFinished)
                 options.batchFinished(clock.elapsed());
             if (done) {
@@ -139,6 +147,10 @@ QFuture<void> DownloadPageRunner::run(Database &database, const QString &stream,
     run->context = context;
     run->apply = std::move(apply);
     run->options = std::move(options);
+    std::optional<DownloadBatchBudget::AfterCost> known;
+    if (const auto learned = learnedAfterCosts().constFind(stream); learned != learnedAfterCosts().cend())
+        known = *learned;
+    run->budget = DownloadBatchBudget(run->options.batchMilliseconds, known);
     run->promise.start();
     QFuture<void> future = run->promise.future();
     if (!page.is_object() || !page.contains("items") || !page.at("items").is_array()) {

@@ -809,8 +809,10 @@ TEST_F(ReportPartyStoreTest, CustomerSumsReadInPartsEqualThoseReadOnOneConnectio
 
 // The balances kept per customer are those the whole read of every bill,
 // receipt and refund gives, to the last bit, after each kind of write:
-// CUSTOMER PROFIT under "All Branches" reads them, CUSTOMERS reads the rows,
-// and both show the same balance for every customer.
+// CUSTOMER PROFIT under "All Branches" reads them, CUSTOMERS reads them with
+// the period's own bills and receipts for a dated period (its sums the whole
+// read's too, and its rows those of a file that keeps nothing), and both show
+// the same balance for every customer.
 TEST_F(ReportPartyStoreTest, KeptCustomerBalancesEqualTheWholeReadAfterEveryKindOfWrite)
 {
     ASSERT_TRUE(ReportCustomerBalances::kept(*db));
@@ -878,6 +880,30 @@ TEST_F(ReportPartyStoreTest, KeptCustomerBalancesEqualTheWholeReadAfterEveryKind
              execute(*db, QStringLiteral("UPDATE bills SET customer_id = ? WHERE id = ?"),
                      {QStringLiteral(" %1").arg(chitra), sale(asha, t("2025-03-14"), t("Main"), 75.0)});
          }},
+        {"dates of another form within the period's text range, a bill of last year received in this one",
+         [&] {
+             pay(chitra, QVariant(), 3.25, t("2025-03-12T10:00:00+05:30"), t("Main"));
+             pay(chitra, QVariant(), 9.5, t("11/03/2025"), t("Main"));
+             pay(chitra, QVariant(), 1.5, t("2025-03-11 24:00"), t("South"));
+             sale(chitra, t("12/03/2025"), t("Main"), 45.0, 45.0, t("2025-03-12T08:00:00Z"));
+             pay(asha, sale(asha, t("2024-03-20"), t("Main"), 99.99), 33.33, t("2024-04-01 09:00"), t("Main"));
+             pay(bala, QVariant(), 20.0, t("2024-03-31T23:59:59"), t("South"));
+         }},
+        {"money received beyond its receipts",
+         [&] {
+             sale(bala, t("2025-01-10"), t("Main"), 1000.0, 1000.0, t("2025-03-02"));
+             sale(bala, t("2025-03-03"), t("South"), 800.0, 800.0, t("later"));
+             pay(bala, sale(bala, t("2024-12-05"), t("Main"), 600.0, 400.0, t("2025-03-05")), 150.0, t("2025-03-05"),
+                 t("Main"));
+         }},
+        {"a take-back naming a bill by a fractional id",
+         [&] {
+             // The bill's kept receipt total follows the 100 alone: only the
+             // take-back leaves 30 beyond its receipts.
+             const qint64 taken = sale(chitra, t("2025-03-08"), t("Main"), 100.0, 100.0);
+             pay(chitra, taken, 100.0, t("2025-03-08"), t("Main"));
+             pay(chitra, double(taken) + 0.5, -30.0, t("2025-03-09"), t("Main"));
+         }},
         {"text in amounts and a receipt gone",
          [&] {
              execute(*db, QStringLiteral("UPDATE customer_payments SET amount = 'n/a' WHERE id = ?"), {moved});
@@ -888,6 +914,12 @@ TEST_F(ReportPartyStoreTest, KeptCustomerBalancesEqualTheWholeReadAfterEveryKind
     };
     ReportPartyStore store(*db);
     const ReportFilter all = filter(QStringLiteral("All Branches"), QStringLiteral("All"));
+    const ReportPeriod periods[] = {
+        {"Today", {}, {}},
+        {"Month", {}, {}},
+        {"Year", {}, {}},
+        {"Custom", QDate(2024, 3, 31), QDate(2025, 3, 10)},
+    };
     for (const auto &[name, write] : steps) {
         SCOPED_TRACE(name);
         write();
@@ -912,10 +944,68 @@ TEST_F(ReportPartyStoreTest, KeptCustomerBalancesEqualTheWholeReadAfterEveryKind
                 }
             }
         }
+        for (const ReportPeriod &period : periods) {
+            const ReportFilter f =
+                filter(QStringLiteral("All Branches"), QString::fromUtf8(period.name), period.from, period.to);
+            SCOPED_TRACE(period.name);
+            IdTable<ReportCustomerSums> beside = ReportCustomerBalances::read(*db);
+            ASSERT_TRUE(ReportCustomerSumsRead::addKeptPeriod(*db, f, beside));
+            const IdTable<ReportCustomerSums> plain =
+                ReportCustomerSumsRead(*db).read(f, {}, ReportCustomerSumsRead::Mode::OneConnection);
+            for (const qint64 customerId : {asha, bala, chitra}) {
+                const ReportCustomerSums a = beside.value(customerId);
+                const ReportCustomerSums b = plain.value(customerId);
+                const struct {
+                    const char *part;
+                    double beside;
+                    double whole;
+                } parts[] = {
+                    {"period sales", a.periodSales, b.periodSales},
+                    {"period receipts", a.periodReceipts, b.periodReceipts},
+                    {"beyond receipts", a.periodBeyondReceipts, b.periodBeyondReceipts},
+                    {"own bills", a.ownGrand, b.ownGrand},
+                    {"received", a.received, b.received},
+                };
+                for (const auto &part : parts)
+                    EXPECT_EQ(part.beside, part.whole) << part.part << " of customer " << customerId;
+            }
+        }
         const QStringList differences = db->transaction(
             [](Transaction &txn) { return MoneyLedgerCheck::differences(txn); }, Database::TransactionMode::Deferred);
         EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
     }
+    // Every period part is met: the sums compared are not all nothing.
+    IdTable<ReportCustomerSums> year = ReportCustomerBalances::read(*db);
+    ASSERT_TRUE(ReportCustomerSumsRead::addKeptPeriod(
+        *db, filter(QStringLiteral("All Branches"), QStringLiteral("Year")), year));
+    EXPECT_NE(year.value(asha).periodSales, 0.0);
+    EXPECT_NE(year.value(chitra).periodReceipts, 0.0);
+    EXPECT_NE(year.value(bala).periodBeyondReceipts, 0.0);
+    EXPECT_NE(year.value(chitra).periodBeyondReceipts, 0.0);
+    // Only a dated period under "All Branches" is read so.
+    for (const ReportFilter &other : {all, filter(QStringLiteral("Main"), QStringLiteral("Year"))}) {
+        IdTable<ReportCustomerSums> untouched(0);
+        EXPECT_FALSE(ReportCustomerSumsRead::addKeptPeriod(*db, other, untouched)) << other.period.toStdString();
+        EXPECT_TRUE(untouched.ids().isEmpty());
+    }
+    // The tab's rows, texts and order are those of a file that keeps nothing.
+    const auto tabRows = [&](const ReportPeriod &period) {
+        return ReportPartyStore(*db)
+            .customers(filter(QStringLiteral("All Branches"), QString::fromUtf8(period.name), period.from, period.to))
+            .rows();
+    };
+    std::vector<Rows> keptRows;
+    for (const ReportPeriod &period : periods)
+        keptRows.push_back(tabRows(period));
+    dropKeptBillFigures();
+    ASSERT_FALSE(ReportCustomerBalances::kept(*db));
+    for (std::size_t i = 0; i < std::size(periods); ++i) {
+        SCOPED_TRACE(periods[i].name);
+        ASSERT_FALSE(keptRows[i].isEmpty());
+        EXPECT_EQ(keptRows[i], tabRows(periods[i]));
+    }
+    // Kept again, as the file the money check expects.
+    db->transaction([](Transaction &txn) { ReportBillFiguresSchema::ensure(txn); });
 }
 
 // A write that skips the ledger, or a kept balance that drifts from the rows,

@@ -6,7 +6,6 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QToolButton>
 
 namespace erp::test {
@@ -103,8 +102,9 @@ TEST_F(BillPreviewPageTest, ServiceInvoicePrintsEachJobCardSerialOnce)
               (QStringList{QStringLiteral("A1"), QStringLiteral("A2")}));
     EXPECT_FALSE(items.at(1).contains(QStringLiteral("serial_numbers")));
 
-    const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                             .filePath(QStringLiteral("bill-preview-test.pdf"));
+    // In the test's own folder: a shared temporary folder has other runs of
+    // this suite writing and removing the same file at the same time.
+    const QString path = QDir(testHome()).filePath(QStringLiteral("bill-preview-test.pdf"));
     files.answer = path;
     QTest::mouseClick(shown->saveButton(), Qt::LeftButton);
     EXPECT_EQ(files.lastSuggested, QStringLiteral("GST-00007.pdf"));
@@ -154,8 +154,7 @@ TEST_F(BillPreviewPageTest, AHeadOfficeBillIsLetterheadedWithTheProfilesTown)
         const char *town;
     };
     const Case cases[] = {{"", "Kelvanur"}, {"Thanjavur", "Thanjavur"}};
-    const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                             .filePath(QStringLiteral("bill-letterhead-test.pdf"));
+    const QString path = QDir(testHome()).filePath(QStringLiteral("bill-letterhead-test.pdf"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.city);
         saveCompanyIn(QString::fromUtf8(c.city));

@@ -2,6 +2,7 @@
 
 #include "models/sales/bill_figures.h"
 #include "support/find_child.h"
+#include "support/modal_dialog_driver.h"
 #include "widgets/entry/bulk_product_picker.h"
 #include "widgets/entry/customer_choice_dialog.h"
 #include "widgets/entry/customer_entry_controller.h"
@@ -26,6 +27,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <functional>
 
 namespace erp::test {
 namespace {
@@ -55,17 +57,32 @@ protected:
         QTest::qWait(20);
     }
     void clickSave() { QTest::mouseClick(test::child<QPushButton>(page, "save-bill"), Qt::LeftButton); }
+    // Runs `act` on the next serial picker once its list holds `rows` serials.
+    // The picker is met in the first pass of its own event loop, as on a busy
+    // machine: its list view has not yet asked the model for any row, and
+    // reading a row the model has not fetched reads past its end.
+    void onSerialPicker(int rows, std::function<void(SerialStockPicker *)> act)
+    {
+        onNextModalDialog<SerialStockPicker>(
+            window.get(),
+            [rows, act](SerialStockPicker *picker) {
+                SerialChoiceModel *model = picker->choices();
+                if (!QTest::qWaitFor([model, rows] { return model->rowCount() >= rows; }, 5000)) {
+                    ADD_FAILURE() << "the serial picker listed " << model->rowCount() << " serials, fewer than "
+                                  << rows;
+                    picker->reject();
+                    return;
+                }
+                act(picker);
+            },
+            0);
+    }
     // Ticks the serials at these rows (when not ticked) and confirms.
     void confirmSerials(const QList<int> &rows)
     {
-        onDialog<SerialStockPicker>([rows](SerialStockPicker *picker) {
+        const int needed = rows.isEmpty() ? 0 : *std::max_element(rows.cbegin(), rows.cend()) + 1;
+        onSerialPicker(needed, [rows](SerialStockPicker *picker) {
             SerialChoiceModel *model = picker->choices();
-            // The picker can show before its serials have loaded on a busy machine.
-            const int needed = rows.isEmpty() ? 0 : *std::max_element(rows.cbegin(), rows.cend()) + 1;
-            if (!QTest::qWaitFor([model, needed] { return model->rowCount() >= needed; }, 5000)) {
-                ADD_FAILURE() << "the serial picker listed " << model->rowCount() << " serials, fewer than " << needed;
-                return;
-            }
             for (const int row : rows) {
                 const qint64 id = model->rowAt(row).value(QStringLiteral("id")).toLongLong();
                 if (!model->chosenIds().contains(id))
@@ -133,7 +150,7 @@ TEST_F(BillingPageTest, SameProductTwiceGrowsOneLineAndReopensThePickerWithTheFi
     EXPECT_EQ(page->serialSelections().value(camera), QList<qint64>{first});
 
     QList<qint64> preselected;
-    onDialog<SerialStockPicker>([&preselected](SerialStockPicker *picker) {
+    onSerialPicker(2, [&preselected](SerialStockPicker *picker) {
         preselected = picker->choices()->chosenIds();
         const qint64 second = picker->choices()->rowAt(1).value(QStringLiteral("id")).toLongLong();
         picker->choices()->toggle(second);
