@@ -44,12 +44,30 @@ AccountCustomerReceipts::Amount amountOf(const Statement &row, qint64 rowid, int
 
 // The row's receipt as the tab lists it, from its bill id on (columns as
 // receiptColumns()).
+// The stored value of the row's `column` as a cell of `cells`.
+ReportStoredCells::Cell cellOf(ReportStoredCells &cells, const Statement &row, int column)
+{
+    const Statement::Cell cell = row.cell(column);
+    switch (cell.type) {
+    case Statement::ColumnType::Integer:
+        return cells.integer(cell.integer);
+    case Statement::ColumnType::Real:
+        return cells.real(cell.real);
+    case Statement::ColumnType::Text:
+        return cells.text(cell.utf8);
+    case Statement::ColumnType::Null:
+        return {};
+    default:
+        return cells.add(ColumnReader::value(row, column));
+    }
+}
+
 AccountCustomerReceipts::Payment paymentOf(const Statement &row, int bill, qint64 reportBill, double amount,
-                                           std::array<ColumnReader::SharedTexts, 2> &shared)
+                                           std::array<ColumnReader::SharedTexts, 2> &shared, ReportStoredCells &texts)
 {
     // Receipt times make most dates distinct: not worth sharing.
-    return {reportBill, shared[0].at(row, bill + 3),        ColumnReader::value(row, bill + 2),
-            amount,     ColumnReader::value(row, bill + 5), shared[1].at(row, bill + 4)};
+    return {reportBill, shared[0].at(row, bill + 3),  cellOf(texts, row, bill + 2),
+            amount,     cellOf(texts, row, bill + 5), shared[1].at(row, bill + 4)};
 }
 
 } // namespace
@@ -107,7 +125,7 @@ AccountCustomerReceipts::Read AccountCustomerReceipts::span(const SqlReader &rea
         if (everyAmount || odd)
             money.amounts.push_back(receipt);
         if (period.inPeriod(receipts, 2))
-            money.payments.push_back(paymentOf(receipts, 0, receipt.reportBill, receipt.amount, shared));
+            money.payments.push_back(paymentOf(receipts, 0, receipt.reportBill, receipt.amount, shared, money.texts));
     }
     return money;
 }
@@ -154,7 +172,7 @@ AccountCustomerReceipts::Read AccountCustomerReceipts::period(const SqlReader &r
         if (receipts.cell(kBill).type == Statement::ColumnType::Integer && !receipts.isNull(kActive))
             money.statuses.emplace_back(receipt.reportBill, receipts.integer(kActive).value_or(1) != 0);
         rowids.push_back(rowid);
-        money.payments.push_back(paymentOf(receipts, kBill, receipt.reportBill, receipt.amount, shared));
+        money.payments.push_back(paymentOf(receipts, kBill, receipt.reportBill, receipt.amount, shared, money.texts));
     }
     // Listed in stored order, as a scan of every receipt lists them: the
     // dates' order is nearly that already.

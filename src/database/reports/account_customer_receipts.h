@@ -2,6 +2,7 @@
 
 #include "database/reports/report_row_reader.h"
 #include "database/sqlite/sql_reader.h"
+#include "models/reports/report_stored_cells.h"
 
 #include <QVariant>
 
@@ -17,13 +18,15 @@ namespace erp {
 // receipts of the few bills whose sums are still wanted.
 class AccountCustomerReceipts {
 public:
-    // A payment row of the period, to list once the statuses are known.
+    // A payment row of the period, to list once the statuses are known; its
+    // date and reference (mostly distinct per row) as cells of its list's
+    // buffer, so hundreds of thousands of receipts make no string each.
     struct Payment {
         qint64 bill = 0;
         QVariant branch;
-        QVariant date;
+        ReportStoredCells::Cell date;
         double amount = 0.0;
-        QVariant reference;
+        ReportStoredCells::Cell reference;
         QVariant mode;
     };
 
@@ -39,6 +42,8 @@ public:
     struct Read {
         std::vector<Amount> amounts;
         std::vector<Payment> payments;
+        // The payments' dates and references.
+        ReportStoredCells texts;
         // The bills (by either id rule) a receipt names by other than a whole
         // number, or with money not stored as a number: the kept receipt
         // totals do not sum these as this tab does.

@@ -44,17 +44,40 @@ bool AccountMovementList::passes(const QVariant &branch, const QVariant &date)
     return ReportFilterRules::branchMatches(m_filter, branch) && m_period.inPeriod(date);
 }
 
+quint32 AccountMovementList::pooled(const QString &text, quint32 &last)
+{
+    const QList<QString> &texts = m_rows.texts;
+    if (last < quint32(texts.size()) && texts.at(last) == text)
+        return last;
+    auto found = m_pool.constFind(text);
+    if (found == m_pool.cend()) {
+        found = m_pool.insert(text, quint32(texts.size()));
+        m_rows.texts.append(text);
+    }
+    last = *found;
+    return last;
+}
+
 void AccountMovementList::append(const QVariant &date, const QString &type, const QString &direction,
                                  const QVariant &description, const QVariant &mode, double amount)
 {
-    m_rows.append(AccountMovement{date, type, direction, text(description), text(mode), amount});
+    m_rows.dates.push_back(m_rows.cells.add(date));
+    m_rows.descriptions.push_back(m_rows.cells.add(description));
+    appendRest(date, type, direction, mode, amount);
 }
 
-void AccountMovementList::add(const QVariant &branch, const QVariant &date, QString type, QString direction,
-                              double value, const QVariant &description, const QVariant &mode)
+void AccountMovementList::appendRest(const QVariant &date, const QString &type, const QString &direction,
+                                     const QVariant &mode, double amount)
 {
-    if (!passes(branch, date))
-        return;
+    m_rows.types.push_back(pooled(type, m_lastType));
+    m_rows.directions.push_back(pooled(direction, m_lastDirection));
+    m_rows.modes.push_back(pooled(text(mode), m_lastMode));
+    m_rows.amounts.push_back(amount);
+    key(date);
+}
+
+void AccountMovementList::settle(QString &type, QString &direction, double value)
+{
     if (value < 0.0 && type == QLatin1String("Customer Receipt")) {
         type = QStringLiteral("Customer Refund");
         direction = kOut;
@@ -62,6 +85,30 @@ void AccountMovementList::add(const QVariant &branch, const QVariant &date, QStr
         type = QStringLiteral("Supplier Refund Received");
         direction = kIn;
     }
+}
+
+void AccountMovementList::add(const QVariant &branch, const ReportStoredCells &cells, ReportStoredCells::Cell date,
+                              QString type, QString direction, double value, ReportStoredCells::Cell description,
+                              const QVariant &mode)
+{
+    if (!ReportFilterRules::branchMatches(m_filter, branch))
+        return;
+    // Made for the period test and the key, and let go at once.
+    const QVariant stored = cells.value(date);
+    if (!m_period.inPeriod(stored))
+        return;
+    settle(type, direction, value);
+    m_rows.dates.push_back(m_rows.cells.copy(cells, date));
+    m_rows.descriptions.push_back(m_rows.cells.copy(cells, description));
+    appendRest(stored, type, direction, mode, std::abs(value));
+}
+
+void AccountMovementList::add(const QVariant &branch, const QVariant &date, QString type, QString direction,
+                              double value, const QVariant &description, const QVariant &mode)
+{
+    if (!passes(branch, date))
+        return;
+    settle(type, direction, value);
     append(date, type, direction, description, mode, std::abs(value));
 }
 
@@ -72,110 +119,116 @@ void AccountMovementList::add(const QVariant &branch, const QVariant &date, cons
     add(branch, date, type, direction, ReportRowRules::n(amount), description, mode);
 }
 
-void AccountMovementList::key()
+void AccountMovementList::key(const QVariant &date)
 {
-    const auto from = qsizetype(m_keys.size());
-    m_keys.reserve(std::size_t(m_rows.size()));
-    m_cash.reserve(std::size_t(m_rows.size()));
-    m_flow.reserve(std::size_t(m_rows.size()));
-    m_amounts.reserve(std::size_t(m_rows.size()));
     // Sources list runs of one date; receipt times make most others
     // distinct, so a date is keyed afresh (a cheap read of its digits) when
     // it differs from the last.
-    QString lastDate;
-    qint64 lastKey = 0;
-    // Modes alternate from row to row but are few: each judged once.
-    QHash<QString, bool> cashModes;
-    QString lastMode;
-    bool lastCash = ReportRowRules::cash(lastMode);
-    for (qsizetype i = from; i < m_rows.size(); ++i) {
-        const AccountMovement &row = m_rows.at(i);
-        const QString date = text(row.date);
-        if (i == from || date != lastDate) {
-            lastKey = m_moments.of(row.date);
-            lastDate = date;
-        }
-        m_keys.push_back(lastKey);
-        if (row.mode != lastMode) {
-            lastMode = row.mode;
-            auto found = cashModes.constFind(lastMode);
-            if (found == cashModes.cend())
-                found = cashModes.insert(lastMode, ReportRowRules::cash(lastMode));
-            lastCash = *found;
-        }
-        m_cash.push_back(lastCash ? 1 : 0);
-        m_flow.push_back(row.direction == kIn ? kInFlow : row.direction == kOut ? kOutFlow : kNoFlow);
-        m_amounts.push_back(row.amount);
+    const QString stored = text(date);
+    if (m_keys.empty() || stored != m_lastDate) {
+        m_lastKey = m_moments.of(date);
+        m_lastDate = stored;
     }
+    m_keys.push_back(m_lastKey);
+    // Modes and directions are few: each pooled text judged once.
+    constexpr char kUnjudged = 3;
+    m_cashOfText.resize(std::size_t(m_rows.texts.size()), kUnjudged);
+    m_flowOfText.resize(std::size_t(m_rows.texts.size()), kUnjudged);
+    const quint32 mode = m_rows.modes.back();
+    char &cash = m_cashOfText[mode];
+    if (cash == kUnjudged)
+        cash = ReportRowRules::cash(m_rows.texts.at(mode)) ? 1 : 0;
+    m_cash.push_back(cash);
+    const quint32 direction = m_rows.directions.back();
+    char &flow = m_flowOfText[direction];
+    if (flow == kUnjudged) {
+        const QString &named = m_rows.texts.at(direction);
+        flow = named == kIn ? kInFlow : named == kOut ? kOutFlow : kNoFlow;
+    }
+    m_flow.push_back(flow);
 }
 
 void AccountMovementList::reserve(qsizetype rows)
 {
-    m_rows.reserve(rows);
-    m_keys.reserve(std::size_t(rows));
-    m_cash.reserve(std::size_t(rows));
-    m_flow.reserve(std::size_t(rows));
-    m_amounts.reserve(std::size_t(rows));
+    const auto count = std::size_t(rows);
+    m_rows.dates.reserve(count);
+    m_rows.descriptions.reserve(count);
+    m_rows.types.reserve(count);
+    m_rows.directions.reserve(count);
+    m_rows.modes.reserve(count);
+    m_rows.amounts.reserve(count);
+    m_keys.reserve(count);
+    m_cash.reserve(count);
+    m_flow.reserve(count);
 }
 
 void AccountMovementList::take(AccountMovementList &&other)
 {
-    // The rows `other` has not keyed are keyed here, by this list's days.
-    key();
-    m_rows.append(std::move(other.m_rows));
-    m_keys.insert(m_keys.end(), other.m_keys.begin(), other.m_keys.end());
-    m_cash.insert(m_cash.end(), other.m_cash.begin(), other.m_cash.end());
-    m_flow.insert(m_flow.end(), other.m_flow.begin(), other.m_flow.end());
-    m_amounts.insert(m_amounts.end(), other.m_amounts.begin(), other.m_amounts.end());
-    other.m_rows.clear();
-    other.m_keys.clear();
-    other.m_cash.clear();
-    other.m_flow.clear();
-    other.m_amounts.clear();
+    AccountMovements::Columns &theirs = other.m_rows;
+    // Their texts by their place in this list's pool.
+    std::vector<quint32> place;
+    place.reserve(std::size_t(theirs.texts.size()));
+    quint32 last = 0;
+    for (const QString &text : std::as_const(theirs.texts))
+        place.push_back(pooled(text, last));
+    const auto moveAll = [](auto &to, auto &from) {
+        to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+        from.clear();
+    };
+    const auto placeAll = [&place](std::vector<quint32> &to, std::vector<quint32> &from) {
+        for (const quint32 at : from)
+            to.push_back(place[at]);
+        from.clear();
+    };
+    const auto cellsAll = [this, &theirs](std::vector<ReportStoredCells::Cell> &to,
+                                          std::vector<ReportStoredCells::Cell> &from) {
+        for (const ReportStoredCells::Cell &cell : from)
+            to.push_back(m_rows.cells.copy(theirs.cells, cell));
+        from.clear();
+    };
+    cellsAll(m_rows.dates, theirs.dates);
+    cellsAll(m_rows.descriptions, theirs.descriptions);
+    placeAll(m_rows.types, theirs.types);
+    placeAll(m_rows.directions, theirs.directions);
+    placeAll(m_rows.modes, theirs.modes);
+    moveAll(m_rows.amounts, theirs.amounts);
+    moveAll(m_keys, other.m_keys);
+    moveAll(m_cash, other.m_cash);
+    moveAll(m_flow, other.m_flow);
+    theirs = {};
+    other.m_pool.clear();
 }
 
 AccountsReport AccountMovementList::finish()
 {
-    key();
-    std::vector<std::pair<qint64, qsizetype>> order;
-    order.reserve(static_cast<size_t>(m_rows.size()));
-    for (qsizetype i = 0; i < m_rows.size(); ++i)
-        order.emplace_back(m_keys[std::size_t(i)], i);
-    std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    const std::size_t rows = m_rows.amounts.size();
+    std::vector<std::pair<qint64, quint32>> keyed;
+    keyed.reserve(rows);
+    for (std::size_t i = 0; i < rows; ++i)
+        keyed.emplace_back(m_keys[i], quint32(i));
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
 
     AccountsReport report;
+    std::vector<quint32> order;
+    order.reserve(rows);
     // Summed in the order shown.
-    for (const auto &[key, index] : order) {
-        const auto at = std::size_t(index);
-        const bool cash = m_cash[at] != 0;
-        if (m_flow[at] == kInFlow)
-            (cash ? report.cashIn : report.digitalIn) += m_amounts[at];
-        else if (m_flow[at] == kOutFlow)
-            (cash ? report.cashOut : report.digitalOut) += m_amounts[at];
+    for (const auto &[key, index] : keyed) {
+        order.push_back(index);
+        const double amount = m_rows.amounts[index];
+        const bool cash = m_cash[index] != 0;
+        if (m_flow[index] == kInFlow)
+            (cash ? report.cashIn : report.digitalIn) += amount;
+        else if (m_flow[index] == kOutFlow)
+            (cash ? report.cashOut : report.digitalOut) += amount;
     }
-    // The rows put in that order where they are, a cycle at a time, rather
-    // than moved into a second list as large.
-    AccountMovement *rows = m_rows.data();
-    for (std::size_t start = 0; start < order.size(); ++start) {
-        if (order[start].second == qsizetype(start))
-            continue;
-        AccountMovement held = std::move(rows[start]);
-        std::size_t at = start;
-        while (order[at].second != qsizetype(start)) {
-            const auto from = std::size_t(order[at].second);
-            rows[at] = std::move(rows[from]);
-            order[at].second = qsizetype(at);
-            at = from;
-        }
-        rows[at] = std::move(held);
-        order[at].second = qsizetype(at);
-    }
-    report.movements = std::move(m_rows);
-    m_rows.clear();
+    report.movements = AccountMovements(std::move(m_rows), std::move(order));
+    m_rows = {};
+    m_pool.clear();
     m_keys.clear();
     m_cash.clear();
     m_flow.clear();
-    m_amounts.clear();
+    m_cashOfText.clear();
+    m_flowOfText.clear();
     return report;
 }
 

@@ -5,6 +5,8 @@
 #include "models/reports/report_filter.h"
 #include "utils/moment_sort_keys.h"
 
+#include <QHash>
+
 #include <vector>
 
 namespace erp {
@@ -32,32 +34,53 @@ public:
              const QVariant &description, const QVariant &mode);
     void add(const QVariant &branch, const QVariant &date, const QString &type, const QString &direction,
              const QVariant &amount, const QVariant &description, const QVariant &mode);
+    // The same for a row whose date and description are cells of `cells`.
+    void add(const QVariant &branch, const ReportStoredCells &cells, ReportStoredCells::Cell date, QString type,
+             QString direction, double value, ReportStoredCells::Cell description, const QVariant &mode);
 
-    // Works out the sort key of each row not keyed yet, whether its mode is
-    // cash (each day's zone offset found once per list) and what it adds to
-    // the totals.
-    void key();
     // Room for `rows` rows in all, before a long list is added or taken.
     void reserve(qsizetype rows);
-    qsizetype size() const { return m_rows.size(); }
+    qsizetype size() const { return qsizetype(m_rows.amounts.size()); }
     // `other`'s rows after these.
     void take(AccountMovementList &&other);
 
     // Newest first (a date that does not read sorts as the oldest, rows of
-    // one time in list order), with the cash and digital totals.
+    // one time in list order), with the cash and digital totals. The rows
+    // stay where they were listed: the report reads them in that order.
     AccountsReport finish();
 
 private:
+    // The place of `text` in the list's pool of texts; `last` is where the
+    // column's previous row found its text, as rows of a source mostly
+    // repeat it.
+    quint32 pooled(const QString &text, quint32 &last);
+    // A receipt or supplier payment with a negative amount as the refund it is.
+    static void settle(QString &type, QString &direction, double value);
+    // The row's texts of few kinds and amount, then its key.
+    void appendRest(const QVariant &date, const QString &type, const QString &direction, const QVariant &mode,
+                    double amount);
+    // The last row's sort key, whether its mode is cash (each day's zone
+    // offset found once per list) and what it adds to the totals.
+    void key(const QVariant &date);
+
     const ReportFilter &m_filter;
     ReportRowReader m_period;
-    QList<AccountMovement> m_rows;
+    AccountMovements::Columns m_rows;
+    QHash<QString, quint32> m_pool;
+    quint32 m_lastType = 0;
+    quint32 m_lastDirection = 0;
+    quint32 m_lastMode = 0;
     std::vector<qint64> m_keys;
+    // The last keyed date; a cash or flow judgement of each pooled text.
+    QString m_lastDate;
+    qint64 m_lastKey = 0;
+    std::vector<char> m_cashOfText;
+    std::vector<char> m_flowOfText;
     std::vector<char> m_cash;
     // What the totals read of each row, kept apart from the rows so that
     // summing in the shown order touches only these: its direction (kIn,
-    // kOut or neither) and amount.
+    // kOut or neither); the amount is the row's own.
     std::vector<char> m_flow;
-    std::vector<double> m_amounts;
     MomentSortKeys m_moments;
 };
 

@@ -111,6 +111,8 @@ struct HeldDocument {
 struct PartyMoney {
     explicit PartyMoney(qint64 largestDocument = 0) : statuses(largestDocument), paid(largestDocument) {}
     std::vector<Payment> payments;
+    // The payments' dates and references.
+    ReportStoredCells texts;
     Statuses statuses;
     CustomerReceiptView::ReceiptSums paid;
     std::vector<HeldDocument> held;
@@ -306,24 +308,29 @@ PartyMoney customerMoney(CustomerSources &&sources, ReportRowReader &period)
     for (const AccountCustomerReceipts::Read &part : sources.receipts)
         receipts += part.payments.size();
     money.payments.reserve(receipts + sources.unexplained.size() + std::size_t(sources.refunds.size()));
-    for (AccountCustomerReceipts::Read &part : sources.receipts)
-        money.payments.insert(money.payments.end(), std::make_move_iterator(part.payments.begin()),
-                              std::make_move_iterator(part.payments.end()));
+    for (AccountCustomerReceipts::Read &part : sources.receipts) {
+        for (Payment &payment : part.payments) {
+            payment.date = money.texts.copy(part.texts, payment.date);
+            payment.reference = money.texts.copy(part.texts, payment.reference);
+            money.payments.push_back(std::move(payment));
+        }
+        part = {};
+    }
     money.held = std::move(sources.held);
-    CustomerReceiptView::derive(sources.receipted, sources.unexplained, sources.history,
-                                [&money](CustomerCashFlowRow &&row) {
-                                    const qint64 bill = ReportRowRules::id(row.billId);
-                                    money.paid.add(bill, row.amount);
-                                    money.payments.push_back({bill, row.branch, row.paymentDate, row.amount,
-                                                              row.referenceNumber, row.paymentMode});
-                                });
+    CustomerReceiptView::derive(
+        sources.receipted, sources.unexplained, sources.history, [&money](CustomerCashFlowRow &&row) {
+            const qint64 bill = ReportRowRules::id(row.billId);
+            money.paid.add(bill, row.amount);
+            money.payments.push_back({bill, row.branch, money.texts.add(row.paymentDate), row.amount,
+                                      money.texts.add(row.referenceNumber), row.paymentMode});
+        });
     for (const Row &refund : sources.refunds) {
         const CustomerCashFlowRow row = CustomerCashFlowRow::fromMap(refund);
         const qint64 bill = ReportRowRules::id(row.billId);
         money.paid.add(bill, row.amount);
         if (period.inPeriod(row.paymentDate))
-            money.payments.push_back(
-                {bill, row.branch, row.paymentDate, row.amount, row.referenceNumber, row.paymentMode});
+            money.payments.push_back({bill, row.branch, money.texts.add(row.paymentDate), row.amount,
+                                      money.texts.add(row.referenceNumber), row.paymentMode});
     }
     return money;
 }
@@ -345,8 +352,9 @@ PartyMoney supplierMoney(const SqlReader &reader, ReportRowReader &period)
         const double amount = ReportRowReader::number(payments, 1);
         money.paid.add(purchase, amount);
         if (period.inPeriod(payments, 2))
-            money.payments.push_back({purchase, shared[1].at(payments, 3), shared[0].at(payments, 2), amount,
-                                      ColumnReader::value(payments, 5), shared[2].at(payments, 4)});
+            money.payments.push_back({purchase, shared[1].at(payments, 3),
+                                      money.texts.add(ColumnReader::value(payments, 2)), amount,
+                                      money.texts.add(ColumnReader::value(payments, 5)), shared[2].at(payments, 4)});
     }
     for (const Row &refund : ReturnStore(reader).refundPayments(ReturnKind::purchase)) {
         const qint64 purchase = ReportRowRules::id(refund.value(QStringLiteral("purchase_bill_id")));
@@ -354,8 +362,8 @@ PartyMoney supplierMoney(const SqlReader &reader, ReportRowReader &period)
         money.paid.add(purchase, amount);
         const QVariant date = refund.value(QStringLiteral("payment_date"));
         if (period.inPeriod(date))
-            money.payments.push_back({purchase, refund.value(QStringLiteral("branch")), date, amount,
-                                      refund.value(QStringLiteral("reference_number")),
+            money.payments.push_back({purchase, refund.value(QStringLiteral("branch")), money.texts.add(date), amount,
+                                      money.texts.add(refund.value(QStringLiteral("reference_number"))),
                                       refund.value(QStringLiteral("payment_mode"))});
     }
 
@@ -407,8 +415,8 @@ void listSuppliers(const SqlReader &db, const ReportFilter &filter, AccountSourc
     const PartyMoney suppliers = supplierMoney(db, list.period());
     for (const Payment &payment : suppliers.payments) {
         if (suppliers.statuses.counts(payment.bill))
-            list.add(payment.branch, payment.date, QStringLiteral("Supplier Payment"), kOut, payment.amount,
-                     payment.reference, payment.mode);
+            list.add(payment.branch, suppliers.texts, payment.date, QStringLiteral("Supplier Payment"), kOut,
+                     payment.amount, payment.reference, payment.mode);
     }
     for (const HeldDocument &purchase : suppliers.held) {
         if (!ReportFilterRules::branchMatches(filter, purchase.branch))
@@ -649,8 +657,8 @@ AccountsReport ReportAccountStore::accounts(const ReportFilter &filter, Read how
 
     for (const Payment &receipt : customers.payments) {
         if (customers.statuses.counts(receipt.bill))
-            list.add(receipt.branch, receipt.date, QStringLiteral("Customer Receipt"), kIn, receipt.amount,
-                     receipt.reference, receipt.mode);
+            list.add(receipt.branch, customers.texts, receipt.date, QStringLiteral("Customer Receipt"), kIn,
+                     receipt.amount, receipt.reference, receipt.mode);
     }
     list.take(std::move(sources->suppliers));
     list.take(std::move(sources->expenses));

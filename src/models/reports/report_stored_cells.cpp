@@ -28,6 +28,28 @@ ReportStoredCells::Cell ReportStoredCells::bytes(QByteArrayView data, Type type)
     return cell;
 }
 
+ReportStoredCells::Cell ReportStoredCells::textOf(QStringView text)
+{
+    const qsizetype at = m_bytes.size();
+    m_bytes.resize(at + text.size());
+    char *out = m_bytes.data() + at;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            m_bytes.truncate(at);
+            return bytes(text.toUtf8(), Type::Text);
+        }
+        *out++ = char(c.unicode());
+    }
+    return {at, static_cast<qint32>(text.size()), Type::Text};
+}
+
+ReportStoredCells::Cell ReportStoredCells::copy(const ReportStoredCells &from, const Cell &cell)
+{
+    if (cell.type != Type::Text && cell.type != Type::Blob)
+        return cell;
+    return bytes(QByteArrayView(from.m_bytes.constData() + cell.number, cell.length), cell.type);
+}
+
 ReportStoredCells::Cell ReportStoredCells::add(const QVariant &value)
 {
     switch (value.typeId()) {
@@ -36,7 +58,7 @@ ReportStoredCells::Cell ReportStoredCells::add(const QVariant &value)
     case QMetaType::Double:
         return real(value.toDouble());
     case QMetaType::QString:
-        return text(value.toString().toUtf8());
+        return textOf(QStringView(*static_cast<const QString *>(value.constData())));
     case QMetaType::QByteArray:
         return bytes(value.toByteArray(), Type::Blob);
     default:

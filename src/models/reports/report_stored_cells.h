@@ -26,12 +26,17 @@ public:
     Cell text(QByteArrayView utf8);
     // Any value as the row maps carry it (null, integer, real, text, blob).
     Cell add(const QVariant &value);
+    // `cell` of `from` as a cell of this list.
+    Cell copy(const ReportStoredCells &from, const Cell &cell);
     // The value as the row maps carry it: a qint64, a double, a QString or a
     // QByteArray, or a null QVariant.
     QVariant value(const Cell &cell) const;
 
 private:
     Cell bytes(QByteArrayView data, Type type);
+    // A text as its UTF-8 bytes, written straight into the buffer when it is
+    // plain ASCII (most stored texts) rather than through a converted copy.
+    Cell textOf(QStringView text);
 
     QByteArray m_bytes;
 };

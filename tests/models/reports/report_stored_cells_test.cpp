@@ -40,5 +40,25 @@ TEST(ReportStoredCellsTest, EveryValueReadsBackWithItsStorageClass)
     EXPECT_EQ(cells.value(cells.real(0.1)), QVariant(0.1));
 }
 
+TEST(ReportStoredCellsTest, CellsCopiedFromAnotherListReadBackTheSame)
+{
+    const QVariant values[] = {QVariant(),
+                               QVariant(qint64(7)),
+                               QVariant(2.5),
+                               QVariant(QStringLiteral("RCPT-19")),
+                               QVariant(QStringLiteral("கடை \u20b9")),
+                               QVariant(QByteArray("\x00b", 2))};
+    ReportStoredCells from;
+    // Bytes ahead of the copied ones, so a copy that keeps the old offsets reads the wrong bytes.
+    ReportStoredCells to;
+    to.add(QVariant(QStringLiteral("2025-01-01 09:30:00")));
+    for (const QVariant &value : values) {
+        const ReportStoredCells::Cell copied = to.copy(from, from.add(value));
+        const QVariant read = to.value(copied);
+        EXPECT_EQ(read.typeId(), value.typeId()) << qPrintable(value.toString());
+        EXPECT_EQ(read, value) << qPrintable(value.toString());
+    }
+}
+
 } // namespace
 } // namespace erp
