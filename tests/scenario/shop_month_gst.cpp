@@ -7,7 +7,13 @@
 #include "pages/reports/reports_page.h"
 #include "pages/services/service_job_card_details_sheet.h"
 #include "pages/services/service_job_card_page.h"
+#include "services/spreadsheet/xlsx_workbook_reader.h"
+#include "support/scripted_file_dialogs.h"
+#include "support/test_environment.h"
 
+#include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -164,6 +170,31 @@ void ShopMonth::gstAgreesWithTheReports()
     EXPECT_NEAR(rupees(summaryShown(overview, QStringLiteral("Output IGST"))), igstInvoiced, 0.005)
         << "the IGST head does not hold the inter-state invoice's IGST";
     EXPECT_NEAR(rupees(summaryShown(overview, QStringLiteral("IGST"))), igstInvoiced, 0.005);
+
+    // The month's workbook holds each tax head as the page shows it, and
+    // every register row.
+    ScriptedFileDialogs dialogs;
+    gst->setFileDialogs(&dialogs);
+    dialogs.answer = QDir(testHome()).filePath(QStringLiteral("march-gst.xlsx"));
+    QTest::mouseClick(child<QPushButton>(gst, QStringLiteral("gst-excel")), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([this] { return snack() == QStringLiteral("GST Excel exported."); }))
+        << snack().toStdString();
+    gst->setFileDialogs(nullptr);
+    QFile written(*dialogs.answer);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    XlsxWorkbookReader workbook(written.readAll());
+    QHash<QString, double> heads;
+    for (const QStringList &row : workbook.sheet(0)) {
+        if (row.size() >= 2)
+            heads.insert(row.first(), row.at(1).toDouble());
+    }
+    for (const char *name : {"Output CGST", "Output SGST", "Output IGST"}) {
+        const QString head = QString::fromLatin1(name);
+        ASSERT_TRUE(heads.contains(head)) << head.toStdString();
+        EXPECT_NEAR(heads.value(head), rupees(summaryShown(overview, head)), 0.005) << head.toStdString();
+    }
+    EXPECT_EQ(workbook.sheet(1).size() - 1, gst->view().salesRegister().size())
+        << "the workbook's sales register is not the page's";
 }
 
 } // namespace erp::test
