@@ -9,6 +9,8 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <functional>
+
 #include <memory>
 
 namespace erp {
@@ -53,23 +55,14 @@ void LiveFileCheck::start()
     if (m_running)
         return;
     m_running = true;
-    if (m_helper.isOpen()) {
-        QMetaObject::invokeMethod(
-            this, [this] { finish(true, QString()); }, Qt::QueuedConnection);
-        return;
-    }
-
-    const QPointer<LiveFileCheck> self(this);
     DatabaseHelper *helper = &m_helper;
-    // On the live file's read pool; the pool stays while the check runs,
-    // and a check that outlives this object only finds nobody to tell.
-    const std::shared_ptr<ReadPool> pool = ReadPool::shared(DatabaseHelper::databaseFilePath());
-    pool->submitOwn(
-        [helper, self, pool]() -> std::any {
+    // The pool stays while the check runs, and a check that outlives this
+    // object only finds nobody to tell.
+    beforeOpen(
+        [helper](const QPointer<LiveFileCheck> &self) {
             helper->checkLiveFileBeforeOpen([self] { tellLater(self, &LiveFileCheck::fullCheckStarted); });
-            return true;
         },
-        this, [this](const std::any &, const QString &error) { finish(error.isEmpty(), error); });
+        [this](const QString &error) { finish(error.isEmpty(), error); });
 }
 
 void LiveFileCheck::open()
@@ -77,26 +70,36 @@ void LiveFileCheck::open()
     if (m_opening)
         return;
     m_opening = true;
-    const auto done = [this](const QString &error) {
-        m_opening = false;
-        Q_EMIT opened(error);
-    };
+    DatabaseHelper *helper = &m_helper;
+    // The open keeps the helper's own handle, not a pool connection; an open
+    // that outlives this object still completes, for whoever asks next.
+    beforeOpen(
+        [helper](const QPointer<LiveFileCheck> &self) {
+            if (isOlderVersion(DatabaseHelper::databaseFilePath()))
+                tellLater(self, &LiveFileCheck::upgradeStarted);
+            helper->database();
+        },
+        [this](const QString &error) {
+            m_opening = false;
+            Q_EMIT opened(error);
+        });
+}
+
+void LiveFileCheck::beforeOpen(const std::function<void(const QPointer<LiveFileCheck> &)> &work,
+                               const std::function<void(const QString &)> &done)
+{
+    // A file open already needs neither; the answer still comes later, as
+    // it would from the pool.
     if (m_helper.isOpen()) {
         QMetaObject::invokeMethod(
             this, [done] { done(QString()); }, Qt::QueuedConnection);
         return;
     }
-
     const QPointer<LiveFileCheck> self(this);
-    DatabaseHelper *helper = &m_helper;
-    // The open keeps the helper's own handle, not a pool connection; an open
-    // that outlives this object still completes, for whoever asks next.
     const std::shared_ptr<ReadPool> pool = ReadPool::shared(DatabaseHelper::databaseFilePath());
     pool->submitOwn(
-        [helper, self, pool]() -> std::any {
-            if (isOlderVersion(DatabaseHelper::databaseFilePath()))
-                tellLater(self, &LiveFileCheck::upgradeStarted);
-            helper->database();
+        [work, self, pool]() -> std::any {
+            work(self);
             return true;
         },
         this, [done](const std::any &, const QString &error) { done(error); });

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+
+#include <functional>
 
 namespace erp {
 
@@ -45,6 +48,10 @@ Q_SIGNALS:
     void opened(const QString &error);
 
 private:
+    // Runs `work` on the file's read pool unless the file is open already;
+    // `done` follows on this object's thread with the work's failure text.
+    void beforeOpen(const std::function<void(const QPointer<LiveFileCheck> &)> &work,
+                    const std::function<void(const QString &)> &done);
     void finish(bool valid, const QString &error);
 
     DatabaseHelper &m_helper;

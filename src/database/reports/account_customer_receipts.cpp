@@ -2,6 +2,7 @@
 
 #include "database/dashboard/dashboard_date_sql.h"
 #include "database/reports/report_bill_figures.h"
+#include "database/reports/report_bill_read.h"
 #include "database/sqlite/column_reader.h"
 #include "database/sqlite/statement.h"
 #include "models/reports/report_row_rules.h"
@@ -44,30 +45,16 @@ AccountCustomerReceipts::Amount amountOf(const Statement &row, qint64 rowid, int
 
 // The row's receipt as the tab lists it, from its bill id on (columns as
 // receiptColumns()).
-// The stored value of the row's `column` as a cell of `cells`.
-ReportStoredCells::Cell cellOf(ReportStoredCells &cells, const Statement &row, int column)
-{
-    const Statement::Cell cell = row.cell(column);
-    switch (cell.type) {
-    case Statement::ColumnType::Integer:
-        return cells.integer(cell.integer);
-    case Statement::ColumnType::Real:
-        return cells.real(cell.real);
-    case Statement::ColumnType::Text:
-        return cells.text(cell.utf8);
-    case Statement::ColumnType::Null:
-        return {};
-    default:
-        return cells.add(ColumnReader::value(row, column));
-    }
-}
-
 AccountCustomerReceipts::Payment paymentOf(const Statement &row, int bill, qint64 reportBill, double amount,
                                            std::array<ColumnReader::SharedTexts, 2> &shared, ReportStoredCells &texts)
 {
     // Receipt times make most dates distinct: not worth sharing.
-    return {reportBill, shared[0].at(row, bill + 3),  cellOf(texts, row, bill + 2),
-            amount,     cellOf(texts, row, bill + 5), shared[1].at(row, bill + 4)};
+    return {reportBill,
+            shared[0].at(row, bill + 3),
+            ReportBillRead::cellOf(texts, row, bill + 2),
+            amount,
+            ReportBillRead::cellOf(texts, row, bill + 5),
+            shared[1].at(row, bill + 4)};
 }
 
 } // namespace
