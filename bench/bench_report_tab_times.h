@@ -55,7 +55,8 @@ inline void timeReportTabs(Database &db, const ReportFilter &filter, int runs, c
         // as the program holds it) and starts the card's two reads ahead on
         // the same pool while it sums the P&L figures, then the card takes
         // their answers; the period's bills read once for the three where
-        // the file keeps no figures of them.
+        // the file keeps no figures of them, else the kept bills' sums per
+        // day once for the P&L and the daily rows.
         {"P&L WITH CARD",
          [&] {
              ReportReadAhead ahead;
@@ -69,10 +70,11 @@ inline void timeReportTabs(Database &db, const ReportFilter &filter, int runs, c
                  ahead.start(inputs, 0, path, [&filter, bills](Database &card) {
                      return std::any(ReportPartyStore(card).customerProfit(filter, bills.get()));
                  });
-                 ahead.start(inputs, 1, path, [&filter, bills](Database &card) {
-                     return std::any(ReportTableStore(card).trend(filter, bills.get()));
+                 const auto days = std::make_shared<const ReportBillDaySums>(ReportStore(own).readBillDaySums(filter));
+                 ahead.start(inputs, 1, path, [&filter, bills, days](Database &card) {
+                     return std::any(ReportTableStore(card).trend(filter, bills.get(), days.get()));
                  });
-                 return std::any(ReportStore(own).profitLoss(filter, bills.get()));
+                 return std::any(ReportStore(own).profitLoss(filter, bills.get(), days.get()));
              });
              read.wait();
              const std::optional<std::any> profit = ahead.take(inputs, 0);

@@ -312,7 +312,8 @@ PurchaseReport ReportTableStore::purchases(const ReportFilter &filter) const
     return report;
 }
 
-TrendReport ReportTableStore::trend(const ReportFilter &filter, const ReportBillRows *bills) const
+TrendReport ReportTableStore::trend(const ReportFilter &filter, const ReportBillRows *bills,
+                                    const ReportBillDaySums *days) const
 {
     const QString period = filter.period;
     TrendReport::Builder builder(period == QLatin1String("Year") || period == QLatin1String("All"),
@@ -320,8 +321,8 @@ TrendReport ReportTableStore::trend(const ReportFilter &filter, const ReportBill
 
     // The period's bills by their day and branch; a bill without a readable
     // date counts in no group.
-    // Where the file keeps each bill's figures they are summed in SQL with
-    // the other sources below, reading less than the period's rows hold.
+    // Where the file keeps each bill's figures their sums per day are read
+    // instead, reading less than the period's rows hold.
     const bool kept = ReportBillFigures::kept(m_database);
     ReportBillRows ownBills;
     if (kept) {
@@ -333,15 +334,17 @@ TrendReport ReportTableStore::trend(const ReportFilter &filter, const ReportBill
     // A year's bills fall on a few hundred days and branches: each pair's row
     // is looked up once.
     QHash<QString, TrendRow *> rowOf;
+    const auto rowAt = [&](const QString &day, const QVariant &branch) {
+        const QString key = day + QChar(0x1f) + (branch.isNull() ? QString(QChar(1)) : branch.toString());
+        auto found = rowOf.constFind(key);
+        if (found == rowOf.cend())
+            found = rowOf.insert(key, builder.at(QDate::fromString(day, Qt::ISODate), branch));
+        return *found;
+    };
     for (const ReportBillRow &bill : *bills) {
         if (bill.day.isEmpty())
             continue;
-        const QString key =
-            bill.day + QChar(0x1f) + (bill.branch.isNull() ? QString(QChar(1)) : bill.branch.toString());
-        auto found = rowOf.constFind(key);
-        if (found == rowOf.cend())
-            found = rowOf.insert(key, builder.at(QDate::fromString(bill.day, Qt::ISODate), bill.branch));
-        if (TrendRow *row = *found) {
+        if (TrendRow *row = rowAt(bill.day, bill.branch)) {
             row->revenue += bill.revenue;
             row->gst += bill.gst;
             row->cost += bill.cost;
@@ -383,13 +386,22 @@ TrendReport ReportTableStore::trend(const ReportFilter &filter, const ReportBill
         }
     };
     if (kept) {
-        // Summed per day and stored branch; the rows join those of one
-        // branch text.
-        const ReportClause rows = ReportBillFigures::periodSums(
-            filter, {QStringLiteral("f.day AS day"), QStringLiteral("f.branch AS branch")});
-        addRows(QStringLiteral("SELECT day, CAST(branch AS TEXT), revenue, gst, cost FROM (%1) WHERE day <> ''")
-                    .arg(rows.sql),
-                rows.args, {&TrendRow::revenue, &TrendRow::gst, &TrendRow::cost});
+        // Summed per day and stored branch (by the P&L read when it hands
+        // them on); the rows join those of one branch text.
+        ReportBillDaySums ownDays;
+        if (!days) {
+            ownDays = ReportStore(m_database).readBillDaySums(filter);
+            days = &ownDays;
+        }
+        for (const ReportBillDaySum &day : *days) {
+            if (day.day.isEmpty())
+                continue;
+            if (TrendRow *row = rowAt(day.day, day.branch)) {
+                row->revenue += day.sums.salesRevenue + day.sums.serviceRevenue;
+                row->gst += day.sums.gst;
+                row->cost += day.sums.salesCost + day.sums.servicePartsCost;
+            }
+        }
     }
     const ReportClause counter = ReportStore::periodRows(filter, QStringLiteral("bill_status"),
                                                          QStringLiteral("branch"), QStringLiteral("bill_date"));
