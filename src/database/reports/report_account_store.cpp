@@ -391,8 +391,8 @@ PartyMoney supplierMoney(const SqlReader &reader, ReportRowReader &period)
 // by the part that read it.
 struct AccountSources {
     explicit AccountSources(const ReportFilter &filter)
-        : suppliers(filter), supplierLegacy(filter), expenses(filter), loans(filter), counterReceipts(filter),
-          counterAndStaff(filter), journal(filter)
+        : suppliers(filter), supplierLegacy(filter, suppliers), expenses(filter, suppliers), loans(filter, suppliers),
+          counterReceipts(filter, suppliers), counterAndStaff(filter, suppliers), journal(filter, suppliers)
     {}
 
     CustomerSources customers;
@@ -647,7 +647,7 @@ ReportAccountStore::ReportAccountStore(Database &database) : m_database(database
 AccountsReport ReportAccountStore::accounts(const ReportFilter &filter, Read how) const
 {
     const std::unique_ptr<AccountSources> sources = readSources(m_database, filter, how == Read::AtOnce);
-    AccountMovementList list(filter);
+    AccountMovementList list(filter, sources->suppliers);
     const PartyMoney customers = customerMoney(std::move(sources->customers), list.period());
     const CustomerReceiptView::ReceiptSums &receivedByBill = customers.paid;
     list.reserve(qsizetype(customers.payments.size() + customers.held.size()) + sources->suppliers.size() +
