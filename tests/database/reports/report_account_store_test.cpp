@@ -183,6 +183,21 @@ protected:
         return kept;
     }
 
+    // Under both branch choices and every period of days, the payment
+    // movements are the plain rule's, through the kept figures and without.
+    void expectEveryPeriodGivesThePlainPayments()
+    {
+        for (const char *branch : {"All Branches", "Main"}) {
+            for (const char *period : {"Today", "Week", "Month", "Year", "All"}) {
+                SCOPED_TRACE(std::string(branch) + " / " + period);
+                const ReportFilter chosen = filter(QString::fromUtf8(branch), QString::fromUtf8(period));
+                QList<Movement> listed = movements(expectKeptGivesWhatTheBillsGive(chosen));
+                listed.removeIf([](const Movement &m) { return !paymentMovement(m); });
+                EXPECT_EQ(listed, plainPaymentMovements(*db, chosen));
+            }
+        }
+    }
+
     void pay(const QVariant &billId, double amount, const QVariant &date, const QVariant &mode,
              const QVariant &reference)
     {
@@ -751,15 +766,7 @@ TEST_F(ReportAccountStoreTest, PeriodReceiptsGiveWhatEveryReceiptGives)
         }
     }
 
-    for (const char *branch : {"All Branches", "Main"}) {
-        for (const char *period : {"Today", "Week", "Month", "Year", "All"}) {
-            SCOPED_TRACE(std::string(branch) + " / " + period);
-            const ReportFilter chosen = filter(QString::fromUtf8(branch), QString::fromUtf8(period));
-            QList<Movement> listed = movements(expectKeptGivesWhatTheBillsGive(chosen));
-            listed.removeIf([](const Movement &m) { return !paymentMovement(m); });
-            EXPECT_EQ(listed, plainPaymentMovements(*db, chosen));
-        }
-    }
+    expectEveryPeriodGivesThePlainPayments();
     // The month's movements of 11 March, newest first and in stored order
     // within one moment; the bill's and the developer sale's rests.
     QStringList day;
@@ -831,15 +838,7 @@ TEST_F(ReportAccountStoreTest, PeriodReceiptsAcrossStretchesOfOtherRowsKnowTheir
             ASSERT_TRUE(
                 db->rawQuery(QStringLiteral("SELECT 1 FROM report_bill_figures WHERE id = ?"), {deleted}).isEmpty());
         }
-        for (const char *branch : {"All Branches", "Main"}) {
-            for (const char *period : {"Today", "Week", "Month", "Year", "All"}) {
-                SCOPED_TRACE(std::string(branch) + " / " + period);
-                const ReportFilter chosen = filter(QString::fromUtf8(branch), QString::fromUtf8(period));
-                QList<Movement> listed = movements(expectKeptGivesWhatTheBillsGive(chosen));
-                listed.removeIf([](const Movement &m) { return !paymentMovement(m); });
-                EXPECT_EQ(listed, plainPaymentMovements(*db, chosen));
-            }
-        }
+        expectEveryPeriodGivesThePlainPayments();
         // The month lists each of these once, newest first; a receipt of the
         // deleted bill counts only while the bill is kept.
         QStringList shown;
