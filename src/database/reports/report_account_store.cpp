@@ -542,15 +542,30 @@ void listExpensesAndStaff(Database &db, const ReportFilter &filter, AccountSourc
 // Loan payments, then loans received; the cash and bank journal.
 void listLoansAndJournal(Database &db, AccountSources &sources)
 {
-    const Rows loans = AccountCashFlowStore(db).getLoanPaymentsForAccounts();
+    // The loan entries newest first, by the columns listed only.
+    struct Loan {
+        bool received = false;
+        QVariant branch;
+        QVariant date;
+        QVariant amount;
+        QVariant name;
+        QVariant mode;
+    };
+    std::vector<Loan> loans;
+    Statement loanRows(db, QStringLiteral("SELECT entry_kind, branch, payment_date, total_amount, loan_name, "
+                                          "payment_mode FROM (%1) ORDER BY payment_date DESC, id DESC")
+                               .arg(AccountCashFlowStore::loanEntriesSql()));
+    std::array<ColumnReader::SharedTexts, 3> shared;
+    while (loanRows.next())
+        loans.push_back({upper(ColumnReader::value(loanRows, 0)) == QLatin1String("DISBURSEMENT"),
+                         shared[0].at(loanRows, 1), ColumnReader::value(loanRows, 2), ColumnReader::value(loanRows, 3),
+                         shared[1].at(loanRows, 4), shared[2].at(loanRows, 5)});
     for (const bool received : {false, true}) {
-        for (const Row &loan : loans) {
-            if ((upper(loan.value(QStringLiteral("entry_kind"))) == QLatin1String("DISBURSEMENT")) != received)
-                continue;
-            sources.loans.add(loan.value(QStringLiteral("branch")), loan.value(QStringLiteral("payment_date")),
-                              received ? QStringLiteral("Loan Received") : QStringLiteral("Loan Payment"),
-                              received ? kIn : kOut, loan.value(QStringLiteral("total_amount")),
-                              loan.value(QStringLiteral("loan_name")), loan.value(QStringLiteral("payment_mode")));
+        for (const Loan &loan : loans) {
+            if (loan.received == received)
+                sources.loans.add(loan.branch, loan.date,
+                                  received ? QStringLiteral("Loan Received") : QStringLiteral("Loan Payment"),
+                                  received ? kIn : kOut, loan.amount, loan.name, loan.mode);
         }
     }
     if (!db.tableExists(QStringLiteral("account_journal")))

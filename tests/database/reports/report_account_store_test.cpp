@@ -880,6 +880,28 @@ TEST_F(ReportAccountStoreTest, ABillUnderIdZeroTakesTheReceiptsNamingNoBill)
     EXPECT_DOUBLE_EQ(derived, 105.0);
 }
 
+// Loan entries of one moment list payments newest stored first, then the
+// loans received; a cancelled payment not at all.
+TEST_F(ReportAccountStoreTest, LoanEntriesOfOneMomentListPaymentsNewestFirstThenLoansReceived)
+{
+    for (const auto &[status, amount] :
+         {std::pair<const char *, double>{"ACTIVE", 100.0}, {"active", 200.0}, {"CANCELLED", 300.0}, {"ACTIVE", 400.0}})
+        loanPayment(t("Main"), t("2025-03-04"), t(status), amount, 0.0);
+    insert(*db, QStringLiteral("loans"),
+           map({{"loan_name", QStringLiteral("New loan")},
+                {"lender_name", QStringLiteral("Bank")},
+                {"branch", QStringLiteral("Main")},
+                {"loan_date", QStringLiteral("2025-03-04")},
+                {"disbursement_type", QStringLiteral("new_received")},
+                {"disbursement_amount", 5000.0},
+                {"disbursement_mode", QStringLiteral("Bank")}}));
+    QStringList listed;
+    for (const Movement &m : movements(read(filter(QStringLiteral("Main"), QStringLiteral("Month")))))
+        listed << QStringLiteral("%1 %2 %3").arg(m.type, m.direction).arg(m.amount);
+    EXPECT_EQ(listed.join(QStringLiteral(", ")).toStdString(),
+              "Loan Payment OUT 400, Loan Payment OUT 200, Loan Payment OUT 100, Loan Received IN 5000");
+}
+
 TEST_F(ReportAccountStoreTest, NoDataGivesNoMovements)
 {
     const AccountsReport report = read(all());
