@@ -87,6 +87,8 @@ std::optional<qint64> MomentSortKeys::plain(QStringView text)
 
 std::optional<int> MomentSortKeys::steadyOffset(qint64 julianDay)
 {
+    if (julianDay == m_lastDay)
+        return m_lastOffset;
     QHash<qint64, std::optional<int>> &steady = m_offsets->steady;
     auto found = steady.constFind(julianDay);
     if (found == steady.cend()) {
@@ -95,7 +97,9 @@ std::optional<int> MomentSortKeys::steadyOffset(qint64 julianDay)
         const std::optional<int> next = startOffset(julianDay + 1);
         found = steady.insert(julianDay, start && next && *start == *next ? start : std::nullopt);
     }
-    return *found;
+    m_lastDay = julianDay;
+    m_lastOffset = *found;
+    return m_lastOffset;
 }
 
 std::optional<int> MomentSortKeys::startOffset(qint64 julianDay)

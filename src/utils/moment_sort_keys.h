@@ -43,6 +43,9 @@ private:
 
     qint64 m_undated;
     std::shared_ptr<Offsets> m_offsets;
+    // Rows come in runs of one day: the last day's answer at hand.
+    qint64 m_lastDay = -1;
+    std::optional<int> m_lastOffset;
 };
 
 } // namespace erp

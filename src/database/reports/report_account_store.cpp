@@ -8,6 +8,7 @@
 #include "database/accounts/account_journal_store.h"
 #include "database/accounts/expense_store.h"
 #include "database/reports/report_bill_figures.h"
+#include "database/reports/report_bill_read.h"
 #include "database/reports/report_id_table.h"
 #include "database/reports/report_row_reader.h"
 #include "database/reports/report_sql.h"
@@ -37,6 +38,8 @@ namespace {
 
 // Developer sales' receipts name their sale by this negative pseudo bill id.
 constexpr qint64 kDeveloperSaleOffset = 2000000000;
+// A purchase's money beyond its payment rows shows above this.
+constexpr double kShownRest = 0.01;
 
 const QString kDate = QStringLiteral("date");
 const QString kType = QStringLiteral("type");
@@ -353,8 +356,8 @@ PartyMoney supplierMoney(const SqlReader &reader, ReportRowReader &period)
         money.paid.add(purchase, amount);
         if (period.inPeriod(payments, 2))
             money.payments.push_back({purchase, shared[1].at(payments, 3),
-                                      money.texts.add(ColumnReader::value(payments, 2)), amount,
-                                      money.texts.add(ColumnReader::value(payments, 5)), shared[2].at(payments, 4)});
+                                      ReportBillRead::cellOf(money.texts, payments, 2), amount,
+                                      ReportBillRead::cellOf(money.texts, payments, 5), shared[2].at(payments, 4)});
     }
     for (const Row &refund : ReturnStore(reader).refundPayments(ReturnKind::purchase)) {
         const qint64 purchase = ReportRowRules::id(refund.value(QStringLiteral("purchase_bill_id")));
@@ -374,7 +377,10 @@ PartyMoney supplierMoney(const SqlReader &reader, ReportRowReader &period)
         const qint64 id = ReportRowReader::id(purchases, 0);
         const bool active = period.active(purchases, 1);
         money.statuses.set(id, active);
-        if (active && period.inPeriod(purchases, 4))
+        // Every payment row is summed already: only a purchase holding more
+        // than they pay shows.
+        if (active && period.inPeriod(purchases, 4) &&
+            ReportRowReader::number(purchases, 3) - money.paid.value(id) > kShownRest)
             money.held.push_back({id,
                                   texts[0].at(purchases, 2),
                                   ReportRowReader::number(purchases, 3),
@@ -422,7 +428,7 @@ void listSuppliers(const SqlReader &db, const ReportFilter &filter, AccountSourc
         if (!ReportFilterRules::branchMatches(filter, purchase.branch))
             continue;
         const double left = purchase.held - suppliers.paid.value(purchase.id);
-        if (left <= 0.01)
+        if (left <= kShownRest)
             continue;
         sources.supplierLegacy.append(purchase.date, QStringLiteral("Supplier Payment (Legacy)"), kOut, purchase.number,
                                       purchase.mode.isNull() ? QStringLiteral("Cash") : text(purchase.mode), left);
