@@ -87,41 +87,34 @@ struct Run {
 // other rows shorter than this is read through.
 constexpr qint64 kRunGap = 1024;
 
-// The kept bills' ids and which of them are inactive, when they hold every
-// id from the least to the largest.
-struct BillRange {
-    bool whole = false;
-    qint64 first = 1;
-    qint64 last = 0;
-    // Those whose stored status reads as inactive (an integer 0), in order.
-    std::vector<qint64> inactive;
-
-    static BillRange of(const SqlReader &reader)
-    {
-        BillRange range;
-        const QString table = ReportBillFigures::kTable;
-        const qint64 count = Lenient::toInt(reader.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)));
-        if (count == 0) {
-            range.whole = true;
-            return range;
-        }
-        range.first = Lenient::toInt(reader.scalar(QStringLiteral("SELECT MIN(id) FROM %1").arg(table)));
-        range.last = Lenient::toInt(reader.scalar(QStringLiteral("SELECT MAX(id) FROM %1").arg(table)));
-        range.whole = range.last - range.first + 1 == count;
-        if (!range.whole)
-            return range;
-        Statement inactive(
-            reader, QStringLiteral("SELECT id FROM %1 WHERE active = 0 AND typeof(active) = 'integer'").arg(table));
-        while (inactive.next())
-            range.inactive.push_back(inactive.integer(0).value_or(0));
-        std::sort(range.inactive.begin(), range.inactive.end());
-        return range;
-    }
-    bool holds(qint64 id) const { return id >= first && id <= last; }
-    bool active(qint64 id) const { return !std::binary_search(inactive.begin(), inactive.end(), id); }
-};
-
 } // namespace
+
+AccountCustomerReceipts::KeptBills AccountCustomerReceipts::KeptBills::of(const SqlReader &reader)
+{
+    KeptBills bills;
+    const QString table = ReportBillFigures::kTable;
+    const qint64 count = Lenient::toInt(reader.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)));
+    if (count == 0) {
+        bills.whole = true;
+        return bills;
+    }
+    bills.first = Lenient::toInt(reader.scalar(QStringLiteral("SELECT MIN(id) FROM %1").arg(table)));
+    bills.last = Lenient::toInt(reader.scalar(QStringLiteral("SELECT MAX(id) FROM %1").arg(table)));
+    bills.whole = bills.last - bills.first + 1 == count;
+    if (!bills.whole)
+        return bills;
+    Statement inactive(reader,
+                       QStringLiteral("SELECT id FROM %1 WHERE active = 0 AND typeof(active) = 'integer'").arg(table));
+    while (inactive.next())
+        bills.inactive.push_back(inactive.integer(0).value_or(0));
+    std::sort(bills.inactive.begin(), bills.inactive.end());
+    return bills;
+}
+
+bool AccountCustomerReceipts::KeptBills::active(qint64 id) const
+{
+    return !std::binary_search(inactive.begin(), inactive.end(), id);
+}
 
 std::vector<AccountCustomerReceipts::Span> AccountCustomerReceipts::Span::of(qint64 largest, int parts)
 {
@@ -211,7 +204,7 @@ AccountCustomerReceipts::Read AccountCustomerReceipts::period(const SqlReader &r
     // in that range and active unless among the few inactive ones: no lookup
     // per receipt in the wide kept table. Otherwise each receipt looks its
     // bill up.
-    const BillRange kept = BillRange::of(reader);
+    const KeptBills kept = KeptBills::of(reader);
     const QString status = kept.whole
                                ? QStringLiteral("NULL")
                                : QStringLiteral("(SELECT active FROM %1 f WHERE f.id = customer_payments.bill_id)")

@@ -152,6 +152,8 @@ struct CustomerSources {
     CustomerReceiptView::ReceiptSums receipted;
     CustomerReceiptView::ReceiptSums paid;
     std::vector<std::pair<qint64, bool>> statuses;
+    // Or, before those, every kept bill's status by the range they fill.
+    std::optional<AccountCustomerReceipts::KeptBills> keptBills;
     // Bills whose recorded receipt exceeds their receipt rows, with what
     // they show as received (the view's rule explains the rest).
     std::vector<CustomerReceiptView::Bill> unexplained;
@@ -258,9 +260,14 @@ void customerBills(const SqlReader &reader, ReportRowReader &period, CustomerSou
     // (by an index of their own), and those the odd receipts and the refunds
     // touch, which those totals do not follow.
     if (!money.periodOnly) {
-        Statement statuses(reader, QStringLiteral("SELECT id, active FROM %1").arg(ReportBillFigures::kTable));
-        while (statuses.next())
-            money.statuses.emplace_back(statuses.integer(0).value_or(0), statuses.integer(1).value_or(1) != 0);
+        // Every kept id of a range without gaps, by its few inactive ones.
+        money.keptBills = AccountCustomerReceipts::KeptBills::of(reader);
+        if (!money.keptBills->whole) {
+            money.keptBills.reset();
+            Statement statuses(reader, QStringLiteral("SELECT id, active FROM %1").arg(ReportBillFigures::kTable));
+            while (statuses.next())
+                money.statuses.emplace_back(statuses.integer(0).value_or(0), statuses.integer(1).value_or(1) != 0);
+        }
     }
     std::vector<qint64> candidates;
     Statement beyond(reader, QStringLiteral("SELECT id FROM %1 WHERE %2")
@@ -305,6 +312,12 @@ PartyMoney customerMoney(CustomerSources &&sources, ReportRowReader &period)
 {
     PartyMoney money(sources.largestBill);
     money.paid = std::move(sources.paid);
+    if (const std::optional<AccountCustomerReceipts::KeptBills> &kept = sources.keptBills) {
+        for (qint64 id = kept->first; id <= kept->last; ++id)
+            money.statuses.set(id, true);
+        for (const qint64 id : kept->inactive)
+            money.statuses.set(id, false);
+    }
     for (const auto &[id, active] : sources.statuses)
         money.statuses.set(id, active);
     std::size_t receipts = 0;
