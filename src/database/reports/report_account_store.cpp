@@ -113,6 +113,9 @@ struct HeldDocument {
 // the period's documents that may hold money beyond their payment rows.
 struct PartyMoney {
     explicit PartyMoney(qint64 largestDocument = 0) : statuses(largestDocument), paid(largestDocument) {}
+    // The customer side's stored receipts, each part with its own texts,
+    // listed before `payments`.
+    std::vector<AccountCustomerReceipts::Read> receipts;
     std::vector<Payment> payments;
     // The payments' dates and references.
     ReportStoredCells texts;
@@ -320,18 +323,9 @@ PartyMoney customerMoney(CustomerSources &&sources, ReportRowReader &period)
     }
     for (const auto &[id, active] : sources.statuses)
         money.statuses.set(id, active);
-    std::size_t receipts = 0;
-    for (const AccountCustomerReceipts::Read &part : sources.receipts)
-        receipts += part.payments.size();
-    money.payments.reserve(receipts + sources.unexplained.size() + std::size_t(sources.refunds.size()));
-    for (AccountCustomerReceipts::Read &part : sources.receipts) {
-        for (Payment &payment : part.payments) {
-            payment.date = money.texts.copy(part.texts, payment.date);
-            payment.reference = money.texts.copy(part.texts, payment.reference);
-            money.payments.push_back(std::move(payment));
-        }
-        part = {};
-    }
+    // The stored receipts stay in the parts that read them.
+    money.receipts = std::move(sources.receipts);
+    money.payments.reserve(sources.unexplained.size() + std::size_t(sources.refunds.size()));
     money.held = std::move(sources.held);
     CustomerReceiptView::derive(
         sources.receipted, sources.unexplained, sources.history, [&money](CustomerCashFlowRow &&row) {
@@ -682,18 +676,28 @@ AccountsReport ReportAccountStore::accounts(const ReportFilter &filter, Read how
 {
     const std::unique_ptr<AccountSources> sources = readSources(m_database, filter, how == Read::AtOnce);
     AccountMovementList list(filter, sources->suppliers);
-    const PartyMoney customers = customerMoney(std::move(sources->customers), list.period());
+    PartyMoney customers = customerMoney(std::move(sources->customers), list.period());
     const CustomerReceiptView::ReceiptSums &receivedByBill = customers.paid;
-    list.reserve(qsizetype(customers.payments.size() + customers.held.size()) + sources->suppliers.size() +
-                 sources->expenses.size() + sources->loans.size() + sources->counterReceipts.size() +
-                 sources->developerSales.size() + sources->counterAndStaff.size() + sources->supplierLegacy.size() +
-                 sources->journal.size());
+    std::size_t receipts = customers.payments.size();
+    for (const AccountCustomerReceipts::Read &part : customers.receipts)
+        receipts += part.payments.size();
+    list.reserve(qsizetype(receipts + customers.held.size()) + sources->suppliers.size() + sources->expenses.size() +
+                 sources->loans.size() + sources->counterReceipts.size() + sources->developerSales.size() +
+                 sources->counterAndStaff.size() + sources->supplierLegacy.size() + sources->journal.size());
 
-    for (const Payment &receipt : customers.payments) {
-        if (customers.statuses.counts(receipt.bill))
-            list.add(receipt.branch, customers.texts, receipt.date, QStringLiteral("Customer Receipt"), kIn,
-                     receipt.amount, receipt.reference, receipt.mode);
+    const auto listReceipts = [&list, &customers](const std::vector<Payment> &payments,
+                                                  const ReportStoredCells &texts) {
+        for (const Payment &receipt : payments) {
+            if (customers.statuses.counts(receipt.bill))
+                list.add(receipt.branch, texts, receipt.date, QStringLiteral("Customer Receipt"), kIn, receipt.amount,
+                         receipt.reference, receipt.mode);
+        }
+    };
+    for (AccountCustomerReceipts::Read &part : customers.receipts) {
+        listReceipts(part.payments, part.texts);
+        part = {};
     }
+    listReceipts(customers.payments, customers.texts);
     list.take(std::move(sources->suppliers));
     list.take(std::move(sources->expenses));
     list.take(std::move(sources->loans));
