@@ -20,6 +20,10 @@ namespace {
 // id between its ends, so a wide gap would read rows nobody asked for.
 constexpr qint64 kRunGap = 64;
 
+// A bill's stored texts (date, number, customer name and mobile) and its
+// job card's take about 60 bytes together.
+constexpr qsizetype kTextBytesPerBill = 64;
+
 // The stored integer of a column; only such a value equals a bill's or a
 // card's id.
 std::optional<qint64> storedId(const Statement &read, int column)
@@ -423,12 +427,24 @@ QList<ReportBillLine> ReportBillRead::readKeptLines(const ReportFilter &filter) 
     int index = 0;
     for (const QVariant &arg : args + branch.args)
         read.bind(++index, arg);
+    // Every year's lines and texts have their room at once, bounded by the
+    // span of ids (two look-ups) and by a million bills (room never written
+    // costs no memory): grown by doubling, each step would copy them all into
+    // fresh pages. A period's room grows as it reads.
+    const qsizetype bound =
+        range ? 4096
+              : std::clamp<qint64>(ReportRowRules::id(m_database.scalar(QStringLiteral(
+                                       "SELECT (SELECT MAX(id) FROM report_bill_figures) - (SELECT MIN(id) FROM "
+                                       "report_bill_figures) + 1"))),
+                                   1 << 16, 1 << 20);
     QList<ReportBillLine> lines;
-    lines.reserve(range ? 4096 : 1 << 16);
+    lines.reserve(bound);
     QList<qint64> unmoved;
     // Each service invoice's card id and line, for the cards read after.
     std::vector<std::pair<qint64, qsizetype>> invoices;
     const auto cells = std::make_shared<ReportStoredCells>();
+    if (!range)
+        cells->reserve(bound * kTextBytesPerBill);
     while (read.next()) {
         // Made in its place: a line is too large to build and then move.
         ReportBillLine &line = lines.emplace_back();
