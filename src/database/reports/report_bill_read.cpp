@@ -131,10 +131,12 @@ template <typename Line> void readKeptMoney(const Statement &read, Line &line, Q
     line.jid = storedId(read, 1).value_or(0);
     line.gst = storedNumber(read, 2);
     line.revenue = storedNumber(read, 3);
-    if (read.isNull(4) && line.jid <= 0)
+    // The cost's one cell answers both whether it is kept and its amount.
+    const Statement::Cell cost = read.cell(4);
+    if (cost.type == Statement::ColumnType::Null && line.jid <= 0)
         unmoved.append(line.id);
     else
-        line.cost = storedNumber(read, 4);
+        line.cost = cost.real;
 }
 
 } // namespace
