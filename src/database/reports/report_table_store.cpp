@@ -190,22 +190,21 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
     qsizetype sales = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         ReportBillLine &bill = lines[i];
-        const QVariant grandTotal = bill.value(bill.grandTotal);
+        const double grandTotal = bill.lenientNumber(bill.grandTotal);
         // A bill with returns or credit owes its net total less that credit.
         const qint64 returned = returns.returned.value(bill.id);
         const qint64 credited = returns.credited.value(bill.id);
         if (returned != 0 || credited != 0) {
             bill.returnsApplied = true;
             bill.returnedAmount = Money::fromPaise(returned);
-            bill.netTotal = Money::fromPaise(Money::toPaise(Lenient::toDouble(grandTotal)) - returned);
+            bill.netTotal = Money::fromPaise(Money::toPaise(grandTotal) - returned);
             bill.returnCreditApplied = Money::fromPaise(credited);
         }
-        bill.paid =
-            CustomerDueRules::receivedAmount(true, Lenient::toDouble(bill.value(bill.advancePaid)),
-                                             Lenient::toDouble(bill.value(bill.receivedAmount)), bill.receipted);
-        bill.due = CustomerDueRules::dueAmount(bill.returnsApplied ? bill.netTotal : Lenient::toDouble(grandTotal),
-                                               bill.paid, bill.returnCreditApplied);
-        const double grand = ReportRowRules::n(grandTotal);
+        bill.paid = CustomerDueRules::receivedAmount(true, bill.lenientNumber(bill.advancePaid),
+                                                     bill.lenientNumber(bill.receivedAmount), bill.receipted);
+        bill.due = CustomerDueRules::dueAmount(bill.returnsApplied ? bill.netTotal : grandTotal, bill.paid,
+                                               bill.returnCreditApplied);
+        const double grand = bill.reportNumber(bill.grandTotal);
         report.sums.gst += bill.gst;
         if (bill.jid > 0) {
             report.sums.serviceRevenue += bill.revenue;
