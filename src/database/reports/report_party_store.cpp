@@ -27,6 +27,7 @@
 #include <numeric>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace erp {
@@ -60,9 +61,9 @@ QString textOf(const Statement &row, int column)
 // and then sorts again by id. A stored text's key is lowered here as
 // SQLite's LOWER does (ASCII letters only), any other value's by SQLite in
 // the first column. The keys are kept in one buffer and compared by their
-// first eight bytes before the rest: fifty thousand customers are compared
-// nearly a million times, and a key each of its own costs an allocation and
-// two full comparisons a time.
+// first sixteen bytes before the rest (names often share their first word):
+// fifty thousand customers are compared nearly a million times, and a key
+// each of its own costs an allocation and two full comparisons a time.
 template <typename Read>
 QList<PartyFigures> byName(const Database &database, const QString &table, const QStringList &columns, Read &&read)
 {
@@ -71,9 +72,9 @@ QList<PartyFigures> byName(const Database &database, const QString &table, const
                    QStringLiteral("SELECT CASE WHEN typeof(name) <> 'text' THEN LOWER(name) END, %1 FROM %2")
                        .arg(ColumnReader::columnsOrNull(database, table, columns), SqlReader::quoteIdentifier(table)));
     struct Place {
-        // The key's first eight bytes, the first most significant, zeros
+        // The key's first sixteen bytes, the first most significant, zeros
         // after a shorter key: ordered as the bytes themselves.
-        quint64 head;
+        std::pair<quint64, quint64> head;
         // LOWER(name) is NULL (sorting first) or text.
         bool named;
         qsizetype keyAt;
@@ -101,9 +102,13 @@ QList<PartyFigures> byName(const Database &database, const QString &table, const
             keys.append(lowered.data(), std::size_t(lowered.size()));
         }
         const std::size_t keySize = keys.size() - keyAt;
-        quint64 head = 0;
-        for (std::size_t i = 0; i < 8; ++i)
-            head = (head << 8) | (i < keySize ? quint64(quint8(keys[keyAt + i])) : 0);
+        const auto word = [&](std::size_t from) {
+            quint64 bytes = 0;
+            for (std::size_t i = from; i < from + 8; ++i)
+                bytes = (bytes << 8) | (i < keySize ? quint64(quint8(keys[keyAt + i])) : 0);
+            return bytes;
+        };
+        const std::pair<quint64, quint64> head(word(0), word(8));
         places.push_back({head, name.type != Statement::ColumnType::Null, qsizetype(keyAt), qsizetype(keySize),
                           figures->id, qsizetype(made.size())});
         made.push_back(std::move(*figures));
