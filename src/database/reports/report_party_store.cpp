@@ -85,6 +85,14 @@ QList<PartyFigures> byName(const Database &database, const QString &table, const
     std::vector<Place> places;
     std::vector<PartyFigures> made;
     std::string keys;
+    // Room for every row at once: growing moves each party made so far.
+    const qint64 expected =
+        std::clamp<qint64>(ReportRowRules::id(database.scalar(
+                               QStringLiteral("SELECT MAX(rowid) FROM %1").arg(SqlReader::quoteIdentifier(table)))),
+                           0, qint64(1) << 22);
+    places.reserve(std::size_t(expected));
+    made.reserve(std::size_t(expected));
+    keys.reserve(std::size_t(expected) * 24);
     while (rows.next()) {
         std::optional<PartyFigures> figures = read(rows);
         if (!figures)
