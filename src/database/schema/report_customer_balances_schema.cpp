@@ -128,6 +128,10 @@ void ReportCustomerBalancesSchema::ensure(SqlExecutor &db)
         db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS report_customer_return_line_totals ON "
                                   "document_return_lines(return_id, total_paise)"));
     }
+    // CUSTOMER PROFIT under "All" reads the texts of the kept bills of no
+    // customer alone.
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS report_bill_figures_walk_in ON report_bill_figures(id) "
+                              "WHERE NOT (typeof(customer_id) = 'integer' AND customer_id > 0)"));
     const bool made = ReportCustomerBalances::kept(db);
     bool late = false;
     if (!made) {
