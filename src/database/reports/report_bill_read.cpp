@@ -333,7 +333,11 @@ std::vector<ReportBillRead::KeptFigures> ReportBillRead::readKeptFigures(
         bool costless;
     };
     std::vector<Kept> rows;
-    rows.reserve(ReportFilterRules::dayRange(filter) ? 4096 : 1 << 16);
+    // Every bill under "All": room for the largest id at once.
+    rows.reserve(ReportFilterRules::dayRange(filter)
+                     ? 4096
+                     : std::size_t(std::max<qint64>(1, ReportRowRules::id(m_database.scalar(QStringLiteral(
+                                                           "SELECT MAX(id) FROM report_bill_figures"))))));
     {
         Statement read(
             m_database,
@@ -352,7 +356,12 @@ std::vector<ReportBillRead::KeptFigures> ReportBillRead::readKeptFigures(
             row.customer = storedId(read, 4).value_or(0);
         }
     }
-    std::sort(rows.begin(), rows.end(), [](const Kept &a, const Kept &b) { return a.figures.id > b.figures.id; });
+    // Newest first; the whole table is read in id order already.
+    const auto newer = [](const Kept &a, const Kept &b) { return a.figures.id > b.figures.id; };
+    if (std::is_sorted(rows.rbegin(), rows.rend(), newer))
+        std::reverse(rows.begin(), rows.end());
+    else
+        std::sort(rows.begin(), rows.end(), newer);
     std::vector<KeptFigures> bills;
     bills.reserve(rows.size());
     QList<qint64> unmoved;
