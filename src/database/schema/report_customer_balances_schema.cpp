@@ -119,12 +119,12 @@ void ReportCustomerBalancesSchema::ensure(SqlExecutor &db)
     // from an index holding every column they read.
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS report_bill_figures_day_customers ON "
                               "report_bill_figures(active, day, customer_id, grand, card, revenue, cost)"));
-    // Both party tabs sum the sale return lines by customer beside the kept
-    // balances: from indexes holding every column read, as a note's own row
-    // holds its whole request.
+    // Both party tabs sum the sale return lines and refunds by customer
+    // beside the kept balances: from indexes holding every column read, as a
+    // note's own row holds its whole request.
     if (db.tableExists(QStringLiteral("document_returns")) && db.tableExists(QStringLiteral("document_return_lines"))) {
         db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS report_customer_return_notes ON "
-                                  "document_returns(kind, state, party_id, branch, return_date)"));
+                                  "document_returns(kind, state, party_id, branch, return_date, refund_paise)"));
         db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS report_customer_return_line_totals ON "
                                   "document_return_lines(return_id, total_paise)"));
     }
