@@ -127,10 +127,12 @@ Figures run(Database &db, const char *entity, const Json &downloadPage, qint64 *
         }
     };
     OfflineEntityDownloads store(options);
+    // Handed over as the sync cycle hands the page it was answered.
+    Json handed = downloadPage;
     const double total = benchMillis([&] {
         perfControl("enable");
         clock.start();
-        auto future = store.applyPage(db, QString::fromLatin1(entity), downloadPage, DownloadContext());
+        auto future = store.applyPage(db, QString::fromLatin1(entity), std::move(handed), DownloadContext());
         while (!future.isFinished())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         future.waitForFinished();
