@@ -12,6 +12,7 @@
 
 #include "database/schema/schema_open_pass.h"
 #include "database/sqlite/database.h"
+#include "database/sync/offline_download_store.h"
 #include "services/sync/offline_entity_downloads.h"
 
 #include <QCoreApplication>
@@ -219,6 +220,11 @@ int main(int argc, char **argv)
         txn.execute(QStringLiteral("UPDATE offline_sync_queue SET status = 'synced', server_id = local_id, "
                                    "server_version = 'bench', baseline = 0, inflight = NULL"));
     });
+    // The cycle binds the download to its users in a transaction of its own
+    // before the first page, which settles the kept figures as every writer
+    // does (the session's first settle checks their schema).
+    std::printf("binding the download's users (the cycle's step before its pages) %.1f ms\n",
+                benchMillis([&] { OfflineDownloadStore(*db).bindUser(1, 1); }));
     // Existing rows, read before any download adds its own.
     const Rows customers = lastRows(*db, QStringLiteral("customers"), kPage);
     const Rows productRows = lastRows(*db, QStringLiteral("products"), kPage);
