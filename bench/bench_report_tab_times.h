@@ -39,6 +39,8 @@ inline void timeReportTabs(Database &db, const ReportFilter &filter, int runs, c
     const ReportTableStore tables(db);
     const ReportPartyStore parties(db);
     const ReportAccountStore accounts(db);
+    // The file's one read pool, which the program keeps for the session.
+    const std::shared_ptr<ReadPool> pool = ReadPool::shared(db.path());
     const std::pair<const char *, std::function<qsizetype()>> tabs[] = {
         {"SALES", [&] { return tables.bills(filter).salesBills.size(); }},
         {"PURCHASE", [&] { return tables.purchases(filter).purchases.size(); }},
@@ -49,27 +51,37 @@ inline void timeReportTabs(Database &db, const ReportFilter &filter, int runs, c
         {"ACCOUNTS", [&] { return accounts.accounts(filter).movements.size(); }},
         {"DAILY / MONTHLY", [&] { return tables.trend(filter).rows.size(); }},
         // The P&L tab with its reconciliation card, as the page reads them:
-        // the card's two reads started ahead on connections of their own
-        // while the P&L figures are summed; the period's bills read once for
-        // the three where the file keeps no figures of them.
+        // the P&L read runs on the file's read pool (held for the session,
+        // as the program holds it) and starts the card's two reads ahead on
+        // the same pool while it sums the P&L figures, then the card takes
+        // their answers; the period's bills read once for the three where
+        // the file keeps no figures of them, else the kept bills' sums per
+        // day once for the P&L and the daily rows.
         {"P&L WITH CARD",
          [&] {
-             const auto bills = ReportBillFigures::kept(db)
-                                    ? nullptr
-                                    : std::make_shared<const ReportBillRows>(ReportStore(db).readPeriodBills(filter));
              ReportReadAhead ahead;
              const QVariantList inputs = {filter.period, filter.branch};
-             ahead.start(inputs, 0, db.path(), [&, bills](Database &own) {
-                 return std::any(ReportPartyStore(own).customerProfit(filter, bills.get()));
+             const QString path = db.path();
+             ReadTicket read = pool->submit([&ahead, &inputs, &filter, path](Database &own) {
+                 const auto bills =
+                     ReportBillFigures::kept(own)
+                         ? nullptr
+                         : std::make_shared<const ReportBillRows>(ReportStore(own).readPeriodBills(filter));
+                 ahead.start(inputs, 0, path, [&filter, bills](Database &card) {
+                     return std::any(ReportPartyStore(card).customerProfit(filter, bills.get()));
+                 });
+                 const auto days = std::make_shared<const ReportBillDaySums>(ReportStore(own).readBillDaySums(filter));
+                 ahead.start(inputs, 1, path, [&filter, bills, days](Database &card) {
+                     return std::any(ReportTableStore(card).trend(filter, bills.get(), days.get()));
+                 });
+                 return std::any(ReportStore(own).profitLoss(filter, bills.get(), days.get()));
              });
-             ahead.start(inputs, 1, db.path(), [&, bills](Database &own) {
-                 return std::any(ReportTableStore(own).trend(filter, bills.get()));
-             });
-             const ProfitLossFigures figures = ReportStore(db).profitLoss(filter, bills.get());
+             read.wait();
              const std::optional<std::any> profit = ahead.take(inputs, 0);
              const std::optional<std::any> trend = ahead.take(inputs, 1);
-             if (!profit || !trend)
+             if (!read.result().has_value() || !profit || !trend)
                  return qsizetype(-1);
+             const auto &figures = std::any_cast<const ProfitLossFigures &>(read.result());
              return std::any_cast<const CustomerProfitReport &>(*profit).rows.size() +
                     std::any_cast<const TrendReport &>(*trend).rows.size() + qsizetype(figures.totalRevenue() != 0.0);
          }},
