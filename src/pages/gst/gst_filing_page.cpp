@@ -235,10 +235,15 @@ void GstFilingPage::runLoad(int serial)
     const GstFilingFilter filter = m_filter;
     const quint64 version = ++m_versions;
     const std::shared_ptr<const GstTwoBData> twoB = m_twoB;
+    // The pool's other thread reads the purchases and returns while this
+    // one reads the bills.
+    const std::shared_ptr<ReadPool> pool =
+        BackgroundRead::hasOwnFile(m_database) ? ReadPool::shared(m_database.path()) : nullptr;
     m_read->start(
-        [filter, version, twoB](Database &connection) {
+        [filter, version, twoB, pool](Database &connection) {
             GstLoad load;
-            load.data = std::make_shared<const GstFilingData>(GstFilingStore(connection).load(filter, version));
+            load.data =
+                std::make_shared<const GstFilingData>(GstFilingStore(connection, pool.get()).load(filter, version));
             GstFilingView view(load.memo);
             view.setInputs(load.data, twoB, filter);
             view.deriveAll();
