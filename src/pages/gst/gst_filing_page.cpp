@@ -68,6 +68,21 @@ struct GstPrint {
     std::shared_ptr<const GstFilingPdf> document;
 };
 
+// Work handed to the pool's other thread; the job that handed it waits for
+// it, and runs it itself when no thread has taken it yet.
+GstFilingView::Aside onPool(std::shared_ptr<ReadPool> pool)
+{
+    if (!pool)
+        return {};
+    return [pool](std::function<void()> work) -> std::function<void()> {
+        const ReadTicket ticket = pool->submit([work = std::move(work)](Database &) {
+            work();
+            return std::any();
+        });
+        return [ticket] { ticket.wait(); };
+    };
+}
+
 } // namespace
 
 const QStringList &GstFilingPage::tabTitles()
@@ -246,7 +261,7 @@ void GstFilingPage::runLoad(int serial)
                 std::make_shared<const GstFilingData>(GstFilingStore(connection, pool.get()).load(filter, version));
             GstFilingView view(load.memo);
             view.setInputs(load.data, twoB, filter);
-            view.deriveAll();
+            view.deriveAll(onPool(pool));
             return std::any(std::move(load));
         },
         [this, serial](const std::any &result, const QString &error) {
