@@ -1,8 +1,9 @@
 #pragma once
 
-// Times the rows and totals of every business report tab but P&L for one
-// filter, as the page's worker reads them, and prints each median with the
-// rows it listed.
+// Times the rows and totals of every business report tab for one filter, as
+// the page's worker reads them: each read is a job on the file's read pool, on
+// the pool's own connection, as the program runs it; prints each median with
+// the rows it listed.
 
 #include "bench_common.h"
 
@@ -36,40 +37,58 @@ inline ReportFilter benchReportFilter(const QString &branch, const QString &peri
 // `only` names one tab ("SALES", "CUSTOMER PROFIT", ...); empty times all.
 inline void timeReportTabs(Database &db, const ReportFilter &filter, int runs, const QString &only = {})
 {
-    const ReportTableStore tables(db);
-    const ReportPartyStore parties(db);
-    const ReportAccountStore accounts(db);
+    // The file's one read pool, which the program keeps for the session.
+    const std::shared_ptr<ReadPool> pool = ReadPool::shared(db.path());
+    // A tab's read as one pool job; its answer is freed inside the timing.
+    const auto onPool = [&pool](std::function<qsizetype(Database &)> read) {
+        return std::function<qsizetype()>([&pool, read] {
+            ReadTicket ticket = pool->submit([&read](Database &own) { return std::any(read(own)); });
+            ticket.wait();
+            return ticket.result().has_value() ? std::any_cast<qsizetype>(ticket.result()) : qsizetype(-1);
+        });
+    };
     const std::pair<const char *, std::function<qsizetype()>> tabs[] = {
-        {"SALES", [&] { return tables.bills(filter).salesBills.size(); }},
-        {"PURCHASE", [&] { return tables.purchases(filter).purchases.size(); }},
-        {"INVENTORY", [&] { return tables.inventory().products.size(); }},
-        {"CUSTOMERS", [&] { return parties.customers(filter).parties.size(); }},
-        {"CUSTOMER PROFIT", [&] { return parties.customerProfit(filter).rows.size(); }},
-        {"SUPPLIERS", [&] { return parties.suppliers(filter).parties.size(); }},
-        {"ACCOUNTS", [&] { return accounts.accounts(filter).movements.size(); }},
-        {"DAILY / MONTHLY", [&] { return tables.trend(filter).rows.size(); }},
+        {"SALES", onPool([&](Database &own) { return ReportTableStore(own).bills(filter).salesBills.size(); })},
+        {"PURCHASE", onPool([&](Database &own) { return ReportTableStore(own).purchases(filter).purchases.size(); })},
+        {"INVENTORY", onPool([](Database &own) { return ReportTableStore(own).inventory().products.size(); })},
+        {"CUSTOMERS", onPool([&](Database &own) { return ReportPartyStore(own).customers(filter).parties.size(); })},
+        {"CUSTOMER PROFIT",
+         onPool([&](Database &own) { return ReportPartyStore(own).customerProfit(filter).rows.size(); })},
+        {"SUPPLIERS", onPool([&](Database &own) { return ReportPartyStore(own).suppliers(filter).parties.size(); })},
+        {"ACCOUNTS", onPool([&](Database &own) { return ReportAccountStore(own).accounts(filter).movements.size(); })},
+        {"DAILY / MONTHLY", onPool([&](Database &own) { return ReportTableStore(own).trend(filter).rows.size(); })},
         // The P&L tab with its reconciliation card, as the page reads them:
-        // the card's two reads started ahead on connections of their own
-        // while the P&L figures are summed; the period's bills read once for
-        // the three where the file keeps no figures of them.
+        // the P&L read runs on the file's read pool (held for the session,
+        // as the program holds it) and starts the card's two reads ahead on
+        // the same pool while it sums the P&L figures, then the card takes
+        // their answers; the period's bills read once for the three where
+        // the file keeps no figures of them, else the kept bills' sums per
+        // day once for the P&L and the daily rows.
         {"P&L WITH CARD",
          [&] {
-             const auto bills = ReportBillFigures::kept(db)
-                                    ? nullptr
-                                    : std::make_shared<const ReportBillRows>(ReportStore(db).readPeriodBills(filter));
              ReportReadAhead ahead;
              const QVariantList inputs = {filter.period, filter.branch};
-             ahead.start(inputs, 0, db.path(), [&, bills](Database &own) {
-                 return std::any(ReportPartyStore(own).customerProfit(filter, bills.get()));
+             const QString path = db.path();
+             ReadTicket read = pool->submit([&ahead, &inputs, &filter, path](Database &own) {
+                 const auto bills =
+                     ReportBillFigures::kept(own)
+                         ? nullptr
+                         : std::make_shared<const ReportBillRows>(ReportStore(own).readPeriodBills(filter));
+                 ahead.start(inputs, 0, path, [&filter, bills](Database &card) {
+                     return std::any(ReportPartyStore(card).customerProfit(filter, bills.get()));
+                 });
+                 const auto days = std::make_shared<const ReportBillDaySums>(ReportStore(own).readBillDaySums(filter));
+                 ahead.start(inputs, 1, path, [&filter, bills, days](Database &card) {
+                     return std::any(ReportTableStore(card).trend(filter, bills.get(), days.get()));
+                 });
+                 return std::any(ReportStore(own).profitLoss(filter, bills.get(), days.get()));
              });
-             ahead.start(inputs, 1, db.path(), [&, bills](Database &own) {
-                 return std::any(ReportTableStore(own).trend(filter, bills.get()));
-             });
-             const ProfitLossFigures figures = ReportStore(db).profitLoss(filter, bills.get());
+             read.wait();
              const std::optional<std::any> profit = ahead.take(inputs, 0);
              const std::optional<std::any> trend = ahead.take(inputs, 1);
-             if (!profit || !trend)
+             if (!read.result().has_value() || !profit || !trend)
                  return qsizetype(-1);
+             const auto &figures = std::any_cast<const ProfitLossFigures &>(read.result());
              return std::any_cast<const CustomerProfitReport &>(*profit).rows.size() +
                     std::any_cast<const TrendReport &>(*trend).rows.size() + qsizetype(figures.totalRevenue() != 0.0);
          }},

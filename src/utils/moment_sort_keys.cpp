@@ -32,6 +32,12 @@ int number(QStringView text, qsizetype at, qsizetype length)
 
 } // namespace
 
+MomentSortKeys::MomentSortKeys(qint64 undated) : m_undated(undated), m_offsets(std::make_shared<Offsets>()) {}
+
+MomentSortKeys::MomentSortKeys(qint64 undated, const MomentSortKeys &other)
+    : m_undated(undated), m_offsets(other.m_offsets)
+{}
+
 qint64 MomentSortKeys::of(const QVariant &value)
 {
     if (value.metaType().id() == QMetaType::QString) {
@@ -81,15 +87,28 @@ std::optional<qint64> MomentSortKeys::plain(QStringView text)
 
 std::optional<int> MomentSortKeys::steadyOffset(qint64 julianDay)
 {
-    auto found = m_offsets.constFind(julianDay);
-    if (found == m_offsets.cend()) {
-        const QDate day = QDate::fromJulianDay(julianDay);
-        const QDateTime start(day, QTime(0, 0), Qt::LocalTime);
-        const QDateTime next(day.addDays(1), QTime(0, 0), Qt::LocalTime);
-        std::optional<int> offset;
-        if (start.isValid() && next.isValid() && start.offsetFromUtc() == next.offsetFromUtc())
-            offset = start.offsetFromUtc();
-        found = m_offsets.insert(julianDay, offset);
+    if (julianDay == m_lastDay)
+        return m_lastOffset;
+    QHash<qint64, std::optional<int>> &steady = m_offsets->steady;
+    auto found = steady.constFind(julianDay);
+    if (found == steady.cend()) {
+        // A day's end is the next one's start: each midnight converted once.
+        const std::optional<int> start = startOffset(julianDay);
+        const std::optional<int> next = startOffset(julianDay + 1);
+        found = steady.insert(julianDay, start && next && *start == *next ? start : std::nullopt);
+    }
+    m_lastDay = julianDay;
+    m_lastOffset = *found;
+    return m_lastOffset;
+}
+
+std::optional<int> MomentSortKeys::startOffset(qint64 julianDay)
+{
+    QHash<qint64, std::optional<int>> &starts = m_offsets->start;
+    auto found = starts.constFind(julianDay);
+    if (found == starts.cend()) {
+        const QDateTime start(QDate::fromJulianDay(julianDay), QTime(0, 0), Qt::LocalTime);
+        found = starts.insert(julianDay, start.isValid() ? std::optional<int>(start.offsetFromUtc()) : std::nullopt);
     }
     return *found;
 }

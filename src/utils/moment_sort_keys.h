@@ -4,6 +4,7 @@
 #include <QStringView>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
 
 namespace erp {
@@ -17,7 +18,11 @@ namespace erp {
 class MomentSortKeys {
 public:
     // `undated` for a value that is no date.
-    explicit MomentSortKeys(qint64 undated) : m_undated(undated) {}
+    explicit MomentSortKeys(qint64 undated);
+    // Keys that share the offsets `other` has found and finds from now on,
+    // so many lists of one report ask the library once a day between them.
+    // Both on one thread at a time, while the zone stays as it is.
+    MomentSortKeys(qint64 undated, const MomentSortKeys &other);
 
     qint64 of(const QVariant &value);
 
@@ -27,8 +32,20 @@ private:
     // when the clock changes that day.
     std::optional<int> steadyOffset(qint64 julianDay);
 
+    // The zone's offset at the start of a day; none when that midnight
+    // does not exist.
+    std::optional<int> startOffset(qint64 julianDay);
+
+    struct Offsets {
+        QHash<qint64, std::optional<int>> steady;
+        QHash<qint64, std::optional<int>> start;
+    };
+
     qint64 m_undated;
-    QHash<qint64, std::optional<int>> m_offsets;
+    std::shared_ptr<Offsets> m_offsets;
+    // Rows come in runs of one day: the last day's answer at hand.
+    qint64 m_lastDay = -1;
+    std::optional<int> m_lastOffset;
 };
 
 } // namespace erp

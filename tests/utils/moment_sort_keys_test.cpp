@@ -84,6 +84,26 @@ TEST(MomentSortKeysTest, KeysEveryTextAsTheParsedMomentInEveryZone)
     }
 }
 
+TEST(MomentSortKeysTest, KeysSharingOffsetsKeyEveryTextAsTheParsedMoment)
+{
+    for (const char *zone : {"Europe/London", "America/New_York", "Australia/Lord_Howe"}) {
+        const test::LocalZone local(zone);
+        MomentSortKeys first(kUndated);
+        const MomentSortKeys sharing(kUndated, first);
+        MomentSortKeys second(kUndated, sharing);
+        // Each reads days the other found first, the clock-change days among them.
+        for (int pass = 0; pass < 2; ++pass) {
+            bool turn = pass == 0;
+            for (const char *text : kTexts) {
+                const QString value = QString::fromLatin1(text);
+                MomentSortKeys &keys = turn ? first : second;
+                EXPECT_EQ(keys.of(value), parsedKey(value)) << zone << " " << text << " pass " << pass;
+                turn = !turn;
+            }
+        }
+    }
+}
+
 TEST(MomentSortKeysTest, KeysValuesThatAreNotTextAsTheParserReadsThem)
 {
     const test::LocalZone local("Europe/London");

@@ -57,7 +57,64 @@ AccountCustomerReceipts::Payment paymentOf(const Statement &row, int bill, qint6
             shared[1].at(row, bill + 4)};
 }
 
+// A stretch of rowids one statement reads.
+struct Run {
+    qint64 first = 0;
+    qint64 last = 0;
+
+    // `sorted` rowids as runs, a new one wherever more than `gap` rowids lie
+    // between two of them.
+    static std::vector<Run> of(const std::vector<qint64> &sorted, qint64 gap)
+    {
+        std::vector<Run> runs;
+        for (const qint64 rowid : sorted) {
+            if (runs.empty() || rowid - runs.back().last > gap)
+                runs.push_back({rowid, rowid});
+            else
+                runs.back().last = rowid;
+        }
+        return runs;
+    }
+    static bool within(const std::vector<Run> &runs, qint64 rowid)
+    {
+        const auto after =
+            std::upper_bound(runs.begin(), runs.end(), rowid, [](qint64 id, const Run &run) { return id < run.first; });
+        return after != runs.begin() && rowid <= std::prev(after)->last;
+    }
+};
+
+// Reading a row costs far less than starting a statement: a stretch of
+// other rows shorter than this is read through.
+constexpr qint64 kRunGap = 1024;
+
 } // namespace
+
+AccountCustomerReceipts::KeptBills AccountCustomerReceipts::KeptBills::of(const SqlReader &reader)
+{
+    KeptBills bills;
+    const QString table = ReportBillFigures::kTable;
+    const qint64 count = Lenient::toInt(reader.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)));
+    if (count == 0) {
+        bills.whole = true;
+        return bills;
+    }
+    bills.first = Lenient::toInt(reader.scalar(QStringLiteral("SELECT MIN(id) FROM %1").arg(table)));
+    bills.last = Lenient::toInt(reader.scalar(QStringLiteral("SELECT MAX(id) FROM %1").arg(table)));
+    bills.whole = bills.last - bills.first + 1 == count;
+    if (!bills.whole)
+        return bills;
+    Statement inactive(reader,
+                       QStringLiteral("SELECT id FROM %1 WHERE active = 0 AND typeof(active) = 'integer'").arg(table));
+    while (inactive.next())
+        bills.inactive.push_back(inactive.integer(0).value_or(0));
+    std::sort(bills.inactive.begin(), bills.inactive.end());
+    return bills;
+}
+
+bool AccountCustomerReceipts::KeptBills::active(qint64 id) const
+{
+    return !std::binary_search(inactive.begin(), inactive.end(), id);
+}
 
 std::vector<AccountCustomerReceipts::Span> AccountCustomerReceipts::Span::of(qint64 largest, int parts)
 {
@@ -122,44 +179,70 @@ AccountCustomerReceipts::Read AccountCustomerReceipts::period(const SqlReader &r
 {
     Read money;
     const QString columns = ColumnReader::columnsOrNull(reader, QStringLiteral("customer_payments"), receiptColumns());
-    // Receipts are written about in date order: the rowids of the plain
-    // dates within the period's days (from the date index alone) bound a
-    // band of rows read in stored order; the other dates come through the
-    // index of those, and only from outside the band. The tab's own test
-    // then judges each row.
+    // Receipts are written about in date order, with stretches of other
+    // dates (older receipts entered later) between: the rowids of the plain
+    // dates within the period's days (from the date index alone) part into
+    // runs wherever a long stretch lies between two of them, and each run is
+    // read in stored order; the other dates come through the index of those,
+    // and only from outside the runs. The tab's own test then judges each row.
     const std::optional<ReportDayRange> days = ReportFilterRules::dayRange(filter);
-    const Rows bounds = reader.rawQuery(
-        QStringLiteral("SELECT MIN(rowid), MAX(rowid) FROM customer_payments WHERE payment_date >= ? AND "
-                       "payment_date < ?"),
-        {days->first.toString(Qt::ISODate), days->last.addDays(1).toString(Qt::ISODate)});
-    const qint64 low = bounds.isEmpty() ? 1 : Lenient::toInt(bounds.first().value(QStringLiteral("MIN(rowid)")));
-    const qint64 high = bounds.isEmpty() ? 0 : Lenient::toInt(bounds.first().value(QStringLiteral("MAX(rowid)")));
-    const auto select = [&columns](int part) {
-        return QStringLiteral("SELECT rowid, %1, %2, (SELECT active FROM %3 f WHERE f.id = customer_payments.bill_id) "
-                              "FROM customer_payments WHERE ")
-            .arg(part)
-            .arg(columns, ReportBillFigures::kTable);
-    };
-    Statement receipts(reader, select(0) + QStringLiteral("rowid BETWEEN ? AND ? UNION ALL ") + select(1) +
-                                   DashboardDateSql::irregularDate(QStringLiteral("payment_date")));
-    receipts.bind(1, low);
-    receipts.bind(2, high);
-    constexpr int kBill = 2;
+    std::vector<qint64> plain;
+    {
+        Statement ids(reader, QStringLiteral("SELECT rowid FROM customer_payments WHERE payment_date >= ? AND "
+                                             "payment_date < ?"));
+        ids.bind(1, days->first.toString(Qt::ISODate));
+        ids.bind(2, days->last.addDays(1).toString(Qt::ISODate));
+        while (ids.next())
+            plain.push_back(ids.integer(0).value_or(0));
+    }
+    std::sort(plain.begin(), plain.end());
+    const std::vector<Run> runs = Run::of(plain, kRunGap);
+    plain = {};
+
+    // A receipt counts by its bill's kept status. Where the kept bills hold
+    // every id of their range (no bill deleted), a bill is kept when it lies
+    // in that range and active unless among the few inactive ones: no lookup
+    // per receipt in the wide kept table. Otherwise each receipt looks its
+    // bill up.
+    const KeptBills kept = KeptBills::of(reader);
+    const QString status = kept.whole
+                               ? QStringLiteral("NULL")
+                               : QStringLiteral("(SELECT active FROM %1 f WHERE f.id = customer_payments.bill_id)")
+                                     .arg(ReportBillFigures::kTable);
+    const QString select = QStringLiteral("SELECT rowid, %1, %2 FROM customer_payments WHERE ").arg(columns, status);
+    constexpr int kBill = 1;
     constexpr int kDate = kBill + 2;
     constexpr int kActive = kBill + 6;
     std::vector<qint64> rowids;
     std::array<ColumnReader::SharedTexts, 2> shared;
-    while (receipts.next()) {
-        const qint64 rowid = receipts.integer(0).value_or(0);
-        const bool inBand = rowid >= low && rowid <= high;
-        if (inBand != (receipts.integer(1).value_or(0) == 0) || !period.inPeriod(receipts, kDate))
-            continue;
+    const auto take = [&](const Statement &receipts, qint64 rowid) {
+        if (!period.inPeriod(receipts, kDate))
+            return;
         bool odd = false;
         const Amount receipt = amountOf(receipts, rowid, kBill, odd);
-        if (receipts.cell(kBill).type == Statement::ColumnType::Integer && !receipts.isNull(kActive))
-            money.statuses.emplace_back(receipt.reportBill, receipts.integer(kActive).value_or(1) != 0);
+        if (receipts.cell(kBill).type == Statement::ColumnType::Integer) {
+            if (kept.whole) {
+                if (kept.holds(receipt.reportBill))
+                    money.statuses.emplace_back(receipt.reportBill, kept.active(receipt.reportBill));
+            } else if (!receipts.isNull(kActive)) {
+                money.statuses.emplace_back(receipt.reportBill, receipts.integer(kActive).value_or(1) != 0);
+            }
+        }
         rowids.push_back(rowid);
         money.payments.push_back(paymentOf(receipts, kBill, receipt.reportBill, receipt.amount, shared, money.texts));
+    };
+    for (const Run &run : runs) {
+        Statement receipts(reader, select + QStringLiteral("rowid BETWEEN ? AND ?"));
+        receipts.bind(1, run.first);
+        receipts.bind(2, run.last);
+        while (receipts.next())
+            take(receipts, receipts.integer(0).value_or(0));
+    }
+    Statement other(reader, select + DashboardDateSql::irregularDate(QStringLiteral("payment_date")));
+    while (other.next()) {
+        const qint64 rowid = other.integer(0).value_or(0);
+        if (!Run::within(runs, rowid))
+            take(other, rowid);
     }
     // Listed in stored order, as a scan of every receipt lists them: the
     // dates' order is nearly that already.

@@ -53,6 +53,22 @@ public:
         std::vector<std::pair<qint64, bool>> statuses;
     };
 
+    // The kept bill figures' ids and which of them are inactive, when they
+    // hold every id from the least to the largest (no bill deleted between):
+    // then a bill's status needs no lookup in the wide kept table.
+    struct KeptBills {
+        bool whole = false;
+        qint64 first = 1;
+        qint64 last = 0;
+        // Those whose stored status reads as inactive (an integer 0), in order.
+        std::vector<qint64> inactive;
+
+        static KeptBills of(const SqlReader &reader);
+        // With `whole`: whether the bill has kept figures, and its status.
+        bool holds(qint64 id) const { return id >= first && id <= last; }
+        bool active(qint64 id) const;
+    };
+
     // Rowids after `after` and up to `upTo`, when given.
     struct Span {
         std::optional<qint64> after;

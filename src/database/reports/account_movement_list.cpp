@@ -39,6 +39,10 @@ AccountMovementList::AccountMovementList(const ReportFilter &filter)
     : m_filter(filter), m_period(filter), m_moments(undatedKey())
 {}
 
+AccountMovementList::AccountMovementList(const ReportFilter &filter, const AccountMovementList &sibling)
+    : m_filter(filter), m_period(filter), m_moments(undatedKey(), sibling.m_moments)
+{}
+
 bool AccountMovementList::passes(const QVariant &branch, const QVariant &date)
 {
     return ReportFilterRules::branchMatches(m_filter, branch) && m_period.inPeriod(date);

@@ -20,6 +20,10 @@ public:
     static inline const QString kOut = QStringLiteral("OUT");
 
     explicit AccountMovementList(const ReportFilter &filter);
+    // A list of the same report that keys its dates with the day offsets
+    // `sibling` finds (and the other way round): a report's lists convert
+    // each day's midnight once between them. One thread at a time.
+    AccountMovementList(const ReportFilter &filter, const AccountMovementList &sibling);
     AccountMovementList(AccountMovementList &&) = default;
 
     ReportRowReader &period() { return m_period; }

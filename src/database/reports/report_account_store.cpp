@@ -8,6 +8,7 @@
 #include "database/accounts/account_journal_store.h"
 #include "database/accounts/expense_store.h"
 #include "database/reports/report_bill_figures.h"
+#include "database/reports/report_bill_read.h"
 #include "database/reports/report_id_table.h"
 #include "database/reports/report_row_reader.h"
 #include "database/reports/report_sql.h"
@@ -37,6 +38,8 @@ namespace {
 
 // Developer sales' receipts name their sale by this negative pseudo bill id.
 constexpr qint64 kDeveloperSaleOffset = 2000000000;
+// A purchase's money beyond its payment rows shows above this.
+constexpr double kShownRest = 0.01;
 
 const QString kDate = QStringLiteral("date");
 const QString kType = QStringLiteral("type");
@@ -110,6 +113,9 @@ struct HeldDocument {
 // the period's documents that may hold money beyond their payment rows.
 struct PartyMoney {
     explicit PartyMoney(qint64 largestDocument = 0) : statuses(largestDocument), paid(largestDocument) {}
+    // The customer side's stored receipts, each part with its own texts,
+    // listed before `payments`.
+    std::vector<AccountCustomerReceipts::Read> receipts;
     std::vector<Payment> payments;
     // The payments' dates and references.
     ReportStoredCells texts;
@@ -149,6 +155,8 @@ struct CustomerSources {
     CustomerReceiptView::ReceiptSums receipted;
     CustomerReceiptView::ReceiptSums paid;
     std::vector<std::pair<qint64, bool>> statuses;
+    // Or, before those, every kept bill's status by the range they fill.
+    std::optional<AccountCustomerReceipts::KeptBills> keptBills;
     // Bills whose recorded receipt exceeds their receipt rows, with what
     // they show as received (the view's rule explains the rest).
     std::vector<CustomerReceiptView::Bill> unexplained;
@@ -255,9 +263,14 @@ void customerBills(const SqlReader &reader, ReportRowReader &period, CustomerSou
     // (by an index of their own), and those the odd receipts and the refunds
     // touch, which those totals do not follow.
     if (!money.periodOnly) {
-        Statement statuses(reader, QStringLiteral("SELECT id, active FROM %1").arg(ReportBillFigures::kTable));
-        while (statuses.next())
-            money.statuses.emplace_back(statuses.integer(0).value_or(0), statuses.integer(1).value_or(1) != 0);
+        // Every kept id of a range without gaps, by its few inactive ones.
+        money.keptBills = AccountCustomerReceipts::KeptBills::of(reader);
+        if (!money.keptBills->whole) {
+            money.keptBills.reset();
+            Statement statuses(reader, QStringLiteral("SELECT id, active FROM %1").arg(ReportBillFigures::kTable));
+            while (statuses.next())
+                money.statuses.emplace_back(statuses.integer(0).value_or(0), statuses.integer(1).value_or(1) != 0);
+        }
     }
     std::vector<qint64> candidates;
     Statement beyond(reader, QStringLiteral("SELECT id FROM %1 WHERE %2")
@@ -302,20 +315,17 @@ PartyMoney customerMoney(CustomerSources &&sources, ReportRowReader &period)
 {
     PartyMoney money(sources.largestBill);
     money.paid = std::move(sources.paid);
+    if (const std::optional<AccountCustomerReceipts::KeptBills> &kept = sources.keptBills) {
+        for (qint64 id = kept->first; id <= kept->last; ++id)
+            money.statuses.set(id, true);
+        for (const qint64 id : kept->inactive)
+            money.statuses.set(id, false);
+    }
     for (const auto &[id, active] : sources.statuses)
         money.statuses.set(id, active);
-    std::size_t receipts = 0;
-    for (const AccountCustomerReceipts::Read &part : sources.receipts)
-        receipts += part.payments.size();
-    money.payments.reserve(receipts + sources.unexplained.size() + std::size_t(sources.refunds.size()));
-    for (AccountCustomerReceipts::Read &part : sources.receipts) {
-        for (Payment &payment : part.payments) {
-            payment.date = money.texts.copy(part.texts, payment.date);
-            payment.reference = money.texts.copy(part.texts, payment.reference);
-            money.payments.push_back(std::move(payment));
-        }
-        part = {};
-    }
+    // The stored receipts stay in the parts that read them.
+    money.receipts = std::move(sources.receipts);
+    money.payments.reserve(sources.unexplained.size() + std::size_t(sources.refunds.size()));
     money.held = std::move(sources.held);
     CustomerReceiptView::derive(
         sources.receipted, sources.unexplained, sources.history, [&money](CustomerCashFlowRow &&row) {
@@ -353,8 +363,8 @@ PartyMoney supplierMoney(const SqlReader &reader, ReportRowReader &period)
         money.paid.add(purchase, amount);
         if (period.inPeriod(payments, 2))
             money.payments.push_back({purchase, shared[1].at(payments, 3),
-                                      money.texts.add(ColumnReader::value(payments, 2)), amount,
-                                      money.texts.add(ColumnReader::value(payments, 5)), shared[2].at(payments, 4)});
+                                      ReportBillRead::cellOf(money.texts, payments, 2), amount,
+                                      ReportBillRead::cellOf(money.texts, payments, 5), shared[2].at(payments, 4)});
     }
     for (const Row &refund : ReturnStore(reader).refundPayments(ReturnKind::purchase)) {
         const qint64 purchase = ReportRowRules::id(refund.value(QStringLiteral("purchase_bill_id")));
@@ -374,7 +384,10 @@ PartyMoney supplierMoney(const SqlReader &reader, ReportRowReader &period)
         const qint64 id = ReportRowReader::id(purchases, 0);
         const bool active = period.active(purchases, 1);
         money.statuses.set(id, active);
-        if (active && period.inPeriod(purchases, 4))
+        // Every payment row is summed already: only a purchase holding more
+        // than they pay shows.
+        if (active && period.inPeriod(purchases, 4) &&
+            ReportRowReader::number(purchases, 3) - money.paid.value(id) > kShownRest)
             money.held.push_back({id,
                                   texts[0].at(purchases, 2),
                                   ReportRowReader::number(purchases, 3),
@@ -391,8 +404,8 @@ PartyMoney supplierMoney(const SqlReader &reader, ReportRowReader &period)
 // by the part that read it.
 struct AccountSources {
     explicit AccountSources(const ReportFilter &filter)
-        : suppliers(filter), supplierLegacy(filter), expenses(filter), loans(filter), counterReceipts(filter),
-          counterAndStaff(filter), journal(filter)
+        : suppliers(filter), supplierLegacy(filter, suppliers), expenses(filter, suppliers), loans(filter, suppliers),
+          counterReceipts(filter, suppliers), counterAndStaff(filter, suppliers), journal(filter, suppliers)
     {}
 
     CustomerSources customers;
@@ -422,7 +435,7 @@ void listSuppliers(const SqlReader &db, const ReportFilter &filter, AccountSourc
         if (!ReportFilterRules::branchMatches(filter, purchase.branch))
             continue;
         const double left = purchase.held - suppliers.paid.value(purchase.id);
-        if (left <= 0.01)
+        if (left <= kShownRest)
             continue;
         sources.supplierLegacy.append(purchase.date, QStringLiteral("Supplier Payment (Legacy)"), kOut, purchase.number,
                                       purchase.mode.isNull() ? QStringLiteral("Cash") : text(purchase.mode), left);
@@ -542,15 +555,30 @@ void listExpensesAndStaff(Database &db, const ReportFilter &filter, AccountSourc
 // Loan payments, then loans received; the cash and bank journal.
 void listLoansAndJournal(Database &db, AccountSources &sources)
 {
-    const Rows loans = AccountCashFlowStore(db).getLoanPaymentsForAccounts();
+    // The loan entries newest first, by the columns listed only.
+    struct Loan {
+        bool received = false;
+        QVariant branch;
+        QVariant date;
+        QVariant amount;
+        QVariant name;
+        QVariant mode;
+    };
+    std::vector<Loan> loans;
+    Statement loanRows(db, QStringLiteral("SELECT entry_kind, branch, payment_date, total_amount, loan_name, "
+                                          "payment_mode FROM (%1) ORDER BY payment_date DESC, id DESC")
+                               .arg(AccountCashFlowStore::loanEntriesSql()));
+    std::array<ColumnReader::SharedTexts, 3> shared;
+    while (loanRows.next())
+        loans.push_back({upper(ColumnReader::value(loanRows, 0)) == QLatin1String("DISBURSEMENT"),
+                         shared[0].at(loanRows, 1), ColumnReader::value(loanRows, 2), ColumnReader::value(loanRows, 3),
+                         shared[1].at(loanRows, 4), shared[2].at(loanRows, 5)});
     for (const bool received : {false, true}) {
-        for (const Row &loan : loans) {
-            if ((upper(loan.value(QStringLiteral("entry_kind"))) == QLatin1String("DISBURSEMENT")) != received)
-                continue;
-            sources.loans.add(loan.value(QStringLiteral("branch")), loan.value(QStringLiteral("payment_date")),
-                              received ? QStringLiteral("Loan Received") : QStringLiteral("Loan Payment"),
-                              received ? kIn : kOut, loan.value(QStringLiteral("total_amount")),
-                              loan.value(QStringLiteral("loan_name")), loan.value(QStringLiteral("payment_mode")));
+        for (const Loan &loan : loans) {
+            if (loan.received == received)
+                sources.loans.add(loan.branch, loan.date,
+                                  received ? QStringLiteral("Loan Received") : QStringLiteral("Loan Payment"),
+                                  received ? kIn : kOut, loan.amount, loan.name, loan.mode);
         }
     }
     if (!db.tableExists(QStringLiteral("account_journal")))
@@ -647,19 +675,29 @@ ReportAccountStore::ReportAccountStore(Database &database) : m_database(database
 AccountsReport ReportAccountStore::accounts(const ReportFilter &filter, Read how) const
 {
     const std::unique_ptr<AccountSources> sources = readSources(m_database, filter, how == Read::AtOnce);
-    AccountMovementList list(filter);
-    const PartyMoney customers = customerMoney(std::move(sources->customers), list.period());
+    AccountMovementList list(filter, sources->suppliers);
+    PartyMoney customers = customerMoney(std::move(sources->customers), list.period());
     const CustomerReceiptView::ReceiptSums &receivedByBill = customers.paid;
-    list.reserve(qsizetype(customers.payments.size() + customers.held.size()) + sources->suppliers.size() +
-                 sources->expenses.size() + sources->loans.size() + sources->counterReceipts.size() +
-                 sources->developerSales.size() + sources->counterAndStaff.size() + sources->supplierLegacy.size() +
-                 sources->journal.size());
+    std::size_t receipts = customers.payments.size();
+    for (const AccountCustomerReceipts::Read &part : customers.receipts)
+        receipts += part.payments.size();
+    list.reserve(qsizetype(receipts + customers.held.size()) + sources->suppliers.size() + sources->expenses.size() +
+                 sources->loans.size() + sources->counterReceipts.size() + sources->developerSales.size() +
+                 sources->counterAndStaff.size() + sources->supplierLegacy.size() + sources->journal.size());
 
-    for (const Payment &receipt : customers.payments) {
-        if (customers.statuses.counts(receipt.bill))
-            list.add(receipt.branch, customers.texts, receipt.date, QStringLiteral("Customer Receipt"), kIn,
-                     receipt.amount, receipt.reference, receipt.mode);
+    const auto listReceipts = [&list, &customers](const std::vector<Payment> &payments,
+                                                  const ReportStoredCells &texts) {
+        for (const Payment &receipt : payments) {
+            if (customers.statuses.counts(receipt.bill))
+                list.add(receipt.branch, texts, receipt.date, QStringLiteral("Customer Receipt"), kIn, receipt.amount,
+                         receipt.reference, receipt.mode);
+        }
+    };
+    for (AccountCustomerReceipts::Read &part : customers.receipts) {
+        listReceipts(part.payments, part.texts);
+        part = {};
     }
+    listReceipts(customers.payments, customers.texts);
     list.take(std::move(sources->suppliers));
     list.take(std::move(sources->expenses));
     list.take(std::move(sources->loans));

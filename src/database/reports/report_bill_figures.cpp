@@ -83,6 +83,20 @@ ReportClause ReportBillFigures::periodTotals(const ReportFilter &filter)
     return {sql, period.args};
 }
 
+ReportClause ReportBillFigures::periodDaySums(const ReportFilter &filter)
+{
+    const ReportClause period = keptPeriod(filter);
+    // Both kinds of bill in one group, so that the day index is walked
+    // once and in its order.
+    const QString sql =
+        QStringLiteral("SELECT f.day, CAST(f.branch AS TEXT), TOTAL(CASE WHEN f.card <= 0 THEN f.revenue END), "
+                       "TOTAL(CASE WHEN f.card <= 0 THEN %1 END), TOTAL(CASE WHEN f.card > 0 THEN f.revenue END), "
+                       "TOTAL(CASE WHEN f.card > 0 THEN f.cost END), TOTAL(f.gst) FROM report_bill_figures f WHERE %2 "
+                       "GROUP BY f.day, f.branch")
+            .arg(keptCost(), period.sql);
+    return {sql, period.args};
+}
+
 bool ReportBillFigures::kept(const SqlReader &reader)
 {
     return reader.tableExists(kTable) && reader.tableExists(kPending);

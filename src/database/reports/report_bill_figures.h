@@ -52,6 +52,10 @@ public:
     // The same bills' sums in one row: sales_revenue, sales_cost (sales
     // bills), service_revenue, service_cost (service invoices) and gst.
     static ReportClause periodTotals(const ReportFilter &filter);
+    // The same sums per day and stored branch, in the day index's order:
+    // day, branch (as text), sales_revenue, sales_cost, service_revenue,
+    // service_cost and gst.
+    static ReportClause periodDaySums(const ReportFilter &filter);
     // The settling MoneyLedger runs with its own.
     static MoneyLedger::KeptFigures ledgerFigures();
 

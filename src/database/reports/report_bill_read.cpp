@@ -20,6 +20,10 @@ namespace {
 // id between its ends, so a wide gap would read rows nobody asked for.
 constexpr qint64 kRunGap = 64;
 
+// A bill's stored texts (date, number, customer name and mobile) and its
+// job card's take about 60 bytes together.
+constexpr qsizetype kTextBytesPerBill = 64;
+
 // The stored integer of a column; only such a value equals a bill's or a
 // card's id.
 std::optional<qint64> storedId(const Statement &read, int column)
@@ -127,10 +131,12 @@ template <typename Line> void readKeptMoney(const Statement &read, Line &line, Q
     line.jid = storedId(read, 1).value_or(0);
     line.gst = storedNumber(read, 2);
     line.revenue = storedNumber(read, 3);
-    if (read.isNull(4) && line.jid <= 0)
+    // The cost's one cell answers both whether it is kept and its amount.
+    const Statement::Cell cost = read.cell(4);
+    if (cost.type == Statement::ColumnType::Null && line.jid <= 0)
         unmoved.append(line.id);
     else
-        line.cost = storedNumber(read, 4);
+        line.cost = cost.real;
 }
 
 } // namespace
@@ -306,13 +312,21 @@ std::vector<ReportBillRead::KeptFigures> ReportBillRead::readKeptFigures(
     const ReportClause branch = ReportSql::branch(filter, QStringLiteral("branch"));
     const QString where = ReportFilterRules::dayRange(filter) ? QStringLiteral("active = 1 AND day BETWEEN ? AND ?")
                                                               : QStringLiteral("+active = 1");
-    // The texts of the bills of no customer alone, by id.
+    // The texts of the bills of no customer alone, by id: under "All" those
+    // bills by their own index where the file has it (the planner would
+    // rather walk a whole index that holds the column), not every bill's row.
     QHash<qint64, std::pair<QVariant, QVariant>> walkIns;
     {
-        Statement read(m_database, QStringLiteral("SELECT id, customer_name, customer_mobile FROM report_bill_figures "
-                                                  "WHERE %1 AND %2 AND NOT (typeof(customer_id) = 'integer' AND "
-                                                  "customer_id > 0)")
-                                       .arg(where, branch.sql));
+        const QString walkIn = QStringLiteral("NOT (typeof(customer_id) = 'integer' AND customer_id > 0)");
+        const QString own = QStringLiteral("report_bill_figures_walk_in");
+        Statement read(
+            m_database,
+            QStringLiteral("SELECT id, customer_name, customer_mobile FROM report_bill_figures WHERE %1 AND %2 AND %3")
+                .arg(where, branch.sql,
+                     ReportFilterRules::dayRange(filter) || !m_database.indexExists(own)
+                         ? walkIn
+                         : QStringLiteral("id IN (SELECT id FROM report_bill_figures INDEXED BY %1 WHERE %2)")
+                               .arg(own, walkIn)));
         bindKept(read, filter, branch);
         while (read.next())
             walkIns.insert(storedId(read, 0).value_or(0), {read.value(1), read.value(2)});
@@ -325,7 +339,11 @@ std::vector<ReportBillRead::KeptFigures> ReportBillRead::readKeptFigures(
         bool costless;
     };
     std::vector<Kept> rows;
-    rows.reserve(ReportFilterRules::dayRange(filter) ? 4096 : 1 << 16);
+    // Every bill under "All": room for the largest id at once.
+    rows.reserve(ReportFilterRules::dayRange(filter)
+                     ? 4096
+                     : std::size_t(std::max<qint64>(1, ReportRowRules::id(m_database.scalar(QStringLiteral(
+                                                           "SELECT MAX(id) FROM report_bill_figures"))))));
     {
         Statement read(
             m_database,
@@ -344,7 +362,12 @@ std::vector<ReportBillRead::KeptFigures> ReportBillRead::readKeptFigures(
             row.customer = storedId(read, 4).value_or(0);
         }
     }
-    std::sort(rows.begin(), rows.end(), [](const Kept &a, const Kept &b) { return a.figures.id > b.figures.id; });
+    // Newest first; the whole table is read in id order already.
+    const auto newer = [](const Kept &a, const Kept &b) { return a.figures.id > b.figures.id; };
+    if (std::is_sorted(rows.rbegin(), rows.rend(), newer))
+        std::reverse(rows.begin(), rows.end());
+    else
+        std::sort(rows.begin(), rows.end(), newer);
     std::vector<KeptFigures> bills;
     bills.reserve(rows.size());
     QList<qint64> unmoved;
@@ -414,24 +437,33 @@ QList<ReportBillLine> ReportBillRead::readKeptLines(const ReportFilter &filter) 
     QVariantList args;
     if (range)
         args = {range->first.toString(Qt::ISODate), range->last.toString(Qt::ISODate)};
-    // A service invoice's card by its key in the same read: cheaper than
-    // gathering every card between the first and last invoiced one. A sales
-    // bill's key is null, so it looks no card up.
-    Statement read(
-        m_database,
-        QStringLiteral("SELECT f.id, f.card, f.gst, f.revenue, f.cost, f.customer_name, f.customer_mobile, "
-                       "f.bill_date, f.bill_number, f.stored_customer, f.grand_total, f.advance_paid, "
-                       "f.received_amount, f.receipted, jc.id, jc.job_card_number, jc.service_category, "
-                       "jc.job_status FROM report_bill_figures f LEFT JOIN service_job_cards jc ON jc.id = (CASE "
-                       "WHEN f.card > 0 THEN f.card END) WHERE %1 AND %2 ORDER BY f.id DESC")
-            .arg(where, branch.sql));
+    Statement read(m_database,
+                   QStringLiteral("SELECT f.id, f.card, f.gst, f.revenue, f.cost, f.customer_name, f.customer_mobile, "
+                                  "f.bill_date, f.bill_number, f.stored_customer, f.grand_total, f.advance_paid, "
+                                  "f.received_amount, f.receipted FROM report_bill_figures f WHERE %1 AND %2 "
+                                  "ORDER BY f.id DESC")
+                       .arg(where, branch.sql));
     int index = 0;
     for (const QVariant &arg : args + branch.args)
         read.bind(++index, arg);
+    // Every year's lines and texts have their room at once, bounded by the
+    // span of ids (two look-ups) and by a million bills (room never written
+    // costs no memory): grown by doubling, each step would copy them all into
+    // fresh pages. A period's room grows as it reads.
+    const qsizetype bound =
+        range ? 4096
+              : std::clamp<qint64>(ReportRowRules::id(m_database.scalar(QStringLiteral(
+                                       "SELECT (SELECT MAX(id) FROM report_bill_figures) - (SELECT MIN(id) FROM "
+                                       "report_bill_figures) + 1"))),
+                                   1 << 16, 1 << 20);
     QList<ReportBillLine> lines;
-    lines.reserve(range ? 4096 : 1 << 16);
+    lines.reserve(bound);
     QList<qint64> unmoved;
+    // Each service invoice's card id and line, for the cards read after.
+    std::vector<std::pair<qint64, qsizetype>> invoices;
     const auto cells = std::make_shared<ReportStoredCells>();
+    if (!range)
+        cells->reserve(bound * kTextBytesPerBill);
     while (read.next()) {
         // Made in its place: a line is too large to build and then move.
         ReportBillLine &line = lines.emplace_back();
@@ -446,13 +478,36 @@ QList<ReportBillLine> ReportBillRead::readKeptLines(const ReportFilter &filter) 
         line.advancePaid = cellOf(*cells, read, 11);
         line.receivedAmount = cellOf(*cells, read, 12);
         line.receipted = storedNumber(read, 13);
-        if (line.jid > 0 && !read.isNull(14)) {
-            line.hasCard = true;
-            line.jobCardNumber = cellOf(*cells, read, 15);
-            line.serviceCategory = cellOf(*cells, read, 16);
-            line.jobStatus = cellOf(*cells, read, 17);
-        }
+        if (line.jid > 0)
+            invoices.emplace_back(line.jid, lines.size() - 1);
     }
+    // The invoices' cards in id order over runs of neighbouring ids: a card
+    // looked up by its key for each invoice inside the bills' read costs a
+    // seek into the cards apiece, most of that read's time for a long period.
+    std::sort(invoices.begin(), invoices.end());
+    QList<qint64> cardIds;
+    cardIds.reserve(qsizetype(invoices.size()));
+    for (const auto &invoice : invoices)
+        cardIds.append(invoice.first);
+    auto invoice = invoices.cbegin();
+    forEachRun(m_database,
+               QStringLiteral("SELECT id, job_card_number, service_category, job_status FROM service_job_cards "
+                              "WHERE id BETWEEN ? AND ? ORDER BY id"),
+               cardIds, [&](const Statement &card) {
+                   const std::optional<qint64> id = storedId(card, 0);
+                   if (!id)
+                       return;
+                   while (invoice != invoices.cend() && invoice->first < *id)
+                       ++invoice;
+                   // A card invoiced twice gives each invoice its cells.
+                   for (auto at = invoice; at != invoices.cend() && at->first == *id; ++at) {
+                       ReportBillLine &line = lines[at->second];
+                       line.hasCard = true;
+                       line.jobCardNumber = cellOf(*cells, card, 1);
+                       line.serviceCategory = cellOf(*cells, card, 2);
+                       line.jobStatus = cellOf(*cells, card, 3);
+                   }
+               });
     addLinesCost(lines, unmoved);
     return lines;
 }

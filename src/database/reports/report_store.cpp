@@ -158,12 +158,57 @@ ReportBillSums ReportStore::billSums(const ReportBillRows &rows)
     return sums;
 }
 
+ReportBillSums ReportStore::billSums(const ReportBillDaySums &days)
+{
+    ReportBillSums sums;
+    for (const ReportBillDaySum &day : days) {
+        sums.salesRevenue += day.sums.salesRevenue;
+        sums.salesCost += day.sums.salesCost;
+        sums.serviceRevenue += day.sums.serviceRevenue;
+        sums.servicePartsCost += day.sums.servicePartsCost;
+        sums.gst += day.sums.gst;
+    }
+    return sums;
+}
+
+ReportBillDaySums ReportStore::readBillDaySums(const ReportFilter &filter) const
+{
+    ReportBillDaySums days;
+    if (!ReportBillFigures::kept(m_database))
+        return days;
+    const ReportClause sums = ReportBillFigures::periodDaySums(filter);
+    Statement read(m_database, sums.sql);
+    int index = 0;
+    for (const QVariant &arg : sums.args)
+        read.bind(++index, arg);
+    // A day's text is made once for all its branches.
+    QByteArray dayBytes;
+    QString day;
+    while (read.next()) {
+        if (read.utf8(0) != QByteArrayView(dayBytes)) {
+            dayBytes = read.utf8(0).toByteArray();
+            day = QString::fromUtf8(dayBytes);
+        }
+        ReportBillDaySum sum;
+        sum.day = day;
+        sum.branch = read.value(1);
+        sum.sums.salesRevenue = read.cell(2).real;
+        sum.sums.salesCost = read.cell(3).real;
+        sum.sums.serviceRevenue = read.cell(4).real;
+        sum.sums.servicePartsCost = read.cell(5).real;
+        sum.sums.gst = read.cell(6).real;
+        days.append(sum);
+    }
+    return days;
+}
+
 ReportBillRows ReportStore::readPeriodBills(const ReportFilter &filter) const
 {
     return ReportBillRead(m_database).read(filter);
 }
 
-ProfitLossFigures ReportStore::profitLoss(const ReportFilter &filter, const ReportBillRows *bills) const
+ProfitLossFigures ReportStore::profitLoss(const ReportFilter &filter, const ReportBillRows *bills,
+                                          const ReportBillDaySums *days) const
 {
     ProfitLossFigures figures;
     const Rows returnLines = periodReturnFigures(filter);
@@ -172,7 +217,8 @@ ProfitLossFigures ReportStore::profitLoss(const ReportFilter &filter, const Repo
             return ReportFilterRules::dateMatches(filter, date);
         });
     // The kept rows summed in SQL read less than the period's rows hold.
-    figures.applyBills(bills && !ReportBillFigures::kept(m_database) ? billSums(*bills) : billSums(filter), returns);
+    const bool kept = ReportBillFigures::kept(m_database);
+    figures.applyBills(bills && !kept ? billSums(*bills) : days && kept ? billSums(*days) : billSums(filter), returns);
 
     const ReportClause esavai =
         periodRows(filter, QStringLiteral("bill_status"), QStringLiteral("branch"), QStringLiteral("bill_date"));

@@ -30,6 +30,18 @@ struct ReportBillRow {
 // Newest id first.
 using ReportBillRows = QList<ReportBillRow>;
 
+// The period's kept bills of one day and stored branch, summed
+// (ReportBillFigures::periodDaySums).
+struct ReportBillDaySum {
+    // "yyyy-MM-dd"; empty for the bills whose date reads as none.
+    QString day;
+    // The stored branch as text; null for none.
+    QVariant branch;
+    ReportBillSums sums;
+};
+// In day order.
+using ReportBillDaySums = QList<ReportBillDaySum>;
+
 // The business reports' figures for one branch and period, summed in SQL
 // over the stored rows with the report row rules (so no table is read whole
 // into memory), on any connection, also a read-only one of a worker thread.
@@ -46,11 +58,18 @@ public:
     // cost, sales bills and service invoices apart, before returns.
     ReportBillSums billSums(const ReportFilter &filter) const;
     static ReportBillSums billSums(const ReportBillRows &rows);
+    static ReportBillSums billSums(const ReportBillDaySums &days);
+    // The period's kept bills summed per day and branch, read once so that
+    // the P&L and the daily rows of one load can share them; none where the
+    // file does not keep them.
+    ReportBillDaySums readBillDaySums(const ReportFilter &filter) const;
     // The period's bills of `billRows`, read once so that the tabs of one
     // load can share them.
     ReportBillRows readPeriodBills(const ReportFilter &filter) const;
-    // With `bills` (the filter's `readPeriodBills`) none are read again.
-    ProfitLossFigures profitLoss(const ReportFilter &filter, const ReportBillRows *bills = nullptr) const;
+    // With `bills` (the filter's `readPeriodBills`) or `days` (its
+    // `readBillDaySums`) none are read again.
+    ProfitLossFigures profitLoss(const ReportFilter &filter, const ReportBillRows *bills = nullptr,
+                                 const ReportBillDaySums *days = nullptr) const;
     // The period's bills, newest id first, each with its stored columns and
     // `jid` (the job card it invoices, 0 for a sales bill), `grand`, `gst`,
     // `revenue` (without GST) and `cost` (product cost of a sales bill,

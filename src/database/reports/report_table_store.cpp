@@ -8,6 +8,7 @@
 #include "database/reports/report_sql.h"
 #include "database/reports/report_store.h"
 #include "database/returns/return_store.h"
+#include "database/sqlite/column_reader.h"
 #include "database/sqlite/snapshot_parts.h"
 #include "database/sqlite/statement.h"
 #include "models/customers/customer_due_rules.h"
@@ -189,22 +190,21 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
     qsizetype sales = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         ReportBillLine &bill = lines[i];
-        const QVariant grandTotal = bill.value(bill.grandTotal);
+        const double grandTotal = bill.lenientNumber(bill.grandTotal);
         // A bill with returns or credit owes its net total less that credit.
         const qint64 returned = returns.returned.value(bill.id);
         const qint64 credited = returns.credited.value(bill.id);
         if (returned != 0 || credited != 0) {
             bill.returnsApplied = true;
             bill.returnedAmount = Money::fromPaise(returned);
-            bill.netTotal = Money::fromPaise(Money::toPaise(Lenient::toDouble(grandTotal)) - returned);
+            bill.netTotal = Money::fromPaise(Money::toPaise(grandTotal) - returned);
             bill.returnCreditApplied = Money::fromPaise(credited);
         }
-        bill.paid =
-            CustomerDueRules::receivedAmount(true, Lenient::toDouble(bill.value(bill.advancePaid)),
-                                             Lenient::toDouble(bill.value(bill.receivedAmount)), bill.receipted);
-        bill.due = CustomerDueRules::dueAmount(bill.returnsApplied ? bill.netTotal : Lenient::toDouble(grandTotal),
-                                               bill.paid, bill.returnCreditApplied);
-        const double grand = ReportRowRules::n(grandTotal);
+        bill.paid = CustomerDueRules::receivedAmount(true, bill.lenientNumber(bill.advancePaid),
+                                                     bill.lenientNumber(bill.receivedAmount), bill.receipted);
+        bill.due = CustomerDueRules::dueAmount(bill.returnsApplied ? bill.netTotal : grandTotal, bill.paid,
+                                               bill.returnCreditApplied);
+        const double grand = bill.reportNumber(bill.grandTotal);
         report.sums.gst += bill.gst;
         if (bill.jid > 0) {
             report.sums.serviceRevenue += bill.revenue;
@@ -311,17 +311,17 @@ PurchaseReport ReportTableStore::purchases(const ReportFilter &filter) const
     return report;
 }
 
-TrendReport ReportTableStore::trend(const ReportFilter &filter, const ReportBillRows *bills) const
+TrendReport ReportTableStore::trend(const ReportFilter &filter, const ReportBillRows *bills,
+                                    const ReportBillDaySums *days) const
 {
     const QString period = filter.period;
     TrendReport::Builder builder(period == QLatin1String("Year") || period == QLatin1String("All"),
                                  filter.headOfficeTown);
-    const QString columns = QStringLiteral(" AS day, CAST(branch AS TEXT) AS branch, ");
 
     // The period's bills by their day and branch; a bill without a readable
     // date counts in no group.
-    // Where the file keeps each bill's figures they are summed in SQL with
-    // the other sources below, reading less than the period's rows hold.
+    // Where the file keeps each bill's figures their sums per day are read
+    // instead, reading less than the period's rows hold.
     const bool kept = ReportBillFigures::kept(m_database);
     ReportBillRows ownBills;
     if (kept) {
@@ -333,59 +333,96 @@ TrendReport ReportTableStore::trend(const ReportFilter &filter, const ReportBill
     // A year's bills fall on a few hundred days and branches: each pair's row
     // is looked up once.
     QHash<QString, TrendRow *> rowOf;
+    const auto rowAt = [&](const QString &day, const QVariant &branch) {
+        const QString key = day + QChar(0x1f) + (branch.isNull() ? QString(QChar(1)) : branch.toString());
+        auto found = rowOf.constFind(key);
+        if (found == rowOf.cend())
+            found = rowOf.insert(key, builder.at(QDate::fromString(day, Qt::ISODate), branch));
+        return *found;
+    };
     for (const ReportBillRow &bill : *bills) {
         if (bill.day.isEmpty())
             continue;
-        const QString key =
-            bill.day + QChar(0x1f) + (bill.branch.isNull() ? QString(QChar(1)) : bill.branch.toString());
-        auto found = rowOf.constFind(key);
-        if (found == rowOf.cend())
-            found = rowOf.insert(key, builder.at(QDate::fromString(bill.day, Qt::ISODate), bill.branch));
-        if (TrendRow *row = *found) {
+        if (TrendRow *row = rowAt(bill.day, bill.branch)) {
             row->revenue += bill.revenue;
             row->gst += bill.gst;
             row->cost += bill.cost;
         }
     }
 
-    // The other sources' rows as (day, branch, revenue, gst, cost, esavai,
-    // expense).
-    // The first, empty part only names the columns.
-    QStringList parts = {QStringLiteral("SELECT NULL AS day, NULL AS branch, 0.0 AS revenue, 0.0 AS gst, 0.0 AS cost, "
-                                        "0.0 AS esavai, 0.0 AS expense WHERE 0")};
-    QVariantList args;
+    // The other sources' rows as (day, branch, then the values of `fields`),
+    // each added to its day's and branch's row as it is read: a sort of
+    // every source's rows by day costs more than the sums.
+    QHash<QByteArray, TrendRow *> rowOfText;
+    QByteArray key;
+    const auto addRows = [&](const QString &sql, const QVariantList &args,
+                             std::initializer_list<double TrendRow::*> fields) {
+        Statement rows(m_database, sql);
+        int index = 0;
+        for (const QVariant &arg : args)
+            rows.bind(++index, arg);
+        while (rows.next()) {
+            const Statement::Cell day = rows.cell(0);
+            if (day.type == Statement::ColumnType::Null)
+                continue;
+            const Statement::Cell branch = rows.cell(1);
+            key.clear();
+            key.append(day.utf8.data(), day.utf8.size());
+            key += '\x1f';
+            if (branch.type == Statement::ColumnType::Null)
+                key += '\x01';
+            else
+                key.append(branch.utf8.data(), branch.utf8.size());
+            auto found = rowOfText.constFind(key);
+            if (found == rowOfText.cend())
+                found = rowOfText.insert(key, builder.at(QDate::fromString(rows.text(0), Qt::ISODate), rows.value(1)));
+            TrendRow *row = *found;
+            if (!row)
+                continue;
+            int column = 2;
+            for (double TrendRow::*field : fields)
+                row->*field += ColumnReader::number(rows, column++);
+        }
+    };
     if (kept) {
-        // Summed per day and stored branch; the groups below join those of
-        // one branch text.
-        const ReportClause rows = ReportBillFigures::periodSums(
-            filter, {QStringLiteral("f.day AS day"), QStringLiteral("f.branch AS branch")});
-        parts << QStringLiteral("SELECT day, CAST(branch AS TEXT), revenue, gst, cost, 0.0, 0.0 FROM (%1) WHERE day "
-                                "<> ''")
-                     .arg(rows.sql);
-        args += rows.args;
+        // Summed per day and stored branch (by the P&L read when it hands
+        // them on); the rows join those of one branch text.
+        ReportBillDaySums ownDays;
+        if (!days) {
+            ownDays = ReportStore(m_database).readBillDaySums(filter);
+            days = &ownDays;
+        }
+        for (const ReportBillDaySum &day : *days) {
+            if (day.day.isEmpty())
+                continue;
+            if (TrendRow *row = rowAt(day.day, day.branch)) {
+                row->revenue += day.sums.salesRevenue + day.sums.serviceRevenue;
+                row->gst += day.sums.gst;
+                row->cost += day.sums.salesCost + day.sums.servicePartsCost;
+            }
+        }
     }
     const ReportClause counter = ReportStore::periodRows(filter, QStringLiteral("bill_status"),
                                                          QStringLiteral("branch"), QStringLiteral("bill_date"));
-    const QString income = ReportSql::number(QStringLiteral("service_income"));
-    parts << QStringLiteral("SELECT %1%2%3, 0.0, 0.0, %3, 0.0 FROM esavai_bills WHERE %4")
-                 .arg(ReportSql::day(QStringLiteral("bill_date")), columns, income, counter.sql);
-    args += counter.args;
+    // The counter's income is revenue, and shown apart.
+    addRows(QStringLiteral("SELECT %1, CAST(branch AS TEXT), %2, %2 FROM esavai_bills WHERE %3")
+                .arg(ReportSql::day(QStringLiteral("bill_date")), ReportSql::number(QStringLiteral("service_income")),
+                     counter.sql),
+            counter.args, {&TrendRow::revenue, &TrendRow::esavai});
     // The developer desk's sales belong to the first active branch.
     if (ReportFilterRules::branchMatches(filter, filter.firstActiveBranch)) {
         const ReportClause date = ReportSql::date(filter, QStringLiteral("sale_date"));
-        parts << QStringLiteral("SELECT %1 AS day, NULL AS branch, %2, 0.0, 0.0, 0.0, 0.0 FROM developer_sales "
-                                "WHERE %3 AND %4")
-                     .arg(ReportSql::day(QStringLiteral("sale_date")), ReportSql::number(QStringLiteral("amount")),
-                          ReportSql::active(QStringLiteral("sale_status")), date.sql);
-        args += date.args;
+        addRows(QStringLiteral("SELECT %1, NULL, %2 FROM developer_sales WHERE %3 AND %4")
+                    .arg(ReportSql::day(QStringLiteral("sale_date")), ReportSql::number(QStringLiteral("amount")),
+                         ReportSql::active(QStringLiteral("sale_status")), date.sql),
+                date.args, {&TrendRow::revenue});
     }
     const ReportClause expenses = ReportStore::periodRows(filter, QStringLiteral("expense_status"),
                                                           QStringLiteral("branch"), QStringLiteral("expense_date"));
-    parts << QStringLiteral("SELECT %1%2 0.0, 0.0, 0.0, 0.0, %3 FROM (%4) WHERE %5")
-                 .arg(ReportSql::day(QStringLiteral("expense_date")), columns,
-                      ReportSql::number(QStringLiteral("amount")), ReportStore::expenseSource(m_database),
-                      expenses.sql);
-    args += expenses.args;
+    addRows(QStringLiteral("SELECT %1, CAST(branch AS TEXT), %2 FROM (%3) WHERE %4")
+                .arg(ReportSql::day(QStringLiteral("expense_date")), ReportSql::number(QStringLiteral("amount")),
+                     ReportStore::expenseSource(m_database), expenses.sql),
+            expenses.args, {&TrendRow::expense});
     if (m_database.tableExists(QStringLiteral("staff_payrolls"))) {
         const ReportClause payrolls = ReportStore::payrollRows(filter);
         // By paid date where the period counts salaries so, else on the
@@ -393,28 +430,11 @@ TrendReport ReportTableStore::trend(const ReportFilter &filter, const ReportBill
         const QString day = ReportFilterRules::payrollByPaidDate(filter)
                                 ? ReportSql::day(QStringLiteral("paid_date"))
                                 : ReportSql::monthDay(QStringLiteral("salary_month"));
-        parts << QStringLiteral("SELECT %1%2 0.0, 0.0, 0.0, 0.0, %3 FROM staff_payrolls WHERE %4")
-                     .arg(day, columns, ReportSql::number(QStringLiteral("salary_after_absence")), payrolls.sql);
-        args += payrolls.args;
+        addRows(QStringLiteral("SELECT %1, CAST(branch AS TEXT), %2 FROM staff_payrolls WHERE %3")
+                    .arg(day, ReportSql::number(QStringLiteral("salary_after_absence")), payrolls.sql),
+                payrolls.args, {&TrendRow::expense});
     }
-    const Rows groups = m_database.rawQuery(
-        QStringLiteral("SELECT day, branch, TOTAL(revenue) AS revenue, TOTAL(gst) AS gst, TOTAL(cost) AS cost, "
-                       "TOTAL(esavai) AS esavai, TOTAL(expense) AS expense FROM (%1) WHERE day IS NOT NULL "
-                       "GROUP BY day, branch")
-            .arg(parts.join(QStringLiteral(" UNION ALL "))),
-        args);
     const auto dayOf = [](const QVariant &value) { return ReportRowRules::day(value).value_or(QDate()); };
-    for (const Row &group : groups) {
-        TrendRow *row = builder.at(QDate::fromString(group.value(QStringLiteral("day")).toString(), Qt::ISODate),
-                                   group.value(QStringLiteral("branch")));
-        if (!row)
-            continue;
-        row->revenue += ReportRowRules::n(group.value(QStringLiteral("revenue")));
-        row->gst += ReportRowRules::n(group.value(QStringLiteral("gst")));
-        row->cost += ReportRowRules::n(group.value(QStringLiteral("cost")));
-        row->esavai += ReportRowRules::n(group.value(QStringLiteral("esavai")));
-        row->expense += ReportRowRules::n(group.value(QStringLiteral("expense")));
-    }
 
     // Each sale return line lowers its day's revenue, GST and known cost.
     qint64 withoutCost = 0;

@@ -22,7 +22,8 @@ public:
     // and display branch, newest first; rows without a readable date count
     // in no group. With `bills` (the filter's `ReportStore::readPeriodBills`)
     // none are read again.
-    TrendReport trend(const ReportFilter &filter, const ReportBillRows *bills = nullptr) const;
+    TrendReport trend(const ReportFilter &filter, const ReportBillRows *bills = nullptr,
+                      const ReportBillDaySums *days = nullptr) const;
 
 private:
     // The period's posted return lines of the branch, in load order; with

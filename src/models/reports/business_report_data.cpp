@@ -9,6 +9,8 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 
 namespace erp {
 
@@ -31,6 +33,36 @@ template <typename Line> Rows pageOf(const QList<Line> &lines, qsizetype offset,
 QVariant ReportBillLine::value(const Cell &cell) const
 {
     return cells ? cells->value(cell) : QVariant();
+}
+
+double ReportBillLine::lenientNumber(const Cell &cell) const
+{
+    switch (cell.type) {
+    case ReportStoredCells::Type::Null:
+        return 0.0;
+    case ReportStoredCells::Type::Integer:
+        return double(cell.number);
+    case ReportStoredCells::Type::Real: {
+        const double number = std::bit_cast<double>(cell.number);
+        return std::isnan(number) ? 0.0 : number;
+    }
+    default:
+        return Lenient::toDouble(value(cell));
+    }
+}
+
+double ReportBillLine::reportNumber(const Cell &cell) const
+{
+    switch (cell.type) {
+    case ReportStoredCells::Type::Null:
+        return 0.0;
+    case ReportStoredCells::Type::Integer:
+        return double(cell.number);
+    case ReportStoredCells::Type::Real:
+        return std::bit_cast<double>(cell.number);
+    default:
+        return ReportRowRules::n(value(cell));
+    }
 }
 
 Row ReportBillLine::toRow() const

@@ -43,17 +43,22 @@ struct ReportBillLine {
     double due = 0.0;
     // Set when it has a posted return or received return credit.
     bool returnsApplied = false;
+    // Set when its job card exists (beside the flag above: a year of lines
+    // holds no padding for each).
+    bool hasCard = false;
     double returnedAmount = 0.0;
     double netTotal = 0.0;
     double returnCreditApplied = 0.0;
-    // Set when its job card exists.
-    bool hasCard = false;
     Cell jobCardNumber;
     Cell serviceCategory;
     Cell jobStatus;
 
     // A stored column's value as the row maps carry it.
     QVariant value(const Cell &cell) const;
+    // A stored column as Lenient::toDouble and ReportRowRules::n read its
+    // value; a stored number answers without a QVariant made of it.
+    double lenientNumber(const Cell &cell) const;
+    double reportNumber(const Cell &cell) const;
     // Keyed as the bill tables read rows: the stored column names, `revenue`,
     // `gst`, `cost`, `jid`, `receipted`, `paid`, `due`; `returned_amount`,
     // `net_total` and `return_credit_applied` with returns; `card_id`,

@@ -50,6 +50,11 @@ ReportStoredCells::Cell ReportStoredCells::copy(const ReportStoredCells &from, c
     return bytes(QByteArrayView(from.m_bytes.constData() + cell.number, cell.length), cell.type);
 }
 
+void ReportStoredCells::reserve(qsizetype bytes)
+{
+    m_bytes.reserve(bytes);
+}
+
 ReportStoredCells::Cell ReportStoredCells::add(const QVariant &value)
 {
     switch (value.typeId()) {

@@ -28,6 +28,10 @@ public:
     Cell add(const QVariant &value);
     // `cell` of `from` as a cell of this list.
     Cell copy(const ReportStoredCells &from, const Cell &cell);
+    // Room for `bytes` of texts before the buffer grows: a long list's
+    // buffer grown by doubling copies what it holds into fresh pages each
+    // time. Room never written costs no memory.
+    void reserve(qsizetype bytes);
     // The value as the row maps carry it: a qint64, a double, a QString or a
     // QByteArray, or a null QVariant.
     QVariant value(const Cell &cell) const;

@@ -81,15 +81,20 @@ BackgroundRead::Compute profitLossRead(const ReportTabRead &in)
 {
     return [filter = in.filter, ahead = in.ahead, inputs = in.inputs, billRows = billRowsOf(in)](Database &db) {
         const std::shared_ptr<const ReportBillRows> rows = billRows(db);
-        if (BackgroundRead::hasOwnFile(db)) {
-            // The card's two reads run beside this one on connections of
-            // their own; the figures still show first.
+        const bool own = BackgroundRead::hasOwnFile(db);
+        // The card's two reads run beside this one on connections of their
+        // own; the figures still show first.
+        if (own)
             ahead->start(inputs, kCustomerProfit, db.path(),
-                         [rows, filter](Database &own) { return customerProfitOf(own, filter, rows.get()); });
-            ahead->start(inputs, kTrend, db.path(),
-                         [rows, filter](Database &own) { return trendOf(own, filter, rows.get()); });
-        }
-        return std::any(ReportStore(db).profitLoss(filter, rows.get()));
+                         [rows, filter](Database &card) { return customerProfitOf(card, filter, rows.get()); });
+        // The kept bills' sums per day serve the P&L and the daily rows: one
+        // walk of the period's bills for both.
+        const auto days = std::make_shared<const ReportBillDaySums>(ReportStore(db).readBillDaySums(filter));
+        if (own)
+            ahead->start(inputs, kTrend, db.path(), [rows, days, filter](Database &card) {
+                return std::any(ReportTableStore(card).trend(filter, rows.get(), days.get()));
+            });
+        return std::any(ReportStore(db).profitLoss(filter, rows.get(), days.get()));
     };
 }
 

@@ -183,6 +183,21 @@ protected:
         return kept;
     }
 
+    // Under both branch choices and every period of days, the payment
+    // movements are the plain rule's, through the kept figures and without.
+    void expectEveryPeriodGivesThePlainPayments()
+    {
+        for (const char *branch : {"All Branches", "Main"}) {
+            for (const char *period : {"Today", "Week", "Month", "Year", "All"}) {
+                SCOPED_TRACE(std::string(branch) + " / " + period);
+                const ReportFilter chosen = filter(QString::fromUtf8(branch), QString::fromUtf8(period));
+                QList<Movement> listed = movements(expectKeptGivesWhatTheBillsGive(chosen));
+                listed.removeIf([](const Movement &m) { return !paymentMovement(m); });
+                EXPECT_EQ(listed, plainPaymentMovements(*db, chosen));
+            }
+        }
+    }
+
     void pay(const QVariant &billId, double amount, const QVariant &date, const QVariant &mode,
              const QVariant &reference)
     {
@@ -751,15 +766,7 @@ TEST_F(ReportAccountStoreTest, PeriodReceiptsGiveWhatEveryReceiptGives)
         }
     }
 
-    for (const char *branch : {"All Branches", "Main"}) {
-        for (const char *period : {"Today", "Week", "Month", "Year", "All"}) {
-            SCOPED_TRACE(std::string(branch) + " / " + period);
-            const ReportFilter chosen = filter(QString::fromUtf8(branch), QString::fromUtf8(period));
-            QList<Movement> listed = movements(expectKeptGivesWhatTheBillsGive(chosen));
-            listed.removeIf([](const Movement &m) { return !paymentMovement(m); });
-            EXPECT_EQ(listed, plainPaymentMovements(*db, chosen));
-        }
-    }
+    expectEveryPeriodGivesThePlainPayments();
     // The month's movements of 11 March, newest first and in stored order
     // within one moment; the bill's and the developer sale's rests.
     QStringList day;
@@ -779,6 +786,71 @@ TEST_F(ReportAccountStoreTest, PeriodReceiptsGiveWhatEveryReceiptGives)
               "FIRST SAME-TIME DAYFIRST-EARLY BLANK-LED PLAIN-MIDNIGHT DASHED-LATE");
     EXPECT_DOUBLE_EQ(heldRest, 100.0);
     EXPECT_DOUBLE_EQ(developerRest, 200.0);
+}
+
+// A period's receipts lie in runs of stored rows with long stretches of
+// other dates between (older receipts entered later); its bills' statuses
+// come from the kept figures whether or not a bill was deleted from among
+// them. Every receipt read gives the same rows, totals and order: a
+// day-first date and a plain date inside a stretch, a plain date after one,
+// receipts of an active, a cancelled and a deleted bill on either side, one
+// naming a bill beyond the largest.
+TEST_F(ReportAccountStoreTest, PeriodReceiptsAcrossStretchesOfOtherRowsKnowTheirBills)
+{
+    fill();
+    const auto newBill = [this](const char *number, const char *status) {
+        return bill(t(number), t("2025-03-02"), t("Main"), t(status), t("GST"), 100.0, 0.0, 100.0);
+    };
+    const qint64 active = newBill("B-ACTIVE", "ACTIVE");
+    const qint64 cancelled = newBill("B-CANCELLED", "CANCELLED");
+    const qint64 deleted = newBill("B-DELETED", "ACTIVE");
+    newBill("B-LAST", "ACTIVE");
+    // Rows of a date outside every period but "All", more than a statement's
+    // worth of reading apart.
+    int stretches = 0;
+    const auto stretch = [this, &stretches] {
+        execute(*db,
+                QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+                               "INSERT INTO customer_payments (receipt_number, customer_id, bill_id, payment_date, "
+                               "branch, amount, payment_mode, reference_number) SELECT 'OLD-%1-' || i, 1, 0, "
+                               "'2019-01-01', 'Main', 1, 'Cash', 'OLD' FROM n")
+                    .arg(++stretches));
+    };
+    const auto payEach = [this, active, cancelled, deleted](const char *date, const char *tag) {
+        for (const auto &[billId, name] : {std::pair<qint64, const char *>{active, "ACTIVE"},
+                                           {cancelled, "CANCELLED"},
+                                           {deleted, "DELETED"},
+                                           {deleted + 100, "BEYOND"}})
+            pay(billId, 10.0, t(date), t("Cash"), QString::fromUtf8(tag) + QLatin1Char('-') + QString::fromUtf8(name));
+    };
+    payEach("2025-03-10", "BEFORE");
+    stretch();
+    pay(0, 20.0, t("11/03/2025"), t("Cash"), t("DAYFIRST-AMID"));
+    stretch();
+    pay(0, 30.0, t("2025-03-11T08:00:00"), t("UPI"), t("PLAIN-AMID"));
+    stretch();
+    payEach("2025-03-11", "AFTER");
+
+    for (const bool withGap : {false, true}) {
+        SCOPED_TRACE(withGap ? "a bill deleted" : "every bill kept");
+        if (withGap) {
+            execute(*db, QStringLiteral("DELETE FROM bills WHERE id = ?"), {deleted});
+            ASSERT_TRUE(
+                db->rawQuery(QStringLiteral("SELECT 1 FROM report_bill_figures WHERE id = ?"), {deleted}).isEmpty());
+        }
+        expectEveryPeriodGivesThePlainPayments();
+        // The month lists each of these once, newest first; a receipt of the
+        // deleted bill counts only while the bill is kept.
+        QStringList shown;
+        for (const Movement &m : movements(read(filter(QStringLiteral("Main"), QStringLiteral("Month"))))) {
+            if (m.description.startsWith(QLatin1String("BEFORE-")) ||
+                m.description.startsWith(QLatin1String("AFTER-")) || m.description.endsWith(QLatin1String("-AMID")))
+                shown << m.description;
+        }
+        const char *want = withGap ? "PLAIN-AMID DAYFIRST-AMID AFTER-ACTIVE BEFORE-ACTIVE"
+                                   : "PLAIN-AMID DAYFIRST-AMID AFTER-ACTIVE AFTER-DELETED BEFORE-ACTIVE BEFORE-DELETED";
+        EXPECT_EQ(shown.join(QLatin1Char(' ')).toStdString(), want);
+    }
 }
 
 // A bill stored under id 0 is explained by every receipt naming no bill (by 0
@@ -806,6 +878,28 @@ TEST_F(ReportAccountStoreTest, ABillUnderIdZeroTakesTheReceiptsNamingNoBill)
     // What the bill received beyond the receipts naming no bill: an advance
     // of 50, a refund of 80 and 25 without a bill id.
     EXPECT_DOUBLE_EQ(derived, 105.0);
+}
+
+// Loan entries of one moment list payments newest stored first, then the
+// loans received; a cancelled payment not at all.
+TEST_F(ReportAccountStoreTest, LoanEntriesOfOneMomentListPaymentsNewestFirstThenLoansReceived)
+{
+    for (const auto &[status, amount] :
+         {std::pair<const char *, double>{"ACTIVE", 100.0}, {"active", 200.0}, {"CANCELLED", 300.0}, {"ACTIVE", 400.0}})
+        loanPayment(t("Main"), t("2025-03-04"), t(status), amount, 0.0);
+    insert(*db, QStringLiteral("loans"),
+           map({{"loan_name", QStringLiteral("New loan")},
+                {"lender_name", QStringLiteral("Bank")},
+                {"branch", QStringLiteral("Main")},
+                {"loan_date", QStringLiteral("2025-03-04")},
+                {"disbursement_type", QStringLiteral("new_received")},
+                {"disbursement_amount", 5000.0},
+                {"disbursement_mode", QStringLiteral("Bank")}}));
+    QStringList listed;
+    for (const Movement &m : movements(read(filter(QStringLiteral("Main"), QStringLiteral("Month")))))
+        listed << QStringLiteral("%1 %2 %3").arg(m.type, m.direction).arg(m.amount);
+    EXPECT_EQ(listed.join(QStringLiteral(", ")).toStdString(),
+              "Loan Payment OUT 400, Loan Payment OUT 200, Loan Payment OUT 100, Loan Received IN 5000");
 }
 
 TEST_F(ReportAccountStoreTest, NoDataGivesNoMovements)

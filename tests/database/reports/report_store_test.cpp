@@ -295,6 +295,19 @@ TEST_F(ReportStoreTest, OddRowsGiveTheRulesFiguresForEveryBranchAndPeriod)
     EXPECT_NEAR(figures(lastYear).salesRevenue, 400.0, 0.005) << "31/12/2024 and 2024-12-31";
 }
 
+// The P&L summed from the kept bills' sums per day and branch, which its read
+// hands on to the daily rows, gives the rules' figures as well: both kinds
+// of bill apart, and under "All" the bills whose date reads as none.
+TEST_F(ReportStoreTest, OddRowsGiveTheRulesFiguresFromTheKeptSumsPerDay)
+{
+    writeOddRows();
+    for (const ReportFilter &f : everyFilter()) {
+        const ReportBillDaySums days = ReportStore(*db).readBillDaySums(f);
+        expectSame(ReportStore(*db).profitLoss(f, nullptr, &days), byRules(f),
+                   (f.branch + QLatin1Char('/') + f.period).toStdString());
+    }
+}
+
 // The figures kept per bill follow every later write that changes them: after
 // each, every branch and period gives the figures of the rules applied to the
 // stored rows, and the kept rows are those of the plain period read.
@@ -424,30 +437,37 @@ TEST_F(ReportStoreTest, TheCheckFindsBillFiguresTheLedgerDidNotSettle)
         expectSame(figures(f), byRules(f), "filled " + (f.branch + QLatin1Char('/') + f.period).toStdString());
 }
 
-// The kept figures' sums per day and branch (DAILY / MONTHLY), per kind of
-// bill and the P&L's totals of both kinds in one row walk one index holding
-// every column they read, without a table row, for every period and branch;
-// all but the sums per kind without a sort either. A file whose figures were
+// The kept figures' sums per day and branch (DAILY / MONTHLY; also of both
+// kinds apart, which the P&L hands on to it), per kind of bill and the P&L's
+// totals of both kinds in one row walk one index holding every column they
+// read, without a table row, for every period and branch; all but the sums
+// per kind without a sort either. A file whose figures were
 // kept before that index existed gets it when it opens.
 TEST_F(ReportStoreTest, KeptSumsWalkOneIndexAlsoInAFileKeptBefore)
 {
     const auto plans = [this] {
         QStringList wrong;
-        // No groups: the P&L's totals.
-        const QList<QStringList> groups = {{QStringLiteral("f.day AS day"), QStringLiteral("f.branch AS branch")},
-                                           {QStringLiteral("f.card > 0 AS service")},
-                                           {}};
         for (const QString &branch : {QStringLiteral("All Branches"), QStringLiteral("Main")}) {
             for (const char *period : {"All", "Year", "Today"}) {
-                for (const QStringList &group : groups) {
-                    const ReportFilter f = filter(branch, QString::fromUtf8(period));
-                    const ReportClause sums =
-                        group.isEmpty() ? ReportBillFigures::periodTotals(f) : ReportBillFigures::periodSums(f, group);
+                const ReportFilter f = filter(branch, QString::fromUtf8(period));
+                // Each read and whether it must come in the index's order.
+                const std::pair<ReportClause, bool> reads[] = {
+                    {ReportBillFigures::periodSums(
+                         f, {QStringLiteral("f.day AS day"), QStringLiteral("f.branch AS branch")}),
+                     true},
+                    {ReportBillFigures::periodSums(f, {QStringLiteral("f.card > 0 AS service")}), false},
+                    // The P&L's totals.
+                    {ReportBillFigures::periodTotals(f), true},
+                    // Both kinds per day and branch, which the P&L hands on
+                    // to the daily rows.
+                    {ReportBillFigures::periodDaySums(f), true},
+                };
+                for (const auto &[sums, inOrder] : reads) {
                     QStringList plan;
                     for (const Row &step : db->rawQuery(QStringLiteral("EXPLAIN QUERY PLAN ") + sums.sql, sums.args))
                         plan << step.value(QStringLiteral("detail")).toString();
                     const QString text = plan.join(QLatin1String("; "));
-                    const bool ordered = group.size() == 1 || !text.contains(QLatin1String("TEMP B-TREE"));
+                    const bool ordered = !inOrder || !text.contains(QLatin1String("TEMP B-TREE"));
                     if (!text.contains(QLatin1String("COVERING INDEX report_bill_figures_day_sums")) || !ordered)
                         wrong << branch + QLatin1Char('/') + QString::fromUtf8(period) + QLatin1String(": ") + text;
                 }

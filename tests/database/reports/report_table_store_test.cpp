@@ -102,6 +102,11 @@ TEST_F(ReportTableStoreTest, BillRowsAreThoseOfThePlainQuery)
     receipt(d, 5.0);
     returnNote(QStringLiteral("sale"), t("Main"), t("2025-03-12"), 23600, 3600, {12000}, a);
     part(card, 1, 40.0);
+    // A card invoiced twice, and one whose id lies far from the others'.
+    bill(t("H-8"), t("2025-03-12"), t("Main"), t("ACTIVE"), t("NON-GST"), 200.0, 0.0, 200.0, card);
+    const qint64 far = jobCard(QStringLiteral("JC-9"), t("I-9")) + 1000;
+    execute(*db, QStringLiteral("UPDATE service_job_cards SET id = ? WHERE id = ?"), {far, far - 1000});
+    bill(t("I-9"), t("2025-03-12"), t("Main"), t("ACTIVE"), t("NON-GST"), 300.0, 0.0, 300.0, far);
     // Two bills of one customer (the read shares its texts) and one priced by
     // its lines at today's purchase price, having no sale movements.
     const qint64 product =
