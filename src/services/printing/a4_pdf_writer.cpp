@@ -1,6 +1,5 @@
 #include "services/printing/a4_pdf_writer.h"
 
-#include "services/printing/pdf_deflate_level.h"
 #include "services/printing/pdf_fonts.h"
 
 #include <QBuffer>
@@ -61,9 +60,6 @@ QByteArray A4PdfWriter::write(const QString &title, const QPageLayout &layout,
     PdfFonts::families();
     QByteArray bytes;
     {
-        // The writer deflates its pages as they end and the rest as it is
-        // destroyed: both within this scope.
-        const PdfDeflateLevel::Scope fastest;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
