@@ -33,13 +33,14 @@ QTextLine layOutOneLine(QTextLayout &layout)
 void PdfGlyphBatch::shape(int fontKey, const QFont &font, const QStringList &texts)
 {
     const QHash<QString, Span> &known = m_shaped[fontKey];
+    const Plain &plain = plainOf(fontKey, font);
     QStringList missing;
     QSet<QString> seen;
     qsizetype length = 0;
     for (const QString &text : texts) {
         // A text set from its characters is known at once; only the others
         // wait for a layout, each once.
-        if (text.isEmpty() || known.contains(text) || shapePlain(fontKey, font, text) || seen.contains(text))
+        if (text.isEmpty() || known.contains(text) || isPlain(plain, text) || seen.contains(text))
             continue;
         seen.insert(text);
         missing.append(text);
@@ -141,9 +142,8 @@ const PdfGlyphBatch::Plain &PdfGlyphBatch::plainOf(int fontKey, const QFont &fon
     return plain;
 }
 
-bool PdfGlyphBatch::shapePlain(int fontKey, const QFont &font, const QString &text)
+bool PdfGlyphBatch::isPlain(const Plain &plain, const QString &text)
 {
-    const Plain &plain = plainOf(fontKey, font);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const ushort c = text.at(i).unicode();
         if (c >= 128 || !plain.known.at(c))
@@ -152,32 +152,35 @@ bool PdfGlyphBatch::shapePlain(int fontKey, const QFont &font, const QString &te
             plain.unsteady.at(c * 128 + text.at(i + 1).unicode()))
             return false;
     }
-    Span span{m_glyphs.size(), text.size()};
+    return true;
+}
+
+qreal PdfGlyphBatch::setPlain(const Plain &plain, const QString &text, const QPointF *origin)
+{
     qreal x = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const ushort c = text.at(i).unicode();
-        m_glyphs.append(plain.glyphs.at(c));
-        m_places.append(QPointF(x, plain.baseline));
-        m_glyphFonts.append(plain.font);
+        if (origin) {
+            if (m_runs.isEmpty() || m_runs.last().font != plain.font)
+                m_runs.append(Run{plain.font, {}, {}});
+            Run &run = m_runs.last();
+            run.glyphs.append(plain.glyphs.at(c));
+            run.positions.append(QPointF(x, plain.baseline) + *origin);
+        }
         const int pair = i + 1 < text.size() ? c * 128 + text.at(i + 1).unicode() : -1;
         x += pair >= 0 && plain.adjusted.at(pair) ? plain.distances.at(pair) : plain.advances.at(c);
     }
-    span.advance = x;
-    m_shaped[fontKey].insert(text, span);
-    return true;
+    return x;
 }
 
 std::optional<qreal> PdfGlyphBatch::plainAdvance(int fontKey, const QFont &font, const QString &text)
 {
     if (text.isEmpty())
         return 0;
-    const QHash<QString, Span> &known = m_shaped[fontKey];
-    const auto found = known.constFind(text);
-    if (found != known.cend())
-        return found->advance >= 0 ? std::optional<qreal>(found->advance) : std::nullopt;
-    if (!shapePlain(fontKey, font, text))
+    const Plain &plain = plainOf(fontKey, font);
+    if (!isPlain(plain, text))
         return std::nullopt;
-    return m_shaped[fontKey].value(text).advance;
+    return setPlain(plain, text, nullptr);
 }
 
 int PdfGlyphBatch::fontIndex(const QRawFont &font)
@@ -194,10 +197,17 @@ void PdfGlyphBatch::add(int fontKey, const QFont &font, const QString &text, con
 {
     if (text.isEmpty())
         return;
+    // A plain text is set straight from its characters: cheaper than
+    // finding it among the page's texts, most of which (amounts, numbers)
+    // are met once.
+    const Plain &plain = plainOf(fontKey, font);
+    if (isPlain(plain, text)) {
+        setPlain(plain, text, &origin);
+        return;
+    }
     auto found = m_shaped[fontKey].constFind(text);
     if (found == m_shaped[fontKey].cend()) {
-        if (!shapePlain(fontKey, font, text))
-            shapeTogether(fontKey, font, {text});
+        shapeTogether(fontKey, font, {text});
         found = m_shaped[fontKey].constFind(text);
     }
     const Span span = found.value();

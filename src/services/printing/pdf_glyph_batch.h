@@ -17,9 +17,10 @@ namespace erp {
 // Single-line texts of a page gathered and drawn in few glyph runs. Qt's PDF
 // writer pays for every run drawn (a text object with its own state, colour
 // and matrix) far more than for a glyph, and shaping a text costs a text
-// layout: so each distinct text is shaped once per font and reused wherever
-// it repeats (amounts, dates and numbers from their characters' glyphs, with
-// no layout), and the texts gathered are drawn as one run for each stretch of
+// layout: so texts of plain characters (amounts, dates, numbers) are set from
+// their characters' glyphs wherever they stand, with no layout, each other
+// distinct text is shaped once per font and reused wherever it repeats, and
+// the texts gathered are drawn as one run for each stretch of
 // glyphs in one font, in the order added (text extraction reads them in that
 // order). The glyphs and their places are those a text layout gives.
 class PdfGlyphBatch {
@@ -40,12 +41,10 @@ public:
     std::optional<qreal> plainAdvance(int fontKey, const QFont &font, const QString &text);
 
 private:
+    // A laid-out text's glyphs among m_glyphs.
     struct Span {
         qsizetype first = 0;
         qsizetype count = 0;
-        // The advance of a text set from its characters' glyphs; -1 for one
-        // laid out.
-        qreal advance = -1;
     };
     struct Run {
         int font = 0;
@@ -71,8 +70,11 @@ private:
         QList<bool> unsteady = QList<bool>(128 * 128, false);
     };
     void shapeTogether(int fontKey, const QFont &font, const QStringList &texts);
-    // Shapes `text` from the plain characters; false when it holds another.
-    bool shapePlain(int fontKey, const QFont &font, const QString &text);
+    // Whether `text` is set from the plain characters alone.
+    static bool isPlain(const Plain &plain, const QString &text);
+    // Sets a plain text's glyphs on one line whose top left is `origin` (none:
+    // only measures it); answers its advance.
+    qreal setPlain(const Plain &plain, const QString &text, const QPointF *origin);
     const Plain &plainOf(int fontKey, const QFont &font);
     int fontIndex(const QRawFont &font);
 
