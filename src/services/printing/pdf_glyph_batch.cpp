@@ -40,7 +40,7 @@ void PdfGlyphBatch::shape(int fontKey, const QFont &font, const QStringList &tex
     for (const QString &text : texts) {
         // A text set from its characters is known at once; only the others
         // wait for a layout, each once.
-        if (text.isEmpty() || known.contains(text) || isPlain(plain, text) || seen.contains(text))
+        if (text.isEmpty() || isPlain(plain, text) || known.contains(text) || seen.contains(text))
             continue;
         seen.insert(text);
         missing.append(text);
