@@ -274,6 +274,17 @@ TEST_F(ReturnProjectionTest, ReportLinesComeInTheOrderOfOneSortedQueryOverOddRow
     EXPECT_EQ(whole.size(), 9);
     EXPECT_EQ(whole, linesByOneSortedQuery(*db, true));
     EXPECT_EQ(ReturnStore(*db).reportLineFigures(), linesByOneSortedQuery(*db, false));
+    // The tables' lines: the whole lines' values under the keys they show and sum.
+    const Rows shown = ReturnStore(*db).reportTableLines();
+    ASSERT_EQ(shown.size(), whole.size());
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        Row expected;
+        for (const char *key :
+             {"kind", "branch", "return_date", "party_id", "cgst_paise", "sgst_paise", "igst_paise", "total_paise",
+              "cost_paise", "cost_receipt", "server_cost_paise", "return_id", "quantity", "snapshot", "source_number"})
+            expected.insert(QString::fromLatin1(key), whole[i].value(QString::fromLatin1(key)));
+        EXPECT_EQ(shown[i], expected) << i;
+    }
     const QString from = QStringLiteral("r.return_date >= ?");
     EXPECT_EQ(ReturnStore(*db).reportLines(from, {QStringLiteral("2026-04-11")}).size(), 5);
 }
