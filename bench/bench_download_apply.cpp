@@ -6,14 +6,18 @@
 //
 // Usage: bench_download_apply [folder] [--only customer,product,sale,payment]
 //        [--checkpoint-pages N]  (the log's size that starts a copy; 1000 as the program)
+//        [--pages new,changed,unchanged]  (which pages of each stream, in this order)
+//        [--perf-control FIFO]  (perf's control fifo: each page's first batch alone is recorded)
 #include "bench_data_copy.h"
 
 #include "database/schema/schema_open_pass.h"
 #include "database/sqlite/database.h"
+#include "database/sync/offline_download_store.h"
 #include "services/sync/offline_entity_downloads.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 
 #include <nlohmann/json.hpp>
 
@@ -26,6 +30,19 @@ namespace {
 
 constexpr int kPage = 1000;
 constexpr qint64 kNewServerIds = 50000000;
+// A perf control fifo (`perf record --control fifo:PATH --delay=-1`): the
+// profile records each page's first batch only.
+QByteArray g_perfControl;
+
+void perfControl(const char *command)
+{
+    if (g_perfControl.isEmpty())
+        return;
+    if (FILE *fifo = std::fopen(g_perfControl.constData(), "w")) {
+        std::fprintf(fifo, "%s\n", command);
+        std::fclose(fifo);
+    }
+}
 
 Json value(const QVariant &v)
 {
@@ -73,16 +90,50 @@ Json page(const char *entity, const Json &items)
 struct Figures {
     double perItem = 0;
     double longestBatch = 0;
+    // The page's first batch: its turn of the window's thread from the page
+    // handed over, its items, when its first item ended, how long it ran
+    // after its last item (settling, the search index, the commit) and its
+    // length on the runner's own clock.
+    double firstBatch = 0;
+    qsizetype firstItems = 0;
+    double firstItem = 0;
+    double firstAfter = 0;
+    double firstOwn = 0;
 };
 
 Figures run(Database &db, const char *entity, const Json &downloadPage, qint64 *issueCount = nullptr)
 {
     DownloadPageRunner::Options options;
+    // The first batch timed from the runner's calls: an item ends at its
+    // afterItem, the batch at its batchFinished.
+    QElapsedTimer clock;
+    double lastItemEnd = 0;
     qint64 longest = 0;
-    options.batchFinished = [&](qint64 ms) { longest = std::max(longest, ms); };
+    qsizetype batchItems = 0, batches = 0;
+    Figures figures;
+    const auto now = [&clock] { return double(clock.nsecsElapsed()) / 1e6; };
+    options.afterItem = [&](qsizetype) {
+        lastItemEnd = now();
+        if (batches == 0 && batchItems++ == 0)
+            figures.firstItem = lastItemEnd;
+    };
+    options.batchFinished = [&](qint64 ms) {
+        longest = std::max(longest, ms);
+        if (batches++ == 0) {
+            figures.firstBatch = now();
+            figures.firstOwn = double(ms);
+            perfControl("disable");
+            figures.firstItems = batchItems;
+            figures.firstAfter = figures.firstBatch - lastItemEnd;
+        }
+    };
     OfflineEntityDownloads store(options);
+    // Handed over as the sync cycle hands the page it was answered.
+    Json handed = downloadPage;
     const double total = benchMillis([&] {
-        auto future = store.applyPage(db, QString::fromLatin1(entity), downloadPage, DownloadContext());
+        perfControl("enable");
+        clock.start();
+        auto future = store.applyPage(db, QString::fromLatin1(entity), std::move(handed), DownloadContext());
         while (!future.isFinished())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         future.waitForFinished();
@@ -98,7 +149,10 @@ Figures run(Database &db, const char *entity, const Json &downloadPage, qint64 *
                                          {QString::fromLatin1(entity)})
                                    .toString()));
     }
-    return {total / double(downloadPage.at("items").size()), double(longest)};
+    figures.perItem = total / double(downloadPage.at("items").size());
+    // The first batch's turn of the window's thread also holds the page handed over.
+    figures.longestBatch = std::max(double(longest), figures.firstBatch);
+    return figures;
 }
 
 Rows lastRows(Database &db, const QString &table, int count, const QString &where = QStringLiteral("1"))
@@ -110,7 +164,10 @@ Rows lastRows(Database &db, const QString &table, int count, const QString &wher
 
 void report(const char *name, const Figures &figures)
 {
-    std::printf("%-34s %8.3f ms/item   longest batch %6.1f ms\n", name, figures.perItem, figures.longestBatch);
+    std::printf("%-34s %8.3f ms/item   longest batch %6.1f ms   first batch %6.1f ms (%lld items, first "
+                "%5.1f ms, after items %5.1f ms, own %3.0f ms)\n",
+                name, figures.perItem, figures.longestBatch, figures.firstBatch,
+                static_cast<long long>(figures.firstItems), figures.firstItem, figures.firstAfter, figures.firstOwn);
 }
 
 } // namespace
@@ -120,14 +177,22 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     // One stream alone, for a profile of it.
     QByteArray only;
+    // Which pages of each stream, in their order: a session whose first
+    // page of a stream is its changed rows starts from those.
+    QByteArray pages = "new,changed,unchanged";
     int checkpointPages = 1000;
     for (int i = 1; i + 1 < argc; ++i) {
         if (QByteArray(argv[i]) == "--only")
             only = argv[i + 1];
+        if (QByteArray(argv[i]) == "--perf-control")
+            g_perfControl = argv[i + 1];
+        if (QByteArray(argv[i]) == "--pages")
+            pages = argv[i + 1];
         if (QByteArray(argv[i]) == "--checkpoint-pages")
             checkpointPages = std::max(1, QByteArray(argv[i + 1]).toInt());
     }
     const auto timed = [&only](const char *entity) { return only.isEmpty() || only.split(',').contains(entity); };
+    const auto applied = [&pages](const char *kind) { return pages.split(',').contains(kind); };
     auto copy = copyBenchDataSet(argc, argv, QStringLiteral("bench_download_apply"));
     if (!copy)
         return 1;
@@ -155,6 +220,11 @@ int main(int argc, char **argv)
         txn.execute(QStringLiteral("UPDATE offline_sync_queue SET status = 'synced', server_id = local_id, "
                                    "server_version = 'bench', baseline = 0, inflight = NULL"));
     });
+    // The cycle binds the download to its users in a transaction of its own
+    // before the first page, which settles the kept figures as every writer
+    // does (the session's first settle checks their schema).
+    std::printf("binding the download's users (the cycle's step before its pages) %.1f ms\n",
+                benchMillis([&] { OfflineDownloadStore(*db).bindUser(1, 1); }));
     // Existing rows, read before any download adds its own.
     const Rows customers = lastRows(*db, QStringLiteral("customers"), kPage);
     const Rows productRows = lastRows(*db, QStringLiteral("products"), kPage);
@@ -182,9 +252,12 @@ int main(int argc, char **argv)
             data["name"] = data["name"].get<std::string>() + " (server)";
             changed.push_back(downloadItem(row.value(QStringLiteral("id")).toLongLong(), data, 1));
         }
-        report("customers new", run(*db, "customer", page("customer", fresh)));
-        report("customers changed", run(*db, "customer", page("customer", changed)));
-        report("customers unchanged", run(*db, "customer", page("customer", changed)));
+        if (applied("new"))
+            report("customers new", run(*db, "customer", page("customer", fresh)));
+        if (applied("changed"))
+            report("customers changed", run(*db, "customer", page("customer", changed)));
+        if (applied("unchanged"))
+            report("customers unchanged", run(*db, "customer", page("customer", changed)));
     }
 
     // Products.
@@ -204,9 +277,12 @@ int main(int argc, char **argv)
             data["sale_price"] = row.value(QStringLiteral("sale_price")).toDouble() + 1;
             changed.push_back(downloadItem(row.value(QStringLiteral("id")).toLongLong(), data, 1));
         }
-        report("products new", run(*db, "product", page("product", fresh)));
-        report("products changed", run(*db, "product", page("product", changed)));
-        report("products unchanged", run(*db, "product", page("product", changed)));
+        if (applied("new"))
+            report("products new", run(*db, "product", page("product", fresh)));
+        if (applied("changed"))
+            report("products changed", run(*db, "product", page("product", changed)));
+        if (applied("unchanged"))
+            report("products unchanged", run(*db, "product", page("product", changed)));
     }
 
     // Four-line sales.
@@ -240,9 +316,12 @@ int main(int argc, char **argv)
             data["bill_items"] = lines(kNewServerIds * 8 + row.value(QStringLiteral("id")).toLongLong() * 4);
             changed.push_back(downloadItem(row.value(QStringLiteral("id")).toLongLong(), data, 1));
         }
-        report("sales (4 lines) new", run(*db, "sale", page("sale", fresh)));
-        report("sales (4 lines) changed", run(*db, "sale", page("sale", changed)));
-        report("sales (4 lines) unchanged", run(*db, "sale", page("sale", changed)));
+        if (applied("new"))
+            report("sales (4 lines) new", run(*db, "sale", page("sale", fresh)));
+        if (applied("changed"))
+            report("sales (4 lines) changed", run(*db, "sale", page("sale", changed)));
+        if (applied("unchanged"))
+            report("sales (4 lines) unchanged", run(*db, "sale", page("sale", changed)));
     }
 
     // Customer payments.
@@ -262,9 +341,12 @@ int main(int argc, char **argv)
             data["notes"] = "server note";
             changed.push_back(downloadItem(row.value(QStringLiteral("id")).toLongLong(), data, 1));
         }
-        report("payments new", run(*db, "payment", page("payment", fresh)));
-        report("payments changed", run(*db, "payment", page("payment", changed)));
-        report("payments unchanged", run(*db, "payment", page("payment", changed)));
+        if (applied("new"))
+            report("payments new", run(*db, "payment", page("payment", fresh)));
+        if (applied("changed"))
+            report("payments changed", run(*db, "payment", page("payment", changed)));
+        if (applied("unchanged"))
+            report("payments unchanged", run(*db, "payment", page("payment", changed)));
         if (!refusedRows.isEmpty()) {
             Json refused = Json::array();
             for (const Row &row : refusedRows) {

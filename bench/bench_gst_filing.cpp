@@ -16,6 +16,7 @@
 
 #include "database/gst/gst_figure_ledger.h"
 #include "database/gst/gst_filing_store.h"
+#include "database/sqlite/read_pool.h"
 #include "database/sqlite/transaction.h"
 #include "models/gst/gst_filing_view.h"
 #include "pages/gst/gst_filing_page.h"
@@ -86,9 +87,11 @@ int main(int argc, char **argv)
                               {"Quarter", quarter},
                               {"Year (custom range)", year},
                               {"All", all}};
-    // Read as the page reads: on a read pool's kind of connection.
+    // Read as the page reads: on a read pool's kind of connection, with the
+    // pool's threads reading what is not the bills meanwhile.
     const std::unique_ptr<Database> poolConnection = Database::open(db.path(), Database::OpenMode::OneThreadReadOnly);
-    const GstFilingStore store(*poolConnection);
+    const std::shared_ptr<ReadPool> pool = ReadPool::shared(db.path());
+    const GstFilingStore store(*poolConnection, pool.get());
     quint64 version = 0;
     for (const Period &period : periods) {
         std::vector<double> reads;

@@ -1,8 +1,9 @@
 #pragma once
 
-// Times the rows and totals of every business report tab but P&L for one
-// filter, as the page's worker reads them, and prints each median with the
-// rows it listed.
+// Times the rows and totals of every business report tab for one filter, as
+// the page's worker reads them: each read is a job on the file's read pool, on
+// the pool's own connection, as the program runs it; prints each median with
+// the rows it listed.
 
 #include "bench_common.h"
 
@@ -36,20 +37,26 @@ inline ReportFilter benchReportFilter(const QString &branch, const QString &peri
 // `only` names one tab ("SALES", "CUSTOMER PROFIT", ...); empty times all.
 inline void timeReportTabs(Database &db, const ReportFilter &filter, int runs, const QString &only = {})
 {
-    const ReportTableStore tables(db);
-    const ReportPartyStore parties(db);
-    const ReportAccountStore accounts(db);
     // The file's one read pool, which the program keeps for the session.
     const std::shared_ptr<ReadPool> pool = ReadPool::shared(db.path());
+    // A tab's read as one pool job; its answer is freed inside the timing.
+    const auto onPool = [&pool](std::function<qsizetype(Database &)> read) {
+        return std::function<qsizetype()>([&pool, read] {
+            ReadTicket ticket = pool->submit([&read](Database &own) { return std::any(read(own)); });
+            ticket.wait();
+            return ticket.result().has_value() ? std::any_cast<qsizetype>(ticket.result()) : qsizetype(-1);
+        });
+    };
     const std::pair<const char *, std::function<qsizetype()>> tabs[] = {
-        {"SALES", [&] { return tables.bills(filter).salesBills.size(); }},
-        {"PURCHASE", [&] { return tables.purchases(filter).purchases.size(); }},
-        {"INVENTORY", [&] { return tables.inventory().products.size(); }},
-        {"CUSTOMERS", [&] { return parties.customers(filter).parties.size(); }},
-        {"CUSTOMER PROFIT", [&] { return parties.customerProfit(filter).rows.size(); }},
-        {"SUPPLIERS", [&] { return parties.suppliers(filter).parties.size(); }},
-        {"ACCOUNTS", [&] { return accounts.accounts(filter).movements.size(); }},
-        {"DAILY / MONTHLY", [&] { return tables.trend(filter).rows.size(); }},
+        {"SALES", onPool([&](Database &own) { return ReportTableStore(own).bills(filter).salesBills.size(); })},
+        {"PURCHASE", onPool([&](Database &own) { return ReportTableStore(own).purchases(filter).purchases.size(); })},
+        {"INVENTORY", onPool([](Database &own) { return ReportTableStore(own).inventory().products.size(); })},
+        {"CUSTOMERS", onPool([&](Database &own) { return ReportPartyStore(own).customers(filter).parties.size(); })},
+        {"CUSTOMER PROFIT",
+         onPool([&](Database &own) { return ReportPartyStore(own).customerProfit(filter).rows.size(); })},
+        {"SUPPLIERS", onPool([&](Database &own) { return ReportPartyStore(own).suppliers(filter).parties.size(); })},
+        {"ACCOUNTS", onPool([&](Database &own) { return ReportAccountStore(own).accounts(filter).movements.size(); })},
+        {"DAILY / MONTHLY", onPool([&](Database &own) { return ReportTableStore(own).trend(filter).rows.size(); })},
         // The P&L tab with its reconciliation card, as the page reads them:
         // the P&L read runs on the file's read pool (held for the session,
         // as the program holds it) and starts the card's two reads ahead on

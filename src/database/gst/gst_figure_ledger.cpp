@@ -256,40 +256,23 @@ bool GstFigureLedger::readable(const SqlReader &reader, Kind kind)
                               .toLongLong() == 0;
 }
 
-GstLines GstFigureLedger::lines(const SqlReader &reader, Kind kind, const QList<qint64> &ids)
+namespace {
+
+const QString kKeptLines = QStringLiteral("SELECT parent_id, first_line, hsn, rate, lines, quantity, taxable, cgst, "
+                                          "sgst, igst, total, product_name FROM gst_bill_rate_figures WHERE kind = ? "
+                                          "AND ");
+
+// The kept rows `where` selects whose parent `keep` accepts, appended to
+// `read`.
+template <typename Keep>
+void readKept(const SqlReader &reader, const QString &where, const QVariantList &args, Keep keep,
+              GstLineReader::Read &read)
 {
-    if (ids.isEmpty())
-        return {};
-    const auto [lowest, highest] = std::minmax_element(ids.cbegin(), ids.cend());
-    // A period's parents lie close together: their span is read in key
-    // order and the others skipped, which costs far less than a look-up per
-    // parent. Scattered ones are looked up.
-    const qint64 span = *highest - *lowest + 1;
-    const bool byRange = span <= 4 * qint64(ids.size()) + 1024;
-    std::vector<bool> wanted;
-    QString sql = QStringLiteral("SELECT parent_id, first_line, hsn, rate, lines, quantity, taxable, cgst, sgst, igst, "
-                                 "total, product_name FROM gst_bill_rate_figures WHERE kind = ? AND ");
-    QVariantList args{int(kind)};
-    if (byRange) {
-        wanted.assign(std::size_t(span), false);
-        for (const qint64 id : ids)
-            wanted[std::size_t(id - *lowest)] = true;
-        sql += QStringLiteral("parent_id BETWEEN ? AND ?");
-        args << *lowest << *highest;
-    } else {
-        QStringList texts;
-        texts.reserve(ids.size());
-        for (const qint64 id : ids)
-            texts.append(QString::number(id));
-        sql += QStringLiteral("parent_id IN (SELECT value FROM json_each(?))");
-        args << QLatin1Char('[') + texts.join(QLatin1Char(',')) + QLatin1Char(']');
-    }
-    GstTypedColumns rows(reader, sql, args);
-    GstLineReader::Read read;
+    GstTypedColumns rows(reader, kKeptLines + where, args);
     RecentTexts<QString> codes;
     while (rows.next()) {
         const qint64 parent = rows.id();
-        if (byRange && !wanted[std::size_t(parent - *lowest)])
+        if (!keep(parent))
             continue;
         GstLine line;
         line.parentId = parent;
@@ -306,6 +289,71 @@ GstLines GstFigureLedger::lines(const SqlReader &reader, Kind kind, const QList<
         // The code was kept trimmed, as setTexts leaves it.
         line.setTexts(rows.text(), hsn.value_or(QString()));
         read.lines.append(std::move(line));
+    }
+}
+
+} // namespace
+
+GstFigureLedger::SpanRows GstFigureLedger::span(const SqlReader &reader, Kind kind, qint64 low, qint64 high)
+{
+    SpanRows rows{low, high, {}};
+    if (low <= high)
+        readKept(
+            reader, QStringLiteral("parent_id BETWEEN ? AND ?"), {int(kind), low, high}, [](qint64) { return true; },
+            rows.read);
+    return rows;
+}
+
+GstLines GstFigureLedger::lines(const SqlReader &reader, Kind kind, const QList<qint64> &ids, const SpanRows *ahead)
+{
+    if (ids.isEmpty())
+        return {};
+    GstLineReader::Read read;
+    QList<qint64> rest = ids;
+    if (ahead && ahead->low <= ahead->high) {
+        // The parents of the span come from the rows read ahead; only those
+        // outside it (written since, or of another span) are read here.
+        std::vector<bool> wanted(std::size_t(ahead->high - ahead->low + 1), false);
+        rest.clear();
+        for (const qint64 id : ids) {
+            if (id >= ahead->low && id <= ahead->high)
+                wanted[std::size_t(id - ahead->low)] = true;
+            else
+                rest.append(id);
+        }
+        const GstLineReader::Read &rows = ahead->read;
+        for (qsizetype i = 0; i < rows.lines.size(); ++i) {
+            const qint64 parent = rows.lines.at(i).parentId;
+            if (parent >= ahead->low && parent <= ahead->high && wanted[std::size_t(parent - ahead->low)]) {
+                read.ids.push_back(rows.ids[std::size_t(i)]);
+                read.lines.append(rows.lines.at(i));
+            }
+        }
+    }
+    if (!rest.isEmpty()) {
+        const auto [lowest, highest] = std::minmax_element(rest.cbegin(), rest.cend());
+        // A period's parents lie close together: their span is read in key
+        // order and the others skipped, which costs far less than a look-up
+        // per parent. Scattered ones are looked up.
+        const qint64 span = *highest - *lowest + 1;
+        if (span <= 4 * qint64(rest.size()) + 1024) {
+            std::vector<bool> wanted(std::size_t(span), false);
+            const qint64 low = *lowest;
+            for (const qint64 id : std::as_const(rest))
+                wanted[std::size_t(id - low)] = true;
+            readKept(
+                reader, QStringLiteral("parent_id BETWEEN ? AND ?"), {int(kind), low, *highest},
+                [&wanted, low](qint64 parent) { return wanted[std::size_t(parent - low)]; }, read);
+        } else {
+            QStringList texts;
+            texts.reserve(rest.size());
+            for (const qint64 id : std::as_const(rest))
+                texts.append(QString::number(id));
+            readKept(
+                reader, QStringLiteral("parent_id IN (SELECT value FROM json_each(?))"),
+                {int(kind), QLatin1Char('[') + texts.join(QLatin1Char(',')) + QLatin1Char(']')},
+                [](qint64) { return true; }, read);
+        }
     }
     return GstLineReader::byLineId(std::move(read));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/gst/gst_line_reader.h"
 #include "database/sqlite/sql_executor.h"
 #include "models/gst/gst_filing_rows.h"
 
@@ -55,9 +56,20 @@ public:
     // Whether a period's rows of `kind` may be read from the kept figures:
     // all there, the lines' table too, none waiting to be settled.
     static bool readable(const SqlReader &reader, Kind kind);
+    // Every kept row of the parents `low` to `high`, read ahead of knowing
+    // which of them are wanted (on another connection while the parents are
+    // read); `lines` then picks from them.
+    struct SpanRows {
+        qint64 low = 0;
+        qint64 high = -1;
+        GstLineReader::Read read;
+    };
+    static SpanRows span(const SqlReader &reader, Kind kind, qint64 low, qint64 high);
     // The kept rows of the parents in `ids` as lines, in the order of each
-    // row's first stored line.
-    static GstLines lines(const SqlReader &reader, Kind kind, const QList<qint64> &ids);
+    // row's first stored line: those of `ahead`'s span from it, the others
+    // read.
+    static GstLines lines(const SqlReader &reader, Kind kind, const QList<qint64> &ids,
+                          const SpanRows *ahead = nullptr);
 
     // What differs between the kept figures and a recount from the lines, a
     // sentence per kind of difference; empty when they agree.

@@ -6,6 +6,8 @@
 #include "database/gst/gst_typed_columns.h"
 #include "database/reports/report_sql.h"
 #include "database/sqlite/column_reader.h"
+#include "database/sqlite/database.h"
+#include "database/sqlite/read_pool.h"
 #include "database/sqlite/recent_texts.h"
 #include "database/sqlite/sql_reader.h"
 #include "database/sqlite/statement.h"
@@ -77,8 +79,10 @@ ReportClause periodSelect(const SqlReader &reader, const GstFilingFilter &filter
 // from the union; purchases by their ids first, since ordering the union
 // makes SQLite walk their date index whole instead of the partial one.
 ReportClause periodRows(const SqlReader &reader, const GstFilingFilter &filter, const QString &table,
-                        const QString &columns, const QString &dateColumn, const QString &extra, bool byIds)
+                        const QStringList &wanted, const QString &dateColumn, const QString &extra, bool byIds)
 {
+    // A column the table lacks reads as missing.
+    const QString columns = ColumnReader::columnsOrNull(reader, table, wanted);
     const QString order = QStringLiteral(" ORDER BY %1 DESC, id DESC").arg(dateColumn);
     if (!byIds) {
         const ReportClause rows = periodSelect(reader, filter, columns, table, dateColumn, extra);
@@ -221,33 +225,99 @@ GstReturnNotes returnNotes(const SqlReader &reader, const GstFilingFilter &filte
     return notes;
 }
 
-} // namespace
+// What a load reads apart from the bills, on a second connection while the
+// bills are read when a pool is given: every kept GST row of the period's
+// span of bill ids (the bills' own lines are picked from them once the bills
+// are known), and the purchases with their lines and both kinds of returns.
+struct OtherRows {
+    std::optional<GstFigureLedger::SpanRows> billLines;
+    GstPurchases purchases;
+    GstLines purchaseItems;
+    GstReturnNotes saleReturns;
+    GstReturnNotes purchaseReturns;
+};
 
-GstFilingStore::GstFilingStore(const SqlReader &reader) : m_reader(reader) {}
-
-GstFilingData GstFilingStore::load(const GstFilingFilter &filter, quint64 version) const
+// The lowest and highest id of the period's bills of any type: their span
+// holds every GST bill's.
+std::pair<qint64, qint64> periodBillSpan(const SqlReader &reader, const GstFilingFilter &filter)
 {
-    ReportSql::install(m_reader);
-    GstFilingData data;
-    data.version = version;
-    data.selectedFor = filter;
+    const ReportClause ids = periodSelect(reader, filter, QStringLiteral("id"), QStringLiteral("bills"),
+                                          QStringLiteral("bill_date"), QStringLiteral("1"));
+    Statement span(reader, QStringLiteral("SELECT MIN(id), MAX(id) FROM (%1)").arg(ids.sql));
+    for (int i = 0; i < ids.args.size(); ++i)
+        span.bind(i + 1, ids.args.at(i));
+    if (!span.next())
+        return {0, -1};
+    return {span.integer(0).value_or(0), span.integer(1).value_or(-1)};
+}
 
+GstPurchases readPurchases(const SqlReader &reader, const GstFilingFilter &filter)
+{
+    const ReportClause purchases =
+        periodRows(reader, filter, QStringLiteral("purchase_bills"),
+                   {QStringLiteral("id"), QStringLiteral("purchase_number"), QStringLiteral("purchase_date"),
+                    QStringLiteral("branch"), QStringLiteral("supplier_name"), QStringLiteral("supplier_gstin"),
+                    QStringLiteral("supplier_invoice_number"), QStringLiteral("bill_type"), QStringLiteral("gst_total"),
+                    QStringLiteral("grand_total"), QStringLiteral("bill_status")},
+                   QStringLiteral("purchase_date"), QStringLiteral("1"), true);
+    TypedColumns purchaseRows(reader, purchases.sql, purchases.args);
+    ColumnReader::SharedTexts purchaseDates;
+    ColumnReader::SharedTexts purchaseBranches;
+    ColumnReader::SharedTexts purchaseTypes;
+    ColumnReader::SharedTexts purchaseStatuses;
+    GstPurchases rows;
+    while (purchaseRows.next()) {
+        GstPurchase purchase;
+        purchase.id = purchaseRows.id();
+        purchase.purchaseNumber = purchaseRows.value();
+        purchase.purchaseDate = purchaseRows.shared(purchaseDates);
+        purchase.branch = purchaseRows.shared(purchaseBranches);
+        purchase.supplierName = purchaseRows.value();
+        purchase.supplierGstin = purchaseRows.value();
+        purchase.supplierInvoiceNumber = purchaseRows.value();
+        purchase.billType = purchaseRows.shared(purchaseTypes);
+        purchase.gstTotal = purchaseRows.value();
+        purchase.grandTotal = purchaseRows.value();
+        purchase.billStatus = purchaseRows.shared(purchaseStatuses);
+        purchase.classify();
+        rows.append(std::move(purchase));
+    }
+    return rows;
+}
+
+// `aheadBillLines`: also the kept rows of the period's bill span, for the
+// bills read meanwhile elsewhere.
+OtherRows readOthers(const SqlReader &reader, const GstFilingFilter &filter, bool aheadBillLines)
+{
+    OtherRows rows;
+    if (aheadBillLines && GstFigureLedger::readable(reader, GstFigureLedger::Sales)) {
+        const auto [low, high] = periodBillSpan(reader, filter);
+        rows.billLines = GstFigureLedger::span(reader, GstFigureLedger::Sales, low, high);
+    }
+    rows.purchases = readPurchases(reader, filter);
+    rows.purchaseItems = linesOf(reader, GstFigureLedger::Purchases, activeIds(rows.purchases));
+    rows.saleReturns = returnNotes(reader, filter, true);
+    rows.purchaseReturns = returnNotes(reader, filter, false);
+    return rows;
+}
+
+GstBills readBills(const SqlReader &reader, const GstFilingFilter &filter)
+{
     // The two types the program stores answer without the trimmed,
     // upper-cased form; only other texts (" gst ", "Gst") need it.
     const QString gstBill = QStringLiteral("(bill_type = 'GST' OR (bill_type <> 'NON-GST' AND UPPER(%1) = 'GST'))")
                                 .arg(ReportSql::trimmedText(QStringLiteral("bill_type")));
     const ReportClause bills =
-        periodRows(m_reader, filter, QStringLiteral("bills"),
-                   ColumnReader::columnsOrNull(
-                       m_reader, QStringLiteral("bills"),
-                       {QStringLiteral("id"), QStringLiteral("bill_number"), QStringLiteral("bill_type"),
-                        QStringLiteral("branch"), QStringLiteral("customer_name"), QStringLiteral("customer_gst"),
-                        QStringLiteral("bill_date"), QStringLiteral("grand_total"), QStringLiteral("bill_status")}),
+        periodRows(reader, filter, QStringLiteral("bills"),
+                   {QStringLiteral("id"), QStringLiteral("bill_number"), QStringLiteral("bill_type"),
+                    QStringLiteral("branch"), QStringLiteral("customer_name"), QStringLiteral("customer_gst"),
+                    QStringLiteral("bill_date"), QStringLiteral("grand_total"), QStringLiteral("bill_status")},
                    QStringLiteral("bill_date"), gstBill, false);
-    TypedColumns billRows(m_reader, bills.sql, bills.args);
+    TypedColumns billRows(reader, bills.sql, bills.args);
     JudgedTexts types;
     JudgedTexts statuses;
     ColumnReader::SharedTexts branches;
+    GstBills rows;
     while (billRows.next()) {
         GstBill bill;
         bill.id = billRows.id();
@@ -266,43 +336,60 @@ GstFilingData GstFilingStore::load(const GstFilingFilter &filter, quint64 versio
         // As `classify` sets them, each distinct text judged once.
         bill.cancelled = !active;
         bill.normalize();
-        data.bills.append(std::move(bill));
+        rows.append(std::move(bill));
     }
-    data.billItems = linesOf(m_reader, GstFigureLedger::Sales, activeIds(data.bills));
+    return rows;
+}
 
-    const ReportClause purchases =
-        periodRows(m_reader, filter, QStringLiteral("purchase_bills"),
-                   ColumnReader::columnsOrNull(
-                       m_reader, QStringLiteral("purchase_bills"),
-                       {QStringLiteral("id"), QStringLiteral("purchase_number"), QStringLiteral("purchase_date"),
-                        QStringLiteral("branch"), QStringLiteral("supplier_name"), QStringLiteral("supplier_gstin"),
-                        QStringLiteral("supplier_invoice_number"), QStringLiteral("bill_type"),
-                        QStringLiteral("gst_total"), QStringLiteral("grand_total"), QStringLiteral("bill_status")}),
-                   QStringLiteral("purchase_date"), QStringLiteral("1"), true);
-    TypedColumns purchaseRows(m_reader, purchases.sql, purchases.args);
-    ColumnReader::SharedTexts purchaseDates;
-    ColumnReader::SharedTexts purchaseBranches;
-    ColumnReader::SharedTexts purchaseTypes;
-    ColumnReader::SharedTexts purchaseStatuses;
-    while (purchaseRows.next()) {
-        GstPurchase purchase;
-        purchase.id = purchaseRows.id();
-        purchase.purchaseNumber = purchaseRows.value();
-        purchase.purchaseDate = purchaseRows.shared(purchaseDates);
-        purchase.branch = purchaseRows.shared(purchaseBranches);
-        purchase.supplierName = purchaseRows.value();
-        purchase.supplierGstin = purchaseRows.value();
-        purchase.supplierInvoiceNumber = purchaseRows.value();
-        purchase.billType = purchaseRows.shared(purchaseTypes);
-        purchase.gstTotal = purchaseRows.value();
-        purchase.grandTotal = purchaseRows.value();
-        purchase.billStatus = purchaseRows.shared(purchaseStatuses);
-        purchase.classify();
-        data.purchaseBills.append(std::move(purchase));
+// A read handed to the pool that is dropped unless it was taken: a load that
+// fails leaves nothing running for it.
+struct PooledRead {
+    ReadTicket ticket;
+    ~PooledRead() { ticket.cancel(); }
+};
+
+} // namespace
+
+GstFilingStore::GstFilingStore(const SqlReader &reader, ReadPool *pool) : m_reader(reader), m_pool(pool) {}
+
+GstFilingData GstFilingStore::load(const GstFilingFilter &filter, quint64 version) const
+{
+    ReportSql::install(m_reader);
+    GstFilingData data;
+    data.version = version;
+    data.selectedFor = filter;
+
+    // A year's bills take as long to read as everything else together: the
+    // rest is read meanwhile on a second connection of the pool (or here,
+    // after the bills, when no thread of the pool is free).
+    PooledRead others;
+    if (m_pool) {
+        others.ticket = m_pool->submit([filter](Database &connection) {
+            ReportSql::install(connection);
+            return std::any(readOthers(connection, filter, true));
+        });
     }
-    data.purchaseItems = linesOf(m_reader, GstFigureLedger::Purchases, activeIds(data.purchaseBills));
-    data.saleReturns = returnNotes(m_reader, filter, true);
-    data.purchaseReturns = returnNotes(m_reader, filter, false);
+    data.bills = readBills(m_reader, filter);
+    OtherRows rows;
+    bool read = false;
+    if (others.ticket.isValid()) {
+        others.ticket.wait();
+        if (others.ticket.error().isEmpty() && others.ticket.result().has_value()) {
+            rows = std::any_cast<OtherRows>(others.ticket.result());
+            read = true;
+        }
+    }
+    // Failed there, it is read again here, so what fails is this load's.
+    if (!read)
+        rows = readOthers(m_reader, filter, false);
+    const QList<qint64> billIds = activeIds(data.bills);
+    data.billItems = rows.billLines
+                         ? GstFigureLedger::lines(m_reader, GstFigureLedger::Sales, billIds, &*rows.billLines)
+                         : linesOf(m_reader, GstFigureLedger::Sales, billIds);
+    data.purchaseBills = std::move(rows.purchases);
+    data.purchaseItems = std::move(rows.purchaseItems);
+    data.saleReturns = std::move(rows.saleReturns);
+    data.purchaseReturns = std::move(rows.purchaseReturns);
     return data;
 }
 

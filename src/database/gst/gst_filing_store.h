@@ -5,6 +5,7 @@
 
 namespace erp {
 
+class ReadPool;
 class SqlReader;
 
 // The rows the GST filing assistant works on for one branch and period, read
@@ -15,7 +16,9 @@ class SqlReader;
 // selected by the same C++ rules the page applies in memory, called from SQL.
 class GstFilingStore {
 public:
-    explicit GstFilingStore(const SqlReader &reader);
+    // With a pool, what is read apart from the bills is read on another of
+    // its connections at the same time.
+    explicit GstFilingStore(const SqlReader &reader, ReadPool *pool = nullptr);
 
     // The rows in the page's order: bills and purchases newest first, lines
     // by id. `version` goes into the result unchanged.
@@ -23,6 +26,7 @@ public:
 
 private:
     const SqlReader &m_reader;
+    ReadPool *m_pool = nullptr;
 };
 
 } // namespace erp

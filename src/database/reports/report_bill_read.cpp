@@ -312,13 +312,21 @@ std::vector<ReportBillRead::KeptFigures> ReportBillRead::readKeptFigures(
     const ReportClause branch = ReportSql::branch(filter, QStringLiteral("branch"));
     const QString where = ReportFilterRules::dayRange(filter) ? QStringLiteral("active = 1 AND day BETWEEN ? AND ?")
                                                               : QStringLiteral("+active = 1");
-    // The texts of the bills of no customer alone, by id.
+    // The texts of the bills of no customer alone, by id: under "All" those
+    // bills by their own index where the file has it (the planner would
+    // rather walk a whole index that holds the column), not every bill's row.
     QHash<qint64, std::pair<QVariant, QVariant>> walkIns;
     {
-        Statement read(m_database, QStringLiteral("SELECT id, customer_name, customer_mobile FROM report_bill_figures "
-                                                  "WHERE %1 AND %2 AND NOT (typeof(customer_id) = 'integer' AND "
-                                                  "customer_id > 0)")
-                                       .arg(where, branch.sql));
+        const QString walkIn = QStringLiteral("NOT (typeof(customer_id) = 'integer' AND customer_id > 0)");
+        const QString own = QStringLiteral("report_bill_figures_walk_in");
+        Statement read(
+            m_database,
+            QStringLiteral("SELECT id, customer_name, customer_mobile FROM report_bill_figures WHERE %1 AND %2 AND %3")
+                .arg(where, branch.sql,
+                     ReportFilterRules::dayRange(filter) || !m_database.indexExists(own)
+                         ? walkIn
+                         : QStringLiteral("id IN (SELECT id FROM report_bill_figures INDEXED BY %1 WHERE %2)")
+                               .arg(own, walkIn)));
         bindKept(read, filter, branch);
         while (read.next())
             walkIns.insert(storedId(read, 0).value_or(0), {read.value(1), read.value(2)});
@@ -331,7 +339,11 @@ std::vector<ReportBillRead::KeptFigures> ReportBillRead::readKeptFigures(
         bool costless;
     };
     std::vector<Kept> rows;
-    rows.reserve(ReportFilterRules::dayRange(filter) ? 4096 : 1 << 16);
+    // Every bill under "All": room for the largest id at once.
+    rows.reserve(ReportFilterRules::dayRange(filter)
+                     ? 4096
+                     : std::size_t(std::max<qint64>(1, ReportRowRules::id(m_database.scalar(QStringLiteral(
+                                                           "SELECT MAX(id) FROM report_bill_figures"))))));
     {
         Statement read(
             m_database,
@@ -350,7 +362,12 @@ std::vector<ReportBillRead::KeptFigures> ReportBillRead::readKeptFigures(
             row.customer = storedId(read, 4).value_or(0);
         }
     }
-    std::sort(rows.begin(), rows.end(), [](const Kept &a, const Kept &b) { return a.figures.id > b.figures.id; });
+    // Newest first; the whole table is read in id order already.
+    const auto newer = [](const Kept &a, const Kept &b) { return a.figures.id > b.figures.id; };
+    if (std::is_sorted(rows.rbegin(), rows.rend(), newer))
+        std::reverse(rows.begin(), rows.end());
+    else
+        std::sort(rows.begin(), rows.end(), newer);
     std::vector<KeptFigures> bills;
     bills.reserve(rows.size());
     QList<qint64> unmoved;

@@ -623,4 +623,38 @@ bool ReportCustomerSumsRead::addKeptPeriod(const SqlReader &reader, const Report
     return true;
 }
 
+bool ReportCustomerSumsRead::addKeptEveryDay(const SqlReader &reader, const ReportFilter &filter,
+                                             IdTable<ReportCustomerSums> &sums)
+{
+    if (ReportFilterRules::dayRange(filter) || !AllBranches::is(filter.branch) || !ReportBillFigures::kept(reader))
+        return false;
+    ReportSql::install(reader);
+    // Every counted bill is of the period: its sales are the own bills the
+    // balance holds, added up in the same order.
+    for (const qint64 id : sums.ids()) {
+        ReportCustomerSums &sum = sums[id];
+        sum.periodSales = sum.ownGrand;
+    }
+    // Receipts naming a bill count while it is active.
+    IdTable<char> active(largestId(reader, "report_bill_figures", "id"));
+    {
+        Statement bills(reader, QStringLiteral("SELECT id FROM report_bill_figures WHERE active <> 0"));
+        while (bills.next())
+            active[ReportRowReader::id(bills, 0)] = 1;
+    }
+    std::vector<Payment> money;
+    {
+        Statement rows(reader, QStringLiteral("SELECT customer_id, bill_id, amount, payment_date, branch FROM "
+                                              "customer_payments ORDER BY rowid"));
+        readPayments(rows, filter, money);
+    }
+    readRefunds(reader, filter, money);
+    for (const Payment &payment : money) {
+        if (payment.inPeriod && (payment.bill < 1 || active.value(payment.bill) != 0))
+            sums[payment.customer].periodReceipts += payment.amount;
+    }
+    addBeyondReceipts(reader, filter, sums);
+    return true;
+}
+
 } // namespace erp

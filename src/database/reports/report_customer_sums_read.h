@@ -62,6 +62,13 @@ public:
     // their receipts. Equal to the whole read's, bit for bit; the caller
     // holds the point in time. False (nothing added) for any other filter.
     static bool addKeptPeriod(const SqlReader &reader, const ReportFilter &filter, IdTable<ReportCustomerSums> &sums);
+    // The same parts under "All Branches" for a filter of every date, added
+    // to the kept balance parts in `sums`: the period's sales are the kept
+    // own bills, its receipts every receipt and refund that counts, in their
+    // stored order, and the money beyond receipts as for a period. Equal to
+    // the whole read's, bit for bit; the caller holds the point in time.
+    // False (nothing added) for any other filter.
+    static bool addKeptEveryDay(const SqlReader &reader, const ReportFilter &filter, IdTable<ReportCustomerSums> &sums);
     // An SQL test for a stored party id that is not a plain integer (a few
     // odd rows, found by an index of their own).
     static QString oddId(const QString &column);

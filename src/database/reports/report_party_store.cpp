@@ -25,6 +25,9 @@
 #include <cmath>
 #include <functional>
 #include <numeric>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace erp {
@@ -51,38 +54,83 @@ QString textOf(const Statement &row, int column)
                                                     : Lenient::toText(ColumnReader::value(row, column));
 }
 
-// The party table's `columns` after LOWER(name) (column 0; the id comes
-// first among them), each row made figures by `read` (none: left out), in
-// the order "ORDER BY LOWER(name), id" gives. The rows are read in stored
-// order and sorted here: SQLite walks the name index with a table lookup
-// per row and then sorts again by id.
+// The party table's `columns` (the id and the name first among them) after
+// a first column, each row made figures by `read` (none: left out), in the
+// order "ORDER BY LOWER(name), id" gives. The rows are read in stored order
+// and sorted here: SQLite walks the name index with a table lookup per row
+// and then sorts again by id. A stored text's key is lowered here as
+// SQLite's LOWER does (ASCII letters only), any other value's by SQLite in
+// the first column. The keys are kept in one buffer and compared by their
+// first sixteen bytes before the rest (names often share their first word):
+// fifty thousand customers are compared nearly a million times, and a key
+// each of its own costs an allocation and two full comparisons a time.
 template <typename Read>
 QList<PartyFigures> byName(const Database &database, const QString &table, const QStringList &columns, Read &&read)
 {
+    constexpr int kName = 2;
     Statement rows(database,
-                   QStringLiteral("SELECT LOWER(name), %1 FROM %2")
+                   QStringLiteral("SELECT CASE WHEN typeof(name) <> 'text' THEN LOWER(name) END, %1 FROM %2")
                        .arg(ColumnReader::columnsOrNull(database, table, columns), SqlReader::quoteIdentifier(table)));
     struct Place {
+        // The key's first sixteen bytes, the first most significant, zeros
+        // after a shorter key: ordered as the bytes themselves.
+        std::pair<quint64, quint64> head;
         // LOWER(name) is NULL (sorting first) or text.
         bool named;
-        QByteArray key;
+        qsizetype keyAt;
+        qsizetype keySize;
         qint64 id;
         qsizetype index;
     };
     std::vector<Place> places;
     std::vector<PartyFigures> made;
+    std::string keys;
+    // Room for every row at once: growing moves each party made so far.
+    const qint64 expected =
+        std::clamp<qint64>(ReportRowRules::id(database.scalar(
+                               QStringLiteral("SELECT MAX(rowid) FROM %1").arg(SqlReader::quoteIdentifier(table)))),
+                           0, qint64(1) << 22);
+    places.reserve(std::size_t(expected));
+    made.reserve(std::size_t(expected));
+    keys.reserve(std::size_t(expected) * 24);
     while (rows.next()) {
         std::optional<PartyFigures> figures = read(rows);
         if (!figures)
             continue;
-        places.push_back({!rows.isNull(0), rows.utf8(0).toByteArray(), figures->id, qsizetype(made.size())});
+        const Statement::Cell name = rows.cell(kName);
+        const std::size_t keyAt = keys.size();
+        if (name.type == Statement::ColumnType::Text) {
+            keys.append(name.utf8.data(), std::size_t(name.utf8.size()));
+            for (std::size_t i = keyAt; i < keys.size(); ++i) {
+                if (keys[i] >= 'A' && keys[i] <= 'Z')
+                    keys[i] = char(keys[i] + ('a' - 'A'));
+            }
+        } else {
+            const QByteArrayView lowered = rows.utf8(0);
+            keys.append(lowered.data(), std::size_t(lowered.size()));
+        }
+        const std::size_t keySize = keys.size() - keyAt;
+        const auto word = [&](std::size_t from) {
+            quint64 bytes = 0;
+            for (std::size_t i = from; i < from + 8; ++i)
+                bytes = (bytes << 8) | (i < keySize ? quint64(quint8(keys[keyAt + i])) : 0);
+            return bytes;
+        };
+        const std::pair<quint64, quint64> head(word(0), word(8));
+        places.push_back({head, name.type != Statement::ColumnType::Null, qsizetype(keyAt), qsizetype(keySize),
+                          figures->id, qsizetype(made.size())});
         made.push_back(std::move(*figures));
     }
-    std::sort(places.begin(), places.end(), [](const Place &a, const Place &b) {
+    const auto keyOf = [&keys](const Place &place) {
+        return std::string_view(keys).substr(std::size_t(place.keyAt), std::size_t(place.keySize));
+    };
+    std::sort(places.begin(), places.end(), [&keyOf](const Place &a, const Place &b) {
         if (a.named != b.named)
             return !a.named;
-        if (a.key != b.key)
-            return a.key < b.key;
+        if (a.head != b.head)
+            return a.head < b.head;
+        if (const int order = keyOf(a).compare(keyOf(b)); order != 0)
+            return order < 0;
         return a.id != b.id ? a.id < b.id : a.index < b.index;
     });
     QList<PartyFigures> result;
@@ -92,7 +140,7 @@ QList<PartyFigures> byName(const Database &database, const QString &table, const
     return result;
 }
 
-// The customer columns the tabs read after a first column (LOWER(name) or
+// The customer columns the tabs read after a first column (a name's key or
 // NULL): id, name, mobile and the opening with its two type columns.
 QStringList customerColumns()
 {
@@ -120,6 +168,9 @@ public:
         if (!plain(openingType) || !plain(balanceType))
             return PartyReportRules::customerOpening(ColumnReader::value(customer, 4), ColumnReader::value(customer, 5),
                                                      ColumnReader::value(customer, 6));
+        // Most rows repeat the pair of the row before.
+        if (m_last && m_last->matches(openingType, balanceType))
+            return m_last->negated ? -amount : amount;
         m_types.clear();
         for (const Statement::Cell &cell : {openingType, balanceType}) {
             // Tagged and sized, so that no two pairs share a key.
@@ -133,12 +184,30 @@ public:
             return PartyReportRules::customerOpening(1.0, ColumnReader::value(customer, 5),
                                                      ColumnReader::value(customer, 6)) < 0.0;
         });
+        m_last = Pair{openingType.type == Statement::ColumnType::Null, openingType.utf8.toByteArray(),
+                      balanceType.type == Statement::ColumnType::Null, balanceType.utf8.toByteArray(), negated};
         return negated ? -amount : amount;
     }
 
 private:
+    // The last pair of plain type cells and what it gave.
+    struct Pair {
+        bool openingNull;
+        QByteArray opening;
+        bool balanceNull;
+        QByteArray balance;
+        bool negated;
+
+        bool matches(const Statement::Cell &openingType, const Statement::Cell &balanceType) const
+        {
+            return openingNull == (openingType.type == Statement::ColumnType::Null) &&
+                   balanceNull == (balanceType.type == Statement::ColumnType::Null) &&
+                   QByteArrayView(opening) == openingType.utf8 && QByteArrayView(balance) == balanceType.utf8;
+        }
+    };
     RecentTexts<bool> m_payable;
     QByteArray m_types;
+    std::optional<Pair> m_last;
 };
 
 // Opening + own bills - returned - received; a customer without a record
@@ -226,16 +295,17 @@ IdTable<ReportCustomerSums> ReportPartyStore::keptBalances(const SqlReader &txn,
 
 QList<PartyFigures> ReportPartyStore::customerFigures(const ReportFilter &filter) const
 {
-    // A dated period under "All Branches" reads its own rows beside the kept
-    // balances, at one point in time; any other, every bill and receipt.
-    const bool keptPeriod = AllBranches::is(filter.branch) && ReportFilterRules::dayRange(filter) &&
-                            ReportCustomerBalances::kept(m_database);
-    IdTable<ReportCustomerSums> sums = keptPeriod
+    // Under "All Branches" a dated period reads its own rows beside the kept
+    // balances, every date every receipt, at one point in time; any other
+    // branch, every bill and receipt.
+    const bool kept = AllBranches::is(filter.branch) && ReportCustomerBalances::kept(m_database);
+    IdTable<ReportCustomerSums> sums = kept
                                            ? m_database.transaction(
                                                  [&](Transaction &txn) {
-                                                     IdTable<ReportCustomerSums> kept = keptBalances(txn, filter);
-                                                     ReportCustomerSumsRead::addKeptPeriod(txn, filter, kept);
-                                                     return kept;
+                                                     IdTable<ReportCustomerSums> balances = keptBalances(txn, filter);
+                                                     if (!ReportCustomerSumsRead::addKeptPeriod(txn, filter, balances))
+                                                         ReportCustomerSumsRead::addKeptEveryDay(txn, filter, balances);
+                                                     return balances;
                                                  },
                                                  Database::TransactionMode::Deferred)
                                            : customerSums(filter);
@@ -262,10 +332,10 @@ QList<PartyFigures> ReportPartyStore::customerFigures(const ReportFilter &filter
 CustomerReport ReportPartyStore::customers(const ReportFilter &filter) const
 {
     CustomerReport report;
-    const QList<PartyFigures> figures = customerFigures(filter);
+    QList<PartyFigures> figures = customerFigures(filter);
     report.parties.reserve(figures.size());
-    for (const PartyFigures &party : figures)
-        report.add(party);
+    for (PartyFigures &party : figures)
+        report.add(std::move(party));
     report.finish();
     return report;
 }

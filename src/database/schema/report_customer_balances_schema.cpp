@@ -119,6 +119,19 @@ void ReportCustomerBalancesSchema::ensure(SqlExecutor &db)
     // from an index holding every column they read.
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS report_bill_figures_day_customers ON "
                               "report_bill_figures(active, day, customer_id, grand, card, revenue, cost)"));
+    // Both party tabs sum the sale return lines and refunds by customer
+    // beside the kept balances: from indexes holding every column read, as a
+    // note's own row holds its whole request.
+    if (db.tableExists(QStringLiteral("document_returns")) && db.tableExists(QStringLiteral("document_return_lines"))) {
+        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS report_customer_return_notes ON "
+                                  "document_returns(kind, state, party_id, branch, return_date, refund_paise)"));
+        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS report_customer_return_line_totals ON "
+                                  "document_return_lines(return_id, total_paise)"));
+    }
+    // CUSTOMER PROFIT under "All" reads the texts of the kept bills of no
+    // customer alone.
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS report_bill_figures_walk_in ON report_bill_figures(id) "
+                              "WHERE NOT (typeof(customer_id) = 'integer' AND customer_id > 0)"));
     const bool made = ReportCustomerBalances::kept(db);
     bool late = false;
     if (!made) {

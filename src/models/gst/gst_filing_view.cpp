@@ -349,8 +349,37 @@ QList<GstReconciliation> GstFilingView::twoBResults()
     });
 }
 
-void GstFilingView::deriveAll()
+void GstFilingView::deriveAll(const Aside &aside)
 {
+    if (aside) {
+        // The period's rows both halves read, made once and shared.
+        periodBillItems();
+        periodPurchaseItems();
+        itemsByPurchase();
+        periodSaleReturns();
+        periodPurchaseReturns();
+        // A memo of its own (its values shared with this one's), so neither
+        // thread writes what the other reads.
+        const QStringList asideValues = {QStringLiteral("_validationIssues"), QStringLiteral("_twoBResults")};
+        auto other = std::make_shared<GstReportCache>(m_cache);
+        const std::function<void()> wait = aside([other, data = m_data, twoB = m_twoB, filter = m_filter] {
+            GstFilingView view(*other);
+            view.setInputs(data, twoB, filter);
+            view.validationIssues();
+            view.twoBResults();
+        });
+        salesRegister();
+        purchaseRegister();
+        hsnRows();
+        zeroTaxItems();
+        cancelledPeriodBills();
+        wait();
+        // What it did not make (it failed or never ran) is made below.
+        for (const QString &name : asideValues) {
+            if (const std::any *value = other->find(name); value && !m_cache.contains(name))
+                m_cache.store(name, *value);
+        }
+    }
     overview();
     salesRegister();
     purchaseRegister();

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <functional>
 #include <memory>
 
 namespace erp {
@@ -106,9 +107,14 @@ public:
     double b2cTaxable();
     QList<GstReconciliation> twoBResults();
     GstOverviewFigures overview();
+    // Runs `work` on another thread and hands back what waits for it to end
+    // (or runs it, when no thread took it yet).
+    using Aside = std::function<std::function<void()>(std::function<void()> work)>;
     // Computes every value above, so a load made off the window's thread
-    // hands the page a memo its tabs and exports only read.
-    void deriveAll();
+    // hands the page a memo its tabs and exports only read. With `aside`,
+    // the checks and the 2B reconciliation are derived there meanwhile, from
+    // the period's rows made here first.
+    void deriveAll(const Aside &aside = {});
 
     const GstRows &twoBRows() const;
 

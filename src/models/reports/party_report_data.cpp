@@ -14,27 +14,21 @@ namespace erp {
 
 namespace {
 
-void sortDescending(Rows &rows, const QString &key)
-{
-    // Each row's key read once: fifty thousand customers are compared
-    // nearly a million times.
-    std::vector<std::pair<double, qsizetype>> order;
-    order.reserve(std::size_t(rows.size()));
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        order.emplace_back(rows.at(i).value(key).toDouble(), i);
-    std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-    Rows sorted;
-    sorted.reserve(rows.size());
-    for (const auto &[value, index] : order)
-        sorted.append(std::move(rows[index]));
-    rows = std::move(sorted);
-}
-
-// Largest balance first; ties keep their order.
+// Largest balance first; ties keep their order. The balances are sorted
+// with their places and the parties moved once: sorting the parties
+// themselves moves each of tens of thousands of them many times.
 void sortByBalance(QList<PartyFigures> &parties)
 {
-    std::stable_sort(parties.begin(), parties.end(),
-                     [](const PartyFigures &a, const PartyFigures &b) { return a.balance > b.balance; });
+    std::vector<std::pair<double, qsizetype>> order;
+    order.reserve(std::size_t(parties.size()));
+    for (qsizetype i = 0; i < parties.size(); ++i)
+        order.emplace_back(parties.at(i).balance, i);
+    std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    QList<PartyFigures> sorted;
+    sorted.reserve(parties.size());
+    for (const auto &[balance, index] : order)
+        sorted.append(std::move(parties[index]));
+    parties = std::move(sorted);
 }
 
 // The parties from `offset` on as rows, their three figures under `keys`.
@@ -95,45 +89,33 @@ double CustomerProfitReport::margin(double profit, double revenue)
 
 void CustomerProfitReport::add(const CustomerProfitGroup &group, double balance)
 {
-    const double total = group.salesRevenue + group.serviceRevenue;
-    // Each key placed last in key order: a year's tens of thousands of rows
-    // cost several times as much when each key is placed by comparing it
-    // with the others.
-    std::map<QString, QVariant> row;
-    const auto put = [&row](const QString &key, QVariant value) { row.emplace_hint(row.end(), key, std::move(value)); };
-    put(QStringLiteral("balance"), balance);
-    put(QStringLiteral("cost"), group.cost);
-    put(QStringLiteral("customer_id"), group.customerId);
-    put(QStringLiteral("gross_profit"), group.grossProfit);
-    put(QStringLiteral("invoice_count"), group.invoiceCount);
-    put(QStringLiteral("mobile"), group.mobile);
-    put(QStringLiteral("name"), group.name);
-    put(QStringLiteral("profit_margin"), margin(group.grossProfit, total));
-    put(QStringLiteral("sales_revenue"), group.salesRevenue);
-    put(QStringLiteral("service_revenue"), group.serviceRevenue);
-    put(QStringLiteral("total_revenue"), total);
-    rows.append(Row(std::move(row)));
-    revenue += total;
+    rows.append(group, balance);
+    revenue += group.salesRevenue + group.serviceRevenue;
     cost += group.cost;
     grossProfit += group.grossProfit;
 }
 
 void CustomerProfitReport::finish()
 {
-    sortDescending(rows, QStringLiteral("gross_profit"));
+    rows.sortByGrossProfit();
 }
 
 void CustomerReport::add(const PartyFigures &figures)
 {
+    add(PartyFigures(figures));
+}
+
+void CustomerReport::add(PartyFigures &&figures)
+{
     if (allNearZero(figures))
         return;
-    parties.append(figures);
     periodSales += figures.periodAmount;
     periodReceipts += figures.periodMoney;
     if (figures.balance > 0)
         currentReceivable += figures.balance;
     else
         customerCredit -= figures.balance;
+    parties.append(std::move(figures));
 }
 
 void CustomerReport::finish()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/reports/customer_profit_rows.h"
 #include "utils/row.h"
 
 #include <QString>
@@ -32,6 +33,7 @@ struct CustomerReport {
 
     // Adds the party unless all three figures are near zero.
     void add(const PartyFigures &figures);
+    void add(PartyFigures &&figures);
     // Orders the rows; ties keep the order they were added in.
     void finish();
     // At most `limit` rows from `offset` on; all of them by default.
@@ -51,27 +53,12 @@ struct SupplierReport {
     Rows rows(qsizetype offset = 0, qsizetype limit = -1) const;
 };
 
-// One customer's or walk-in buyer's period bills and sale return lines.
-struct CustomerProfitGroup {
-    // 0 or less for a walk-in group.
-    qint64 customerId = 0;
-    QString name;
-    QString mobile;
-    qint64 invoiceCount = 0;
-    double salesRevenue = 0.0;
-    double serviceRevenue = 0.0;
-    double cost = 0.0;
-    double grossProfit = 0.0;
-};
-
-// The CUSTOMER PROFIT tab: rows with "customer_id", "name", "mobile",
-// "invoice_count", "sales_revenue", "service_revenue", "cost",
-// "gross_profit", "total_revenue", "profit_margin" and "balance", largest
+// The CUSTOMER PROFIT tab: its rows (see CustomerProfitRows), largest
 // gross profit first, with the period's sale return lines without a cost.
 struct CustomerProfitReport {
     static inline const QString kWalkInName = QStringLiteral("Walk-in / Unlinked Customer");
 
-    Rows rows;
+    CustomerProfitRows rows;
     double revenue = 0.0;
     double cost = 0.0;
     double grossProfit = 0.0;

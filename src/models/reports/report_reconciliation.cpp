@@ -1,6 +1,5 @@
 #include "models/reports/report_reconciliation.h"
 
-#include "models/reports/report_row_rules.h"
 #include "utils/money.h"
 
 #include <cmath>
@@ -12,14 +11,6 @@ namespace {
 // Sums that should meet exactly still differ in the last bits of a double;
 // this keeps a difference of exactly one paisa on the passing side.
 constexpr double kBitNoise = 1e-9;
-
-double sumOf(const Rows &rows, const QString &key)
-{
-    double total = 0.0;
-    for (const Row &row : rows)
-        total += ReportRowRules::n(row.value(key));
-    return total;
-}
 
 } // namespace
 
@@ -61,10 +52,10 @@ QList<ReconciliationCheck> ReportReconciliation::checks(const ProfitLossFigures 
         trendProfit += row.profit();
     }
     const double sides[][2] = {
-        {sumOf(customerProfit.rows, QStringLiteral("total_revenue")) + profitLoss.esavaiRevenue +
+        {customerProfit.rows.sum(QStringLiteral("total_revenue")) + profitLoss.esavaiRevenue +
              profitLoss.developerRevenue,
          profitLoss.totalRevenue()},
-        {sumOf(customerProfit.rows, QStringLiteral("cost")), profitLoss.costOfGoods()},
+        {customerProfit.rows.sum(QStringLiteral("cost")), profitLoss.costOfGoods()},
         {categoryTotal, profitLoss.generalExpenses},
         {trendRevenue, profitLoss.totalRevenue()},
         {trendCost, profitLoss.costOfGoods()},

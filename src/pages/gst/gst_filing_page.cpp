@@ -68,6 +68,21 @@ struct GstPrint {
     std::shared_ptr<const GstFilingPdf> document;
 };
 
+// Work handed to the pool's other thread; the job that handed it waits for
+// it, and runs it itself when no thread has taken it yet.
+GstFilingView::Aside onPool(std::shared_ptr<ReadPool> pool)
+{
+    if (!pool)
+        return {};
+    return [pool](std::function<void()> work) -> std::function<void()> {
+        const ReadTicket ticket = pool->submit([work = std::move(work)](Database &) {
+            work();
+            return std::any();
+        });
+        return [ticket] { ticket.wait(); };
+    };
+}
+
 } // namespace
 
 const QStringList &GstFilingPage::tabTitles()
@@ -235,13 +250,18 @@ void GstFilingPage::runLoad(int serial)
     const GstFilingFilter filter = m_filter;
     const quint64 version = ++m_versions;
     const std::shared_ptr<const GstTwoBData> twoB = m_twoB;
+    // The pool's other thread reads the purchases and returns while this
+    // one reads the bills.
+    const std::shared_ptr<ReadPool> pool =
+        BackgroundRead::hasOwnFile(m_database) ? ReadPool::shared(m_database.path()) : nullptr;
     m_read->start(
-        [filter, version, twoB](Database &connection) {
+        [filter, version, twoB, pool](Database &connection) {
             GstLoad load;
-            load.data = std::make_shared<const GstFilingData>(GstFilingStore(connection).load(filter, version));
+            load.data =
+                std::make_shared<const GstFilingData>(GstFilingStore(connection, pool.get()).load(filter, version));
             GstFilingView view(load.memo);
             view.setInputs(load.data, twoB, filter);
-            view.deriveAll();
+            view.deriveAll(onPool(pool));
             return std::any(std::move(load));
         },
         [this, serial](const std::any &result, const QString &error) {

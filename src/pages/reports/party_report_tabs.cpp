@@ -96,7 +96,8 @@ QWidget *PartyReportTabs::customerProfitTab(const CustomerProfitReport &report, 
                true},
         balanceColumn(QStringLiteral("Current Due / Credit"), QStringLiteral("balance"), QStringLiteral("CREDIT")),
     };
-    auto *model = new ReportRowsModel(columns, report.rows);
+    auto *model = new ReportRowsModel(columns, static_cast<int>(report.rows.size()),
+                                      [rows = report.rows](int offset, int limit) { return rows.page(offset, limit); });
     model->setCellStyle(7, [](const QVariantMap &row) {
         return ReportRowRules::n(row.value(QStringLiteral("gross_profit"))) >= 0.0 ? ThemeColor::Success
                                                                                    : ThemeColor::Danger;

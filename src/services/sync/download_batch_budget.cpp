@@ -9,7 +9,7 @@ bool DownloadBatchBudget::takesAnother(double elapsedMs, qsizetype taken) const
     if (taken == 0)
         return true;
     if (!m_after)
-        return 2 * elapsedMs < double(m_milliseconds);
+        return kUnknownAfterShare * elapsedMs < double(m_milliseconds);
     const double more = double(std::max<qsizetype>(0, taken + 1 - m_after->items));
     return elapsedMs + m_after->milliseconds + m_after->leastPerItem * more < double(m_milliseconds);
 }

@@ -27,9 +27,10 @@ public:
     };
 
     // `known`: what a former batch showed (a former page's). Until a batch
-    // has shown it, the after-cost is taken to be as long as the items' own
-    // time: the first batch of a session's stream fills half its time with
-    // items.
+    // has shown it, the after-cost is taken to be three times the items' own
+    // time: the first batch of a session's stream fills a quarter of its time
+    // with items. Its settling and commit are the session's first (their
+    // statements prepared, their pages read), often longer than its items.
     explicit DownloadBatchBudget(int milliseconds, std::optional<AfterCost> known = std::nullopt)
         : m_milliseconds(milliseconds), m_after(known)
     {}
@@ -44,6 +45,9 @@ public:
     std::optional<AfterCost> afterCost() const { return m_after; }
 
 private:
+    // The first batch's time over the part of it its items fill.
+    static constexpr int kUnknownAfterShare = 4;
+
     int m_milliseconds;
     std::optional<AfterCost> m_after;
 };

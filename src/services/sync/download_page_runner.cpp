@@ -136,14 +136,14 @@ struct PageRun : std::enable_shared_from_this<PageRun> {
 
 } // namespace
 
-QFuture<void> DownloadPageRunner::run(Database &database, const QString &stream, const nlohmann::ordered_json &page,
+QFuture<void> DownloadPageRunner::run(Database &database, const QString &stream, nlohmann::ordered_json page,
                                       const DownloadContext &context, ItemFunction apply, Options options)
 {
     auto run = std::make_shared<PageRun>();
     run->database = &database;
     run->logSync = database.logSync();
     run->stream = stream;
-    run->page = page;
+    run->page = std::move(page);
     run->context = context;
     run->apply = std::move(apply);
     run->options = std::move(options);
@@ -153,7 +153,7 @@ QFuture<void> DownloadPageRunner::run(Database &database, const QString &stream,
     run->budget = DownloadBatchBudget(run->options.batchMilliseconds, known);
     run->promise.start();
     QFuture<void> future = run->promise.future();
-    if (!page.is_object() || !page.contains("items") || !page.at("items").is_array()) {
+    if (!run->page.is_object() || !run->page.contains("items") || !run->page.at("items").is_array()) {
         run->promise.setException(
             std::make_exception_ptr(StateError(QStringLiteral("Invalid download response; local data retained"))));
         run->promise.finish();

@@ -37,12 +37,14 @@ public:
 
     // The future completes on the calling thread: normally when the page is
     // done or the cycle stopped being current, with the failure otherwise.
-    static QFuture<void> run(Database &database, const QString &stream, const nlohmann::ordered_json &page,
+    // The page is kept, not copied (a page of a thousand sales took several
+    // milliseconds to copy on the window's thread).
+    static QFuture<void> run(Database &database, const QString &stream, nlohmann::ordered_json page,
                              const DownloadContext &context, ItemFunction apply, Options options);
-    static QFuture<void> run(Database &database, const QString &stream, const nlohmann::ordered_json &page,
+    static QFuture<void> run(Database &database, const QString &stream, nlohmann::ordered_json page,
                              const DownloadContext &context, ItemFunction apply)
     {
-        return run(database, stream, page, context, std::move(apply), Options());
+        return run(database, stream, std::move(page), context, std::move(apply), Options());
     }
 };
 

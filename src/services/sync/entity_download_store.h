@@ -36,7 +36,9 @@ class EntityDownloadStore {
 public:
     virtual ~EntityDownloadStore() = default;
 
-    virtual QFuture<void> applyPage(Database &database, const QString &entity, const nlohmann::ordered_json &page,
+    // The page is the store's to keep until its future completes: the cycle
+    // hands it over without a copy.
+    virtual QFuture<void> applyPage(Database &database, const QString &entity, nlohmann::ordered_json page,
                                     const DownloadContext &context) = 0;
 
 protected:

@@ -7,14 +7,14 @@
 
 namespace erp {
 
-QFuture<void> OfflineEntityDownloads::applyPage(Database &database, const QString &entity,
-                                                const nlohmann::ordered_json &page, const DownloadContext &context)
+QFuture<void> OfflineEntityDownloads::applyPage(Database &database, const QString &entity, nlohmann::ordered_json page,
+                                                const DownloadContext &context)
 {
     // One store per page: its table and foreign key lists are read once and
     // serve every item of the page.
     auto store = std::make_shared<OfflineDownloadStore>(database);
     return DownloadPageRunner::run(
-        database, entity, page, context,
+        database, entity, std::move(page), context,
         [store, entity](Transaction &txn, const nlohmann::ordered_json &item) { store->apply(txn, entity, item); },
         m_options);
 }

@@ -12,7 +12,7 @@ public:
     OfflineEntityDownloads() = default;
     explicit OfflineEntityDownloads(DownloadPageRunner::Options options) : m_options(std::move(options)) {}
 
-    QFuture<void> applyPage(Database &database, const QString &entity, const nlohmann::ordered_json &page,
+    QFuture<void> applyPage(Database &database, const QString &entity, nlohmann::ordered_json page,
                             const DownloadContext &context) override;
 
 private:

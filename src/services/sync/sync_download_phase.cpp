@@ -133,7 +133,7 @@ Query SyncDownloadPhase::cursorQuery(const QString &name) const
     return query;
 }
 
-void SyncDownloadPhase::get(const QString &path, const Query &query, std::function<void(const json &)> then,
+void SyncDownloadPhase::get(const QString &path, const Query &query, std::function<void(json &)> then,
                             std::function<void()> skipped)
 {
     OstrelRequestOptions options;
@@ -241,7 +241,7 @@ void SyncDownloadPhase::fetchEntity(int index)
     const auto skip = [self, index] { self->nextEntity(index + 1); };
     get(
         QStringLiteral("offline-sync/download"), query,
-        [self, index, entity, skip](const json &page) {
+        [self, index, entity, skip](json &page) {
             if (!self->m_in.sameGeneration()) {
                 self->productIdentities();
                 return;
@@ -258,7 +258,8 @@ void SyncDownloadPhase::fetchEntity(int index)
                 self->m_in.setStage(QStringLiteral("apply-") + entity);
             }
             self->whenApplied(
-                self->m_in.stores.entityDownloads()->applyPage(*self->m_in.database, entity, page, self->m_in.context),
+                self->m_in.stores.entityDownloads()->applyPage(*self->m_in.database, entity, std::move(page),
+                                                               self->m_in.context),
                 [self, index] { self->nextEntity(index + 1); }, skip);
         },
         skip);

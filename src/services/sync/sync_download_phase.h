@@ -65,10 +65,11 @@ private:
     void productIdentities();
     void serialInventory();
 
-    // GETs the path; hands the answer to `then`, a 403 to `skipped` (or fails
-    // the phase when there is none), any other failure to the phase.
+    // GETs the path; hands the answer to `then` (which may keep it), a 403 to
+    // `skipped` (or fails the phase when there is none), any other failure to
+    // the phase.
     void get(const QString &path, const QList<QPair<QString, QString>> &query,
-             std::function<void(const nlohmann::ordered_json &)> then, std::function<void()> skipped);
+             std::function<void(nlohmann::ordered_json &)> then, std::function<void()> skipped);
     // Waits for an applier's future; then `then`, or the failure.
     void whenApplied(QFuture<void> applied, std::function<void()> then, std::function<void()> skipped = {});
     QList<QPair<QString, QString>> cursorQuery(const QString &name) const;

@@ -5,10 +5,12 @@
 #include "database/gst/gst_figure_ledger.h"
 #include "database/gst/gst_filing_store.h"
 #include "database/schema/migration_steps.h"
+#include "database/sqlite/read_pool.h"
 #include "database/sqlite/transaction.h"
 #include "models/gst/gst_filing_view.h"
 #include "support/sales_fixture.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace erp::test::kept_gst {
@@ -151,6 +153,12 @@ protected:
                 const auto read = std::make_shared<GstFilingData>(GstFilingStore(*db).load(filter, 2));
                 EXPECT_EQ(figuresOf(read, filter), figuresOf(tables, filter))
                     << step << " / " << branch << " / " << period;
+                // The page's read: the rest on another connection of the
+                // pool while the bills are read.
+                ReadPool pool(db->path());
+                const auto pooled = std::make_shared<GstFilingData>(GstFilingStore(*db, &pool).load(filter, 2));
+                EXPECT_EQ(figuresOf(pooled, filter), figuresOf(tables, filter))
+                    << step << " / " << branch << " / " << period << " / with the pool";
             }
         }
         if (settled) {
@@ -265,6 +273,59 @@ TEST_F(GstFigureLedgerTest, KeptFiguresGiveThePlainFiguresAfterEveryKindOfWrite)
     EXPECT_EQ(routerRows, 1);
     EXPECT_EQ(routerLines, 1); // the edited one was deleted
     EXPECT_EQ(figuresOf(std::make_shared<GstFilingData>(read), all).zeroTaxLines, 2);
+}
+
+// The kept rows of a span read ahead on another connection give each bill
+// its lines whether the span holds all the bills wanted, some or none (a bill
+// written after the span was read lies outside it).
+TEST_F(GstFigureLedgerTest, RowsReadAheadForASpanGiveEveryWantedBillItsLines)
+{
+    const qint64 first = bill("GST-1", "2026-04-02", "Head Office");
+    line(first, "Router", t("8471"), 1000, 18, 90);
+    line(first, "Cable", t("8544"), 100, 18, 9);
+    const qint64 skipped = bill("GST-2", "2026-04-03", "Head Office");
+    line(skipped, "Router", t("8471"), 500, 18, 45);
+    const qint64 second = bill("GST-3", "2026-04-04", "North");
+    line(second, "Router", t("8471"), 200, 18, 18);
+    line(second, "Mouse", QVariant(), 50, 18, 4.5); // kept alone, with its name
+    line(first, "Router", t("8471"), 300, 18, 27);
+    const qint64 third = bill("GST-4", "2026-04-05", "North");
+    line(third, "Cable", t("8544"), 80, 0, 0);
+    ASSERT_TRUE(GstFigureLedger::readable(*db, GstFigureLedger::Sales));
+
+    const auto shown = [](const GstLines &lines) {
+        QStringList rows;
+        for (const GstLine &line : lines)
+            rows << QStringLiteral("%1 %2 %3 %4 %5 %6")
+                        .arg(line.parentId)
+                        .arg(line.hsn, GstFilingRules::fixed2(line.taxable), GstFilingRules::fixed2(line.tax()))
+                        .arg(line.lines)
+                        .arg(line.hasProductName ? line.productName : QStringLiteral("-"));
+        return rows;
+    };
+    const QList<qint64> wanted{third, first, second};
+    const GstLines plainLines = GstFigureLedger::lines(*db, GstFigureLedger::Sales, wanted);
+    const QStringList plain = shown(plainLines);
+    ASSERT_EQ(plain.size(), 5) << plain.join(u'|').toStdString();
+    EXPECT_TRUE(std::none_of(plainLines.cbegin(), plainLines.cend(),
+                             [skipped](const GstLine &line) { return line.parentId == skipped; }));
+    const struct {
+        const char *name;
+        qint64 low;
+        qint64 high;
+    } spans[] = {
+        {"every bill", first, third},
+        {"a wider span", first - 5, third + 5},
+        {"the first bills only", first, second},
+        {"the last bill only", third, third},
+        {"a span between the wanted", skipped, skipped},
+        {"a span before every bill", first - 10, first - 1},
+        {"an empty span", third, first},
+    };
+    for (const auto &span : spans) {
+        const GstFigureLedger::SpanRows ahead = GstFigureLedger::span(*db, GstFigureLedger::Sales, span.low, span.high);
+        EXPECT_EQ(shown(GstFigureLedger::lines(*db, GstFigureLedger::Sales, wanted, &ahead)), plain) << span.name;
+    }
 }
 
 TEST_F(GstFigureLedgerTest, ALineWrittenPastTheLedgerIsFoundAndTheReadStaysPlain)

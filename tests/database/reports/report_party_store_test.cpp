@@ -956,12 +956,19 @@ TEST_F(ReportPartyStoreTest, KeptCustomerBalancesEqualTheWholeReadAfterEveryKind
                 }
             }
         }
-        for (const ReportPeriod &period : periods) {
-            const ReportFilter f =
-                filter(QStringLiteral("All Branches"), QString::fromUtf8(period.name), period.from, period.to);
-            SCOPED_TRACE(period.name);
+        // Every dated period, and every date, read beside the kept balances.
+        std::vector<
+            std::pair<ReportFilter, bool (*)(const SqlReader &, const ReportFilter &, IdTable<ReportCustomerSums> &)>>
+            reads;
+        for (const ReportPeriod &period : periods)
+            reads.emplace_back(
+                filter(QStringLiteral("All Branches"), QString::fromUtf8(period.name), period.from, period.to),
+                &ReportCustomerSumsRead::addKeptPeriod);
+        reads.emplace_back(all, &ReportCustomerSumsRead::addKeptEveryDay);
+        for (const auto &[f, addBeside] : reads) {
+            SCOPED_TRACE(f.period.toStdString());
             IdTable<ReportCustomerSums> beside = ReportCustomerBalances::read(*db);
-            ASSERT_TRUE(ReportCustomerSumsRead::addKeptPeriod(*db, f, beside));
+            ASSERT_TRUE(addBeside(*db, f, beside));
             const IdTable<ReportCustomerSums> plain =
                 ReportCustomerSumsRead(*db).read(f, {}, ReportCustomerSumsRead::Mode::OneConnection);
             for (const qint64 customerId : {asha, bala, chitra}) {
@@ -1000,6 +1007,14 @@ TEST_F(ReportPartyStoreTest, KeptCustomerBalancesEqualTheWholeReadAfterEveryKind
         EXPECT_FALSE(ReportCustomerSumsRead::addKeptPeriod(*db, other, untouched)) << other.period.toStdString();
         EXPECT_TRUE(untouched.ids().isEmpty());
     }
+    // And only every date under "All Branches" so.
+    for (const ReportFilter &other : {filter(QStringLiteral("All Branches"), QStringLiteral("Year")),
+                                      filter(QStringLiteral("Main"), QStringLiteral("All"))}) {
+        IdTable<ReportCustomerSums> untouched(0);
+        EXPECT_FALSE(ReportCustomerSumsRead::addKeptEveryDay(*db, other, untouched))
+            << other.branch.toStdString() << " " << other.period.toStdString();
+        EXPECT_TRUE(untouched.ids().isEmpty());
+    }
     // The tab's rows, texts and order are those of a file that keeps nothing.
     const auto tabRows = [&](const ReportPeriod &period) {
         return ReportPartyStore(*db)
@@ -1009,6 +1024,7 @@ TEST_F(ReportPartyStoreTest, KeptCustomerBalancesEqualTheWholeReadAfterEveryKind
     std::vector<Rows> keptRows;
     for (const ReportPeriod &period : periods)
         keptRows.push_back(tabRows(period));
+    const CustomerReport keptAll = ReportPartyStore(*db).customers(all);
     dropKeptBillFigures();
     ASSERT_FALSE(ReportCustomerBalances::kept(*db));
     for (std::size_t i = 0; i < std::size(periods); ++i) {
@@ -1016,6 +1032,14 @@ TEST_F(ReportPartyStoreTest, KeptCustomerBalancesEqualTheWholeReadAfterEveryKind
         ASSERT_FALSE(keptRows[i].isEmpty());
         EXPECT_EQ(keptRows[i], tabRows(periods[i]));
     }
+    // Every date too, with the tab's totals to the last bit.
+    const CustomerReport plainAll = ReportPartyStore(*db).customers(all);
+    ASSERT_FALSE(keptAll.parties.isEmpty());
+    EXPECT_EQ(keptAll.rows(), plainAll.rows());
+    EXPECT_EQ(keptAll.periodSales, plainAll.periodSales);
+    EXPECT_EQ(keptAll.periodReceipts, plainAll.periodReceipts);
+    EXPECT_EQ(keptAll.currentReceivable, plainAll.currentReceivable);
+    EXPECT_EQ(keptAll.customerCredit, plainAll.customerCredit);
     // Kept again, as the file the money check expects.
     db->transaction([](Transaction &txn) { ReportBillFiguresSchema::ensure(txn); });
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace erp {
 namespace {
 
@@ -122,6 +124,69 @@ TEST(GstFilingViewTest, ValuesAreComputedOncePerInputs)
     ASSERT_EQ(results.size(), 1);
     EXPECT_EQ(results[0].status, QStringLiteral("Missing in ERP"));
     EXPECT_EQ(view.overview().needReview, 1);
+}
+
+// The checks and the 2B reconciliation derived aside (on another thread, at
+// once, or never) give the memo the values one thread gives.
+TEST(GstFilingViewTest, ValuesDerivedAsideAreTheValuesDerivedAlone)
+{
+    const std::shared_ptr<GstFilingData> loaded = data(1);
+    auto imported = std::make_shared<GstTwoBData>();
+    imported->version = 2;
+    imported->rows = {row({{"gstin", text(kViewGstin)}, {"invoice_number", text("X")}})};
+    const GstFilingFilter filter = april("All Branches");
+    const auto shown = [](GstFilingView &view) {
+        QStringList values;
+        for (const GstIssue &issue : view.validationIssues())
+            values << issue.severity + QLatin1Char(' ') + issue.type + QLatin1Char(' ') + issue.reference;
+        for (const GstReconciliation &result : view.twoBResults())
+            values << result.status + QLatin1Char(' ') + result.key;
+        const GstOverviewFigures overview = view.overview();
+        values << QStringLiteral("%1 %2 %3 %4 %5")
+                      .arg(overview.errors)
+                      .arg(overview.warnings)
+                      .arg(overview.matched)
+                      .arg(overview.needReview)
+                      .arg(GstFilingRules::fixed2(overview.netGst));
+        return values;
+    };
+    GstReportCache aloneMemo;
+    GstFilingView alone(aloneMemo);
+    alone.setInputs(loaded, imported, filter);
+    alone.deriveAll();
+    const QStringList expected = shown(alone);
+    ASSERT_GT(expected.size(), 3) << expected.join(u'|').toStdString();
+
+    const struct {
+        const char *name;
+        GstFilingView::Aside aside;
+    } asides[] = {
+        {"another thread",
+         [](std::function<void()> work) -> std::function<void()> {
+             auto thread = std::make_shared<std::thread>(std::move(work));
+             return [thread] { thread->join(); };
+         }},
+        {"at once",
+         [](std::function<void()> work) -> std::function<void()> {
+             work();
+             return [] {};
+         }},
+        {"never", [](std::function<void()>) -> std::function<void()> { return [] {}; }},
+    };
+    for (const auto &way : asides) {
+        int handed = 0;
+        GstReportCache memo;
+        GstFilingView view(memo);
+        view.setInputs(loaded, imported, filter);
+        view.deriveAll([&](std::function<void()> work) {
+            ++handed;
+            return way.aside(std::move(work));
+        });
+        EXPECT_EQ(handed, 1) << way.name;
+        for (const char *name : {"_validationIssues", "_twoBResults", "_salesRegister", "_hsnRows"})
+            EXPECT_TRUE(memo.contains(QString::fromUtf8(name))) << way.name << " " << name;
+        EXPECT_EQ(shown(view), expected) << way.name;
+    }
 }
 
 TEST(GstFilingViewTest, FilterRulesAndLabels)

@@ -1,5 +1,5 @@
-// How many items a download batch takes: a session's first batch leaves half
-// its time for what follows the items, and once a batch has shown what the
+// How many items a download batch takes: a session's first batch leaves three
+// quarters of its time for what follows the items, and once a batch has shown what the
 // kept figures and the commit cost per item, no batch runs over its time by
 // more than its last item, nor stays short after one that stalled.
 #include "services/sync/download_batch_budget.h"
@@ -84,6 +84,27 @@ TEST(DownloadBatchBudgetTest, ASessionsFirstBatchFitsWhileItsAfterCostIsAtMostIt
         ASSERT_LE(stream.afterMs, stream.itemMs);
         DownloadBatchBudget budget(kBudgetMs);
         EXPECT_LE(runBatch(budget, stream).totalMs, kBudgetMs + stream.itemMs + stream.fixedMs);
+    }
+}
+
+TEST(DownloadBatchBudgetTest, ASessionsFirstSettleAndCommitFitBesideItsFirstItems)
+{
+    // The session's first settling and commit prepare their statements and
+    // read their pages: the download bench's first batches of new four-line
+    // sales cost 9 ms after 10 ms of items on an idle machine, and on two busy
+    // cores twice the items' time and more.
+    const std::vector<Stream> firstBatches = {
+        {"new sales, idle", 0.6, 0.15, 9.0},
+        {"new sales, two busy cores", 1.2, 0.3, 12.0},
+        {"a first commit that waits on the log", 0.3, 0.05, 14.0},
+        {"changed sales", 0.5, 0.1, 1.5},
+    };
+    for (const Stream &stream : firstBatches) {
+        SCOPED_TRACE(stream.name);
+        DownloadBatchBudget budget(kBudgetMs);
+        const Batch first = runBatch(budget, stream);
+        EXPECT_GE(first.items, 1);
+        EXPECT_LE(first.totalMs, kBudgetMs + stream.itemMs);
     }
 }
 

@@ -110,6 +110,23 @@ TEST_F(DownloadPageRunnerTest, PageAppliesInBatchesAndMovesTheCursorOnce)
     EXPECT_EQ(state.value(QStringLiteral("last_completed")).toString(), QString());
 }
 
+TEST_F(DownloadPageRunnerTest, APageHandedOverIsAppliedWhereItLiesWithoutACopy)
+{
+    // A copy of a page of a thousand sales held the window's thread for
+    // several milliseconds before its first batch.
+    Json page = customerPage(10);
+    QList<const Json *> handed;
+    for (const Json &item : page.at("items"))
+        handed << &item;
+    QList<const Json *> applied;
+    const auto future = DownloadPageRunner::run(
+        *db, QStringLiteral("customer"), std::move(page), DownloadContext(),
+        [&](Transaction &, const Json &item) { applied << &item; }, smallBatches(3));
+    ASSERT_TRUE(waitFor(future));
+    EXPECT_EQ(applied, handed);
+    EXPECT_EQ(stateRow().value(QStringLiteral("cursor")).toLongLong(), 700);
+}
+
 TEST_F(DownloadPageRunnerTest, BatchesCommitWithoutWaitingForTheDiskWhichThePageWaitsForAtItsEnd)
 {
     // Journal and flush as the program runs its live file.

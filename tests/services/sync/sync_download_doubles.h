@@ -27,7 +27,7 @@ inline QFuture<void> finished()
 // records what it was handed.
 class RecordingEntityStore final : public EntityDownloadStore {
 public:
-    QFuture<void> applyPage(Database &database, const QString &entity, const nlohmann::ordered_json &page,
+    QFuture<void> applyPage(Database &database, const QString &entity, nlohmann::ordered_json page,
                             const DownloadContext &context) override
     {
         pages << entity;
