@@ -92,7 +92,8 @@ public:
     // accounts' order; the filter's rules still decide on each.
     Rows periodLoanEntries(const ReportFilter &filter) const;
     // The posted return lines whose stored date can fall in the period, in
-    // load order; the filter's rules still decide on each.
+    // load order, with what the report tables show and sum
+    // (ReturnStore::reportTableLines); the filter's rules still decide on each.
     Rows periodReturnLines(const ReportFilter &filter) const;
     // The same lines with only the columns the figures sum
     // (ReturnStore::reportLineFigures).

@@ -1,6 +1,7 @@
 #include "database/returns/return_store.h"
 
 #include "database/returns/return_credit_store.h"
+#include "database/returns/return_line_order.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
@@ -265,40 +266,65 @@ Rows ReturnStore::refundPayments(ReturnKind kind) const
 
 Rows ReturnStore::reportLines(const QString &noteCondition, const QVariantList &args) const
 {
-    return reportLinesOf(true, noteCondition, args);
+    return reportLinesOf(LineColumns::whole, noteCondition, args);
+}
+
+Rows ReturnStore::reportTableLines(const QString &noteCondition, const QVariantList &args) const
+{
+    return reportLinesOf(LineColumns::shown, noteCondition, args);
 }
 
 Rows ReturnStore::reportLineFigures(const QString &noteCondition, const QVariantList &args) const
 {
     // A few keys a row: the whole line (its snapshot above all) costs more
     // to make into a row than the sums that read it.
-    return reportLinesOf(false, noteCondition, args);
+    return reportLinesOf(LineColumns::figures, noteCondition, args);
 }
 
-Rows ReturnStore::reportLinesOf(bool whole, const QString &noteCondition, const QVariantList &args) const
+Rows ReturnStore::reportLinesOf(LineColumns columns, const QString &noteCondition, const QVariantList &args) const
 {
     if (!m_db.tableExists(kReturns))
         return {};
+    const bool whole = columns == LineColumns::whole;
     const QString condition = noteCondition.isEmpty() ? QString() : QStringLiteral(" AND (%1)").arg(noteCondition);
+    const QString figures = QStringLiteral("l.cgst_paise, l.sgst_paise, l.igst_paise, l.total_paise, l.cost_paise");
     const QString lineColumns =
         whole ? QStringLiteral("l.*, r.source_id, r.source_number, c.cost_basis AS server_cost_basis")
-              : QStringLiteral("l.cgst_paise, l.sgst_paise, l.igst_paise, l.total_paise, l.cost_paise");
+        : columns == LineColumns::shown
+            ? figures + QStringLiteral(", l.return_id, l.quantity, l.snapshot, r.source_number")
+            : figures;
+    // Read in the file's order and sorted here on small keys: an ORDER BY
+    // would copy every whole line, snapshot and all, through a temporary
+    // B-tree first. The whole line carries both ids already.
+    const QString noteKey = whole ? QStringLiteral("return_id") : QStringLiteral("_order_note");
+    const QString lineKey = whole ? QStringLiteral("id") : QStringLiteral("_order_line");
     Rows lines = m_db.rawQuery(
         QStringLiteral("SELECT %1, r.kind, r.branch, r.return_date, r.party_id, c.server_return_id AS cost_receipt, "
-                       "c.cost_paise AS server_cost_paise FROM document_return_lines l JOIN document_returns r ON "
-                       "r.id = l.return_id LEFT JOIN return_server_costs c ON c.return_id = l.return_id AND "
-                       "c.source_item_id = l.source_item_id WHERE r.state = 'posted'%2 ORDER BY r.return_date, r.id, "
-                       "l.id")
-            .arg(lineColumns, condition),
+                       "c.cost_paise AS server_cost_paise%3 FROM document_return_lines l "
+                       "JOIN document_returns r ON r.id = l.return_id LEFT JOIN return_server_costs c ON "
+                       "c.return_id = l.return_id AND c.source_item_id = l.source_item_id WHERE r.state = 'posted'%2")
+            .arg(lineColumns, condition,
+                 whole ? QString() : QStringLiteral(", r.id AS %1, l.id AS %2").arg(noteKey, lineKey)),
         args);
-    for (Row &line : lines) {
+    std::vector<ReturnLineOrder> order;
+    order.reserve(static_cast<std::size_t>(lines.size()));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        Row &line = lines[i];
+        const auto id = [&](const QString &key) { return whole ? line.value(key) : line.take(key); };
+        order.push_back(ReturnLineOrder::of(line.value(QStringLiteral("return_date")), id(noteKey).toLongLong(),
+                                            id(lineKey).toLongLong(), i));
         if (!RowValue::isPresent(line, QStringLiteral("cost_receipt")))
             continue;
         line.insert(QStringLiteral("cost_paise"), line.value(QStringLiteral("server_cost_paise")));
         if (whole)
             line.insert(QStringLiteral("cost_basis"), line.value(QStringLiteral("server_cost_basis")));
     }
-    return lines;
+    std::sort(order.begin(), order.end());
+    Rows sorted;
+    sorted.reserve(lines.size());
+    for (const ReturnLineOrder &key : order)
+        sorted.append(std::move(lines[key.index]));
+    return sorted;
 }
 
 } // namespace erp

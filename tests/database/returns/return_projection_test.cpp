@@ -1,6 +1,8 @@
 #include "return_fixture.h"
 
+#include "database/accounts/money_ledger.h"
 #include "models/returns/return_report_summary.h"
+#include "utils/row_value.h"
 
 namespace erp::test {
 namespace {
@@ -195,3 +197,97 @@ TEST(ReturnProjectionWithoutTablesTest, AFileWithoutReturnTablesShowsNoReturns)
 
 } // namespace
 } // namespace erp
+
+namespace erp::test {
+namespace {
+
+// The report lines as one sorted query gives them, the server's cost put in.
+Rows linesByOneSortedQuery(const Database &db, bool whole)
+{
+    const QString columns =
+        whole ? QStringLiteral("l.*, r.source_id, r.source_number, c.cost_basis AS server_cost_basis")
+              : QStringLiteral("l.cgst_paise, l.sgst_paise, l.igst_paise, l.total_paise, l.cost_paise");
+    Rows lines = db.rawQuery(
+        QStringLiteral("SELECT %1, r.kind, r.branch, r.return_date, r.party_id, c.server_return_id AS cost_receipt, "
+                       "c.cost_paise AS server_cost_paise FROM document_return_lines l JOIN document_returns r ON "
+                       "r.id = l.return_id LEFT JOIN return_server_costs c ON c.return_id = l.return_id AND "
+                       "c.source_item_id = l.source_item_id WHERE r.state = 'posted' ORDER BY r.return_date, r.id, "
+                       "l.id")
+            .arg(columns));
+    for (Row &line : lines) {
+        if (!RowValue::isPresent(line, QStringLiteral("cost_receipt")))
+            continue;
+        line.insert(QStringLiteral("cost_paise"), line.value(QStringLiteral("server_cost_paise")));
+        if (whole)
+            line.insert(QStringLiteral("cost_basis"), line.value(QStringLiteral("server_cost_basis")));
+    }
+    return lines;
+}
+
+TEST_F(ReturnProjectionTest, ReportLinesComeInTheOrderOfOneSortedQueryOverOddRows)
+{
+    const auto run = [this](const QString &sql, const QVariantList &args = {}) {
+        db->transaction([&](Transaction &txn) { txn.execute(sql, args); });
+    };
+    const Bill other = addSaleBill(
+        customer, 1200.0, 0.0, {{product, 4, 400.0, 338.98, 30.51, 30.51}, {product, 4, 800.0, 677.97, 61.02, 61.01}},
+        QStringLiteral("2026-04-11"), QStringLiteral("Town Branch"));
+    QList<qint64> notes;
+    for (int i = 0; i < 2; ++i) {
+        notes << post(request(bill.id, {{bill.lineIds[0], 1, {}}, {bill.lineIds[1], 1, {}}}));
+        notes << post(request(other.id, {{other.lineIds[1], 1, {}}, {other.lineIds[0], 1, {}}}));
+    }
+    notes << post(request(other.id, {{other.lineIds[0], 1, {}}}));
+    insert(*db, QStringLiteral("return_server_costs"),
+           map({{"return_id", notes[1]},
+                {"source_item_id", other.lineIds[0]},
+                {"server_return_id", 91},
+                {"receipt_version", QStringLiteral("1")},
+                {"cost_paise", 777},
+                {"cost_basis", QStringLiteral("server_fifo")}}));
+    // A file may hold what the screens never write: the guards go so the
+    // notes can get odd dates, lose their posting or vanish.
+    for (const Row &trigger :
+         db->rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name IN "
+                                     "('document_returns', 'document_return_lines')")))
+        run(QStringLiteral("DROP TRIGGER %1").arg(trigger.value(QStringLiteral("name")).toString()));
+    const struct {
+        qsizetype note;
+        QVariant date;
+    } dates[] = {{0, QStringLiteral("2026-04-12")},
+                 {1, QStringLiteral("12/04/2026")},
+                 {2, QStringLiteral("")},
+                 {3, QByteArray("\x01\x02", 2)},
+                 {4, QStringLiteral("2026-04-12")}};
+    for (const auto &d : dates)
+        run(QStringLiteral("UPDATE document_returns SET return_date = ? WHERE id = ?"), {d.date, notes[d.note]});
+    const qint64 unposted = post(request(other.id, {{other.lineIds[0], 1, {}}}));
+    run(QStringLiteral("UPDATE document_returns SET state = 'posting' WHERE id = ?"), {unposted});
+    const qint64 deleted = post(request(other.id, {{other.lineIds[1], 1, {}}}));
+    run(QStringLiteral("DELETE FROM document_returns WHERE id = ?"), {deleted});
+    // Lines whose ids run against their notes' order.
+    run(QStringLiteral("UPDATE document_return_lines SET id = id + 1000 WHERE return_id = ?"), {notes[0]});
+    // The kept money follows the odd notes as after a restore.
+    db->transaction([](Transaction &txn) { MoneyLedger(txn).rebuild(); });
+
+    const Rows whole = ReturnStore(*db).reportLines();
+    EXPECT_EQ(whole.size(), 9);
+    EXPECT_EQ(whole, linesByOneSortedQuery(*db, true));
+    EXPECT_EQ(ReturnStore(*db).reportLineFigures(), linesByOneSortedQuery(*db, false));
+    // The tables' lines: the whole lines' values under the keys they show and sum.
+    const Rows shown = ReturnStore(*db).reportTableLines();
+    ASSERT_EQ(shown.size(), whole.size());
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        Row expected;
+        for (const char *key :
+             {"kind", "branch", "return_date", "party_id", "cgst_paise", "sgst_paise", "igst_paise", "total_paise",
+              "cost_paise", "cost_receipt", "server_cost_paise", "return_id", "quantity", "snapshot", "source_number"})
+            expected.insert(QString::fromLatin1(key), whole[i].value(QString::fromLatin1(key)));
+        EXPECT_EQ(shown[i], expected) << i;
+    }
+    const QString from = QStringLiteral("r.return_date >= ?");
+    EXPECT_EQ(ReturnStore(*db).reportLines(from, {QStringLiteral("2026-04-11")}).size(), 5);
+}
+
+} // namespace
+} // namespace erp::test
