@@ -36,6 +36,15 @@ QString keptCost()
              ReportSql::id(QStringLiteral("i.product_id")));
 }
 
+// Sales revenue and cost, service revenue and parts cost, then GST.
+QString keptKindSums()
+{
+    return QStringLiteral("TOTAL(CASE WHEN f.card <= 0 THEN f.revenue END), TOTAL(CASE WHEN f.card <= 0 THEN %1 END), "
+                          "TOTAL(CASE WHEN f.card > 0 THEN f.revenue END), TOTAL(CASE WHEN f.card > 0 THEN f.cost "
+                          "END), TOTAL(f.gst)")
+        .arg(keptCost());
+}
+
 } // namespace
 
 namespace {
@@ -74,12 +83,7 @@ ReportClause ReportBillFigures::periodTotals(const ReportFilter &filter)
     const ReportClause period = keptPeriod(filter);
     // One walk of the day sums index: grouped by kind, every row would be
     // sorted first.
-    const QString sql =
-        QStringLiteral("SELECT TOTAL(CASE WHEN f.card <= 0 THEN f.revenue END) AS sales_revenue, TOTAL(CASE WHEN "
-                       "f.card <= 0 THEN %1 END) AS sales_cost, TOTAL(CASE WHEN f.card > 0 THEN f.revenue END) AS "
-                       "service_revenue, TOTAL(CASE WHEN f.card > 0 THEN f.cost END) AS service_cost, TOTAL(f.gst) "
-                       "AS gst FROM report_bill_figures f WHERE %2")
-            .arg(keptCost(), period.sql);
+    const QString sql = QStringLiteral("SELECT %1 FROM report_bill_figures f WHERE %2").arg(keptKindSums(), period.sql);
     return {sql, period.args};
 }
 
@@ -88,12 +92,9 @@ ReportClause ReportBillFigures::periodDaySums(const ReportFilter &filter)
     const ReportClause period = keptPeriod(filter);
     // Both kinds of bill in one group, so that the day index is walked
     // once and in its order.
-    const QString sql =
-        QStringLiteral("SELECT f.day, CAST(f.branch AS TEXT), TOTAL(CASE WHEN f.card <= 0 THEN f.revenue END), "
-                       "TOTAL(CASE WHEN f.card <= 0 THEN %1 END), TOTAL(CASE WHEN f.card > 0 THEN f.revenue END), "
-                       "TOTAL(CASE WHEN f.card > 0 THEN f.cost END), TOTAL(f.gst) FROM report_bill_figures f WHERE %2 "
-                       "GROUP BY f.day, f.branch")
-            .arg(keptCost(), period.sql);
+    const QString sql = QStringLiteral("SELECT f.day, CAST(f.branch AS TEXT), %1 FROM report_bill_figures f WHERE %2 "
+                                       "GROUP BY f.day, f.branch")
+                            .arg(keptKindSums(), period.sql);
     return {sql, period.args};
 }
 

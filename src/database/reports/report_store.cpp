@@ -51,6 +51,19 @@ ReportClause periodBills(const ReportFilter &filter)
             branch.args + regular.args + branch.args + irregular.args};
 }
 
+// The kept bills' five kind sums from `first` on, in the order the kept
+// figures' sums list them.
+ReportBillSums keptKindSums(const Statement &read, int first)
+{
+    ReportBillSums sums;
+    sums.salesRevenue = read.cell(first).real;
+    sums.salesCost = read.cell(first + 1).real;
+    sums.serviceRevenue = read.cell(first + 2).real;
+    sums.servicePartsCost = read.cell(first + 3).real;
+    sums.gst = read.cell(first + 4).real;
+    return sums;
+}
+
 } // namespace
 
 ReportStore::ReportStore(Database &database) : m_database(database)
@@ -131,15 +144,7 @@ ReportBillSums ReportStore::billSums(const ReportFilter &filter) const
     int index = 0;
     for (const QVariant &arg : totals.args)
         read.bind(++index, arg);
-    ReportBillSums sums;
-    if (read.next()) {
-        sums.salesRevenue = read.cell(0).real;
-        sums.salesCost = read.cell(1).real;
-        sums.serviceRevenue = read.cell(2).real;
-        sums.servicePartsCost = read.cell(3).real;
-        sums.gst = read.cell(4).real;
-    }
-    return sums;
+    return read.next() ? keptKindSums(read, 0) : ReportBillSums{};
 }
 
 ReportBillSums ReportStore::billSums(const ReportBillRows &rows)
@@ -192,11 +197,7 @@ ReportBillDaySums ReportStore::readBillDaySums(const ReportFilter &filter) const
         ReportBillDaySum sum;
         sum.day = day;
         sum.branch = read.value(1);
-        sum.sums.salesRevenue = read.cell(2).real;
-        sum.sums.salesCost = read.cell(3).real;
-        sum.sums.serviceRevenue = read.cell(4).real;
-        sum.sums.servicePartsCost = read.cell(5).real;
-        sum.sums.gst = read.cell(6).real;
+        sum.sums = keptKindSums(read, 2);
         days.append(sum);
     }
     return days;
