@@ -76,11 +76,27 @@ void readStoredColumns(Database &db, const QList<qint64> &ids, const IdTable<qsi
         });
 }
 
-// The kept lines of the period's older bills and its return lines, read on
-// a second connection while the newer bills are read on the first.
+// The period's posted return lines summed, and its sale ones.
+struct ReturnSide {
+    ReturnReportSummary summary;
+    Rows saleLines;
+
+    ReturnSide() = default;
+    ReturnSide(const Rows &lines, const QString &branch)
+        : summary(ReturnReportSummary::calculate(lines, branch, [](const QVariant &) { return true; }))
+    {
+        for (const Row &returned : lines) {
+            if (returned.value(QStringLiteral("kind")).toString() == QLatin1String("sale"))
+                saleLines.append(returned);
+        }
+    }
+};
+
+// The kept lines of the period's older bills and its returns, read on a
+// second connection while the newer bills are read on the first.
 struct OlderLines {
     QList<ReportBillLine> lines;
-    Rows returnLines;
+    ReturnSide returns;
 };
 
 // A read handed to the pool that is dropped unless it was waited for: a read
@@ -119,7 +135,7 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
             PooledPart part{pool->submit([older, filter, low = span->low, split](Database &own) {
                 older->lines =
                     ReportBillRead(own).readKeptLines(filter, ReportBillRead::IdSpan{low, split - 1}, split - low);
-                older->returnLines = ReportTableStore(own).periodReturnLines(filter);
+                older->returns = ReturnSide(ReportTableStore(own).periodReturnLines(filter), filter.branch);
                 return std::any(true);
             })};
             lines = read.readKeptLines(filter, ReportBillRead::IdSpan{split, span->high}, span->high - span->low + 1);
@@ -183,9 +199,7 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
         });
     }
     reads.push_back([&](Database &db) { returns = ReturnStore(db).returnsOf(ReturnKind::sale, ids, false); });
-    if (olderRead)
-        returnLines = std::move(older->returnLines);
-    else
+    if (!olderRead)
         reads.push_back([&](Database &db) { returnLines = ReportTableStore(db).periodReturnLines(filter); });
     bool read = false;
     if (parts.available()) {
@@ -203,11 +217,9 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
     }
 
     BillReport report;
-    report.returns = ReturnReportSummary::calculate(returnLines, filter.branch, [](const QVariant &) { return true; });
-    for (const Row &returned : returnLines) {
-        if (returned.value(QStringLiteral("kind")).toString() == QLatin1String("sale"))
-            report.saleReturnLines.append(returned);
-    }
+    ReturnSide returnSide = olderRead ? std::move(older->returns) : ReturnSide(returnLines, filter.branch);
+    report.returns = returnSide.summary;
+    report.saleReturnLines = std::move(returnSide.saleLines);
     for (qsizetype i = 0; i < figures.size(); ++i) {
         ReportBillLine &bill = lines[i];
         ReportBillRow &figure = figures[i];
