@@ -535,10 +535,8 @@ QList<ReportBillLine> ReportBillRead::readKeptLines(const ReportFilter &filter, 
                    // A card invoiced twice gives each invoice its cells.
                    for (auto at = invoice; at != invoices.cend() && at->first == *id; ++at) {
                        ReportBillLine &line = lines[at->second];
-                       line.hasCard = true;
-                       line.jobCardNumber = cellOf(*cells, card, 1);
-                       line.serviceCategory = cellOf(*cells, card, 2);
-                       line.jobStatus = cellOf(*cells, card, 3);
+                       line.cardCells =
+                           cells->keep({cellOf(*cells, card, 1), cellOf(*cells, card, 2), cellOf(*cells, card, 3)});
                    }
                });
     addLinesCost(lines, unmoved);

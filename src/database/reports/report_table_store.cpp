@@ -235,10 +235,8 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
         if (figure.jid > 0) {
             const auto card = cards.constFind(figure.jid);
             if (card != cards.cend()) {
-                bill.hasCard = true;
-                bill.jobCardNumber = bill.cells->add(card->number);
-                bill.serviceCategory = bill.cells->add(card->category);
-                bill.jobStatus = bill.cells->add(card->status);
+                bill.cardCells = bill.cells->keep(
+                    {bill.cells->add(card->number), bill.cells->add(card->category), bill.cells->add(card->status)});
             }
         }
     }
@@ -253,16 +251,18 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
         // A bill with returns or credit owes its net total less that credit.
         const qint64 returned = returns.returned.value(bill.id);
         const qint64 credited = returns.credited.value(bill.id);
+        double owed = grandTotal;
+        double creditApplied = 0.0;
         if (returned != 0 || credited != 0) {
-            bill.returnsApplied = true;
-            bill.returnedAmount = Money::fromPaise(returned);
-            bill.netTotal = Money::fromPaise(Money::toPaise(grandTotal) - returned);
-            bill.returnCreditApplied = Money::fromPaise(credited);
+            owed = Money::fromPaise(Money::toPaise(grandTotal) - returned);
+            creditApplied = Money::fromPaise(credited);
+            ReportStoredCells &cells = *bill.cells;
+            bill.returnCells =
+                cells.keep({cells.real(Money::fromPaise(returned)), cells.real(owed), cells.real(creditApplied)});
         }
         bill.paid = CustomerDueRules::receivedAmount(true, bill.lenientNumber(bill.advancePaid),
                                                      bill.lenientNumber(bill.receivedAmount), bill.receipted);
-        bill.due = CustomerDueRules::dueAmount(bill.returnsApplied ? bill.netTotal : grandTotal, bill.paid,
-                                               bill.returnCreditApplied);
+        bill.due = CustomerDueRules::dueAmount(owed, bill.paid, creditApplied);
         const double grand = bill.reportNumber(bill.grandTotal);
         report.sums.gst += bill.gst;
         if (bill.jid > 0) {

@@ -4,6 +4,9 @@
 #include <QByteArrayView>
 #include <QVariant>
 
+#include <initializer_list>
+#include <vector>
+
 namespace erp {
 
 // The stored values of a long list of rows kept compactly: a number as it
@@ -36,6 +39,12 @@ public:
     // QByteArray, or a null QVariant.
     QVariant value(const Cell &cell) const;
 
+    // Cells that only a few rows have (a service invoice's job card) kept in
+    // the list itself, so that every row holds no room for them, only where
+    // its own begin: the answer, from which `kept` reads them in order.
+    qint32 keep(std::initializer_list<Cell> cells);
+    const Cell &kept(qint32 at) const { return m_kept[std::size_t(at)]; }
+
 private:
     Cell bytes(QByteArrayView data, Type type);
     // A text as its UTF-8 bytes, written straight into the buffer when it is
@@ -43,6 +52,7 @@ private:
     Cell textOf(QStringView text);
 
     QByteArray m_bytes;
+    std::vector<Cell> m_kept;
 };
 
 } // namespace erp
