@@ -99,6 +99,41 @@ struct OlderLines {
     ReturnSide returns;
 };
 
+// What each bill received and still owes, with its returns and return
+// credit applied.
+void settle(QList<ReportBillLine> &lines, const ReturnStore::BillReturns &returns)
+{
+    for (ReportBillLine &bill : lines) {
+        const double grandTotal = bill.lenientNumber(bill.grandTotal);
+        // A bill with returns or credit owes its net total less that credit.
+        const qint64 returned = returns.returned.value(bill.id);
+        const qint64 credited = returns.credited.value(bill.id);
+        double owed = grandTotal;
+        double creditApplied = 0.0;
+        if (returned != 0 || credited != 0) {
+            owed = Money::fromPaise(Money::toPaise(grandTotal) - returned);
+            creditApplied = Money::fromPaise(credited);
+            ReportStoredCells &cells = *bill.cells;
+            bill.returnCells =
+                cells.keep({cells.real(Money::fromPaise(returned)), cells.real(owed), cells.real(creditApplied)});
+        }
+        bill.paid = CustomerDueRules::receivedAmount(true, bill.lenientNumber(bill.advancePaid),
+                                                     bill.lenientNumber(bill.receivedAmount), bill.receipted);
+        bill.due = CustomerDueRules::dueAmount(owed, bill.paid, creditApplied);
+    }
+}
+
+// The same for one span's lines with their own returns, on the connection
+// that read them.
+void settleSpan(Database &db, QList<ReportBillLine> &lines)
+{
+    QList<qint64> ids;
+    ids.reserve(lines.size());
+    for (const ReportBillLine &bill : lines)
+        ids.append(bill.id);
+    settle(lines, ReturnStore(db).returnsOf(ReturnKind::sale, ids, false));
+}
+
 // A read handed to the pool that is dropped unless it was waited for: a read
 // that fails leaves nothing running for it.
 struct PooledPart {
@@ -135,10 +170,12 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
             PooledPart part{pool->submit([older, filter, low = span->low, split](Database &own) {
                 older->lines =
                     ReportBillRead(own).readKeptLines(filter, ReportBillRead::IdSpan{low, split - 1}, split - low);
+                settleSpan(own, older->lines);
                 older->returns = ReturnSide(ReportTableStore(own).periodReturnLines(filter), filter.branch);
                 return std::any(true);
             })};
             lines = read.readKeptLines(filter, ReportBillRead::IdSpan{split, span->high}, span->high - span->low + 1);
+            settleSpan(m_database, lines);
             part.ticket.wait();
             olderRead = part.ticket.error().isEmpty() && part.ticket.result().has_value();
             if (!olderRead) {
@@ -198,9 +235,11 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
                                        });
         });
     }
-    reads.push_back([&](Database &db) { returns = ReturnStore(db).returnsOf(ReturnKind::sale, ids, false); });
-    if (!olderRead)
+    // Each span read on two connections is settled where it was read.
+    if (!olderRead) {
+        reads.push_back([&](Database &db) { returns = ReturnStore(db).returnsOf(ReturnKind::sale, ids, false); });
         reads.push_back([&](Database &db) { returnLines = ReportTableStore(db).periodReturnLines(filter); });
+    }
     bool read = false;
     if (parts.available()) {
         try {
@@ -240,6 +279,8 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
             }
         }
     }
+    if (!olderRead)
+        settle(lines, returns);
     // The sales bills stay in the read's list, moved up over the service
     // invoices taken out, the older bills' after them: a year's lines are not
     // copied into a second list.
@@ -247,22 +288,6 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
     qsizetype sales = 0;
     for (qsizetype i = 0; i < newer + older->lines.size(); ++i) {
         ReportBillLine &bill = i < newer ? lines[i] : older->lines[i - newer];
-        const double grandTotal = bill.lenientNumber(bill.grandTotal);
-        // A bill with returns or credit owes its net total less that credit.
-        const qint64 returned = returns.returned.value(bill.id);
-        const qint64 credited = returns.credited.value(bill.id);
-        double owed = grandTotal;
-        double creditApplied = 0.0;
-        if (returned != 0 || credited != 0) {
-            owed = Money::fromPaise(Money::toPaise(grandTotal) - returned);
-            creditApplied = Money::fromPaise(credited);
-            ReportStoredCells &cells = *bill.cells;
-            bill.returnCells =
-                cells.keep({cells.real(Money::fromPaise(returned)), cells.real(owed), cells.real(creditApplied)});
-        }
-        bill.paid = CustomerDueRules::receivedAmount(true, bill.lenientNumber(bill.advancePaid),
-                                                     bill.lenientNumber(bill.receivedAmount), bill.receipted);
-        bill.due = CustomerDueRules::dueAmount(owed, bill.paid, creditApplied);
         const double grand = bill.reportNumber(bill.grandTotal);
         report.sums.gst += bill.gst;
         if (bill.jid > 0) {
