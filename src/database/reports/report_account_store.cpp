@@ -15,6 +15,7 @@
 #include "database/reports/report_store.h"
 #include "database/returns/return_store.h"
 #include "database/sqlite/column_reader.h"
+#include "database/sqlite/read_pool.h"
 #include "database/sqlite/recent_texts.h"
 #include "database/sqlite/snapshot_parts.h"
 #include "database/sqlite/statement.h"
@@ -27,7 +28,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -402,10 +405,13 @@ PartyMoney supplierMoney(const SqlReader &reader, ReportRowReader &period)
 // What the movements are made of: the customer side as read, to be joined
 // here, and the lists of movements of the other sources, each made in order
 // by the part that read it.
+// The lists of one read share their day offsets and so one thread; the loans
+// and journal, read by whichever side of a read on two connections is free
+// first, key theirs apart.
 struct AccountSources {
     explicit AccountSources(const ReportFilter &filter)
-        : suppliers(filter), supplierLegacy(filter, suppliers), expenses(filter, suppliers), loans(filter, suppliers),
-          counterReceipts(filter, suppliers), counterAndStaff(filter, suppliers), journal(filter, suppliers)
+        : suppliers(filter), supplierLegacy(filter, suppliers), expenses(filter, suppliers), loans(filter),
+          counterReceipts(filter, suppliers), counterAndStaff(filter, suppliers), journal(filter, loans)
     {}
 
     CustomerSources customers;
@@ -492,16 +498,6 @@ void listExpensesAndStaff(Database &db, const ReportFilter &filter, AccountSourc
         if (bill.walkIn && bill.received > 0.01)
             sources.counterReceipts.add(bill.branch, bill.date, QStringLiteral("E-Sevai Walk-in Receipt"), kIn,
                                         bill.received, bill.number, bill.mode);
-    }
-
-    if (db.tableExists(QStringLiteral("developer_sales")) &&
-        ReportFilterRules::branchMatches(filter, filter.firstActiveBranch)) {
-        const ReportClause date = ReportSql::date(filter, QStringLiteral("sale_date"));
-        sources.developerSales = db.rawQuery(
-            QStringLiteral("SELECT id, sale_date, received_amount, sale_number, payment_mode FROM developer_sales "
-                           "WHERE %1 AND %2")
-                .arg(ReportSql::active(QStringLiteral("sale_status")), date.sql),
-            date.args);
     }
 
     AccountMovementList &list = sources.counterAndStaff;
@@ -599,13 +595,36 @@ void listLoansAndJournal(Database &db, AccountSources &sources)
     }
 }
 
-// The reads of `sources`, each testing the period with a reader of its own;
-// the customer receipts, the largest, in spans split at `receiptRowids`.
-std::vector<SnapshotParts::Part> sourceParts(const ReportFilter &filter, qint64 receiptRowids, AccountSources &sources)
+// The developer sales of the period, whose receipts the customer side sums.
+Rows developerSales(const SqlReader &db, const ReportFilter &filter)
 {
+    if (!db.tableExists(QStringLiteral("developer_sales")) ||
+        !ReportFilterRules::branchMatches(filter, filter.firstActiveBranch))
+        return {};
+    const ReportClause date = ReportSql::date(filter, QStringLiteral("sale_date"));
+    return db.rawQuery(QStringLiteral("SELECT id, sale_date, received_amount, sale_number, payment_mode FROM "
+                                      "developer_sales WHERE %1 AND %2")
+                           .arg(ReportSql::active(QStringLiteral("sale_status")), date.sql),
+                       date.args);
+}
+
+// The reads of `sources`, each testing the period with a reader of its own:
+// the customer side (its receipts, the largest read, in spans split at
+// `receiptRowids`, then its bills) and the other sources, two sets that
+// may run side by side; the loans and journal, in both, are read once by
+// the first to reach them.
+struct SourceParts {
+    std::vector<SnapshotParts::Part> customers;
+    std::vector<SnapshotParts::Part> others;
+    std::shared_ptr<std::atomic<bool>> loansTaken = std::make_shared<std::atomic<bool>>(false);
+};
+
+SourceParts sourceParts(const ReportFilter &filter, qint64 receiptRowids, AccountSources &sources)
+{
+    SourceParts sets;
     constexpr int kSpans = 3;
     CustomerSources &customers = sources.customers;
-    std::vector<SnapshotParts::Part> parts;
+    std::vector<SnapshotParts::Part> &parts = sets.customers;
     // Whether the kept bill figures answer every bill but a few (bill ids
     // are those of the file's range), and then whether the period's receipts do.
     parts.push_back([&filter, &customers](Database &db) {
@@ -630,16 +649,30 @@ std::vector<SnapshotParts::Part> sourceParts(const ReportFilter &filter, qint64 
                 customers.receipts[i] = AccountCustomerReceipts::period(db, period, filter);
         });
     }
-    parts.push_back([&filter, &sources](Database &db) { listSuppliers(db, filter, sources); });
-    parts.push_back([&filter, &sources](Database &db) { listExpensesAndStaff(db, filter, sources); });
     // After the receipts and developer sales: the bills' part sums them first.
     parts.push_back([&filter, &sources](Database &db) {
+        sources.developerSales = developerSales(db, filter);
         ReportRowReader period(filter);
         for (const Row &sale : sources.developerSales)
             sources.customers.alsoSummed.push_back(developerBill(sale));
         customerBills(db, period, sources.customers);
     });
-    parts.push_back([&sources](Database &db) { listLoansAndJournal(db, sources); });
+    sets.others.push_back([&filter, &sources](Database &db) { listSuppliers(db, filter, sources); });
+    sets.others.push_back([&filter, &sources](Database &db) { listExpensesAndStaff(db, filter, sources); });
+    const auto loans = [&sources, taken = sets.loansTaken](Database &db) {
+        if (!taken->exchange(true))
+            listLoansAndJournal(db, sources);
+    };
+    parts.push_back(loans);
+    sets.others.push_back(loans);
+    return sets;
+}
+
+// Every part of `sets` in order on one connection.
+std::vector<SnapshotParts::Part> inOrder(SourceParts &&sets)
+{
+    std::vector<SnapshotParts::Part> parts = std::move(sets.customers);
+    parts.insert(parts.end(), sets.others.begin(), sets.others.end());
     return parts;
 }
 
@@ -655,13 +688,24 @@ std::unique_ptr<AccountSources> readSources(Database &database, const ReportFilt
     if (atOnce && parts.available()) {
         try {
             auto sources = std::make_unique<AccountSources>(filter);
-            if (parts.run(sourceParts(filter, receiptRowids, *sources)))
+            // On the file's read pool the customer side and the rest, about
+            // as long, are read on its two connections at once.
+            if (ReadPool::onPoolThread()) {
+                const std::shared_ptr<ReadPool> pool = ReadPool::shared(database.path());
+                if (pool->threadCount() > 1) {
+                    SourceParts sets = sourceParts(filter, receiptRowids, *sources);
+                    if (parts.runBeside(*pool, sets.customers, sets.others))
+                        return sources;
+                    sources = std::make_unique<AccountSources>(filter);
+                }
+            }
+            if (parts.run(inOrder(sourceParts(filter, receiptRowids, *sources))))
                 return sources;
         } catch (const std::exception &) {
         }
     }
     auto sources = std::make_unique<AccountSources>(filter);
-    SnapshotParts::runOn(database, sourceParts(filter, receiptRowids, *sources));
+    SnapshotParts::runOn(database, inOrder(sourceParts(filter, receiptRowids, *sources)));
     return sources;
 }
 
