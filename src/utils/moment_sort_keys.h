@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QStringView>
 #include <QVariant>
@@ -25,9 +26,14 @@ public:
     MomentSortKeys(qint64 undated, const MomentSortKeys &other);
 
     qint64 of(const QVariant &value);
+    // The same for a stored text as its UTF-8 bytes, keyed without a string
+    // when it is a plain form.
+    qint64 ofText(QByteArrayView utf8);
 
 private:
-    std::optional<qint64> plain(QStringView text);
+    // A plain form's key from its characters; `Text` is a QStringView or a
+    // QByteArrayView.
+    template <typename Text> std::optional<qint64> plain(Text text);
     // The local zone's offset from UTC in seconds all through a day; none
     // when the clock changes that day.
     std::optional<int> steadyOffset(qint64 julianDay);
@@ -43,6 +49,10 @@ private:
 
     qint64 m_undated;
     std::shared_ptr<Offsets> m_offsets;
+    // The last plain text's day, as its ten characters and its Julian day.
+    bool m_lastDayKnown = false;
+    char m_lastDayText[10] = {};
+    qint64 m_lastTextDay = 0;
     // Rows come in runs of one day: the last day's answer at hand.
     qint64 m_lastDay = -1;
     std::optional<int> m_lastOffset;

@@ -104,6 +104,38 @@ TEST(MomentSortKeysTest, KeysSharingOffsetsKeyEveryTextAsTheParsedMoment)
     }
 }
 
+// A text keyed from its UTF-8 bytes, in turn with texts keyed as strings
+// (runs of one day and days the other way found first among them), keys as
+// the parser reads it; so do texts that are not ASCII.
+TEST(MomentSortKeysTest, KeysStoredBytesAsTheParsedMoment)
+{
+    for (const char *zone : {"Asia/Kolkata", "Europe/London", "America/New_York"}) {
+        const test::LocalZone local(zone);
+        MomentSortKeys keys(kUndated);
+        for (int pass = 0; pass < 2; ++pass) {
+            bool bytes = pass == 0;
+            for (const char *text : kTexts) {
+                const QString value = QString::fromLatin1(text);
+                const qint64 key = bytes ? keys.ofText(QByteArrayView(text)) : keys.of(value);
+                EXPECT_EQ(key, parsedKey(value)) << zone << " " << text << " pass " << pass;
+                // The same day again the other way, a moment later.
+                if (value.size() == 19) {
+                    const QString later = value.left(17) + QStringLiteral("59");
+                    const QByteArray laterBytes = later.toUtf8();
+                    EXPECT_EQ(bytes ? keys.of(later) : keys.ofText(laterBytes), parsedKey(later))
+                        << zone << " " << text;
+                }
+                bytes = !bytes;
+            }
+        }
+        for (const QString &odd : {QStringLiteral("2026-06-15T10:30:00\u00e9"), QStringLiteral("\u0032026-06-15"),
+                                   QStringLiteral("2026\u20136-15"), QStringLiteral("15.06.2026 \u0967")}) {
+            const QByteArray utf8 = odd.toUtf8();
+            EXPECT_EQ(keys.ofText(utf8), parsedKey(odd)) << odd.toStdString();
+        }
+    }
+}
+
 TEST(MomentSortKeysTest, KeysValuesThatAreNotTextAsTheParserReadsThem)
 {
     const test::LocalZone local("Europe/London");
