@@ -433,9 +433,10 @@ void listSuppliers(const SqlReader &db, const ReportFilter &filter, AccountSourc
     AccountMovementList &list = sources.suppliers;
     const PartyMoney suppliers = supplierMoney(db, list.period());
     for (const Payment &payment : suppliers.payments) {
+        // Each found in the period as it was read.
         if (suppliers.statuses.counts(payment.bill))
-            list.add(payment.branch, suppliers.texts, payment.date, QStringLiteral("Supplier Payment"), kOut,
-                     payment.amount, payment.reference, payment.mode);
+            list.addOfPeriod(payment.branch, suppliers.texts, payment.date, QStringLiteral("Supplier Payment"), kOut,
+                             payment.amount, payment.reference, payment.mode);
     }
     for (const HeldDocument &purchase : suppliers.held) {
         if (!ReportFilterRules::branchMatches(filter, purchase.branch))
@@ -729,19 +730,27 @@ AccountsReport ReportAccountStore::accounts(const ReportFilter &filter, Read how
                  sources->loans.size() + sources->counterReceipts.size() + sources->developerSales.size() +
                  sources->counterAndStaff.size() + sources->supplierLegacy.size() + sources->journal.size());
 
-    const auto listReceipts = [&list, &customers](const std::vector<Payment> &payments,
-                                                  const ReportStoredCells &texts) {
+    // The stored receipts were found in the period as they were read; the
+    // derived ones were not.
+    const auto listReceipts = [&list, &customers](const std::vector<Payment> &payments, const ReportStoredCells &texts,
+                                                  bool ofPeriod) {
+        const QString type = QStringLiteral("Customer Receipt");
         for (const Payment &receipt : payments) {
-            if (customers.statuses.counts(receipt.bill))
-                list.add(receipt.branch, texts, receipt.date, QStringLiteral("Customer Receipt"), kIn, receipt.amount,
-                         receipt.reference, receipt.mode);
+            if (!customers.statuses.counts(receipt.bill))
+                continue;
+            if (ofPeriod)
+                list.addOfPeriod(receipt.branch, texts, receipt.date, type, kIn, receipt.amount, receipt.reference,
+                                 receipt.mode);
+            else
+                list.add(receipt.branch, texts, receipt.date, type, kIn, receipt.amount, receipt.reference,
+                         receipt.mode);
         }
     };
     for (AccountCustomerReceipts::Read &part : customers.receipts) {
-        listReceipts(part.payments, part.texts);
+        listReceipts(part.payments, part.texts, true);
         part = {};
     }
-    listReceipts(customers.payments, customers.texts);
+    listReceipts(customers.payments, customers.texts, false);
     list.take(std::move(sources->suppliers));
     list.take(std::move(sources->expenses));
     list.take(std::move(sources->loans));

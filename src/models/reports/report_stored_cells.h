@@ -35,6 +35,14 @@ public:
     // The value as the row maps carry it: a qint64, a double, a QString or a
     // QByteArray, or a null QVariant.
     QVariant value(const Cell &cell) const;
+    // A text's or blob's bytes as stored, valid until the list grows; empty
+    // for any other cell.
+    QByteArrayView bytesOf(const Cell &cell) const
+    {
+        if (cell.type != Type::Text && cell.type != Type::Blob)
+            return {};
+        return QByteArrayView(m_bytes.constData() + cell.number, cell.length);
+    }
 
 private:
     Cell bytes(QByteArrayView data, Type type);
