@@ -117,6 +117,7 @@ std::optional<int> MomentSortKeys::steadyOffset(qint64 julianDay)
 {
     if (julianDay == m_lastDay)
         return m_lastOffset;
+    const std::lock_guard lock(m_offsets->mutex);
     QHash<qint64, std::optional<int>> &steady = m_offsets->steady;
     auto found = steady.constFind(julianDay);
     if (found == steady.cend()) {

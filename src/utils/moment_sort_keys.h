@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace erp {
@@ -21,8 +22,9 @@ public:
     // `undated` for a value that is no date.
     explicit MomentSortKeys(qint64 undated);
     // Keys that share the offsets `other` has found and finds from now on,
-    // so many lists of one report ask the library once a day between them.
-    // Both on one thread at a time, while the zone stays as it is.
+    // so many lists of one report ask the library once a day between them,
+    // on any threads, while the zone stays as it is. Each object itself is
+    // used by one thread at a time.
     MomentSortKeys(qint64 undated, const MomentSortKeys &other);
 
     qint64 of(const QVariant &value);
@@ -43,6 +45,8 @@ private:
     std::optional<int> startOffset(qint64 julianDay);
 
     struct Offsets {
+        // Taken once a run of one day's rows, by whichever key asks.
+        std::mutex mutex;
         QHash<qint64, std::optional<int>> steady;
         QHash<qint64, std::optional<int>> start;
     };
