@@ -24,7 +24,7 @@ public:
     explicit AccountMovementList(const ReportFilter &filter);
     // A list of the same report that keys its dates with the day offsets
     // `sibling` finds (and the other way round): a report's lists convert
-    // each day's midnight once between them. One thread at a time.
+    // each day's midnight once between them, on any threads.
     AccountMovementList(const ReportFilter &filter, const AccountMovementList &sibling);
     AccountMovementList(AccountMovementList &&) = default;
 

@@ -405,13 +405,11 @@ PartyMoney supplierMoney(const SqlReader &reader, ReportRowReader &period)
 // What the movements are made of: the customer side as read, to be joined
 // here, and the lists of movements of the other sources, each made in order
 // by the part that read it.
-// The lists of one read share their day offsets and so one thread; the loans
-// and journal, read by whichever side of a read on two connections is free
-// first, key theirs apart.
+// The lists of one read share their day offsets.
 struct AccountSources {
     explicit AccountSources(const ReportFilter &filter)
-        : suppliers(filter), supplierLegacy(filter, suppliers), expenses(filter, suppliers), loans(filter),
-          counterReceipts(filter, suppliers), counterAndStaff(filter, suppliers), journal(filter, loans)
+        : suppliers(filter), supplierLegacy(filter, suppliers), expenses(filter, suppliers), loans(filter, suppliers),
+          counterReceipts(filter, suppliers), counterAndStaff(filter, suppliers), journal(filter, suppliers)
     {}
 
     CustomerSources customers;
@@ -612,12 +610,11 @@ Rows developerSales(const SqlReader &db, const ReportFilter &filter)
 // The reads of `sources`, each testing the period with a reader of its own:
 // the customer side (its receipts, the largest read, in spans split at
 // `receiptRowids`, then its bills) and the other sources, two sets that
-// may run side by side; the loans and journal, in both, are read once by
-// the first to reach them.
+// may run side by side. The other sources are taken one at a time by
+// whichever set is free first: the customer side's after its own parts.
 struct SourceParts {
     std::vector<SnapshotParts::Part> customers;
     std::vector<SnapshotParts::Part> others;
-    std::shared_ptr<std::atomic<bool>> loansTaken = std::make_shared<std::atomic<bool>>(false);
 };
 
 SourceParts sourceParts(const ReportFilter &filter, qint64 receiptRowids, AccountSources &sources)
@@ -658,23 +655,19 @@ SourceParts sourceParts(const ReportFilter &filter, qint64 receiptRowids, Accoun
             sources.customers.alsoSummed.push_back(developerBill(sale));
         customerBills(db, period, sources.customers);
     });
-    sets.others.push_back([&filter, &sources](Database &db) { listSuppliers(db, filter, sources); });
-    sets.others.push_back([&filter, &sources](Database &db) { listExpensesAndStaff(db, filter, sources); });
-    const auto loans = [&sources, taken = sets.loansTaken](Database &db) {
-        if (!taken->exchange(true))
-            listLoansAndJournal(db, sources);
+    // The longest first.
+    const auto others = std::make_shared<const std::vector<SnapshotParts::Part>>(std::vector<SnapshotParts::Part>{
+        [&filter, &sources](Database &db) { listSuppliers(db, filter, sources); },
+        [&filter, &sources](Database &db) { listExpensesAndStaff(db, filter, sources); },
+        [&sources](Database &db) { listLoansAndJournal(db, sources); }});
+    const auto taken = std::make_shared<std::atomic<std::size_t>>(0);
+    const auto takeOthers = [others, taken](Database &db) {
+        for (std::size_t next = (*taken)++; next < others->size(); next = (*taken)++)
+            (*others)[next](db);
     };
-    parts.push_back(loans);
-    sets.others.push_back(loans);
+    parts.push_back(takeOthers);
+    sets.others.push_back(takeOthers);
     return sets;
-}
-
-// Every part of `sets` in order on one connection.
-std::vector<SnapshotParts::Part> inOrder(SourceParts &&sets)
-{
-    std::vector<SnapshotParts::Part> parts = std::move(sets.customers);
-    parts.insert(parts.end(), sets.others.begin(), sets.others.end());
-    return parts;
 }
 
 // Every source read at one point in time, so payments, bills and returns
@@ -700,13 +693,14 @@ std::unique_ptr<AccountSources> readSources(Database &database, const ReportFilt
                     sources = std::make_unique<AccountSources>(filter);
                 }
             }
-            if (parts.run(inOrder(sourceParts(filter, receiptRowids, *sources))))
+            // On one connection the customer side takes every other source too.
+            if (parts.run(sourceParts(filter, receiptRowids, *sources).customers))
                 return sources;
         } catch (const std::exception &) {
         }
     }
     auto sources = std::make_unique<AccountSources>(filter);
-    SnapshotParts::runOn(database, inOrder(sourceParts(filter, receiptRowids, *sources)));
+    SnapshotParts::runOn(database, sourceParts(filter, receiptRowids, *sources).customers);
     return sources;
 }
 
