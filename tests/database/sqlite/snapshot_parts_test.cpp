@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <any>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -132,7 +133,15 @@ TEST_F(SnapshotPartsTest, PartsBesideAPoolReadOnePointInTimeOnTwoConnections)
 
     Seen here[2];
     Seen beside[2];
-    ASSERT_TRUE(read({seeing(here[0]), seeing(here[1])}, {seeing(beside[0]), seeing(beside[1])}));
+    // The caller's side waits (a while at most) for the other to begin, so
+    // a slow start of the pool's other thread does not run it here.
+    std::atomic<bool> began = false;
+    const auto awaited = [&began](Database &) {
+        for (int i = 0; i < 500 && !began; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    ASSERT_TRUE(read({awaited, seeing(here[0]), seeing(here[1])},
+                     {[&began](Database &) { began = true; }, seeing(beside[0]), seeing(beside[1])}));
     for (const Seen *seen : {&here[0], &here[1], &beside[0], &beside[1]})
         EXPECT_EQ(seen->total, 6);
     EXPECT_EQ(here[0].connection, here[1].connection);
@@ -146,11 +155,21 @@ TEST_F(SnapshotPartsTest, PartsBesideAPoolReadOnePointInTimeOnTwoConnections)
     EXPECT_EQ(here[0].total, 16);
     EXPECT_EQ(beside[0].total, 16);
 
-    bool besideEnded = false;
-    EXPECT_THROW(read({[](Database &) { throw std::runtime_error("broken"); }},
-                      {seeing(beside[0]), [&](Database &) { besideEnded = true; }}),
+    // The other side, dropped when the caller's fails, never runs or has
+    // ended by then: what its parts use is the caller's.
+    std::atomic<bool> besideBegan = false;
+    std::atomic<bool> besideEnded = false;
+    EXPECT_THROW(read({[](Database &) {
+                          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                          throw std::runtime_error("broken");
+                      }},
+                      {[&](Database &) {
+                          besideBegan = true;
+                          std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                          besideEnded = true;
+                      }}),
                  std::runtime_error);
-    EXPECT_TRUE(besideEnded) << "the caller's side failed before the other side stopped";
+    EXPECT_EQ(besideBegan.load(), besideEnded.load()) << "the caller's side failed before the other side stopped";
     EXPECT_THROW(read({seeing(here[0])}, {[](Database &) { throw std::runtime_error("broken"); }}), std::runtime_error);
     // The pool's connections read on afterwards.
     EXPECT_TRUE(read({seeing(here[0])}, {seeing(beside[0])}));
