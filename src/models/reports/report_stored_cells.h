@@ -38,6 +38,14 @@ public:
     // The value as the row maps carry it: a qint64, a double, a QString or a
     // QByteArray, or a null QVariant.
     QVariant value(const Cell &cell) const;
+    // A text's or blob's bytes as stored, valid until the list grows; empty
+    // for any other cell.
+    QByteArrayView bytesOf(const Cell &cell) const
+    {
+        if (cell.type != Type::Text && cell.type != Type::Blob)
+            return {};
+        return QByteArrayView(m_bytes.constData() + cell.number, cell.length);
+    }
 
     // Cells that only a few rows have (a service invoice's job card) kept in
     // the list itself, so that every row holds no room for them, only where
