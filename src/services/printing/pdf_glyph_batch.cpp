@@ -1,6 +1,7 @@
 #include "services/printing/pdf_glyph_batch.h"
 
 #include <QGlyphRun>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QSet>
 #include <QTextLayout>
@@ -13,6 +14,13 @@ namespace {
 // Texts shaped in one layout are joined by spaces up to about this many
 // characters: few layouts, yet each line stays short.
 constexpr qsizetype kJoinedLength = 300;
+
+// A place as the painter keeps it (in 64ths of a unit, cut toward zero),
+// counted in 64ths: a whole number.
+qreal wholeOf(qreal place)
+{
+    return static_cast<qreal>(static_cast<int>(place * 64));
+}
 
 // Lays the layout's text out as one line, never wrapped, at the origin.
 QTextLine layOutOneLine(QTextLayout &layout)
@@ -229,14 +237,44 @@ void PdfGlyphBatch::add(int fontKey, const QFont &font, const QStringList &texts
 
 void PdfGlyphBatch::draw(QPainter &painter)
 {
+    // Qt's PDF writer sets every glyph by its distance from the one before,
+    // nine digits unless whole, and keeps places to a 64th of a unit: drawn
+    // in a font 64 times the size on a painter scaled back, the same places
+    // are whole numbers, and each glyph costs a third fewer bytes to write
+    // and deflate. Other devices draw at the size itself.
+    const bool pdf = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Pdf;
+    if (pdf) {
+        painter.save();
+        painter.scale(1 / kPdfScale, 1 / kPdfScale);
+    }
     for (const Run &run : std::as_const(m_runs)) {
         QGlyphRun glyphs;
-        glyphs.setRawFont(m_fonts.at(run.font));
+        glyphs.setRawFont(pdf ? pdfFont(run.font) : m_fonts.at(run.font));
         glyphs.setGlyphIndexes(run.glyphs);
-        glyphs.setPositions(run.positions);
+        if (pdf) {
+            QList<QPointF> places;
+            places.reserve(run.positions.size());
+            for (const QPointF &place : run.positions)
+                places.append(QPointF(wholeOf(place.x()), wholeOf(place.y())));
+            glyphs.setPositions(places);
+        } else {
+            glyphs.setPositions(run.positions);
+        }
         painter.drawGlyphRun(QPointF(0, 0), glyphs);
     }
+    if (pdf)
+        painter.restore();
     m_runs.clear();
+}
+
+const QRawFont &PdfGlyphBatch::pdfFont(int index)
+{
+    while (m_pdfFonts.size() <= index) {
+        QRawFont font = m_fonts.at(m_pdfFonts.size());
+        font.setPixelSize(font.pixelSize() * kPdfScale);
+        m_pdfFonts.append(font);
+    }
+    return m_pdfFonts.at(index);
 }
 
 } // namespace erp

@@ -77,6 +77,11 @@ private:
     qreal setPlain(const Plain &plain, const QString &text, const QPointF *origin);
     const Plain &plainOf(int fontKey, const QFont &font);
     int fontIndex(const QRawFont &font);
+    // The font of m_fonts at `index`, kPdfScale times its size, for a PDF.
+    const QRawFont &pdfFont(int index);
+
+    // A 64th of a unit, the painter's finest step, becomes one.
+    static constexpr qreal kPdfScale = 64;
 
     // Every shaped text's glyphs, one after another: index, place from the
     // line's top left, and the font it is drawn in.
@@ -87,6 +92,7 @@ private:
     QHash<int, Plain> m_plain;
     // The fonts glyphs were found in; the runs gathered, in order.
     QList<QRawFont> m_fonts;
+    QList<QRawFont> m_pdfFonts;
     QList<Run> m_runs;
 };
 
