@@ -118,10 +118,15 @@ public:
             return;
         // One black line that fits joins the page's glyph runs: a page's
         // title and period repeat on every page, and are shaped once.
-        if (alignment == (Qt::AlignLeft | Qt::AlignTop) && color == Qt::black &&
-            m_fonts.fits(text, rect.width(), points, bold)) {
-            m_glyphs.add(m_fonts.key(points, bold), m_fonts.font(points, bold), text,
-                         QPointF(rect.x() * 2, rect.y() * 2));
+        // One against the right edge (a page's number) stands its advance
+        // from the edge, as a text layout puts it.
+        const bool left = alignment == (Qt::AlignLeft | Qt::AlignTop);
+        const bool right = alignment == (Qt::AlignRight | Qt::AlignTop);
+        if ((left || right) && color == Qt::black && m_fonts.fits(text, rect.width(), points, bold)) {
+            const qreal x =
+                left ? rect.x() * 2
+                     : rect.x() * 2 + (rect.width() * 2 - m_fonts.metrics(points, bold).horizontalAdvance(text));
+            m_glyphs.addLine(m_fonts.key(points, bold), m_fonts.font(points, bold), text, QPointF(x, rect.y() * 2));
             return;
         }
         // Anything else is drawn at once, after what was gathered before it.

@@ -213,6 +213,17 @@ void PdfGlyphBatch::add(int fontKey, const QFont &font, const QString &text, con
         setPlain(plain, text, &origin);
         return;
     }
+    addShaped(fontKey, font, text, origin);
+}
+
+void PdfGlyphBatch::addLine(int fontKey, const QFont &font, const QString &text, const QPointF &origin)
+{
+    if (!text.isEmpty())
+        addShaped(fontKey, font, text, origin);
+}
+
+void PdfGlyphBatch::addShaped(int fontKey, const QFont &font, const QString &text, const QPointF &origin)
+{
     auto found = m_shaped[fontKey].constFind(text);
     if (found == m_shaped[fontKey].cend()) {
         shapeTogether(fontKey, font, {text});

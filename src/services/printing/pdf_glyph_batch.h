@@ -30,6 +30,10 @@ public:
     void shape(int fontKey, const QFont &font, const QStringList &texts);
     // Adds `text` on one line whose top left is at `origin` (painter units).
     void add(int fontKey, const QFont &font, const QString &text, const QPointF &origin);
+    // Adds a text met on many pages in a font few texts use (a report's
+    // title): shaped once and reused, without the font's table of plain
+    // characters.
+    void addLine(int fontKey, const QFont &font, const QString &text, const QPointF &origin);
     // Adds each text at its own origin; the texts are shaped together.
     void add(int fontKey, const QFont &font, const QStringList &texts, const QList<QPointF> &origins);
     // Draws what was added with the painter's pen, then forgets it (the
@@ -70,6 +74,8 @@ private:
         QList<bool> unsteady = QList<bool>(128 * 128, false);
     };
     void shapeTogether(int fontKey, const QFont &font, const QStringList &texts);
+    // Adds `text` from its layout, shaping it the first time.
+    void addShaped(int fontKey, const QFont &font, const QString &text, const QPointF &origin);
     // Whether `text` is set from the plain characters alone.
     static bool isPlain(const Plain &plain, const QString &text);
     // Sets a plain text's glyphs on one line whose top left is `origin` (none:
