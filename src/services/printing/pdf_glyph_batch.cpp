@@ -94,7 +94,12 @@ void PdfGlyphBatch::shapeTogether(int fontKey, const QFont &font, const QStringL
 
 const PdfGlyphBatch::Plain &PdfGlyphBatch::plainOf(int fontKey, const QFont &font)
 {
+    // A row's cells are in one font: most calls ask for the last one again.
+    if (m_lastPlain && m_lastPlainKey == fontKey)
+        return *m_lastPlain;
     Plain &plain = m_plain[fontKey];
+    m_lastPlainKey = fontKey;
+    m_lastPlain = &plain;
     if (plain.ready)
         return plain;
     plain.ready = true;
@@ -165,17 +170,23 @@ bool PdfGlyphBatch::isPlain(const Plain &plain, const QString &text)
 
 qreal PdfGlyphBatch::setPlain(const Plain &plain, const QString &text, const QPointF *origin)
 {
+    // Every character of a plain text is in the one font: one run takes it.
+    Run *run = nullptr;
+    if (origin) {
+        if (m_runs.isEmpty() || m_runs.last().font != plain.font)
+            m_runs.append(Run{plain.font, {}, {}});
+        run = &m_runs.last();
+    }
+    const QChar *chars = text.constData();
+    const qsizetype size = text.size();
     qreal x = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const ushort c = text.at(i).unicode();
-        if (origin) {
-            if (m_runs.isEmpty() || m_runs.last().font != plain.font)
-                m_runs.append(Run{plain.font, {}, {}});
-            Run &run = m_runs.last();
-            run.glyphs.append(plain.glyphs.at(c));
-            run.positions.append(QPointF(x, plain.baseline) + *origin);
+    for (qsizetype i = 0; i < size; ++i) {
+        const ushort c = chars[i].unicode();
+        if (run) {
+            run->glyphs.append(plain.glyphs.at(c));
+            run->positions.append(QPointF(x, plain.baseline) + *origin);
         }
-        const int pair = i + 1 < text.size() ? c * 128 + text.at(i + 1).unicode() : -1;
+        const int pair = i + 1 < size ? c * 128 + chars[i + 1].unicode() : -1;
         x += pair >= 0 && plain.adjusted.at(pair) ? plain.distances.at(pair) : plain.advances.at(c);
     }
     return x;
@@ -258,19 +269,15 @@ void PdfGlyphBatch::draw(QPainter &painter)
         painter.save();
         painter.scale(1 / kPdfScale, 1 / kPdfScale);
     }
-    for (const Run &run : std::as_const(m_runs)) {
+    for (Run &run : m_runs) {
         QGlyphRun glyphs;
         glyphs.setRawFont(pdf ? pdfFont(run.font) : m_fonts.at(run.font));
         glyphs.setGlyphIndexes(run.glyphs);
         if (pdf) {
-            QList<QPointF> places;
-            places.reserve(run.positions.size());
-            for (const QPointF &place : run.positions)
-                places.append(QPointF(wholeOf(place.x()), wholeOf(place.y())));
-            glyphs.setPositions(places);
-        } else {
-            glyphs.setPositions(run.positions);
+            for (QPointF &place : run.positions)
+                place = QPointF(wholeOf(place.x()), wholeOf(place.y()));
         }
+        glyphs.setPositions(run.positions);
         painter.drawGlyphRun(QPointF(0, 0), glyphs);
     }
     if (pdf)

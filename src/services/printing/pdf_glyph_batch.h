@@ -96,6 +96,10 @@ private:
     QList<int> m_glyphFonts;
     QHash<int, QHash<QString, Span>> m_shaped;
     QHash<int, Plain> m_plain;
+    // The font last asked for (set right after it is looked up or added,
+    // so no later insertion has moved it).
+    int m_lastPlainKey = 0;
+    const Plain *m_lastPlain = nullptr;
     // The fonts glyphs were found in; the runs gathered, in order.
     QList<QRawFont> m_fonts;
     QList<QRawFont> m_pdfFonts;
