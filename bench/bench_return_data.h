@@ -7,6 +7,7 @@
 
 #include "database/returns/return_credit_store.h"
 #include "database/returns/return_store.h"
+#include "database/schema/sales_lookup_indexes.h"
 #include "utils/all_branches.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
@@ -47,16 +48,17 @@ inline QDateTime dayAfter(const QVariant &date, int days, int hour)
     return QDateTime(QDate::fromString(date.toString().left(10), Qt::ISODate).addDays(days), QTime(hour, 0));
 }
 
-// The lookups a return reads by bill; the open-time pass of the sales
-// documents adds the same ones.
+// The lookups a return reads by bill are the program's own (the open-time
+// pass of the sales documents makes them); copies an earlier run of a bench
+// added under other names are dropped, so the data set holds the indexes a
+// shop's file holds.
 inline void ensureBillLookupIndexes(Database &db)
 {
     db.transaction([](Transaction &txn) {
-        txn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_bench_bill_items_bill ON bill_items(bill_id)"));
-        txn.execute(QStringLiteral(
-            "CREATE INDEX IF NOT EXISTS idx_bench_customer_payments_bill ON customer_payments(bill_id)"));
-        txn.execute(QStringLiteral(
-            "CREATE INDEX IF NOT EXISTS idx_bench_product_serials_sale_bill ON product_serials(sale_bill_id)"));
+        for (const char *copy :
+             {"idx_bench_bill_items_bill", "idx_bench_customer_payments_bill", "idx_bench_product_serials_sale_bill"})
+            txn.execute(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QString::fromLatin1(copy)));
+        SalesLookupIndexes::ensure(txn);
     });
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QStringView>
 #include <QVariant>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace erp {
@@ -20,14 +22,20 @@ public:
     // `undated` for a value that is no date.
     explicit MomentSortKeys(qint64 undated);
     // Keys that share the offsets `other` has found and finds from now on,
-    // so many lists of one report ask the library once a day between them.
-    // Both on one thread at a time, while the zone stays as it is.
+    // so many lists of one report ask the library once a day between them,
+    // on any threads, while the zone stays as it is. Each object itself is
+    // used by one thread at a time.
     MomentSortKeys(qint64 undated, const MomentSortKeys &other);
 
     qint64 of(const QVariant &value);
+    // The same for a stored text as its UTF-8 bytes, keyed without a string
+    // when it is a plain form.
+    qint64 ofText(QByteArrayView utf8);
 
 private:
-    std::optional<qint64> plain(QStringView text);
+    // A plain form's key from its characters; `Text` is a QStringView or a
+    // QByteArrayView.
+    template <typename Text> std::optional<qint64> plain(Text text);
     // The local zone's offset from UTC in seconds all through a day; none
     // when the clock changes that day.
     std::optional<int> steadyOffset(qint64 julianDay);
@@ -37,12 +45,18 @@ private:
     std::optional<int> startOffset(qint64 julianDay);
 
     struct Offsets {
+        // Taken once a run of one day's rows, by whichever key asks.
+        std::mutex mutex;
         QHash<qint64, std::optional<int>> steady;
         QHash<qint64, std::optional<int>> start;
     };
 
     qint64 m_undated;
     std::shared_ptr<Offsets> m_offsets;
+    // The last plain text's day, as its ten characters and its Julian day.
+    bool m_lastDayKnown = false;
+    char m_lastDayText[10] = {};
+    qint64 m_lastTextDay = 0;
     // Rows come in runs of one day: the last day's answer at hand.
     qint64 m_lastDay = -1;
     std::optional<int> m_lastOffset;

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace erp {
 namespace {
 
@@ -100,6 +103,70 @@ TEST(MomentSortKeysTest, KeysSharingOffsetsKeyEveryTextAsTheParsedMoment)
                 EXPECT_EQ(keys.of(value), parsedKey(value)) << zone << " " << text << " pass " << pass;
                 turn = !turn;
             }
+        }
+    }
+}
+
+// A text keyed from its UTF-8 bytes, in turn with texts keyed as strings
+// (runs of one day and days the other way found first among them), keys as
+// the parser reads it; so do texts that are not ASCII.
+TEST(MomentSortKeysTest, KeysStoredBytesAsTheParsedMoment)
+{
+    for (const char *zone : {"Asia/Kolkata", "Europe/London", "America/New_York"}) {
+        const test::LocalZone local(zone);
+        MomentSortKeys keys(kUndated);
+        for (int pass = 0; pass < 2; ++pass) {
+            bool bytes = pass == 0;
+            for (const char *text : kTexts) {
+                const QString value = QString::fromLatin1(text);
+                const qint64 key = bytes ? keys.ofText(QByteArrayView(text)) : keys.of(value);
+                EXPECT_EQ(key, parsedKey(value)) << zone << " " << text << " pass " << pass;
+                // The same day again the other way, a moment later.
+                if (value.size() == 19) {
+                    const QString later = value.left(17) + QStringLiteral("59");
+                    const QByteArray laterBytes = later.toUtf8();
+                    EXPECT_EQ(bytes ? keys.of(later) : keys.ofText(laterBytes), parsedKey(later))
+                        << zone << " " << text;
+                }
+                bytes = !bytes;
+            }
+        }
+        for (const QString &odd : {QStringLiteral("2026-06-15T10:30:00\u00e9"), QStringLiteral("\u0032026-06-15"),
+                                   QStringLiteral("2026\u20136-15"), QStringLiteral("15.06.2026 \u0967")}) {
+            const QByteArray utf8 = odd.toUtf8();
+            EXPECT_EQ(keys.ofText(utf8), parsedKey(odd)) << odd.toStdString();
+        }
+    }
+}
+
+// Keys sharing their offsets on two threads at once, each finding days the
+// other has not seen (and some it has), key every day as the parser does
+// (at noon: which of a fold's two moments the C library takes depends on
+// the conversions any thread made before).
+TEST(MomentSortKeysTest, KeysSharingOffsetsOnTwoThreadsKeyAsTheParser)
+{
+    const test::LocalZone local("Europe/London");
+    MomentSortKeys first(kUndated);
+    MomentSortKeys second(kUndated, first);
+    constexpr int kDays = 1500;
+    std::vector<qint64> keyed[2];
+    const auto keyDays = [](MomentSortKeys &keys, int from, std::vector<qint64> &into) {
+        for (int day = 0; day < kDays; ++day)
+            into.push_back(keys.ofText(QDate(2020, 1, 1)
+                                           .addDays(from + day)
+                                           .toString(Qt::ISODate)
+                                           .append(QStringLiteral(" 12:00:00"))
+                                           .toUtf8()));
+    };
+    std::thread other([&] { keyDays(second, kDays / 2, keyed[1]); });
+    keyDays(first, 0, keyed[0]);
+    other.join();
+    for (int side = 0; side < 2; ++side) {
+        ASSERT_EQ(keyed[side].size(), std::size_t(kDays));
+        for (int day = 0; day < kDays; ++day) {
+            const QString text =
+                QDate(2020, 1, 1).addDays(side * kDays / 2 + day).toString(Qt::ISODate) + QStringLiteral(" 12:00:00");
+            ASSERT_EQ(keyed[side][std::size_t(day)], parsedKey(text)) << text.toStdString();
         }
     }
 }

@@ -73,11 +73,17 @@ void AccountMovementList::append(const QVariant &date, const QString &type, cons
 void AccountMovementList::appendRest(const QVariant &date, const QString &type, const QString &direction,
                                      const QVariant &mode, double amount)
 {
+    appendTexts(type, direction, mode, amount);
+    key(date);
+}
+
+void AccountMovementList::appendTexts(const QString &type, const QString &direction, const QVariant &mode,
+                                      double amount)
+{
     m_rows.types.push_back(pooled(type, m_lastType));
     m_rows.directions.push_back(pooled(direction, m_lastDirection));
     m_rows.modes.push_back(pooled(text(mode), m_lastMode));
     m_rows.amounts.push_back(amount);
-    key(date);
 }
 
 void AccountMovementList::settle(QString &type, QString &direction, double value)
@@ -107,6 +113,23 @@ void AccountMovementList::add(const QVariant &branch, const ReportStoredCells &c
     appendRest(stored, type, direction, mode, std::abs(value));
 }
 
+void AccountMovementList::addOfPeriod(const QVariant &branch, const ReportStoredCells &cells,
+                                      ReportStoredCells::Cell date, QString type, QString direction, double value,
+                                      ReportStoredCells::Cell description, const QVariant &mode)
+{
+    if (date.type != ReportStoredCells::Type::Text) {
+        add(branch, cells, date, std::move(type), std::move(direction), value, description, mode);
+        return;
+    }
+    if (!ReportFilterRules::branchMatches(m_filter, branch))
+        return;
+    settle(type, direction, value);
+    m_rows.dates.push_back(m_rows.cells.copy(cells, date));
+    m_rows.descriptions.push_back(m_rows.cells.copy(cells, description));
+    appendTexts(type, direction, mode, std::abs(value));
+    keyText(cells.bytesOf(date));
+}
+
 void AccountMovementList::add(const QVariant &branch, const QVariant &date, QString type, QString direction,
                               double value, const QVariant &description, const QVariant &mode)
 {
@@ -129,11 +152,28 @@ void AccountMovementList::key(const QVariant &date)
     // distinct, so a date is keyed afresh (a cheap read of its digits) when
     // it differs from the last.
     const QString stored = text(date);
-    if (m_keys.empty() || stored != m_lastDate) {
+    if (m_keys.empty() || m_lastKeyedText || stored != m_lastDate) {
         m_lastKey = m_moments.of(date);
         m_lastDate = stored;
+        m_lastKeyedText = false;
     }
     m_keys.push_back(m_lastKey);
+    judged();
+}
+
+void AccountMovementList::keyText(QByteArrayView date)
+{
+    if (m_keys.empty() || !m_lastKeyedText || date != QByteArrayView(m_lastDateText)) {
+        m_lastKey = m_moments.ofText(date);
+        m_lastDateText.assign(date.data(), std::size_t(date.size()));
+        m_lastKeyedText = true;
+    }
+    m_keys.push_back(m_lastKey);
+    judged();
+}
+
+void AccountMovementList::judged()
+{
     // Modes and directions are few: each pooled text judged once.
     constexpr char kUnjudged = 3;
     m_cashOfText.resize(std::size_t(m_rows.texts.size()), kUnjudged);

@@ -7,6 +7,8 @@
 
 #include <QHash>
 
+#include <string>
+
 #include <vector>
 
 namespace erp {
@@ -22,7 +24,7 @@ public:
     explicit AccountMovementList(const ReportFilter &filter);
     // A list of the same report that keys its dates with the day offsets
     // `sibling` finds (and the other way round): a report's lists convert
-    // each day's midnight once between them. One thread at a time.
+    // each day's midnight once between them, on any threads.
     AccountMovementList(const ReportFilter &filter, const AccountMovementList &sibling);
     AccountMovementList(AccountMovementList &&) = default;
 
@@ -41,6 +43,10 @@ public:
     // The same for a row whose date and description are cells of `cells`.
     void add(const QVariant &branch, const ReportStoredCells &cells, ReportStoredCells::Cell date, QString type,
              QString direction, double value, ReportStoredCells::Cell description, const QVariant &mode);
+    // The same for a row whose date the caller found in the period already:
+    // a stored text is keyed from its bytes, with no string made.
+    void addOfPeriod(const QVariant &branch, const ReportStoredCells &cells, ReportStoredCells::Cell date, QString type,
+                     QString direction, double value, ReportStoredCells::Cell description, const QVariant &mode);
 
     // Room for `rows` rows in all, before a long list is added or taken.
     void reserve(qsizetype rows);
@@ -63,9 +69,13 @@ private:
     // The row's texts of few kinds and amount, then its key.
     void appendRest(const QVariant &date, const QString &type, const QString &direction, const QVariant &mode,
                     double amount);
-    // The last row's sort key, whether its mode is cash (each day's zone
-    // offset found once per list) and what it adds to the totals.
+    void appendTexts(const QString &type, const QString &direction, const QVariant &mode, double amount);
+    // The last row's sort key (each day's zone offset found once per list),
+    // from its date or from a stored text's bytes; then judged().
     void key(const QVariant &date);
+    void keyText(QByteArrayView date);
+    // Whether the last row's mode is cash and what it adds to the totals.
+    void judged();
 
     const ReportFilter &m_filter;
     ReportRowReader m_period;
@@ -75,8 +85,11 @@ private:
     quint32 m_lastDirection = 0;
     quint32 m_lastMode = 0;
     std::vector<qint64> m_keys;
-    // The last keyed date; a cash or flow judgement of each pooled text.
+    // The last keyed date (as a value, or as a stored text's bytes when
+    // `m_lastKeyedText`); a cash or flow judgement of each pooled text.
     QString m_lastDate;
+    std::string m_lastDateText;
+    bool m_lastKeyedText = false;
     qint64 m_lastKey = 0;
     std::vector<char> m_cashOfText;
     std::vector<char> m_flowOfText;

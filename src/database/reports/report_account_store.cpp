@@ -15,6 +15,7 @@
 #include "database/reports/report_store.h"
 #include "database/returns/return_store.h"
 #include "database/sqlite/column_reader.h"
+#include "database/sqlite/read_pool.h"
 #include "database/sqlite/recent_texts.h"
 #include "database/sqlite/snapshot_parts.h"
 #include "database/sqlite/statement.h"
@@ -27,7 +28,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -402,6 +405,7 @@ PartyMoney supplierMoney(const SqlReader &reader, ReportRowReader &period)
 // What the movements are made of: the customer side as read, to be joined
 // here, and the lists of movements of the other sources, each made in order
 // by the part that read it.
+// The lists of one read share their day offsets.
 struct AccountSources {
     explicit AccountSources(const ReportFilter &filter)
         : suppliers(filter), supplierLegacy(filter, suppliers), expenses(filter, suppliers), loans(filter, suppliers),
@@ -427,9 +431,10 @@ void listSuppliers(const SqlReader &db, const ReportFilter &filter, AccountSourc
     AccountMovementList &list = sources.suppliers;
     const PartyMoney suppliers = supplierMoney(db, list.period());
     for (const Payment &payment : suppliers.payments) {
+        // Each found in the period as it was read.
         if (suppliers.statuses.counts(payment.bill))
-            list.add(payment.branch, suppliers.texts, payment.date, QStringLiteral("Supplier Payment"), kOut,
-                     payment.amount, payment.reference, payment.mode);
+            list.addOfPeriod(payment.branch, suppliers.texts, payment.date, QStringLiteral("Supplier Payment"), kOut,
+                             payment.amount, payment.reference, payment.mode);
     }
     for (const HeldDocument &purchase : suppliers.held) {
         if (!ReportFilterRules::branchMatches(filter, purchase.branch))
@@ -492,16 +497,6 @@ void listExpensesAndStaff(Database &db, const ReportFilter &filter, AccountSourc
         if (bill.walkIn && bill.received > 0.01)
             sources.counterReceipts.add(bill.branch, bill.date, QStringLiteral("E-Sevai Walk-in Receipt"), kIn,
                                         bill.received, bill.number, bill.mode);
-    }
-
-    if (db.tableExists(QStringLiteral("developer_sales")) &&
-        ReportFilterRules::branchMatches(filter, filter.firstActiveBranch)) {
-        const ReportClause date = ReportSql::date(filter, QStringLiteral("sale_date"));
-        sources.developerSales = db.rawQuery(
-            QStringLiteral("SELECT id, sale_date, received_amount, sale_number, payment_mode FROM developer_sales "
-                           "WHERE %1 AND %2")
-                .arg(ReportSql::active(QStringLiteral("sale_status")), date.sql),
-            date.args);
     }
 
     AccountMovementList &list = sources.counterAndStaff;
@@ -599,13 +594,35 @@ void listLoansAndJournal(Database &db, AccountSources &sources)
     }
 }
 
-// The reads of `sources`, each testing the period with a reader of its own;
-// the customer receipts, the largest, in spans split at `receiptRowids`.
-std::vector<SnapshotParts::Part> sourceParts(const ReportFilter &filter, qint64 receiptRowids, AccountSources &sources)
+// The developer sales of the period, whose receipts the customer side sums.
+Rows developerSales(const SqlReader &db, const ReportFilter &filter)
 {
+    if (!db.tableExists(QStringLiteral("developer_sales")) ||
+        !ReportFilterRules::branchMatches(filter, filter.firstActiveBranch))
+        return {};
+    const ReportClause date = ReportSql::date(filter, QStringLiteral("sale_date"));
+    return db.rawQuery(QStringLiteral("SELECT id, sale_date, received_amount, sale_number, payment_mode FROM "
+                                      "developer_sales WHERE %1 AND %2")
+                           .arg(ReportSql::active(QStringLiteral("sale_status")), date.sql),
+                       date.args);
+}
+
+// The reads of `sources`, each testing the period with a reader of its own:
+// the customer side (its receipts, the largest read, in spans split at
+// `receiptRowids`, then its bills) and the other sources, two sets that
+// may run side by side. The other sources are taken one at a time by
+// whichever set is free first: the customer side's after its own parts.
+struct SourceParts {
+    std::vector<SnapshotParts::Part> customers;
+    std::vector<SnapshotParts::Part> others;
+};
+
+SourceParts sourceParts(const ReportFilter &filter, qint64 receiptRowids, AccountSources &sources)
+{
+    SourceParts sets;
     constexpr int kSpans = 3;
     CustomerSources &customers = sources.customers;
-    std::vector<SnapshotParts::Part> parts;
+    std::vector<SnapshotParts::Part> &parts = sets.customers;
     // Whether the kept bill figures answer every bill but a few (bill ids
     // are those of the file's range), and then whether the period's receipts do.
     parts.push_back([&filter, &customers](Database &db) {
@@ -630,17 +647,27 @@ std::vector<SnapshotParts::Part> sourceParts(const ReportFilter &filter, qint64 
                 customers.receipts[i] = AccountCustomerReceipts::period(db, period, filter);
         });
     }
-    parts.push_back([&filter, &sources](Database &db) { listSuppliers(db, filter, sources); });
-    parts.push_back([&filter, &sources](Database &db) { listExpensesAndStaff(db, filter, sources); });
     // After the receipts and developer sales: the bills' part sums them first.
     parts.push_back([&filter, &sources](Database &db) {
+        sources.developerSales = developerSales(db, filter);
         ReportRowReader period(filter);
         for (const Row &sale : sources.developerSales)
             sources.customers.alsoSummed.push_back(developerBill(sale));
         customerBills(db, period, sources.customers);
     });
-    parts.push_back([&sources](Database &db) { listLoansAndJournal(db, sources); });
-    return parts;
+    // The longest first.
+    const auto others = std::make_shared<const std::vector<SnapshotParts::Part>>(std::vector<SnapshotParts::Part>{
+        [&filter, &sources](Database &db) { listSuppliers(db, filter, sources); },
+        [&filter, &sources](Database &db) { listExpensesAndStaff(db, filter, sources); },
+        [&sources](Database &db) { listLoansAndJournal(db, sources); }});
+    const auto taken = std::make_shared<std::atomic<std::size_t>>(0);
+    const auto takeOthers = [others, taken](Database &db) {
+        for (std::size_t next = (*taken)++; next < others->size(); next = (*taken)++)
+            (*others)[next](db);
+    };
+    parts.push_back(takeOthers);
+    sets.others.push_back(takeOthers);
+    return sets;
 }
 
 // Every source read at one point in time, so payments, bills and returns
@@ -655,13 +682,25 @@ std::unique_ptr<AccountSources> readSources(Database &database, const ReportFilt
     if (atOnce && parts.available()) {
         try {
             auto sources = std::make_unique<AccountSources>(filter);
-            if (parts.run(sourceParts(filter, receiptRowids, *sources)))
+            // On the file's read pool the customer side and the rest, about
+            // as long, are read on its two connections at once.
+            if (ReadPool::onPoolThread()) {
+                const std::shared_ptr<ReadPool> pool = ReadPool::shared(database.path());
+                if (pool->threadCount() > 1) {
+                    SourceParts sets = sourceParts(filter, receiptRowids, *sources);
+                    if (parts.runBeside(*pool, sets.customers, sets.others))
+                        return sources;
+                    sources = std::make_unique<AccountSources>(filter);
+                }
+            }
+            // On one connection the customer side takes every other source too.
+            if (parts.run(sourceParts(filter, receiptRowids, *sources).customers))
                 return sources;
         } catch (const std::exception &) {
         }
     }
     auto sources = std::make_unique<AccountSources>(filter);
-    SnapshotParts::runOn(database, sourceParts(filter, receiptRowids, *sources));
+    SnapshotParts::runOn(database, sourceParts(filter, receiptRowids, *sources).customers);
     return sources;
 }
 
@@ -685,19 +724,27 @@ AccountsReport ReportAccountStore::accounts(const ReportFilter &filter, Read how
                  sources->loans.size() + sources->counterReceipts.size() + sources->developerSales.size() +
                  sources->counterAndStaff.size() + sources->supplierLegacy.size() + sources->journal.size());
 
-    const auto listReceipts = [&list, &customers](const std::vector<Payment> &payments,
-                                                  const ReportStoredCells &texts) {
+    // The stored receipts were found in the period as they were read; the
+    // derived ones were not.
+    const auto listReceipts = [&list, &customers](const std::vector<Payment> &payments, const ReportStoredCells &texts,
+                                                  bool ofPeriod) {
+        const QString type = QStringLiteral("Customer Receipt");
         for (const Payment &receipt : payments) {
-            if (customers.statuses.counts(receipt.bill))
-                list.add(receipt.branch, texts, receipt.date, QStringLiteral("Customer Receipt"), kIn, receipt.amount,
-                         receipt.reference, receipt.mode);
+            if (!customers.statuses.counts(receipt.bill))
+                continue;
+            if (ofPeriod)
+                list.addOfPeriod(receipt.branch, texts, receipt.date, type, kIn, receipt.amount, receipt.reference,
+                                 receipt.mode);
+            else
+                list.add(receipt.branch, texts, receipt.date, type, kIn, receipt.amount, receipt.reference,
+                         receipt.mode);
         }
     };
     for (AccountCustomerReceipts::Read &part : customers.receipts) {
-        listReceipts(part.payments, part.texts);
+        listReceipts(part.payments, part.texts, true);
         part = {};
     }
-    listReceipts(customers.payments, customers.texts);
+    listReceipts(customers.payments, customers.texts, false);
     list.take(std::move(sources->suppliers));
     list.take(std::move(sources->expenses));
     list.take(std::move(sources->loans));

@@ -430,13 +430,55 @@ ReportBillRows ReportBillRead::readKept(const ReportFilter &filter) const
 
 QList<ReportBillLine> ReportBillRead::readKeptLines(const ReportFilter &filter) const
 {
+    // Every year's lines and texts have their room at once, bounded by the
+    // span of ids (two look-ups) and by a million bills (room never written
+    // costs no memory): grown by doubling, each step would copy them all into
+    // fresh pages. A period's room grows as it reads.
+    const qsizetype room =
+        ReportFilterRules::dayRange(filter)
+            ? 0
+            : ReportRowRules::id(m_database.scalar(QStringLiteral("SELECT (SELECT MAX(id) FROM report_bill_figures) - "
+                                                                  "(SELECT MIN(id) FROM report_bill_figures) + 1")));
+    return readKeptLines(filter, std::nullopt, room);
+}
+
+std::optional<ReportBillRead::IdSpan> ReportBillRead::keptSpan(const ReportFilter &filter) const
+{
+    // A period's by the day index alone, whatever the branch.
+    const std::optional<ReportDayRange> range = ReportFilterRules::dayRange(filter);
+    Statement read(m_database,
+                   range ? QStringLiteral("SELECT MIN(id), MAX(id) FROM report_bill_figures WHERE active = 1 AND day "
+                                          "BETWEEN ? AND ?")
+                         : QStringLiteral("SELECT (SELECT MIN(id) FROM report_bill_figures), (SELECT MAX(id) FROM "
+                                          "report_bill_figures)"));
+    if (range) {
+        read.bind(1, range->first.toString(Qt::ISODate));
+        read.bind(2, range->last.toString(Qt::ISODate));
+    }
+    if (!read.next())
+        return std::nullopt;
+    const std::optional<qint64> low = storedId(read, 0);
+    const std::optional<qint64> high = storedId(read, 1);
+    if (!low || !high)
+        return std::nullopt;
+    return IdSpan{*low, *high};
+}
+
+QList<ReportBillLine> ReportBillRead::readKeptLines(const ReportFilter &filter, std::optional<IdSpan> ids,
+                                                    qsizetype room) const
+{
     const ReportClause branch = ReportSql::branch(filter, QStringLiteral("f.branch"));
     const std::optional<ReportDayRange> range = ReportFilterRules::dayRange(filter);
-    // As readKept: a period's days by the index, every bill in id order.
+    // As readKept: a period's days by the index, every bill in id order; a
+    // span's ids bound either, never chosen over the day index.
     QString where = range ? QStringLiteral("f.active = 1 AND f.day BETWEEN ? AND ?") : QStringLiteral("+f.active = 1");
     QVariantList args;
     if (range)
         args = {range->first.toString(Qt::ISODate), range->last.toString(Qt::ISODate)};
+    if (ids) {
+        where += range ? QStringLiteral(" AND +f.id BETWEEN ? AND ?") : QStringLiteral(" AND f.id BETWEEN ? AND ?");
+        args += {ids->low, ids->high};
+    }
     Statement read(m_database,
                    QStringLiteral("SELECT f.id, f.card, f.gst, f.revenue, f.cost, f.customer_name, f.customer_mobile, "
                                   "f.bill_date, f.bill_number, f.stored_customer, f.grand_total, f.advance_paid, "
@@ -446,16 +488,7 @@ QList<ReportBillLine> ReportBillRead::readKeptLines(const ReportFilter &filter) 
     int index = 0;
     for (const QVariant &arg : args + branch.args)
         read.bind(++index, arg);
-    // Every year's lines and texts have their room at once, bounded by the
-    // span of ids (two look-ups) and by a million bills (room never written
-    // costs no memory): grown by doubling, each step would copy them all into
-    // fresh pages. A period's room grows as it reads.
-    const qsizetype bound =
-        range ? 4096
-              : std::clamp<qint64>(ReportRowRules::id(m_database.scalar(QStringLiteral(
-                                       "SELECT (SELECT MAX(id) FROM report_bill_figures) - (SELECT MIN(id) FROM "
-                                       "report_bill_figures) + 1"))),
-                                   1 << 16, 1 << 20);
+    const qsizetype bound = range ? 4096 : std::clamp<qsizetype>(room, 1 << 16, 1 << 20);
     QList<ReportBillLine> lines;
     lines.reserve(bound);
     QList<qint64> unmoved;
@@ -502,10 +535,8 @@ QList<ReportBillLine> ReportBillRead::readKeptLines(const ReportFilter &filter) 
                    // A card invoiced twice gives each invoice its cells.
                    for (auto at = invoice; at != invoices.cend() && at->first == *id; ++at) {
                        ReportBillLine &line = lines[at->second];
-                       line.hasCard = true;
-                       line.jobCardNumber = cellOf(*cells, card, 1);
-                       line.serviceCategory = cellOf(*cells, card, 2);
-                       line.jobStatus = cellOf(*cells, card, 3);
+                       line.cardCells =
+                           cells->keep({cellOf(*cells, card, 1), cellOf(*cells, card, 2), cellOf(*cells, card, 3)});
                    }
                });
     addLinesCost(lines, unmoved);

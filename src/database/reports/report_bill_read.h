@@ -6,6 +6,7 @@
 #include "models/reports/report_filter.h"
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,17 @@ public:
     // receipts, and a service invoice whose card exists with that card's
     // cells; no row of figures beside it.
     QList<ReportBillLine> readKeptLines(const ReportFilter &filter) const;
+    // Ids from `low` to `high`, both included.
+    struct IdSpan {
+        qint64 low = 0;
+        qint64 high = -1;
+    };
+    // The same of the bills whose ids lie in `ids` alone (all without), with
+    // room made at once for `room` of them under "All"; a period's room grows.
+    QList<ReportBillLine> readKeptLines(const ReportFilter &filter, std::optional<IdSpan> ids, qsizetype room) const;
+    // The lowest and highest id of the kept bills the filter's period may
+    // hold, of any branch; none when it holds none.
+    std::optional<IdSpan> keptSpan(const ReportFilter &filter) const;
 
     // One of `readKept`'s bills as a few numbers, with the place `group`
     // gave it.

@@ -9,6 +9,7 @@
 #include "database/reports/report_store.h"
 #include "database/returns/return_store.h"
 #include "database/sqlite/column_reader.h"
+#include "database/sqlite/read_pool.h"
 #include "database/sqlite/snapshot_parts.h"
 #include "database/sqlite/statement.h"
 #include "models/customers/customer_due_rules.h"
@@ -75,6 +76,71 @@ void readStoredColumns(Database &db, const QList<qint64> &ids, const IdTable<qsi
         });
 }
 
+// The period's posted return lines summed, and its sale ones.
+struct ReturnSide {
+    ReturnReportSummary summary;
+    Rows saleLines;
+
+    ReturnSide() = default;
+    ReturnSide(const Rows &lines, const QString &branch)
+        : summary(ReturnReportSummary::calculate(lines, branch, [](const QVariant &) { return true; }))
+    {
+        for (const Row &returned : lines) {
+            if (returned.value(QStringLiteral("kind")).toString() == QLatin1String("sale"))
+                saleLines.append(returned);
+        }
+    }
+};
+
+// The kept lines of the period's older bills and its returns, read on a
+// second connection while the newer bills are read on the first.
+struct OlderLines {
+    QList<ReportBillLine> lines;
+    ReturnSide returns;
+};
+
+// What each bill received and still owes, with its returns and return
+// credit applied.
+void settle(QList<ReportBillLine> &lines, const ReturnStore::BillReturns &returns)
+{
+    for (ReportBillLine &bill : lines) {
+        const double grandTotal = bill.lenientNumber(bill.grandTotal);
+        // A bill with returns or credit owes its net total less that credit.
+        const qint64 returned = returns.returned.value(bill.id);
+        const qint64 credited = returns.credited.value(bill.id);
+        double owed = grandTotal;
+        double creditApplied = 0.0;
+        if (returned != 0 || credited != 0) {
+            owed = Money::fromPaise(Money::toPaise(grandTotal) - returned);
+            creditApplied = Money::fromPaise(credited);
+            ReportStoredCells &cells = *bill.cells;
+            bill.returnCells =
+                cells.keep({cells.real(Money::fromPaise(returned)), cells.real(owed), cells.real(creditApplied)});
+        }
+        bill.paid = CustomerDueRules::receivedAmount(true, bill.lenientNumber(bill.advancePaid),
+                                                     bill.lenientNumber(bill.receivedAmount), bill.receipted);
+        bill.due = CustomerDueRules::dueAmount(owed, bill.paid, creditApplied);
+    }
+}
+
+// The same for one span's lines with their own returns, on the connection
+// that read them.
+void settleSpan(Database &db, QList<ReportBillLine> &lines)
+{
+    QList<qint64> ids;
+    ids.reserve(lines.size());
+    for (const ReportBillLine &bill : lines)
+        ids.append(bill.id);
+    settle(lines, ReturnStore(db).returnsOf(ReturnKind::sale, ids, false));
+}
+
+// A read handed to the pool that is dropped unless it was waited for: a read
+// that fails leaves nothing running for it.
+struct PooledPart {
+    ReadTicket ticket;
+    ~PooledPart() { ticket.cancel(); }
+};
+
 } // namespace
 
 BillReport ReportTableStore::bills(const ReportFilter &filter) const
@@ -88,8 +154,38 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
     const bool kept = ReportBillFigures::kept(m_database);
     QList<ReportBillLine> lines;
     ReportBillRows figures;
+    // Kept lines are read in two spans of ids at once where the file has a
+    // second connection in its read pool (a job queued there while its
+    // threads are busy runs here when waited for): the older bills and the
+    // return lines there, the newer here, which hold the room for all.
+    const auto older = std::make_shared<OlderLines>();
+    bool olderRead = false;
     if (kept) {
-        lines = ReportBillRead(m_database).readKeptLines(filter);
+        const ReportBillRead read(m_database);
+        const std::optional<ReportBillRead::IdSpan> span = parts.available() ? read.keptSpan(filter) : std::nullopt;
+        if (span && span->high > span->low) {
+            // The return lines take about a fifth of a half's time.
+            const qint64 split = span->low + (span->high - span->low + 1) * 9 / 20;
+            const std::shared_ptr<ReadPool> pool = ReadPool::shared(m_database.path());
+            PooledPart part{pool->submit([older, filter, low = span->low, split](Database &own) {
+                older->lines =
+                    ReportBillRead(own).readKeptLines(filter, ReportBillRead::IdSpan{low, split - 1}, split - low);
+                settleSpan(own, older->lines);
+                older->returns = ReturnSide(ReportTableStore(own).periodReturnLines(filter), filter.branch);
+                return std::any(true);
+            })};
+            lines = read.readKeptLines(filter, ReportBillRead::IdSpan{split, span->high}, span->high - span->low + 1);
+            settleSpan(m_database, lines);
+            part.ticket.wait();
+            olderRead = part.ticket.error().isEmpty() && part.ticket.result().has_value();
+            if (!olderRead) {
+                // Read again here, so what fails is this read's.
+                *older = {};
+                lines = read.readKeptLines(filter);
+            }
+        } else {
+            lines = read.readKeptLines(filter);
+        }
     } else {
         figures = ReportStore(m_database).readPeriodBills(filter);
         lines.resize(figures.size());
@@ -97,8 +193,10 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
     qint64 largest = 0;
     QList<qint64> ids;
     QList<qint64> cardIds;
-    ids.reserve(lines.size());
+    ids.reserve(lines.size() + older->lines.size());
     for (const ReportBillLine &bill : lines)
+        ids.append(bill.id);
+    for (const ReportBillLine &bill : older->lines)
         ids.append(bill.id);
     for (const ReportBillRow &bill : figures) {
         ids.append(bill.id);
@@ -137,11 +235,11 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
                                        });
         });
     }
-    reads.insert(reads.end(),
-                 {
-                     [&](Database &db) { returns = ReturnStore(db).returnsOf(ReturnKind::sale, ids, false); },
-                     [&](Database &db) { returnLines = ReportTableStore(db).periodReturnLines(filter); },
-                 });
+    // Each span read on two connections is settled where it was read.
+    if (!olderRead) {
+        reads.push_back([&](Database &db) { returns = ReturnStore(db).returnsOf(ReturnKind::sale, ids, false); });
+        reads.push_back([&](Database &db) { returnLines = ReportTableStore(db).periodReturnLines(filter); });
+    }
     bool read = false;
     if (parts.available()) {
         try {
@@ -158,11 +256,9 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
     }
 
     BillReport report;
-    report.returns = ReturnReportSummary::calculate(returnLines, filter.branch, [](const QVariant &) { return true; });
-    for (const Row &returned : returnLines) {
-        if (returned.value(QStringLiteral("kind")).toString() == QLatin1String("sale"))
-            report.saleReturnLines.append(returned);
-    }
+    ReturnSide returnSide = olderRead ? std::move(older->returns) : ReturnSide(returnLines, filter.branch);
+    report.returns = returnSide.summary;
+    report.saleReturnLines = std::move(returnSide.saleLines);
     for (qsizetype i = 0; i < figures.size(); ++i) {
         ReportBillLine &bill = lines[i];
         ReportBillRow &figure = figures[i];
@@ -178,32 +274,20 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
         if (figure.jid > 0) {
             const auto card = cards.constFind(figure.jid);
             if (card != cards.cend()) {
-                bill.hasCard = true;
-                bill.jobCardNumber = bill.cells->add(card->number);
-                bill.serviceCategory = bill.cells->add(card->category);
-                bill.jobStatus = bill.cells->add(card->status);
+                bill.cardCells = bill.cells->keep(
+                    {bill.cells->add(card->number), bill.cells->add(card->category), bill.cells->add(card->status)});
             }
         }
     }
+    if (!olderRead)
+        settle(lines, returns);
     // The sales bills stay in the read's list, moved up over the service
-    // invoices taken out: a year's lines are not copied into a second list.
+    // invoices taken out, the older bills' after them: a year's lines are not
+    // copied into a second list.
+    const qsizetype newer = lines.size();
     qsizetype sales = 0;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        ReportBillLine &bill = lines[i];
-        const double grandTotal = bill.lenientNumber(bill.grandTotal);
-        // A bill with returns or credit owes its net total less that credit.
-        const qint64 returned = returns.returned.value(bill.id);
-        const qint64 credited = returns.credited.value(bill.id);
-        if (returned != 0 || credited != 0) {
-            bill.returnsApplied = true;
-            bill.returnedAmount = Money::fromPaise(returned);
-            bill.netTotal = Money::fromPaise(Money::toPaise(grandTotal) - returned);
-            bill.returnCreditApplied = Money::fromPaise(credited);
-        }
-        bill.paid = CustomerDueRules::receivedAmount(true, bill.lenientNumber(bill.advancePaid),
-                                                     bill.lenientNumber(bill.receivedAmount), bill.receipted);
-        bill.due = CustomerDueRules::dueAmount(bill.returnsApplied ? bill.netTotal : grandTotal, bill.paid,
-                                               bill.returnCreditApplied);
+    for (qsizetype i = 0; i < newer + older->lines.size(); ++i) {
+        ReportBillLine &bill = i < newer ? lines[i] : older->lines[i - newer];
         const double grand = bill.reportNumber(bill.grandTotal);
         report.sums.gst += bill.gst;
         if (bill.jid > 0) {
@@ -218,7 +302,9 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
             report.salesInvoiceTotal += grand;
             report.salesInvoiceReceived += bill.paid;
             report.salesInvoiceDue += bill.due;
-            if (sales != i)
+            if (sales == lines.size())
+                lines.append(std::move(bill));
+            else if (sales != i)
                 lines[sales] = std::move(bill);
             ++sales;
         }

@@ -194,10 +194,10 @@ void CoreSchema::ensureJobCardLookupIndexes(SqlExecutor &db)
         "CREATE INDEX IF NOT EXISTS idx_service_job_cards_invoice ON service_job_cards(invoice_number)"));
     db.execute(QStringLiteral(
         "CREATE INDEX IF NOT EXISTS idx_product_serials_job_card ON product_serials(service_job_card_id)"));
-    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_service_job_card_parts_card "
-                              "ON service_job_card_parts(job_card_id)"));
-    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_service_job_card_labour_card "
-                              "ON service_job_card_labour(job_card_id)"));
+    // Copies of idx_service_job_card_parts_job and _labour_job (the same
+    // column) that an older layout made here.
+    db.execute(QStringLiteral("DROP INDEX IF EXISTS idx_service_job_card_parts_card"));
+    db.execute(QStringLiteral("DROP INDEX IF EXISTS idx_service_job_card_labour_card"));
 }
 
 } // namespace erp

@@ -107,13 +107,18 @@ void createEnvelopeReadIndexes(SqlExecutor &db)
         const char *column;
     };
     const Index indexes[] = {
-        {"idx_bill_items_bill", "bill_items", "bill_id"}, // as SalesLookupIndexes names it
-        {"idx_sync_bills_job_card", "bills", "service_job_card_id"},
-        {"idx_product_serials_sale_bill", "product_serials", "sale_bill_id"}, // likewise
-        {"idx_sync_supplier_payments_purchase", "supplier_payments", "purchase_bill_id"},
+        {"idx_bill_items_bill", "bill_items", "bill_id"},                        // as SalesLookupIndexes names it
+        {"idx_bills_service_job_card", "bills", "service_job_card_id"},          // as the job card lookups name it
+        {"idx_product_serials_sale_bill", "product_serials", "sale_bill_id"},    // likewise
+        {"idx_supplier_payments_bill", "supplier_payments", "purchase_bill_id"}, // as the purchase tables name it
         {"idx_sync_payroll_advance_links_payroll", "staff_payroll_advance_links", "payroll_id"},
-        {"idx_sync_purchase_order_items_order", "purchase_order_items", "purchase_order_id"},
+        {"idx_purchase_order_items_order", "purchase_order_items", "purchase_order_id"}, // likewise
     };
+    // Copies of three of them that an older layout made under names of its
+    // own.
+    for (const char *copy :
+         {"idx_sync_bills_job_card", "idx_sync_supplier_payments_purchase", "idx_sync_purchase_order_items_order"})
+        db.execute(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QString::fromLatin1(copy)));
     for (const Index &index : indexes) {
         const QString table = QString::fromLatin1(index.table);
         const QString column = QString::fromLatin1(index.column);

@@ -23,7 +23,6 @@ struct ReportIndex {
 const QList<ReportIndex> &reportIndexes()
 {
     static const QList<ReportIndex> indexes = {
-        {"idx_stock_history_report_reference", "stock_history", QStringLiteral("stock_history(reference_id)")},
         // The stock movement report's issue-row test.
         {"idx_stock_history_reference_product", "stock_history",
          QStringLiteral("stock_history(reference_type, reference_id, product_id)")},
@@ -46,6 +45,11 @@ const QList<ReportIndex> &reportIndexes()
     return indexes;
 }
 
+// Indexes an older layout made that another index of the same columns now
+// serves (stock_history(reference_id) is idx_stock_history_reference's):
+// each copy was checked, backed up and written on every change for nothing.
+constexpr const char *kRetiredIndexes[] = {"idx_stock_history_report_reference"};
+
 bool applies(const SqlReader &reader, const ReportIndex &index)
 {
     if (!reader.tableExists(QString::fromLatin1(index.table)))
@@ -62,6 +66,8 @@ bool applies(const SqlReader &reader, const ReportIndex &index)
 
 void ReportIndexes::ensure(SqlExecutor &db)
 {
+    for (const char *retired : kRetiredIndexes)
+        db.execute(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QString::fromLatin1(retired)));
     for (const ReportIndex &index : reportIndexes()) {
         if (!applies(db, index))
             continue;

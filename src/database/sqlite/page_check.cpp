@@ -1,5 +1,6 @@
 #include "database/sqlite/page_check.h"
 
+#include "database/sqlite/btree_page_walk.h"
 #include "database/sqlite/database.h"
 #include "database/sqlite/read_pool.h"
 #include "database/sqlite/statement.h"
@@ -109,10 +110,22 @@ bool eachPageUsedOnce(Database &db, const QString &path)
     const qint64 freePages = db.scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong();
     if (pages < 1 || pageSize < 512)
         return false;
-    std::vector<bool> used(size_t(pages) + 1, false);
-    {
-        // Every page of every b-tree, its overflow pages included; a page
-        // two trees share comes twice.
+    std::vector<bool> used;
+    const QFileInfo log(path + QStringLiteral("-wal"));
+    if (!log.exists() || log.size() == 0) {
+        // The file holds every page: its trees are walked from its bytes, a
+        // page two trees share meeting the walk twice.
+        QList<qint64> roots{1};
+        for (const Row &row : db.rawQuery(QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE rootpage > 1")))
+            roots.append(row.value(QStringLiteral("rootpage")).toLongLong());
+        std::optional<std::vector<bool>> walked = BtreePageWalk::pagesOf(path, roots);
+        if (!walked || qint64(walked->size()) != pages + 1)
+            return false;
+        used = std::move(*walked);
+    } else {
+        // Every page of every b-tree as SQLite sees it through the log, its
+        // overflow pages included; a page two trees share comes twice.
+        used.assign(size_t(pages) + 1, false);
         Statement walk(db, QStringLiteral("SELECT pageno FROM dbstat"));
         while (walk.next()) {
             const qint64 page = walk.integer(0).value_or(0);

@@ -9,6 +9,8 @@
 
 namespace erp {
 
+class ReadPool;
+
 // Independent reads of one point in time: every part runs on the caller's
 // connection, one after another, inside one read transaction, so no commit
 // of another connection lands between two parts. Parts once ran side by side
@@ -31,6 +33,14 @@ public:
     bool run(const std::vector<Part> &parts) const;
     // The same on any connection.
     static void runOn(Database &database, const std::vector<Part> &parts);
+    // Runs `here` in order on this connection while `beside` runs in order
+    // as a job of `pool` on another of its connections (or after `here`,
+    // here, when no thread of the pool is free), each in a read transaction
+    // of its own. True when both read the file as it stood at one point in
+    // time; false when another connection committed meanwhile, and the
+    // parts' answers are to be dropped. A failure of either side passes on
+    // once both have stopped.
+    bool runBeside(ReadPool &pool, const std::vector<Part> &here, const std::vector<Part> &beside) const;
 
 private:
     Database &m_database;

@@ -83,18 +83,23 @@ Row ReportBillLine::toRow() const
             {QStringLiteral("receipted"), receipted},
             {QStringLiteral("received_amount"), value(receivedAmount)},
             {QStringLiteral("revenue"), revenue}};
-    if (returnsApplied) {
-        row.insert(QStringLiteral("returned_amount"), returnedAmount);
-        row.insert(QStringLiteral("net_total"), netTotal);
-        row.insert(QStringLiteral("return_credit_applied"), returnCreditApplied);
+    if (returnsApplied()) {
+        row.insert(QStringLiteral("returned_amount"), returnedAmount());
+        row.insert(QStringLiteral("net_total"), netTotal());
+        row.insert(QStringLiteral("return_credit_applied"), returnCreditApplied());
     }
-    if (hasCard) {
+    if (hasCard()) {
         row.insert(QStringLiteral("card_id"), jid);
-        row.insert(QStringLiteral("job_card_number"), value(jobCardNumber));
-        row.insert(QStringLiteral("service_category"), value(serviceCategory));
-        row.insert(QStringLiteral("job_status"), value(jobStatus));
+        row.insert(QStringLiteral("job_card_number"), value(cells->kept(cardCells)));
+        row.insert(QStringLiteral("service_category"), value(cells->kept(cardCells + 1)));
+        row.insert(QStringLiteral("job_status"), value(cells->kept(cardCells + 2)));
     }
     return row;
+}
+
+double ReportBillLine::keptNumber(qint32 at, qint32 offset) const
+{
+    return at >= 0 && cells ? std::bit_cast<double>(cells->kept(at + offset).number) : 0.0;
 }
 
 Rows BillReport::rows(const QList<ReportBillLine> &bills, qsizetype offset, qsizetype limit)

@@ -41,17 +41,21 @@ struct ReportBillLine {
     double cost = 0.0;
     double paid = 0.0;
     double due = 0.0;
-    // Set when it has a posted return or received return credit.
-    bool returnsApplied = false;
-    // Set when its job card exists (beside the flag above: a year of lines
-    // holds no padding for each).
-    bool hasCard = false;
-    double returnedAmount = 0.0;
-    double netTotal = 0.0;
-    double returnCreditApplied = 0.0;
-    Cell jobCardNumber;
-    Cell serviceCategory;
-    Cell jobStatus;
+    // Where its returned amount, net total and return credit applied lie
+    // among the cells kept apart (ReportStoredCells::keep), when it has a
+    // posted return or received return credit; -1 without. Few bills have
+    // them, so a year of lines holds no room for them.
+    qint32 returnCells = -1;
+    // The same of its job card's number, service category and status, when
+    // the card exists.
+    qint32 cardCells = -1;
+
+    bool returnsApplied() const { return returnCells >= 0; }
+    bool hasCard() const { return cardCells >= 0; }
+    // The return figures above (0 without).
+    double returnedAmount() const { return keptNumber(returnCells, 0); }
+    double netTotal() const { return keptNumber(returnCells, 1); }
+    double returnCreditApplied() const { return keptNumber(returnCells, 2); }
 
     // A stored column's value as the row maps carry it.
     QVariant value(const Cell &cell) const;
@@ -64,6 +68,9 @@ struct ReportBillLine {
     // `net_total` and `return_credit_applied` with returns; `card_id`,
     // `job_card_number`, `service_category` and `job_status` with a card.
     Row toRow() const;
+
+private:
+    double keptNumber(qint32 at, qint32 offset) const;
 };
 
 } // namespace erp

@@ -50,6 +50,13 @@ ReportStoredCells::Cell ReportStoredCells::copy(const ReportStoredCells &from, c
     return bytes(QByteArrayView(from.m_bytes.constData() + cell.number, cell.length), cell.type);
 }
 
+qint32 ReportStoredCells::keep(std::initializer_list<Cell> cells)
+{
+    const auto at = static_cast<qint32>(m_kept.size());
+    m_kept.insert(m_kept.end(), cells);
+    return at;
+}
+
 void ReportStoredCells::reserve(qsizetype bytes)
 {
     m_bytes.reserve(bytes);

@@ -4,6 +4,9 @@
 #include <QByteArrayView>
 #include <QVariant>
 
+#include <initializer_list>
+#include <vector>
+
 namespace erp {
 
 // The stored values of a long list of rows kept compactly: a number as it
@@ -35,6 +38,20 @@ public:
     // The value as the row maps carry it: a qint64, a double, a QString or a
     // QByteArray, or a null QVariant.
     QVariant value(const Cell &cell) const;
+    // A text's or blob's bytes as stored, valid until the list grows; empty
+    // for any other cell.
+    QByteArrayView bytesOf(const Cell &cell) const
+    {
+        if (cell.type != Type::Text && cell.type != Type::Blob)
+            return {};
+        return QByteArrayView(m_bytes.constData() + cell.number, cell.length);
+    }
+
+    // Cells that only a few rows have (a service invoice's job card) kept in
+    // the list itself, so that every row holds no room for them, only where
+    // its own begin: the answer, from which `kept` reads them in order.
+    qint32 keep(std::initializer_list<Cell> cells);
+    const Cell &kept(qint32 at) const { return m_kept[std::size_t(at)]; }
 
 private:
     Cell bytes(QByteArrayView data, Type type);
@@ -43,6 +60,7 @@ private:
     Cell textOf(QStringView text);
 
     QByteArray m_bytes;
+    std::vector<Cell> m_kept;
 };
 
 } // namespace erp

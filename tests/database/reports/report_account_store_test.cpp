@@ -5,13 +5,16 @@
 #include "database/reports/report_account_store.h"
 #include "database/reports/report_store_fixture.h"
 #include "database/schema/core_schema.h"
+#include "database/sqlite/read_pool.h"
 #include "database/sqlite/snapshot_parts.h"
 
 #include "models/reports/report_row_rules.h"
 #include "utils/app_date.h"
 
 #include <algorithm>
+#include <any>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 namespace erp::test {
@@ -569,6 +572,7 @@ TEST_F(ReportAccountStoreTest, SourcesReadAtOnceGiveWhatOneConnectionReads)
     ASSERT_TRUE(SnapshotParts(*db).available()) << "the fixture must be a file of its own";
 
     const ReportAccountStore store(*db);
+    const std::shared_ptr<ReadPool> pool = ReadPool::shared(db->path());
     for (const char *branch : {"All Branches", "Main", "North"}) {
         for (const char *period : {"Today", "Month", "Year", "Custom", "All"}) {
             SCOPED_TRACE(std::string(branch) + " / " + period);
@@ -577,6 +581,19 @@ TEST_F(ReportAccountStoreTest, SourcesReadAtOnceGiveWhatOneConnectionReads)
             const AccountsReport atOnce = store.accounts(chosen, ReportAccountStore::Read::AtOnce);
             const AccountsReport plain = store.accounts(chosen, ReportAccountStore::Read::OneConnection);
             EXPECT_EQ(movements(atOnce), movements(plain));
+            // As the page reads it: a job of the file's read pool, which
+            // reads the customer side and the rest on its two connections.
+            const ReadTicket onPool = pool->submit([&chosen](Database &own) {
+                return std::any(ReportAccountStore(own).accounts(chosen, ReportAccountStore::Read::AtOnce));
+            });
+            onPool.wait();
+            ASSERT_TRUE(onPool.result().has_value()) << qPrintable(onPool.error());
+            const auto &pooled = std::any_cast<const AccountsReport &>(onPool.result());
+            EXPECT_EQ(movements(pooled), movements(plain));
+            EXPECT_EQ(pooled.cashIn, plain.cashIn);
+            EXPECT_EQ(pooled.cashOut, plain.cashOut);
+            EXPECT_EQ(pooled.digitalIn, plain.digitalIn);
+            EXPECT_EQ(pooled.digitalOut, plain.digitalOut);
             // And both what the plain rule lists, in its order.
             QList<Movement> listed = movements(atOnce);
             listed.removeIf([](const Movement &m) { return !paymentMovement(m); });

@@ -174,6 +174,69 @@ TEST_F(ReportTableStoreTest, BillRowsAreThoseOfThePlainQuery)
     db->transaction([](Transaction &txn) { ReportBillFiguresSchema::ensure(txn); });
 }
 
+TEST_F(ReportTableStoreTest, BillsReadOnTwoConnectionsAreThoseOfOneRead)
+{
+    // Service invoices, returns, receipts, line-priced bills, a cancelled
+    // bill and a back-dated one spread over every part of the bills' ids, so
+    // each span of a split read holds some of each.
+    const qint64 product =
+        insert(*db, QStringLiteral("products"), map({{"name", QStringLiteral("Lamp")}, {"purchase_price", 12.5}}));
+    const QString dates[] = {QStringLiteral("2025-03-12"), QStringLiteral("2025-03-01"), QStringLiteral("2025-01-20"),
+                             QStringLiteral("2024-11-05"), QStringLiteral("12/03/2025")};
+    for (int i = 0; i < 41; ++i) {
+        const QString number = QStringLiteral("B-%1").arg(i);
+        const QVariant branch = i % 3 == 0 ? t("South") : t("Main");
+        const QVariant status = i == 17 ? t("CANCELLED") : t("ACTIVE");
+        const double grand = 100.0 + i * 11.5;
+        QVariant card;
+        if (i % 4 == 1) {
+            card = jobCard(QStringLiteral("JC-%1").arg(i), number);
+            part(card.toLongLong(), 1, 10.0 + i);
+        }
+        const qint64 id =
+            bill(number, dates[i % 5], branch, status, i % 2 ? t("GST") : t("NON-GST"), grand, 9.0, grand - 9.0, card);
+        if (i % 5 == 2)
+            receipt(id, grand / 2);
+        if (i % 7 == 3)
+            returnNote(QStringLiteral("sale"), branch, t("2025-03-05"), 2500, 300, {1000}, id);
+        if (i % 6 == 4)
+            line(id, product, 3);
+    }
+    // A day far back among the newest ids.
+    bill(t("OLD-1"), t("2023-06-01"), t("Main"), t("ACTIVE"), t("GST"), 50.0, 9.0, 41.0);
+    for (const char *period : {"All", "Year", "Month"}) {
+        for (const QString &branch : {QStringLiteral("All Branches"), QStringLiteral("Main")}) {
+            const ReportFilter f = filter(branch, QString::fromUtf8(period));
+            const std::string at = std::string(period) + " " + branch.toStdString();
+            const BillReport split = bills(f);
+            // Inside a transaction the read keeps to its one connection.
+            BillReport one;
+            db->transaction([&](Transaction &) { one = bills(f); }, Database::TransactionMode::Deferred);
+            ASSERT_FALSE(one.salesBills.isEmpty()) << at;
+            EXPECT_EQ(asRows(split.salesBills), asRows(one.salesBills)) << at;
+            EXPECT_EQ(asRows(split.serviceBills), asRows(one.serviceBills)) << at;
+            EXPECT_EQ(split.saleReturnLines, one.saleReturnLines) << at;
+            EXPECT_EQ(split.returns.saleTotalPaise, one.returns.saleTotalPaise) << at;
+            EXPECT_EQ(split.returns.saleCostPaise, one.returns.saleCostPaise) << at;
+            // The same sums in the same order, to the last bit.
+            EXPECT_EQ(split.salesInvoiceTotal, one.salesInvoiceTotal) << at;
+            EXPECT_EQ(split.salesInvoiceReceived, one.salesInvoiceReceived) << at;
+            EXPECT_EQ(split.salesInvoiceDue, one.salesInvoiceDue) << at;
+            EXPECT_EQ(split.serviceInvoiceTotal, one.serviceInvoiceTotal) << at;
+            EXPECT_EQ(split.serviceInvoiceDue, one.serviceInvoiceDue) << at;
+            EXPECT_EQ(split.sums.gst, one.sums.gst) << at;
+            EXPECT_EQ(split.sums.salesRevenue, one.sums.salesRevenue) << at;
+            EXPECT_EQ(split.sums.salesCost, one.sums.salesCost) << at;
+            EXPECT_EQ(split.sums.serviceRevenue, one.sums.serviceRevenue) << at;
+            EXPECT_EQ(split.sums.servicePartsCost, one.sums.servicePartsCost) << at;
+        }
+    }
+    const BillReport every = bills(all());
+    EXPECT_EQ(every.salesBills.size() + every.serviceBills.size(), 41) << "every active bill once";
+    EXPECT_EQ(numbers(every.salesBills).first(), QStringLiteral("OLD-1")) << "newest id first";
+    EXPECT_EQ(numbers(every.salesBills).last(), QStringLiteral("B-0"));
+}
+
 TEST_F(ReportTableStoreTest, BillsSplitIntoSalesAndServiceWithTheirJobCards)
 {
     const qint64 card = jobCard(QStringLiteral("JC-7"), t(" INV-7 "));

@@ -5,6 +5,7 @@
 #include "database/database_helper.h"
 #include "database/sqlite/page_check.h"
 #include "database/sqlite/transaction.h"
+#include "support/file_words.h"
 #include "support/sql_activity_recorder.h"
 #include "support/test_environment.h"
 #include "support/test_writes.h"
@@ -12,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
-#include <QtEndian>
 
 #include <functional>
 
@@ -56,21 +57,8 @@ public:
     }
 
     // Changes the file's bytes at `offset` (big-endian 32-bit words).
-    void writeWord(qint64 offset, quint32 value) const
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.seek(offset));
-        const quint32 bigEndian = qToBigEndian(value);
-        ASSERT_EQ(file.write(reinterpret_cast<const char *>(&bigEndian), 4), 4);
-    }
-    quint32 readWord(qint64 offset) const
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
-            return 0;
-        return qFromBigEndian<quint32>(file.read(4).constData());
-    }
+    void writeWord(qint64 offset, quint32 value) const { ASSERT_TRUE(writeFileWord(path, offset, value)); }
+    quint32 readWord(qint64 offset) const { return readFileWord(path, offset); }
 
     QString path;
 };
@@ -92,6 +80,25 @@ TEST_F(PageCheckTest, AGoodFileWithFreePagesIsProvedTableByTableWithoutTheWholeF
             << table.toStdString();
     }
     EXPECT_EQ(PageCheck::quickOnOneConnection(path), QStringLiteral("ok"));
+}
+
+TEST_F(PageCheckTest, AFileWhoseLogStillHoldsPagesIsProvedAsSqliteReadsIt)
+{
+    // A writer still open, its last pages only in the log, as a copy taken
+    // or a crash would leave them; no free page, so the split may judge it.
+    auto writer = Database::open(path);
+    writer->writeOutsideTransaction([](AutoCommitWrites &writes) { writes.execute(QStringLiteral("VACUUM")); });
+    writer->scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    erp::test::execute(*writer, QStringLiteral("INSERT INTO page_probe (note) SELECT note || 'again' FROM page_probe"));
+    ASSERT_EQ(writer->scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong(), 0);
+    ASSERT_GT(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
+    ASSERT_GT(writer->scalar(QStringLiteral("PRAGMA page_count")).toLongLong() *
+                  writer->scalar(QStringLiteral("PRAGMA page_size")).toLongLong(),
+              QFileInfo(path).size());
+
+    SqlActivityRecorder recorder;
+    EXPECT_EQ(PageCheck::quick(path), QStringLiteral("ok"));
+    EXPECT_EQ(wholeFileChecks(recorder, path), 0);
 }
 
 TEST_F(PageCheckTest, DamageIsNamedByTheWholeFileReport)

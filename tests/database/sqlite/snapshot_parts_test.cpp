@@ -1,3 +1,4 @@
+#include "database/sqlite/read_pool.h"
 #include "database/sqlite/snapshot_parts.h"
 #include "database/sqlite/transaction.h"
 #include "support/test_environment.h"
@@ -6,6 +7,9 @@
 
 #include <QFile>
 
+#include <any>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -90,6 +94,107 @@ TEST_F(SnapshotPartsTest, FailuresPassOnAndOneConnectionReadsAll)
                                [&](Database &own) { sums[1] = total(own) * 2; }});
     EXPECT_EQ(sums[0], 6);
     EXPECT_EQ(sums[1], 12);
+}
+
+// Beside a pool: the caller's parts run on its connection and the others
+// on the pool's other connection at once, both at one point in time; a
+// commit of another connection meanwhile makes the read report it, and a
+// failure on either side passes on with both sides stopped and their read
+// transactions ended.
+TEST_F(SnapshotPartsTest, PartsBesideAPoolReadOnePointInTimeOnTwoConnections)
+{
+    ReadPool pool(path, 2);
+    struct Seen {
+        Database *connection = nullptr;
+        std::thread::id thread;
+        qint64 total = 0;
+    };
+    // Runs `here` and `beside` from a job of the pool, as a screen's read;
+    // false when the read reported a commit meanwhile.
+    const auto read = [&](const std::vector<SnapshotParts::Part> &here,
+                          const std::vector<SnapshotParts::Part> &beside) {
+        const ReadTicket job = pool.submit([&](Database &own) {
+            const bool same = SnapshotParts(own).runBeside(pool, here, beside);
+            EXPECT_FALSE(own.inTransaction()) << "the caller's side left its read transaction open";
+            return std::any(same);
+        });
+        job.wait();
+        if (!job.result().has_value())
+            throw std::runtime_error(job.error().toStdString());
+        return std::any_cast<bool>(job.result());
+    };
+    const auto seeing = [](Seen &seen) {
+        return [&seen](Database &own) {
+            seen = {&own, std::this_thread::get_id(), total(own)};
+            // Long enough for the other side to start meanwhile.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        };
+    };
+
+    Seen here[2];
+    Seen beside[2];
+    // The caller's side waits (a while at most) for the other to begin, so
+    // a slow start of the pool's other thread does not run it here.
+    std::atomic<bool> began = false;
+    const auto awaited = [&began](Database &) {
+        for (int i = 0; i < 500 && !began; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    ASSERT_TRUE(read({awaited, seeing(here[0]), seeing(here[1])},
+                     {[&began](Database &) { began = true; }, seeing(beside[0]), seeing(beside[1])}));
+    for (const Seen *seen : {&here[0], &here[1], &beside[0], &beside[1]})
+        EXPECT_EQ(seen->total, 6);
+    EXPECT_EQ(here[0].connection, here[1].connection);
+    EXPECT_EQ(beside[0].connection, beside[1].connection);
+    EXPECT_NE(here[0].connection, beside[0].connection) << "both sides read on one connection";
+    EXPECT_NE(here[0].thread, beside[0].thread);
+
+    // Another connection's commit while the sides read.
+    EXPECT_FALSE(read({seeing(here[0]), [&](Database &) { add(10); }}, {seeing(beside[0])}));
+    EXPECT_TRUE(read({seeing(here[0])}, {seeing(beside[0])}));
+    EXPECT_EQ(here[0].total, 16);
+    EXPECT_EQ(beside[0].total, 16);
+
+    // The other side, dropped when the caller's fails, never runs or has
+    // ended by then: what its parts use is the caller's.
+    std::atomic<bool> besideBegan = false;
+    std::atomic<bool> besideEnded = false;
+    EXPECT_THROW(read({[](Database &) {
+                          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                          throw std::runtime_error("broken");
+                      }},
+                      {[&](Database &) {
+                          besideBegan = true;
+                          std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                          besideEnded = true;
+                      }}),
+                 std::runtime_error);
+    EXPECT_EQ(besideBegan.load(), besideEnded.load()) << "the caller's side failed before the other side stopped";
+    EXPECT_THROW(read({seeing(here[0])}, {[](Database &) { throw std::runtime_error("broken"); }}), std::runtime_error);
+    // The pool's connections read on afterwards.
+    EXPECT_TRUE(read({seeing(here[0])}, {seeing(beside[0])}));
+    EXPECT_EQ(beside[0].total, 16);
+}
+
+// With the pool's other thread busy, the other side runs after the caller's,
+// on the caller's connection, at the same point in time.
+TEST_F(SnapshotPartsTest, PartsBesideABusyPoolRunHereAfterTheCallersOwn)
+{
+    ReadPool pool(path, 1);
+    std::vector<std::pair<Database *, qint64>> seen;
+    const auto seeing = [&seen](Database &own) { seen.emplace_back(&own, total(own)); };
+    const ReadTicket job = pool.submit([&](Database &own) {
+        const bool same = SnapshotParts(own).runBeside(pool, {seeing}, {seeing});
+        EXPECT_EQ(seen.size(), 2u);
+        for (const auto &[connection, sum] : seen) {
+            EXPECT_EQ(connection, &own);
+            EXPECT_EQ(sum, 6);
+        }
+        return std::any(same);
+    });
+    job.wait();
+    ASSERT_TRUE(job.result().has_value()) << qPrintable(job.error());
+    EXPECT_TRUE(std::any_cast<bool>(job.result()));
 }
 
 TEST_F(SnapshotPartsTest, NotAvailableInMemoryOrInsideATransaction)
