@@ -60,14 +60,16 @@ public:
     {
         QList<qreal> &table = m_ascii[key(points, bold)];
         if (table.isEmpty()) {
+            // Printable characters only: a control character is in no font,
+            // and asking for one searches every font of the system.
             const QFontMetricsF &measure = metrics(points, bold);
-            table.resize(128);
-            for (int c = 0; c < 128; ++c)
+            table.fill(-1, 128);
+            for (int c = ' '; c < 127; ++c)
                 table[c] = measure.horizontalAdvance(QChar(c));
         }
         qreal bound = 0;
         for (const QChar c : text) {
-            if (c.unicode() >= 128) {
+            if (c.unicode() >= 128 || table.at(c.unicode()) < 0) {
                 bound = -1;
                 break;
             }
@@ -114,6 +116,21 @@ public:
     {
         if (text.isEmpty())
             return;
+        // One black line that fits joins the page's glyph runs: a page's
+        // title and period repeat on every page, and are shaped once.
+        // One against the right edge (a page's number) stands its advance
+        // from the edge, as a text layout puts it.
+        const bool left = alignment == (Qt::AlignLeft | Qt::AlignTop);
+        const bool right = alignment == (Qt::AlignRight | Qt::AlignTop);
+        if ((left || right) && color == Qt::black && m_fonts.fits(text, rect.width(), points, bold)) {
+            const qreal x =
+                left ? rect.x() * 2
+                     : rect.x() * 2 + (rect.width() * 2 - m_fonts.metrics(points, bold).horizontalAdvance(text));
+            m_glyphs.addLine(m_fonts.key(points, bold), m_fonts.font(points, bold), text, QPointF(x, rect.y() * 2));
+            return;
+        }
+        // Anything else is drawn at once, after what was gathered before it.
+        flush();
         m_painter.save();
         m_painter.scale(0.5, 0.5);
         m_painter.setFont(m_fonts.font(points, bold));
@@ -157,10 +174,9 @@ public:
             return *plain / 2;
         return m_fonts.advance(text, points, bold);
     }
-    // A cell that wraps is drawn at once, after what came before it.
+    // A cell of a row that wraps.
     void wrappedCell(const QRectF &rect, const QString &cell, qreal points, bool bold, Qt::Alignment alignment)
     {
-        flush();
         text(rect, cell, points, bold, alignment);
     }
     // Draws what the rows gathered: shading under rules under text, as each

@@ -1,6 +1,7 @@
 #include "services/printing/pdf_glyph_batch.h"
 
 #include <QGlyphRun>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QSet>
 #include <QTextLayout>
@@ -13,6 +14,13 @@ namespace {
 // Texts shaped in one layout are joined by spaces up to about this many
 // characters: few layouts, yet each line stays short.
 constexpr qsizetype kJoinedLength = 300;
+
+// A place as the painter keeps it (in 64ths of a unit, cut toward zero),
+// counted in 64ths: a whole number.
+qreal wholeOf(qreal place)
+{
+    return static_cast<qreal>(static_cast<int>(place * 64));
+}
 
 // Lays the layout's text out as one line, never wrapped, at the origin.
 QTextLine layOutOneLine(QTextLayout &layout)
@@ -86,7 +94,12 @@ void PdfGlyphBatch::shapeTogether(int fontKey, const QFont &font, const QStringL
 
 const PdfGlyphBatch::Plain &PdfGlyphBatch::plainOf(int fontKey, const QFont &font)
 {
+    // A row's cells are in one font: most calls ask for the last one again.
+    if (m_lastPlain && m_lastPlainKey == fontKey)
+        return *m_lastPlain;
     Plain &plain = m_plain[fontKey];
+    m_lastPlainKey = fontKey;
+    m_lastPlain = &plain;
     if (plain.ready)
         return plain;
     plain.ready = true;
@@ -157,17 +170,23 @@ bool PdfGlyphBatch::isPlain(const Plain &plain, const QString &text)
 
 qreal PdfGlyphBatch::setPlain(const Plain &plain, const QString &text, const QPointF *origin)
 {
+    // Every character of a plain text is in the one font: one run takes it.
+    Run *run = nullptr;
+    if (origin) {
+        if (m_runs.isEmpty() || m_runs.last().font != plain.font)
+            m_runs.append(Run{plain.font, {}, {}});
+        run = &m_runs.last();
+    }
+    const QChar *chars = text.constData();
+    const qsizetype size = text.size();
     qreal x = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const ushort c = text.at(i).unicode();
-        if (origin) {
-            if (m_runs.isEmpty() || m_runs.last().font != plain.font)
-                m_runs.append(Run{plain.font, {}, {}});
-            Run &run = m_runs.last();
-            run.glyphs.append(plain.glyphs.at(c));
-            run.positions.append(QPointF(x, plain.baseline) + *origin);
+    for (qsizetype i = 0; i < size; ++i) {
+        const ushort c = chars[i].unicode();
+        if (run) {
+            run->glyphs.append(plain.glyphs.at(c));
+            run->positions.append(QPointF(x, plain.baseline) + *origin);
         }
-        const int pair = i + 1 < text.size() ? c * 128 + text.at(i + 1).unicode() : -1;
+        const int pair = i + 1 < size ? c * 128 + chars[i + 1].unicode() : -1;
         x += pair >= 0 && plain.adjusted.at(pair) ? plain.distances.at(pair) : plain.advances.at(c);
     }
     return x;
@@ -205,6 +224,17 @@ void PdfGlyphBatch::add(int fontKey, const QFont &font, const QString &text, con
         setPlain(plain, text, &origin);
         return;
     }
+    addShaped(fontKey, font, text, origin);
+}
+
+void PdfGlyphBatch::addLine(int fontKey, const QFont &font, const QString &text, const QPointF &origin)
+{
+    if (!text.isEmpty())
+        addShaped(fontKey, font, text, origin);
+}
+
+void PdfGlyphBatch::addShaped(int fontKey, const QFont &font, const QString &text, const QPointF &origin)
+{
     auto found = m_shaped[fontKey].constFind(text);
     if (found == m_shaped[fontKey].cend()) {
         shapeTogether(fontKey, font, {text});
@@ -229,14 +259,40 @@ void PdfGlyphBatch::add(int fontKey, const QFont &font, const QStringList &texts
 
 void PdfGlyphBatch::draw(QPainter &painter)
 {
-    for (const Run &run : std::as_const(m_runs)) {
+    // Qt's PDF writer sets every glyph by its distance from the one before,
+    // nine digits unless whole, and keeps places to a 64th of a unit: drawn
+    // in a font 64 times the size on a painter scaled back, the same places
+    // are whole numbers, and each glyph costs a third fewer bytes to write
+    // and deflate. Other devices draw at the size itself.
+    const bool pdf = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Pdf;
+    if (pdf) {
+        painter.save();
+        painter.scale(1 / kPdfScale, 1 / kPdfScale);
+    }
+    for (Run &run : m_runs) {
         QGlyphRun glyphs;
-        glyphs.setRawFont(m_fonts.at(run.font));
+        glyphs.setRawFont(pdf ? pdfFont(run.font) : m_fonts.at(run.font));
         glyphs.setGlyphIndexes(run.glyphs);
+        if (pdf) {
+            for (QPointF &place : run.positions)
+                place = QPointF(wholeOf(place.x()), wholeOf(place.y()));
+        }
         glyphs.setPositions(run.positions);
         painter.drawGlyphRun(QPointF(0, 0), glyphs);
     }
+    if (pdf)
+        painter.restore();
     m_runs.clear();
+}
+
+const QRawFont &PdfGlyphBatch::pdfFont(int index)
+{
+    while (m_pdfFonts.size() <= index) {
+        QRawFont font = m_fonts.at(m_pdfFonts.size());
+        font.setPixelSize(font.pixelSize() * kPdfScale);
+        m_pdfFonts.append(font);
+    }
+    return m_pdfFonts.at(index);
 }
 
 } // namespace erp

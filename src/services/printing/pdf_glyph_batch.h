@@ -30,6 +30,10 @@ public:
     void shape(int fontKey, const QFont &font, const QStringList &texts);
     // Adds `text` on one line whose top left is at `origin` (painter units).
     void add(int fontKey, const QFont &font, const QString &text, const QPointF &origin);
+    // Adds a text met on many pages in a font few texts use (a report's
+    // title): shaped once and reused, without the font's table of plain
+    // characters.
+    void addLine(int fontKey, const QFont &font, const QString &text, const QPointF &origin);
     // Adds each text at its own origin; the texts are shaped together.
     void add(int fontKey, const QFont &font, const QStringList &texts, const QList<QPointF> &origins);
     // Draws what was added with the painter's pen, then forgets it (the
@@ -70,6 +74,8 @@ private:
         QList<bool> unsteady = QList<bool>(128 * 128, false);
     };
     void shapeTogether(int fontKey, const QFont &font, const QStringList &texts);
+    // Adds `text` from its layout, shaping it the first time.
+    void addShaped(int fontKey, const QFont &font, const QString &text, const QPointF &origin);
     // Whether `text` is set from the plain characters alone.
     static bool isPlain(const Plain &plain, const QString &text);
     // Sets a plain text's glyphs on one line whose top left is `origin` (none:
@@ -77,6 +83,11 @@ private:
     qreal setPlain(const Plain &plain, const QString &text, const QPointF *origin);
     const Plain &plainOf(int fontKey, const QFont &font);
     int fontIndex(const QRawFont &font);
+    // The font of m_fonts at `index`, kPdfScale times its size, for a PDF.
+    const QRawFont &pdfFont(int index);
+
+    // A 64th of a unit, the painter's finest step, becomes one.
+    static constexpr qreal kPdfScale = 64;
 
     // Every shaped text's glyphs, one after another: index, place from the
     // line's top left, and the font it is drawn in.
@@ -85,8 +96,13 @@ private:
     QList<int> m_glyphFonts;
     QHash<int, QHash<QString, Span>> m_shaped;
     QHash<int, Plain> m_plain;
+    // The font last asked for (set right after it is looked up or added,
+    // so no later insertion has moved it).
+    int m_lastPlainKey = 0;
+    const Plain *m_lastPlain = nullptr;
     // The fonts glyphs were found in; the runs gathered, in order.
     QList<QRawFont> m_fonts;
+    QList<QRawFont> m_pdfFonts;
     QList<Run> m_runs;
 };
 

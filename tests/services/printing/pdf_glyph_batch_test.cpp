@@ -1,9 +1,12 @@
 #include "services/printing/pdf_glyph_batch.h"
 
+#include "pdf_probe.h"
+#include "services/printing/a4_pdf_writer.h"
 #include "services/printing/pdf_fonts.h"
 
 #include <QFontMetricsF>
 #include <QImage>
+#include <QPagedPaintDevice>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -17,6 +20,22 @@ QImage blank()
     QImage image(900, 60, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     return image;
+}
+
+// A PDF page of `texts` in `font`, one under another from origins off the
+// PDF writer's grid, drawn by `draw` on a painter scaled as the reports
+// scale theirs.
+QByteArray pdfOf(const std::function<void(QPainter &, const QPointF &, const QString &)> &draw,
+                 const QStringList &texts)
+{
+    return A4PdfWriter::writeLandscape(QStringLiteral("Glyphs"), [&](QPagedPaintDevice &device) {
+        QPainter painter(&device);
+        painter.scale(device.width() / 841.89, device.width() / 841.89);
+        painter.scale(0.5, 0.5);
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            draw(painter, QPointF(40.37 + 13.1 * static_cast<qreal>(i), 30.71 + 41.3 * static_cast<qreal>(i)),
+                 texts.at(i));
+    });
 }
 
 } // namespace
@@ -104,5 +123,58 @@ TEST(PdfGlyphBatchTest, PlainAdvancesAreTheFontMetricsAdvances)
                 }
             }
         }
+    }
+}
+
+// On a PDF the batch draws its glyphs in a larger font on a painter scaled
+// back: a reader must find every text, plain, kerned or laid out, in the
+// font and the box where the painter's own text puts it, and the page must
+// look the same.
+TEST(PdfGlyphBatchTest, TextsInAPdfStandWhereThePaintersOwnTextStands)
+{
+    if (!test::PdfProbe::available())
+        GTEST_SKIP() << "poppler-utils not installed";
+    const QStringList texts = {QStringLiteral("Rs 1,11,111.00"),    QStringLiteral("05-04-2026"),
+                               QStringLiteral("33AAAAA0000A1Z5"),   QStringLiteral("AVATAR T.W. LTD"),
+                               QStringLiteral("Ravi Kumar & Sons"), QStringLiteral("Office Traffic"),
+                               QStringLiteral("₹987.60"),           QStringLiteral("முருகன் Stores")};
+    for (const bool bold : {false, true}) {
+        SCOPED_TRACE(bold ? "bold" : "regular");
+        const QFont font = PdfFonts::font(13, bold);
+        const qreal ascent = QFontMetricsF(font).ascent();
+        PdfGlyphBatch batch;
+        const QByteArray fromBatch = pdfOf(
+            [&](QPainter &painter, const QPointF &origin, const QString &text) {
+                batch.add(1, font, text, origin);
+                batch.draw(painter);
+            },
+            texts);
+        const QByteArray fromPainter = pdfOf(
+            [&](QPainter &painter, const QPointF &origin, const QString &text) {
+                painter.setFont(font);
+                painter.drawText(origin + QPointF(0, ascent), text);
+            },
+            texts);
+        const QString batchPath = test::PdfProbe::save(fromBatch, QStringLiteral("batch.pdf"));
+        const QString painterPath = test::PdfProbe::save(fromPainter, QStringLiteral("painter.pdf"));
+        const QList<test::PdfProbe::Word> found = test::PdfProbe::words(batchPath, 1);
+        const QList<test::PdfProbe::Word> wanted = test::PdfProbe::words(painterPath, 1);
+        ASSERT_EQ(found.size(), wanted.size());
+        ASSERT_GT(found.size(), texts.size());
+        for (qsizetype i = 0; i < found.size(); ++i) {
+            SCOPED_TRACE(wanted.at(i).text.toStdString());
+            EXPECT_EQ(found.at(i).text, wanted.at(i).text);
+            for (const auto &[at, want] : {std::pair{found.at(i).box.left(), wanted.at(i).box.left()},
+                                           std::pair{found.at(i).box.top(), wanted.at(i).box.top()},
+                                           std::pair{found.at(i).box.right(), wanted.at(i).box.right()},
+                                           std::pair{found.at(i).box.bottom(), wanted.at(i).box.bottom()}})
+                EXPECT_NEAR(at, want, 1e-4);
+        }
+        EXPECT_EQ(test::PdfProbe::fonts(batchPath), test::PdfProbe::fonts(painterPath));
+        const QList<QImage> batchPages = test::PdfProbe::pages(batchPath, 300);
+        const QList<QImage> painterPages = test::PdfProbe::pages(painterPath, 300);
+        ASSERT_EQ(batchPages.size(), painterPages.size());
+        for (qsizetype i = 0; i < batchPages.size(); ++i)
+            EXPECT_TRUE(batchPages.at(i) == painterPages.at(i));
     }
 }

@@ -64,6 +64,29 @@ QString PdfProbe::text(const QString &path, int page, bool layout)
     return run(QStringLiteral("pdftotext"), arguments);
 }
 
+QList<PdfProbe::Word> PdfProbe::words(const QString &path, int page)
+{
+    static const QRegularExpression word(QStringLiteral("<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" "
+                                                        "xMax=\"([-0-9.]+)\" yMax=\"([-0-9.]+)\">([^<]*)</word>"));
+    const QString number = QString::number(page);
+    const QString html = run(QStringLiteral("pdftotext"),
+                             {QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-bbox"),
+                              QStringLiteral("-f"), number, QStringLiteral("-l"), number, path, QStringLiteral("-")});
+    QList<Word> words;
+    for (auto match = word.globalMatch(html); match.hasNext();) {
+        const QRegularExpressionMatch found = match.next();
+        const QPointF topLeft(found.captured(1).toDouble(), found.captured(2).toDouble());
+        const QPointF bottomRight(found.captured(3).toDouble(), found.captured(4).toDouble());
+        QString text = found.captured(5);
+        text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+            .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+            .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+            .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        words.append({text, QRectF(topLeft, bottomRight)});
+    }
+    return words;
+}
+
 QString PdfProbe::flat(const QString &text)
 {
     return text.simplified();

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QList>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,13 @@ public:
     static QString text(const QString &path, int page = 0, bool layout = false);
     // The text with every run of white space made one blank.
     static QString flat(const QString &text);
+    // Each word of one page (from 1) as a reader finds it, with its box in
+    // points, in the reader's order.
+    struct Word {
+        QString text;
+        QRectF box;
+    };
+    static QList<Word> words(const QString &path, int page);
     // pdffonts' table rows: "<name> ... <emb> ..." lines.
     static QStringList fonts(const QString &path);
     // Every page drawn in grey at `dpi` dots per inch; none when pdftoppm
