@@ -256,6 +256,31 @@ void ShopMonth::cashAndBankAgreeWithTheirList()
         listed += accounts->movementIsIncoming(row) ? amount : -amount;
     }
     EXPECT_NEAR(listed, cash + bank, 0.005) << accounts->movementCount() << " rows listed";
+
+    // The reports' ACCOUNTS tab reads its sources apart from the kept
+    // movements the page lists: over all dates the two show the same money.
+    const QStringList cards = {QStringLiteral("Cash In"), QStringLiteral("Cash Out"), QStringLiteral("Digital In"),
+                               QStringLiteral("Digital Out")};
+    QStringList onThePage;
+    for (const QString &card : cards)
+        onThePage.append(accounts->cardAmount(card));
+    ASSERT_GT(rupees(onThePage.first()), 0.0);
+    ReportsPage *reports = openReports();
+    ASSERT_NE(reports, nullptr);
+    reports->choosePeriod(QStringLiteral("All"));
+    ASSERT_TRUE(waitUntil([reports] { return !reports->isBusy() && reports->shownFigures().has_value(); }));
+    reports->chooseTab(8);
+    ASSERT_TRUE(waitUntil([reports] { return !reports->isBusy(); }));
+    EXPECT_TRUE(reports->errorText().isEmpty()) << reports->errorText().toStdString();
+    auto *views = child<QStackedWidget>(reports, QStringLiteral("report-tab-views"));
+    ASSERT_NE(views, nullptr);
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        EXPECT_NEAR(rupees(metricShown(views->currentWidget(), cards.at(i))), rupees(onThePage.at(i)), 0.005)
+            << cards.at(i).toStdString() << ": the ACCOUNTS report is not the Accounts page";
+    }
+    reports->chooseTab(0);
+    reports->choosePeriod(QStringLiteral("Month"));
+    ASSERT_TRUE(waitUntil([reports] { return !reports->isBusy(); }));
 }
 
 ReportsPage *ShopMonth::openReports()
