@@ -341,13 +341,6 @@ GstBills readBills(const SqlReader &reader, const GstFilingFilter &filter)
     return rows;
 }
 
-// A read handed to the pool that is dropped unless it was taken: a load that
-// fails leaves nothing running for it.
-struct PooledRead {
-    ReadTicket ticket;
-    ~PooledRead() { ticket.cancel(); }
-};
-
 } // namespace
 
 GstFilingStore::GstFilingStore(const SqlReader &reader, ReadPool *pool) : m_reader(reader), m_pool(pool) {}
@@ -362,7 +355,7 @@ GstFilingData GstFilingStore::load(const GstFilingFilter &filter, quint64 versio
     // A year's bills take as long to read as everything else together: the
     // rest is read meanwhile on a second connection of the pool (or here,
     // after the bills, when no thread of the pool is free).
-    PooledRead others;
+    HeldRead others;
     if (m_pool) {
         others.ticket = m_pool->submit([filter](Database &connection) {
             ReportSql::install(connection);

@@ -134,13 +134,6 @@ void settleSpan(Database &db, QList<ReportBillLine> &lines)
     settle(lines, ReturnStore(db).returnsOf(ReturnKind::sale, ids, false));
 }
 
-// A read handed to the pool that is dropped unless it was waited for: a read
-// that fails leaves nothing running for it.
-struct PooledPart {
-    ReadTicket ticket;
-    ~PooledPart() { ticket.cancel(); }
-};
-
 } // namespace
 
 BillReport ReportTableStore::bills(const ReportFilter &filter) const
@@ -167,13 +160,13 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
             // The return lines take about a fifth of a half's time.
             const qint64 split = span->low + (span->high - span->low + 1) * 9 / 20;
             const std::shared_ptr<ReadPool> pool = ReadPool::shared(m_database.path());
-            PooledPart part{pool->submit([older, filter, low = span->low, split](Database &own) {
+            HeldRead part(pool->submit([older, filter, low = span->low, split](Database &own) {
                 older->lines =
                     ReportBillRead(own).readKeptLines(filter, ReportBillRead::IdSpan{low, split - 1}, split - low);
                 settleSpan(own, older->lines);
                 older->returns = ReturnSide(ReportTableStore(own).periodReturnLines(filter), filter.branch);
                 return std::any(true);
-            })};
+            }));
             lines = read.readKeptLines(filter, ReportBillRead::IdSpan{split, span->high}, span->high - span->low + 1);
             settleSpan(m_database, lines);
             part.ticket.wait();

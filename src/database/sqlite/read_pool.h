@@ -41,6 +41,17 @@ private:
     std::shared_ptr<State> m_state;
 };
 
+// A read the caller waits for before using its answer: dropped if the
+// caller leaves first (a failure of its own part), so nothing runs on for it.
+struct HeldRead {
+    ReadTicket ticket;
+    HeldRead() = default;
+    explicit HeldRead(ReadTicket read) : ticket(std::move(read)) {}
+    HeldRead(const HeldRead &) = delete;
+    HeldRead &operator=(const HeldRead &) = delete;
+    ~HeldRead() { ticket.cancel(); }
+};
+
 // The one place where reads run off the window's thread: a few threads, each
 // with one read-only connection to the file, opened at its first read and
 // kept until close(). Reads see every commit made before they start.
