@@ -77,6 +77,8 @@ namespace {
 thread_local ReadPool::Shared *t_pool = nullptr;
 thread_local Database *t_connection = nullptr;
 thread_local const std::atomic<bool> *t_cancelled = nullptr;
+// Reads of every pool of the process that were queued and have not ended.
+std::atomic<int> g_readsInFlight{0};
 
 int stopWhenCancelled(void *)
 {
@@ -207,6 +209,7 @@ ReadTicket ReadPool::Shared::submit(Job job, OwnWork ownWork, QObject *context, 
     }
     read->key = key;
     read->pool = weak_from_this();
+    g_readsInFlight.fetch_add(1);
     {
         const std::lock_guard lock(mutex);
         if (newest.size() > 64)
@@ -276,6 +279,11 @@ void ReadPool::close()
         return;
     const std::lock_guard lock(m_shared->mutex);
     m_shared->stopping = false;
+}
+
+int ReadPool::readsInFlight()
+{
+    return g_readsInFlight.load();
 }
 
 int ReadPool::threadsRunning() const
@@ -424,6 +432,11 @@ void ReadPool::Shared::finish(const std::shared_ptr<ReadTicket::State> &read)
             return;
         read->ending = true;
     }
+    // Counted down after the answer is posted: whoever sees no read in
+    // flight finds every answer already in its event queue.
+    const struct CountDown {
+        ~CountDown() { g_readsInFlight.fetch_sub(1); }
+    } countDown;
     // The answer is posted before the read counts as finished, so a waiter
     // finds it in its event queue.
     if (read->hasContext && read->done && !read->cancelled && read->receiver) {

@@ -98,6 +98,9 @@ public:
     // What the pool holds now: threads started and connections open.
     int threadsRunning() const;
     int connectionsOpen() const;
+    // Reads of every pool of the process queued or running now, their
+    // answers not yet posted: none means every answer is on its way.
+    static int readsInFlight();
     // Whether the caller runs a job of any pool.
     static bool onPoolThread();
     // Whether the job running on this thread was cancelled: a statement

@@ -1,0 +1,116 @@
+#pragma once
+
+// Waiting in tests for what the program does, never for a length of time:
+// a condition, a settled layout, a drained event queue and read pool. The
+// timeouts are generous because a machine under load is slow, not because
+// anything takes that long; a wait that succeeds returns at once.
+
+#include "database/sqlite/read_pool.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAbstractItemModel>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEvent>
+#include <QLayout>
+#include <QRect>
+#include <QTest>
+#include <QWidget>
+
+#include <functional>
+
+namespace erp::test {
+
+// Long enough for a machine three times over-subscribed.
+inline constexpr int kGenerousWaitMs = 30000;
+
+// True as soon as `condition` holds; false when it still does not after the
+// timeout. Events are processed meanwhile.
+inline bool eventually(const std::function<bool()> &condition, int timeoutMs = kGenerousWaitMs)
+{
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+// Runs posted events, deferred deletes and whatever the event loop has
+// ready until nothing is left and no read of any read pool is in flight
+// (its answer would still arrive): what a "nothing more happens" check
+// waits for. False when the queue never went quiet within the timeout.
+inline bool drainEvents(int timeoutMs = kGenerousWaitMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    int quietRounds = 0;
+    while (!deadline.hasExpired()) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (ReadPool::readsInFlight() > 0) {
+            // An answer is on its way: let the loop wait for it a little.
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            quietRounds = 0;
+            continue;
+        }
+        QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+        const bool worked = dispatcher && dispatcher->processEvents(QEventLoop::AllEvents);
+        // Quiet twice in a row: an event handled in the first round may have
+        // posted another.
+        quietRounds = worked ? 0 : quietRounds + 1;
+        if (quietRounds >= 2)
+            return true;
+    }
+    return false;
+}
+
+namespace detail {
+
+inline void activateLayouts(QWidget *window)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (window->layout())
+        window->layout()->activate();
+    const QList<QWidget *> children = window->findChildren<QWidget *>();
+    for (QWidget *child : children) {
+        if (child->layout() && child->isVisible())
+            child->layout()->activate();
+    }
+}
+
+inline QRect placeInWindow(QWidget *widget)
+{
+    return {widget->mapTo(widget->window(), QPoint(0, 0)), widget->size()};
+}
+
+} // namespace detail
+
+// The widget is shown, its window exposed, every layout of the window
+// activated and the event queue drained, and its place and size in the
+// window held still over two such rounds: read its pixels or geometry now.
+inline bool layoutSettled(QWidget *widget, int timeoutMs = kGenerousWaitMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    if (!QTest::qWaitFor([widget] { return widget->isVisible(); }, int(deadline.remainingTime())))
+        return false;
+    QWidget *window = widget->window();
+    if (!QTest::qWaitForWindowExposed(window, int(deadline.remainingTime())))
+        return false;
+    QRect last;
+    int stillRounds = 0;
+    while (!deadline.hasExpired()) {
+        detail::activateLayouts(window);
+        if (!drainEvents(int(deadline.remainingTime())))
+            return false;
+        const QRect now = detail::placeInWindow(widget);
+        stillRounds = (!now.isEmpty() && now == last) ? stillRounds + 1 : 0;
+        if (stillRounds >= 2)
+            return true;
+        last = now;
+    }
+    return false;
+}
+
+// The model holds `rows` rows (under `parent`).
+inline bool rowCountReaches(const QAbstractItemModel *model, int rows, const QModelIndex &parent = {},
+                            int timeoutMs = kGenerousWaitMs)
+{
+    return QTest::qWaitFor([&] { return model->rowCount(parent) == rows; }, timeoutMs);
+}
+
+} // namespace erp::test
