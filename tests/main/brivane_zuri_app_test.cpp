@@ -1,3 +1,4 @@
+#include "support/event_wait.h"
 #include "support/root_fixture.h"
 
 #include "support/find_child.h"
@@ -274,7 +275,7 @@ TEST_F(RootAppTest, ClosingDuringACycleWaitsForItThenBacksUp)
     EXPECT_TRUE(app->isClosing());
 
     sync->holdCycle->finish();
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(erp::test::kGenerousWaitMs);
     while (!window->isDestroyed() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(window->isDestroyed());

@@ -3,6 +3,7 @@
 #include "data/api/ostrel_sign_in.h"
 #include "support/api_failure.h"
 #include "support/child_process.h"
+#include "support/event_wait.h"
 #include "support/future_wait.h"
 #include "support/test_environment.h"
 
@@ -37,7 +38,7 @@ TEST(FakeCompanyServerProgramTest, SignsInItsPeopleRefusesOthersAndEndsOnSigterm
     ASSERT_TRUE(server.waitForStarted(10000)) << server.errorString().toStdString();
     const QString addressFile = QDir(data).filePath(QStringLiteral("address"));
     ASSERT_TRUE(waitForFile(addressFile, 20000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fileText(addressFile).endsWith(QLatin1Char('\n')); }, 5000));
+    ASSERT_TRUE(erp::test::eventually([&] { return fileText(addressFile).endsWith(QLatin1Char('\n')); }));
     const QString address = fileText(addressFile).trimmed();
     EXPECT_TRUE(address.startsWith(QStringLiteral("http://127.0.0.1:"))) << address.toStdString();
     const OstrelServerConfig config = OstrelServerConfig::parse(address, true);

@@ -1,6 +1,7 @@
 #include "data/api/ostrel_http_transport.h"
 #include "services/sync/automatic_sync_controller.h"
 #include "services/sync/data_connection_mode.h"
+#include "support/event_wait.h"
 #include "support/fake_company_server.h"
 #include "support/root_fixture.h"
 
@@ -62,7 +63,7 @@ TEST_F(RootSyncTest, SigningOutDisconnectsTheServerSession)
                    FakeAnswer::json(200, nlohmann::ordered_json::object()));
     signInThroughThePage();
     connectController();
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(erp::test::kGenerousWaitMs);
     while (controller->running() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_EQ(controller->statusText(), QStringLiteral("Automatic sync ready"));
@@ -83,7 +84,7 @@ TEST_F(RootSyncTest, ClosingDuringACycleEndsItQuietlyThenBacksUp)
     server->answer("GET", QStringLiteral("api/v1/offline-sync/capabilities"), FakeAnswer::noAnswer());
     signInThroughThePage();
     connectController();
-    QDeadlineTimer started(5000);
+    QDeadlineTimer started(erp::test::kGenerousWaitMs);
     while (server->requestsTo(QStringLiteral("api/v1/offline-sync/capabilities")).isEmpty() && !started.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_TRUE(controller->running());
@@ -91,7 +92,7 @@ TEST_F(RootSyncTest, ClosingDuringACycleEndsItQuietlyThenBacksUp)
 
     confirmAnswer = true;
     app->onWindowClose();
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(erp::test::kGenerousWaitMs);
     while (!window->isDestroyed() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 

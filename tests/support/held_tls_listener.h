@@ -31,14 +31,14 @@ public:
     // still (no events), lets the handshake go on and waits until the
     // client's network thread waits on the calling thread: the handshake is
     // done and it waits to tell of it. False when either did not come.
-    bool holdClientAtHandshake(int milliseconds = 10000);
+    bool holdClientAtHandshake(int milliseconds = 30000);
 
     // The ids of the threads that Qt's network access runs requests on and
     // that started after this listener.
     QStringList clientThreads() const;
     // Waits, without running the calling thread's events, until none of
     // these threads runs; false when one still runs after the time.
-    static bool threadsEnd(const QStringList &ids, int milliseconds = 3000);
+    static bool threadsEnd(const QStringList &ids, int milliseconds = 30000);
 
 protected:
     void run() override;

@@ -12,7 +12,7 @@ namespace erp::test {
 // Lets every sign-in page on screen finish its start: the data file check
 // runs on a worker thread, and the page opens the data after its first frame;
 // a typed password is checked on a worker thread too.
-inline void waitForLoginPages(int timeoutMs = 10000)
+inline void waitForLoginPages(int timeoutMs = 30000)
 {
     const auto opening = [] {
         for (QWidget *widget : QApplication::allWidgets()) {

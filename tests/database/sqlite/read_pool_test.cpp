@@ -1,6 +1,7 @@
 #include "database/database_helper.h"
 #include "database/sqlite/read_pool.h"
 #include "database/sqlite/transaction.h"
+#include "support/event_wait.h"
 #include "support/test_environment.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ protected:
     // Runs the event loop until `done` holds or 10 s pass.
     template <typename Condition> static bool spinUntil(Condition done)
     {
-        QDeadlineTimer deadline(10000);
+        QDeadlineTimer deadline(erp::test::kGenerousWaitMs);
         while (!done() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return done();

@@ -1,3 +1,4 @@
+#include "support/event_wait.h"
 #include "sync_controller_fixture.h"
 
 #include "support/held_tls_listener.h"
@@ -151,9 +152,8 @@ TEST_F(AutomaticSyncControllerTest, A150RowQueueGoesUpAs100Then50AndStops)
     while (server->requestsTo(kApply).size() < 150 && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     settle();
-    QDeadlineTimer quiet(800);
-    while (!quiet.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // Nothing more goes once the cycle is done.
+    ASSERT_TRUE(erp::test::drainEvents());
     EXPECT_EQ(server->requestsTo(kApply).size(), 150);
     EXPECT_EQ(server->requestsTo(QStringLiteral("api/v1/offline-sync/capabilities")).size(), 2);
     EXPECT_EQ(controller->queueCounts().value(QStringLiteral("pending")), 0);
@@ -201,7 +201,7 @@ TEST_F(AutomaticSyncControllerTest, ShutdownDuringAnUploadLeavesTheRowInFlightQu
     DataConnectionMode(modePath).write(true);
     ASSERT_TRUE(controller->loadConnectionMode());
     controller->connectSession(config(), serverSession());
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(erp::test::kGenerousWaitMs);
     while (server->requestsTo(kApply).isEmpty() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_EQ(server->requestsTo(kApply).size(), 1);

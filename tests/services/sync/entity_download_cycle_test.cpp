@@ -2,6 +2,7 @@
 // company server.
 #include "database/sync/offline_download_store.h"
 #include "services/sync/offline_entity_downloads.h"
+#include "support/event_wait.h"
 #include "sync_controller_fixture.h"
 
 #include <QTimer>
@@ -101,14 +102,12 @@ TEST_F(EntityDownloadCycleTest, APageWhoseEngineAndFileClosedBetweenBatchesStops
     DataConnectionMode(modePath).write(true);
     ASSERT_TRUE(controller->loadConnectionMode());
     controller->connectSession(config(), serverSession());
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(erp::test::kGenerousWaitMs);
     while (controller && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_FALSE(controller);
     // The page's next batch comes up after the close.
-    QDeadlineTimer settled(300);
-    while (!settled.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(erp::test::drainEvents());
 
     EXPECT_EQ(batches, 1);
     db = &helper().database();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/sync/automatic_sync_controller.h"
+#include "support/event_wait.h"
 
 #include "data/api/ostrel_http_transport.h"
 #include "database/sync/offline_sync_store.h"
@@ -100,7 +101,7 @@ protected:
         DataConnectionMode(modePath).write(true);
         ASSERT_TRUE(controller->loadConnectionMode());
         controller->connectSession(config(), serverSession());
-        QDeadlineTimer deadline(5000);
+        QDeadlineTimer deadline(erp::test::kGenerousWaitMs);
         while (server->requestsTo(QStringLiteral("api/v1/offline-sync/capabilities")).isEmpty() &&
                !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
