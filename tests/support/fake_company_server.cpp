@@ -2,6 +2,8 @@
 
 #include "support/test_certificates.h"
 
+#include "data/api/ostrel_http_transport.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QHttpServerRequest>
@@ -134,12 +136,21 @@ QString FakeCompanyServer::routeKey(const QByteArray &method, const QString &pat
 
 void FakeCompanyServer::answer(const QByteArray &method, const QString &path, const FakeAnswer &answer)
 {
+    arranged(answer);
     m_routes[routeKey(method, path)].always = answer;
 }
 
 void FakeCompanyServer::answerOnce(const QByteArray &method, const QString &path, const FakeAnswer &answer)
 {
+    arranged(answer);
     m_routes[routeKey(method, path)].once.append(answer);
+}
+
+void FakeCompanyServer::arranged(const FakeAnswer &answer) const
+{
+    const bool held = answer.kind == FakeAnswer::Kind::NoAnswer || answer.kind == FakeAnswer::Kind::WithholdRest;
+    if (held && m_heldAnswerTimeout.count() > 0)
+        OstrelHttpTransport::setRequestTimeoutForTesting(m_heldAnswerTimeout);
 }
 
 void FakeCompanyServer::answerWith(const QByteArray &method, const QString &path,

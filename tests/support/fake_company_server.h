@@ -16,6 +16,7 @@
 #include <QTcpSocket>
 #include <QUrlQuery>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -60,6 +61,12 @@ public:
     // this answer, after any answers queued with answerOnce.
     void answer(const QByteArray &method, const QString &path, const FakeAnswer &answer);
     void answerOnce(const QByteArray &method, const QString &path, const FakeAnswer &answer);
+    // A request this server holds (no answer, or the rest of its body
+    // withheld) can only end by the client's own timeout. With a timeout
+    // given here, arranging such an answer sets the client's request timeout
+    // to it, so the test need not wait the program's; every other test keeps
+    // the timeout its fixture set, as long as a loaded machine needs.
+    void shortenClientTimeoutForHeldAnswers(std::chrono::milliseconds timeout) { m_heldAnswerTimeout = timeout; }
     // Answers every request to the route by asking the function (after any
     // answers queued with answerOnce), for routes whose answer depends on
     // the query: a download page that echoes the entity asked for.
@@ -115,6 +122,8 @@ private:
     QHash<QByteArray, StoredWrite> m_keyedWrites;
     QList<FakeRequest> m_requests;
     QList<QPointer<QTcpSocket>> m_held;
+    std::chrono::milliseconds m_heldAnswerTimeout{0};
+    void arranged(const FakeAnswer &answer) const;
     FakeServerMasters *m_masters = nullptr;
     FakeServerJobCards *m_jobCards = nullptr;
     const FakeServerSales *m_sales = nullptr;

@@ -4,6 +4,7 @@
 #include "data/api/ostrel_http_transport.h"
 #include "data/api/ostrel_server_session.h"
 #include "support/api_failure.h"
+#include "support/event_wait.h"
 #include "support/fake_company_server.h"
 #include "support/qstring_printer.h"
 #include "support/test_certificates.h"
@@ -16,13 +17,16 @@
 namespace erp::test {
 
 // A plain fake company server on 127.0.0.1, its address and a signed-in
-// version-9 session; requests time out after 400 ms instead of 8 seconds.
+// version-9 session. A request the server is told to hold times out after
+// 400 ms instead of 8 seconds; every other one has as long as a loaded
+// machine needs.
 class ApiFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        OstrelHttpTransport::setRequestTimeoutForTesting(std::chrono::milliseconds(400));
+        OstrelHttpTransport::setRequestTimeoutForTesting(std::chrono::milliseconds(kGenerousWaitMs));
         server = std::make_unique<FakeCompanyServer>();
+        server->shortenClientTimeoutForHeldAnswers(std::chrono::milliseconds(400));
         config = std::make_unique<OstrelServerConfig>(OstrelServerConfig::parse(server->address(), true));
         session.accessToken = QStringLiteral("token-1");
         session.user.id = 7;

@@ -96,6 +96,7 @@ TEST_F(DeviceSession, RestoreFailures)
         EXPECT_FALSE(failure.writing);
         // Answers a case did not reach must not leak into the next one.
         server = std::make_unique<FakeCompanyServer>();
+        server->shortenClientTimeoutForHeldAnswers(std::chrono::milliseconds(400));
         config = std::make_unique<OstrelServerConfig>(configFor(*server));
     }
 }
@@ -155,6 +156,7 @@ protected:
         ApiFixture::SetUp();
         TestCertificates::trustTestAuthority();
         secure = std::make_unique<FakeCompanyServer>(FakeCompanyServer::Security::TrustedTls);
+        secure->shortenClientTimeoutForHeldAnswers(std::chrono::milliseconds(400));
         secureConfig = std::make_unique<OstrelServerConfig>(configFor(*secure));
     }
 

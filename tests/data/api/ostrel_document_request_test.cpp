@@ -212,8 +212,9 @@ TEST_F(DocumentRequest, NoServerListeningIsASocketFault)
 
 TEST_F(DocumentRequest, TheEventLoopKeepsRunningWhileTheServerWithholdsAnAnswer)
 {
-    OstrelHttpTransport::setRequestTimeoutForTesting(std::chrono::milliseconds(1500));
     server->answerOnce("GET", QStringLiteral("api/v1/sales"), FakeAnswer::noAnswer());
+    // Long enough for the ticks counted below.
+    OstrelHttpTransport::setRequestTimeoutForTesting(std::chrono::milliseconds(1500));
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });

@@ -108,6 +108,7 @@ TEST_F(SignIn, LoginAndCapabilityAnswersMapToTheirSentences)
         EXPECT_FALSE(failure.status.has_value()) << c.message.toStdString();
         EXPECT_FALSE(failure.writing);
         server = std::make_unique<FakeCompanyServer>();
+        server->shortenClientTimeoutForHeldAnswers(std::chrono::milliseconds(400));
         config = std::make_unique<OstrelServerConfig>(configFor(*server));
     }
 }
@@ -172,6 +173,7 @@ protected:
         ApiFixture::SetUp();
         TestCertificates::trustTestAuthority();
         secure = std::make_unique<FakeCompanyServer>(FakeCompanyServer::Security::TrustedTls);
+        secure->shortenClientTimeoutForHeldAnswers(std::chrono::milliseconds(400));
         secureConfig = std::make_unique<OstrelServerConfig>(configFor(*secure));
     }
 
@@ -232,6 +234,7 @@ TEST_F(CompanySignIn, RefusalsAndFailures)
             c.message);
         EXPECT_EQ(server->requests().size(), before);
         secure = std::make_unique<FakeCompanyServer>(FakeCompanyServer::Security::TrustedTls);
+        secure->shortenClientTimeoutForHeldAnswers(std::chrono::milliseconds(400));
         secureConfig = std::make_unique<OstrelServerConfig>(configFor(*secure));
     }
 }

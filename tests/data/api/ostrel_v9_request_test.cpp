@@ -170,9 +170,10 @@ TEST_F(V9Request, AFrozenEnvelopeReplaysUnderItsKeyAndAnotherBodyIsRefused)
 
 TEST_F(V9Request, CancellingTheCycleFailsTheRequestInFlightAndEveryLaterOne)
 {
-    OstrelHttpTransport::setRequestTimeoutForTesting(std::chrono::seconds(5));
     OstrelApiClient cycle(true);
     server->answer("GET", QStringLiteral("api/v1/offline-sync/download"), FakeAnswer::noAnswer());
+    // Held until the cancel ends it, not by a timeout.
+    OstrelHttpTransport::setRequestTimeoutForTesting(std::chrono::milliseconds(kGenerousWaitMs));
     const auto inFlight = cycle.v9Request(*config, QStringLiteral("offline-sync/download"), session);
     ASSERT_FALSE(waitFor(inFlight, 150));
     cycle.cancelSyncNetwork();

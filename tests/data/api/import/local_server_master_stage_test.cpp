@@ -1,5 +1,6 @@
 #include "data/api/import/local_server_master_stage.h"
 #include "data/api/import/local_server_sync_overrides.h"
+#include "data/api/ostrel_http_transport.h"
 
 #include "import_fixture.h"
 
@@ -133,6 +134,8 @@ TEST_F(MasterStage, UncertainCreatesAreSettledByOneSearch)
         execute(db(), QStringLiteral("DELETE FROM customers"));
         addCustomer(QStringLiteral("Lost"), QStringLiteral("+91 95555 55555"));
         masters.loseNextCreateAnswer(Kind::customers, FakeAnswer::noAnswer(), c.copies);
+        // The create's answer is lost: only the client's timeout ends it.
+        OstrelHttpTransport::setRequestTimeoutForTesting(std::chrono::milliseconds(400));
         const qsizetype before = server->requests().size();
         const LocalServerSyncResult result = runStage();
         EXPECT_EQ(result.customersCreated, c.created) << c.copies;
@@ -219,6 +222,8 @@ TEST_F(MasterStage, TheEventLoopRunsWhileTheStageWaits)
 {
     addCustomer(QStringLiteral("Slow"), QStringLiteral("9876543210"));
     masters.loseNextCreateAnswer(Kind::customers, FakeAnswer::noAnswer(), 1);
+    // The create's answer is lost: only the client's timeout ends it.
+    OstrelHttpTransport::setRequestTimeoutForTesting(std::chrono::milliseconds(400));
     int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&ticks]() { ++ticks; });
