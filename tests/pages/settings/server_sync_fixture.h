@@ -2,6 +2,7 @@
 
 #include "data/api/import/import_fixture.h"
 #include "pages/settings/server_sync_task.h"
+#include "support/event_wait.h"
 #include "support/find_child.h"
 #include "support/modal_dialog_driver.h"
 #include "widgets/confirm_dialog.h"
