@@ -24,6 +24,9 @@ protected:
     void SetUp() override
     {
         ImportTest::SetUp();
+        // No test here waits out a time-out: on a loaded machine a slow
+        // answer must not turn into one.
+        OstrelHttpTransport::setRequestTimeoutForTesting(std::chrono::milliseconds(0));
         stack = std::make_unique<PageStack>();
         stack->resize(1280, 720);
         stack->push(new QLabel(QStringLiteral("Server data")));

@@ -220,14 +220,16 @@ TEST_F(ServerSyncPageTest, ProgressLabelFollowsTheRun)
     click(page, "stage1-sync");
     QStringList shown;
     // Every text the label holds between passes of the event loop, until the
-    // run ends.
-    ASSERT_TRUE(eventually([&] {
-        const bool syncing = page->isSyncing();
-        const QString now = labelText(page, "stage-progress-text");
-        if (syncing && (shown.isEmpty() || shown.last() != now))
-            shown.append(now);
-        return !syncing;
-    }));
+    // run of 150 creates, one request each, ends.
+    ASSERT_TRUE(eventually(
+        [&] {
+            const bool syncing = page->isSyncing();
+            const QString now = labelText(page, "stage-progress-text");
+            if (syncing && (shown.isEmpty() || shown.last() != now))
+                shown.append(now);
+            return !syncing;
+        },
+        2 * kGenerousWaitMs));
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_EQ(shown.first(), QStringLiteral("Starting…"));
     // The service's own messages replaced the start text while it ran.
