@@ -174,7 +174,7 @@ TEST_F(CrmConversionCancelTest, NothingIsWrittenWithoutTheRightPasswordOrARefere
     QVariantMap blank = row;
     blank.insert(QStringLiteral("reference_number"), QStringLiteral("  "));
     page->leadActions().cancelLeadConversion(blank);
-    QTest::qWait(50);
+    ASSERT_TRUE(drainEvents());
     EXPECT_FALSE(asked);
     EXPECT_EQ(billStatus(), QStringLiteral("ACTIVE"));
 }

@@ -75,8 +75,9 @@ protected:
     {
         auto *billing = qobject_cast<BillingPage *>(stack->top());
         EXPECT_NE(billing, nullptr);
-        for (int waited = 0; billing && billing->isLoading() && waited < 5000; waited += 10)
-            QTest::qWait(10);
+        if (billing) {
+            EXPECT_TRUE(eventually([billing] { return !billing->isLoading(); })) << "the bill never loaded";
+        }
         return billing;
     }
 };

@@ -204,7 +204,7 @@ TEST_F(CrmLeadPageTest, DeleteAsksAndRemovesTheLeadWithItsFollowUpsAndVisits)
         dialog->cancelButton()->click();
     });
     page->deleteLead(listedRow(QStringLiteral("LEAD-00013")));
-    QTest::qWait(30);
+    ASSERT_TRUE(drainEvents());
     EXPECT_FALSE(questioned);
     EXPECT_EQ(snack(), QStringLiteral("This converted lead cannot be deleted. Cancel the linked document first."));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM crm_leads WHERE id = ?"), {locked}), 1);

@@ -6,6 +6,7 @@
 #include "pages/crm/crm_lead_list_model.h"
 #include "pages/crm/crm_lead_page.h"
 #include "support/crm_lead_rows.h"
+#include "support/event_wait.h"
 #include "widgets/confirm_dialog.h"
 
 #include <QListView>

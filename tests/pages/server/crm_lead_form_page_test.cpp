@@ -252,7 +252,8 @@ TEST_F(CrmLeadFormPageTest, ACreateWhoseOutcomeIsUnknownLocksTheForm)
         EXPECT_FALSE(child<QPlainTextEdit>(form, "lead-notes")->isEnabled());
         QTest::mouseClick(save, Qt::LeftButton);
         form->save();
-        QTest::qWait(50);
+        ASSERT_TRUE(drainEvents());
+        EXPECT_FALSE(form->isSaving()) << "no second create";
         EXPECT_EQ(requests("POST").size() - before, 1) << "no second create";
 
         auto *back = child<QPushButton>(form, "lead-check-records");
@@ -326,9 +327,11 @@ TEST_F(CrmLeadFormPageTest, WhileASaveRunsItsButtonAndDropDownsWait)
     for (const char *name : {"lead-department", "lead-priority", "lead-temperature", "lead-status"})
         EXPECT_FALSE(child<QComboBox>(form, name)->isEnabled()) << name;
     QTest::mouseClick(child<QPushButton>(form, "lead-save"), Qt::LeftButton);
-    // Leaving the form while the create waits: its late answer changes nothing.
+    ASSERT_TRUE(eventually([this] { return !requests("POST").isEmpty(); }));
+    // Leaving the form while the create waits: its late answer (the time-out)
+    // changes nothing.
     EXPECT_TRUE(stack->back());
-    QTest::qWait(2500);
+    ASSERT_TRUE(everyRequestEnded(*server));
     EXPECT_EQ(requests("POST").size(), 1);
     ASSERT_EQ(results.size(), 1);
     EXPECT_FALSE(results.first().has_value());

@@ -65,7 +65,7 @@ TEST_F(ServerCrmActivityFlowsTest, AWonOrLostLeadTakesNoNewFollowUp)
         ServerCrmLeadDetailPage *page = openDetail(2);
         onDialog([](QDialog *dialog) { dialog->reject(); });
         click(button(page, "crm-add-followup"));
-        QTest::qWait(100);
+        ASSERT_TRUE(drainEvents());
         EXPECT_FALSE(dialogSeen);
         EXPECT_EQ(snackText(page), QStringLiteral("Reopen this lead before adding a new follow-up."));
         EXPECT_TRUE(requests("POST", FakeServerCrmDetail::leadPath(2, QStringLiteral("followups"))).isEmpty());
@@ -114,8 +114,9 @@ TEST_F(ServerCrmActivityFlowsTest, AFollowUpStartsTodayNeedsADateAndANoteAndIsSa
     // Cancel sends nothing.
     onDialog([](QDialog *dialog) { press(dialog, "dialog-cancel"); });
     click(button(page, "crm-add-followup"));
-    QTest::qWait(50);
+    ASSERT_TRUE(drainEvents());
     EXPECT_TRUE(dialogSeen);
+    EXPECT_FALSE(page->isBusy());
     EXPECT_EQ(followupPosts().size(), 1);
 }
 
@@ -307,7 +308,8 @@ TEST_F(ServerCrmActivityFlowsTest, DeletingAsksFirstAndCancelSendsNothing)
             });
         } else {
             step();
-            QTest::qWait(100);
+            ASSERT_TRUE(drainEvents());
+            EXPECT_FALSE(page->isBusy());
         }
         EXPECT_EQ(asked, QStringLiteral("Delete site visit? / This removes only this CRM site visit entry."));
         EXPECT_EQ(requests("DELETE", path).size(), c.deletes);
@@ -334,7 +336,7 @@ TEST_F(ServerCrmActivityFlowsTest, WhileAFollowUpIsHeldNothingElseStartsAndTheUn
     EXPECT_FALSE(child<QToolButton>(page, "crm-lead-edit")->isEnabled());
     onDialog([](QDialog *dialog) { dialog->reject(); });
     page->addFollowup(); // asked directly, it still waits
-    QTest::qWait(100);
+    ASSERT_TRUE(drainEvents());
     EXPECT_FALSE(dialogSeen);
     EXPECT_EQ(followupPosts().size(), 1);
 
@@ -343,7 +345,8 @@ TEST_F(ServerCrmActivityFlowsTest, WhileAFollowUpIsHeldNothingElseStartsAndTheUn
                                               "before saving again. Refresh this lead before trying again."));
     EXPECT_TRUE(button(page, "crm-add-followup")->isEnabled());
     EXPECT_TRUE(child<QToolButton>(page, "crm-lead-edit")->isEnabled());
-    QTest::qWait(100);
+    ASSERT_TRUE(drainEvents());
+    EXPECT_FALSE(page->isLoading());
     EXPECT_EQ(loadsOf(1), loads);
     EXPECT_EQ(followupPosts().size(), 1);
 }
@@ -392,7 +395,8 @@ TEST_F(ServerCrmActivityFlowsTest, AnAnswerThatDoesNotConfirmTheWriteIsShownAndR
         });
         andAction(page, c.start);
         EXPECT_EQ(snackText(page), c.message);
-        QTest::qWait(100);
+        ASSERT_TRUE(drainEvents());
+        EXPECT_FALSE(page->isLoading());
         EXPECT_EQ(loadsOf(1), loads);
         EXPECT_EQ(requests(c.method, c.path).size(), 1);
     }

@@ -175,8 +175,9 @@ TEST_F(ServerCrmLeadDetailPageTest, LinkingAQuotationOnAWonLeadSendsTheChoiceAnd
     EXPECT_EQ(pickerRows.at(0)->text(), QStringLiteral("Sent • Rs. 18500.00"));
     EXPECT_EQ(pickerRows.at(1)->text(), QStringLiteral(" • Rs. 0.00"));
     EXPECT_TRUE(stack->back());
-    QTest::qWait(50);
+    ASSERT_TRUE(drainEvents());
     EXPECT_EQ(stack->top(), page);
+    EXPECT_FALSE(page->isBusy());
     EXPECT_TRUE(requests("POST", linkPath).isEmpty());
     EXPECT_EQ(snackText(page), QString());
 
@@ -365,13 +366,15 @@ TEST_F(ServerCrmLeadDetailPageTest, OfTwoOverlappingLoadsTheNewerShowsWhenTheOld
     server->answerOnce("GET", path, FakeAnswer::delayed(600, FakeAnswer::json(200, detailOf(6, {{"name", "Older"}}))));
     server->answerOnce("GET", path, FakeAnswer::json(200, detailOf(6, {{"name", "Newer"}}, {{"locked", true}})));
     QSignalSpy loaded(page, &ServerCrmLeadDetailPage::loadFinished);
+    const int loads = loadsOf(6);
     page->reload();
     EXPECT_FALSE(child<QToolButton>(page, "crm-lead-refresh")->isEnabled()) << "Refresh waits while a load runs";
-    QTest::qWait(100); // the first request is at the server before the second goes
+    // The first request is at the server before the second goes.
+    ASSERT_TRUE(eventually([&] { return loadsOf(6) == loads + 1; }));
     page->reload();
     ASSERT_TRUE(loaded.wait(5000));
     EXPECT_EQ(child<QLabel>(page, "lead-summary-name")->text(), QStringLiteral("Newer"));
-    QTest::qWait(1000); // the older answer arrives now
+    ASSERT_TRUE(everyRequestEnded(*server)); // the older answer has arrived
     EXPECT_EQ(loaded.count(), 1);
     EXPECT_EQ(child<QLabel>(page, "lead-summary-name")->text(), QStringLiteral("Newer"));
     EXPECT_TRUE(page->isLocked());
@@ -428,7 +431,8 @@ TEST_F(ServerCrmLeadDetailPageTest, EditingTheLeadOpensTheFormWithItAndAConfirme
     EXPECT_EQ(child<QLineEdit>(form, "lead-name")->text(), QStringLiteral("Ravi Kumar"));
     // Leaving the form without saving reloads nothing.
     EXPECT_TRUE(stack->back());
-    QTest::qWait(50);
+    ASSERT_TRUE(drainEvents());
+    EXPECT_FALSE(page->isLoading());
     EXPECT_EQ(loadsOf(9), before);
 
     click(child<QToolButton>(page, "crm-lead-edit"));
@@ -451,8 +455,9 @@ TEST_F(ServerCrmLeadDetailPageTest, AnAnswerAfterThePageClosedChangesNothing)
     stack->push(page);
     QCoreApplication::processEvents();
     ASSERT_TRUE(static_cast<ServerCrmLeadDetailPage *>(page)->isLoading());
+    ASSERT_TRUE(eventually([this] { return loadsOf(3) == 1; }));
     stack->back();
-    QTest::qWait(600);
+    ASSERT_TRUE(everyRequestEnded(*server)); // the delayed answer has come
     EXPECT_EQ(stack->depth(), 1);
     EXPECT_EQ(loadsOf(3), 1);
 }

@@ -447,8 +447,10 @@ TEST_F(ServerCrmLeadsPageTest, AnAnswerAfterThePageClosedChangesNothing)
     stack->push(page);
     QCoreApplication::processEvents();
     ASSERT_TRUE(static_cast<ServerCrmLeadsPage *>(page)->isLoading());
-    stack->back();      // deletes the page while its load waits
-    QTest::qWait(2500); // the request times out after the page is gone
+    ASSERT_TRUE(eventually([this] { return !requests("GET").isEmpty(); }));
+    stack->back(); // deletes the page while its load waits
+    // The request times out after the page is gone.
+    ASSERT_TRUE(everyRequestEnded(*server));
     EXPECT_EQ(stack->depth(), 1);
 }
 

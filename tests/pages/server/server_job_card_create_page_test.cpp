@@ -252,7 +252,8 @@ TEST_F(ServerJobCardCreatePageTest, AnUncertainCreateLocksTheFormAfterOnePost)
         EXPECT_TRUE(back->isVisible());
         EXPECT_EQ(back->text(), QStringLiteral("Back — check server records"));
         page->_save(); // a second press cannot reach the server
-        QTest::qWait(50);
+        ASSERT_TRUE(drainEvents());
+        EXPECT_FALSE(page->isSaving());
         EXPECT_EQ(creates().size(), before + 1);
         EXPECT_TRUE(jobCards.cards().isEmpty());
 

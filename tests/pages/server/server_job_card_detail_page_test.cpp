@@ -440,9 +440,10 @@ TEST_F(ServerJobCardDetailPageTest, ARefreshDuringALoadStartsNoSecondAndALateAns
     server->answerOnce("GET", path(id), FakeAnswer::noAnswer());
     QPointer<ServerJobCardDetailPage> closed(page);
     refresh();
+    ASSERT_TRUE(eventually([&] { return requests("GET", path(id)).size() == 3; }));
     stack->back();
     EXPECT_TRUE(QTest::qWaitFor([&closed] { return closed.isNull(); }, 2000));
-    QTest::qWait(2500);
+    ASSERT_TRUE(everyRequestEnded(*server)); // the load times out after the page is gone
     EXPECT_EQ(requests("GET", path(id)).size(), 3);
 }
 

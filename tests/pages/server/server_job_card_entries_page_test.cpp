@@ -270,7 +270,8 @@ TEST_F(ServerJobCardEntriesPageTest, ServerFailuresStayInTheDialog)
         EXPECT_TRUE(child<QPushButton>(dialog, "line-dialog-cancel")->isEnabled());
         if (c.uncertain) {
             dialog->_save(); // cannot go a second time
-            QTest::qWait(50);
+            ASSERT_TRUE(drainEvents());
+            EXPECT_FALSE(dialog->isSaving());
             EXPECT_EQ(linePosts(c.part ? "parts" : "labour").size(), before + 1);
         }
         closeDialog(dialog);

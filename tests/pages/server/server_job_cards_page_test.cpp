@@ -315,8 +315,10 @@ TEST_F(ServerJobCardsPageTest, AnAnswerAfterThePageClosedChangesNothing)
     show(page);
     QCoreApplication::processEvents();
     EXPECT_TRUE(page->isLoading());
-    stack->back();      // deletes the page while its load waits
-    QTest::qWait(2500); // the request times out after the page is gone
+    ASSERT_TRUE(eventually([this] { return !server->requestsTo(QStringLiteral("api/v1/job-cards")).isEmpty(); }));
+    stack->back(); // deletes the page while its load waits
+    // The request times out after the page is gone.
+    ASSERT_TRUE(everyRequestEnded(*server));
     EXPECT_EQ(stack->depth(), 1);
 }
 

@@ -606,6 +606,7 @@ TEST_F(ServerMasterPagesTest, AnAnswerAfterThePagesClosedChangesNothing)
     stack->push(list);
     QCoreApplication::processEvents();
     EXPECT_TRUE(list->isLoading());
+    ASSERT_TRUE(eventually([this] { return !server->requestsTo(QStringLiteral("api/v1/customers")).isEmpty(); }));
     stack->back();
     masters.add(Kind::customers, json{{"name", "Ravi"}});
     server->answerOnce("PATCH", QStringLiteral("api/v1/customers/1"), FakeAnswer::noAnswer());
@@ -614,8 +615,9 @@ TEST_F(ServerMasterPagesTest, AnAnswerAfterThePagesClosedChangesNothing)
     type(page, QStringLiteral("city"), QStringLiteral("Salem"));
     page->save();
     ASSERT_TRUE(page->isSaving());
-    stack->pop();       // the window closes while the save waits
-    QTest::qWait(2500); // both requests time out after their pages are gone
+    ASSERT_TRUE(eventually([this] { return !server->requestsTo(QStringLiteral("api/v1/customers/1")).isEmpty(); }));
+    stack->pop();                            // the window closes while the save waits
+    ASSERT_TRUE(everyRequestEnded(*server)); // both requests time out after their pages are gone
     EXPECT_EQ(stack->depth(), 1);
     EXPECT_EQ(SnackBar::current(stack.get()), nullptr);
 }

@@ -12,6 +12,8 @@
 #include "support/test_certificates.h"
 #include "widgets/page_stack.h"
 
+#include "fake_server_connections.h"
+
 #include <QLabel>
 #include <QTest>
 

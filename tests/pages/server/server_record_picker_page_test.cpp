@@ -199,8 +199,10 @@ TEST_F(ServerRecordPickerPageTest, AnAnswerAfterThePageClosedChangesNothing)
     stack->push(picker);
     QCoreApplication::processEvents();
     EXPECT_TRUE(picker->isLoading());
-    stack->back();      // deletes the picker while its search waits
-    QTest::qWait(2500); // the request times out after the page is gone
+    ASSERT_TRUE(eventually([this] { return !searches("products").isEmpty(); }));
+    stack->back(); // deletes the picker while its search waits
+    // The request times out after the page is gone.
+    ASSERT_TRUE(everyRequestEnded(*server));
     EXPECT_EQ(stack->depth(), 1);
 }
 

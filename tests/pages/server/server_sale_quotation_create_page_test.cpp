@@ -300,7 +300,12 @@ TEST_F(ServerSaleQuotationCreatePageTest, AnUncertainSaveLocksTheFormAndARefusal
 
         // Pressing Save again sends nothing more on a locked form.
         QTest::mouseClick(child<QPushButton>(page, "sale-save"), Qt::LeftButton);
-        QTest::qWait(50);
+        if (c.locked) {
+            ASSERT_TRUE(drainEvents());
+            EXPECT_FALSE(page->isSaving());
+        } else {
+            EXPECT_TRUE(eventually([&] { return posts("api/v1/sales").size() - before == 2; }));
+        }
         EXPECT_EQ(posts("api/v1/sales").size() - before, c.locked ? 1 : 2);
         if (!c.locked) {
             ASSERT_TRUE(QTest::qWaitFor([this] { return !page->isSaving(); }, 5000));
@@ -335,7 +340,8 @@ TEST_F(ServerSaleQuotationCreatePageTest, AQuotationWhoseSaveCannotBeConfirmedLo
         fill({QStringLiteral("Fitting Charge")});
         pressSave();
         QTest::mouseClick(child<QPushButton>(page, "sale-save"), Qt::LeftButton);
-        QTest::qWait(50);
+        ASSERT_TRUE(drainEvents());
+        EXPECT_FALSE(page->isSaving());
         EXPECT_EQ(posts("api/v1/quotations").size() - before, 1);
         EXPECT_EQ(shown("sale-error"), c.message);
         EXPECT_TRUE(page->isLocked());
@@ -426,9 +432,10 @@ TEST_F(ServerSaleQuotationCreatePageTest, WhileSavingNothingCanBeChangedAndALate
     EXPECT_FALSE(stack->back()) << "a running save keeps the page";
     QTest::mouseClick(child<SelectedRecordTile>(page, "selected-record-tile"), Qt::LeftButton);
     EXPECT_EQ(stack->top(), page) << "the customer cannot change while saving";
+    ASSERT_TRUE(eventually([this] { return !posts("api/v1/sales").isEmpty(); }));
 
-    stack->replaceAll(new QWidget); // signing out takes the page away
-    QTest::qWait(2500);             // the request times out afterwards
+    stack->replaceAll(new QWidget);          // signing out takes the page away
+    ASSERT_TRUE(everyRequestEnded(*server)); // the request times out afterwards
     EXPECT_EQ(stack->depth(), 1);
     EXPECT_TRUE(results.isEmpty());
 }

@@ -359,9 +359,13 @@ TEST_F(ServerSalesPagesTest, AnAnswerAfterThePagesClosedChangesNothing)
     stack->push(details);
     QCoreApplication::processEvents();
     EXPECT_TRUE(list->isLoading());
+    ASSERT_TRUE(eventually([this] {
+        return !server->requestsTo(QStringLiteral("api/v1/sales")).isEmpty() &&
+               !server->requestsTo(QStringLiteral("api/v1/sales/3")).isEmpty();
+    }));
     stack->back();
     stack->back();
-    QTest::qWait(2500); // both requests time out after their pages are gone
+    ASSERT_TRUE(everyRequestEnded(*server)); // both requests time out after their pages are gone
     EXPECT_EQ(stack->depth(), 1);
     EXPECT_EQ(server->requestsTo(QStringLiteral("api/v1/sales/3")).size(), 1);
 }

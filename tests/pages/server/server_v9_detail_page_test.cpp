@@ -178,7 +178,7 @@ TEST_F(ServerV9DetailPageTest, ALoansPaymentsAreCardsThatWrapALongNoteToTheWindo
 
     auto *list = child<QListView>(page, "v9-record-rows");
     const auto height = [list](int row) { return list->visualRect(list->model()->index(row, 0)).height(); };
-    QTest::qWait(150);
+    ASSERT_TRUE(layoutSettled(list));
     const int wide = height(4);
     EXPECT_GT(wide, height(3)) << "the note takes room of its own";
     // The user scrolls to the card and picks it, then narrows the window;
@@ -187,7 +187,7 @@ TEST_F(ServerV9DetailPageTest, ALoansPaymentsAreCardsThatWrapALongNoteToTheWindo
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
                       list->visualRect(list->model()->index(4, 0)).center());
     stack->resize(480, 720);
-    QTest::qWait(150);
+    ASSERT_TRUE(layoutSettled(list));
     EXPECT_GT(height(4), wide) << "the note wraps onto more lines and its card grows";
     EXPECT_EQ(height(5), height(3)) << "a card without a note keeps its height";
 }
@@ -304,7 +304,8 @@ TEST_F(ServerV9DetailPageTest, AnAnswerArrivingAfterThePageClosedIsDropped)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(stack.get()));
     ASSERT_TRUE(page->isLoading());
     stack->back();
-    QTest::qWait(300);
+    ASSERT_TRUE(eventually([&] { return recordReads(QStringLiteral("loans/") + QString::number(id)) == 1; }));
+    ASSERT_TRUE(everyRequestEnded(*server));
     EXPECT_TRUE(alive.isNull());
     EXPECT_EQ(stack->top()->objectName(), QString()); // the opener, untouched
 }

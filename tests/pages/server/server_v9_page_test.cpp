@@ -364,10 +364,13 @@ TEST_F(ServerV9PageTest, AnAnswerAfterThePageClosedChangesNothing)
     EXPECT_FALSE(child<QLineEdit>(page, "v9-list-branch")->isEnabled());
     page->reload(); // one list request at a time
     ASSERT_TRUE(QTest::qWaitFor([this] { return !listQueries("loans").isEmpty(); }, 2000));
-    QTest::qWait(100);
+    ASSERT_TRUE(drainEvents());
     EXPECT_EQ(listQueries("loans").size(), 1);
-    stack->back();      // deletes the page while its load waits
-    QTest::qWait(2500); // the request times out after the page is gone
+    stack->back(); // deletes the page while its load waits
+    // The request times out after the page is gone; a second one would have
+    // reached the server by then.
+    ASSERT_TRUE(everyRequestEnded(*server));
+    EXPECT_EQ(listQueries("loans").size(), 1);
     EXPECT_EQ(stack->depth(), 1);
 }
 

@@ -1,6 +1,7 @@
 #include "pages/server/v9_record_list.h"
 #include "pages/server/v9_record_model.h"
 
+#include "support/event_wait.h"
 #include "support/find_child.h"
 
 #include <QAbstractItemModelTester>
@@ -108,7 +109,7 @@ protected:
     int rowHeight(int row) { return view->visualRect(view->model()->index(row, 0)).height(); }
 
     // Waits, as a user would, until the view has laid its rows out.
-    static void settle() { QTest::qWait(150); }
+    void settle() { ASSERT_TRUE(layoutSettled(view)); }
 
     QWidget page;
     V9RecordList *view = nullptr;

@@ -3,6 +3,7 @@
 #include "pages/settings/access_card_model.h"
 #include "pages/settings/connection_page_fixture.h"
 #include "support/drawn_card.h"
+#include "support/event_wait.h"
 
 #include "dialog_answers.h"
 

@@ -252,7 +252,7 @@ TEST_F(CloudStaffAccessPageTest, ATimeOutKeepsTheRequestAndTheRetrySendsItUnchan
         EXPECT_FALSE(cardButtonsEnabled(list(page), row));
     // A click on a disabled card button asks nothing.
     clickCard(list(page), 1, QStringLiteral("Log out all devices"));
-    QTest::qWait(100);
+    ASSERT_TRUE(drainEvents());
     EXPECT_EQ(shownDialog<AccessConfirmation>(), nullptr);
 
     ASSERT_EQ(server->requestsTo(kStaffAction).size(), 1);

@@ -74,9 +74,7 @@ protected:
         stack->push(page);
         stack->resize(width, 800);
         stack->show();
-        for (int waited = 0; waited < 500 && page->isLoading(); ++waited)
-            QTest::qWait(10);
-        EXPECT_FALSE(page->isLoading());
+        EXPECT_TRUE(eventually([this] { return !page->isLoading(); })) << "the backups never loaded";
         return page;
     }
 
@@ -368,7 +366,7 @@ TEST_F(DatabaseBackupPageTest, APageClosedWhileItsBackupCopiesDropsTheAnswer)
         ASSERT_TRUE(page.isNull());
     }
     // The copy itself completes and is audited; its answer reaches nobody.
-    QTest::qWait(50);
+    ASSERT_TRUE(drainEvents());
     const QStringList files = DatabaseHelper::getBackupFiles();
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(DatabaseHelper::inspectBackupFile(files.first()).value("valid", false), true);
@@ -524,7 +522,7 @@ TEST_F(DatabaseBackupPageTest, ARestoreReplacesTheDataAndLeavesOnlyTheSignInPage
     answerGuard(QStringLiteral("wrong"), true);
     QTest::mouseClick(child<QPushButton>(cardOf(backup), "restore-backup"), Qt::LeftButton);
     QTRY_VERIFY(!page->isBusy() && shownDialog<PasswordPromptDialog>() == nullptr);
-    QTest::qWait(50);
+    ASSERT_TRUE(drainEvents());
     EXPECT_TRUE(session->isSignedIn());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM customers WHERE name = 'After Backup'")), 1);
     EXPECT_EQ(stack->depth(), 2);

@@ -1,3 +1,4 @@
+#include "data/api/ostrel_http_transport.h"
 #include "pages/settings/mobile_access_dialog.h"
 #include "pages/settings/mobile_access_page.h"
 #include "pages/settings/pairing_qr_dialog.h"
@@ -5,6 +6,7 @@
 #include "support/find_child.h"
 
 #include "access_page_fixture.h"
+#include "pages/server/fake_server_connections.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -13,6 +15,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -518,6 +521,9 @@ TEST_F(MobileAccessPageTest, AFailedReloadKeepsTheListAndShowsWhy)
 
 TEST_F(MobileAccessPageTest, AnAnswerAfterThePageClosedIsDropped)
 {
+    // A time-out the test can wait out; the page goes long before it ends.
+    OstrelHttpTransport::setRequestTimeoutForTesting(std::chrono::milliseconds(2000));
+    const auto restoreTimeout = qScopeGuard([] { OstrelHttpTransport::setRequestTimeoutForTesting({}); });
     connect();
     server->answer("GET", kDevices, FakeAnswer::noAnswer());
     auto *page = openPage<MobileAccessPage>();
@@ -527,7 +533,7 @@ TEST_F(MobileAccessPageTest, AnAnswerAfterThePageClosedIsDropped)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(guard.isNull());
     // The request times out after the page went; nothing is left to update.
-    QTest::qWait(2000);
+    ASSERT_TRUE(everyRequestEnded(*server));
     EXPECT_EQ(stack->top()->objectName(), QStringLiteral("work-page"));
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/api/import/import_fixture.h"
 #include "pages/settings/server_sync_task.h"
+#include "support/event_wait.h"
 #include "support/find_child.h"
 #include "support/modal_dialog_driver.h"
 #include "widgets/confirm_dialog.h"
@@ -23,6 +24,9 @@ protected:
     void SetUp() override
     {
         ImportTest::SetUp();
+        // No test here waits out a time-out: on a loaded machine a slow
+        // answer must not turn into one.
+        OstrelHttpTransport::setRequestTimeoutForTesting(std::chrono::milliseconds(0));
         stack = std::make_unique<PageStack>();
         stack->resize(1280, 720);
         stack->push(new QLabel(QStringLiteral("Server data")));

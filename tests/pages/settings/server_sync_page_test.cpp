@@ -5,7 +5,6 @@
 
 #include "server_sync_fixture.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QToolButton>
 
@@ -143,7 +142,8 @@ TEST_F(ServerSyncPageTest, CancellingAStageChangesNothing)
         EXPECT_EQ(title, QString::fromUtf8(stage.title));
         EXPECT_FALSE(page->isSyncing());
     }
-    QTest::qWait(50);
+    ASSERT_TRUE(drainEvents());
+    EXPECT_FALSE(page->isSyncing());
     EXPECT_EQ(server->requests().size(), requests);
     EXPECT_EQ(texts(child<QWidget>(page, "stage1-result"), QStringLiteral("result-line")), before);
 }
@@ -219,15 +219,17 @@ TEST_F(ServerSyncPageTest, ProgressLabelFollowsTheRun)
     answerNextConfirmation(true);
     click(page, "stage1-sync");
     QStringList shown;
-    QElapsedTimer clock;
-    clock.start();
-    while (page->isSyncing() && clock.elapsed() < 15000) {
-        const QString now = labelText(page, "stage-progress-text");
-        if (shown.isEmpty() || shown.last() != now)
-            shown.append(now);
-        QTest::qWait(5);
-    }
-    ASSERT_FALSE(page->isSyncing());
+    // Every text the label holds between passes of the event loop, until the
+    // run of 150 creates, one request each, ends.
+    ASSERT_TRUE(eventually(
+        [&] {
+            const bool syncing = page->isSyncing();
+            const QString now = labelText(page, "stage-progress-text");
+            if (syncing && (shown.isEmpty() || shown.last() != now))
+                shown.append(now);
+            return !syncing;
+        },
+        2 * kGenerousWaitMs));
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_EQ(shown.first(), QStringLiteral("Starting…"));
     // The service's own messages replaced the start text while it ran.

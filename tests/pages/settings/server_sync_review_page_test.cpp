@@ -217,7 +217,7 @@ TEST_F(ReviewPageTest, CorrectsAMobileOnlyWhenOneIsTyped)
             ASSERT_TRUE(QTest::qWaitFor([page] { return !page->isActing() && !page->isLoading(); }, 15000));
         } else {
             ASSERT_TRUE(QTest::qWaitFor([&title] { return !title.isEmpty(); }, 5000));
-            QTest::qWait(50);
+            ASSERT_TRUE(drainEvents());
             EXPECT_FALSE(page->isActing());
             EXPECT_EQ(server->requests().size(), requests) << c.typed;
         }
@@ -307,7 +307,8 @@ TEST_F(ReviewPageTest, AnEditedInvoiceIsPushedOnlyAfterItsConfirmation)
     ASSERT_TRUE(QTest::qWaitFor([&title] { return !title.isEmpty(); }, 5000));
     EXPECT_EQ(title, QStringLiteral("Update Server GST-0042 from Local?"));
     EXPECT_TRUE(text.endsWith(QStringLiteral("\n\nHistorical stock movement will NOT be replayed.")));
-    QTest::qWait(50);
+    ASSERT_TRUE(drainEvents());
+    EXPECT_FALSE(page->isActing());
     EXPECT_TRUE(server->requestsTo(QStringLiteral("api/v1/sync-import/sales-update")).isEmpty());
 
     answerNextConfirmation(true);

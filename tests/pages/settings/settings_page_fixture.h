@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialog_answers.h"
+#include "support/event_wait.h"
 #include "support/session_fixture.h"
 #include "widgets/snack_bar.h"
 

@@ -40,9 +40,7 @@ protected:
         layout->addWidget(page);
         window->resize(width, 700);
         window->show();
-        for (int waited = 0; waited < 500 && page->isLoading(); ++waited)
-            QTest::qWait(10);
-        EXPECT_FALSE(page->isLoading());
+        EXPECT_TRUE(eventually([this] { return !page->isLoading(); })) << "the users never loaded";
         QCoreApplication::processEvents();
         return page;
     }
@@ -333,7 +331,7 @@ TEST_F(UserManagementPageTest, APasswordResetNeedsTheLoginPasswordAndTwoMatching
     answerGuard(QStringLiteral("not-mine"), QStringLiteral("CONTINUE"), &wrongShown);
     click(kavya, "reset-password");
     QTRY_VERIFY(wrongShown);
-    QTest::qWait(30);
+    ASSERT_TRUE(drainEvents());
     EXPECT_EQ(shownDialog<QDialog>(QStringLiteral("set-new-password-dialog")), nullptr);
     EXPECT_EQ(userRow(kavya), before);
 
