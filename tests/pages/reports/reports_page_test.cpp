@@ -2,6 +2,7 @@
 #include "pages/reports/document_report_tabs.h"
 #include "pages/reports/party_report_tabs.h"
 #include "pages/reports/reports_page.h"
+#include "support/event_wait.h"
 #include "widgets/reports/report_cells.h"
 
 #include "database/accounts/account_journal_store.h"
@@ -313,12 +314,14 @@ TEST_F(ReportsPageTest, CustomDatesMoveTogetherAndNarrowFiltersStack)
 
     // Wide: REFRESH beside the fields, the dates side by side below.
     QCoreApplication::processEvents();
+    ASSERT_TRUE(layoutSettled(refresh));
     EXPECT_EQ(from->geometry().top(), to->geometry().top());
     EXPECT_LT(refresh->geometry().top(), from->geometry().top());
     page->resize(480, 720);
     QCoreApplication::processEvents();
     QTest::qWait(20);
     // Narrow: the dates stacked at full width, REFRESH alone below them.
+    ASSERT_TRUE(layoutSettled(refresh));
     EXPECT_LT(from->geometry().top(), to->geometry().top());
     EXPECT_LT(to->geometry().top(), refresh->geometry().top());
     EXPECT_EQ(from->width(), to->width());
@@ -811,6 +814,8 @@ ReconciliationView reconciliationOf(ReportsPage *page)
         (chip->property("passed").toBool() ? view.passing : view.failing) << name;
     }
     // The card's own colour, inside its rounded border beside the heading.
+    if (!settledForReading(card, "the reconciliation card's colour"))
+        return view;
     const QImage image = card->grab().toImage();
     view.background = image.pixelColor(image.width() - 8, image.height() / 2);
     return view;
@@ -830,6 +835,7 @@ TEST_F(ReportsPageTest, ReconciliationCardOnAnEmptyFilePassesAllSevenChecks)
 
     // Between the net result and the profit rule.
     auto *column = test::child<QFrame>(page, "net-result-card")->parentWidget();
+    ASSERT_TRUE(layoutSettled(test::child<QFrame>(column, "profit-rule-card")));
     const int result = test::child<QFrame>(column, "net-result-card")->geometry().bottom();
     const int checks = test::child<QFrame>(column, "reconciliation-card")->geometry().top();
     const int rule = test::child<QFrame>(column, "profit-rule-card")->geometry().top();
