@@ -802,6 +802,10 @@ struct ReconciliationView {
 ReconciliationView reconciliationOf(ReportsPage *page)
 {
     ReconciliationView view;
+    // Settled before the card is looked up: a reload still under way builds
+    // the card anew.
+    if (!settledForReading(page, "the reports page"))
+        return view;
     auto *card = page->findChild<QFrame *>(QStringLiteral("reconciliation-card"));
     if (!card || !card->isVisibleTo(page))
         return view;
@@ -814,8 +818,6 @@ ReconciliationView reconciliationOf(ReportsPage *page)
         (chip->property("passed").toBool() ? view.passing : view.failing) << name;
     }
     // The card's own colour, inside its rounded border beside the heading.
-    if (!settledForReading(card, "the reconciliation card's colour"))
-        return view;
     const QImage image = card->grab().toImage();
     view.background = image.pixelColor(image.width() - 8, image.height() / 2);
     return view;
