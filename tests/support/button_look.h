@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/event_wait.h"
 #include "widgets/theme_palette.h"
 
 #include <QColor>
@@ -17,8 +18,12 @@ struct ButtonLook {
     QColor edge;
     QColor fill;
 
+    // Read once the button is laid out; one that never settles fails the
+    // test and reads as no colour at all.
     static ButtonLook of(QPushButton *button)
     {
+        if (!settledForReading(button, "ButtonLook::of"))
+            return {};
         const QImage image = button->grab().toImage();
         const int middle = image.height() / 2;
         // The edge: the first pixel from the left, along the middle, that is

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/event_wait.h"
 #include "widgets/card_list_delegate.h"
 
 #include <QAbstractItemView>
@@ -10,11 +11,14 @@
 namespace erp::test {
 
 // What a list drawn by a CardListDelegate shows on the card of `row`, and
-// where that card's buttons stand in the viewport, as the user sees them.
+// where that card's buttons stand in the viewport, as the user sees them:
+// read once the list has settled, since the card's place and width decide
+// both.
 class DrawnCard {
 public:
     DrawnCard(const QAbstractItemView *view, int row) : m_row(row)
     {
+        settledForReading(const_cast<QAbstractItemView *>(view), "DrawnCard");
         m_cards = qobject_cast<CardListDelegate *>(view->itemDelegate());
         EXPECT_NE(m_cards, nullptr) << "the list draws no cards";
         m_index = view->model()->index(row, 0);

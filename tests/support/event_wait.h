@@ -13,11 +13,16 @@
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QLayout>
+#include <QPointer>
 #include <QRect>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 namespace erp::test {
 
@@ -43,8 +48,11 @@ inline bool drainEvents(int timeoutMs = kGenerousWaitMs)
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (ReadPool::readsInFlight() > 0) {
-            // An answer is on its way: let the loop wait for it a little.
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            // An answer is on its way: wait for it while handling events,
+            // sleeping between looks; spinning here would take a core from
+            // the very pool thread being waited for on a loaded machine.
+            if (!QTest::qWaitFor([] { return ReadPool::readsInFlight() == 0; }, int(deadline.remainingTime())))
+                return false;
             quietRounds = 0;
             continue;
         }
@@ -73,9 +81,18 @@ inline void activateLayouts(QWidget *window)
     }
 }
 
-inline QRect placeInWindow(QWidget *widget)
+// Where the widget stands in its window, and how large the window is: a
+// window still growing to its layout's size moves nothing inside it yet
+// changes what of the widget is seen.
+struct Placement {
+    QRect inWindow;
+    QSize window;
+    bool operator==(const Placement &) const = default;
+};
+
+inline Placement placementOf(QWidget *widget)
 {
-    return {widget->mapTo(widget->window(), QPoint(0, 0)), widget->size()};
+    return {{widget->mapTo(widget->window(), QPoint(0, 0)), widget->size()}, widget->window()->size()};
 }
 
 } // namespace detail
@@ -86,23 +103,55 @@ inline QRect placeInWindow(QWidget *widget)
 inline bool layoutSettled(QWidget *widget, int timeoutMs = kGenerousWaitMs)
 {
     QDeadlineTimer deadline(timeoutMs);
-    if (!QTest::qWaitFor([widget] { return widget->isVisible(); }, int(deadline.remainingTime())))
+    // The events handled while waiting may replace the widget (a reload
+    // rebuilding a list, its old rows deleted later): then it never settles.
+    const QPointer<QWidget> alive(widget);
+    if (!QTest::qWaitFor([&alive] { return !alive || alive->isVisible(); }, int(deadline.remainingTime())) || !alive)
         return false;
     QWidget *window = widget->window();
-    if (!QTest::qWaitForWindowExposed(window, int(deadline.remainingTime())))
+    if (!QTest::qWaitForWindowExposed(window, int(deadline.remainingTime())) || !alive)
         return false;
-    QRect last;
+    detail::Placement last;
     int stillRounds = 0;
     while (!deadline.hasExpired()) {
         detail::activateLayouts(window);
         if (!drainEvents(int(deadline.remainingTime())))
             return false;
-        const QRect now = detail::placeInWindow(widget);
-        stillRounds = (!now.isEmpty() && now == last) ? stillRounds + 1 : 0;
+        // Gone or hidden again meanwhile (a page replaced on its stack):
+        // never settled.
+        if (!alive || !widget->isVisible() || widget->window() != window)
+            return false;
+        const detail::Placement now = detail::placementOf(widget);
+        stillRounds = (!now.inWindow.isEmpty() && now == last) ? stillRounds + 1 : 0;
         if (stillRounds >= 2)
             return true;
         last = now;
     }
+    return false;
+}
+
+// For a reader of pixels or geometry: true once `widget` settled; otherwise
+// the test fails where the reading was asked for, naming the widget and what
+// kept it from settling, instead of reading a widget not laid out yet.
+inline bool settledForReading(QWidget *widget, const char *reader)
+{
+    if (widget == nullptr) {
+        ADD_FAILURE() << reader << ": there is no widget to read";
+        return false;
+    }
+    const QPointer<QWidget> alive(widget);
+    if (layoutSettled(widget))
+        return true;
+    if (!alive) {
+        ADD_FAILURE() << reader << ": the widget was deleted before it settled";
+        return false;
+    }
+    const QWidget *window = widget->window();
+    ADD_FAILURE() << reader << ": \"" << widget->objectName().toStdString() << "\" ("
+                  << widget->metaObject()->className() << ") never settled, so it was not read: visible "
+                  << widget->isVisible() << ", window exposed "
+                  << (window->windowHandle() && window->windowHandle()->isExposed()) << ", size " << widget->width()
+                  << "x" << widget->height();
     return false;
 }
 

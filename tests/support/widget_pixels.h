@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/event_wait.h"
+
 #include <QColor>
 #include <QHash>
 #include <QImage>
@@ -9,13 +11,17 @@
 
 namespace erp::test {
 
-// What a widget looks like on screen, read from its own rendering.
+// What a widget looks like on screen, read from its own rendering once its
+// layout has settled; a widget that never settles fails the test and reads
+// as an empty picture.
 class WidgetPixels {
 public:
     // The colour that covers most of the widget (a button's fill).
     static QColor dominant(QWidget *widget)
     {
-        const QImage image = widget->grab().toImage();
+        const QImage image = settledPicture(widget, "WidgetPixels::dominant");
+        if (image.isNull())
+            return {};
         QHash<QRgb, int> counts;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
@@ -34,7 +40,7 @@ public:
     // Pixels of the widget within `tolerance` of `color` on every channel.
     static int countNear(QWidget *widget, const QColor &color, int tolerance = 24)
     {
-        const QImage image = widget->grab().toImage();
+        const QImage image = settledPicture(widget, "WidgetPixels::countNear");
         int found = 0;
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
@@ -57,6 +63,11 @@ public:
     }
 
 private:
+    static QImage settledPicture(QWidget *widget, const char *reader)
+    {
+        return settledForReading(widget, reader) ? widget->grab().toImage() : QImage();
+    }
+
     static double luminance(const QColor &color)
     {
         const auto channel = [](int value) {

@@ -4,6 +4,7 @@
 #include "pages/dashboard/sales_target_dialog.h"
 #include "pages/login/first_run_password_step.h"
 #include "support/button_look.h"
+#include "support/event_wait.h"
 #include "support/find_child.h"
 #include "widgets/button_roles.h"
 #include "widgets/confirm_dialog.h"
@@ -36,6 +37,10 @@ enum class Drawn { Filled, Destructive, Outlined, Unchanged };
 void expectDrawn(QPushButton *button, Drawn drawn, const char *what)
 {
     ASSERT_NE(button, nullptr) << what;
+    // Read without the keyboard's focus: once its dialog is active, the
+    // focused button draws its focus ring over the edge read here.
+    ASSERT_TRUE(test::layoutSettled(button)) << what;
+    button->clearFocus();
     const test::ButtonLook look = test::ButtonLook::of(button);
     const bool anyKit = look.outlined() || look.filled(ThemeColor::Primary) || look.filled(ThemeColor::Error);
     switch (drawn) {

@@ -1,4 +1,5 @@
 #include "support/drawn_card.h"
+#include "support/event_wait.h"
 #include "support/find_child.h"
 #include "widgets/card_list.h"
 #include "widgets/card_list_delegate.h"
@@ -89,6 +90,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
         cards->reload();
         view = test::child<QListView>(&page, QStringLiteral("cards"));
+        // The cards' places are read and clicked in every case.
+        ASSERT_TRUE(test::layoutSettled(view));
     }
 
     QRect cell(int at) const { return view->visualRect(view->model()->index(at, 0)); }
@@ -241,7 +244,7 @@ TEST(CardListReaderTest, CardsReadTheirRolesAndAFooterRowIsNoCard)
     view.setModel(&model);
     view.resize(420, 400);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(test::layoutSettled(&view));
 
     const test::DrawnCard first(&view, 0);
     EXPECT_EQ(first.texts(), (QStringList{QStringLiteral("c"), QStringLiteral("Ravi"), QStringLiteral("New"),

@@ -1,6 +1,7 @@
 // The mouse wheel and Enter in the program's forms, as a user meets them:
 // the wheel scrolls the page past spin, time and combo boxes it does not
 // change, and Enter in a dialog's field does not press some other button.
+#include "support/event_wait.h"
 #include "support/wheel_turn.h"
 #include "widgets/page_stack.h"
 
@@ -62,6 +63,7 @@ protected:
         window->show();
         window->activateWindow();
         static_cast<void>(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(test::layoutSettled(scroll));
         scroll->verticalScrollBar()->setValue(200);
         name->setFocus();
         QCoreApplication::processEvents();

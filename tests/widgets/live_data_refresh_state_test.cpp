@@ -1,3 +1,4 @@
+#include "support/event_wait.h"
 #include "support/scripted_sync_controller.h"
 #include "widgets/live_data_refresh_state.h"
 #include "widgets/page_stack.h"
@@ -6,6 +7,7 @@
 #include <QGuiApplication>
 #include <QPromise>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +42,14 @@ protected:
         return new LiveDataRefreshState(page, &controller, std::move(reload));
     }
 
+    // Nothing more is coming: the quiet-period timer has fired or was never
+    // started, and what its firing set going has run.
+    static bool quiet(const LiveDataRefreshState *state)
+    {
+        const auto *debounce = state->findChild<QTimer *>();
+        return debounce && test::eventually([debounce] { return !debounce->isActive(); }) && test::drainEvents();
+    }
+
     ScriptedController controller;
     PageStack stack;
     QWidget *page = nullptr;
@@ -50,7 +60,7 @@ TEST_F(LiveDataRefreshStateTest, BurstGivesOneReloadAfterTheQuietPeriod)
     int reloads = 0;
     qint64 reloadedAt = 0;
     QElapsedTimer clock;
-    attach([&] {
+    LiveDataRefreshState *state = attach([&] {
         ++reloads;
         reloadedAt = clock.elapsed();
         return QtFuture::makeReadyFuture();
@@ -60,13 +70,12 @@ TEST_F(LiveDataRefreshStateTest, BurstGivesOneReloadAfterTheQuietPeriod)
     for (int i = 0; i < 10; ++i) {
         controller.announce();
         lastAt = clock.elapsed();
-        QTest::qWait(10);
+        ASSERT_TRUE(test::drainEvents());
     }
-    QTest::qWait(100);
-    EXPECT_EQ(reloads, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(reloads, 1, 1000);
+    ASSERT_TRUE(test::eventually([&reloads] { return reloads == 1; }));
+    // Not one reload sooner than the quiet period after the last announce.
     EXPECT_GE(reloadedAt - lastAt, LiveDataRefreshState::kDebounceMs);
-    QTest::qWait(300);
+    ASSERT_TRUE(quiet(state));
     EXPECT_EQ(reloads, 1);
 }
 
@@ -74,7 +83,7 @@ TEST_F(LiveDataRefreshStateTest, TriggersDuringAReloadGiveExactlyOneMore)
 {
     int reloads = 0;
     auto promise = std::make_shared<QPromise<void>>();
-    attach([&] {
+    LiveDataRefreshState *state = attach([&] {
         ++reloads;
         if (reloads == 1) {
             promise->start();
@@ -83,15 +92,16 @@ TEST_F(LiveDataRefreshStateTest, TriggersDuringAReloadGiveExactlyOneMore)
         return QtFuture::makeReadyFuture();
     });
     controller.announce();
-    QTRY_COMPARE_WITH_TIMEOUT(reloads, 1, 1000);
+    ASSERT_TRUE(test::eventually([&reloads] { return reloads == 1; }));
+    // Each announce's quiet period ends while the first reload still runs.
     for (int i = 0; i < 5; ++i) {
         controller.announce();
-        QTest::qWait(200);
+        ASSERT_TRUE(quiet(state));
     }
     EXPECT_EQ(reloads, 1);
     promise->finish();
-    QTRY_COMPARE_WITH_TIMEOUT(reloads, 2, 1000);
-    QTest::qWait(400);
+    ASSERT_TRUE(test::eventually([&reloads] { return reloads == 2; }));
+    ASSERT_TRUE(quiet(state));
     EXPECT_EQ(reloads, 2);
 }
 
@@ -107,9 +117,9 @@ TEST_F(LiveDataRefreshStateTest, FailingReloadLogsOnceAndLaterOnesRun)
         return QtFuture::makeReadyFuture();
     });
     controller.announce();
-    QTRY_COMPARE_WITH_TIMEOUT(reloads, 1, 1000);
+    EXPECT_TRUE(test::eventually([&reloads] { return reloads == 1; }));
     controller.announce();
-    QTRY_COMPARE_WITH_TIMEOUT(reloads, 2, 1000);
+    EXPECT_TRUE(test::eventually([&reloads] { return reloads == 2; }));
     qInstallMessageHandler(previous);
     g_warnings = nullptr;
     EXPECT_EQ(warnings, QStringList{QStringLiteral("View refresh deferred: Exception: disk busy")});
@@ -133,29 +143,30 @@ TEST_F(LiveDataRefreshStateTest, CoveredPageWaitsAndReloadsOnceWhenUncovered)
     });
     stack.push(new QWidget);
     controller.announce();
-    QTest::qWait(300);
+    ASSERT_TRUE(quiet(state));
     EXPECT_EQ(reloads, 0);
     stack.pop();
     state->routeBecameCurrent();
-    QTRY_COMPARE_WITH_TIMEOUT(reloads, 1, 1000);
+    ASSERT_TRUE(test::eventually([&reloads] { return reloads == 1; }));
     EXPECT_EQ(controller.ticks, 1);
-    QTest::qWait(300);
+    ASSERT_TRUE(quiet(state));
     EXPECT_EQ(reloads, 1);
 }
 
 TEST_F(LiveDataRefreshStateTest, ResumingTheApplicationReloadsAVisiblePage)
 {
     int reloads = 0;
-    attach([&] {
+    LiveDataRefreshState *state = attach([&] {
         ++reloads;
         return QtFuture::makeReadyFuture();
     });
     // Showing the window may itself activate the application: settle first.
-    QTest::qWait(300);
+    ASSERT_TRUE(test::layoutSettled(page));
+    ASSERT_TRUE(quiet(state));
     const int reloadsBefore = reloads;
     const int ticksBefore = controller.ticks;
     QMetaObject::invokeMethod(qGuiApp, "applicationStateChanged", Q_ARG(Qt::ApplicationState, Qt::ApplicationActive));
-    QTRY_COMPARE_WITH_TIMEOUT(reloads, reloadsBefore + 1, 1000);
+    ASSERT_TRUE(test::eventually([&] { return reloads == reloadsBefore + 1; }));
     EXPECT_EQ(controller.ticks, ticksBefore + 1);
 }
 
@@ -169,9 +180,10 @@ TEST_F(LiveDataRefreshStateTest, DisposedPageGetsNoReload)
     controller.announce();
     stack.pop();
     page = nullptr;
-    QTest::qWait(300);
+    // The page and its refresh state go at the deferred delete.
+    ASSERT_TRUE(test::drainEvents());
     controller.announce();
-    QTest::qWait(300);
+    ASSERT_TRUE(test::drainEvents());
     EXPECT_EQ(reloads, 0);
 }
 

@@ -1,4 +1,5 @@
 #include "support/button_look.h"
+#include "support/event_wait.h"
 #include "support/find_child.h"
 #include "widgets/load_state.h"
 
@@ -98,6 +99,7 @@ TEST(LoadStateTest, TheEmptyStateStacksItsPictureLineAndButton)
     ASSERT_TRUE(icon->isVisible());
     EXPECT_EQ(icon->pixmap().size(), QSize(48, 48));
     EXPECT_EQ(icon->pixmap().toImage().pixelColor(24, 24), QColor(Qt::darkGreen));
+    ASSERT_TRUE(test::layoutSettled(action));
     EXPECT_LT(icon->geometry().bottom(), line->geometry().top());
     EXPECT_LT(line->geometry().bottom(), action->geometry().top());
     // Drawn as the program's secondary buttons, not in the platform's grey.

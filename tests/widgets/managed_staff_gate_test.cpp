@@ -1,4 +1,5 @@
 #include "staff_gate_fixture.h"
+#include "support/event_wait.h"
 #include "support/find_child.h"
 
 #include <QLabel>
@@ -87,6 +88,7 @@ TEST_F(ManagedStaffGateTest, ALeaseReachingItsEndBlocksThePageUntilACheckFetches
     // The service's own timer notices the end of the lease.
     EXPECT_TRUE(waitUntil([gate] { return gate->overlay()->isVisible(); }, 3000));
     EXPECT_TRUE(gate->isBlocked());
+    ASSERT_TRUE(test::layoutSettled(gate->overlay()));
     EXPECT_EQ(gate->overlay()->geometry(), gate->rect());
     EXPECT_EQ(gate->reasonLabel()->text(), staff->reason());
     EXPECT_EQ(gate->checkButton()->text(), QStringLiteral("Check connection"));

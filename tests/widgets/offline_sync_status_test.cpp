@@ -1,6 +1,7 @@
 #include "database/schema/return_schema.h"
 #include "database/sync/return_download_store.h"
 #include "database/sync/return_sync_store.h"
+#include "support/event_wait.h"
 #include "support/find_child.h"
 #include "sync_strip_fixture.h"
 #include "widgets/offline_sync_status.h"
@@ -121,7 +122,7 @@ TEST_F(OfflineSyncStatusTest, RetryDuringACycleStartsNoOtherAndOtherwiseReportsT
     EXPECT_TRUE(strip->retryButton()->isEnabled());
     QTest::mouseClick(strip->retryButton(), Qt::LeftButton);
     EXPECT_EQ(snack(), QStringLiteral("Sync is already running"));
-    QTest::qWait(200);
+    ASSERT_TRUE(drainEvents());
     EXPECT_EQ(capabilityRequests(), 1);
 
     // Once that cycle has given up, the retry says it is checking, then

@@ -1,3 +1,4 @@
+#include "support/event_wait.h"
 #include "support/find_child.h"
 #include "widgets/pattern_lock_field.h"
 #include "widgets/pattern_lock_geometry.h"
@@ -33,10 +34,11 @@ protected:
         layout->addStretch(1);
         window->resize(windowWidth, 900);
         window->show();
-        QApplication::processEvents();
+        ASSERT_TRUE(test::layoutSettled(field->grid()));
         // Narrowed by the user once shown: the wide grid no longer holds it.
         window->resize(windowWidth, 900);
-        QApplication::processEvents();
+        // The points are aimed at from the grid's laid-out size.
+        ASSERT_TRUE(test::layoutSettled(field->grid()));
     }
 
     QPointF centre(int point) const

@@ -1,5 +1,7 @@
+#include "support/event_wait.h"
 #include "widgets/pull_to_reload.h"
 
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QTest>
@@ -45,9 +47,12 @@ TEST(PullToReloadTest, OnlyAnUpwardPullAtTheTopReloadsOncePerTurn)
             list.addItem(QStringLiteral("Row %1").arg(row));
         list.resize(300, 200);
         list.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-        if (c.scrolledDown)
-            list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+        ASSERT_TRUE(layoutSettled(&list));
+        if (c.scrolledDown) {
+            QScrollBar *bar = list.verticalScrollBar();
+            ASSERT_TRUE(eventually([bar] { return bar->maximum() > 0; }));
+            bar->setValue(bar->maximum());
+        }
         int reloads = 0;
         new PullToReload(&list, [&reloads] { ++reloads; });
         for (const int delta : c.turns)
@@ -65,7 +70,11 @@ TEST(PullToReloadTest, ASecondTurnAfterAPauseReloadsAgain)
     int reloads = 0;
     new PullToReload(&list, [&reloads] { ++reloads; });
     turn(list, 120);
-    QTest::qWait(500);
+    // The list tells one turn of the wheel from the next by a pause of 400 ms
+    // on the clock: let the clock pass it.
+    QElapsedTimer pause;
+    pause.start();
+    ASSERT_TRUE(eventually([&pause] { return pause.elapsed() > 500; }));
     turn(list, 120);
     EXPECT_EQ(reloads, 2);
 }

@@ -1,5 +1,6 @@
 // Where a message strip lands: whole inside a small dialog's reach, and
 // clear of the buttons of the page that showed it.
+#include "support/event_wait.h"
 #include "widgets/snack_bar.h"
 
 #include <QApplication>
@@ -38,7 +39,7 @@ TEST(SnackBarPlacementTest, AMessageInASmallDialogIsShownWholeAndOverTheDialog)
                                         "enter the payment again. Nothing was saved.");
     SnackBar *bar = SnackBar::showError(&dialog, text);
     ASSERT_NE(bar, nullptr);
-    QTest::qWait(20);
+    ASSERT_TRUE(test::layoutSettled(bar));
     EXPECT_EQ(SnackBar::current(&dialog), bar);
     EXPECT_EQ(bar->text(), text);
     ASSERT_TRUE(bar->isVisible());
@@ -80,7 +81,7 @@ TEST(SnackBarPlacementTest, AMessageKeepsClearOfThePagesButtons)
     buttons.first()->setFocus();
     SnackBar *bar = SnackBar::showSuccess(page, QStringLiteral("Job Card JC-CCTV001 updated successfully."));
     ASSERT_NE(bar, nullptr);
-    QTest::qWait(20);
+    ASSERT_TRUE(test::layoutSettled(bar));
     for (const QPushButton *button : std::as_const(buttons))
         EXPECT_FALSE(bar->geometry().intersects(button->geometry())) << button->text().toStdString();
     EXPECT_GE(bar->geometry().top(), 0);

@@ -1,9 +1,10 @@
+#include "support/event_wait.h"
 #include "widgets/page_stack.h"
 #include "widgets/windows_page_scroll.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace erp {
@@ -79,19 +81,23 @@ protected:
     {
         stack->push(page.widget);
         window.show();
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(test::layoutSettled(page.main));
     }
 
-    // Lets the scroll animation run to its end.
-    static void finishAnimation()
+    // Lets the scroll animation, if the key started one, run to its end.
+    void finishAnimation()
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < WindowsPageScroll::kAnimationMs + 140)
-            QTest::qWait(10);
+        const auto running = [this] {
+            const QList<QAbstractAnimation *> animations = window.findChildren<QAbstractAnimation *>();
+            return std::any_of(animations.cbegin(), animations.cend(), [](const QAbstractAnimation *animation) {
+                return animation->state() == QAbstractAnimation::Running;
+            });
+        };
+        ASSERT_TRUE(test::eventually([&running] { return !running(); }));
+        ASSERT_TRUE(test::drainEvents());
     }
 
-    static void press(QWidget *target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    void press(QWidget *target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         target->setFocus();
         QTest::keyClick(target, key, modifiers);
@@ -148,7 +154,7 @@ TEST_F(WindowsPageScrollTest, KeysWithModifiersOrWithNothingToScrollPassOn)
     // Scroll areas whose content fits offer nothing to scroll.
     Page fits(100, 100);
     stack->push(fits.widget);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(test::layoutSettled(fits.main));
     EXPECT_EQ(scroll->findPageScrollArea(), nullptr);
     press(fits.mainField, Qt::Key_PageDown);
     EXPECT_EQ(fits.main->verticalScrollBar()->value(), 0);
@@ -157,7 +163,7 @@ TEST_F(WindowsPageScrollTest, KeysWithModifiersOrWithNothingToScrollPassOn)
     auto *form = new QWidget;
     auto *field = new QLineEdit(form);
     stack->push(form);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(test::layoutSettled(field));
     const int before = window.pageKeys;
     press(field, Qt::Key_PageDown);
     EXPECT_EQ(window.pageKeys, before + 1);
@@ -169,7 +175,7 @@ TEST_F(WindowsPageScrollTest, OnlyTheTopPageScrollsAndControlsThatPageThemselves
     showWith(below);
     Page top(2000, 100);
     stack->push(top.widget);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(test::layoutSettled(top.main));
 
     press(top.mainField, Qt::Key_PageDown);
     EXPECT_EQ(top.main->verticalScrollBar()->value(), step(top.main));
@@ -180,6 +186,7 @@ TEST_F(WindowsPageScrollTest, OnlyTheTopPageScrollsAndControlsThatPageThemselves
     editor->setPlainText(QString(QStringLiteral("line\n")).repeated(300));
     editor->setGeometry(200, 0, 200, 100);
     editor->show();
+    ASSERT_TRUE(test::layoutSettled(editor));
     const int mainBefore = top.main->verticalScrollBar()->value();
     press(editor, Qt::Key_PageDown);
     EXPECT_EQ(top.main->verticalScrollBar()->value(), mainBefore);
@@ -193,7 +200,7 @@ TEST_F(WindowsPageScrollTest, KeysInADialogNeverMoveThePageBehindIt)
     QDialog dialog(&window);
     auto *field = new QLineEdit(&dialog);
     dialog.show();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(test::layoutSettled(field));
 
     press(field, Qt::Key_PageDown);
     EXPECT_EQ(page.main->verticalScrollBar()->value(), 0);

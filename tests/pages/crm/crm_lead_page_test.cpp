@@ -3,6 +3,7 @@
 #include "pages/crm/crm_lead_card.h"
 #include "pages/crm/crm_lead_details_sheet.h"
 #include "support/button_look.h"
+#include "support/event_wait.h"
 #include "support/modal_dialog_driver.h"
 #include "widgets/card_list_view.h"
 
@@ -96,6 +97,7 @@ TEST_F(CrmLeadPageTest, ALeadCardShowsItsFactsAndItsMenuButtonOpensTheMenu)
                                                QStringLiteral("Next action: Call back"), QStringLiteral("Contacted"),
                                                QStringLiteral("HOT")}));
 
+    ASSERT_TRUE(layoutSettled(list));
     const QRect menuButton = list->actionRect(0, CrmLeadCard::Menu);
     ASSERT_TRUE(list->visualRect(list->model()->index(0, 0)).contains(menuButton));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, menuButton.center());

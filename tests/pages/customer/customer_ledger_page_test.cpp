@@ -4,6 +4,7 @@
 #include "pages/customer/customer_ledger_details_dialog.h"
 #include "pages/customer/customer_ledger_row_model.h"
 #include "support/drawn_card.h"
+#include "support/event_wait.h"
 #include "support/find_child.h"
 
 #include <QAbstractItemModelTester>
@@ -112,6 +113,7 @@ TEST_F(CustomerLedgerPageTest, FiltersStackBelowSevenHundredPixelsAndLineUpFromI
         window->resize(available + margins, 768);
         stack->resize(available + margins, 768);
         QTRY_COMPARE(bar->width(), available);
+        ASSERT_TRUE(layoutSettled(due));
         const QPoint b = branch->mapTo(bar, QPoint());
         const QPoint y = year->mapTo(bar, QPoint());
         const QPoint d = due->mapTo(bar, QPoint());
@@ -240,6 +242,7 @@ TEST_F(CustomerLedgerPageTest, TappingABillOpensItsDetailsSheet)
         sheet->reject();
     });
     auto *view = child<QListView>(ledger, "ledger-rows");
+    ASSERT_TRUE(layoutSettled(view));
     const QRect rect = view->visualRect(ledger->rowModel()->index(1, 0));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
     EXPECT_EQ(heading, QStringLiteral("Sales Bill"));

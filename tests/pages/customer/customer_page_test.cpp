@@ -4,6 +4,7 @@
 #include "pages/customer/customer_card.h"
 #include "pages/customer/customer_details_dialog.h"
 #include "pages/customer/customer_page.h"
+#include "support/event_wait.h"
 #include "support/find_child.h"
 #include "support/recording_url_launcher.h"
 #include "widgets/card_list.h"
@@ -157,6 +158,8 @@ TEST_F(CustomerPageTest, TheAddButtonCoversNoCardWhenTheListIsFull)
     QListView *view = cards();
     ASSERT_TRUE(view->isVisible());
     auto *fab = child<QPushButton>(list, "add-customer-fab");
+    ASSERT_TRUE(layoutSettled(fab));
+    ASSERT_TRUE(layoutSettled(view));
     const QRect fabRect(fab->mapTo(list, QPoint(0, 0)), fab->size());
     const QRect viewport(view->viewport()->mapTo(list, QPoint(0, 0)), view->viewport()->size());
     ASSERT_GT(list->model()->rowCount(), 0);

@@ -3,6 +3,7 @@
 #include "dashboard_fixture.h"
 #include "database/company/company_store.h"
 #include "support/dashboard_workspace.h"
+#include "support/event_wait.h"
 #include "support/find_child.h"
 #include "support/test_writes.h"
 
@@ -278,6 +279,8 @@ TEST_F(DashboardPageTest, TheSidebarEntryWithTheKeyboardsFocusShowsARing)
     auto *entry = test::child<QPushButton>(test::child<DashboardSidebar>(page, "dashboard-sidebar"), "sidebar-crm");
     ASSERT_NE(entry, nullptr);
     const auto edge = [entry] {
+        if (!settledForReading(entry, "the sidebar entry's edge"))
+            return QColor();
         const QImage image = entry->grab().toImage();
         return image.pixelColor(0, image.height() / 2);
     };

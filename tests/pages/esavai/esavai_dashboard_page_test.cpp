@@ -4,6 +4,7 @@
 #include "pages/esavai/esavai_bill_form.h"
 #include "pages/esavai/esavai_dashboard_page.h"
 #include "pages/esavai/esavai_panels.h"
+#include "support/event_wait.h"
 #include "support/find_child.h"
 #include "support/modal_dialog_driver.h"
 #include "support/recording_print_dialog_service.h"
@@ -527,6 +528,7 @@ TEST_F(EsavaiDashboardPageTest, NarrowWindowsStackTheLayoutAtEachWidth)
         EXPECT_EQ(scroll->isVisible(), c.narrow);
         auto *tabs = child<QWidget>(page.get(), "esavai-tabs");
         auto *refresh = child<QWidget>(page.get(), "esavai-refresh");
+        ASSERT_TRUE(layoutSettled(refresh));
         const int tabsTop = tabs->mapTo(page.get(), QPoint()).y();
         const int headerTop = refresh->mapTo(page.get(), QPoint()).y();
         // Wide: the header above the tab bar; narrow: the tab bar on top.
@@ -554,6 +556,7 @@ TEST_F(EsavaiDashboardPageTest, FormPairsStandSideBySideOnlyFromTheirWidths)
         QApplication::processEvents();
         const auto top = [&lone](const char *name) {
             QWidget *widget = child<QWidget>(&lone, name);
+            EXPECT_TRUE(layoutSettled(widget)) << name;
             return widget->mapTo(&lone, QPoint()).y();
         };
         EXPECT_EQ(top("esavai-customer-name") == top("esavai-customer-mobile"), c.nameBesideMobile);

@@ -9,6 +9,7 @@
 #include "pages/purchase/purchase_order_page.h"
 #include "pages/returns/return_history_page.h"
 #include "support/drawn_card.h"
+#include "support/event_wait.h"
 #include "support/find_child.h"
 #include "support/scripted_sync_controller.h"
 #include "support/tool_tip_probe.h"
@@ -111,6 +112,7 @@ protected:
     // Clicks where the row shows the action (the row itself for opening).
     void clickRow(int row, int action)
     {
+        ASSERT_TRUE(layoutSettled(list()));
         const QRect cell = list()->visualRect(list()->model()->index(row, 0));
         const QRect target = action == CardListDescription::kOpen ? QRect(cell.left() + 20, cell.center().y(), 1, 1)
                                                                   : actionRect(row, action);
@@ -170,6 +172,7 @@ TEST_F(PurchaseDashboardTest, FiguresCountActiveBillsOfThePeriodAndListEveryStat
     EXPECT_EQ(sync.ticks, 1);
 
     // The bill without a status offers both actions; the cancelled one neither.
+    ASSERT_TRUE(layoutSettled(list()));
     const QRect first = list()->visualRect(list()->model()->index(0, 0));
     const QRect second = list()->visualRect(list()->model()->index(1, 0));
     EXPECT_TRUE(actionRect(0, PurchaseBillCard::Edit).isEmpty());
@@ -195,6 +198,7 @@ TEST_F(PurchaseDashboardTest, ResolvingOverARowsIconsNamesTheirActions)
     addBill(QStringLiteral("PUR-00002"), daysAgo(0), QStringLiteral("CANCELLED"));
     openDashboard();
     ASSERT_EQ(listed(), (QStringList{QStringLiteral("PUR-00002"), QStringLiteral("PUR-00001")}));
+    ASSERT_TRUE(layoutSettled(list()));
     const QRect active = list()->visualRect(list()->model()->index(1, 0));
     const QRect cancelled = list()->visualRect(list()->model()->index(0, 0));
     const auto icon = [&](int action) { return actionRect(1, action).center(); };

@@ -1,6 +1,7 @@
 #include "quotation_fixture.h"
 
 #include "pages/quotation/quotation_dashboard_model.h"
+#include "support/event_wait.h"
 #include "support/find_child.h"
 #include "utils/timestamp.h"
 #include "widgets/entry/customer_choice_dialog.h"
@@ -121,6 +122,7 @@ TEST_F(QuotationPageTest, FromAJobCardTheFirstQuotationIsLinkedAndTheNextIsADraf
     EXPECT_TRUE(person->isVisible());
     EXPECT_FALSE(person->pixmap().isNull());
     EXPECT_EQ(person->parentWidget(), test::child<QLabel>(form, "customer-chip")->parentWidget());
+    ASSERT_TRUE(test::layoutSettled(test::child<QLabel>(form, "customer-chip")));
     EXPECT_LT(person->geometry().right(), test::child<QLabel>(form, "customer-chip")->geometry().left());
 
     QStringList states;

@@ -2,6 +2,7 @@
 #include "pages/reports/document_report_tabs.h"
 #include "pages/reports/party_report_tabs.h"
 #include "pages/reports/reports_page.h"
+#include "support/event_wait.h"
 #include "widgets/reports/report_cells.h"
 
 #include "database/accounts/account_journal_store.h"
@@ -313,12 +314,14 @@ TEST_F(ReportsPageTest, CustomDatesMoveTogetherAndNarrowFiltersStack)
 
     // Wide: REFRESH beside the fields, the dates side by side below.
     QCoreApplication::processEvents();
+    ASSERT_TRUE(layoutSettled(refresh));
     EXPECT_EQ(from->geometry().top(), to->geometry().top());
     EXPECT_LT(refresh->geometry().top(), from->geometry().top());
     page->resize(480, 720);
     QCoreApplication::processEvents();
     QTest::qWait(20);
     // Narrow: the dates stacked at full width, REFRESH alone below them.
+    ASSERT_TRUE(layoutSettled(refresh));
     EXPECT_LT(from->geometry().top(), to->geometry().top());
     EXPECT_LT(to->geometry().top(), refresh->geometry().top());
     EXPECT_EQ(from->width(), to->width());
@@ -799,6 +802,10 @@ struct ReconciliationView {
 ReconciliationView reconciliationOf(ReportsPage *page)
 {
     ReconciliationView view;
+    // Settled before the card is looked up: a reload still under way builds
+    // the card anew.
+    if (!settledForReading(page, "the reports page"))
+        return view;
     auto *card = page->findChild<QFrame *>(QStringLiteral("reconciliation-card"));
     if (!card || !card->isVisibleTo(page))
         return view;
@@ -830,6 +837,7 @@ TEST_F(ReportsPageTest, ReconciliationCardOnAnEmptyFilePassesAllSevenChecks)
 
     // Between the net result and the profit rule.
     auto *column = test::child<QFrame>(page, "net-result-card")->parentWidget();
+    ASSERT_TRUE(layoutSettled(test::child<QFrame>(column, "profit-rule-card")));
     const int result = test::child<QFrame>(column, "net-result-card")->geometry().bottom();
     const int checks = test::child<QFrame>(column, "reconciliation-card")->geometry().top();
     const int rule = test::child<QFrame>(column, "profit-rule-card")->geometry().top();

@@ -1,6 +1,7 @@
 #include "pages/server/crm_lead_form_page.h"
 
 #include "server_crm_fixture.h"
+#include "support/event_wait.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -190,6 +191,7 @@ TEST_F(CrmLeadFormPageTest, RefusedInputSendsNothingAndSaysWhy)
         if (c.nameError) {
             EXPECT_EQ(nameError->text(), QStringLiteral("Name is required."));
             const QWidget *name = child<QLineEdit>(form, "lead-name");
+            ASSERT_TRUE(layoutSettled(nameError));
             EXPECT_GT(nameError->mapTo(form, QPoint()).y(), name->mapTo(form, QPoint()).y()) << "under the field";
         }
         EXPECT_TRUE(child<QPushButton>(form, "lead-save")->isEnabled());

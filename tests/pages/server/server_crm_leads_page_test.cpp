@@ -6,6 +6,7 @@
 
 #include "server_crm_fixture.h"
 #include "support/drawn_card.h"
+#include "support/event_wait.h"
 #include "widgets/theme_palette.h"
 
 #include <QAbstractItemModelTester>
@@ -224,6 +225,7 @@ TEST_F(ServerCrmLeadsPageTest, AFailedLoadMoreKeepsTheRowsAndShowsTheFailureAbov
         andWait(page, [&] { QTest::mouseClick(loadMoreButton(page), Qt::LeftButton); });
         EXPECT_EQ(error->text(), c.message);
         EXPECT_TRUE(error->isVisible());
+        ASSERT_TRUE(layoutSettled(error));
         EXPECT_LT(error->mapTo(page, QPoint()).y(), list(page)->mapTo(page, QPoint()).y());
         EXPECT_EQ(page->leadCount(), 100);
         EXPECT_TRUE(list(page)->isVisible());
@@ -344,6 +346,7 @@ TEST_F(ServerCrmLeadsPageTest, TheFiltersStandSideBySideOnlyWhereThereIsRoom)
         stack->resize(c.width, 720);
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
+        ASSERT_TRUE(layoutSettled(child<QComboBox>(page, "crm-filter-temperature")));
         QList<QPoint> places;
         QList<QRect> fields;
         for (const char *name : {"crm-filter-status", "crm-filter-priority", "crm-filter-temperature"}) {

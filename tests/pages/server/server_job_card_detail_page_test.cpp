@@ -1,6 +1,7 @@
 #include "pages/server/server_page_factory.h"
 
 #include "server_job_card_detail_fixture.h"
+#include "support/event_wait.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -20,6 +21,7 @@ TEST_F(ServerJobCardDetailPageTest, ShowsTheCardAsTheServerHoldsIt)
     EXPECT_EQ(label("job-card-customer-name"), QStringLiteral("Ravi Stores"));
     // The form starts right under the title, the waiting indicator gone.
     EXPECT_FALSE(child<QWidget>(page, "load-state-loading")->isVisible());
+    ASSERT_TRUE(layoutSettled(child<QWidget>(page, "job-card-customer")));
     EXPECT_LT(child<QWidget>(page, "job-card-customer")->mapTo(page, QPoint()).y(), 120);
     EXPECT_EQ(label("job-card-customer-line"), QStringLiteral("9876543210 • CCTV"));
     EXPECT_EQ(label("job-card-product-line"), QStringLiteral("4 camera kit"));
@@ -204,6 +206,7 @@ TEST_F(ServerJobCardDetailPageTest, ListsPartsLabourAndTheNewestStatusChangeFirs
     for (const char *name : {"job-card-parts", "job-card-labour", "job-card-history"}) {
         auto *view = child<QListView>(page, name);
         EXPECT_TRUE(view->isVisible()) << name;
+        ASSERT_TRUE(layoutSettled(view)) << name;
         const QModelIndex last = view->model()->index(view->model()->rowCount() - 1, 0);
         EXPECT_LE(view->visualRect(last).bottom(), view->viewport()->height()) << name;
         EXPECT_GT(view->visualRect(last).height(), 0) << name;

@@ -7,6 +7,7 @@
 #include "pages/settings/company_form_field.h"
 #include "pages/settings/company_setup_page.h"
 #include "support/button_look.h"
+#include "support/event_wait.h"
 #include "support/find_child.h"
 #include "support/qstring_printer.h"
 #include "support/test_session.h"
@@ -136,6 +137,7 @@ TEST_F(CompanySetupPageTest, FirstRunCannotBeLeftAndSavesTheCompany)
     EXPECT_FALSE(SnackBar::current(page)->isError());
     EXPECT_TRUE(SnackBar::current(page)->isSuccess());
     // The message keeps clear of the button that was pressed.
+    ASSERT_TRUE(test::layoutSettled(SnackBar::current(page)));
     const QRect pressed(page->saveButton()->mapTo(page->window(), QPoint(0, 0)), page->saveButton()->size());
     EXPECT_FALSE(SnackBar::current(page)->geometry().intersects(pressed));
     EXPECT_EQ(completions, 1);
@@ -301,6 +303,8 @@ TEST_F(CompanySetupPageTest, FocusStartsInTheNameAndGoesToTheFirstFieldInError)
 
     // The pair stays top-aligned while the GSTIN shows its message.
     CompanyFormField *pan = page->field(QStringLiteral("pan"));
+    ASSERT_TRUE(test::layoutSettled(gstin->lineEdit()));
+    ASSERT_TRUE(test::layoutSettled(pan->lineEdit()));
     EXPECT_EQ(gstin->lineEdit()->mapTo(page, QPoint(0, 0)).y(), pan->lineEdit()->mapTo(page, QPoint(0, 0)).y());
 
     // Corrected, the message goes at once; the next save stops at the branch.

@@ -3,6 +3,7 @@
 #include "pages/settings/mobile_access_page.h"
 #include "pages/settings/pairing_qr_dialog.h"
 #include "pages/settings/payment_settings_page.h"
+#include "support/event_wait.h"
 #include "support/find_child.h"
 
 #include "access_page_fixture.h"
@@ -307,6 +308,7 @@ TEST_F(MobileAccessPageTest, APairingSendsTheCleanNumberAndShowsTheLinkAsItsQrCo
         &QRcode_free);
     ASSERT_NE(expected, nullptr);
     auto *view = child<QWidget>(dialog, "pairing-qr");
+    ASSERT_TRUE(layoutSettled(view));
     ASSERT_EQ(view->size(), QSize(300, 300));
     const QImage image = view->grab().toImage();
     const int modules = expected->width;

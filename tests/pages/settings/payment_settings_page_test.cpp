@@ -6,6 +6,7 @@
 #include "pages/settings/default_account_settings.h"
 #include "pages/settings/payment_settings_page.h"
 #include "pages/settings/settings_tile.h"
+#include "support/event_wait.h"
 #include "support/find_child.h"
 #include "support/session_fixture.h"
 #include "support/test_writes.h"
@@ -165,6 +166,7 @@ TEST_F(PaymentSettingsPageTest, EveryTileIsTallEnoughToShowItsTitleAndSubtitle)
         for (SettingsTile *tile : tiles) {
             if (!tile->isVisible())
                 continue;
+            ASSERT_TRUE(test::layoutSettled(tile)) << width;
             for (const QString &text : {tile->title(), tile->subtitle()}) {
                 const QList<QLabel *> labels = tile->findChildren<QLabel *>();
                 const auto shown = std::find_if(labels.begin(), labels.end(),

@@ -5,6 +5,7 @@
 
 #include "data/api/import/local_server_sync_overrides.h"
 #include "server_sync_fixture.h"
+#include "support/event_wait.h"
 
 #include <QDialog>
 #include <QFile>
@@ -120,6 +121,7 @@ TEST_F(ReviewPageTest, ACardListsFiveCandidatesAndCountsTheRest)
     EXPECT_TRUE(ravi->findChildren<QPushButton *>(QStringLiteral("assign-sku")).isEmpty());
     // The card fits the row the list gave it.
     auto *list = child<ServerSyncReviewList>(page, "review-list");
+    ASSERT_TRUE(layoutSettled(ravi));
     EXPECT_GE(list->rowHeight(0), ravi->sizeHint().height());
 }
 

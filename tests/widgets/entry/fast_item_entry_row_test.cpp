@@ -1,4 +1,5 @@
 #include "models/products/product_list_lookup.h"
+#include "support/event_wait.h"
 #include "widgets/entry/entry_lines_model.h"
 #include "widgets/entry/entry_lines_table.h"
 #include "widgets/entry/fast_item_entry_row.h"
@@ -285,6 +286,7 @@ TEST_F(FastItemEntryRowTest, UnitUnderTheNameIsChosenInTheTable)
     fixed.unit = QStringLiteral("NOS");
     row->setRows({line, fixed});
     EntryLinesTable *table = row->linesTable();
+    ASSERT_TRUE(test::layoutSettled(table));
     EXPECT_GT(table->rowHeight(0), table->horizontalHeader()->height());
 
     for (int r : {1, 0}) {
@@ -326,8 +328,11 @@ TEST_F(FastItemEntryRowTest, ANarrowHostScrollsTheLinesSidewaysWithoutCoveringTh
         line.quantity = QStringLiteral("1");
         line.rate = QStringLiteral("4500.00");
         narrow->setRows({line, line});
-        QTest::qWait(50);
         QLineEdit *search = narrow->searchField();
+        // The lines' table grows the row after the show: read once the
+        // scrolling page has taken in its new size.
+        ASSERT_TRUE(test::layoutSettled(narrow->linesTable())) << width;
+        ASSERT_TRUE(test::layoutSettled(search)) << width;
         EXPECT_EQ(narrow->linesTable()->width() > host.viewport()->width(), width == 700) << width;
         EXPECT_EQ(search->visibleRegion().boundingRect(), search->rect()) << width;
     }

@@ -1,3 +1,4 @@
+#include "support/event_wait.h"
 #include "support/find_child.h"
 #include "widgets/reports/crm_requirement_details.h"
 #include "widgets/reports/gst_report_table.h"
@@ -38,7 +39,7 @@ ReportDataTable *shownIn(QWidget &window, QAbstractItemModel *model, int windowH
     layout->addWidget(table);
     window.resize(600, windowHeight);
     window.show();
-    QApplication::processEvents();
+    EXPECT_TRUE(erp::test::layoutSettled(table));
     return table;
 }
 
@@ -152,7 +153,7 @@ TEST(ReportDataTableTest, IsHalfTheWindowHighBetween220And520)
         layout->addStretch(1);
         window.resize(800, c.window);
         window.show();
-        QApplication::processEvents();
+        ASSERT_TRUE(erp::test::layoutSettled(table)) << "window " << c.window;
         EXPECT_EQ(table->height(), c.expected) << "window " << c.window;
         EXPECT_EQ(ReportDataTable::frameHeightFor(c.window), c.expected);
     }
