@@ -17,8 +17,10 @@ class RootSyncTest : public RootAppTest {
 protected:
     void SetUp() override
     {
-        OstrelHttpTransport::setRequestTimeoutForTesting(std::chrono::milliseconds(3000));
+        OstrelHttpTransport::setRequestTimeoutForTesting(std::chrono::milliseconds(kGenerousWaitMs));
         server = std::make_unique<FakeCompanyServer>();
+        // A held request ends only by the client's timeout.
+        server->shortenClientTimeoutForHeldAnswers(std::chrono::milliseconds(3000));
         // A server without managed staff access: no lease to check.
         server->answer("GET", QStringLiteral("api/v1/device-session/lease"), FakeAnswer::detail(404, "Not Found"));
         syncFactory = [this](SessionContext &session) {

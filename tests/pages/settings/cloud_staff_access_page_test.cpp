@@ -240,6 +240,8 @@ TEST_F(CloudStaffAccessPageTest, ATimeOutKeepsTheRequestAndTheRetrySendsItUnchan
     server->answerWith("POST", kStaffAction, [](const FakeRequest &request) {
         return FakeAnswer::noAnswer().storing(confirmedAnswer(request.json()));
     });
+    // Only the client's timeout ends the held answer.
+    OstrelHttpTransport::setRequestTimeoutForTesting(std::chrono::milliseconds(1500));
     CloudStaffAccessPage *page = openLoaded();
     confirmWith(QStringLiteral("  Left the company "), kPassword);
     ASSERT_TRUE(sendBy(page, [&] { clickCard(list(page), 0, QStringLiteral("Deactivate staff")); }));

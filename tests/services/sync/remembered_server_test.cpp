@@ -1,4 +1,5 @@
 #include "services/sync/remembered_server.h"
+#include "support/event_wait.h"
 
 #include "data/api/ostrel_http_transport.h"
 #include "services/session/memory_secure_store.h"
@@ -27,10 +28,12 @@ class RememberedServerFixture : public ::testing::Test {
 protected:
     void prepare(std::shared_ptr<SecureStore> secureStore)
     {
-        OstrelHttpTransport::setRequestTimeoutForTesting(std::chrono::milliseconds(400));
+        OstrelHttpTransport::setRequestTimeoutForTesting(std::chrono::milliseconds(kGenerousWaitMs));
         folder = QDir(testHome()).filePath(QStringLiteral("support"));
         store = std::move(secureStore);
         server = std::make_unique<FakeCompanyServer>();
+        // A held request ends only by the client's timeout.
+        server->shortenClientTimeoutForHeldAnswers(std::chrono::milliseconds(400));
         config = std::make_unique<OstrelServerConfig>(OstrelServerConfig::parse(server->address(), true));
         session.accessToken = QStringLiteral("token-1");
         session.user.id = 7;

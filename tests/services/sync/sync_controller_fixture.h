@@ -27,11 +27,13 @@ protected:
     void SetUp() override
     {
         SessionFixture::SetUp();
-        OstrelHttpTransport::setRequestTimeoutForTesting(std::chrono::milliseconds(1500));
+        OstrelHttpTransport::setRequestTimeoutForTesting(std::chrono::milliseconds(kGenerousWaitMs));
         folder = QDir(testHome()).filePath(QStringLiteral("support"));
         QDir().mkpath(folder);
         modePath = QDir(folder).filePath(QString::fromLatin1(DataConnectionMode::kFileName));
         server = std::make_unique<FakeCompanyServer>();
+        // A held request ends only by the client's timeout.
+        server->shortenClientTimeoutForHeldAnswers(std::chrono::milliseconds(1500));
         server->answer("GET", QStringLiteral("api/v1/offline-sync/capabilities"),
                        FakeAnswer::json(200, {{"entities", {"customer", "product"}}}));
         server->answer("GET", QStringLiteral("api/v1/device-session/lease"),
