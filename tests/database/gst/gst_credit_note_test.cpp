@@ -119,6 +119,82 @@ TEST_F(GstCreditNoteTest, AMonthsReturnsGiveTheSameOutputTaxAndCreditAsTheBusine
     EXPECT_NEAR(figures.cgstCarried + figures.sgstCarried, 180.0, 0.005);
 }
 
+// Ten routers for 847.46 + 76.27 + 76.27 = 1,000.00 and a line of 12,500 +
+// 1,125 + 1,125; one router comes back. Its share of the total is 100.00 and
+// of each head 7.627, that is 7.63, so its taxable part is 100.00 - 15.26 =
+// 84.74 (not its own share of 847.46, 84.746, rounded to 84.75): the month's
+// sales are 847.46 + 12,500 - 84.74 = 13,262.72 in the profit and loss and
+// on the GST papers alike.
+TEST_F(GstCreditNoteTest, AReturnsTaxablePartIsRoundedOnceSoProfitAndPapersAgreeToThePaisa)
+{
+    const Bill sale =
+        saleBill({{product, 10, 1000.0, 847.46, 76.27, 76.27}, {product, 1, 14750.0, 12500.0, 1125.0, 1125.0}},
+                 QStringLiteral("2026-04-05"));
+    const qint64 note = giveBack(ReturnKind::sale, sale, 0, 1, QStringLiteral("2026-04-20T11:00:00.000"));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT taxable_paise FROM document_return_lines WHERE return_id = ?"), {note})
+                  .toLongLong(),
+              8474);
+
+    GstReportCache cache;
+    GstFilingView view(cache);
+    const GstFilingFilter filter = april();
+    view.setInputs(std::make_shared<GstFilingData>(GstFilingStore(*db).load(filter, 1)),
+                   std::make_shared<GstTwoBData>(), filter);
+    const ProfitLossFigures profit = ReportStore(*db).profitLoss(GstFilingFilterRules::asReportFilter(filter));
+    EXPECT_EQ(Money::toPaise(profit.salesRevenue), 1326272);
+    EXPECT_EQ(Money::toPaise(view.salesTaxTotals().taxable), 1326272);
+    EXPECT_EQ(Money::toPaise(view.salesRegister().last().totals.taxable), -8474);
+}
+
+// A note posted before the taxable part was rounded once keeps what it
+// stored; it is read as its total less its tax all the same.
+TEST_F(GstCreditNoteTest, AnOlderNotesTaxablePartIsReadAsItsTotalLessItsTax)
+{
+    const Bill sale = saleBill({{product, 10, 1000.0, 847.46, 76.27, 76.27}}, QStringLiteral("2026-04-05"));
+    const qint64 note = giveBack(ReturnKind::sale, sale, 0, 1, QStringLiteral("2026-04-20T11:00:00.000"));
+    execute(*db, QStringLiteral("DROP TRIGGER return_lines_update_guard"));
+    execute(*db, QStringLiteral("UPDATE document_return_lines SET taxable_paise = 8475 WHERE return_id = ?"), {note});
+
+    GstReportCache cache;
+    GstFilingView view(cache);
+    const GstFilingFilter filter = april();
+    view.setInputs(std::make_shared<GstFilingData>(GstFilingStore(*db).load(filter, 1)),
+                   std::make_shared<GstTwoBData>(), filter);
+    EXPECT_EQ(Money::toPaise(view.salesTaxTotals().taxable), 84746 - 8474);
+}
+
+// March: an invoice of 1,000 + 90 + 90 with one of its two units back (45 +
+// 45), and a purchase of 2,000 + 180 + 180 with one of its four units back
+// (45 + 45): output 45 + 45 against credit 135 + 135 leaves 90 + 90, which
+// April starts with. A purchase from a supplier without a valid GSTIN and a
+// cancelled invoice count for nothing.
+TEST_F(GstCreditNoteTest, AMonthStartsWithTheCreditTheMonthsBeforeItLeft)
+{
+    const Bill sale = saleBill({{product, 2, 1180.0, 1000.0, 90.0, 90.0}}, QStringLiteral("2026-03-05"));
+    const Bill bought = purchaseBill({{product, 4, 2360.0, 2000.0, 180.0, 180.0}}, QStringLiteral("2026-03-02"));
+    giveBack(ReturnKind::sale, sale, 0, 1, QStringLiteral("2026-03-20T11:00:00.000"));
+    giveBack(ReturnKind::purchase, bought, 0, 1, QStringLiteral("2026-03-22T11:00:00.000"));
+    purchaseBill({{product, 1, 1180.0, 1000.0, 90.0, 90.0}}, QStringLiteral("2026-03-03"), "NOT-A-GSTIN");
+    const Bill cancelled = saleBill({{product, 1, 5900.0, 5000.0, 450.0, 450.0}}, QStringLiteral("2026-03-10"));
+    execute(*db, QStringLiteral("UPDATE bills SET bill_status = 'CANCELLED' WHERE id = ?"), {cancelled.id});
+    // April's own invoice: 500 + 45 + 45, paid from the credit brought.
+    saleBill({{product, 1, 590.0, 500.0, 45.0, 45.0}}, QStringLiteral("2026-04-07"));
+
+    const GstFilingFilter filter = april(kBranch);
+    const GstFilingData data = GstFilingStore(*db).load(filter, 1);
+    EXPECT_EQ(data.broughtForward, (GstHeads{0, 9000, 9000}));
+    GstReportCache cache;
+    GstFilingView view(cache);
+    view.setInputs(std::make_shared<GstFilingData>(data), std::make_shared<GstTwoBData>(), filter);
+    const GstOverviewFigures figures = view.overview();
+    EXPECT_NEAR(figures.cgstBroughtForward, 90, 0.005);
+    EXPECT_NEAR(figures.cgstPayable + figures.sgstPayable + figures.igstPayable, 0, 0.005);
+    EXPECT_NEAR(figures.cgstCarried, 45, 0.005);
+    EXPECT_NEAR(figures.sgstCarried, 45, 0.005);
+    // Another branch has none of it.
+    EXPECT_EQ(GstFilingStore(*db).load(april(QStringLiteral("North")), 2).broughtForward, GstHeads{});
+}
+
 TEST_F(GstCreditNoteTest, CreditNotesAreRowsOfTheirOwnInBothRegistersAndTheExports)
 {
     const Bill sale = saleBill({{product, 2, 1180.0, 1000.0, 90.0, 90.0}}, QStringLiteral("2026-03-28"));
