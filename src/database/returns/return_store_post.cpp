@@ -216,10 +216,6 @@ ValuedLine Posting::value(const ReturnLineRequest &line, const Row &source, qint
     if (lineCost)
         cost = ReturnRules::component(already, *lineCost, lineQty, line.quantity);
 
-    const qint64 cgst = ReturnRules::component(already, paise("cgst"), lineQty, line.quantity);
-    const qint64 sgst = ReturnRules::component(already, paise("sgst"), lineQty, line.quantity);
-    const qint64 igst = ReturnRules::component(already, paise("igst"), lineQty, line.quantity);
-
     ValuedLine valued;
     valued.request = line;
     valued.productId = product;
@@ -228,13 +224,11 @@ ValuedLine Posting::value(const ReturnLineRequest &line, const Row &source, qint
         {QStringLiteral("product_id"), product > 0 ? QVariant(product) : QVariant()},
         {QStringLiteral("quantity"), line.quantity},
         {QStringLiteral("snapshot"), JsonWriter::text(JsonWriter::value(source))},
-        // The taxable part is what the returned total leaves after its tax:
-        // rounded once, through the total and the heads, so the profit and
-        // loss (total less tax) and the GST papers read the same paise.
-        {QStringLiteral("taxable_paise"), ReturnRules::taxablePaise(total, cgst, sgst, igst)},
-        {QStringLiteral("cgst_paise"), cgst},
-        {QStringLiteral("sgst_paise"), sgst},
-        {QStringLiteral("igst_paise"), igst},
+        {QStringLiteral("taxable_paise"),
+         ReturnRules::component(already, paise("taxable_amount"), lineQty, line.quantity)},
+        {QStringLiteral("cgst_paise"), ReturnRules::component(already, paise("cgst"), lineQty, line.quantity)},
+        {QStringLiteral("sgst_paise"), ReturnRules::component(already, paise("sgst"), lineQty, line.quantity)},
+        {QStringLiteral("igst_paise"), ReturnRules::component(already, paise("igst"), lineQty, line.quantity)},
         {QStringLiteral("total_paise"), total},
         {QStringLiteral("serial_ids"), serialIdsJson(line.serialIds)},
         {QStringLiteral("cost_paise"), cost},

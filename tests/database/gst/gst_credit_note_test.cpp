@@ -122,18 +122,15 @@ TEST_F(GstCreditNoteTest, AMonthsReturnsGiveTheSameOutputTaxAndCreditAsTheBusine
 // Ten routers for 847.46 + 76.27 + 76.27 = 1,000.00 and a line of 12,500 +
 // 1,125 + 1,125; one router comes back. Its share of the total is 100.00 and
 // of each head 7.627, that is 7.63, so its taxable part is 100.00 - 15.26 =
-// 84.74 (not its own share of 847.46, 84.746, rounded to 84.75): the month's
-// sales are 847.46 + 12,500 - 84.74 = 13,262.72 in the profit and loss and
-// on the GST papers alike.
+// 84.74, whatever the note keeps as its own share of 847.46 (84.746, kept as
+// 84.75): the month's sales are 847.46 + 12,500 - 84.74 = 13,262.72 in the
+// profit and loss and on the GST papers alike.
 TEST_F(GstCreditNoteTest, AReturnsTaxablePartIsRoundedOnceSoProfitAndPapersAgreeToThePaisa)
 {
     const Bill sale =
         saleBill({{product, 10, 1000.0, 847.46, 76.27, 76.27}, {product, 1, 14750.0, 12500.0, 1125.0, 1125.0}},
                  QStringLiteral("2026-04-05"));
-    const qint64 note = giveBack(ReturnKind::sale, sale, 0, 1, QStringLiteral("2026-04-20T11:00:00.000"));
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT taxable_paise FROM document_return_lines WHERE return_id = ?"), {note})
-                  .toLongLong(),
-              8474);
+    giveBack(ReturnKind::sale, sale, 0, 1, QStringLiteral("2026-04-20T11:00:00.000"));
 
     GstReportCache cache;
     GstFilingView view(cache);
@@ -144,23 +141,6 @@ TEST_F(GstCreditNoteTest, AReturnsTaxablePartIsRoundedOnceSoProfitAndPapersAgree
     EXPECT_EQ(Money::toPaise(profit.salesRevenue), 1326272);
     EXPECT_EQ(Money::toPaise(view.salesTaxTotals().taxable), 1326272);
     EXPECT_EQ(Money::toPaise(view.salesRegister().last().totals.taxable), -8474);
-}
-
-// A note posted before the taxable part was rounded once keeps what it
-// stored; it is read as its total less its tax all the same.
-TEST_F(GstCreditNoteTest, AnOlderNotesTaxablePartIsReadAsItsTotalLessItsTax)
-{
-    const Bill sale = saleBill({{product, 10, 1000.0, 847.46, 76.27, 76.27}}, QStringLiteral("2026-04-05"));
-    const qint64 note = giveBack(ReturnKind::sale, sale, 0, 1, QStringLiteral("2026-04-20T11:00:00.000"));
-    execute(*db, QStringLiteral("DROP TRIGGER return_lines_update_guard"));
-    execute(*db, QStringLiteral("UPDATE document_return_lines SET taxable_paise = 8475 WHERE return_id = ?"), {note});
-
-    GstReportCache cache;
-    GstFilingView view(cache);
-    const GstFilingFilter filter = april();
-    view.setInputs(std::make_shared<GstFilingData>(GstFilingStore(*db).load(filter, 1)),
-                   std::make_shared<GstTwoBData>(), filter);
-    EXPECT_EQ(Money::toPaise(view.salesTaxTotals().taxable), 84746 - 8474);
 }
 
 // March: an invoice of 1,000 + 90 + 90 with one of its two units back (45 +
