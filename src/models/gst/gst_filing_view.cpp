@@ -398,9 +398,57 @@ void GstFilingView::deriveAll(const Aside &aside)
     b2cTaxable();
     twoBResults();
     twoBSupplierCredit();
+    monthSetOff();
     cancelledPeriodBills();
     periodBills();
     periodPurchases();
+}
+
+QList<GstMonthSetOff> GstFilingView::monthSetOff()
+{
+    return cached<QList<GstMonthSetOff>>(QStringLiteral("_monthSetOff"), [this] {
+        // Each month's output and credit, summed in rupees and set off in paise.
+        struct MonthSums {
+            GstTaxTotals output;
+            GstTaxTotals credit;
+        };
+        QHash<int, MonthSums> months;
+        int lastMonth = -2;
+        QVariant lastDate;
+        const auto monthOf = [&](const QVariant &date) {
+            // A period's rows repeat few dates, mostly one after another.
+            if (lastMonth == -2 || date != lastDate) {
+                lastDate = date;
+                lastMonth = GstMonthlySetOff::monthOf(date);
+            }
+            return lastMonth;
+        };
+        const GstPurchaseRegister purchases = purchaseRegister();
+        for (const GstPurchaseEntry &entry : purchases) {
+            if (entry.potentialItc == 0)
+                continue;
+            GstTaxTotals &credit = months[monthOf(entry.purchase.purchaseDate)].credit;
+            credit.cgst += entry.totals.cgst;
+            credit.sgst += entry.totals.sgst;
+            credit.igst += entry.totals.igst;
+        }
+        const GstSalesRegister sales = salesRegister();
+        for (const GstSaleEntry &entry : sales) {
+            GstTaxTotals &output = months[monthOf(entry.bill.billDate)].output;
+            output.cgst += entry.totals.cgst;
+            output.sgst += entry.totals.sgst;
+            output.igst += entry.totals.igst;
+        }
+        QList<GstMonthHeads> heads;
+        heads.reserve(months.size());
+        const auto paise = [](const GstTaxTotals &totals) {
+            return GstHeads{Money::toPaise(totals.igst), Money::toPaise(totals.cgst), Money::toPaise(totals.sgst)};
+        };
+        for (auto it = months.cbegin(); it != months.cend(); ++it)
+            heads.append({it.key(), paise(it.value().output), paise(it.value().credit)});
+        const GstHeads brought = m_data->selectedFor == m_filter ? m_data->broughtForward : GstHeads{};
+        return GstMonthlySetOff::chain(brought, heads);
+    });
 }
 
 GstOverviewFigures GstFilingView::overview()
@@ -411,22 +459,6 @@ GstOverviewFigures GstFilingView::overview()
     // Each list is held const: a loop over a returned copy would detach it
     // from the memo and copy every row.
     const GstPurchaseRegister purchases = purchaseRegister();
-    // Each month's output and credit, summed in rupees and set off in paise.
-    struct MonthSums {
-        GstTaxTotals output;
-        GstTaxTotals credit;
-    };
-    QHash<int, MonthSums> months;
-    int lastMonth = -2;
-    QVariant lastDate;
-    const auto monthOf = [&](const QVariant &date) {
-        // A period's rows repeat few dates, mostly one after another.
-        if (lastMonth == -2 || date != lastDate) {
-            lastDate = date;
-            lastMonth = GstMonthlySetOff::monthOf(date);
-        }
-        return lastMonth;
-    };
     for (const GstPurchaseEntry &entry : purchases) {
         // Purchases that give credit, and returns that take it back.
         if (entry.potentialItc == 0)
@@ -434,27 +466,9 @@ GstOverviewFigures GstFilingView::overview()
         figures.itcCgst += entry.totals.cgst;
         figures.itcSgst += entry.totals.sgst;
         figures.itcIgst += entry.totals.igst;
-        GstTaxTotals &credit = months[monthOf(entry.purchase.purchaseDate)].credit;
-        credit.cgst += entry.totals.cgst;
-        credit.sgst += entry.totals.sgst;
-        credit.igst += entry.totals.igst;
     }
-    const GstSalesRegister sales = salesRegister();
-    for (const GstSaleEntry &entry : sales) {
-        GstTaxTotals &output = months[monthOf(entry.bill.billDate)].output;
-        output.cgst += entry.totals.cgst;
-        output.sgst += entry.totals.sgst;
-        output.igst += entry.totals.igst;
-    }
-    QList<GstMonthHeads> heads;
-    heads.reserve(months.size());
-    const auto paise = [](const GstTaxTotals &totals) {
-        return GstHeads{Money::toPaise(totals.igst), Money::toPaise(totals.cgst), Money::toPaise(totals.sgst)};
-    };
-    for (auto it = months.cbegin(); it != months.cend(); ++it)
-        heads.append({it.key(), paise(it.value().output), paise(it.value().credit)});
     const GstHeads brought = m_data->selectedFor == m_filter ? m_data->broughtForward : GstHeads{};
-    figures.months = GstMonthlySetOff::chain(brought, heads);
+    figures.months = monthSetOff();
     GstHeads payable;
     GstHeads carried = brought;
     for (const GstMonthSetOff &month : std::as_const(figures.months)) {
@@ -488,6 +502,7 @@ GstOverviewFigures GstFilingView::overview()
         else
             ++figures.needReview;
     }
+    const GstSalesRegister sales = salesRegister();
     for (const GstSaleEntry &entry : sales) {
         if (entry.supplyClass == QLatin1String("B2B"))
             ++figures.b2bCount;

@@ -121,6 +121,9 @@ public:
     // Each supplier of the imported rows: its credit as the statement gives
     // it (credit notes lowering it) beside the register's.
     QList<GstSupplierCredit> twoBSupplierCredit();
+    // Each month of the period set off with the credit the month before left
+    // (the first with the credit brought into the period).
+    QList<GstMonthSetOff> monthSetOff();
     GstOverviewFigures overview();
     // Runs `work` on another thread and hands back what waits for it to end
     // (or runs it, when no thread took it yet).
