@@ -50,12 +50,19 @@ QString idArray(const SqlReader &reader, const QString &sql, const QVariantList 
 // where the pattern test of the plain form would run on every row. They are
 // looked up first, so that when there are none (as in most periods) the
 // plain arm tests no row against them.
+// `irregularWhat` stands for `what` in the arm of the irregular dates, where
+// given.
 ReportClause periodSelect(const SqlReader &reader, const GstFilingFilter &filter, const QString &what,
-                          const QString &table, const QString &dateColumn, const QString &extra)
+                          const QString &table, const QString &dateColumn, const QString &extra,
+                          const QString &irregularWhat = {})
 {
     const ReportFilter report = GstFilingFilterRules::asReportFilter(filter);
     const ReportClause branch = ReportSql::branch(report, QStringLiteral("branch"));
     const QString head = QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4").arg(what, table, extra, branch.sql);
+    const QString irregularHead =
+        irregularWhat.isEmpty()
+            ? head
+            : QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4").arg(irregularWhat, table, extra, branch.sql);
     const std::optional<ReportDayRange> range = GstFilingFilterRules::dayRange(filter);
     if (!range)
         return {head, branch.args};
@@ -73,7 +80,7 @@ ReportClause periodSelect(const SqlReader &reader, const GstFilingFilter &filter
         regularArgs << irregularIds;
     }
     const ReportClause irregular = ReportSql::irregularDate(report, dateColumn);
-    return {QStringLiteral("%1 AND %2 UNION ALL %1 AND %3").arg(head, regular, irregular.sql),
+    return {QStringLiteral("%1 AND %2 UNION ALL %3 AND %4").arg(head, regular, irregularHead, irregular.sql),
             branch.args + regularArgs + branch.args + irregular.args};
 }
 
@@ -293,43 +300,51 @@ GstHeads broughtForward(const SqlReader &reader, const GstFilingFilter &filter)
                  ReportSql::number(QStringLiteral("igst")),
                  sales ? QStringLiteral("bill_items") : QStringLiteral("purchase_items"), parent);
     };
-    const ReportClause billBranch = ReportSql::branch(report, QStringLiteral("b.branch"));
-    readMonths(
-        reader,
-        {QStringLiteral("SELECT SUBSTR(d, 1, 7), SUM(f.cgst), SUM(f.sgst), SUM(f.igst) FROM (SELECT b.id, %1 AS d "
-                        "FROM bills b WHERE %2 AND %3 AND %4) b %5 WHERE d < ? GROUP BY 1")
-             .arg(ReportSql::day(QStringLiteral("b.bill_date")), gstBillType(QStringLiteral("b.bill_type")),
-                  ReportSql::active(QStringLiteral("b.bill_status")), billBranch.sql,
-                  lines(GstFigureLedger::Sales, QStringLiteral("b.id"))),
-         billBranch.args + QVariantList{before}},
-        [&](int month, Statement &row) { rupees(months[month].first, row, 1); });
+    // The days before the period, their plain stored dates read by the date
+    // index and month as stored; the few others by the lenient reader.
+    GstFilingFilter earlier = filter;
+    earlier.period = QStringLiteral("Custom");
+    earlier.customFrom = QDate(1900, 1, 1);
+    earlier.customTo = range->first.addDays(-1);
+    const auto monthsOf = [&](const QString &table, const QString &dateColumn, const QString &columns,
+                              const QString &extra) {
+        const QString month = QStringLiteral("SUBSTR(%1, 1, 7) AS month");
+        return periodSelect(reader, earlier, columns + QStringLiteral(", ") + month.arg(dateColumn), table, dateColumn,
+                            extra, columns + QStringLiteral(", ") + month.arg(ReportSql::day(dateColumn)));
+    };
+    const ReportClause bills = monthsOf(QStringLiteral("bills"), QStringLiteral("bill_date"), QStringLiteral("id"),
+                                        gstBillType(QStringLiteral("bill_type")) + QStringLiteral(" AND ") +
+                                            ReportSql::active(QStringLiteral("bill_status")));
+    readMonths(reader,
+               {QStringLiteral("SELECT b.month, SUM(f.cgst), SUM(f.sgst), SUM(f.igst) FROM (%1) b %2 GROUP BY 1")
+                    .arg(bills.sql, lines(GstFigureLedger::Sales, QStringLiteral("b.id"))),
+                bills.args},
+               [&](int month, Statement &row) { rupees(months[month].first, row, 1); });
 
     if (reader.tableExists(QStringLiteral("purchase_bills"))) {
         const bool typed = reader.columnSet(QStringLiteral("purchase_bills")).contains(QStringLiteral("bill_type"));
-        const ReportClause purchaseBranch = ReportSql::branch(report, QStringLiteral("p.branch"));
-        readMonths(
-            reader,
-            {QStringLiteral("SELECT SUBSTR(d, 1, 7), SUM(f.cgst), SUM(f.sgst), SUM(f.igst), p.supplier_gstin, %1, "
-                            "p.gst_total FROM (SELECT p.*, %2 AS d FROM purchase_bills p WHERE %3 AND %4) p %5 "
-                            "WHERE d < ? GROUP BY p.id")
-                 .arg(typed ? QStringLiteral("p.bill_type") : QStringLiteral("NULL"),
-                      ReportSql::day(QStringLiteral("p.purchase_date")),
-                      ReportSql::active(QStringLiteral("p.bill_status")), purchaseBranch.sql,
-                      lines(GstFigureLedger::Purchases, QStringLiteral("p.id"))),
-             purchaseBranch.args + QVariantList{before}},
-            [&](int month, Statement &row) {
-                // As the register gives credit: a GST purchase with tax, from a valid GSTIN.
-                GstTaxTotals sums;
-                rupees(sums, row, 1);
-                if (sums.cgst + sums.sgst + sums.igst <= 0 ||
-                    !GstFilingRules::isGstPurchaseType(row.value(5), row.value(6)) ||
-                    !GstFilingRules::isValidGstin(row.value(4)))
-                    return;
-                GstHeads &credit = months[month].second;
-                credit.igst += Money::toPaise(sums.igst);
-                credit.cgst += Money::toPaise(sums.cgst);
-                credit.sgst += Money::toPaise(sums.sgst);
-            });
+        const ReportClause purchases = monthsOf(QStringLiteral("purchase_bills"), QStringLiteral("purchase_date"),
+                                                QStringLiteral("id, supplier_gstin, %1 AS type, gst_total")
+                                                    .arg(typed ? QStringLiteral("bill_type") : QStringLiteral("NULL")),
+                                                ReportSql::active(QStringLiteral("bill_status")));
+        readMonths(reader,
+                   {QStringLiteral("SELECT p.month, SUM(f.cgst), SUM(f.sgst), SUM(f.igst), p.supplier_gstin, p.type, "
+                                   "p.gst_total FROM (%1) p %2 GROUP BY p.id")
+                        .arg(purchases.sql, lines(GstFigureLedger::Purchases, QStringLiteral("p.id"))),
+                    purchases.args},
+                   [&](int month, Statement &row) {
+                       // As the register gives credit: a GST purchase with tax, from a valid GSTIN.
+                       GstTaxTotals sums;
+                       rupees(sums, row, 1);
+                       if (sums.cgst + sums.sgst + sums.igst <= 0 ||
+                           !GstFilingRules::isGstPurchaseType(row.value(5), row.value(6)) ||
+                           !GstFilingRules::isValidGstin(row.value(4)))
+                           return;
+                       GstHeads &credit = months[month].second;
+                       credit.igst += Money::toPaise(sums.igst);
+                       credit.cgst += Money::toPaise(sums.cgst);
+                       credit.sgst += Money::toPaise(sums.sgst);
+                   });
     }
 
     if (reader.tableExists(QStringLiteral("document_returns"))) {

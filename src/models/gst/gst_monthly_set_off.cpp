@@ -48,6 +48,29 @@ GstHeads GstMonthlySetOff::carriedForward(const GstHeads &broughtForward, const 
 
 int GstMonthlySetOff::monthOf(const QVariant &date)
 {
+    // A stored "yyyy-MM-dd" day, alone or with its time, is read from its
+    // digits: a year's bills each carry a time of their own.
+    if (date.metaType().id() == QMetaType::QString) {
+        const QString text = date.toString();
+        const auto digits = [&text](qsizetype from, qsizetype count) {
+            int value = 0;
+            for (qsizetype i = from; i < from + count; ++i) {
+                const char16_t c = text.at(i).unicode();
+                if (c < u'0' || c > u'9')
+                    return -1;
+                value = value * 10 + (c - u'0');
+            }
+            return value;
+        };
+        if (text.size() >= 10 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-') &&
+            (text.size() == 10 || text.at(10) == QLatin1Char('T') || text.at(10) == QLatin1Char(' '))) {
+            const int year = digits(0, 4);
+            const int month = digits(5, 2);
+            const int day = digits(8, 2);
+            if (year > 0 && month > 0 && day > 0 && QDate::isValid(year, month, day))
+                return monthOf(year, month);
+        }
+    }
     const std::optional<QDate> day = GstFilingFilterRules::day(date);
     return day ? monthOf(day->year(), day->month()) : -1;
 }
