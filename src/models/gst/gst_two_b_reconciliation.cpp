@@ -257,7 +257,10 @@ QList<GstReconciliation> GstTwoBReconciliation::reconcile(const GstRows &importe
             result.message =
                 credit ? QStringLiteral("Credit note is present in imported 2B data but no matching Purchase Return "
                                         "exists.")
-                       : QStringLiteral("Invoice is present in imported 2B data but no matching Purchase Bill exists.");
+                       : (row.value(QStringLiteral("note_type")).toString() == GstTwoBImport::kDebitNote
+                              ? QStringLiteral("Debit note")
+                              : QStringLiteral("Invoice")) +
+                             QStringLiteral(" is present in imported 2B data but no matching Purchase Bill exists.");
         } else {
             const QString name = credit ? QStringLiteral("Purchase Return") : QStringLiteral("Purchase Bill");
             if (!severalRows) {

@@ -163,6 +163,18 @@ TEST_F(TwoBCreditNotes, ACreditNoteMeetsThePurchaseReturnOfItsNumber)
                                           "Purchase Return exists."),
                            QStringLiteral("Missing in 2B: Purchase Return has GST but no matching credit note was "
                                           "found in imported 2B data.")}));
+    // A debit note raises what was bought: it meets a purchase bill of its number.
+    const GstPurchases raised = {purchases.first(), purchase(2, "DN-1", 118)};
+    const GstLines raisedLines = {lines.first(), line(2, 100, 18)};
+    EXPECT_EQ(outcomes(GstTwoBReconciliation::reconcile({twoB("DN-1", 100, 9, 9, 118, "Debit note")}, raised,
+                                                        GstLineGroups(raisedLines), {}))
+                  .first(),
+              kMatched);
+    EXPECT_EQ(outcomes(GstTwoBReconciliation::reconcile({twoB("DN-2", 100, 9, 9, 118, "Debit note")}, raised,
+                                                        GstLineGroups(raisedLines), {}))
+                  .first(),
+              QStringLiteral("Missing in ERP: Debit note is present in imported 2B data but no matching Purchase Bill "
+                             "exists."));
     // A note numbered as an invoice is not taken for it.
     EXPECT_EQ(outcomes(GstTwoBReconciliation::reconcile({twoB("A-77", 10000, 900, 900, 11800, "Credit note")},
                                                         purchases, GstLineGroups(lines), {}))
