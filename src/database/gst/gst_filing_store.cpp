@@ -50,19 +50,12 @@ QString idArray(const SqlReader &reader, const QString &sql, const QVariantList 
 // where the pattern test of the plain form would run on every row. They are
 // looked up first, so that when there are none (as in most periods) the
 // plain arm tests no row against them.
-// `irregularWhat` stands for `what` in the arm of the irregular dates, where
-// given.
 ReportClause periodSelect(const SqlReader &reader, const GstFilingFilter &filter, const QString &what,
-                          const QString &table, const QString &dateColumn, const QString &extra,
-                          const QString &irregularWhat = {})
+                          const QString &table, const QString &dateColumn, const QString &extra)
 {
     const ReportFilter report = GstFilingFilterRules::asReportFilter(filter);
     const ReportClause branch = ReportSql::branch(report, QStringLiteral("branch"));
     const QString head = QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4").arg(what, table, extra, branch.sql);
-    const QString irregularHead =
-        irregularWhat.isEmpty()
-            ? head
-            : QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4").arg(irregularWhat, table, extra, branch.sql);
     const std::optional<ReportDayRange> range = GstFilingFilterRules::dayRange(filter);
     if (!range)
         return {head, branch.args};
@@ -80,7 +73,7 @@ ReportClause periodSelect(const SqlReader &reader, const GstFilingFilter &filter
         regularArgs << irregularIds;
     }
     const ReportClause irregular = ReportSql::irregularDate(report, dateColumn);
-    return {QStringLiteral("%1 AND %2 UNION ALL %3 AND %4").arg(head, regular, irregularHead, irregular.sql),
+    return {QStringLiteral("%1 AND %2 UNION ALL %1 AND %3").arg(head, regular, irregular.sql),
             branch.args + regularArgs + branch.args + irregular.args};
 }
 
@@ -287,64 +280,65 @@ GstHeads broughtForward(const SqlReader &reader, const GstFilingFilter &filter)
         sums.igst += sign * row.real(3).value_or(0);
     };
 
-    const auto lines = [&reader](GstFigureLedger::Kind kind, const QString &parent) {
+    // Each bill's or purchase's lines: the kept figures when settled, else
+    // the stored lines.
+    const auto lines = [&reader](GstFigureLedger::Kind kind) {
         if (GstFigureLedger::readable(reader, kind)) {
-            return QStringLiteral("JOIN %1 f ON f.kind = %2 AND f.parent_id = %3")
-                .arg(GstFigureLedger::kFigures, QString::number(kind), parent);
+            return QStringLiteral("(SELECT parent_id, cgst, sgst, igst FROM %1 WHERE kind = %2)")
+                .arg(GstFigureLedger::kFigures, QString::number(kind));
         }
         const bool sales = kind == GstFigureLedger::Sales;
-        return QStringLiteral("JOIN (SELECT %1 AS parent_id, %2 AS cgst, %3 AS sgst, %4 AS igst FROM %5) f "
-                              "ON f.parent_id = %6")
+        return QStringLiteral("(SELECT %1 AS parent_id, %2 AS cgst, %3 AS sgst, %4 AS igst FROM %5)")
             .arg(sales ? QStringLiteral("bill_id") : QStringLiteral("purchase_bill_id"),
                  ReportSql::number(QStringLiteral("cgst")), ReportSql::number(QStringLiteral("sgst")),
                  ReportSql::number(QStringLiteral("igst")),
-                 sales ? QStringLiteral("bill_items") : QStringLiteral("purchase_items"), parent);
+                 sales ? QStringLiteral("bill_items") : QStringLiteral("purchase_items"));
     };
-    // The days before the period, their plain stored dates read by the date
-    // index and month as stored; the few others by the lenient reader.
-    GstFilingFilter earlier = filter;
-    earlier.period = QStringLiteral("Custom");
-    earlier.customFrom = QDate(1900, 1, 1);
-    earlier.customTo = range->first.addDays(-1);
-    const auto monthsOf = [&](const QString &table, const QString &dateColumn, const QString &columns,
-                              const QString &extra) {
-        const QString month = QStringLiteral("SUBSTR(%1, 1, 7) AS month");
-        return periodSelect(reader, earlier, columns + QStringLiteral(", ") + month.arg(dateColumn), table, dateColumn,
-                            extra, columns + QStringLiteral(", ") + month.arg(ReportSql::day(dateColumn)));
+    // Nearly all of history is read: a stored date that starts with its day
+    // gives it by its text, where calling the lenient reader on each of
+    // several hundred thousand rows would cost more than the sums.
+    const auto dayOf = [](const QString &column) {
+        return QStringLiteral("(CASE WHEN %1 GLOB '[1-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9]*' THEN SUBSTR(%1, 1, 10) "
+                              "ELSE %2 END)")
+            .arg(column, ReportSql::day(column));
     };
-    const ReportClause bills = monthsOf(QStringLiteral("bills"), QStringLiteral("bill_date"), QStringLiteral("id"),
-                                        gstBillType(QStringLiteral("bill_type")) + QStringLiteral(" AND ") +
-                                            ReportSql::active(QStringLiteral("bill_status")));
+    const ReportClause billBranch = ReportSql::branch(report, QStringLiteral("b.branch"));
     readMonths(reader,
-               {QStringLiteral("SELECT b.month, SUM(f.cgst), SUM(f.sgst), SUM(f.igst) FROM (%1) b %2 GROUP BY 1")
-                    .arg(bills.sql, lines(GstFigureLedger::Sales, QStringLiteral("b.id"))),
-                bills.args},
+               {QStringLiteral("SELECT SUBSTR(d, 1, 7), SUM(cgst), SUM(sgst), SUM(igst) FROM (SELECT %1 AS d, f.cgst, "
+                               "f.sgst, f.igst FROM %2 f JOIN bills b ON b.id = f.parent_id WHERE %3 AND %4 AND %5) "
+                               "WHERE d < ? GROUP BY 1")
+                    .arg(dayOf(QStringLiteral("b.bill_date")), lines(GstFigureLedger::Sales),
+                         gstBillType(QStringLiteral("b.bill_type")), ReportSql::active(QStringLiteral("b.bill_status")),
+                         billBranch.sql),
+                billBranch.args + QVariantList{before}},
                [&](int month, Statement &row) { rupees(months[month].first, row, 1); });
 
     if (reader.tableExists(QStringLiteral("purchase_bills"))) {
         const bool typed = reader.columnSet(QStringLiteral("purchase_bills")).contains(QStringLiteral("bill_type"));
-        const ReportClause purchases = monthsOf(QStringLiteral("purchase_bills"), QStringLiteral("purchase_date"),
-                                                QStringLiteral("id, supplier_gstin, %1 AS type, gst_total")
-                                                    .arg(typed ? QStringLiteral("bill_type") : QStringLiteral("NULL")),
-                                                ReportSql::active(QStringLiteral("bill_status")));
-        readMonths(reader,
-                   {QStringLiteral("SELECT p.month, SUM(f.cgst), SUM(f.sgst), SUM(f.igst), p.supplier_gstin, p.type, "
-                                   "p.gst_total FROM (%1) p %2 GROUP BY p.id")
-                        .arg(purchases.sql, lines(GstFigureLedger::Purchases, QStringLiteral("p.id"))),
-                    purchases.args},
-                   [&](int month, Statement &row) {
-                       // As the register gives credit: a GST purchase with tax, from a valid GSTIN.
-                       GstTaxTotals sums;
-                       rupees(sums, row, 1);
-                       if (sums.cgst + sums.sgst + sums.igst <= 0 ||
-                           !GstFilingRules::isGstPurchaseType(row.value(5), row.value(6)) ||
-                           !GstFilingRules::isValidGstin(row.value(4)))
-                           return;
-                       GstHeads &credit = months[month].second;
-                       credit.igst += Money::toPaise(sums.igst);
-                       credit.cgst += Money::toPaise(sums.cgst);
-                       credit.sgst += Money::toPaise(sums.sgst);
-                   });
+        const ReportClause purchaseBranch = ReportSql::branch(report, QStringLiteral("p.branch"));
+        readMonths(
+            reader,
+            {QStringLiteral("SELECT SUBSTR(d, 1, 7), SUM(cgst), SUM(sgst), SUM(igst), supplier_gstin, type, "
+                            "gst_total FROM (SELECT p.id, %1 AS d, f.cgst, f.sgst, f.igst, p.supplier_gstin, "
+                            "%2 AS type, p.gst_total FROM %3 f JOIN purchase_bills p ON p.id = f.parent_id "
+                            "WHERE %4 AND %5) WHERE d < ? GROUP BY id")
+                 .arg(dayOf(QStringLiteral("p.purchase_date")),
+                      typed ? QStringLiteral("p.bill_type") : QStringLiteral("NULL"), lines(GstFigureLedger::Purchases),
+                      ReportSql::active(QStringLiteral("p.bill_status")), purchaseBranch.sql),
+             purchaseBranch.args + QVariantList{before}},
+            [&](int month, Statement &row) {
+                // As the register gives credit: a GST purchase with tax, from a valid GSTIN.
+                GstTaxTotals sums;
+                rupees(sums, row, 1);
+                if (sums.cgst + sums.sgst + sums.igst <= 0 ||
+                    !GstFilingRules::isGstPurchaseType(row.value(5), row.value(6)) ||
+                    !GstFilingRules::isValidGstin(row.value(4)))
+                    return;
+                GstHeads &credit = months[month].second;
+                credit.igst += Money::toPaise(sums.igst);
+                credit.cgst += Money::toPaise(sums.cgst);
+                credit.sgst += Money::toPaise(sums.sgst);
+            });
     }
 
     if (reader.tableExists(QStringLiteral("document_returns"))) {
@@ -353,7 +347,7 @@ GstHeads broughtForward(const SqlReader &reader, const GstFilingFilter &filter)
             QStringLiteral("FROM document_returns r JOIN document_return_lines l ON l.return_id = r.id "
                            "JOIN %1 s ON s.id = r.source_id WHERE r.state = 'posted' AND r.kind = '%2' "
                            "AND %3 AND %4 < ?");
-        const QString day = ReportSql::day(QStringLiteral("r.return_date"));
+        const QString day = dayOf(QStringLiteral("r.return_date"));
         readMonths(reader,
                    {QStringLiteral("SELECT SUBSTR(%1, 1, 7), SUM(l.cgst_paise), SUM(l.sgst_paise), SUM(l.igst_paise) ")
                             .arg(day) +
