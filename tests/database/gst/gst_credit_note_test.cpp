@@ -10,6 +10,8 @@
 #include "services/printing/gst_filing_papers.h"
 #include "utils/money.h"
 
+#include <memory>
+
 namespace erp::test {
 namespace {
 
@@ -65,6 +67,22 @@ protected:
         return post(posted);
     }
 
+    // The filing assistant's derived values over one load, as the page has them.
+    struct Filing {
+        GstReportCache cache;
+        GstFilingView view{cache};
+    };
+    static std::unique_ptr<Filing> filing(const GstFilingData &data, const GstFilingFilter &filter)
+    {
+        auto made = std::make_unique<Filing>();
+        made->view.setInputs(std::make_shared<GstFilingData>(data), std::make_shared<GstTwoBData>(), filter);
+        return made;
+    }
+    std::unique_ptr<Filing> filing(const GstFilingFilter &filter) const
+    {
+        return filing(GstFilingStore(*db).load(filter, 1), filter);
+    }
+
     GstFilingFilter april(const QString &branch = QStringLiteral("All Branches")) const
     {
         return GstFilingFilter::startingOn(QDate(2026, 4, 10), branch, kBranch);
@@ -86,11 +104,9 @@ TEST_F(GstCreditNoteTest, AMonthsReturnsGiveTheSameOutputTaxAndCreditAsTheBusine
     giveBack(ReturnKind::sale, sale, 1, 1, QStringLiteral("2026-04-21T11:00:00.000"));
     giveBack(ReturnKind::purchase, bought, 0, 1, QStringLiteral("2026-04-22T11:00:00.000"));
 
-    GstReportCache cache;
-    GstFilingView view(cache);
     const GstFilingFilter filter = april();
-    view.setInputs(std::make_shared<GstFilingData>(GstFilingStore(*db).load(filter, 1)),
-                   std::make_shared<GstTwoBData>(), filter);
+    const std::unique_ptr<Filing> made = filing(filter);
+    GstFilingView &view = made->view;
     const GstOverviewFigures figures = view.overview();
 
     const ReportFilter report = GstFilingFilterRules::asReportFilter(filter);
@@ -132,11 +148,9 @@ TEST_F(GstCreditNoteTest, AReturnsTaxablePartIsRoundedOnceSoProfitAndPapersAgree
                  QStringLiteral("2026-04-05"));
     giveBack(ReturnKind::sale, sale, 0, 1, QStringLiteral("2026-04-20T11:00:00.000"));
 
-    GstReportCache cache;
-    GstFilingView view(cache);
     const GstFilingFilter filter = april();
-    view.setInputs(std::make_shared<GstFilingData>(GstFilingStore(*db).load(filter, 1)),
-                   std::make_shared<GstTwoBData>(), filter);
+    const std::unique_ptr<Filing> made = filing(filter);
+    GstFilingView &view = made->view;
     const ProfitLossFigures profit = ReportStore(*db).profitLoss(GstFilingFilterRules::asReportFilter(filter));
     EXPECT_EQ(Money::toPaise(profit.salesRevenue), 1326272);
     EXPECT_EQ(Money::toPaise(view.salesTaxTotals().taxable), 1326272);
@@ -163,9 +177,8 @@ TEST_F(GstCreditNoteTest, AMonthStartsWithTheCreditTheMonthsBeforeItLeft)
     const GstFilingFilter filter = april(kBranch);
     const GstFilingData data = GstFilingStore(*db).load(filter, 1);
     EXPECT_EQ(data.broughtForward, (GstHeads{0, 9000, 9000}));
-    GstReportCache cache;
-    GstFilingView view(cache);
-    view.setInputs(std::make_shared<GstFilingData>(data), std::make_shared<GstTwoBData>(), filter);
+    const std::unique_ptr<Filing> made = filing(data, filter);
+    GstFilingView &view = made->view;
     const GstOverviewFigures figures = view.overview();
     EXPECT_NEAR(figures.cgstBroughtForward, 90, 0.005);
     EXPECT_NEAR(figures.cgstPayable + figures.sgstPayable + figures.igstPayable, 0, 0.005);
@@ -189,11 +202,9 @@ TEST_F(GstCreditNoteTest, CreditNotesAreRowsOfTheirOwnInBothRegistersAndTheExpor
     giveBack(ReturnKind::sale, north, 0, 1, QStringLiteral("2026-04-06T10:00:00.000"));
     giveBack(ReturnKind::sale, sale, 0, 1, QStringLiteral("2026-05-02T10:00:00.000"));
 
-    GstReportCache cache;
-    GstFilingView view(cache);
     const GstFilingFilter filter = april(kBranch);
-    view.setInputs(std::make_shared<GstFilingData>(GstFilingStore(*db).load(filter, 1)),
-                   std::make_shared<GstTwoBData>(), filter);
+    const std::unique_ptr<Filing> made = filing(filter);
+    GstFilingView &view = made->view;
 
     // March's invoice is not in April; its April return is, as a credit
     // note. The non-GST bill's return, North's and May's are not.
