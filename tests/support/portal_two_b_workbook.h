@@ -29,7 +29,22 @@ public:
         double sgst;
     };
 
+    // A supplier's credit or debit note of the "B2B-CDNR" sheet.
+    struct Note {
+        const char *gstin;
+        const char *tradeName;
+        const char *number;
+        const char *type; // "Credit Note" or "Debit Note"
+        const char *date; // yyyy-mm-dd
+        double value;
+        double taxable;
+        double igst;
+        double cgst;
+        double sgst;
+    };
+
     QList<Invoice> invoices;
+    QList<Note> notes;
     // Dates as real dates (day numbers in a date format) instead of the
     // portal's "dd-mm-yyyy" text.
     bool realDates = false;
@@ -90,6 +105,23 @@ private:
                      }));
     }
 
+    // The upper of a sheet's two header rows: the group names over the
+    // columns, `details` over the document's first `detailColumns`.
+    static Json groups(const char *details, int detailColumns)
+    {
+        Json row = Json::array({"GSTIN of supplier", "Trade/Legal name", details});
+        for (int i = 1; i < detailColumns; ++i)
+            row.push_back(nullptr);
+        for (const char *name : {"Place of supply", "Supply Attract Reverse Charge", "Taxable Value (₹)", "Tax Amount"})
+            row.push_back(name);
+        for (int i = 0; i < 3; ++i)
+            row.push_back(nullptr);
+        for (const char *name : {"GSTR-1/IFF/GSTR-5 Period", "GSTR-1/IFF/GSTR-5 Filing Date", "ITC Availability",
+                                 "Reason", "Applicable % of Tax Rate", "Source", "IRN", "IRN Date"})
+            row.push_back(name);
+        return row;
+    }
+
     Json dateCell(const char *isoDay) const
     {
         if (realDates)
@@ -104,27 +136,7 @@ private:
             Json::array({"Taxable inward supplies received from registered persons"}),
             Json::array(),
             Json::array(),
-            Json::array({"GSTIN of supplier",
-                         "Trade/Legal name",
-                         "Invoice Details",
-                         nullptr,
-                         nullptr,
-                         nullptr,
-                         "Place of supply",
-                         "Supply Attract Reverse Charge",
-                         "Taxable Value (₹)",
-                         "Tax Amount",
-                         nullptr,
-                         nullptr,
-                         nullptr,
-                         "GSTR-1/IFF/GSTR-5 Period",
-                         "GSTR-1/IFF/GSTR-5 Filing Date",
-                         "ITC Availability",
-                         "Reason",
-                         "Applicable % of Tax Rate",
-                         "Source",
-                         "IRN",
-                         "IRN Date"}),
+            groups("Invoice Details", 4),
             Json::array({nullptr, nullptr, "Invoice number", "Invoice type", "Invoice Date", "Invoice Value(₹)",
                          nullptr, nullptr, nullptr, "Integrated Tax(₹)", "Central Tax(₹)", "State/UT Tax(₹)",
                          "Cess(₹)"}),
@@ -165,16 +177,29 @@ private:
             Json::array({"A2:B2", "C2:L2"}));
     }
 
-    static Json creditNotes()
+    // Headed as the B2B sheet is, over two rows, with the note's details
+    // under one merged group.
+    Json creditNotes() const
     {
-        return sheet("B2B-CDNR",
-                     Json::array({
-                         Json::array({"Debit/Credit notes (Original)"}),
-                         Json::array({"GSTIN of supplier", "Trade/Legal name", "Credit note/Debit note details"}),
-                         Json::array({nullptr, nullptr, "Note number", "Note type", "Note date", "Note Value (₹)"}),
-                         Json::array({"27AAAAA0000A1Z5", "Credit Traders", "CN-1", "Credit note", "03-04-2026", 59}),
-                     }),
-                     Json::array({"A2:A3", "B2:B3", "C2:F2"}));
+        Json rows = Json::array({
+            Json::array({"Goods and Services Tax - GSTR-2B"}),
+            Json::array({"Debit/Credit notes (Original)"}),
+            Json::array(),
+            Json::array(),
+            groups("Credit note/Debit note details", 5),
+            Json::array({nullptr, nullptr, "Note number", "Note type", "Note Supply type", "Note date",
+                         "Note Value (₹)", nullptr, nullptr, nullptr, "Integrated Tax(₹)", "Central Tax(₹)",
+                         "State/UT Tax(₹)", "Cess(₹)"}),
+        });
+        for (const Note &note : notes) {
+            rows.push_back(Json::array({note.gstin,          note.tradeName, note.number,     note.type, "Regular",
+                                        dateCell(note.date), note.value,     "33-Tamil Nadu", "No",      note.taxable,
+                                        note.igst,           note.cgst,      note.sgst,       0,         "Apr'26",
+                                        "11-05-2026",        "Yes",          nullptr,         nullptr,   "E-Invoice"}));
+        }
+        return sheet("B2B-CDNR", std::move(rows),
+                     Json::array({"A5:A6", "B5:B6", "C5:G5", "H5:H6", "I5:I6", "J5:J6", "K5:N5", "O5:O6", "P5:P6",
+                                  "Q5:Q6", "R5:R6", "S5:S6", "T5:T6", "U5:U6", "V5:V6"}));
     }
 };
 

@@ -7,10 +7,10 @@
 
 namespace erp::test {
 
-// Answers the save dialog in the user's place.
+// Answers the save and open dialogs in the user's place.
 class ScriptedFileDialogs : public FileDialogs {
 public:
-    std::optional<QString> openFile(const QString &, const QList<FileType> &) override { return std::nullopt; }
+    std::optional<QString> openFile(const QString &, const QList<FileType> &) override { return openAnswer; }
     std::optional<QString> saveFile(const QString &title, const QString &suggestedName,
                                     const QList<FileType> &types) override
     {
@@ -25,6 +25,7 @@ public:
     std::optional<QString> chooseFolder(const QString &, const QString &) override { return std::nullopt; }
 
     std::optional<QString> answer;
+    std::optional<QString> openAnswer;
     std::function<void()> during;
     int calls = 0;
     QString lastTitle;

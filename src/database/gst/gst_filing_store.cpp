@@ -11,7 +11,9 @@
 #include "database/sqlite/recent_texts.h"
 #include "database/sqlite/sql_reader.h"
 #include "database/sqlite/statement.h"
+#include "models/gst/gst_monthly_set_off.h"
 #include "models/reports/report_row_rules.h"
+#include "models/returns/return_rules.h"
 #include "utils/money.h"
 
 #include <QJsonDocument>
@@ -170,7 +172,8 @@ GstReturnNotes returnNotes(const SqlReader &reader, const GstFilingFilter &filte
                            QStringLiteral("gst_total")};
     TypedColumns rows(
         reader,
-        QStringLiteral("SELECT r.id, r.return_date, r.branch, r.source_number, %1, l.taxable_paise, l.cgst_paise, "
+        QStringLiteral("SELECT r.id, r.return_date, r.branch, r.source_number, r.reference, %1, l.taxable_paise, "
+                       "l.cgst_paise, "
                        "l.sgst_paise, l.igst_paise, l.total_paise, l.quantity, l.snapshot "
                        "FROM document_returns r JOIN document_return_lines l ON l.return_id = r.id "
                        "LEFT JOIN %2 s ON s.id = r.source_id "
@@ -179,8 +182,8 @@ GstReturnNotes returnNotes(const SqlReader &reader, const GstFilingFilter &filte
             .arg(aliasedColumns(reader, table, QStringLiteral("s"), partyColumns), SqlReader::quoteIdentifier(table),
                  branch.sql, date.sql),
         QVariantList{sale ? QStringLiteral("sale") : QStringLiteral("purchase")} + branch.args + date.args);
-    // Date, branch and bill number, then the bill's columns.
-    const qsizetype noteColumns = 3 + partyColumns.size();
+    // Date, branch, bill number and reference, then the bill's columns.
+    const qsizetype noteColumns = 4 + partyColumns.size();
     GstReturnNotes notes;
     qint64 current = 0;
     bool kept = false;
@@ -193,6 +196,9 @@ GstReturnNotes returnNotes(const SqlReader &reader, const GstFilingFilter &filte
             note.returnDate = rows.value();
             note.branch = rows.value();
             note.sourceNumber = rows.value();
+            const QVariant reference = rows.value();
+            if (!sale)
+                note.noteNumber = reference;
             note.partyName = rows.value();
             note.partyGstin = rows.value();
             const QVariant type = rows.value();
@@ -213,16 +219,181 @@ GstReturnNotes returnNotes(const SqlReader &reader, const GstFilingFilter &filte
         // Paise, as the note keeps them, to rupees.
         GstLine line;
         line.parentId = id;
-        line.taxable = rows.number() / 100;
-        line.cgst = rows.number() / 100;
-        line.sgst = rows.number() / 100;
-        line.igst = rows.number() / 100;
-        line.total = rows.number() / 100;
+        // The stored taxable part is skipped: it is the total less the tax,
+        // as the profit and loss takes it.
+        rows.number();
+        const qint64 cgst = Money::toPaise(rows.number() / 100);
+        const qint64 sgst = Money::toPaise(rows.number() / 100);
+        const qint64 igst = Money::toPaise(rows.number() / 100);
+        const qint64 total = Money::toPaise(rows.number() / 100);
+        line.taxable = Money::fromPaise(ReturnRules::taxablePaise(total, cgst, sgst, igst));
+        line.cgst = Money::fromPaise(cgst);
+        line.sgst = Money::fromPaise(sgst);
+        line.igst = Money::fromPaise(igst);
+        line.total = Money::fromPaise(total);
         line.quantity = rows.number();
         setSnapshot(line, rows.text());
         notes.last().lines.append(std::move(line));
     }
     return notes;
+}
+
+// The bill type `column` is "GST". The two types the program stores answer
+// without the trimmed, upper-cased form; only other texts (" gst ", "Gst")
+// need it.
+QString gstBillType(const QString &column)
+{
+    return QStringLiteral("(%1 = 'GST' OR (%1 <> 'NON-GST' AND UPPER(%2) = 'GST'))")
+        .arg(column, ReportSql::trimmedText(column));
+}
+
+// Sums per month ("yyyy-MM") of the rows `sql` selects: the month, then the
+// three heads, each row added to its month's output or credit by `add`.
+template <typename Add> void readMonths(const SqlReader &reader, const ReportClause &sql, Add add)
+{
+    Statement statement(reader, sql.sql);
+    for (int i = 0; i < sql.args.size(); ++i)
+        statement.bind(i + 1, sql.args.at(i));
+    while (statement.next()) {
+        const QString month = statement.text(0);
+        const QDate first = QDate::fromString(month + QStringLiteral("-01"), Qt::ISODate);
+        add(first.isValid() ? GstMonthlySetOff::monthOf(first.year(), first.month()) : -1, statement);
+    }
+}
+
+// The credit per head the months before the period leave unused, set off
+// month by month from the first month of the books: each month's output
+// (GST bills' kept figures less sale returns) against its credit (GST
+// purchases of suppliers with a valid GSTIN, less their returns), read as
+// sums per month, or per purchase where the supplier's GSTIN decides.
+GstHeads broughtForward(const SqlReader &reader, const GstFilingFilter &filter)
+{
+    const std::optional<ReportDayRange> range = GstFilingFilterRules::dayRange(filter);
+    if (!range || !reader.tableExists(QStringLiteral("bills")))
+        return {};
+    const QString before = range->first.toString(Qt::ISODate);
+    const ReportFilter report = GstFilingFilterRules::asReportFilter(filter);
+    QHash<int, std::pair<GstTaxTotals, GstHeads>> months;
+    const auto rupees = [](GstTaxTotals &sums, Statement &row, double sign) {
+        sums.cgst += sign * row.real(1).value_or(0);
+        sums.sgst += sign * row.real(2).value_or(0);
+        sums.igst += sign * row.real(3).value_or(0);
+    };
+
+    // Each bill's or purchase's lines: the kept figures when settled, else
+    // the stored lines.
+    const auto lines = [&reader](GstFigureLedger::Kind kind) {
+        if (GstFigureLedger::readable(reader, kind)) {
+            return QStringLiteral("(SELECT parent_id, cgst, sgst, igst FROM %1 WHERE kind = %2)")
+                .arg(GstFigureLedger::kFigures, QString::number(kind));
+        }
+        const bool sales = kind == GstFigureLedger::Sales;
+        return QStringLiteral("(SELECT %1 AS parent_id, %2 AS cgst, %3 AS sgst, %4 AS igst FROM %5)")
+            .arg(sales ? QStringLiteral("bill_id") : QStringLiteral("purchase_bill_id"),
+                 ReportSql::number(QStringLiteral("cgst")), ReportSql::number(QStringLiteral("sgst")),
+                 ReportSql::number(QStringLiteral("igst")),
+                 sales ? QStringLiteral("bill_items") : QStringLiteral("purchase_items"));
+    };
+    // Nearly all of history is read: a stored date that starts with its day
+    // gives it by its text, where calling the lenient reader on each of
+    // several hundred thousand rows would cost more than the sums.
+    const auto dayOf = [](const QString &column) {
+        return QStringLiteral("(CASE WHEN %1 GLOB '[1-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9]*' THEN SUBSTR(%1, 1, 10) "
+                              "ELSE %2 END)")
+            .arg(column, ReportSql::day(column));
+    };
+    const ReportClause billBranch = ReportSql::branch(report, QStringLiteral("b.branch"));
+    readMonths(reader,
+               {QStringLiteral("SELECT SUBSTR(d, 1, 7), SUM(cgst), SUM(sgst), SUM(igst) FROM (SELECT %1 AS d, f.cgst, "
+                               "f.sgst, f.igst FROM %2 f JOIN bills b ON b.id = f.parent_id WHERE %3 AND %4 AND %5) "
+                               "WHERE d < ? GROUP BY 1")
+                    .arg(dayOf(QStringLiteral("b.bill_date")), lines(GstFigureLedger::Sales),
+                         gstBillType(QStringLiteral("b.bill_type")), ReportSql::active(QStringLiteral("b.bill_status")),
+                         billBranch.sql),
+                billBranch.args + QVariantList{before}},
+               [&](int month, Statement &row) { rupees(months[month].first, row, 1); });
+
+    if (reader.tableExists(QStringLiteral("purchase_bills"))) {
+        const bool typed = reader.columnSet(QStringLiteral("purchase_bills")).contains(QStringLiteral("bill_type"));
+        const ReportClause purchaseBranch = ReportSql::branch(report, QStringLiteral("p.branch"));
+        readMonths(
+            reader,
+            {QStringLiteral("SELECT SUBSTR(d, 1, 7), SUM(cgst), SUM(sgst), SUM(igst), supplier_gstin, type, "
+                            "gst_total FROM (SELECT p.id, %1 AS d, f.cgst, f.sgst, f.igst, p.supplier_gstin, "
+                            "%2 AS type, p.gst_total FROM %3 f JOIN purchase_bills p ON p.id = f.parent_id "
+                            "WHERE %4 AND %5) WHERE d < ? GROUP BY id")
+                 .arg(dayOf(QStringLiteral("p.purchase_date")),
+                      typed ? QStringLiteral("p.bill_type") : QStringLiteral("NULL"), lines(GstFigureLedger::Purchases),
+                      ReportSql::active(QStringLiteral("p.bill_status")), purchaseBranch.sql),
+             purchaseBranch.args + QVariantList{before}},
+            [&](int month, Statement &row) {
+                // As the register gives credit: a GST purchase with tax, from a valid GSTIN.
+                GstTaxTotals sums;
+                rupees(sums, row, 1);
+                if (sums.cgst + sums.sgst + sums.igst <= 0 ||
+                    !GstFilingRules::isGstPurchaseType(row.value(5), row.value(6)) ||
+                    !GstFilingRules::isValidGstin(row.value(4)))
+                    return;
+                GstHeads &credit = months[month].second;
+                credit.igst += Money::toPaise(sums.igst);
+                credit.cgst += Money::toPaise(sums.cgst);
+                credit.sgst += Money::toPaise(sums.sgst);
+            });
+    }
+
+    if (reader.tableExists(QStringLiteral("document_returns"))) {
+        const ReportClause returnBranch = ReportSql::branch(report, QStringLiteral("r.branch"));
+        const QString notes =
+            QStringLiteral("FROM document_returns r JOIN document_return_lines l ON l.return_id = r.id "
+                           "JOIN %1 s ON s.id = r.source_id WHERE r.state = 'posted' AND r.kind = '%2' "
+                           "AND %3 AND %4 < ?");
+        const QString day = dayOf(QStringLiteral("r.return_date"));
+        readMonths(reader,
+                   {QStringLiteral("SELECT SUBSTR(%1, 1, 7), SUM(l.cgst_paise), SUM(l.sgst_paise), SUM(l.igst_paise) ")
+                            .arg(day) +
+                        notes.arg(QStringLiteral("bills"), QStringLiteral("sale"), returnBranch.sql, day) +
+                        QStringLiteral(" AND %1 GROUP BY 1").arg(gstBillType(QStringLiteral("s.bill_type"))),
+                    returnBranch.args + QVariantList{before}},
+                   [&](int month, Statement &row) {
+                       GstTaxTotals &output = months[month].first;
+                       output.cgst -= row.real(1).value_or(0) / 100;
+                       output.sgst -= row.real(2).value_or(0) / 100;
+                       output.igst -= row.real(3).value_or(0) / 100;
+                   });
+        if (reader.tableExists(QStringLiteral("purchase_bills"))) {
+            const bool typed = reader.columnSet(QStringLiteral("purchase_bills")).contains(QStringLiteral("bill_type"));
+            readMonths(
+                reader,
+                {QStringLiteral("SELECT SUBSTR(%1, 1, 7), SUM(l.cgst_paise), SUM(l.sgst_paise), "
+                                "SUM(l.igst_paise), s.supplier_gstin, %2, s.gst_total ")
+                         .arg(day, typed ? QStringLiteral("s.bill_type") : QStringLiteral("NULL")) +
+                     notes.arg(QStringLiteral("purchase_bills"), QStringLiteral("purchase"), returnBranch.sql, day) +
+                     QStringLiteral(" GROUP BY r.id"),
+                 returnBranch.args + QVariantList{before}},
+                [&](int month, Statement &row) {
+                    // A return takes back only the credit its purchase gave.
+                    const qint64 tax =
+                        row.integer(1).value_or(0) + row.integer(2).value_or(0) + row.integer(3).value_or(0);
+                    if (tax <= 0 || !GstFilingRules::isGstPurchaseType(row.value(5), row.value(6)) ||
+                        !GstFilingRules::isValidGstin(row.value(4)))
+                        return;
+                    GstHeads &credit = months[month].second;
+                    credit.cgst -= row.integer(1).value_or(0);
+                    credit.sgst -= row.integer(2).value_or(0);
+                    credit.igst -= row.integer(3).value_or(0);
+                });
+        }
+    }
+
+    QList<GstMonthHeads> heads;
+    heads.reserve(months.size());
+    for (auto it = months.cbegin(); it != months.cend(); ++it) {
+        const GstTaxTotals &output = it.value().first;
+        heads.append({it.key(),
+                      {Money::toPaise(output.igst), Money::toPaise(output.cgst), Money::toPaise(output.sgst)},
+                      it.value().second});
+    }
+    return GstMonthlySetOff::carriedForward({}, heads);
 }
 
 // What a load reads apart from the bills, on a second connection while the
@@ -235,6 +406,7 @@ struct OtherRows {
     GstLines purchaseItems;
     GstReturnNotes saleReturns;
     GstReturnNotes purchaseReturns;
+    GstHeads broughtForward;
 };
 
 // The lowest and highest id of the period's bills of any type: their span
@@ -298,15 +470,13 @@ OtherRows readOthers(const SqlReader &reader, const GstFilingFilter &filter, boo
     rows.purchaseItems = linesOf(reader, GstFigureLedger::Purchases, activeIds(rows.purchases));
     rows.saleReturns = returnNotes(reader, filter, true);
     rows.purchaseReturns = returnNotes(reader, filter, false);
+    rows.broughtForward = broughtForward(reader, filter);
     return rows;
 }
 
 GstBills readBills(const SqlReader &reader, const GstFilingFilter &filter)
 {
-    // The two types the program stores answer without the trimmed,
-    // upper-cased form; only other texts (" gst ", "Gst") need it.
-    const QString gstBill = QStringLiteral("(bill_type = 'GST' OR (bill_type <> 'NON-GST' AND UPPER(%1) = 'GST'))")
-                                .arg(ReportSql::trimmedText(QStringLiteral("bill_type")));
+    const QString gstBill = gstBillType(QStringLiteral("bill_type"));
     const ReportClause bills =
         periodRows(reader, filter, QStringLiteral("bills"),
                    {QStringLiteral("id"), QStringLiteral("bill_number"), QStringLiteral("bill_type"),
@@ -383,6 +553,7 @@ GstFilingData GstFilingStore::load(const GstFilingFilter &filter, quint64 versio
     data.purchaseItems = std::move(rows.purchaseItems);
     data.saleReturns = std::move(rows.saleReturns);
     data.purchaseReturns = std::move(rows.purchaseReturns);
+    data.broughtForward = rows.broughtForward;
     return data;
 }
 

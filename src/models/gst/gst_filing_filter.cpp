@@ -103,14 +103,18 @@ std::optional<QDate> plainIsoDay(const QVariant &value)
 
 } // namespace
 
+std::optional<QDate> GstFilingFilterRules::day(const QVariant &value)
+{
+    std::optional<QDate> plain = plainIsoDay(value);
+    return plain ? plain : ReportRowRules::day(value);
+}
+
 bool GstFilingFilterRules::dayInRange(const std::optional<ReportDayRange> &range, const QVariant &value)
 {
     if (!range)
         return true;
-    std::optional<QDate> day = plainIsoDay(value);
-    if (!day)
-        day = ReportRowRules::day(value);
-    return day && range->contains(*day);
+    const std::optional<QDate> stored = day(value);
+    return stored && range->contains(*stored);
 }
 
 bool GstFilingFilterRules::matchesPeriod(const GstFilingFilter &filter, const QVariant &value)

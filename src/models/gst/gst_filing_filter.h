@@ -46,6 +46,8 @@ public:
     static ReportFilter asReportFilter(const GstFilingFilter &filter);
 
     static bool matchesPeriod(const GstFilingFilter &filter, const QVariant &value);
+    // The calendar day of a stored date, as the period tests read it.
+    static std::optional<QDate> day(const QVariant &value);
     // The same test against a range worked out once for many rows.
     static bool dayInRange(const std::optional<ReportDayRange> &range, const QVariant &value);
     static bool matchesBranch(const GstFilingFilter &filter, const QVariantMap &row);

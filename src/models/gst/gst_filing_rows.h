@@ -123,6 +123,8 @@ struct GstReturnNote {
     QVariant partyName;
     QVariant partyGstin;
     QVariant supplierInvoiceNumber;
+    // A purchase return's reference: the supplier's credit note number.
+    QVariant noteNumber;
     GstLines lines;
 };
 

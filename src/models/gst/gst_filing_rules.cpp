@@ -1,6 +1,7 @@
 #include "models/gst/gst_filing_rules.h"
 
 #include "models/gst/gst_line_groups.h"
+#include "models/gst/gst_two_b_reconciliation.h"
 #include "models/reports/report_row_rules.h"
 #include "utils/money.h"
 
@@ -119,17 +120,6 @@ double expectedTax(const GstLine &item)
 bool taxOffRate(const GstLine &item)
 {
     return item.rate > 0 && std::fabs(expectedTax(item) - item.tax()) > 1.0;
-}
-
-// The lines' sums per parent id, each summed in line order as taxTotals sums
-// one parent's lines.
-QHash<qint64, GstTaxTotals> totalsByParent(const GstLines &items)
-{
-    QHash<qint64, GstTaxTotals> totals;
-    totals.reserve(items.size());
-    for (const GstLine &item : items)
-        totals[item.parentId].add(item);
-    return totals;
 }
 
 } // namespace
@@ -420,127 +410,17 @@ QList<GstReconciliation> GstFilingRules::reconcile2B(const GstRows &importedRows
     return reconcile2B(importedRows, GstTypedRows::purchases(purchases), GstTypedRows::purchaseItems(purchaseItems));
 }
 
-namespace {
-
-// A purchase with a GSTIN/invoice key and its lines' sums.
-struct ErpPurchase {
-    qsizetype index = 0;
-    GstTaxTotals totals;
-};
-
-GstErpPurchase erpPurchase(const GstPurchase &purchase, const GstTaxTotals &totals)
-{
-    return {purchase, purchase.gstin, purchase.invoiceNumber, totals, GstFilingRules::number(purchase.grandTotal)};
-}
-
-// The reconciliation with each purchase's line sums from `totalsOf(id)`.
-template <typename TotalsOf>
-QList<GstReconciliation> reconcile(const GstRows &importedRows, const GstPurchases &purchases, TotalsOf totalsOf)
-{
-    using R = GstFilingRules;
-    QList<ErpPurchase> erpRows;
-    QStringList erpKeys;
-    QHash<QString, qsizetype> erpIndex;
-    for (qsizetype i = 0; i < purchases.size(); ++i) {
-        const GstPurchase &purchase = purchases.at(i);
-        if (R::isCancelled(purchase))
-            continue;
-        const QString key = purchaseKey(purchase);
-        if (key.isEmpty())
-            continue;
-        const ErpPurchase row{i, totalsOf(purchase.id)};
-        const auto found = erpIndex.constFind(key);
-        if (found != erpIndex.cend()) {
-            erpRows[*found] = row;
-        } else {
-            erpIndex.insert(key, erpRows.size());
-            erpRows.append(row);
-            erpKeys.append(key);
-        }
-    }
-
-    auto importKey = [](const QVariantMap &row) {
-        return R::normalizeGstin(row.value(QStringLiteral("gstin"))) + QLatin1Char('|') +
-               R::normalizeInvoiceNumber(row.value(QStringLiteral("invoice_number")));
-    };
-    QHash<QString, int> importCounts;
-    for (const QVariantMap &row : importedRows) {
-        const QString key = importKey(row);
-        if (key != QLatin1String("|"))
-            ++importCounts[key];
-    }
-
-    QList<GstReconciliation> results;
-    results.reserve(importedRows.size() + erpRows.size());
-    QSet<QString> seen;
-    for (const QVariantMap &row : importedRows) {
-        QVariantMap imported = row;
-        imported.insert(QStringLiteral("gstin"), R::normalizeGstin(row.value(QStringLiteral("gstin"))));
-        imported.insert(QStringLiteral("invoice_number"),
-                        R::normalizeInvoiceNumber(row.value(QStringLiteral("invoice_number"))));
-        const QString key = importKey(row);
-        const ErpPurchase *erp = nullptr;
-        const auto found = erpIndex.constFind(key);
-        if (found != erpIndex.cend()) {
-            erp = &erpRows.at(*found);
-            seen.insert(key);
-        }
-        GstReconciliation result{{}, {}, key, imported, std::nullopt};
-        if (erp)
-            result.erp = erpPurchase(purchases.at(erp->index), erp->totals);
-        if (importCounts.value(key) >= 2) {
-            result.status = QStringLiteral("Duplicate");
-            result.message = QStringLiteral("The imported 2B file contains this GSTIN/invoice more than once.");
-        } else if (!erp) {
-            result.status = QStringLiteral("Missing in ERP");
-            result.message =
-                QStringLiteral("Invoice is present in imported 2B data but no matching Purchase Bill exists.");
-        } else {
-            const double taxableDiff =
-                std::fabs(erp->totals.taxable - R::number(row.value(QStringLiteral("taxable_value"))));
-            const double valueDiff = std::fabs(R::number(purchases.at(erp->index).grandTotal) -
-                                               R::number(row.value(QStringLiteral("invoice_value"))));
-            const double importedTax = R::number(row.value(QStringLiteral("cgst"))) +
-                                       R::number(row.value(QStringLiteral("sgst"))) +
-                                       R::number(row.value(QStringLiteral("igst")));
-            const double gstDiff = std::fabs(erp->totals.gst - importedTax);
-            if (gstDiff > 1.0) {
-                result.status = QStringLiteral("GST mismatch");
-                result.message = QStringLiteral("GST differs by ") + R::fixed2(gstDiff) + QLatin1Char('.');
-            } else if (taxableDiff > 1.0 || valueDiff > 1.0) {
-                result.status = QStringLiteral("Amount mismatch");
-                result.message = QStringLiteral("Taxable/invoice value differs from the Purchase Bill.");
-            } else {
-                result.status = R::kMatched;
-                result.message = QStringLiteral("GSTIN, invoice number and values match.");
-            }
-        }
-        results.append(result);
-    }
-    for (qsizetype i = 0; i < erpRows.size(); ++i) {
-        const ErpPurchase &erp = erpRows.at(i);
-        if (seen.contains(erpKeys.at(i)) || erp.totals.gst <= 0)
-            continue;
-        results.append({QStringLiteral("Missing in 2B"),
-                        QStringLiteral("Purchase Bill has GST but no matching row was found in imported 2B data."),
-                        erpKeys.at(i), std::nullopt, erpPurchase(purchases.at(erp.index), erp.totals)});
-    }
-    return results;
-}
-
-} // namespace
-
 QList<GstReconciliation> GstFilingRules::reconcile2B(const GstRows &importedRows, const GstPurchases &purchases,
                                                      const GstLines &purchaseItems)
 {
-    const QHash<qint64, GstTaxTotals> totalsById = totalsByParent(purchaseItems);
-    return reconcile(importedRows, purchases, [&totalsById](qint64 id) { return totalsById.value(id); });
+    return GstTwoBReconciliation::reconcile(importedRows, purchases, GstLineGroups(purchaseItems), {});
 }
 
 QList<GstReconciliation> GstFilingRules::reconcile2B(const GstRows &importedRows, const GstPurchases &purchases,
-                                                     const GstLineGroups &purchaseItems)
+                                                     const GstLineGroups &purchaseItems,
+                                                     const GstReturnNotes &purchaseReturns)
 {
-    return reconcile(importedRows, purchases, [&purchaseItems](qint64 id) { return purchaseItems.totals(id); });
+    return GstTwoBReconciliation::reconcile(importedRows, purchases, purchaseItems, purchaseReturns);
 }
 
 } // namespace erp

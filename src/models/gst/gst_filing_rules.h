@@ -168,9 +168,12 @@ public:
                                                 const GstRows &purchaseItems);
     static QList<GstReconciliation> reconcile2B(const GstRows &importedRows, const GstPurchases &purchases,
                                                 const GstLines &purchaseItems);
-    // The same with the lines' sums already grouped by purchase.
+    // The same with the lines already grouped by purchase, and the period's
+    // purchase returns for the statement's credit notes
+    // (`GstTwoBReconciliation`).
     static QList<GstReconciliation> reconcile2B(const GstRows &importedRows, const GstPurchases &purchases,
-                                                const GstLineGroups &purchaseItems);
+                                                const GstLineGroups &purchaseItems,
+                                                const GstReturnNotes &purchaseReturns = {});
 
     // Whether a line's checks can give a message that names its product:
     // tax or a rate without an HSN/SAC code, or tax more than a rupee off

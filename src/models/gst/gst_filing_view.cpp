@@ -345,7 +345,14 @@ double GstFilingView::b2cTaxable()
 QList<GstReconciliation> GstFilingView::twoBResults()
 {
     return cached<QList<GstReconciliation>>(QStringLiteral("_twoBResults"), [this] {
-        return GstFilingRules::reconcile2B(m_twoB->rows, periodPurchases(), itemsByPurchase());
+        return GstFilingRules::reconcile2B(m_twoB->rows, periodPurchases(), itemsByPurchase(), periodPurchaseReturns());
+    });
+}
+
+QList<GstSupplierCredit> GstFilingView::twoBSupplierCredit()
+{
+    return cached<QList<GstSupplierCredit>>(QStringLiteral("_twoBSupplierCredit"), [this] {
+        return GstTwoBReconciliation::supplierCredit(m_twoB->rows, purchaseRegister());
     });
 }
 
@@ -390,9 +397,58 @@ void GstFilingView::deriveAll(const Aside &aside)
     b2bTaxable();
     b2cTaxable();
     twoBResults();
+    twoBSupplierCredit();
+    monthSetOff();
     cancelledPeriodBills();
     periodBills();
     periodPurchases();
+}
+
+QList<GstMonthSetOff> GstFilingView::monthSetOff()
+{
+    return cached<QList<GstMonthSetOff>>(QStringLiteral("_monthSetOff"), [this] {
+        // Each month's output and credit, summed in rupees and set off in paise.
+        struct MonthSums {
+            GstTaxTotals output;
+            GstTaxTotals credit;
+        };
+        QHash<int, MonthSums> months;
+        int lastMonth = -2;
+        QVariant lastDate;
+        const auto monthOf = [&](const QVariant &date) {
+            // A period's rows repeat few dates, mostly one after another.
+            if (lastMonth == -2 || date != lastDate) {
+                lastDate = date;
+                lastMonth = GstMonthlySetOff::monthOf(date);
+            }
+            return lastMonth;
+        };
+        const GstPurchaseRegister purchases = purchaseRegister();
+        for (const GstPurchaseEntry &entry : purchases) {
+            if (entry.potentialItc == 0)
+                continue;
+            GstTaxTotals &credit = months[monthOf(entry.purchase.purchaseDate)].credit;
+            credit.cgst += entry.totals.cgst;
+            credit.sgst += entry.totals.sgst;
+            credit.igst += entry.totals.igst;
+        }
+        const GstSalesRegister sales = salesRegister();
+        for (const GstSaleEntry &entry : sales) {
+            GstTaxTotals &output = months[monthOf(entry.bill.billDate)].output;
+            output.cgst += entry.totals.cgst;
+            output.sgst += entry.totals.sgst;
+            output.igst += entry.totals.igst;
+        }
+        QList<GstMonthHeads> heads;
+        heads.reserve(months.size());
+        const auto paise = [](const GstTaxTotals &totals) {
+            return GstHeads{Money::toPaise(totals.igst), Money::toPaise(totals.cgst), Money::toPaise(totals.sgst)};
+        };
+        for (auto it = months.cbegin(); it != months.cend(); ++it)
+            heads.append({it.key(), paise(it.value().output), paise(it.value().credit)});
+        const GstHeads brought = m_data->selectedFor == m_filter ? m_data->broughtForward : GstHeads{};
+        return GstMonthlySetOff::chain(brought, heads);
+    });
 }
 
 GstOverviewFigures GstFilingView::overview()
@@ -411,16 +467,25 @@ GstOverviewFigures GstFilingView::overview()
         figures.itcSgst += entry.totals.sgst;
         figures.itcIgst += entry.totals.igst;
     }
-    const GstSetOff setOff = GstTaxSetOff::settle(
-        {Money::toPaise(figures.output.igst), Money::toPaise(figures.output.cgst), Money::toPaise(figures.output.sgst)},
-        {Money::toPaise(figures.itcIgst), Money::toPaise(figures.itcCgst), Money::toPaise(figures.itcSgst)});
-    figures.cgstPayable = Money::fromPaise(setOff.payable.cgst);
-    figures.sgstPayable = Money::fromPaise(setOff.payable.sgst);
-    figures.igstPayable = Money::fromPaise(setOff.payable.igst);
-    figures.cgstCarried = Money::fromPaise(setOff.carriedForward.cgst);
-    figures.sgstCarried = Money::fromPaise(setOff.carriedForward.sgst);
-    figures.igstCarried = Money::fromPaise(setOff.carriedForward.igst);
-    figures.netGst = Money::fromPaise(setOff.payable.sum());
+    const GstHeads brought = m_data->selectedFor == m_filter ? m_data->broughtForward : GstHeads{};
+    figures.months = monthSetOff();
+    GstHeads payable;
+    GstHeads carried = brought;
+    for (const GstMonthSetOff &month : std::as_const(figures.months)) {
+        payable = {payable.igst + month.setOff.payable.igst, payable.cgst + month.setOff.payable.cgst,
+                   payable.sgst + month.setOff.payable.sgst};
+        carried = month.setOff.carriedForward;
+    }
+    figures.cgstBroughtForward = Money::fromPaise(brought.cgst);
+    figures.sgstBroughtForward = Money::fromPaise(brought.sgst);
+    figures.igstBroughtForward = Money::fromPaise(brought.igst);
+    figures.cgstPayable = Money::fromPaise(payable.cgst);
+    figures.sgstPayable = Money::fromPaise(payable.sgst);
+    figures.igstPayable = Money::fromPaise(payable.igst);
+    figures.cgstCarried = Money::fromPaise(carried.cgst);
+    figures.sgstCarried = Money::fromPaise(carried.sgst);
+    figures.igstCarried = Money::fromPaise(carried.igst);
+    figures.netGst = Money::fromPaise(payable.sum());
     const QList<GstIssue> issues = validationIssues();
     for (const GstIssue &issue : issues) {
         if (issue.severity == GstFilingRules::kError)

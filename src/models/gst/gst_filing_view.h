@@ -4,6 +4,8 @@
 #include "models/gst/gst_filing_rules.h"
 #include "models/gst/gst_id_set.h"
 #include "models/gst/gst_line_groups.h"
+#include "models/gst/gst_monthly_set_off.h"
+#include "models/gst/gst_two_b_reconciliation.h"
 #include "models/reports/gst_report_cache.h"
 
 #include <QHash>
@@ -30,6 +32,9 @@ struct GstFilingData {
     // them so: the rows are then that period's already, and a view of the
     // same filter only parts the cancelled ones from the rest.
     std::optional<GstFilingFilter> selectedFor;
+    // The input tax credit per head the months before the period leave
+    // unused, from the first month of the books (for `selectedFor`).
+    GstHeads broughtForward;
 
     // The same rows given as row maps.
     static GstFilingData fromRows(quint64 version, const GstRows &bills, const GstRows &billItems,
@@ -44,7 +49,8 @@ struct GstTwoBData {
 
 // What the overview shows, from the derived values. The output and the
 // credit are net of the period's credit notes; the payable and the credit
-// carried forward per head are what the set-off of the credit leaves.
+// carried forward per head are what the set-off of each month's credit, with
+// the credit the month before left, leaves.
 struct GstOverviewFigures {
     GstTaxTotals output;
     double nilRated = 0;
@@ -57,6 +63,12 @@ struct GstOverviewFigures {
     double cgstCarried = 0;
     double sgstCarried = 0;
     double igstCarried = 0;
+    double cgstBroughtForward = 0;
+    double sgstBroughtForward = 0;
+    double igstBroughtForward = 0;
+    // Each month's set-off, in order: the payable is their sum, the credit
+    // carried forward the last one's.
+    QList<GstMonthSetOff> months;
     double netGst = 0;
     int errors = 0;
     int warnings = 0;
@@ -106,6 +118,12 @@ public:
     double b2bTaxable();
     double b2cTaxable();
     QList<GstReconciliation> twoBResults();
+    // Each supplier of the imported rows: its credit as the statement gives
+    // it (credit notes lowering it) beside the register's.
+    QList<GstSupplierCredit> twoBSupplierCredit();
+    // Each month of the period set off with the credit the month before left
+    // (the first with the credit brought into the period).
+    QList<GstMonthSetOff> monthSetOff();
     GstOverviewFigures overview();
     // Runs `work` on another thread and hands back what waits for it to end
     // (or runs it, when no thread took it yet).

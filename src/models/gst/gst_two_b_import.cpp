@@ -17,26 +17,67 @@ struct Field {
     const char *key;
     QStringList aliases;
     bool text = false;
+    // Written only when the sheet has a column for it.
+    bool optional = false;
 };
 
-// The statement's column names for each 2B key, in the order tried.
-const QList<Field> &fields()
+QStringList gstinAliases()
 {
-    static const QList<Field> table = {
-        {"gstin",
-         {QStringLiteral("GSTIN of supplier"), QStringLiteral("Supplier GSTIN"), QStringLiteral("GSTIN")},
-         true},
-        {"invoice_number",
-         {QStringLiteral("Invoice number"), QStringLiteral("Invoice No"), QStringLiteral("Document number")},
-         true},
-        {"invoice_date", {QStringLiteral("Invoice date"), QStringLiteral("Document date")}, true},
+    return {QStringLiteral("GSTIN of supplier"), QStringLiteral("Supplier GSTIN"), QStringLiteral("GSTIN")};
+}
+
+QList<Field> amountFields()
+{
+    return {
         {"taxable_value", {QStringLiteral("Taxable Value"), QStringLiteral("Taxable Amount")}},
         {"cgst", {QStringLiteral("CGST"), QStringLiteral("Central Tax")}},
         {"sgst", {QStringLiteral("SGST"), QStringLiteral("State/UT Tax"), QStringLiteral("State Tax")}},
         {"igst", {QStringLiteral("IGST"), QStringLiteral("Integrated Tax")}},
-        {"invoice_value",
-         {QStringLiteral("Invoice Value"), QStringLiteral("Total Invoice Value"), QStringLiteral("Invoice Amount")}},
     };
+}
+
+// An invoice of several rates is one row per rate; a sheet that names the
+// rate gives it, else the rate is what the row's tax is of its value.
+const Field kRate{
+    "rate", {QStringLiteral("Rate"), QStringLiteral("Rate (%)"), QStringLiteral("Tax Rate")}, false, true};
+
+// The statement's column names for each 2B key, in the order tried.
+const QList<Field> &fields()
+{
+    static const QList<Field> table = [] {
+        QList<Field> all = {
+            {"gstin", gstinAliases(), true},
+            {"invoice_number",
+             {QStringLiteral("Invoice number"), QStringLiteral("Invoice No"), QStringLiteral("Document number")},
+             true},
+            {"invoice_date", {QStringLiteral("Invoice date"), QStringLiteral("Document date")}, true},
+        };
+        all += amountFields();
+        all.append({"invoice_value",
+                    {QStringLiteral("Invoice Value"), QStringLiteral("Total Invoice Value"),
+                     QStringLiteral("Invoice Amount")}});
+        all.append(kRate);
+        return all;
+    }();
+    return table;
+}
+
+// The credit and debit notes sheet: a note's number, date and value take the
+// invoice's keys, and its type says which kind of note it is.
+const QList<Field> &noteFields()
+{
+    static const QList<Field> table = [] {
+        QList<Field> all = {
+            {"gstin", gstinAliases(), true},
+            {"invoice_number", {QStringLiteral("Note number"), QStringLiteral("Note No")}, true},
+            {"invoice_date", {QStringLiteral("Note date")}, true},
+        };
+        all += amountFields();
+        all.append({"invoice_value", {QStringLiteral("Note Value"), QStringLiteral("Note Amount")}});
+        all.append(kRate);
+        all.append({"note_type", {QStringLiteral("Note type")}, true});
+        return all;
+    }();
     return table;
 }
 
@@ -164,16 +205,13 @@ void addKeys(const QStringList &cells, QHash<QString, int> &columns)
         columns.insert(GstTwoBImport::headerKey(cells.at(c)), static_cast<int>(c));
 }
 
-bool namesAField(const QStringList &cells)
+bool namesAField(const QList<Field> &sheetFields, const QStringList &cells)
 {
-    static const QSet<QString> keys = [] {
-        QSet<QString> all;
-        for (const Field &field : fields()) {
-            for (const QString &alias : field.aliases)
-                all.insert(GstTwoBImport::headerKey(alias));
-        }
-        return all;
-    }();
+    QSet<QString> keys;
+    for (const Field &field : sheetFields) {
+        for (const QString &alias : field.aliases)
+            keys.insert(GstTwoBImport::headerKey(alias));
+    }
     for (const QString &cell : cells) {
         if (keys.contains(GstTwoBImport::headerKey(cell)))
             return true;
@@ -186,22 +224,24 @@ bool namesAField(const QStringList &cells)
 // top row only. The row under the header continues it when it names a
 // column and holds no GSTIN of its own under the GSTIN heading; an invoice
 // row has one there.
-bool continuesHeader(const QHash<QString, int> &columns, const QStringList &below)
+bool continuesHeader(const QList<Field> &sheetFields, const QHash<QString, int> &columns, const QStringList &below)
 {
-    if (!namesAField(below))
+    if (!namesAField(sheetFields, below))
         return false;
-    const QStringList &gstinAliases = fields().first().aliases;
-    const QString gstin = GstTwoBImport::cellByAliases(columns, below, gstinAliases);
+    const QStringList aliases = gstinAliases();
+    const QString gstin = GstTwoBImport::cellByAliases(columns, below, aliases);
     if (gstin.isEmpty())
         return true;
-    for (const QString &alias : gstinAliases) {
+    for (const QString &alias : aliases) {
         if (GstTwoBImport::headerKey(alias) == GstTwoBImport::headerKey(gstin))
             return true;
     }
     return false;
 }
 
-Header headerOf(const GstTwoBImport::Table &table)
+// `word` is what the header's number column speaks of: "invoice", or "note"
+// on the notes sheet.
+Header headerOf(const GstTwoBImport::Table &table, const QList<Field> &sheetFields, QLatin1String word)
 {
     Header header;
     if (table.isEmpty())
@@ -210,13 +250,13 @@ Header headerOf(const GstTwoBImport::Table &table)
     const qsizetype searched = std::min(table.size(), kHeaderSearchRows);
     for (qsizetype r = 0; r < searched; ++r) {
         bool gstin = false;
-        bool invoice = false;
+        bool number = false;
         for (const QString &cell : table.at(r)) {
             const QString key = GstTwoBImport::headerKey(cell);
             gstin = gstin || key.contains(QLatin1String("gstin"));
-            invoice = invoice || key.contains(QLatin1String("invoice"));
+            number = number || key.contains(word);
         }
-        if (gstin && invoice) {
+        if (gstin && number) {
             headerRow = r;
             break;
         }
@@ -224,33 +264,24 @@ Header headerOf(const GstTwoBImport::Table &table)
     addKeys(table.at(headerRow), header.columns);
     header.dataRow = headerRow + 1;
     // A column named in the second row takes its name from there.
-    if (header.dataRow < table.size() && continuesHeader(header.columns, table.at(header.dataRow))) {
+    if (header.dataRow < table.size() && continuesHeader(sheetFields, header.columns, table.at(header.dataRow))) {
         addKeys(table.at(header.dataRow), header.columns);
         ++header.dataRow;
     }
     return header;
 }
 
-} // namespace
-
-bool GstTwoBImport::namesInvoiceColumns(const Table &table)
-{
-    const Header header = headerOf(table);
-    return !columnsOf(header.columns, fields().at(0).aliases).isEmpty() &&
-           !columnsOf(header.columns, fields().at(1).aliases).isEmpty();
-}
-
-GstRows GstTwoBImport::normalize2BTable(const Table &table)
+GstRows normalizedRows(const GstTwoBImport::Table &table, const QList<Field> &sheetFields, QLatin1String word)
 {
     if (table.isEmpty())
         return {};
-    const Header header = headerOf(table);
+    const Header header = headerOf(table, sheetFields, word);
 
     // Each field's candidate columns are looked up once; a row then takes
     // the first that lies inside it, as cellByAliases does.
     QList<QList<int>> columns;
     QStringList keys;
-    for (const Field &field : fields()) {
+    for (const Field &field : sheetFields) {
         columns.append(columnsOf(header.columns, field.aliases));
         keys.append(QString::fromLatin1(field.key));
     }
@@ -259,12 +290,15 @@ GstRows GstTwoBImport::normalize2BTable(const Table &table)
     for (qsizetype r = header.dataRow; r < table.size(); ++r) {
         const QStringList &cells = table.at(r);
         QVariantMap row;
-        for (qsizetype f = 0; f < fields().size(); ++f) {
+        for (qsizetype f = 0; f < sheetFields.size(); ++f) {
+            const Field &field = sheetFields.at(f);
+            if (field.optional && columns.at(f).isEmpty())
+                continue;
             const QString text = cellAt(columns.at(f), cells);
-            if (fields().at(f).text)
+            if (field.text)
                 row.insert(keys.at(f), text);
             else
-                row.insert(keys.at(f), amount(text));
+                row.insert(keys.at(f), GstTwoBImport::amount(text));
         }
         // The sheet's own sum ("Total" or "Grand Total" under the GSTIN
         // heading, no invoice number) is no invoice.
@@ -277,6 +311,37 @@ GstRows GstTwoBImport::normalize2BTable(const Table &table)
         rows.append(row);
     }
     return rows;
+}
+
+} // namespace
+
+bool GstTwoBImport::namesInvoiceColumns(const Table &table)
+{
+    const Header header = headerOf(table, fields(), QLatin1String("invoice"));
+    return !columnsOf(header.columns, fields().at(0).aliases).isEmpty() &&
+           !columnsOf(header.columns, fields().at(1).aliases).isEmpty();
+}
+
+GstRows GstTwoBImport::normalize2BTable(const Table &table)
+{
+    return normalizedRows(table, fields(), QLatin1String("invoice"));
+}
+
+GstRows GstTwoBImport::normalize2BNotes(const Table &table)
+{
+    GstRows rows = normalizedRows(table, noteFields(), QLatin1String("note"));
+    for (QVariantMap &row : rows) {
+        const QString type = row.value(QStringLiteral("note_type")).toString();
+        row.insert(QStringLiteral("note_type"), type.contains(QLatin1String("debit"), Qt::CaseInsensitive)
+                                                    ? GstTwoBImport::kDebitNote
+                                                    : GstTwoBImport::kCreditNote);
+    }
+    return rows;
+}
+
+bool GstTwoBImport::isNotesSheet(const QString &sheetName)
+{
+    return headerKey(sheetName) == QLatin1String("b2bcdnr");
 }
 
 } // namespace erp

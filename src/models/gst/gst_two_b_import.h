@@ -12,11 +12,16 @@ namespace erp {
 // Turns a GSTR-2B statement, whatever its column layout, into uniform 2B
 // rows: `gstin`, `invoice_number`, `invoice_date` (texts as the file has
 // them, trimmed) and `taxable_value`, `cgst`, `sgst`, `igst`, `invoice_value`
-// (decimals). Matching and normalising GSTIN and invoice number is
-// reconcile2B's work.
+// (decimals), and `rate` when the sheet names the rate. A supplier's credit
+// or debit note is such a row with the note's number, date and value, and
+// `note_type` (kCreditNote or kDebitNote). Matching and normalising GSTIN and
+// invoice number is reconcile2B's work.
 class GstTwoBImport {
 public:
     using Table = QList<QStringList>;
+
+    static inline const QString kCreditNote = QStringLiteral("Credit note");
+    static inline const QString kDebitNote = QStringLiteral("Debit note");
 
     // The rows of a CSV text in one pass: only the comma separates cells,
     // quotes work anywhere in a cell, CR LF, LF and a lone CR end a line,
@@ -26,6 +31,11 @@ public:
     // invoice (the first row when none does), together with the row under it
     // when that row continues it with column names.
     static GstRows normalize2BTable(const Table &table);
+    // The same for the notes sheet, whose header names a GSTIN and a note
+    // number; a note whose type does not say "debit" is a credit note.
+    static GstRows normalize2BNotes(const Table &table);
+    // The portal's sheet of notes to registered buyers ("B2B-CDNR").
+    static bool isNotesSheet(const QString &sheetName);
     // Whether the table's header has a GSTIN column and an invoice number
     // column: the sheet of a workbook that holds the invoices.
     static bool namesInvoiceColumns(const Table &table);

@@ -23,6 +23,15 @@ public:
     // always add up to the whole amount. Throws ArgumentError
     // "Invalid return quantity or amount".
     static qint64 component(qint64 alreadyReturned, qint64 amountPaise, qint64 lineQuantity, qint64 quantity);
+    // A return line's taxable part as the books and the GST papers take it:
+    // its total less its tax, so it is rounded once, through the shares of
+    // the total and the heads posting rounds. The stored taxable share (its
+    // own rounding of the line's taxable value, which the server's receipt
+    // repeats) is not read for it.
+    static qint64 taxablePaise(qint64 totalPaise, qint64 cgstPaise, qint64 sgstPaise, qint64 igstPaise)
+    {
+        return totalPaise - cgstPaise - sgstPaise - igstPaise;
+    }
 
     // Reduces the due first, then refunds (immediateRefund only) up to what
     // is refundable, and keeps the rest as credit. Throws ArgumentError

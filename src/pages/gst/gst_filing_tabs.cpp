@@ -4,6 +4,7 @@
 #include "pages/gst/gst_card_list.h"
 #include "services/printing/gst_filing_papers.h"
 #include "utils/app_date.h"
+#include "utils/money.h"
 #include "widgets/material_icons.h"
 #include "widgets/reports/gst_report_table.h"
 #include "widgets/reports/report_cells.h"
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace erp {
 
@@ -203,9 +206,24 @@ QWidget *GstFilingTabs::overview(GstFilingView &view, bool compact, QWidget *par
     summaryLine(body, QStringLiteral("Potential ITC CGST"), money(figures.itcCgst), false);
     summaryLine(body, QStringLiteral("Potential ITC SGST"), money(figures.itcSgst), false);
     summaryLine(body, QStringLiteral("Potential ITC IGST"), money(figures.itcIgst), false);
+    summaryLine(body, QStringLiteral("CGST credit brought forward"), money(figures.cgstBroughtForward), false);
+    summaryLine(body, QStringLiteral("SGST credit brought forward"), money(figures.sgstBroughtForward), false);
+    summaryLine(body, QStringLiteral("IGST credit brought forward"), money(figures.igstBroughtForward), false);
     auto *divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
     body->addWidget(divider);
+    // A period of several months is set off month by month; the payable
+    // below is their sum.
+    if (figures.months.size() > 1) {
+        for (const GstMonthSetOff &month : figures.months) {
+            const GstHeads &due = month.setOff.payable;
+            summaryLine(body, GstMonthlySetOff::label(month.month) + QStringLiteral(" payable"),
+                        QStringLiteral("CGST %1 • SGST %2 • IGST %3")
+                            .arg(money(Money::fromPaise(due.cgst)), money(Money::fromPaise(due.sgst)),
+                                 money(Money::fromPaise(due.igst))),
+                        false);
+        }
+    }
     summaryLine(body, QStringLiteral("Estimated CGST payable"), money(figures.cgstPayable), true);
     summaryLine(body, QStringLiteral("Estimated SGST payable"), money(figures.sgstPayable), true);
     summaryLine(body, QStringLiteral("Estimated IGST payable"), money(figures.igstPayable), true);
@@ -410,9 +428,23 @@ QWidget *GstFilingTabs::twoBTab(GstFilingView &view, const QString &fileName, co
             centred(QStringLiteral("Import a CSV or XLSX GSTR-2B export to reconcile Purchase Bills."), box), 1);
         return box;
     }
+    // After the results, each supplier's credit as the statement gives it
+    // (its credit notes taken off) beside the books'.
+    const QList<GstSupplierCredit> credits = view.twoBSupplierCredit();
     auto *list = new GstCardList(
-        static_cast<int>(results.size()),
-        [results](int index) -> GstCard {
+        static_cast<int>(results.size() + credits.size()),
+        [results, credits](int index) -> GstCard {
+            if (index >= results.size()) {
+                const GstSupplierCredit &credit = credits.at(index - results.size());
+                const bool agrees = std::fabs(credit.total() - credit.books) <= 1.0;
+                return {QStringLiteral("2B credit • ") + credit.gstin,
+                        {QStringLiteral("IGST %1 • CGST %2 • SGST %3")
+                             .arg(money(credit.igst), money(credit.cgst), money(credit.sgst)),
+                         QStringLiteral("In the books %1").arg(money(credit.books))},
+                        money(credit.total()),
+                        ThemePalette::color(agrees ? ThemeColor::Success : ThemeColor::Alert),
+                        QStringLiteral("account_balance_wallet")};
+            }
             const GstReconciliation &result = results.at(index);
             const bool matched = result.status == GstFilingRules::kMatched;
             ThemeColor color = matched ? ThemeColor::Success : ThemeColor::Alert;

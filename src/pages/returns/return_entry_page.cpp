@@ -129,6 +129,13 @@ ReturnEntryPage::ReturnEntryPage(ReturnKind kind, QString sourceNumber, QList<QV
     settlement->addWidget(m_refund);
     settlement->addStretch();
     form->addRow(QStringLiteral("Settlement"), settlement);
+    // The supplier answers a purchase return with a credit note; its number
+    // is what the GSTR-2B statement lists the note under.
+    if (!sale) {
+        m_reference = new QLineEdit(content);
+        m_reference->setObjectName(QStringLiteral("return-supplier-note"));
+        form->addRow(QStringLiteral("Supplier's credit note number (optional)"), m_reference);
+    }
     layout->addLayout(form);
     connect(m_refund, &QRadioButton::toggled, this, [this] { refresh(); });
 
@@ -138,8 +145,10 @@ ReturnEntryPage::ReturnEntryPage(ReturnKind kind, QString sourceNumber, QList<QV
     m_mode = new QComboBox(m_refundFields);
     m_mode->addItems({QStringLiteral("Cash"), QStringLiteral("UPI"), QStringLiteral("Bank")});
     refundForm->addRow(QStringLiteral("Refund payment mode"), m_mode);
-    m_reference = new QLineEdit(m_refundFields);
-    refundForm->addRow(QStringLiteral("Refund reference (optional)"), m_reference);
+    if (sale) {
+        m_reference = new QLineEdit(m_refundFields);
+        refundForm->addRow(QStringLiteral("Refund reference (optional)"), m_reference);
+    }
     layout->addWidget(m_refundFields);
 
     auto *preview = new QFrame(content);

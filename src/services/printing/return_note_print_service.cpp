@@ -3,6 +3,7 @@
 #include "services/printing/print_dialog_service.h"
 
 #include "models/reports/business_report_rules.h"
+#include "models/returns/return_rules.h"
 #include "services/printing/a4_pdf_writer.h"
 #include "services/printing/pdf_fonts.h"
 #include "services/printing/return_note_layout.h"
@@ -51,11 +52,13 @@ QStringList lineCells(const Row &line)
     };
     return {field("product_name") + QLatin1Char('\n') + field("hsn_code"),
             RowValue::text(line, QStringLiteral("quantity")),
-            rupees(line.value(QStringLiteral("taxable_paise"))),
-            rupees(line.value(QStringLiteral("cgst_paise"))),
-            rupees(line.value(QStringLiteral("sgst_paise"))),
-            rupees(line.value(QStringLiteral("igst_paise"))),
-            rupees(line.value(QStringLiteral("total_paise")))};
+            // The taxable part as the registers take it.
+            rupees(QVariant(ReturnRules::taxablePaise(RowValue::integer(line, QStringLiteral("total_paise")),
+                                                      RowValue::integer(line, QStringLiteral("cgst_paise")),
+                                                      RowValue::integer(line, QStringLiteral("sgst_paise")),
+                                                      RowValue::integer(line, QStringLiteral("igst_paise"))))),
+            rupees(line.value(QStringLiteral("cgst_paise"))), rupees(line.value(QStringLiteral("sgst_paise"))),
+            rupees(line.value(QStringLiteral("igst_paise"))), rupees(line.value(QStringLiteral("total_paise")))};
 }
 
 } // namespace

@@ -47,6 +47,14 @@ GstRows GstTwoBFile::rowsOf(const QString &fileName, const QByteArray &bytes)
     if (fileName.toLower().endsWith(QLatin1String(".xlsx"))) {
         XlsxWorkbookReader workbook(bytes);
         rows = GstTwoBImport::normalize2BTable(invoiceSheet(workbook));
+        // The suppliers' credit and debit notes lie on a sheet of their own.
+        const QStringList names = workbook.sheetNames();
+        for (int i = 0; i < names.size(); ++i) {
+            if (GstTwoBImport::isNotesSheet(names.at(i))) {
+                rows += GstTwoBImport::normalize2BNotes(workbook.sheet(i));
+                break;
+            }
+        }
     } else {
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString text = utf8.decode(bytes);

@@ -9,7 +9,8 @@ namespace erp {
 
 // Reads a GSTR-2B statement downloaded from the GST portal: a file whose name
 // ends in ".xlsx" (any case) as a workbook, whose first sheet with GSTIN and
-// invoice number headers is the table; any other as UTF-8 CSV text
+// invoice number headers is the table, followed by the notes of its
+// "B2B-CDNR" sheet when it has one; any other as UTF-8 CSV text
 // (malformed sequences replaced). Files above 20 MiB, and files that give no
 // invoice row, are refused. Failures are FormatErrors whose sentence says
 // what is wrong with the file.

@@ -10,6 +10,8 @@
 #include "services/printing/gst_filing_papers.h"
 #include "utils/money.h"
 
+#include <memory>
+
 namespace erp::test {
 namespace {
 
@@ -65,6 +67,22 @@ protected:
         return post(posted);
     }
 
+    // The filing assistant's derived values over one load, as the page has them.
+    struct Filing {
+        GstReportCache cache;
+        GstFilingView view{cache};
+    };
+    static std::unique_ptr<Filing> filing(const GstFilingData &data, const GstFilingFilter &filter)
+    {
+        auto made = std::make_unique<Filing>();
+        made->view.setInputs(std::make_shared<GstFilingData>(data), std::make_shared<GstTwoBData>(), filter);
+        return made;
+    }
+    std::unique_ptr<Filing> filing(const GstFilingFilter &filter) const
+    {
+        return filing(GstFilingStore(*db).load(filter, 1), filter);
+    }
+
     GstFilingFilter april(const QString &branch = QStringLiteral("All Branches")) const
     {
         return GstFilingFilter::startingOn(QDate(2026, 4, 10), branch, kBranch);
@@ -86,11 +104,9 @@ TEST_F(GstCreditNoteTest, AMonthsReturnsGiveTheSameOutputTaxAndCreditAsTheBusine
     giveBack(ReturnKind::sale, sale, 1, 1, QStringLiteral("2026-04-21T11:00:00.000"));
     giveBack(ReturnKind::purchase, bought, 0, 1, QStringLiteral("2026-04-22T11:00:00.000"));
 
-    GstReportCache cache;
-    GstFilingView view(cache);
     const GstFilingFilter filter = april();
-    view.setInputs(std::make_shared<GstFilingData>(GstFilingStore(*db).load(filter, 1)),
-                   std::make_shared<GstTwoBData>(), filter);
+    const std::unique_ptr<Filing> made = filing(filter);
+    GstFilingView &view = made->view;
     const GstOverviewFigures figures = view.overview();
 
     const ReportFilter report = GstFilingFilterRules::asReportFilter(filter);
@@ -119,6 +135,59 @@ TEST_F(GstCreditNoteTest, AMonthsReturnsGiveTheSameOutputTaxAndCreditAsTheBusine
     EXPECT_NEAR(figures.cgstCarried + figures.sgstCarried, 180.0, 0.005);
 }
 
+// Ten routers for 847.46 + 76.27 + 76.27 = 1,000.00 and a line of 12,500 +
+// 1,125 + 1,125; one router comes back. Its share of the total is 100.00 and
+// of each head 7.627, that is 7.63, so its taxable part is 100.00 - 15.26 =
+// 84.74, whatever the note keeps as its own share of 847.46 (84.746, kept as
+// 84.75): the month's sales are 847.46 + 12,500 - 84.74 = 13,262.72 in the
+// profit and loss and on the GST papers alike.
+TEST_F(GstCreditNoteTest, AReturnsTaxablePartIsRoundedOnceSoProfitAndPapersAgreeToThePaisa)
+{
+    const Bill sale =
+        saleBill({{product, 10, 1000.0, 847.46, 76.27, 76.27}, {product, 1, 14750.0, 12500.0, 1125.0, 1125.0}},
+                 QStringLiteral("2026-04-05"));
+    giveBack(ReturnKind::sale, sale, 0, 1, QStringLiteral("2026-04-20T11:00:00.000"));
+
+    const GstFilingFilter filter = april();
+    const std::unique_ptr<Filing> made = filing(filter);
+    GstFilingView &view = made->view;
+    const ProfitLossFigures profit = ReportStore(*db).profitLoss(GstFilingFilterRules::asReportFilter(filter));
+    EXPECT_EQ(Money::toPaise(profit.salesRevenue), 1326272);
+    EXPECT_EQ(Money::toPaise(view.salesTaxTotals().taxable), 1326272);
+    EXPECT_EQ(Money::toPaise(view.salesRegister().last().totals.taxable), -8474);
+}
+
+// March: an invoice of 1,000 + 90 + 90 with one of its two units back (45 +
+// 45), and a purchase of 2,000 + 180 + 180 with one of its four units back
+// (45 + 45): output 45 + 45 against credit 135 + 135 leaves 90 + 90, which
+// April starts with. A purchase from a supplier without a valid GSTIN and a
+// cancelled invoice count for nothing.
+TEST_F(GstCreditNoteTest, AMonthStartsWithTheCreditTheMonthsBeforeItLeft)
+{
+    const Bill sale = saleBill({{product, 2, 1180.0, 1000.0, 90.0, 90.0}}, QStringLiteral("2026-03-05"));
+    const Bill bought = purchaseBill({{product, 4, 2360.0, 2000.0, 180.0, 180.0}}, QStringLiteral("2026-03-02"));
+    giveBack(ReturnKind::sale, sale, 0, 1, QStringLiteral("2026-03-20T11:00:00.000"));
+    giveBack(ReturnKind::purchase, bought, 0, 1, QStringLiteral("2026-03-22T11:00:00.000"));
+    purchaseBill({{product, 1, 1180.0, 1000.0, 90.0, 90.0}}, QStringLiteral("2026-03-03"), "NOT-A-GSTIN");
+    const Bill cancelled = saleBill({{product, 1, 5900.0, 5000.0, 450.0, 450.0}}, QStringLiteral("2026-03-10"));
+    execute(*db, QStringLiteral("UPDATE bills SET bill_status = 'CANCELLED' WHERE id = ?"), {cancelled.id});
+    // April's own invoice: 500 + 45 + 45, paid from the credit brought.
+    saleBill({{product, 1, 590.0, 500.0, 45.0, 45.0}}, QStringLiteral("2026-04-07"));
+
+    const GstFilingFilter filter = april(kBranch);
+    const GstFilingData data = GstFilingStore(*db).load(filter, 1);
+    EXPECT_EQ(data.broughtForward, (GstHeads{0, 9000, 9000}));
+    const std::unique_ptr<Filing> made = filing(data, filter);
+    GstFilingView &view = made->view;
+    const GstOverviewFigures figures = view.overview();
+    EXPECT_NEAR(figures.cgstBroughtForward, 90, 0.005);
+    EXPECT_NEAR(figures.cgstPayable + figures.sgstPayable + figures.igstPayable, 0, 0.005);
+    EXPECT_NEAR(figures.cgstCarried, 45, 0.005);
+    EXPECT_NEAR(figures.sgstCarried, 45, 0.005);
+    // Another branch has none of it.
+    EXPECT_EQ(GstFilingStore(*db).load(april(QStringLiteral("North")), 2).broughtForward, GstHeads{});
+}
+
 TEST_F(GstCreditNoteTest, CreditNotesAreRowsOfTheirOwnInBothRegistersAndTheExports)
 {
     const Bill sale = saleBill({{product, 2, 1180.0, 1000.0, 90.0, 90.0}}, QStringLiteral("2026-03-28"));
@@ -133,11 +202,9 @@ TEST_F(GstCreditNoteTest, CreditNotesAreRowsOfTheirOwnInBothRegistersAndTheExpor
     giveBack(ReturnKind::sale, north, 0, 1, QStringLiteral("2026-04-06T10:00:00.000"));
     giveBack(ReturnKind::sale, sale, 0, 1, QStringLiteral("2026-05-02T10:00:00.000"));
 
-    GstReportCache cache;
-    GstFilingView view(cache);
     const GstFilingFilter filter = april(kBranch);
-    view.setInputs(std::make_shared<GstFilingData>(GstFilingStore(*db).load(filter, 1)),
-                   std::make_shared<GstTwoBData>(), filter);
+    const std::unique_ptr<Filing> made = filing(filter);
+    GstFilingView &view = made->view;
 
     // March's invoice is not in April; its April return is, as a credit
     // note. The non-GST bill's return, North's and May's are not.

@@ -200,6 +200,35 @@ TEST(GstTwoBImport, OnlyAHeaderWithGstinAndInvoiceNumberColumnsNamesInvoices)
     EXPECT_FALSE(GstTwoBImport::namesInvoiceColumns({}));
 }
 
+// The rate is a key of its own only where the sheet has the column; a note's
+// type keeps to two words whatever the portal calls it.
+TEST(GstTwoBImport, ARateColumnAndTheNotesSheetGiveTheirOwnKeys)
+{
+    const GstRows rated =
+        GstTwoBImport::normalize2BTable({{u("GSTIN"), u("Invoice No"), u("Rate (%)"), u("Taxable Value")},
+                                         {u("33ABCDE1234F1Z5"), u("A-1"), u("12"), u("500")}});
+    ASSERT_EQ(rated.size(), 1);
+    EXPECT_DOUBLE_EQ(rated.first().value(u("rate")).toDouble(), 12);
+    EXPECT_FALSE(GstTwoBImport::normalize2BTable({{u("GSTIN"), u("Invoice No")}, {u("33ABCDE1234F1Z5"), u("A-1")}})
+                     .first()
+                     .contains(u("rate")));
+
+    const GstRows notes = GstTwoBImport::normalize2BNotes(
+        {{u("Debit/Credit notes (Original)")},
+         {u("GSTIN of supplier"), u("Note number"), u("Note type"), u("Note Value (₹)"), u("Central Tax(₹)")},
+         {u("33ABCDE1234F1Z5"), u("CN-1"), u("Credit Note"), u("118"), u("9")},
+         {u("33ABCDE1234F1Z5"), u("DN-1"), u("DEBIT NOTE"), u("59"), u("4.5")},
+         {u("Total"), u(""), u(""), u("177"), u("13.5")}});
+    ASSERT_EQ(notes.size(), 2);
+    EXPECT_EQ(notes.at(0).value(u("invoice_number")).toString(), u("CN-1"));
+    EXPECT_EQ(notes.at(0).value(u("note_type")).toString(), GstTwoBImport::kCreditNote);
+    EXPECT_DOUBLE_EQ(notes.at(0).value(u("invoice_value")).toDouble(), 118);
+    EXPECT_DOUBLE_EQ(notes.at(0).value(u("cgst")).toDouble(), 9);
+    EXPECT_EQ(notes.at(1).value(u("note_type")).toString(), GstTwoBImport::kDebitNote);
+    EXPECT_TRUE(GstTwoBImport::isNotesSheet(u("B2B-CDNR")));
+    EXPECT_FALSE(GstTwoBImport::isNotesSheet(u("B2B-CDNRA")));
+}
+
 TEST(GstTwoBImport, InvoiceNumberColumnWinsOverDocumentNumberEvenWhenEmpty)
 {
     const GstRows rows =

@@ -147,6 +147,53 @@ TEST_F(GstFilingPageTest, OverviewSetsCreditOffInTheOrderOfTheLaw)
                                      QStringLiteral("PUR-1 ₹1700.00 Potential ITC")}));
 }
 
+// April: output 400 + 400 against credit CGST 500, SGST 400 leaves 100 of
+// CGST credit. May: output 500 + 500 and no purchase: CGST 500 - 100 = 400
+// and SGST 500 are payable, 900 in all. June: a purchase of CGST credit 200
+// and no sale; it cannot pay May's tax, so the quarter owes what April and
+// May do and carries June's 200.
+TEST_F(GstFilingPageTest, UnusedCreditIsCarriedFromMonthToMonth)
+{
+    line(bill("GST-1", t("2026-04-04"), t("33ABCDE1234F1Z5")), t("8471"), 4444.44, 18, 400.0);
+    purchaseLine(purchase("PUR-1", t("27AAAAA0000A1Z5"), 900, "2026-04-05"), 500, 400, 0);
+    line(bill("GST-2", t("2026-05-06T11:20:00.000"), t("33ABCDE1234F1Z5")), t("8471"), 5555.56, 18, 500.0);
+    purchaseLine(purchase("PUR-2", t("27AAAAA0000A1Z5"), 200, "2026-06-02"), 200, 0, 0);
+
+    GstFilingPage *page = open();
+    EXPECT_EQ(summary(page, QStringLiteral("Estimated CGST payable")), QStringLiteral("₹0.00"));
+    EXPECT_EQ(summary(page, QStringLiteral("CGST credit carried forward")), QStringLiteral("₹100.00"));
+
+    choose(page, "gst-month", QStringLiteral("May"));
+    settle(page);
+    EXPECT_EQ(summary(page, QStringLiteral("CGST credit brought forward")), QStringLiteral("₹100.00"));
+    EXPECT_EQ(summary(page, QStringLiteral("SGST credit brought forward")), QStringLiteral("₹0.00"));
+    EXPECT_EQ(summary(page, QStringLiteral("Estimated CGST payable")), QStringLiteral("₹400.00"));
+    EXPECT_EQ(summary(page, QStringLiteral("Estimated SGST payable")), QStringLiteral("₹500.00"));
+    EXPECT_EQ(metric(page, QStringLiteral("Estimated Net GST")), QStringLiteral("₹900.00"));
+    EXPECT_EQ(summary(page, QStringLiteral("CGST credit carried forward")), QStringLiteral("₹0.00"));
+
+    choose(page, "gst-period", QStringLiteral("Quarter"));
+    choose(page, "gst-quarter", QStringLiteral("Q2"));
+    settle(page);
+    EXPECT_EQ(summary(page, QStringLiteral("CGST credit brought forward")), QStringLiteral("₹0.00"));
+    EXPECT_EQ(summary(page, QStringLiteral("Apr 2026 payable")),
+              QStringLiteral("CGST ₹0.00 • SGST ₹0.00 • IGST ₹0.00"));
+    EXPECT_EQ(summary(page, QStringLiteral("May 2026 payable")),
+              QStringLiteral("CGST ₹400.00 • SGST ₹500.00 • IGST ₹0.00"));
+    EXPECT_EQ(summary(page, QStringLiteral("Jun 2026 payable")),
+              QStringLiteral("CGST ₹0.00 • SGST ₹0.00 • IGST ₹0.00"));
+    EXPECT_EQ(summary(page, QStringLiteral("Estimated CGST payable")), QStringLiteral("₹400.00"));
+    EXPECT_EQ(metric(page, QStringLiteral("Estimated Net GST")), QStringLiteral("₹900.00"));
+    EXPECT_EQ(summary(page, QStringLiteral("CGST credit carried forward")), QStringLiteral("₹200.00"));
+
+    // July starts with June's credit, whichever way it is chosen.
+    choose(page, "gst-period", QStringLiteral("Month"));
+    choose(page, "gst-month", QStringLiteral("Jul"));
+    settle(page);
+    EXPECT_EQ(summary(page, QStringLiteral("CGST credit brought forward")), QStringLiteral("₹200.00"));
+    EXPECT_EQ(summary(page, QStringLiteral("CGST credit carried forward")), QStringLiteral("₹200.00"));
+}
+
 TEST_F(GstFilingPageTest, AnEmptyPeriodAndAnErrorShowOnTheChecklist)
 {
     GstFilingPage *page = open();
@@ -410,7 +457,8 @@ TEST_F(GstFilingFilesTest, ImportReconcilesTheStatementAndKeepsItAcrossFilterCha
     EXPECT_EQ(status(page), QStringLiteral("Imported: 2b.csv\n12 rows • 9 matched • 5 need review"));
     auto *cards = test::child<GstCardList>(page, "gst-card-list");
     ASSERT_NE(cards, nullptr);
-    ASSERT_EQ(cards->cardCount(), 14);
+    // The results, then the one supplier's credit as the statement gives it.
+    ASSERT_EQ(cards->cardCount(), 15);
     EXPECT_EQ(cards->card(0).title, QStringLiteral("Matched • 27AAAAA0000A1Z5 • PUR-1"));
     EXPECT_EQ(cards->card(0).icon, QStringLiteral("check_circle"));
     EXPECT_EQ(cards->card(0).figureColor, ThemePalette::color(ThemeColor::Success));
@@ -424,6 +472,11 @@ TEST_F(GstFilingFilesTest, ImportReconcilesTheStatementAndKeepsItAcrossFilterCha
     EXPECT_TRUE(missing.contains(QStringLiteral("Missing in 2B • 27AAAAA0000A1Z5 • PUR-11")));
     EXPECT_EQ(cards->card(13).lines,
               QStringList{QStringLiteral("Purchase Bill has GST but no matching row was found in imported 2B data.")});
+    // Nine rows of 90 + 90 and three of 45 + 45, the repeated row counted
+    // as often as it stands; the books have eleven purchases of 90 + 90.
+    EXPECT_EQ(cards->card(14).title, QStringLiteral("2B credit • 27AAAAA0000A1Z5"));
+    EXPECT_EQ(cards->card(14).figure, QStringLiteral("₹1890.00"));
+    EXPECT_EQ(cards->card(14).lines.last(), QStringLiteral("In the books ₹1980.00"));
 
     // Another month has none of the purchases: the same rows, reconciled again.
     choose(page, "gst-month", QStringLiteral("May"));
@@ -489,7 +542,7 @@ TEST_F(GstFilingFilesTest, ThePortalsWorkbookIsReconciledFromItsB2BSheet)
     EXPECT_EQ(page->twoBRows().at(4).value(QStringLiteral("invoice_date")).toString(), QStringLiteral("18-04-2026"));
     auto *cards = test::child<GstCardList>(page, "gst-card-list");
     ASSERT_NE(cards, nullptr);
-    ASSERT_EQ(cards->cardCount(), 12);
+    ASSERT_EQ(cards->cardCount(), 14);
     const QStringList imported = {
         QStringLiteral("Matched • 27AAAAA0000A1Z5 • PUR-1"),
         QStringLiteral("Matched • 27AAAAA0000A1Z5 • PUR-2"),
@@ -502,8 +555,8 @@ TEST_F(GstFilingFilesTest, ThePortalsWorkbookIsReconciledFromItsB2BSheet)
         titles.append(cards->card(i).title);
     EXPECT_EQ(titles.mid(0, 5), imported);
     EXPECT_EQ(cards->card(2).lines, QStringList{QStringLiteral("GST differs by 90.00.")});
-    // The amended invoice of the B2BA sheet and the credit note are not read.
-    QStringList missing = titles.mid(5);
+    // The amended invoice of the B2BA sheet is not read.
+    QStringList missing = titles.mid(5, 7);
     missing.sort();
     QStringList expectedMissing;
     for (int i = 10; i <= 11; ++i)

@@ -4,8 +4,11 @@
 #include "pages/gst/gst_filing_page_fixture.h"
 
 #include "database/returns/return_store.h"
+#include "pages/gst/gst_card_list.h"
 #include "services/spreadsheet/xlsx_workbook_reader.h"
+#include "support/event_wait.h"
 #include "support/find_child.h"
+#include "support/portal_two_b_workbook.h"
 #include "support/scripted_file_dialogs.h"
 #include "support/test_environment.h"
 #include "utils/all_branches.h"
@@ -64,7 +67,9 @@ protected:
                                           {"sgst", 90.0},
                                           {"total", 1180.0}}));
         saleReturn = giveBack(ReturnKind::sale, sale, routers, QStringLiteral("2026-04-08T10:00:00.000"));
-        purchaseReturn = giveBack(ReturnKind::purchase, bought, cables, QStringLiteral("2026-04-09T10:00:00.000"));
+        // The supplier's credit note number is the return's reference.
+        purchaseReturn = giveBack(ReturnKind::purchase, bought, cables, QStringLiteral("2026-04-09T10:00:00.000"),
+                                  QStringLiteral("CN-9"));
     }
 
     qint64 saleLine(qint64 billId, int quantity, double taxable, double rate, double cgst, double total)
@@ -83,7 +88,7 @@ protected:
     }
 
     // One unit of the line back, posted as the returns page posts it.
-    qint64 giveBack(ReturnKind kind, qint64 sourceId, qint64 lineId, const QString &date)
+    qint64 giveBack(ReturnKind kind, qint64 sourceId, qint64 lineId, const QString &date, const QString &reference = {})
     {
         ReturnPostRequest request;
         request.actor.userId = 1;
@@ -94,6 +99,7 @@ protected:
         request.lines = {{lineId, 1, {}}};
         request.paymentMode = QStringLiteral("Cash");
         request.reason = QStringLiteral("Damaged");
+        request.reference = reference;
         request.requestKey =
             QStringLiteral("gst-return-%1-000000000").arg(lineId + (kind == ReturnKind::sale ? 0 : 50));
         request.sourceId = sourceId;
@@ -198,6 +204,34 @@ TEST_F(GstFilingReturnsTest, TheFilesListTheCreditNotes)
     EXPECT_TRUE(printed.contains(QStringLiteral("Credit note"))) << printed.toStdString();
     EXPECT_TRUE(printed.contains(QStringLiteral("Rs -500.00"))) << printed.toStdString();
     EXPECT_TRUE(printed.contains(QStringLiteral("Rs -90.00"))) << printed.toStdString();
+}
+
+// The statement has the supplier's invoice (1,000 + 90 + 90) and its credit
+// note for the unit given back (500 + 45 + 45): the credit it gives is
+// 180 - 90 = 90, as the books have it, and the note meets the return.
+TEST_F(GstFilingReturnsTest, TheStatementsCreditNoteLowersTheSuppliersCreditAndMeetsItsReturn)
+{
+    PortalTwoBWorkbook workbook;
+    workbook.invoices = {{"27AAAAA0000A1Z5", "Acme", "A-77", "2026-04-02", 1180, 1000, 0, 90, 90}};
+    workbook.notes = {{"27AAAAA0000A1Z5", "Acme", "CN-9", "Credit Note", "2026-04-09", 590, 500, 0, 45, 45}};
+    GstFilingPage *page = open(1280, 720);
+    ScriptedFileDialogs dialogs;
+    dialogs.openAnswer = writeTestFile(QStringLiteral("GSTR2B_33ZZZZZ9999Z1Z9_042026.xlsx"), workbook.bytes());
+    page->setFileDialogs(&dialogs);
+    showTab(page, 4);
+    QTest::mouseClick(test::child<QPushButton>(page, "gst-import2-b"), Qt::LeftButton);
+    ASSERT_TRUE(eventually([&] { return page->twoBRows().size() == 2; }));
+    showTab(page, 4);
+    auto *cards = test::child<GstCardList>(page, "gst-card-list");
+    ASSERT_NE(cards, nullptr);
+    ASSERT_EQ(cards->cardCount(), 3);
+    EXPECT_EQ(cards->card(0).title, QStringLiteral("Matched • 27AAAAA0000A1Z5 • A-77"));
+    EXPECT_EQ(cards->card(1).title, QStringLiteral("Matched • 27AAAAA0000A1Z5 • CN-9"));
+    const GstCard credit = cards->card(2);
+    EXPECT_EQ(credit.title, QStringLiteral("2B credit • 27AAAAA0000A1Z5"));
+    EXPECT_EQ(credit.figure, QStringLiteral("₹90.00"));
+    EXPECT_EQ(credit.lines, (QStringList{QStringLiteral("IGST ₹0.00 • CGST ₹45.00 • SGST ₹45.00"),
+                                         QStringLiteral("In the books ₹90.00")}));
 }
 
 } // namespace

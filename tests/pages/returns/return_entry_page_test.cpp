@@ -1,6 +1,7 @@
 #include "database/returns/return_fixture.h"
 
 #include "pages/returns/return_entry_page.h"
+#include "support/find_child.h"
 #include "widgets/page_stack.h"
 
 #include <QComboBox>
@@ -31,17 +32,17 @@ protected:
     }
 
     // The form over the bill's return source, posting as the return list does.
-    ReturnEntryPage *open(qint64 billId, std::function<void()> afterPost = {})
+    ReturnEntryPage *open(qint64 billId, std::function<void()> afterPost = {}, ReturnKind kind = ReturnKind::sale)
     {
-        const QVariantMap source = ReturnStore::source(*db, ReturnKind::sale, billId);
+        const QVariantMap source = ReturnStore::source(*db, kind, billId);
         QList<QVariantMap> items;
         for (const QVariant &item : source.value(QStringLiteral("items")).toList())
             items << item.toMap();
-        page = new ReturnEntryPage(ReturnKind::sale, QStringLiteral("GST-1"), items,
+        page = new ReturnEntryPage(kind, QStringLiteral("GST-1"), items,
                                    source.value(QStringLiteral("outstanding_paise")).toLongLong(),
                                    source.value(QStringLiteral("refundable_paise")).toLongLong(),
-                                   [this, billId, afterPost](const ReturnEntryInput &input) {
-                                       ReturnPostRequest post = request(billId, input.lines, input.settlement);
+                                   [this, billId, afterPost, kind](const ReturnEntryInput &input) {
+                                       ReturnPostRequest post = request(billId, input.lines, input.settlement, kind);
                                        post.requestKey = input.requestKey;
                                        post.date = input.returnDate;
                                        post.reason = input.reason;
@@ -92,6 +93,25 @@ TEST_F(ReturnEntryPageTest, PartialReturnsOfALineAddUpToItsTotal)
     QTest::mouseClick(page->saveButton(), Qt::LeftButton);
     EXPECT_EQ(page->fieldError(lineId(0)), QStringLiteral("Enter 0 to 2"));
     EXPECT_EQ(stack->top(), page);
+}
+
+// A purchase return kept as credit takes the number of the supplier's credit
+// note, which the GSTR-2B statement lists it under.
+TEST_F(ReturnEntryPageTest, APurchaseReturnKeepsTheSuppliersCreditNoteNumber)
+{
+    const qint64 supplier = addSupplier(QStringLiteral("Kovai Traders"));
+    const qint64 product = addProduct(QStringLiteral("Camera"), 10);
+    firstBill = addPurchaseBill(supplier, 118.0, 0.0, {{product, 1, 118.0, 100.0, 9.0, 9.0}});
+    open(firstBill.id, {}, ReturnKind::purchase);
+    type(page->quantityField(lineId(0)), QStringLiteral("1"));
+    type(page->reasonField(), QStringLiteral("Damaged"));
+    auto *note = test::child<QLineEdit>(page, "return-supplier-note");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisibleTo(page));
+    type(note, QStringLiteral("CN-9"));
+    QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+    ASSERT_EQ(count("document_returns"), 1);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT reference FROM document_returns")).toString(), QStringLiteral("CN-9"));
 }
 
 TEST_F(ReturnEntryPageTest, TheSettlementPreviewSplitsTheReturn)

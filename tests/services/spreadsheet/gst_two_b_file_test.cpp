@@ -108,6 +108,40 @@ TEST_F(GstTwoBFileTest, ThePortalWorkbookGivesEachInvoiceOfItsB2BSheet)
     }
 }
 
+// The suppliers' notes come from the "B2B-CDNR" sheet after the invoices,
+// under the invoices' keys with their type; an invoice at two rates is the
+// portal's two rows. The amended invoice of "B2BA" is not read.
+TEST_F(GstTwoBFileTest, ThePortalWorkbookGivesTheNotesOfItsCreditNoteSheetAfterTheInvoices)
+{
+    PortalTwoBWorkbook workbook;
+    workbook.invoices = {
+        {"27AAAAA0000A1Z5", "Acme", "A-77", "2026-04-05", 11800, 10000, 0, 900, 900},
+        {"27AAAAA0000A1Z5", "Acme", "A-80", "2026-04-07", 1680, 1000, 0, 90, 90},
+        {"27AAAAA0000A1Z5", "Acme", "A-80", "2026-04-07", 1680, 500, 0, 30, 30},
+    };
+    workbook.notes = {
+        {"27AAAAA0000A1Z5", "Acme", "CN-9", "Credit Note", "2026-04-20", 2360, 2000, 0, 180, 180},
+        {"29AAACB1234C1Z2", "Bengaluru Parts Pvt Ltd", "DN-1", "Debit Note", "2026-04-22", 118, 100, 18, 0, 0},
+    };
+    const GstRows rows = GstTwoBFile::read(write(u("GSTR2B_33ZZZZZ9999Z1Z9_042026.xlsx"), workbook.bytes()));
+    GstRows expected;
+    for (const PortalTwoBWorkbook::Invoice &invoice : workbook.invoices)
+        expected.append(twoBRow(invoice));
+    for (const PortalTwoBWorkbook::Note &note : workbook.notes) {
+        expected.append(
+            {{u("gstin"), u(note.gstin)},
+             {u("invoice_number"), u(note.number)},
+             {u("invoice_date"), PortalTwoBWorkbook::portalDate(note.date)},
+             {u("taxable_value"), note.taxable},
+             {u("cgst"), note.cgst},
+             {u("sgst"), note.sgst},
+             {u("igst"), note.igst},
+             {u("invoice_value"), note.value},
+             {u("note_type"), QByteArray(note.type).startsWith("Debit") ? u("Debit note") : u("Credit note")}});
+    }
+    EXPECT_EQ(rows, expected);
+}
+
 TEST_F(GstTwoBFileTest, AFileThatGivesNoInvoiceIsRefusedWithASentence)
 {
     PortalTwoBWorkbook noInvoices;
