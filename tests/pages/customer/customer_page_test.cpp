@@ -4,6 +4,7 @@
 #include "pages/customer/customer_card.h"
 #include "pages/customer/customer_details_dialog.h"
 #include "pages/customer/customer_page.h"
+#include "support/event_wait.h"
 #include "support/find_child.h"
 #include "support/recording_url_launcher.h"
 #include "widgets/card_list.h"
@@ -499,7 +500,7 @@ TEST_F(CustomerPageTest, APullAtTheTopReloadsFromTheFileAPullFurtherDownDoesNot)
         ASSERT_GT(scrolled->value(), 0);
         turn(cards()->viewport(), 1);
         EXPECT_FALSE(list->isLoading());
-        QTest::qWait(50);
+        ASSERT_TRUE(drainEvents());
         EXPECT_NE(firstCardName(), added) << "a pull away from the top reloaded";
 
         scrolled->setValue(0);
