@@ -480,8 +480,12 @@ TEST_F(ReportsPageTest, SwitchingBackToATabReusesItsFigures)
     EXPECT_EQ(card(page, QStringLiteral("Sales Revenue")), QStringLiteral("₹1000.00"));
     EXPECT_EQ(tabs->currentIndex(), 0);
 
-    // The tap also asks for fresh data: a silent reload reads the new bill.
+    // A tap also asks for fresh data: a silent reload reads the new bill. The
+    // bill is written before the tap, which a slow machine might otherwise
+    // have answered already.
+    ASSERT_TRUE(liveRefreshSettled(page));
     bill(customer(QStringLiteral("Bala")), QStringLiteral("2025-03-12"), 500.0);
+    page->chooseTab(0);
     ASSERT_TRUE(liveRefreshSettled(page));
     settle(page);
     EXPECT_FALSE(page->isLoading());
