@@ -13,7 +13,7 @@
 #include "pages/quotation/quotation_page.h"
 #include "pages/quotation/quotation_preview_page.h"
 #include "pages/staff/staff_management_page.h"
-#include "widgets/live_data_refresh_state.h"
+#include "support/live_refresh_wait.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -44,7 +44,7 @@ StaffManagementPage *staffTab(QWidget *current, StaffManagementPage::Tab tab)
         return nullptr;
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
     // The tap reloads after the live refresh's quiet time.
-    QTest::qWait(LiveDataRefreshState::kDebounceMs + 100);
+    EXPECT_TRUE(test::liveRefreshSettled(staff));
     EXPECT_TRUE(ShopDay::waitUntil([staff] { return !staff->isLoading(); }));
     return staff;
 }

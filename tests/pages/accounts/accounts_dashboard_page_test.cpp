@@ -134,20 +134,27 @@ TEST_F(AccountsDashboardPageTest, TenLedgerChangesGiveOneReloadAfterTheLast)
 {
     AccountsDashboardPage *page = openDashboard();
     // The reloads of the page coming on screen are over first.
-    QTest::qWait(500);
+    const auto settled = [page] {
+        return eventually([page] { return !ownTimerRunning(page, AccountsDashboardPage::kReceiptRefreshMs); }) &&
+               liveRefreshSettled(page) && eventually([page] { return !page->isLoading(); }) && drainEvents();
+    };
+    ASSERT_TRUE(settled());
     const int loads = page->loadsStarted();
-    QElapsedTimer timer;
-    timer.start();
+    QElapsedTimer sinceLast;
     for (int i = 0; i < 10; ++i) {
+        // Changes come far faster than the pause (kReceiptRefreshMs): each
+        // one starts it again.
+        if (i > 0)
+            QTest::qWait(8);
+        EXPECT_EQ(page->loadsStarted(), loads) << "reloaded between changes";
+        sinceLast.start();
         session->customerLedgerSync().customerAccountChanged(1);
-        QTest::qWait(8);
     }
-    const qint64 last = timer.elapsed();
-    ASSERT_LT(last, 250);
-    QTest::qWait(150);
-    EXPECT_EQ(page->loadsStarted(), loads) << "reloaded before 300 ms had passed";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page->loadsStarted() > loads; }, 1000));
-    QTest::qWait(400);
+    EXPECT_TRUE(eventually([&] { return page->loadsStarted() > loads; }));
+    // The pause is a coarse timer, which may end up to 5% early.
+    EXPECT_GE(sinceLast.elapsed(), AccountsDashboardPage::kReceiptRefreshMs * 95 / 100)
+        << "reloaded before 300 ms had passed";
+    ASSERT_TRUE(settled());
     EXPECT_EQ(page->loadsStarted(), loads + 1);
 }
 
@@ -193,9 +200,10 @@ TEST_F(AccountsDashboardPageTest, OpeningBalancesNeedABranchAndAcceptOnlyNumbers
         bool opened = false;
         rejectAnyDialog(&watch, opened);
         click(page, "accounts-opening");
-        QTest::qWait(50);
+        EXPECT_TRUE(eventually([this] { return snackText() == QStringLiteral("Select a branch first."); }))
+            << snackText().toStdString();
+        ASSERT_TRUE(drainEvents());
         EXPECT_FALSE(opened);
-        EXPECT_EQ(snackText(), QStringLiteral("Select a branch first."));
     }
 
     child<QComboBox>(page, "accounts-branch")->setCurrentText(kHead);
@@ -265,7 +273,7 @@ TEST_F(AccountsDashboardPageTest, CancellingAnExpenseAsksThePasswordAndTellsWhat
         rejectAnyDialog(&watch, opened);
         clickAction(page, rowOf(page, QStringLiteral("Expense • Paper Purchase • A4")), true);
         clickAction(page, rowOf(page, QStringLiteral("Expense • Cement • Bags")), true);
-        QTest::qWait(50);
+        ASSERT_TRUE(drainEvents());
         EXPECT_FALSE(opened);
         EXPECT_TRUE(snackText().isEmpty());
     }

@@ -3,10 +3,10 @@
 #include "database/accounts/account_movement_store.h"
 #include "database/schema/esavai_schema.h"
 #include "pages/accounts/accounts_dashboard_page.h"
+#include "support/live_refresh_wait.h"
 #include "support/modal_dialog_driver.h"
 #include "support/session_fixture.h"
 #include "support/test_writes.h"
-#include "widgets/live_data_refresh_state.h"
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
 
@@ -66,7 +66,7 @@ protected:
         // quiet period: let that happen before a test counts loads.
         // A platform that never activates windows goes on after the wait.
         [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(stack.get());
-        QTest::qWait(LiveDataRefreshState::kDebounceMs + 50);
+        EXPECT_TRUE(liveRefreshSettled(page));
         waitLoaded(page);
         return page;
     }

@@ -84,7 +84,7 @@ protected:
         stack->push(page);
         stack->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(stack.get()));
-        QTest::qWait(20);
+        EXPECT_TRUE(liveRefreshSettled(page));
         return page;
     }
     QListView *list(ExpenseHistoryPage *page) { return child<QListView>(page, "expense-history-list"); }
@@ -229,7 +229,7 @@ TEST_F(ExpenseHistoryPageTest, CategoryCardsListEveryCategoryWithTrimmedTotalsAn
 
     // Narrow: one line each, and the page's cards one per line.
     stack->resize(600, 720);
-    QTest::qWait(20);
+    ASSERT_TRUE(layoutSettled(page));
     EXPECT_TRUE(page->isCompact());
     EXPECT_EQ(drawn(1).mid(2), QStringList({QStringLiteral("14-12-2026 \u2022 Head Office \u2022 Cash"),
                                             QStringLiteral("Reference: R-1"), QStringLiteral("Notes: by transfer")}));
@@ -349,12 +349,11 @@ TEST_F(ExpenseHistoryPageTest, TheDashboardOpensTheHistoryAndReloadsWhenItCloses
     AccountsDashboardPage *dashboard = openDashboard();
     const int before = dashboard->loadsStarted();
     click(dashboard, "accounts-history");
-    QTest::qWait(20);
-    auto *page = qobject_cast<ExpenseHistoryPage *>(stack->top());
-    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(eventually([this] { return qobject_cast<ExpenseHistoryPage *>(stack->top()) != nullptr; }))
+        << "the history never opened";
     stack->back();
-    QTest::qWait(20);
     EXPECT_EQ(stack->top(), dashboard);
+    EXPECT_TRUE(eventually([dashboard, before] { return dashboard->loadsStarted() > before; }));
     EXPECT_GT(dashboard->loadsStarted(), before);
 }
 

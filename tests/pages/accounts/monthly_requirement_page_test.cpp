@@ -3,12 +3,13 @@
 #include "pages/accounts/expense_entry_page.h"
 #include "pages/accounts/monthly_bills_dialog.h"
 #include "pages/accounts/monthly_requirement_page.h"
-#include "widgets/live_data_refresh_state.h"
+#include "support/live_refresh_wait.h"
 
 #include "support/sql_activity_recorder.h"
 
 #include "accounts_pages_fixture.h"
 
+#include <QElapsedTimer>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTableView>
@@ -45,14 +46,14 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(stack.get()));
         settle(page);
         // The reload of a page that has just become current comes and goes.
-        QTest::qWait(LiveDataRefreshState::kDebounceMs + 100);
+        EXPECT_TRUE(liveRefreshSettled(page));
         settle(page);
         return page;
     }
     static void settle(MonthlyRequirementPage *page)
     {
-        EXPECT_TRUE(QTest::qWaitFor([page] { return !page->isLoading(); }, 5000));
-        QTest::qWait(1);
+        EXPECT_TRUE(eventually([page] { return !page->isLoading(); }));
+        EXPECT_TRUE(drainEvents());
     }
     void choose(MonthlyRequirementPage *page, const char *box, const QString &text)
     {
@@ -93,10 +94,10 @@ TEST_F(MonthlyRequirementPageTest, OnlyMdAndAccountUsersSeeThePageAndOthersReadN
     auto *page = new MonthlyRequirementPage(*session, *db, nullptr);
     stack->push(page);
     stack->show();
-    QTest::qWait(LiveDataRefreshState::kDebounceMs + 100);
+    ASSERT_TRUE(liveRefreshSettled(page));
     page->load();
     page->changeMonth(1);
-    QTest::qWait(50);
+    ASSERT_TRUE(liveRefreshSettled(page));
     EXPECT_TRUE(shown(page, "mr-access-denied"));
     EXPECT_EQ(textOf(page, "mr-access-denied"), QStringLiteral("Access Denied"));
     EXPECT_FALSE(child<QWidget>(page, "mr-scroll")->isVisible());
@@ -375,7 +376,7 @@ TEST_F(MonthlyRequirementPageTest, NarrowWindowsStackTheCardsAndThenDropTheSourc
     for (const Case &c :
          {Case{1280, false, true}, Case{1099, true, true}, Case{1000, true, true}, Case{599, true, false}}) {
         stack->resize(c.width, 720);
-        QTest::qWait(20);
+        ASSERT_TRUE(layoutSettled(page));
         EXPECT_EQ(page->breakdownStacked(), c.stacked) << c.width;
         EXPECT_EQ(shown(page, "mr-need-payroll-source"), c.sources) << c.width;
     }
@@ -452,13 +453,23 @@ TEST_F(MonthlyRequirementPageTest, CustomerLedgerChangesReloadOnceAfterTheyStop)
 {
     MonthlyRequirementPage *page = openPage();
     QSignalSpy finished(page, &MonthlyRequirementPage::loadFinished);
+    QElapsedTimer sinceLast;
     for (int i = 0; i < 3; ++i) {
+        // Changes come faster than the pause (kReceiptRefreshMs): each one
+        // starts it again.
+        if (i > 0)
+            QTest::qWait(MonthlyRequirementPage::kReceiptRefreshMs / 6);
+        EXPECT_EQ(finished.count(), 0) << "a reload came between changes";
+        sinceLast.start();
         session->customerLedgerSync().customerAccountChanged(7);
-        QTest::qWait(100);
     }
-    EXPECT_EQ(finished.count(), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&finished] { return finished.count() == 1; }, 2000));
-    QTest::qWait(MonthlyRequirementPage::kReceiptRefreshMs + 100);
+    EXPECT_TRUE(eventually([&finished] { return finished.count() == 1; }));
+    // The pause is a coarse timer, which may end up to 5% early.
+    EXPECT_GE(sinceLast.elapsed(), MonthlyRequirementPage::kReceiptRefreshMs * 95 / 100)
+        << "a reload before the pause ended";
+    ASSERT_TRUE(eventually([page] { return !ownTimerRunning(page, MonthlyRequirementPage::kReceiptRefreshMs); }));
+    ASSERT_TRUE(liveRefreshSettled(page));
+    settle(page);
     EXPECT_EQ(finished.count(), 1);
 }
 

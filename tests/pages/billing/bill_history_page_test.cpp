@@ -2,6 +2,7 @@
 
 #include "main/navigation_registry.h"
 #include "pages/billing/bill_card.h"
+#include "support/event_wait.h"
 #include "support/find_child.h"
 #include "support/tool_tip_probe.h"
 #include "support/widget_pixels.h"
@@ -268,7 +269,7 @@ TEST_F(BillHistoryPageTest, AWrongPasswordKeepsTheDeleteDialogOpen)
     });
     clickCard(0, BillCard::Action::Delete);
     QTRY_VERIFY(wrongShown);
-    QTest::qWait(50);
+    ASSERT_TRUE(test::drainEvents());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills WHERE id = ?"), {id}), 1);
 
     onDialog<QMessageBox>([this](QMessageBox *confirm) {

@@ -1,6 +1,7 @@
 #include "billing_fixture.h"
 
 #include "models/sales/bill_figures.h"
+#include "support/event_wait.h"
 #include "support/find_child.h"
 #include "support/modal_dialog_driver.h"
 #include "widgets/entry/bulk_product_picker.h"
@@ -54,7 +55,7 @@ protected:
     void pick(qint64 productId)
     {
         test::child<FastItemEntryRow>(page, "item-table")->select(product(productId));
-        QTest::qWait(20);
+        ASSERT_TRUE(test::drainEvents());
     }
     void clickSave() { QTest::mouseClick(test::child<QPushButton>(page, "save-bill"), Qt::LeftButton); }
     // Runs `act` on the next serial picker once its list holds `rows` serials.
@@ -186,7 +187,8 @@ TEST_F(BillingPageTest, TypedSerialNumberFindsItsProductAndAClickAddsIt)
     ASSERT_TRUE(list->isVisible());
     ASSERT_EQ(list->model()->rowCount(), 1);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
-    QTest::qWait(20);
+    ASSERT_TRUE(test::eventually([this] { return !page->items().isEmpty(); })) << "the suggestion added no line";
+    ASSERT_TRUE(test::drainEvents());
     ASSERT_EQ(page->items().size(), 1);
     EXPECT_EQ(page->items().first().product.id, router);
     EXPECT_DOUBLE_EQ(page->items().first().rate, 1180);
@@ -237,7 +239,7 @@ TEST_F(BillingPageTest, QuantityEditClearsSerialsAndSaveReopensThePicker)
 
     EntryLinesModel *lines = test::child<FastItemEntryRow>(page, "item-table")->linesModel();
     lines->setData(lines->index(0, 3), QStringLiteral("2"), Qt::EditRole);
-    QTest::qWait(20);
+    ASSERT_TRUE(test::drainEvents());
     EXPECT_EQ(page->items().first().quantity, 2);
     EXPECT_FALSE(page->serialSelections().contains(camera));
 
@@ -253,8 +255,9 @@ TEST_F(BillingPageTest, QuantityEditClearsSerialsAndSaveReopensThePicker)
     EXPECT_FALSE(page->isSaving());
 
     lines->setData(lines->index(0, 3), QStringLiteral("9"), Qt::EditRole);
-    QTest::qWait(20);
-    EXPECT_EQ(snack(), QStringLiteral("Quantity must be 1 to 3"));
+    EXPECT_TRUE(test::eventually([this] { return snack() == QStringLiteral("Quantity must be 1 to 3"); }))
+        << snack().toStdString();
+    ASSERT_TRUE(test::drainEvents());
     EXPECT_EQ(page->items().first().quantity, 2);
 }
 
@@ -555,7 +558,8 @@ TEST_F(BillingPageTest, OpenedForACustomerReturnsTheSavedBill)
     EXPECT_EQ(snack(), QStringLiteral("Bill BILL-00001 saved successfully"));
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT bill_type FROM bills")).toString(), QStringLiteral("NON_GST"));
     ASSERT_TRUE(stack->back());
-    QTest::qWait(10);
+    ASSERT_TRUE(test::eventually([this] { return results > 0; })) << "the page handed back no result";
+    ASSERT_TRUE(test::drainEvents());
     EXPECT_EQ(results, 1);
     ASSERT_TRUE(lastResult.has_value());
     EXPECT_EQ(lastResult->toMap().value(QStringLiteral("bill_number")).toString(), QStringLiteral("BILL-00001"));

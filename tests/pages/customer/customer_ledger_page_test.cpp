@@ -6,6 +6,7 @@
 #include "support/drawn_card.h"
 #include "support/event_wait.h"
 #include "support/find_child.h"
+#include "support/live_refresh_wait.h"
 
 #include <QAbstractItemModelTester>
 #include <QListView>
@@ -156,7 +157,7 @@ TEST_F(CustomerLedgerPageTest, ABranchChangeDuringALoadShowsOnlyTheLastLoad)
     EXPECT_TRUE(ledger->isLoading());
     choose("ledger-branch", QStringLiteral("Tiruppur"));
     QTRY_VERIFY(!ledger->isLoading());
-    QTest::qWait(50);
+    ASSERT_TRUE(drainEvents());
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown.first(), QStringList({QStringLiteral("OB"), QStringLiteral("TP-1")}));
     EXPECT_EQ(textOf(ledger, "sales-card-amount"), QStringLiteral("₹200.00"));
@@ -183,7 +184,7 @@ TEST_F(CustomerLedgerPageTest, AReceiptSavedElsewhereReloadsTheOpenLedgerOnce)
     session->customerLedgerSync().customerAccountChanged(customerId);
     session->customerLedgerSync().customerAccountChanged(other);
     QTRY_COMPARE(loads.size(), 1);
-    QTest::qWait(100);
+    ASSERT_TRUE(liveRefreshSettled(ledger));
     EXPECT_EQ(loads.size(), 1);
     EXPECT_EQ(textOf(ledger, "received-card-amount"), QStringLiteral("₹400.00"));
     EXPECT_EQ(textOf(ledger, "due-summary-line"), QStringLiteral("1 bill • ₹600.00 outstanding"));
@@ -198,7 +199,8 @@ TEST_F(CustomerLedgerPageTest, LeavingTheVoucherUnsavedKeepsTheLedgerWhileThePay
     ASSERT_NE(qobject_cast<CustomerAdvanceVoucherPage *>(stack->top()), nullptr);
     EXPECT_EQ(qobject_cast<CustomerAdvanceVoucherPage *>(stack->top())->branch(), QStringLiteral("Head Office"));
     ASSERT_TRUE(stack->back());
-    QTest::qWait(400);
+    // A reload would come after the live refresh's quiet time.
+    ASSERT_TRUE(liveRefreshSettled(ledger));
     EXPECT_EQ(loads.size(), 0);
 
     QTest::mouseClick(child<QPushButton>(ledger, "add-payment-fab"), Qt::LeftButton);
@@ -226,7 +228,7 @@ TEST_F(CustomerLedgerPageTest, DueFilterAndSearchNarrowTheRowsWithoutReloading)
     QTest::mouseClick(child<QPushButton>(ledger, "show-all-transactions"), Qt::LeftButton);
     EXPECT_EQ(shownReferences(), QStringList({QStringLiteral("GST-NEW")}));
     EXPECT_FALSE(child<QPushButton>(ledger, "show-all-transactions")->isVisible());
-    QTest::qWait(50);
+    ASSERT_TRUE(liveRefreshSettled(ledger));
     EXPECT_EQ(loads.size(), 0);
 }
 

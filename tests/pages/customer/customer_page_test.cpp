@@ -502,7 +502,7 @@ TEST_F(CustomerPageTest, APullAtTheTopReloadsFromTheFileAPullFurtherDownDoesNot)
         ASSERT_GT(scrolled->value(), 0);
         turn(cards()->viewport(), 1);
         EXPECT_FALSE(list->isLoading());
-        QTest::qWait(50);
+        ASSERT_TRUE(drainEvents());
         EXPECT_NE(firstCardName(), added) << "a pull away from the top reloaded";
 
         scrolled->setValue(0);

@@ -4,12 +4,12 @@
 // administrator on 10 April 2026, with helpers that read what the user sees.
 #include "pages/dashboard/dashboard_fixture.h"
 #include "pages/gst/gst_filing_page.h"
+#include "support/event_wait.h"
 #include "support/find_child.h"
 #include "support/sales_fixture.h"
 #include "widgets/reports/gst_report_table.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QTabBar>
@@ -47,22 +47,14 @@ protected:
 
     static void settle(GstFilingPage *page)
     {
-        QElapsedTimer clock;
-        clock.start();
         QCoreApplication::processEvents();
-        while (page->isLoading() && clock.elapsed() < 20000)
-            QTest::qWait(5);
-        ASSERT_FALSE(page->isLoading()) << "the page never loaded";
+        ASSERT_TRUE(eventually([page] { return !page->isLoading(); })) << "the page never loaded";
     }
 
     // Until the workbook or PDF an action makes on the read pool is handed on.
     static void finishExport(GstFilingPage *page)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (page->isExporting() && clock.elapsed() < 20000)
-            QTest::qWait(5);
-        ASSERT_FALSE(page->isExporting()) << "the file was never made";
+        ASSERT_TRUE(eventually([page] { return !page->isExporting(); })) << "the file was never made";
     }
 
     qint64 bill(const char *number, const QVariant &date, const QVariant &gstin = QVariant(),

@@ -4,6 +4,7 @@
 #include "pages/inventory/inventory_page.h"
 #include "pages/inventory/product_card.h"
 #include "support/find_child.h"
+#include "support/live_refresh_wait.h"
 #include "support/modal_dialog_driver.h"
 #include "support/session_fixture.h"
 #include "support/test_writes.h"
@@ -63,7 +64,7 @@ protected:
         page->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
         // The first load runs once the page is on screen.
-        QTest::qWait(20);
+        EXPECT_TRUE(liveRefreshSettled(page.get()));
         return page.get();
     }
 

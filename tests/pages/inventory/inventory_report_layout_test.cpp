@@ -1,5 +1,6 @@
 #include "pages/inventory/inventory_dashboard_page.h"
 #include "pages/inventory/inventory_report_frame.h"
+#include "support/event_wait.h"
 #include "support/find_child.h"
 #include "support/session_fixture.h"
 #include "support/test_writes.h"
@@ -88,7 +89,7 @@ protected:
         QAbstractItemModel *model = test::child<QTableView>(report, "report-table")->model();
         while (model->canFetchMore({}))
             model->fetchMore({});
-        QTest::qWait(50);
+        EXPECT_TRUE(test::layoutSettled(report));
         return report;
     }
 
@@ -123,7 +124,7 @@ TEST_F(InventoryReportLayoutTest, ReportsAt1366x768ShowTheirRowsWholeAndTheirCel
         table->setFocus();
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(table, Qt::Key_PageDown);
-        QTest::qWait(50);
+        ASSERT_TRUE(test::layoutSettled(report));
         // Scrolled into the list, the table takes the report's height: a
         // tall head has moved away with it.
         const int rowHeight = table->verticalHeader()->defaultSectionSize();
@@ -150,7 +151,7 @@ TEST_F(InventoryReportLayoutTest, ReportsAt1366x768ShowTheirRowsWholeAndTheirCel
         EXPECT_GE(table->horizontalHeader()->length(), table->viewport()->width());
         // Back at the top the head shows again.
         QTest::keyClick(table, Qt::Key_Home, Qt::ControlModifier);
-        QTest::qWait(50);
+        ASSERT_TRUE(test::layoutSettled(report));
         EXPECT_TRUE(test::child<QWidget>(report, "report-search")->visibleRegion().boundingRect().height() > 0);
     }
 }

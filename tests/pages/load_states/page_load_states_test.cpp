@@ -50,7 +50,7 @@ protected:
         // spell: that read fails too, before the test mends the table, so
         // only TRY AGAIN can bring the records.
         [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(stack.get());
-        QTest::qWait(LiveDataRefreshState::kDebounceMs + 50);
+        EXPECT_TRUE(liveRefreshSettled(page));
         return busy;
     }
     static bool shown(const QWidget *page, const char *name) { return test::child<QWidget>(page, name)->isVisible(); }

@@ -7,6 +7,7 @@
 #include "widgets/cancellation_authorization_dialog.h"
 
 #include "pages/accounts/accounts_pages_fixture.h"
+#include "support/event_wait.h"
 #include "support/find_child.h"
 
 #include <QAction>
@@ -346,7 +347,7 @@ TEST_F(LoanManagementPageTest, EditingAsksThePasswordAndARefusedSaveKeepsTheDial
     bool editorOpened = false;
     whenOpen<LoanEditorDialog>([&editorOpened](LoanEditorDialog *) { editorOpened = true; });
     pressOnCard(page, id, "loan-edit");
-    QTest::qWait(50);
+    ASSERT_TRUE(drainEvents());
     EXPECT_FALSE(editorOpened);
 }
 
@@ -574,7 +575,7 @@ TEST_F(LoanManagementPageTest, TheReportFollowsItsFiltersAndTheCardsStackOnANarr
 
     EXPECT_EQ(page->summaryColumns(), 3);
     stack->resize(650, 720);
-    QTest::qWait(20);
+    ASSERT_TRUE(layoutSettled(page));
     EXPECT_EQ(page->summaryColumns(), 1);
     EXPECT_GE(page->summaryCardWidth(), 650 - 2 * 48);
 }

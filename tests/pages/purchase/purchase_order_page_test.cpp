@@ -3,6 +3,7 @@
 #include "pages/purchase/purchase_order_card.h"
 #include "pages/purchase/purchase_order_details_dialog.h"
 #include "pages/purchase/purchase_order_page.h"
+#include "support/event_wait.h"
 #include "widgets/card_list.h"
 
 #include <QListView>
@@ -170,13 +171,17 @@ TEST_F(PurchaseOrderPageTest, CancellingAnOrderBilledElsewhereChangesNothing)
     EXPECT_EQ(orderStatus(billed), QStringLiteral("OPEN"));
 
     // Keeping the order changes nothing; confirming cancels it.
-    onDialog<QMessageBox>([](QMessageBox *box) {
+    bool kept = false;
+    onDialog<QMessageBox>([&kept](QMessageBox *box) {
         for (QAbstractButton *button : box->buttons())
-            if (button->text() == QLatin1String("Keep Order"))
+            if (button->text() == QLatin1String("Keep Order")) {
+                kept = true;
                 QTest::mouseClick(button, Qt::LeftButton);
+            }
     });
     click(1, PurchaseOrderCard::Action::Cancel);
-    QTest::qWait(100);
+    ASSERT_TRUE(eventually([&kept] { return kept; })) << "the cancel was never asked";
+    ASSERT_TRUE(drainEvents());
     EXPECT_EQ(orderStatus(open), QStringLiteral("OPEN"));
     onDialog<QMessageBox>([](QMessageBox *box) {
         for (QAbstractButton *button : box->buttons())

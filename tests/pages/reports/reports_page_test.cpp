@@ -11,8 +11,8 @@
 #include "database/schema/core_schema.h"
 #include "database/schema/return_schema.h"
 #include "support/find_child.h"
+#include "support/live_refresh_wait.h"
 #include "support/return_note_rows.h"
-#include "widgets/live_data_refresh_state.h"
 
 #include <QAbstractItemView>
 #include <QBrush>
@@ -54,14 +54,14 @@ protected:
         return page;
     }
 
-    static void settle(ReportsPage *page)
+    // `liveToo`: a tap's request for fresh data reloads after the live
+    // refresh's quiet time, and that read ends too.
+    static void settle(ReportsPage *page, bool liveToo = true)
     {
-        QElapsedTimer clock;
-        clock.start();
         QCoreApplication::processEvents();
-        while ((page->isBusy() || page->isLoading()) && clock.elapsed() < 20000)
-            QTest::qWait(5);
-        ASSERT_FALSE(page->isBusy()) << "the report never settled";
+        const auto idle = [page] { return !page->isBusy() && !page->isLoading(); };
+        ASSERT_TRUE(eventually(idle) && (!liveToo || (liveRefreshSettled(page) && eventually(idle))))
+            << "the report never settled";
         // A card added by the last answer is shown at the next turn of the
         // event loop, as on screen.
         QCoreApplication::processEvents();
@@ -74,9 +74,16 @@ protected:
         int seen = -1;
         while (seen != page->loadCount()) {
             seen = page->loadCount();
-            QTest::qWait(400);
+            ASSERT_TRUE(liveRefreshSettled(page));
+            ASSERT_TRUE(eventually([page] { return !ledgerPauseRunning(page); }));
             settle(page);
         }
+    }
+
+    // The pause after a ledger change before the page reads again runs.
+    static bool ledgerPauseRunning(const ReportsPage *page)
+    {
+        return ownTimerRunning(page, ReportsPage::kLedgerRefreshMs);
     }
 
     static QString card(QWidget *page, const QString &title)
@@ -318,8 +325,7 @@ TEST_F(ReportsPageTest, CustomDatesMoveTogetherAndNarrowFiltersStack)
     EXPECT_EQ(from->geometry().top(), to->geometry().top());
     EXPECT_LT(refresh->geometry().top(), from->geometry().top());
     page->resize(480, 720);
-    QCoreApplication::processEvents();
-    QTest::qWait(20);
+    ASSERT_TRUE(layoutSettled(refresh));
     // Narrow: the dates stacked at full width, REFRESH alone below them.
     ASSERT_TRUE(layoutSettled(refresh));
     EXPECT_LT(from->geometry().top(), to->geometry().top());
@@ -357,7 +363,7 @@ TEST_F(ReportsPageTest, ReturnWithoutCostWarnsAndAFailedLoadShowsOnlyTheError)
     execute(*db, QStringLiteral("ALTER TABLE document_return_lines RENAME TO document_return_lines_away"));
     // The change itself brings a live reload after its pause: let it pass,
     // so that it cannot start over the error the click below shows.
-    QTest::qWait(LiveDataRefreshState::kDebounceMs + 100);
+    ASSERT_TRUE(liveRefreshSettled(page));
     settle(page);
     QTest::mouseClick(test::child<QPushButton>(page, "report-refresh"), Qt::LeftButton);
     settle(page);
@@ -435,16 +441,24 @@ TEST_F(ReportsPageTest, LedgerChangesReloadOnce300MsAfterTheLast)
     ReportsPage *page = open();
     letTheOpeningReloadsEnd(page);
     const int before = page->loadCount();
+    QElapsedTimer sinceLast;
     for (int i = 0; i < 3; ++i) {
+        // Changes come faster than the pause (kLedgerRefreshMs): each one
+        // starts it again.
+        if (i > 0)
+            QTest::qWait(ReportsPage::kLedgerRefreshMs / 6);
+        EXPECT_EQ(page->loadCount(), before) << "a reload came between changes";
+        sinceLast.start();
         session->customerLedgerSync().customerAccountChanged(7);
-        QTest::qWait(100);
     }
-    QTest::qWait(120);
-    EXPECT_EQ(page->loadCount(), before) << "no reload before 300 ms after the last change";
-    QTest::qWait(200);
-    EXPECT_EQ(page->loadCount(), before + 1);
+    ASSERT_TRUE(eventually([page, before] { return page->loadCount() > before; })) << "the changes brought no reload";
+    // The pause is a coarse timer, which may end up to 5% early.
+    EXPECT_GE(sinceLast.elapsed(), ReportsPage::kLedgerRefreshMs * 95 / 100)
+        << "a reload before 300 ms after the last change";
     settle(page);
-    QTest::qWait(400);
+    ASSERT_TRUE(eventually([page] { return !ledgerPauseRunning(page); }));
+    ASSERT_TRUE(liveRefreshSettled(page));
+    settle(page);
     EXPECT_EQ(page->loadCount(), before + 1);
 }
 
@@ -456,9 +470,16 @@ TEST_F(ReportsPageTest, SwitchingBackToATabReusesItsFigures)
     letTheOpeningReloadsEnd(page);
     auto *tabs = test::child<QTabBar>(page, "report-tabs");
     const int reads = page->figureReadCount();
+    const int loadsBefore = page->loadCount();
     page->chooseTab(2);
-    settle(page);
-    EXPECT_EQ(page->figureReadCount(), reads + 1) << "a tab not shown yet is read";
+    // Only the tab's own read: the reload the tap asks for comes later.
+    settle(page, false);
+    // A silent reload that a slow machine ran meanwhile reads again.
+    if (page->loadCount() == loadsBefore) {
+        EXPECT_EQ(page->figureReadCount(), reads + 1) << "a tab not shown yet is read";
+    } else {
+        EXPECT_GT(page->figureReadCount(), reads) << "a tab not shown yet is read";
+    }
     const int loads = page->loadCount();
     const int shown = page->figureReadCount();
     page->chooseTab(0);
@@ -473,9 +494,13 @@ TEST_F(ReportsPageTest, SwitchingBackToATabReusesItsFigures)
     EXPECT_EQ(card(page, QStringLiteral("Sales Revenue")), QStringLiteral("₹1000.00"));
     EXPECT_EQ(tabs->currentIndex(), 0);
 
-    // The tap also asks for fresh data: a silent reload reads the new bill.
+    // A tap also asks for fresh data: a silent reload reads the new bill. The
+    // bill is written before the tap, which a slow machine might otherwise
+    // have answered already.
+    ASSERT_TRUE(liveRefreshSettled(page));
     bill(customer(QStringLiteral("Bala")), QStringLiteral("2025-03-12"), 500.0);
-    QTest::qWait(LiveDataRefreshState::kDebounceMs + 100);
+    page->chooseTab(0);
+    ASSERT_TRUE(liveRefreshSettled(page));
     settle(page);
     EXPECT_FALSE(page->isLoading());
     EXPECT_EQ(card(page, QStringLiteral("Sales Revenue")), QStringLiteral("₹1500.00"));

@@ -6,6 +6,7 @@
 #include "pages/services/service_job_card_management_page.h"
 #include "pages/services/service_job_card_workflow_actions.h"
 #include "support/job_card_fixture.h"
+#include "support/live_refresh_wait.h"
 #include "support/scripted_sync_controller.h"
 #include "support/test_session.h"
 #include "widgets/page_stack.h"
@@ -85,14 +86,13 @@ protected:
     {
         page = new ServiceJobCardManagementPage(*session, *db, stack, initialSearch, syncController);
         stack->push(page);
+        // The reload that the page's first showing brings is over before a
+        // test counts loads.
+        EXPECT_TRUE(liveRefreshSettled(page));
         settle();
         return page;
     }
-    static void settle()
-    {
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
-    }
+    static void settle() { EXPECT_TRUE(drainEvents()); }
 
     QStringList listedNumbers() const
     {

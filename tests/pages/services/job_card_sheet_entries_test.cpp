@@ -6,11 +6,13 @@
 #include "pages/services/service_job_card_credential_editor.h"
 #include "pages/services/service_labour_inline_entry.h"
 #include "pages/services/service_part_inline_entry.h"
+#include "support/live_refresh_wait.h"
 #include "widgets/entry/bulk_product_picker.h"
 #include "widgets/entry/fast_item_entry_row.h"
 #include "widgets/entry/fast_labour_entry_row.h"
 #include "widgets/job_card_credential_input_fields.h"
 
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -67,6 +69,18 @@ protected:
     void setCard(qint64 card, const QVariantMap &values)
     {
         test::update(*db, QStringLiteral("service_job_cards"), values, QStringLiteral("id = ?"), {card});
+    }
+
+    // A part line's write pause still runs somewhere on screen.
+    static bool writePauseRunning()
+    {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            for (const ServicePartInlineEntry *entry : window->findChildren<ServicePartInlineEntry *>()) {
+                if (test::ownTimerRunning(entry, ServicePartInlineEntry::kWritePauseMs))
+                    return true;
+            }
+        }
+        return false;
     }
 
     static ServicePartInlineEntry *partEntry(ServiceJobCardDetailsSheet *sheet, qint64 card)
@@ -163,7 +177,8 @@ TEST_F(JobCardSheetEntriesTest, EnterInTheLabourGstFieldAddsTheLabourAndOpensNot
         picker->reject();
     });
     QTest::keyClick(row->gst(), Qt::Key_Return);
-    QTest::qWait(100);
+    ASSERT_TRUE(test::eventually([labour] { return !labour->labourIds().isEmpty(); })) << "Enter added no labour line";
+    ASSERT_TRUE(test::drainEvents());
     EXPECT_EQ(bulkPickers, 0);
     ASSERT_EQ(labour->labourIds().size(), 1);
     EXPECT_DOUBLE_EQ(
@@ -215,9 +230,16 @@ TEST_F(JobCardSheetEntriesTest, ClosingTheSheetJustAfterAKeystrokeStillWritesThe
     QLineEdit *quantity = partEntry(sheet, card)->quantityField(part);
     ASSERT_NE(quantity, nullptr);
 
+    QElapsedTimer sinceKeystroke;
+    sinceKeystroke.start();
     retype(quantity, QStringLiteral("4"));
-    QTest::qWait(100);
-    EXPECT_EQ(partRow(part).value(QStringLiteral("quantity")).toLongLong(), 1);
+    ASSERT_TRUE(test::drainEvents());
+    const qint64 storedBeforeClosing = partRow(part).value(QStringLiteral("quantity")).toLongLong();
+    // Still inside the write pause, nothing is written yet (a machine too
+    // slow to read within it proves nothing either way).
+    if (sinceKeystroke.elapsed() < ServicePartInlineEntry::kWritePauseMs) {
+        EXPECT_EQ(storedBeforeClosing, 1);
+    }
     QTest::keyClick(quantity, Qt::Key_Escape);
     EXPECT_FALSE(sheet->isVisible());
 
@@ -227,7 +249,8 @@ TEST_F(JobCardSheetEntriesTest, ClosingTheSheetJustAfterAKeystrokeStillWritesThe
     EXPECT_DOUBLE_EQ(stored.value(QStringLiteral("amount")).toDouble(), 400.0);
     EXPECT_EQ(stockOf(disk), 6);
     // Written once: nothing is left to fire after the sheet went.
-    QTest::qWait(ServicePartInlineEntry::kWritePauseMs + 100);
+    ASSERT_TRUE(test::drainEvents());
+    EXPECT_FALSE(writePauseRunning());
     settle();
     EXPECT_EQ(stockOf(disk), 6);
     EXPECT_EQ(page->openSheet(), nullptr);
@@ -248,7 +271,7 @@ TEST_F(JobCardSheetEntriesTest, AnEditRefusedOnCloseIsShownByTheWorkspaceWhichRe
 
     QLineEdit *quantity = partEntry(sheet, card)->quantityField(part);
     retype(quantity, QStringLiteral("2"));
-    QTest::qWait(100);
+    ASSERT_TRUE(test::drainEvents());
     QTest::keyClick(quantity, Qt::Key_Escape);
     EXPECT_FALSE(sheet->isVisible());
 

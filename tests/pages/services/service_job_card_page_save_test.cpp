@@ -4,6 +4,7 @@
 #include "database/service/service_job_card_credential_store.h"
 #include "models/service/job_card_confirmation_message.h"
 #include "services/service/job_card_credential_cipher.h"
+#include "support/event_wait.h"
 #include "support/find_child.h"
 #include "utils/row_value.h"
 #include "widgets/entry/customer_choice_dialog.h"
@@ -80,10 +81,13 @@ TEST_F(JobCardFormSaveTest, TheSaveMessageLeavesTheDocumentButtonsFree)
     QCoreApplication::processEvents();
 
     save(form);
-    QTest::qWait(20);
+    const QString updated = QStringLiteral("Job Card JC-CCTV001 updated successfully.");
+    ASSERT_TRUE(eventually([form, &updated] {
+        const SnackBar *shown = SnackBar::current(form);
+        return shown && shown->text() == updated;
+    })) << "no snack bar told of the update";
     SnackBar *bar = SnackBar::current(form);
-    ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->text(), QStringLiteral("Job Card JC-CCTV001 updated successfully."));
+    ASSERT_TRUE(layoutSettled(bar));
     const QWidget *barWindow = bar->parentWidget();
     for (const char *name : {"save-job-card", "preview-job-card", "open-job-card", "print-job-card", "pdf-job-card"}) {
         auto *button = form->findChild<QPushButton *>(QString::fromLatin1(name));

@@ -214,7 +214,8 @@ TEST_F(ServiceLabourInlineEntryTest, RemovalAsksThenDeletesAndALockedCardOffersN
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, RowActionsDelegate::actionCentre(cell, 0));
     };
     clickRemove();
-    QTest::qWait(50);
+    ASSERT_TRUE(eventually([this] { return entry->labourIds().isEmpty(); })) << "the line was never removed";
+    ASSERT_TRUE(drainEvents());
     EXPECT_EQ(title, QStringLiteral("Delete Labour?"));
     EXPECT_EQ(question, QStringLiteral("Remove \"Cabling\"?"));
     EXPECT_TRUE(labourRows().isEmpty());
@@ -233,7 +234,7 @@ TEST_F(ServiceLabourInlineEntryTest, RemovalAsksThenDeletesAndALockedCardOffersN
         dialog->confirmButton()->click();
     });
     clickRemove();
-    QTest::qWait(50);
+    ASSERT_TRUE(drainEvents());
     EXPECT_FALSE(asked);
     EXPECT_EQ(entry->labourIds(), QList<qint64>{kept});
 }

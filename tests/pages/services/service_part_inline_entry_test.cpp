@@ -1,6 +1,7 @@
 #include "pages/services/job_card_controls_fixture.h"
 
 #include "pages/services/service_part_inline_entry.h"
+#include "support/live_refresh_wait.h"
 #include "widgets/entry/bulk_product_picker.h"
 #include "widgets/entry/entry_lines_model.h"
 #include "widgets/entry/entry_lines_table.h"
@@ -12,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 namespace erp::test {
 namespace {
@@ -67,6 +69,14 @@ protected:
         entry->entryRow()->bulkButton()->click();
     }
 
+    // Every line's write pause has run out (its write done) and the event
+    // queue is quiet: what a typed edit leads to has happened.
+    bool writesSettled() const
+    {
+        const auto pausing = [this] { return ownTimerRunning(entry, ServicePartInlineEntry::kWritePauseMs); };
+        return drainEvents() && eventually([&pausing] { return !pausing(); }) && drainEvents() && !pausing();
+    }
+
     qint64 card = 0;
     qint64 disk = 0;
     ServicePartInlineEntry *entry = nullptr;
@@ -80,13 +90,21 @@ TEST_F(ServicePartInlineEntryTest, QuickRetypeWritesOnceWithTheLastQuantityWhile
     ASSERT_NE(quantity, nullptr);
 
     retype(quantity, QStringLiteral("1"));
+    QElapsedTimer sinceKeystroke;
+    sinceKeystroke.start();
     QTest::keyClicks(quantity, QStringLiteral("2"));
     EXPECT_EQ(entry->amountText(part), QStringLiteral("₹1200.00"));
-    QTest::qWait(200);
-    EXPECT_EQ(partRow(part).value(QStringLiteral("quantity")).toLongLong(), 1);
-    EXPECT_EQ(stockOf(disk), 19);
+    ASSERT_TRUE(drainEvents());
+    const qint64 storedQuantity = partRow(part).value(QStringLiteral("quantity")).toLongLong();
+    const qint64 storedStock = stockOf(disk);
+    // Nothing is written while the write pause runs (a machine too slow to
+    // read within it proves nothing either way).
+    if (sinceKeystroke.elapsed() < ServicePartInlineEntry::kWritePauseMs) {
+        EXPECT_EQ(storedQuantity, 1);
+        EXPECT_EQ(storedStock, 19);
+    }
 
-    QTest::qWait(400);
+    ASSERT_TRUE(writesSettled());
     const Row stored = partRow(part);
     EXPECT_EQ(stored.value(QStringLiteral("quantity")).toLongLong(), 12);
     EXPECT_EQ(stored.value(QStringLiteral("reserved_quantity")).toLongLong(), 12);
@@ -104,7 +122,6 @@ TEST_F(ServicePartInlineEntryTest, LinesTypedAlternatelyEachWriteAPauseAfterThei
     const qint64 camera = addStockProduct(QStringLiteral("Dome camera"), 10, 900.0);
     const qint64 first = bookPart(card, disk, QStringLiteral("Hard disk 1TB"), 1, 100.0);
     const qint64 second = bookPart(card, camera, QStringLiteral("Dome camera"), 1, 900.0);
-    open();
 
     QElapsedTimer clock;
     QHash<qint64, qint64> writtenAt;
@@ -118,21 +135,31 @@ TEST_F(ServicePartInlineEntryTest, LinesTypedAlternatelyEachWriteAPauseAfterThei
             }
         }
     };
-    QTimer poll;
-    poll.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&poll, &QTimer::timeout, &poll, watch);
-    poll.start(2);
+    // Each write is seen as it asks for its refresh, in the order written.
+    const std::function<void()> counted = refresher();
+    entry = new ServicePartInlineEntry(
+        *session, *db, card, true,
+        [&counted, &watch] {
+            watch();
+            counted();
+        },
+        window.get());
+    layout->addWidget(entry);
+    QApplication::processEvents();
 
+    // The user's own pace between the lines: a gap well inside the write
+    // pause (kWritePauseMs), so that each line's write is still waiting when
+    // the other is typed.
+    constexpr int kTypingGapMs = ServicePartInlineEntry::kWritePauseMs / 4;
     clock.start();
     retype(entry->quantityField(first), QStringLiteral("2"));
-    QTest::qWait(150);
+    QTest::qWait(kTypingGapMs);
     const qint64 secondTyped = clock.elapsed();
     retype(entry->quantityField(second), QStringLiteral("3"));
-    QTest::qWait(150);
+    QTest::qWait(kTypingGapMs);
     const qint64 firstLastTyped = clock.elapsed();
     retype(entry->quantityField(first), QStringLiteral("4"));
-    QTest::qWait(900);
-    poll.stop();
+    ASSERT_TRUE(writesSettled());
 
     ASSERT_EQ(order, (QList<qint64>{second, first}));
     EXPECT_GE(writtenAt.value(second) - secondTyped, ServicePartInlineEntry::kWritePauseMs);
@@ -142,6 +169,9 @@ TEST_F(ServicePartInlineEntryTest, LinesTypedAlternatelyEachWriteAPauseAfterThei
     EXPECT_EQ(stockOf(disk), 16);
     EXPECT_EQ(stockOf(camera), 7);
     EXPECT_EQ(refreshes, 2);
+    // Its refresh watches this test's locals.
+    delete entry;
+    entry = nullptr;
 }
 
 TEST_F(ServicePartInlineEntryTest, UnusableQuantitiesAndRatesQueueNothing)
@@ -164,7 +194,7 @@ TEST_F(ServicePartInlineEntryTest, UnusableQuantitiesAndRatesQueueNothing)
         EXPECT_FALSE(entry->hasPendingEdit(part));
         EXPECT_EQ(entry->amountText(part), QStringLiteral("₹200.00"));
     }
-    QTest::qWait(450);
+    ASSERT_TRUE(writesSettled());
     const Row stored = partRow(part);
     EXPECT_EQ(stored.value(QStringLiteral("quantity")).toLongLong(), 2);
     EXPECT_DOUBLE_EQ(stored.value(QStringLiteral("rate")).toDouble(), 100.0);
@@ -194,7 +224,7 @@ TEST_F(ServicePartInlineEntryTest, LineNotesShowSerialsAndStockShortage)
     // A larger quantity still waiting for its write already shows as short.
     retype(entry->quantityField(growing), QStringLiteral("4"));
     EXPECT_EQ(entry->noteText(growing), QStringLiteral("STOCK SHORTAGE • Required 4 • Reserved 2 • Pending 2"));
-    QTest::qWait(450);
+    ASSERT_TRUE(writesSettled());
     EXPECT_EQ(entry->noteText(growing), QString());
     EXPECT_EQ(partRow(growing).value(QStringLiteral("reserved_quantity")).toLongLong(), 4);
 }
@@ -229,8 +259,7 @@ TEST_F(ServicePartInlineEntryTest, ANewLineTakesTheFocusAndTypingReplacesItsOne)
     open();
     entry->entryRow()->searchField()->setFocus();
     entry->entryRow()->select(*ProductSearchStore(*db).productById(disk));
-    QTest::qWait(20);
-    ASSERT_EQ(entry->partIds().size(), 1);
+    ASSERT_TRUE(eventually([this] { return entry->partIds().size() == 1; })) << "the chosen product added no line";
     const qint64 part = entry->partIds().first();
     QLineEdit *quantity = entry->quantityField(part);
     // The focus and the selection of the "1" come as the new line settles.
@@ -292,7 +321,8 @@ TEST_F(ServicePartInlineEntryTest, RemovingALineWithAnUnwrittenEditDiscardsTheEd
         dialog->confirmButton()->click();
     });
     clickRemove(part);
-    QTest::qWait(450);
+    ASSERT_TRUE(eventually([&title] { return !title.isEmpty(); })) << "no question was asked";
+    ASSERT_TRUE(writesSettled());
 
     EXPECT_EQ(title, QStringLiteral("Delete Spare Part?"));
     EXPECT_EQ(question, QStringLiteral("Remove \"Hard disk 1TB\" and return its reserved stock?"));
@@ -308,9 +338,14 @@ TEST_F(ServicePartInlineEntryTest, CancellingTheRemovalKeepsTheLineAndItsEdit)
     const qint64 part = bookPart(card, disk, QStringLiteral("Hard disk 1TB"), 2, 100.0);
     open();
     retype(entry->quantityField(part), QStringLiteral("3"));
-    onDialog<ConfirmDialog>([](ConfirmDialog *dialog) { dialog->cancelButton()->click(); });
+    bool asked = false;
+    onDialog<ConfirmDialog>([&asked](ConfirmDialog *dialog) {
+        asked = true;
+        dialog->cancelButton()->click();
+    });
     clickRemove(part);
-    QTest::qWait(450);
+    ASSERT_TRUE(eventually([&asked] { return asked; })) << "no question was asked";
+    ASSERT_TRUE(writesSettled());
 
     EXPECT_EQ(partRow(part).value(QStringLiteral("quantity")).toLongLong(), 3);
     EXPECT_EQ(stockOf(disk), 17);
@@ -330,7 +365,7 @@ TEST_F(ServicePartInlineEntryTest, ClosingTheSheetSoonAfterAKeystrokeStillWrites
         open();
         retype(entry->rateField(part), QStringLiteral("150"));
         retype(entry->quantityField(part), QStringLiteral("4"));
-        QTest::qWait(100);
+        ASSERT_TRUE(drainEvents());
         if (item.flushFirst) {
             EXPECT_TRUE(entry->flushPendingEdits().isEmpty());
         }
@@ -374,7 +409,7 @@ TEST_F(ServicePartInlineEntryTest, ALockedCardOffersNoChange)
         dialog->confirmButton()->click();
     });
     clickRemove(part);
-    QTest::qWait(100);
+    ASSERT_TRUE(drainEvents());
     EXPECT_FALSE(asked);
     EXPECT_EQ(entry->partIds(), QList<qint64>{part});
     EXPECT_EQ(stockOf(disk), 18);
@@ -386,7 +421,7 @@ TEST_F(ServicePartInlineEntryTest, ARefusedWriteIsShownAndTheFieldsGoBackToTheSt
     open();
     lockCard(card);
     retype(entry->quantityField(part), QStringLiteral("5"));
-    QTest::qWait(450);
+    ASSERT_TRUE(writesSettled());
 
     EXPECT_EQ(snack(), QStringLiteral("Could not update part quantity/rate: Bad state: Parts and Labour are locked "
                                       "while the Service Invoice is active. Cancel the invoice to reopen this Job "

@@ -56,7 +56,7 @@ protected:
         auto *bar = test::child<QTabBar>(page, "staff-tabs");
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
         // The tap reloads after the live refresh's quiet time.
-        QTest::qWait(LiveDataRefreshState::kDebounceMs + 100);
+        EXPECT_TRUE(liveRefreshSettled(page));
     }
     // The header action of the tab on screen ("ADD STAFF", "NEW ADVANCE", ...).
     static void pressAction(StaffManagementPage *page, const QString &label)

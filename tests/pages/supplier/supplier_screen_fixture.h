@@ -4,9 +4,9 @@
 
 #include "database/accounts/payment_settlement_store.h"
 #include "database/purchases/supplier_store.h"
+#include "support/live_refresh_wait.h"
 #include "support/return_note_rows.h"
 #include "utils/money_text.h"
-#include "widgets/live_data_refresh_state.h"
 #include "widgets/snack_bar.h"
 
 #include <QDateTime>
@@ -109,7 +109,7 @@ protected:
         return label ? label->text() : QString();
     }
     // Lets the live refresh that follows a page's first showing run.
-    static void settle() { QTest::qWait(LiveDataRefreshState::kDebounceMs + 100); }
+    static void settle() { EXPECT_TRUE(liveRefreshSettled()) << "the live refresh never ended"; }
 
     QString snackOn(QWidget *anchor) const
     {
