@@ -480,14 +480,14 @@ TEST_F(ReportsPageTest, SwitchingBackToATabReusesItsFigures)
     } else {
         EXPECT_GT(page->figureReadCount(), reads) << "a tab not shown yet is read";
     }
-    const int loads = page->loadCount();
     const int shown = page->figureReadCount();
     page->chooseTab(0);
     page->chooseTab(2);
     page->chooseTab(0);
     // The tap also asks for fresh data; a silent reload that a slow machine
-    // ran before these switches rightly made the kept figures old.
-    if (page->loadCount() == loads) {
+    // ran since tab 0 was read rightly made its kept figures old. The
+    // switches themselves run no reload before the event loop turns.
+    if (page->loadCount() == loadsBefore) {
         EXPECT_EQ(page->figureReadCount(), shown) << "the memo answers a tab switch";
     }
     settle(page);
