@@ -20,7 +20,7 @@ inline QString toolTipAt(QAbstractItemView *view, const QPoint &point)
     if (!settledForReading(view, "toolTipAt"))
         return QStringLiteral("(the view never settled)");
     QToolTip::hideText();
-    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000))
+    if (!erp::test::eventually([] { return !QToolTip::isVisible(); }))
         return QStringLiteral("(an earlier tip stayed on screen)");
     QHelpEvent event(QEvent::ToolTip, point, view->viewport()->mapToGlobal(point));
     QApplication::sendEvent(view->viewport(), &event);

@@ -3,6 +3,7 @@
 #include "database/accounts/account_movement_store.h"
 #include "database/schema/esavai_schema.h"
 #include "pages/accounts/accounts_dashboard_page.h"
+#include "support/event_wait.h"
 #include "support/live_refresh_wait.h"
 #include "support/modal_dialog_driver.h"
 #include "support/session_fixture.h"
@@ -75,7 +76,7 @@ protected:
     // the list fill in when that ends.
     static void waitLoaded(const AccountsDashboardPage *page)
     {
-        EXPECT_TRUE(QTest::qWaitFor([page] { return !page->isLoading(); }, 10000)) << "accounts never finished loading";
+        EXPECT_TRUE(erp::test::eventually([page] { return !page->isLoading(); })) << "accounts never finished loading";
     }
 
     qint64 addExpense(const QString &category, const QString &description, double amount,

@@ -3,6 +3,7 @@
 #include "pages/accounts/expense_entry_page.h"
 #include "pages/accounts/monthly_bills_dialog.h"
 #include "pages/accounts/monthly_requirement_page.h"
+#include "support/event_wait.h"
 #include "support/live_refresh_wait.h"
 
 #include "support/sql_activity_recorder.h"
@@ -263,7 +264,7 @@ TEST_F(MonthlyRequirementPageTest, SavingACarriedMonthGivesItItsOwnPlanAndNotes)
         typeInto(child<QPlainTextEdit>(dialog, "monthly-bills-notes"), QStringLiteral("Rent up from December"));
         click(dialog, "monthly-bills-save");
     });
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !snackText().isEmpty(); }, 2000));
+    EXPECT_TRUE(erp::test::eventually([this] { return !snackText().isEmpty(); }));
     EXPECT_EQ(offeredRent, QStringLiteral("5000.00"));
     EXPECT_EQ(offeredNotes, QString());
     EXPECT_EQ(snackText(), QStringLiteral("Monthly requirement saved."));
@@ -317,7 +318,7 @@ TEST_F(MonthlyRequirementPageTest, AnExpenseOfATrackedCategoryShowsAsPaidInItsBi
         typeInto(child<QLineEdit>(entry, "expense-amount"), QStringLiteral("4350"));
         const QPointer<ExpenseEntryPage> saving(entry);
         click(entry, "expense-save");
-        ASSERT_TRUE(QTest::qWaitFor([&saving] { return !saving; }, 5000)) << "the expense form stayed open";
+        ASSERT_TRUE(erp::test::eventually([&saving] { return !saving; })) << "the expense form stayed open";
 
         MonthlyRequirementPage *page = openPage();
         choose(page, "mr-branch", session->defaultBranch());

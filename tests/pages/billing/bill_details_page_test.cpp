@@ -1,4 +1,5 @@
 #include "bill_pages_fixture.h"
+#include "support/event_wait.h"
 
 #include "pages/billing/add_payment_dialog.h"
 #include "pages/billing/payment_history_dialog.h"
@@ -60,7 +61,7 @@ TEST_F(BillDetailsPageTest, PaymentsAreCheckedAgainstTheBalanceThenRecorded)
         enterPayment(dialog, QStringLiteral("40"));
     });
     QTest::mouseClick(details->button(QStringLiteral("ADD PAYMENT")), Qt::LeftButton);
-    QTRY_COMPARE(snack(), QStringLiteral("Payment saved successfully."));
+    QTRY_COMPARE_WITH_TIMEOUT(snack(), QStringLiteral("Payment saved successfully."), erp::test::kGenerousWaitMs);
     EXPECT_TRUE(openAfterRefusals);
     EXPECT_EQ(seen.size(), 3);
     EXPECT_DOUBLE_EQ(
@@ -121,7 +122,7 @@ TEST_F(BillDetailsPageTest, ACancelledBillShowsZeroesAndOffersNoChange)
     ASSERT_NE(details->button(QStringLiteral("EDIT INVOICE")), nullptr);
     authorizeCancellation();
     QTest::mouseClick(details->button(QStringLiteral("CANCEL SALE")), Qt::LeftButton);
-    QTRY_COMPARE(snack(), QStringLiteral("Sales Bill cancelled."));
+    QTRY_COMPARE_WITH_TIMEOUT(snack(), QStringLiteral("Sales Bill cancelled."), erp::test::kGenerousWaitMs);
     EXPECT_TRUE(details->isCancelled());
     const QStringList texts = details->texts();
     EXPECT_TRUE(texts.contains(QStringLiteral("CANCELLED")));

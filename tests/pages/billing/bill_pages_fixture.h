@@ -1,6 +1,7 @@
 #pragma once
 
 #include "billing_fixture.h"
+#include "support/event_wait.h"
 
 #include "pages/billing/bill_card.h"
 #include "pages/billing/bill_details_page.h"
@@ -94,8 +95,8 @@ protected:
     }
     void waitForList()
     {
-        QTRY_VERIFY(!history->isLoading());
-        QTRY_VERIFY(!history->isSummarizing());
+        QTRY_VERIFY_WITH_TIMEOUT(!history->isLoading(), erp::test::kGenerousWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!history->isSummarizing(), erp::test::kGenerousWaitMs);
     }
     BillDetailsPage *openDetails(qint64 id)
     {

@@ -68,7 +68,7 @@ protected:
             window.get(),
             [rows, act](SerialStockPicker *picker) {
                 SerialChoiceModel *model = picker->choices();
-                if (!QTest::qWaitFor([model, rows] { return model->rowCount() >= rows; }, 5000)) {
+                if (!erp::test::eventually([model, rows] { return model->rowCount() >= rows; })) {
                     ADD_FAILURE() << "the serial picker listed " << model->rowCount() << " serials, fewer than "
                                   << rows;
                     picker->reject();

@@ -1,4 +1,5 @@
 #include "crm_page_fixture.h"
+#include "support/event_wait.h"
 
 #include "database/crm/after_service_store.h"
 #include "pages/crm/after_service_crm_page.h"
@@ -179,14 +180,14 @@ TEST_F(AfterServicePagesTest, ALeadCardShowsItsFactsAndOpensTheLead)
 
     const QRect card = cards->visualRect(cards->model()->index(0, 0));
     QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, card.center());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return qobject_cast<AfterServiceLeadDetailPage *>(stack->top()); }, 2000))
+    ASSERT_TRUE(erp::test::eventually([this] { return qobject_cast<AfterServiceLeadDetailPage *>(stack->top()); }))
         << "a click on the card opens no lead";
     stack->pop();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return stack->top() == list; }, 2000));
+    ASSERT_TRUE(erp::test::eventually([this] { return stack->top() == list; }));
     cards->setFocus();
     cards->setCurrentIndex(cards->model()->index(0, 0));
     QTest::keyClick(cards, Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return qobject_cast<AfterServiceLeadDetailPage *>(stack->top()); }, 2000))
+    EXPECT_TRUE(erp::test::eventually([this] { return qobject_cast<AfterServiceLeadDetailPage *>(stack->top()); }))
         << "Enter on the card opens no lead";
 }
 

@@ -101,7 +101,7 @@ TEST_F(CrmLeadPageTest, ALeadCardShowsItsFactsAndItsMenuButtonOpensTheMenu)
     const QRect menuButton = list->actionRect(0, CrmLeadCard::Menu);
     ASSERT_TRUE(list->visualRect(list->model()->index(0, 0)).contains(menuButton));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, menuButton.center());
-    ASSERT_TRUE(QTest::qWaitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); }, 2000))
+    ASSERT_TRUE(erp::test::eventually([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); }))
         << "the menu button opens no menu";
     auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
     QStringList items;
@@ -119,7 +119,7 @@ TEST_F(CrmLeadPageTest, ALeadCardShowsItsFactsAndItsMenuButtonOpensTheMenu)
     });
     const QRect card = list->visualRect(list->model()->index(0, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, card.center() - QPoint(card.width() / 4, 0));
-    EXPECT_TRUE(QTest::qWaitFor([&opened] { return opened; }, 3000)) << "the card opens no details";
+    EXPECT_TRUE(erp::test::eventually([&opened] { return opened; })) << "the card opens no details";
 }
 
 TEST_F(CrmLeadPageTest, CardMenuOffersEditAndDeleteOnlyWhileNoDocumentLocksTheLead)

@@ -1,4 +1,5 @@
 #include "customer_pages_fixture.h"
+#include "support/event_wait.h"
 
 #include <QPlainTextEdit>
 
@@ -47,8 +48,9 @@ TEST_F(CustomerAdvanceVoucherPageTest, HalfAPaisaPassesTheFieldButTheStoreRefuse
 {
     openVoucher();
     fillAndSave(QStringLiteral("0.005"));
-    QTRY_COMPARE(snack(), QStringLiteral(
-                              "Could not save Advance Voucher: Bad state: Advance amount must be greater than zero."));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        snack(), QStringLiteral("Could not save Advance Voucher: Bad state: Advance amount must be greater than zero."),
+        erp::test::kGenerousWaitMs);
     EXPECT_FALSE(child<QLabel>(voucher, "advance-amount-error")->isVisible());
     EXPECT_TRUE(payments().isEmpty());
     EXPECT_FALSE(voucher->isSaving());
@@ -84,7 +86,7 @@ TEST_F(CustomerAdvanceVoucherPageTest, TheStoredNotesNameTheVoucherAndItsPurpose
         results = 0;
         openVoucher();
         fillAndSave(QStringLiteral("250.50"), QString::fromUtf8(c.purpose), QString::fromUtf8(c.notes));
-        QTRY_COMPARE(results, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(results, 1, erp::test::kGenerousWaitMs);
         EXPECT_EQ(lastResult.value_or(QVariant()).toBool(), true);
         held += 250.50;
         const Row stored = payments().last();

@@ -1,4 +1,5 @@
 #include "customer_pages_fixture.h"
+#include "support/event_wait.h"
 
 #include "database/service/service_job_card_credential_store.h"
 #include "pages/customer/customer_complete_history_page.h"
@@ -26,7 +27,7 @@ protected:
         stack->push(history);
         QApplication::processEvents();
         // Sales and payments are read off the window's thread.
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !history->isLoading(); }, 10000)) << "the history never loaded";
+        EXPECT_TRUE(erp::test::eventually([this] { return !history->isLoading(); })) << "the history never loaded";
         return history;
     }
     CustomerCompleteHistoryPage *openHistory() { return openHistory(customer()); }

@@ -1,4 +1,5 @@
 #include "customer_pages_fixture.h"
+#include "support/event_wait.h"
 
 #include "models/customers/customer_ledger.h"
 #include "pages/customer/customer_ledger_outputs.h"
@@ -136,7 +137,7 @@ TEST_F(CustomerLedgerOutputsTest, ALaterYearOpensWithTheBalanceBroughtForwardAnd
 
     auto *list = new CustomerPage(*session, *db, stack);
     stack->push(list);
-    ASSERT_TRUE(QTest::qWaitFor([list] { return !list->isLoading(); }, 10000));
+    ASSERT_TRUE(erp::test::eventually([list] { return !list->isLoading(); }));
     const QString listed = CustomerLedger::money(Money::fromPaise(list->duePaise(customerId)));
     EXPECT_EQ(listed, QStringLiteral("₹113500.00"));
 
@@ -204,7 +205,7 @@ TEST_F(CustomerLedgerOutputsTest, NothingIsBuiltWhileTheLedgerLoadsAndASaveWrite
     EXPECT_TRUE(printer.jobs.isEmpty());
     outputs().sendLedgerWhatsAppText();
     EXPECT_TRUE(launcher.opened.isEmpty());
-    QTRY_VERIFY(!ledger->isLoading());
+    QTRY_VERIFY_WITH_TIMEOUT(!ledger->isLoading(), erp::test::kGenerousWaitMs);
 
     const QString path = m_dir.filePath(QStringLiteral("saved.pdf"));
     files.answer = path;

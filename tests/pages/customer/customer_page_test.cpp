@@ -40,7 +40,7 @@ protected:
     // in when they arrive.
     void waitLoaded() const
     {
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !list->isLoading(); }, 10000)) << "the customers never loaded";
+        EXPECT_TRUE(erp::test::eventually([this] { return !list->isLoading(); })) << "the customers never loaded";
     }
     QString count() { return textOf(list, "customer-count"); }
     QListView *cards() { return child<QListView>(list, "customer-cards"); }
@@ -289,7 +289,7 @@ TEST_F(CustomerPageTest, APayableOpeningAboveTheDuesOrADueOfOnePaisaShowsNoBadge
     });
     const QRect card = cards()->visualRect(list->model()->index(1, 0));
     QTest::mouseClick(cards()->viewport(), Qt::LeftButton, {}, card.bottomRight() - QPoint(40, 20));
-    QTRY_VERIFY(details);
+    QTRY_VERIFY_WITH_TIMEOUT(details, erp::test::kGenerousWaitMs);
     EXPECT_TRUE(launcher.opened.isEmpty());
 }
 
@@ -463,7 +463,7 @@ TEST_F(CustomerPageTest, WideOnlyTheCardsScrollNarrowTheWholePageScrollsAndReads
     EXPECT_EQ(list->model()->rowCount(), CustomerPage::kPageSize);
     EXPECT_EQ(cards()->verticalScrollBar()->maximum(), 0) << "the card list does not scroll by itself";
     // Once the narrow layout has been laid out, the page itself scrolls.
-    ASSERT_TRUE(QTest::qWaitFor([this] { return page()->verticalScrollBar()->maximum() > 0; }, 2000));
+    ASSERT_TRUE(erp::test::eventually([this] { return page()->verticalScrollBar()->maximum() > 0; }));
     QApplication::processEvents();
     const int narrowSearchAt = searchTop();
     turn(cards()->viewport(), -1);
@@ -477,7 +477,7 @@ TEST_F(CustomerPageTest, WideOnlyTheCardsScrollNarrowTheWholePageScrollsAndReads
         bar->setValue(end);
         QApplication::processEvents();
         EXPECT_EQ(list->model()->rowCount(), expected);
-        EXPECT_TRUE(QTest::qWaitFor([bar, end] { return bar->maximum() > end; }, 2000)) << "the page did not grow";
+        EXPECT_TRUE(erp::test::eventually([bar, end] { return bar->maximum() > end; })) << "the page did not grow";
     }
     EXPECT_EQ(list->customerAt(99)->name, QStringLiteral("  ravi Kumar"));
     EXPECT_EQ(count(), QStringLiteral("Customers: 100  •  Due: 0"));
@@ -497,7 +497,7 @@ TEST_F(CustomerPageTest, APullAtTheTopReloadsFromTheFileAPullFurtherDownDoesNot)
 
         // Scrolled down, the wheel upwards only scrolls back (once the
         // loaded cards have been laid out).
-        ASSERT_TRUE(QTest::qWaitFor([scrolled] { return scrolled->maximum() > 0; }, 2000));
+        ASSERT_TRUE(erp::test::eventually([scrolled] { return scrolled->maximum() > 0; }));
         scrolled->setValue(scrolled->maximum());
         ASSERT_GT(scrolled->value(), 0);
         turn(cards()->viewport(), 1);

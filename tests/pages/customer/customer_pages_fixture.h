@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../billing/billing_fixture.h"
+#include "support/event_wait.h"
 
 #include "database/accounts/payment_settlement_store.h"
 #include "models/customers/customer.h"
@@ -136,7 +137,7 @@ protected:
             ++results;
             lastResult = result;
         });
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !payment->isLoading(); }, 2000));
+        EXPECT_TRUE(erp::test::eventually([this] { return !payment->isLoading(); }));
         return payment;
     }
 

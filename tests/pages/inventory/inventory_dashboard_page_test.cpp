@@ -4,6 +4,7 @@
 #include "pages/inventory/inventory_stock_report_page.h"
 #include "pages/inventory/product_card.h"
 #include "pages/inventory/stock_adjustment_dialog.h"
+#include "support/event_wait.h"
 #include "support/find_child.h"
 #include "support/modal_dialog_driver.h"
 #include "support/scripted_sync_controller.h"
@@ -61,7 +62,7 @@ protected:
     // The figures are read off the window's thread and fill in when they arrive.
     void waitLoaded() const
     {
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !page->isLoading(); }, 10000)) << "the dashboard never loaded";
+        EXPECT_TRUE(erp::test::eventually([this] { return !page->isLoading(); })) << "the dashboard never loaded";
     }
 
     InventoryKpiCard *card(const QString &title) const
@@ -143,7 +144,7 @@ TEST_F(InventoryDashboardPageTest, CardsMatchTheListsTheyOpenAndTheDetailAreaHol
         auto *list = qobject_cast<InventoryPage *>(page->detailStack()->top());
         ASSERT_NE(list, nullptr);
         const QString expected = QStringLiteral("Products: ") + card(QLatin1String(title))->value();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return list->countLine() == expected; }, 2000))
+        EXPECT_TRUE(erp::test::eventually([&] { return list->countLine() == expected; }))
             << list->countLine().toStdString();
     }
 
@@ -170,7 +171,7 @@ TEST_F(InventoryDashboardPageTest, CardsMatchTheListsTheyOpenAndTheDetailAreaHol
     QTest::mouseClick(card(QStringLiteral("Category")), Qt::LeftButton);
     auto *tools = qobject_cast<InventoryPage *>(page->detailStack()->top());
     ASSERT_NE(tools, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tools->countLine() == QLatin1String("Products: 2"); }, 2000))
+    EXPECT_TRUE(erp::test::eventually([&] { return tools->countLine() == QLatin1String("Products: 2"); }))
         << tools->countLine().toStdString();
 }
 
@@ -211,7 +212,7 @@ TEST_F(InventoryDashboardPageTest, TheTilesFollowAStockAdjustmentMadeInTheDetail
     QTest::mouseClick(card(QStringLiteral("Total Products")), Qt::LeftButton);
     auto *list = qobject_cast<InventoryPage *>(page->detailStack()->top());
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->countLine() == QLatin1String("Products: 1"); }, 2000));
+    ASSERT_TRUE(erp::test::eventually([&] { return list->countLine() == QLatin1String("Products: 1"); }));
     const int ticks = sync.ticks;
     erp::test::onNextModalDialog<StockAdjustmentDialog>(page.get(), [](StockAdjustmentDialog *dialog) {
         auto *quantity = test::child<QLineEdit>(dialog, "adjust-quantity");
@@ -222,12 +223,12 @@ TEST_F(InventoryDashboardPageTest, TheTilesFollowAStockAdjustmentMadeInTheDetail
     QTest::mouseClick(
         test::child<QListView>(list, "product-list")->viewport(), Qt::LeftButton, {},
         list->findChild<CardList *>()->actionRect(0, static_cast<int>(ProductCard::Action::Adjust)).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sync.ticks > ticks; }, 2000)) << "the adjustment asked for no sync";
+    ASSERT_TRUE(erp::test::eventually([&] { return sync.ticks > ticks; })) << "the adjustment asked for no sync";
 
     // The cycle the adjustment asked for announces its end: the tiles read
     // the stock again and the list stays open in the detail area.
     sync.announce();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return card(QStringLiteral("Low Stock"))->value() == QLatin1String("1"); }, 3000))
+    EXPECT_TRUE(erp::test::eventually([&] { return card(QStringLiteral("Low Stock"))->value() == QLatin1String("1"); }))
         << card(QStringLiteral("Low Stock"))->value().toStdString();
     EXPECT_EQ(card(QStringLiteral("Total Units"))->value(), QStringLiteral("5"));
     EXPECT_EQ(page->detailStack()->top(), list);

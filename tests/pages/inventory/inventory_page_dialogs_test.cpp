@@ -1,4 +1,5 @@
 #include "inventory_page_fixture.h"
+#include "support/event_wait.h"
 
 #include "pages/inventory/add_product_dialog.h"
 #include "pages/inventory/stock_adjustment_dialog.h"
@@ -61,7 +62,8 @@ TEST_F(InventoryPageDialogsTest, AddProductRefusesBadInputAndStoresWhatWasTyped)
         QTest::mouseClick(save, Qt::LeftButton);
     });
     QTest::mouseClick(child<QPushButton>(page.get(), "add-spare"), Qt::LeftButton);
-    QTRY_COMPARE(snackText(page.get()), QStringLiteral("Spare / Product saved successfully"));
+    QTRY_COMPARE_WITH_TIMEOUT(snackText(page.get()), QStringLiteral("Spare / Product saved successfully"),
+                              erp::test::kGenerousWaitMs);
 
     int index = 0;
     for (const Attempt &attempt : refused)
@@ -88,7 +90,7 @@ TEST_F(InventoryPageDialogsTest, OpenedForAddingTheDialogComesUpOnItsOwn)
         QTest::mouseClick(child<QPushButton>(dialog, "cancel-add-product"), Qt::LeftButton);
     });
     open(QStringLiteral("Total Products"), std::nullopt, true);
-    QTRY_VERIFY(shown);
+    QTRY_VERIFY_WITH_TIMEOUT(shown, erp::test::kGenerousWaitMs);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM products")), 0);
 }
 
@@ -101,7 +103,8 @@ TEST_F(InventoryPageDialogsTest, SavingTheAdjustmentAtOnceAddsOne)
         QTest::mouseClick(child<QPushButton>(dialog, "save-adjustment"), Qt::LeftButton);
     });
     clickCard(QStringLiteral("Cable"), ProductCard::Action::Adjust);
-    QTRY_COMPARE(snackText(page.get()), QStringLiteral("Stock adjusted successfully"));
+    QTRY_COMPARE_WITH_TIMEOUT(snackText(page.get()), QStringLiteral("Stock adjusted successfully"),
+                              erp::test::kGenerousWaitMs);
     EXPECT_EQ(stored(id).stock, 4);
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT notes FROM stock_history")),
               QStringLiteral("Manual stock adjustment: Physical Count Correction"));
@@ -151,7 +154,7 @@ TEST_F(InventoryPageDialogsTest, TheAdjustmentShowsTheNewStockAndBlocksWhatCanno
         QTest::mouseClick(child<QPushButton>(dialog, "cancel-adjustment"), Qt::LeftButton);
     });
     clickCard(QStringLiteral("Cable"), ProductCard::Action::Adjust);
-    QTRY_VERIFY(!refusal.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!refusal.isEmpty(), erp::test::kGenerousWaitMs);
     EXPECT_EQ(refusal,
               QStringLiteral("Error adjusting stock: Exception: Stock cannot become negative. Current stock: 1, "
                              "Adjustment: -3."));
@@ -170,7 +173,8 @@ TEST_F(InventoryPageDialogsTest, AnAliasListedBeforeItsMergeAdjustsItsOwner)
         QTest::mouseClick(child<QPushButton>(dialog, "save-adjustment"), Qt::LeftButton);
     });
     clickCard(QStringLiteral("Old cable"), ProductCard::Action::Adjust);
-    QTRY_COMPARE(snackText(page.get()), QStringLiteral("Stock adjusted successfully"));
+    QTRY_COMPARE_WITH_TIMEOUT(snackText(page.get()), QStringLiteral("Stock adjusted successfully"),
+                              erp::test::kGenerousWaitMs);
     EXPECT_EQ(stored(owner).stock, 7);
     EXPECT_EQ(stored(alias).stock, 0);
     EXPECT_EQ(listedNames(), QStringList{QStringLiteral("Cable")});

@@ -1,4 +1,5 @@
 #include "inventory_page_fixture.h"
+#include "support/event_wait.h"
 
 #include "pages/inventory/product_barcode_dialog.h"
 #include "pages/inventory/product_details_dialog.h"
@@ -32,7 +33,7 @@ protected:
 
     QString waitForSnack()
     {
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !snackText(page.get()).isEmpty(); }));
+        EXPECT_TRUE(erp::test::eventually([this] { return !snackText(page.get()).isEmpty(); }));
         return snackText(page.get());
     }
 };
@@ -67,7 +68,8 @@ TEST_F(InventoryPageEditsTest, LinkingABarcodeWritesItAloneAndNamesIt)
         title = dialog->windowTitle();
         QTest::mouseClick(child<QPushButton>(dialog, "barcode-clear"), Qt::LeftButton);
     });
-    QTRY_COMPARE(snackText(page.get()), QStringLiteral("Product barcode cleared."));
+    QTRY_COMPARE_WITH_TIMEOUT(snackText(page.get()), QStringLiteral("Product barcode cleared."),
+                              erp::test::kGenerousWaitMs);
     EXPECT_EQ(title, QStringLiteral("Change Product Barcode"));
     EXPECT_EQ(stored(cable).barcode, QString());
 }
@@ -103,7 +105,7 @@ TEST_F(InventoryPageEditsTest, RenameRefusalsShowTheStoresSentence)
         txn.rawUpdate(QStringLiteral("UPDATE products SET name = 'Cable 2m' WHERE id = ?"), {cable});
     });
     SnackBar::current(page.get())->deleteLater();
-    QTRY_VERIFY(SnackBar::current(page.get()) == nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(SnackBar::current(page.get()) == nullptr, erp::test::kGenerousWaitMs);
     runAction<ProductNameDialog>(QStringLiteral("Cable"), "details-rename", [&](ProductNameDialog *dialog) {
         typeInto(child<QLineEdit>(dialog, "product-name-field"), QStringLiteral("Copper cable"));
         QTest::mouseClick(child<QPushButton>(dialog, "name-save"), Qt::LeftButton);
@@ -186,8 +188,9 @@ TEST_F(InventoryPageEditsTest, AUnitChoiceIsStoredCanonical)
         EXPECT_EQ(dialog->unit(), QStringLiteral("BOX"));
         QTest::mouseClick(child<QPushButton>(dialog, "unit-save"), Qt::LeftButton);
     });
-    QTRY_COMPARE(stored(cable).unit, QStringLiteral("BOX"));
-    QTRY_COMPARE(page->model()->rowAt(0).value(QStringLiteral("unit")), QStringLiteral("BOX"));
+    QTRY_COMPARE_WITH_TIMEOUT(stored(cable).unit, QStringLiteral("BOX"), erp::test::kGenerousWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->rowAt(0).value(QStringLiteral("unit")), QStringLiteral("BOX"),
+                              erp::test::kGenerousWaitMs);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "inventory_page_fixture.h"
+#include "support/event_wait.h"
 
 #include "main/navigation_registry.h"
 #include "pages/inventory/inventory_dashboard_page.h"
@@ -109,7 +110,7 @@ TEST_F(InventoryPageListTest, DetailsShowTheListedProductAndOfferLinkBarcodeWith
         QTest::mouseClick(child<QPushButton>(dialog, "details-close"), Qt::LeftButton);
     });
     clickCard(QStringLiteral("Cable"));
-    QTRY_VERIFY(shown);
+    QTRY_VERIFY_WITH_TIMEOUT(shown, erp::test::kGenerousWaitMs);
     EXPECT_TRUE(lines.contains(QStringLiteral("Barcode: —")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Sale Price: ₹120.50")));
     EXPECT_TRUE(lines.contains(QStringLiteral("⚠ LOW STOCK")));
@@ -143,11 +144,11 @@ TEST_F(InventoryPageListTest, TheInventoryWorkspaceOpensItsDashboardWhoseTotalCa
     std::unique_ptr<QWidget> screen(NavigationRegistry::create(NavigationTarget::InventoryProduct, context));
     auto *dashboard = qobject_cast<InventoryDashboardPage *>(screen.get());
     ASSERT_NE(dashboard, nullptr);
-    QTRY_VERIFY(!dashboard->isLoading());
+    QTRY_VERIFY_WITH_TIMEOUT(!dashboard->isLoading(), erp::test::kGenerousWaitMs);
     dashboard->openProductManagement(QStringLiteral("Total Products"));
     auto *inventory = qobject_cast<InventoryPage *>(dashboard->detailStack()->top());
     ASSERT_NE(inventory, nullptr);
-    QTRY_COMPARE(inventory->countLine(), QStringLiteral("Products: 1"));
+    QTRY_COMPARE_WITH_TIMEOUT(inventory->countLine(), QStringLiteral("Products: 1"), erp::test::kGenerousWaitMs);
     EXPECT_EQ(inventory->pageTitle(), QStringLiteral("Product / Item"));
 }
 

@@ -1,4 +1,5 @@
 #include "inventory_page_fixture.h"
+#include "support/event_wait.h"
 
 #include "pages/inventory/product_details_dialog.h"
 #include "pages/inventory/serial_history_dialog.h"
@@ -85,7 +86,7 @@ TEST_F(InventoryPageSerialsTest, ReconciliationComparesStockWithAvailableSerials
                 QTest::mouseClick(child<QPushButton>(dialog, "reconciliation-close"), Qt::LeftButton);
             });
         });
-        QTRY_VERIFY(!result.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!result.isEmpty(), erp::test::kGenerousWaitMs);
         EXPECT_EQ(result, QString::fromUtf8(expected));
         EXPECT_EQ(viewOffered, QByteArray(name) != "Untracked");
     }
@@ -119,7 +120,7 @@ TEST_F(InventoryPageSerialsTest, TheListFiltersCountsAndFormatsRecords)
             QTest::mouseClick(child<QPushButton>(dialog, "serial-list-close"), Qt::LeftButton);
         });
     });
-    QTRY_VERIFY(done);
+    QTRY_VERIFY_WITH_TIMEOUT(done, erp::test::kGenerousWaitMs);
     EXPECT_EQ(chipAll, QStringLiteral("4/4"));
     EXPECT_EQ(chipFiltered, QStringLiteral("0/4"));
     EXPECT_EQ(message, QStringLiteral("No matching serial / barcode records found."));
@@ -156,17 +157,19 @@ TEST_F(InventoryPageSerialsTest, WarrantyIsSetFromThePurchaseDateAndReadAgainstT
                 clickCell(list->table(), 0, SerialListModel::History);
             });
         });
-        QTRY_VERIFY(saved);
+        QTRY_VERIFY_WITH_TIMEOUT(saved, erp::test::kGenerousWaitMs);
     };
     setMonths(QStringLiteral("1"));
-    QTRY_COMPARE(db->scalar(QStringLiteral("SELECT warranty_end_date FROM product_serials WHERE id = ?"), {serial}),
-                 QVariant(QStringLiteral("2025-02-28T00:00:00.000")));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        db->scalar(QStringLiteral("SELECT warranty_end_date FROM product_serials WHERE id = ?"), {serial}),
+        QVariant(QStringLiteral("2025-02-28T00:00:00.000")), erp::test::kGenerousWaitMs);
     db->transaction([&](Transaction &txn) {
         txn.rawUpdate(QStringLiteral("UPDATE product_serials SET warranty_months = 0 WHERE id = ?"), {serial});
     });
     setMonths(QStringLiteral("12"));
-    QTRY_COMPARE(db->scalar(QStringLiteral("SELECT warranty_end_date FROM product_serials WHERE id = ?"), {serial}),
-                 QVariant(QStringLiteral("2026-01-31T00:00:00.000")));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        db->scalar(QStringLiteral("SELECT warranty_end_date FROM product_serials WHERE id = ?"), {serial}),
+        QVariant(QStringLiteral("2026-01-31T00:00:00.000")), erp::test::kGenerousWaitMs);
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT warranty_months FROM product_serials WHERE id = ?"), {serial}), 12);
 
     // The history reads the state against the session's today.
@@ -185,7 +188,7 @@ TEST_F(InventoryPageSerialsTest, WarrantyIsSetFromThePurchaseDateAndReadAgainstT
                 clickCell(list->table(), 0, SerialListModel::History);
             });
         });
-        QTRY_VERIFY(!lines.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!lines.isEmpty(), erp::test::kGenerousWaitMs);
         EXPECT_TRUE(lines.contains(QStringLiteral("Warranty: ") + QLatin1String(state)))
             << lines.join(u'|').toStdString();
         EXPECT_TRUE(lines.contains(QStringLiteral("Warranty End: 31-01-2026")));

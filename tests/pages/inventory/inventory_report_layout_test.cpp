@@ -75,17 +75,15 @@ protected:
         page->resize(kWorkspaceWidth, kWorkspaceHeight);
         page->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !page->isLoading(); }, 10000));
+        EXPECT_TRUE(erp::test::eventually([this] { return !page->isLoading(); }));
         auto *open = test::child<QPushButton>(page.get(), button);
         open->setFocus();
         QTest::keyClick(open, Qt::Key_Space);
         InventoryReportFrame *report = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                report = page->findChild<InventoryReportFrame *>();
-                return report && report->isVisible() && !report->isLoading();
-            },
-            10000));
+        EXPECT_TRUE(erp::test::eventually([&] {
+            report = page->findChild<InventoryReportFrame *>();
+            return report && report->isVisible() && !report->isLoading();
+        }));
         QAbstractItemModel *model = test::child<QTableView>(report, "report-table")->model();
         while (model->canFetchMore({}))
             model->fetchMore({});

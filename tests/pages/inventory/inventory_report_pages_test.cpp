@@ -3,6 +3,7 @@
 #include "pages/inventory/inventory_stock_report_page.h"
 #include "pages/inventory/inventory_valuation_profit_report_page.h"
 #include "services/printing/stock_report_pdf.h"
+#include "support/event_wait.h"
 #include "support/recording_print_dialog_service.h"
 #include "support/session_fixture.h"
 #include "support/test_writes.h"
@@ -253,7 +254,7 @@ TEST_F(InventoryReportPagesTest, MovementDatesMoveTogetherAndCardsFollowTheShown
     auto *report = show(new InventoryStockMovementReportPage(*db, [] { return QDate(2025, 6, 15); }));
     // The cards' totals are read off the window's thread.
     const auto settled = [report] {
-        EXPECT_TRUE(QTest::qWaitFor([report] { return !report->isLoading() && !report->isReadingTotals(); }, 10000));
+        EXPECT_TRUE(erp::test::eventually([report] { return !report->isLoading() && !report->isReadingTotals(); }));
     };
     settled();
     QList<QStringList> rows = table();

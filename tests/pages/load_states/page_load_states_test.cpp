@@ -1,4 +1,5 @@
 #include "pages/accounts/accounts_pages_fixture.h"
+#include "support/event_wait.h"
 
 #include "models/customers/customer.h"
 #include "pages/crm/crm_lead_page.h"
@@ -110,7 +111,7 @@ TEST_F(PageLoadStatesTest, AFailedReadSaysSoAndTryingAgainShowsTheRecordsOrTheEm
         EXPECT_EQ(test::child<QProgressBar>(page, "load-state-loading")->maximum(), 0) << "a bar that moves";
 
         auto *error = test::child<QLabel>(page, "load-state-error");
-        ASSERT_TRUE(QTest::qWaitFor([error] { return error->isVisible(); }, 10000)) << "the failure never showed";
+        ASSERT_TRUE(erp::test::eventually([error] { return error->isVisible(); })) << "the failure never showed";
         EXPECT_FALSE(shown(page, "load-state-loading"));
         EXPECT_FALSE(shown(page, c.afterRetry));
         EXPECT_TRUE(error->text().startsWith(c.failure)) << error->text().toStdString();
@@ -122,7 +123,7 @@ TEST_F(PageLoadStatesTest, AFailedReadSaysSoAndTryingAgainShowsTheRecordsOrTheEm
         mendTable(table);
         retry->setFocus();
         QTest::keyClick(retry, Qt::Key_Space);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown(page, c.afterRetry); }, 10000)) << "trying again showed nothing";
+        ASSERT_TRUE(erp::test::eventually([&] { return shown(page, c.afterRetry); })) << "trying again showed nothing";
         EXPECT_FALSE(error->isVisible());
         EXPECT_FALSE(shown(page, "load-state-loading"));
         if (!c.afterRetryText.isEmpty()) {
@@ -218,9 +219,10 @@ TEST_F(PageLoadStatesTest, AFailedReadKeepsThePageInViewAndARefreshByKeysShowsTh
         auto *refresh = test::child<QAbstractButton>(page, c.refresh);
         refresh->setFocus();
         QTest::keyClick(refresh, Qt::Key_Space);
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return snack().startsWith(c.failure) && !shown(page, "load-state-loading"); }, 10000))
-            << "the failure never showed: " << snack().toStdString();
+        ASSERT_TRUE(erp::test::eventually([&] {
+            return snack().startsWith(c.failure) && !shown(page, "load-state-loading");
+        })) << "the failure never showed: "
+            << snack().toStdString();
         EXPECT_GT(snack().size(), c.failure.size() + 3) << "the failure itself is not said";
         EXPECT_FALSE(shown(page, "load-state-loading"));
         EXPECT_FALSE(shown(page, "load-state-error")) << "the page's content gave way to the failure";
@@ -231,7 +233,7 @@ TEST_F(PageLoadStatesTest, AFailedReadKeepsThePageInViewAndARefreshByKeysShowsTh
         mendTable(table);
         refresh->setFocus();
         QTest::keyClick(refresh, Qt::Key_Space);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown(page, c.records); }, 10000)) << "refreshing showed nothing";
+        ASSERT_TRUE(erp::test::eventually([&] { return shown(page, c.records); })) << "refreshing showed nothing";
         EXPECT_FALSE(shown(page, "load-state-loading"));
         EXPECT_GT(test::child<QAbstractItemView>(page, c.records)->model()->rowCount(), 0);
         close();

@@ -49,7 +49,7 @@ protected:
         stack->push(page);
         stack->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(stack.get()));
-        EXPECT_TRUE(QTest::qWaitFor([page] { return !page->isLoading(); }, 5000)) << "loans never loaded";
+        EXPECT_TRUE(erp::test::eventually([page] { return !page->isLoading(); })) << "loans never loaded";
         return page;
     }
 
@@ -84,12 +84,10 @@ protected:
     static void pressWhenShown(const std::function<QAbstractButton *()> &find, const char *name)
     {
         QPointer<QAbstractButton> button;
-        const bool shown = QTest::qWaitFor(
-            [&] {
-                button = find();
-                return button && button->isVisible() && !button->rect().isEmpty();
-            },
-            2000);
+        const bool shown = erp::test::eventually([&] {
+            button = find();
+            return button && button->isVisible() && !button->rect().isEmpty();
+        });
         ASSERT_TRUE(shown) << name;
         QTest::mouseClick(button, Qt::LeftButton);
     }

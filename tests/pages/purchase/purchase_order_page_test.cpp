@@ -127,7 +127,7 @@ TEST_F(PurchaseOrderPageTest, CardsAndDetailsShowAmountsAsStored)
         QTest::mouseClick(child<QPushButton>(dialog, "close-details"), Qt::LeftButton);
     });
     click(0, PurchaseOrderCard::Action::Details);
-    QTRY_VERIFY(seen);
+    QTRY_VERIFY_WITH_TIMEOUT(seen, erp::test::kGenerousWaitMs);
 }
 
 TEST_F(PurchaseOrderPageTest, OnlyAnOpenOrderOffersChangeBillAndCancel)
@@ -166,7 +166,8 @@ TEST_F(PurchaseOrderPageTest, CancellingAnOrderBilledElsewhereChangesNothing)
                 QTest::mouseClick(button, Qt::LeftButton);
     });
     click(0, PurchaseOrderCard::Action::Cancel);
-    QTRY_COMPARE(snack(), QStringLiteral("A Purchase Bill already exists for this order."));
+    QTRY_COMPARE_WITH_TIMEOUT(snack(), QStringLiteral("A Purchase Bill already exists for this order."),
+                              erp::test::kGenerousWaitMs);
     EXPECT_EQ(asked, QStringLiteral("Cancel Purchase Order?|Cancel PO-00001?"));
     EXPECT_EQ(orderStatus(billed), QStringLiteral("OPEN"));
 
@@ -189,8 +190,9 @@ TEST_F(PurchaseOrderPageTest, CancellingAnOrderBilledElsewhereChangesNothing)
                 QTest::mouseClick(button, Qt::LeftButton);
     });
     click(1, PurchaseOrderCard::Action::Cancel);
-    QTRY_COMPARE(orderStatus(open), QStringLiteral("CANCELLED"));
-    QTRY_COMPARE(orders->orderAt(1).value(QStringLiteral("order_status")).toString(), QStringLiteral("CANCELLED"));
+    QTRY_COMPARE_WITH_TIMEOUT(orderStatus(open), QStringLiteral("CANCELLED"), erp::test::kGenerousWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(orders->orderAt(1).value(QStringLiteral("order_status")).toString(),
+                              QStringLiteral("CANCELLED"), erp::test::kGenerousWaitMs);
 }
 
 TEST_F(PurchaseOrderPageTest, CreatePurchaseBillReceivesTheOrderWhenSaved)
@@ -199,14 +201,15 @@ TEST_F(PurchaseOrderPageTest, CreatePurchaseBillReceivesTheOrderWhenSaved)
     const qint64 id = addOrder(QStringLiteral("PO-00001"), QStringLiteral("OPEN"));
     openOrders();
     click(0, PurchaseOrderCard::Action::Bill);
-    QTRY_VERIFY(qobject_cast<PurchaseBillPage *>(stack->top()) != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<PurchaseBillPage *>(stack->top()) != nullptr, erp::test::kGenerousWaitMs);
     editor = qobject_cast<PurchaseBillPage *>(stack->top());
     EXPECT_EQ(editor->title(), QStringLiteral("New Purchase Bill"));
     EXPECT_EQ(cell<QLineEdit>(1, QStringLiteral("product-name"))->text(), QStringLiteral("Dome Camera"));
     clickSave();
-    QTRY_COMPARE(stack->top(), static_cast<QWidget *>(orders));
+    QTRY_COMPARE_WITH_TIMEOUT(stack->top(), static_cast<QWidget *>(orders), erp::test::kGenerousWaitMs);
     EXPECT_EQ(orderStatus(id), QStringLiteral("RECEIVED"));
-    QTRY_COMPARE(orders->orderAt(0).value(QStringLiteral("order_status")).toString(), QStringLiteral("RECEIVED"));
+    QTRY_COMPARE_WITH_TIMEOUT(orders->orderAt(0).value(QStringLiteral("order_status")).toString(),
+                              QStringLiteral("RECEIVED"), erp::test::kGenerousWaitMs);
 }
 
 TEST_F(PurchaseOrderPageTest, PrintHandsTheOrderToThePrintDialog)
@@ -214,7 +217,7 @@ TEST_F(PurchaseOrderPageTest, PrintHandsTheOrderToThePrintDialog)
     addOrder(QStringLiteral("PO-00007"), QStringLiteral("RECEIVED"));
     openOrders();
     click(0, PurchaseOrderCard::Action::Print);
-    QTRY_COMPARE(printer.jobs.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(printer.jobs.size(), 1, erp::test::kGenerousWaitMs);
     EXPECT_EQ(printer.jobs.first().name, QStringLiteral("PO-00007.pdf"));
     EXPECT_TRUE(printer.jobs.first().pdf.startsWith("%PDF"));
     // The page reads nothing again and writes no file of its own.

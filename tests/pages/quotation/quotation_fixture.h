@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../billing/billing_fixture.h"
+#include "support/event_wait.h"
 
 #include "pages/quotation/quotation_document_opener.h"
 #include "pages/quotation/quotation_history_page.h"
@@ -115,7 +116,8 @@ protected:
     void pick(QuotationPage *form, qint64 productId)
     {
         test::child<FastItemEntryRow>(form, "item-table")->select(product(productId));
-        QTRY_VERIFY(!test::child<FastItemEntryRow>(form, "item-table")->isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!test::child<FastItemEntryRow>(form, "item-table")->isBusy(),
+                                 erp::test::kGenerousWaitMs);
     }
     // Clicks the preview's control with this text or tooltip.
     static void click(QuotationPreviewPage *shown, const QString &text)

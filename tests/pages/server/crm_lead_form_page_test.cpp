@@ -31,7 +31,7 @@ protected:
         const int before = static_cast<int>(results.size());
         QSignalSpy ended(form, &CrmLeadFormPage::saveFinished);
         QTest::mouseClick(child<QPushButton>(form, "lead-save"), Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return ended.count() > 0 || results.size() > before; }, 5000))
+        EXPECT_TRUE(erp::test::eventually([&] { return ended.count() > 0 || results.size() > before; }))
             << "the save never ended";
     }
 

@@ -1,4 +1,5 @@
 #include "models/server/server_value_rules.h"
+#include "support/event_wait.h"
 
 #include "server_crm_detail_fixture.h"
 
@@ -328,7 +329,7 @@ TEST_F(ServerCrmActivityFlowsTest, WhileAFollowUpIsHeldNothingElseStartsAndTheUn
     });
     QSignalSpy ended(page, &ServerCrmLeadDetailPage::actionFinished);
     click(button(page, "crm-add-followup"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !followupPosts().isEmpty(); }, 2000));
+    ASSERT_TRUE(erp::test::eventually([&] { return !followupPosts().isEmpty(); }));
     EXPECT_TRUE(page->isBusy());
     for (const char *name : {"crm-add-followup", "crm-add-site-visit", "crm-link-quotation", "crm-followup-complete"})
         EXPECT_FALSE(button(page, name)->isEnabled()) << name;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server_pages_fixture.h"
+#include "support/event_wait.h"
 #include "support/fake_server_crm_leads.h"
 #include "support/qstring_printer.h"
 #include "widgets/snack_bar.h"
@@ -56,7 +57,7 @@ protected:
         ASSERT_GE(index, 0) << text.toStdString();
         box->showPopup();
         QAbstractItemView *view = box->view();
-        ASSERT_TRUE(QTest::qWaitFor([view] { return view->isVisible(); }, 2000));
+        ASSERT_TRUE(erp::test::eventually([view] { return view->isVisible(); }));
         view->setCurrentIndex(view->model()->index(index, 0));
         QTest::keyClick(view, Qt::Key_Return);
         EXPECT_EQ(box->currentText(), text);

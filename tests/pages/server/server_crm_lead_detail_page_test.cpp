@@ -3,6 +3,7 @@
 #include "pages/server/lead_summary_card.h"
 #include "pages/server/quotation_summary_card.h"
 #include "pages/server/server_quotation_detail_page.h"
+#include "support/event_wait.h"
 
 #include "server_crm_detail_fixture.h"
 #include "support/find_child.h"
@@ -333,7 +334,7 @@ TEST_F(ServerCrmLeadDetailPageTest, TheQuotationCardOpensTheQuotationWithItsLine
         auto *card = page->findChild<QuotationSummaryCard *>();
         ASSERT_TRUE(card);
         QTest::mouseClick(card, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return qobject_cast<ServerQuotationDetailPage *>(stack->top()); }, 2000));
+        ASSERT_TRUE(erp::test::eventually([this] { return qobject_cast<ServerQuotationDetailPage *>(stack->top()); }));
         auto *detail = qobject_cast<ServerQuotationDetailPage *>(stack->top());
         QSignalSpy loaded(detail, &ServerQuotationDetailPage::loadFinished);
         ASSERT_TRUE(loaded.wait(5000));

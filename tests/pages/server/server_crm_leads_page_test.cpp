@@ -318,7 +318,7 @@ TEST_F(ServerCrmLeadsPageTest, RowsReadAsTheServerSentThemAndALockedLeadStillOpe
             EXPECT_EQ(QToolTip::text(), QStringLiteral("Locked after active Sale/Service conversion"));
             QToolTip::hideText();
         }
-        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000)) << "no tooltip stays";
+        EXPECT_TRUE(erp::test::eventually([] { return !QToolTip::isVisible(); })) << "no tooltip stays";
     }
     EXPECT_EQ(ServerCards::lockedLeadToolTip(), QStringLiteral("Locked after active Sale/Service conversion"));
 
@@ -327,7 +327,7 @@ TEST_F(ServerCrmLeadsPageTest, RowsReadAsTheServerSentThemAndALockedLeadStillOpe
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
                       view->visualRect(view->model()->index(0, 0)).center());
     ASSERT_TRUE(
-        QTest::qWaitFor([this] { return stack->top()->objectName() == QStringLiteral("crm-lead-detail"); }, 2000));
+        erp::test::eventually([this] { return stack->top()->objectName() == QStringLiteral("crm-lead-detail"); }));
     andWait(page, [&] { EXPECT_TRUE(stack->back()); });
     EXPECT_EQ(stack->top(), page);
     EXPECT_EQ(requests("GET").size() - before, 1);
@@ -429,7 +429,7 @@ TEST_F(ServerCrmLeadsPageTest, ANewLeadSavedOrUncertainBringsTheListBackFromTheS
                 if (c.leaveByBack) {
                     EXPECT_TRUE(ended.wait(5000));
                 } else {
-                    EXPECT_TRUE(QTest::qWaitFor([&] { return stack->top() == page; }, 5000));
+                    EXPECT_TRUE(erp::test::eventually([&] { return stack->top() == page; }));
                 }
             });
         }

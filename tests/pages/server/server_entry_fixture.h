@@ -3,6 +3,7 @@
 #include "pages/server/server_record_list_model.h"
 #include "pages/server/server_record_picker_page.h"
 #include "server_pages_fixture.h"
+#include "support/event_wait.h"
 #include "support/fake_server_documents.h"
 #include "support/fake_server_masters.h"
 
@@ -44,11 +45,11 @@ protected:
     // titled `name`, as a user does.
     void pickRow(const QString &name)
     {
-        ASSERT_TRUE(QTest::qWaitFor([this] { return qobject_cast<ServerRecordPickerPage *>(stack->top()); }, 2000))
+        ASSERT_TRUE(erp::test::eventually([this] { return qobject_cast<ServerRecordPickerPage *>(stack->top()); }))
             << "no picker opened";
         auto *picker = qobject_cast<ServerRecordPickerPage *>(stack->top());
         QCoreApplication::processEvents(); // its first search starts on the event loop
-        ASSERT_TRUE(QTest::qWaitFor([picker] { return !picker->isLoading(); }, 5000)) << "the search never ended";
+        ASSERT_TRUE(erp::test::eventually([picker] { return !picker->isLoading(); })) << "the search never ended";
         auto *list = child<QListView>(picker, "picker-list");
         for (int row = 0; row < list->model()->rowCount(); ++row) {
             const QModelIndex index = list->model()->index(row, 0);
@@ -56,7 +57,7 @@ protected:
                 continue;
             list->scrollTo(index);
             QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(index).center());
-            ASSERT_TRUE(QTest::qWaitFor([this, picker] { return stack->top() != picker; }, 2000))
+            ASSERT_TRUE(erp::test::eventually([this, picker] { return stack->top() != picker; }))
                 << "the picker stayed open";
             return;
         }

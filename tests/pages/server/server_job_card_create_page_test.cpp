@@ -2,6 +2,7 @@
 #include "pages/server/server_job_card_create_page.h"
 #include "pages/server/server_page_factory.h"
 #include "pages/server/server_record_picker_page.h"
+#include "support/event_wait.h"
 
 #include "server_job_card_fixture.h"
 #include "utils/json_writer.h"
@@ -34,12 +35,12 @@ protected:
         auto *picker = qobject_cast<ServerRecordPickerPage *>(stack->top());
         ASSERT_NE(picker, nullptr);
         QCoreApplication::processEvents();
-        ASSERT_TRUE(QTest::qWaitFor([picker] { return !picker->isLoading(); }, 5000));
+        ASSERT_TRUE(erp::test::eventually([picker] { return !picker->isLoading(); }));
         auto *rows = child<QListView>(picker, "picker-list");
         ASSERT_GT(rows->model()->rowCount(), 0);
         QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier,
                           rows->visualRect(rows->model()->index(0, 0)).center());
-        ASSERT_TRUE(QTest::qWaitFor([this, page] { return stack->top() == page; }, 2000));
+        ASSERT_TRUE(erp::test::eventually([this, page] { return stack->top() == page; }));
     }
 
     static QLineEdit *field(QWidget *page, const char *name) { return child<QLineEdit>(page, name); }
@@ -50,7 +51,7 @@ protected:
     {
         QPointer<ServerJobCardCreatePage> watched(page);
         click(child<QPushButton>(page, "job-card-save"));
-        EXPECT_TRUE(QTest::qWaitFor([watched] { return !watched || !watched->isSaving(); }, 6000));
+        EXPECT_TRUE(erp::test::eventually([watched] { return !watched || !watched->isSaving(); }));
         QCoreApplication::processEvents();
     }
 
@@ -204,7 +205,7 @@ TEST_F(ServerJobCardCreatePageTest, SendsTheTwentyFiveKeysAndGivesWayToPartsAndL
         EXPECT_EQ(body["actual_delivery_date"], json(""));
 
         ASSERT_TRUE(
-            QTest::qWaitFor([this] { return stack->top()->objectName() == QLatin1String("job-card-entries"); }, 2000));
+            erp::test::eventually([this] { return stack->top()->objectName() == QLatin1String("job-card-entries"); }));
         const QString number = QString::fromStdString(jobCards.cards().last()["job_card_number"].get<std::string>());
         EXPECT_EQ(child<QLabel>(stack->top(), "page-title")->text(), QStringLiteral("Job Card ") + number);
         EXPECT_EQ(closedEntries, 1) << "the opener hears that the entry page gave way";
@@ -312,8 +313,8 @@ TEST_F(ServerJobCardCreatePageTest, ACardWithoutANumberGivesAnEmptyTitleSuffix)
     pickCustomer(page);
     type(field(page, "job-card-product"), QStringLiteral("DVR"));
     click(child<QPushButton>(page, "job-card-save"));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return stack->top() && stack->top()->objectName() == QLatin1String("job-card-entries"); }, 5000));
+    ASSERT_TRUE(erp::test::eventually(
+        [this] { return stack->top() && stack->top()->objectName() == QLatin1String("job-card-entries"); }));
     EXPECT_EQ(child<QLabel>(stack->top(), "page-title")->text(), QStringLiteral("Job Card "));
 }
 
@@ -332,7 +333,7 @@ TEST_F(ServerJobCardCreatePageTest, WhileSavingNothingCanBeChangedOrLeft)
     EXPECT_FALSE(child<QPlainTextEdit>(page, "job-card-notes")->isEnabled());
     EXPECT_FALSE(child<SelectedRecordTile>(page, "selected-record-tile")->isEnabled());
     EXPECT_FALSE(stack->back()) << "the page stays while its create is out";
-    EXPECT_TRUE(QTest::qWaitFor([page] { return !page->isSaving(); }, 6000));
+    EXPECT_TRUE(erp::test::eventually([page] { return !page->isSaving(); }));
     EXPECT_EQ(creates().size(), 1);
 }
 

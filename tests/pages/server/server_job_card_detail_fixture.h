@@ -3,6 +3,7 @@
 #include "pages/server/server_job_card_credential_editor.h"
 #include "pages/server/server_job_card_detail_page.h"
 #include "pages/server/server_record_list_model.h"
+#include "support/event_wait.h"
 #include "widgets/snack_bar.h"
 
 #include "server_job_card_fixture.h"
@@ -73,10 +74,10 @@ protected:
 
     void waitIdle()
     {
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !page->isLoading() && !page->isSaving(); }, 8000));
+        EXPECT_TRUE(erp::test::eventually([this] { return !page->isLoading() && !page->isSaving(); }));
         ServerJobCardCredentialEditor *editor = page->credentialEditor();
         if (editor) {
-            EXPECT_TRUE(QTest::qWaitFor([editor] { return !editor->isLoading() && !editor->isSaving(); }, 8000));
+            EXPECT_TRUE(erp::test::eventually([editor] { return !editor->isLoading() && !editor->isSaving(); }));
         }
     }
 

@@ -118,8 +118,8 @@ TEST_F(ServerJobCardDetailPageTest, TheAdvanceMayNotExceedTheEstimateByMoreThanA
             EXPECT_EQ(page->errorText(), QStringLiteral("Advance amount is invalid."));
             // The message above the form is brought into view.
             auto *error = child<QLabel>(page, "job-card-error");
-            EXPECT_TRUE(QTest::qWaitFor(
-                [&] { return error->visibleRegion().boundingRect().height() == error->height(); }, 1000));
+            EXPECT_TRUE(erp::test::eventually(
+                [&] { return error->visibleRegion().boundingRect().height() == error->height(); }));
             // The typed text stays for the user to correct.
             EXPECT_EQ(edit("job-card-advance")->text(), QString::fromUtf8(c.typed));
         } else {
@@ -445,7 +445,7 @@ TEST_F(ServerJobCardDetailPageTest, ARefreshDuringALoadStartsNoSecondAndALateAns
     refresh();
     ASSERT_TRUE(eventually([&] { return requests("GET", path(id)).size() == 3; }));
     stack->back();
-    EXPECT_TRUE(QTest::qWaitFor([&closed] { return closed.isNull(); }, 2000));
+    EXPECT_TRUE(erp::test::eventually([&closed] { return closed.isNull(); }));
     ASSERT_TRUE(everyRequestEnded(*server)); // the load times out after the page is gone
     EXPECT_EQ(requests("GET", path(id)).size(), 3);
 }

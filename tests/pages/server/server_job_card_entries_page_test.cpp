@@ -2,6 +2,7 @@
 #include "pages/server/job_card_part_dialog.h"
 #include "pages/server/server_job_card_entries_page.h"
 #include "pages/server/server_record_picker_page.h"
+#include "support/event_wait.h"
 
 #include "server_job_card_fixture.h"
 
@@ -35,7 +36,7 @@ protected:
         if (!picker)
             return nullptr;
         QCoreApplication::processEvents();
-        EXPECT_TRUE(QTest::qWaitFor([picker] { return !picker->isLoading(); }, 5000));
+        EXPECT_TRUE(erp::test::eventually([picker] { return !picker->isLoading(); }));
         if (productName.isEmpty()) {
             stack->back();
             QCoreApplication::processEvents();
@@ -49,7 +50,7 @@ protected:
                 break;
             }
         }
-        EXPECT_TRUE(QTest::qWaitFor([this] { return page->findChild<JobCardPartDialog *>() != nullptr; }, 2000));
+        EXPECT_TRUE(erp::test::eventually([this] { return page->findChild<JobCardPartDialog *>() != nullptr; }));
         return page->findChild<JobCardPartDialog *>();
     }
 
@@ -64,7 +65,7 @@ protected:
     {
         QPointer<JobCardLineDialog> watched(dialog);
         click(child<QPushButton>(dialog, "line-dialog-save"));
-        EXPECT_TRUE(QTest::qWaitFor([watched] { return !watched || !watched->isSaving(); }, 6000));
+        EXPECT_TRUE(erp::test::eventually([watched] { return !watched || !watched->isSaving(); }));
         QCoreApplication::processEvents();
         // A dialog that closed is gone before the next one opens.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -74,7 +75,7 @@ protected:
     {
         QPointer<JobCardLineDialog> watched(dialog);
         click(child<QPushButton>(dialog, "line-dialog-cancel"));
-        EXPECT_TRUE(QTest::qWaitFor([watched] { return !watched; }, 2000)) << "the dialog stayed";
+        EXPECT_TRUE(erp::test::eventually([watched] { return !watched; })) << "the dialog stayed";
     }
 
     // Title, quantity and amount of each listed row of one kind.
@@ -294,7 +295,7 @@ TEST_F(ServerJobCardEntriesPageTest, WhileSavingTheDialogCannotBeLeftOrChanged)
     EXPECT_FALSE(child<QLineEdit>(dialog, "labour-description")->isEnabled());
     QTest::keyClick(dialog, Qt::Key_Escape);
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([dialog] { return !dialog->isSaving(); }, 6000));
+    EXPECT_TRUE(erp::test::eventually([dialog] { return !dialog->isSaving(); }));
     EXPECT_TRUE(dialog->isLocked()) << "a time-out leaves the outcome unknown";
     closeDialog(dialog);
     EXPECT_EQ(page->labourAdded(), 0);

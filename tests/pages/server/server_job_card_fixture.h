@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pages/server/server_job_card_rules.h"
+#include "support/event_wait.h"
 
 #include "server_pages_fixture.h"
 #include "support/fake_server_job_cards.h"
@@ -40,11 +41,11 @@ protected:
         ASSERT_GE(index, 0) << text.toStdString();
         box->showPopup();
         QAbstractItemView *view = box->view();
-        ASSERT_TRUE(QTest::qWaitFor([view] { return view->isVisible(); }, 2000)) << "the list did not open";
+        ASSERT_TRUE(erp::test::eventually([view] { return view->isVisible(); })) << "the list did not open";
         const QModelIndex item = view->model()->index(index, box->modelColumn(), view->rootIndex());
         view->scrollTo(item);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(item).center());
-        EXPECT_TRUE(QTest::qWaitFor([view] { return !view->isVisible(); }, 2000)) << "the list did not close";
+        EXPECT_TRUE(erp::test::eventually([view] { return !view->isVisible(); })) << "the list did not close";
         EXPECT_EQ(box->currentText(), text);
     }
 

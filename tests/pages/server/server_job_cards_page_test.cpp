@@ -4,6 +4,7 @@
 #include "pages/server/server_job_cards_page.h"
 #include "pages/server/server_page_factory.h"
 #include "pages/server/server_record_picker_page.h"
+#include "support/event_wait.h"
 
 #include "server_job_card_fixture.h"
 
@@ -36,7 +37,7 @@ protected:
     static void waitLoaded(ServerJobCardsPage *page)
     {
         QCoreApplication::processEvents();
-        EXPECT_TRUE(QTest::qWaitFor([page] { return !page->isLoading(); }, 5000)) << "the load never ended";
+        EXPECT_TRUE(erp::test::eventually([page] { return !page->isLoading(); })) << "the load never ended";
     }
 
     QList<FakeRequest> listRequests() const
@@ -268,7 +269,7 @@ TEST_F(ServerJobCardsPageTest, ARowOpensTheDetailAndComingBackReloads)
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier,
                       rows->visualRect(rows->model()->index(0, 0)).center());
     ASSERT_TRUE(
-        QTest::qWaitFor([this] { return stack->top()->objectName() == QLatin1String("job-card-detail"); }, 2000));
+        erp::test::eventually([this] { return stack->top()->objectName() == QLatin1String("job-card-detail"); }));
     const qsizetype before = listRequests().size();
     stack->back();
     waitLoaded(page);
@@ -289,16 +290,16 @@ TEST_F(ServerJobCardsPageTest, ANewCardIsListedWhenTheEntryGivesWayToPartsAndLab
     auto *picker = qobject_cast<ServerRecordPickerPage *>(stack->top());
     ASSERT_NE(picker, nullptr);
     QCoreApplication::processEvents();
-    ASSERT_TRUE(QTest::qWaitFor([picker] { return !picker->isLoading(); }, 5000));
+    ASSERT_TRUE(erp::test::eventually([picker] { return !picker->isLoading(); }));
     auto *customers = child<QListView>(picker, "picker-list");
     ASSERT_EQ(customers->model()->rowCount(), 1);
     QTest::mouseClick(customers->viewport(), Qt::LeftButton, Qt::NoModifier,
                       customers->visualRect(customers->model()->index(0, 0)).center());
-    ASSERT_TRUE(QTest::qWaitFor([this, entry] { return stack->top() == entry; }, 2000));
+    ASSERT_TRUE(erp::test::eventually([this, entry] { return stack->top() == entry; }));
     type(child<QLineEdit>(entry, "job-card-product"), QStringLiteral("DVR 8 channel"));
     click(child<QPushButton>(entry, "job-card-save"));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return stack->top() && stack->top()->objectName() == QLatin1String("job-card-entries"); }, 5000));
+    ASSERT_TRUE(erp::test::eventually(
+        [this] { return stack->top() && stack->top()->objectName() == QLatin1String("job-card-entries"); }));
     waitLoaded(page);
     EXPECT_EQ(titles(page), QStringList({QStringLiteral("JC-1 • Ravi Stores")})) << "listed before coming back";
 

@@ -3,6 +3,7 @@
 #include "pages/server/server_master_edit_page.h"
 #include "pages/server/server_master_page.h"
 #include "pages/server/server_record_list_model.h"
+#include "support/event_wait.h"
 
 #include "server_pages_fixture.h"
 #include "support/fake_server_masters.h"
@@ -45,13 +46,13 @@ protected:
     {
         // The first load starts on the event loop after opening.
         QCoreApplication::processEvents();
-        EXPECT_TRUE(QTest::qWaitFor([page] { return !page->isLoading(); }, 5000)) << "the load never ended";
+        EXPECT_TRUE(erp::test::eventually([page] { return !page->isLoading(); })) << "the load never ended";
     }
 
     static void waitSaved(ServerMasterEditPage *form)
     {
         QPointer<ServerMasterEditPage> alive(form);
-        EXPECT_TRUE(QTest::qWaitFor([alive] { return !alive || !alive->isSaving(); }, 5000)) << "the save hung";
+        EXPECT_TRUE(erp::test::eventually([alive] { return !alive || !alive->isSaving(); })) << "the save hung";
     }
 
     // Taps a card of the list as a user does; waits for what it opens.
@@ -61,7 +62,7 @@ protected:
         list->scrollTo(list->model()->index(row, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
                           list->visualRect(list->model()->index(row, 0)).center());
-        EXPECT_TRUE(QTest::qWaitFor([this, page] { return stack->top() != page; }, 2000)) << "the row opened nothing";
+        EXPECT_TRUE(erp::test::eventually([this, page] { return stack->top() != page; })) << "the row opened nothing";
     }
 
     ServerMasterDetailsPage *openDetails(ServerMasterPage *page, int row)

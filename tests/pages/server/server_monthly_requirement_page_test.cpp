@@ -1,5 +1,6 @@
 #include "pages/server/server_monthly_requirement_page.h"
 #include "pages/server/server_v9_form.h"
+#include "support/event_wait.h"
 
 #include "server_v9_fixture.h"
 #include "support/modal_dialog_driver.h"
@@ -35,7 +36,7 @@ protected:
     static void waitLoaded(ServerMonthlyRequirementPage *page)
     {
         QCoreApplication::processEvents();
-        EXPECT_TRUE(QTest::qWaitFor([page] { return !page->isLoading(); }, 5000)) << "the load never ended";
+        EXPECT_TRUE(erp::test::eventually([page] { return !page->isLoading(); })) << "the load never ended";
     }
 
     static void click(ServerMonthlyRequirementPage *page, const char *name)
@@ -228,7 +229,7 @@ TEST_F(ServerMonthlyRequirementPageTest, ThePlanIsWrittenWithPutAndAmountsAsText
     }
     onNextModalDialog<ConfirmDialog>(stack.get(), [](ConfirmDialog *dialog) { dialog->confirmButton()->click(); });
     QTest::mouseClick(child<QPushButton>(form, "v9-form-save"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([this, page] { return stack->top() == page; }, 8000)) << "the form never closed";
+    ASSERT_TRUE(erp::test::eventually([this, page] { return stack->top() == page; })) << "the form never closed";
     waitLoaded(page);
 
     const QList<FakeRequest> writes = server->requestsTo(QStringLiteral("api/v1/monthly-requirements"));

@@ -1,6 +1,7 @@
 #include "pages/server/inline_number_field.h"
 #include "pages/server/purchase_line_card.h"
 #include "pages/server/server_purchase_create_page.h"
+#include "support/event_wait.h"
 
 #include "server_entry_fixture.h"
 #include "widgets/snack_bar.h"
@@ -138,7 +139,7 @@ TEST_F(ServerPurchaseCreatePageTest, AnUnpaidPurchaseIsSentAndNamesItsNumber)
     EXPECT_EQ(body["items"][0]["category"], "General");
     EXPECT_EQ(body["items"][0]["minimum_stock"], 5);
 
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !results.isEmpty(); }, 2000));
+    ASSERT_TRUE(erp::test::eventually([this] { return !results.isEmpty(); }));
     EXPECT_EQ(results.first(), std::optional<QVariant>(QVariant(true)));
     ASSERT_NE(SnackBar::current(stack.get()), nullptr);
     EXPECT_EQ(SnackBar::current(stack.get())->text(), QStringLiteral("Purchase created: PUR-00007"));
@@ -152,7 +153,7 @@ TEST_F(ServerPurchaseCreatePageTest, ACreatedPurchaseWithoutANumberSaysSoPlainly
     addProducts({QStringLiteral("Switch")});
     typeInto(field("purchase-supplier"), QStringLiteral("14"));
     pressSave();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !results.isEmpty(); }, 2000));
+    ASSERT_TRUE(erp::test::eventually([this] { return !results.isEmpty(); }));
     EXPECT_EQ(results.first(), std::optional<QVariant>(QVariant(true)));
     ASSERT_NE(SnackBar::current(stack.get()), nullptr);
     EXPECT_EQ(SnackBar::current(stack.get())->text(), QStringLiteral("Purchase created: "));

@@ -1,5 +1,6 @@
 #include "pages/server/server_record_list_model.h"
 #include "pages/server/server_record_picker_page.h"
+#include "support/event_wait.h"
 
 #include "server_pages_fixture.h"
 #include "support/fake_server_masters.h"
@@ -42,10 +43,10 @@ protected:
 
     static void waitIdle(ServerRecordPickerPage *picker)
     {
-        EXPECT_TRUE(QTest::qWaitFor([picker] { return !picker->isLoading(); }, 5000)) << "the search never ended";
+        EXPECT_TRUE(erp::test::eventually([picker] { return !picker->isLoading(); })) << "the search never ended";
         // The first search starts on the event loop after opening.
         QCoreApplication::processEvents();
-        EXPECT_TRUE(QTest::qWaitFor([picker] { return !picker->isLoading(); }, 5000)) << "the search never ended";
+        EXPECT_TRUE(erp::test::eventually([picker] { return !picker->isLoading(); })) << "the search never ended";
     }
 
     static QStringList row(QListView *list, int at)
@@ -114,7 +115,7 @@ TEST_F(ServerRecordPickerPageTest, CustomersShowMobileAndCityAndATapReturnsTheRe
     EXPECT_EQ(row(list, 0).at(1), QStringLiteral("9876543210  •  Madurai"));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
                       list->visualRect(list->model()->index(0, 0)).center());
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !results.isEmpty(); }, 2000));
+    EXPECT_TRUE(erp::test::eventually([this] { return !results.isEmpty(); }));
     ASSERT_EQ(results.size(), 1);
     ASSERT_TRUE(results.first().has_value());
     EXPECT_EQ(*results.first(), masters.rows(Kind::customers).at(1)) << "the record comes back as the server sent it";

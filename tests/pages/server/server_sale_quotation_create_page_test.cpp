@@ -4,6 +4,7 @@
 #include "pages/server/server_batch_b_page.h"
 #include "pages/server/server_purchase_create_page.h"
 #include "pages/server/server_sale_quotation_create_page.h"
+#include "support/event_wait.h"
 
 #include "server_entry_fixture.h"
 
@@ -89,12 +90,10 @@ protected:
     QMessageBox *createdDialog() const
     {
         QMessageBox *dialog = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                dialog = page->findChild<QMessageBox *>(QStringLiteral("sale-created-dialog"));
-                return dialog && dialog->isVisible();
-            },
-            2000));
+        EXPECT_TRUE(erp::test::eventually([&] {
+            dialog = page->findChild<QMessageBox *>(QStringLiteral("sale-created-dialog"));
+            return dialog && dialog->isVisible();
+        }));
         return dialog;
     }
 
@@ -149,7 +148,7 @@ TEST_F(ServerSaleQuotationCreatePageTest, ASaleMadeThroughThePickerIsSentAndShow
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Sales invoice created"));
     EXPECT_EQ(dialog->text(), QStringLiteral("Server number: GST-00042"));
     QTest::mouseClick(dialog->button(QMessageBox::Ok), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !results.isEmpty(); }, 2000));
+    ASSERT_TRUE(erp::test::eventually([this] { return !results.isEmpty(); }));
     EXPECT_EQ(results.first(), std::optional<QVariant>(QVariant(true)));
     EXPECT_EQ(stack->depth(), 1);
 }
@@ -164,7 +163,7 @@ TEST_F(ServerSaleQuotationCreatePageTest, ACreatedSaleWithoutANumberSaysTheSaveC
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->text(), QStringLiteral("Server save completed."));
     QTest::mouseClick(dialog->button(QMessageBox::Ok), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !results.isEmpty(); }, 2000));
+    ASSERT_TRUE(erp::test::eventually([this] { return !results.isEmpty(); }));
     EXPECT_EQ(results.first(), std::optional<QVariant>(QVariant(true)));
 }
 
@@ -308,12 +307,12 @@ TEST_F(ServerSaleQuotationCreatePageTest, AnUncertainSaveLocksTheFormAndARefusal
         }
         EXPECT_EQ(posts("api/v1/sales").size() - before, c.locked ? 1 : 2);
         if (!c.locked) {
-            ASSERT_TRUE(QTest::qWaitFor([this] { return !page->isSaving(); }, 5000));
+            ASSERT_TRUE(erp::test::eventually([this] { return !page->isSaving(); }));
             stack->replaceAll(new QWidget);
             continue;
         }
         QTest::mouseClick(child<QPushButton>(page, "sale-check-records"), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !results.isEmpty(); }, 2000));
+        ASSERT_TRUE(erp::test::eventually([this] { return !results.isEmpty(); }));
         EXPECT_EQ(results.first(), std::optional<QVariant>(QVariant(false))) << "the opener reloads";
     }
 }
@@ -356,10 +355,10 @@ TEST_F(ServerSaleQuotationCreatePageTest, LeavingThePickerWithoutAChoiceChangesN
     openForm(false);
     fill({QStringLiteral("Cable")});
     QTest::mouseClick(child<SelectedRecordTile>(page, "selected-record-tile"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return qobject_cast<ServerRecordPickerPage *>(stack->top()); }, 2000));
+    ASSERT_TRUE(erp::test::eventually([this] { return qobject_cast<ServerRecordPickerPage *>(stack->top()); }));
     EXPECT_TRUE(stack->back());
     QTest::mouseClick(child<QPushButton>(page, "sale-add-product"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return qobject_cast<ServerRecordPickerPage *>(stack->top()); }, 2000));
+    ASSERT_TRUE(erp::test::eventually([this] { return qobject_cast<ServerRecordPickerPage *>(stack->top()); }));
     EXPECT_TRUE(stack->back());
     EXPECT_EQ(stack->top(), page);
     EXPECT_EQ(child<SelectedRecordTile>(page, "selected-record-tile")->title(), QStringLiteral("Ravi Stores"));

@@ -2,6 +2,7 @@
 #include "pages/server/server_record_list_model.h"
 #include "pages/server/server_sale_details_page.h"
 #include "pages/server/server_sales_page.h"
+#include "support/event_wait.h"
 
 #include "server_pages_fixture.h"
 #include "support/fake_server_sales.h"
@@ -48,7 +49,7 @@ protected:
     static void waitIdle(ServerSalesPage *page)
     {
         QCoreApplication::processEvents();
-        EXPECT_TRUE(QTest::qWaitFor([page] { return !page->isLoading(); }, 5000)) << "the load never ended";
+        EXPECT_TRUE(erp::test::eventually([page] { return !page->isLoading(); })) << "the load never ended";
     }
 
     ServerSaleDetailsPage *openInvoice(ServerSalesPage *page, int row)
@@ -56,7 +57,7 @@ protected:
         auto *list = child<ServerCardListView>(page, "sales-list");
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
                           list->visualRect(list->model()->index(row, 0)).center());
-        EXPECT_TRUE(QTest::qWaitFor([this, page] { return stack->top() != page; }, 2000)) << "the card opened nothing";
+        EXPECT_TRUE(erp::test::eventually([this, page] { return stack->top() != page; })) << "the card opened nothing";
         auto *details = qobject_cast<ServerSaleDetailsPage *>(stack->top());
         EXPECT_NE(details, nullptr);
         if (details)
@@ -66,7 +67,7 @@ protected:
 
     static void waitLoaded(ServerSaleDetailsPage *details)
     {
-        EXPECT_TRUE(QTest::qWaitFor([details] { return details->isLoaded() || !details->errorText().isEmpty(); }, 5000))
+        EXPECT_TRUE(erp::test::eventually([details] { return details->isLoaded() || !details->errorText().isEmpty(); }))
             << "the invoice never came";
     }
 
@@ -333,7 +334,7 @@ TEST_F(ServerSalesPagesTest, AnUnreadableOrMissingAnswerEndsTheProgressCircleWit
         EXPECT_FALSE(details->isLoaded());
         // TRY AGAIN asks once more; the server answers this time.
         QTest::mouseClick(child<QPushButton>(details, "load-state-retry"), Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([details] { return details->isLoaded(); }, 5000)) << "the retry never loaded";
+        EXPECT_TRUE(erp::test::eventually([details] { return details->isLoaded(); })) << "the retry never loaded";
         EXPECT_TRUE(child<QWidget>(details, "sale-scroll")->isVisible());
         EXPECT_FALSE(child<QLabel>(details, "load-state-error")->isVisible());
         stack->back();

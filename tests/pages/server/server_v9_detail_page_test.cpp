@@ -1,5 +1,6 @@
 #include "pages/server/server_v9_detail_page.h"
 #include "pages/server/server_v9_form.h"
+#include "support/event_wait.h"
 
 #include "server_v9_fixture.h"
 #include "support/modal_dialog_driver.h"
@@ -36,7 +37,7 @@ protected:
     static void waitLoaded(ServerV9DetailPage *page)
     {
         QCoreApplication::processEvents();
-        EXPECT_TRUE(QTest::qWaitFor([page] { return !page->isLoading(); }, 5000)) << "the load never ended";
+        EXPECT_TRUE(erp::test::eventually([page] { return !page->isLoading(); })) << "the load never ended";
     }
 
     // The action buttons the user sees, in their order on screen.
@@ -234,7 +235,7 @@ TEST_F(ServerV9DetailPageTest, CancelSendsTheReasonAfterConfirmationAndTheReload
         dialog->confirmButton()->click();
     });
     QTest::mouseClick(child<QPushButton>(form, "v9-form-save"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([this, page] { return stack->top() == page; }, 8000)) << "the form never closed";
+    ASSERT_TRUE(erp::test::eventually([this, page] { return stack->top() == page; })) << "the form never closed";
     waitLoaded(page);
 
     EXPECT_EQ(asked, QStringLiteral("Confirm cancellation | Save Cancel Loan Payments #") + QString::number(id) +
@@ -378,7 +379,7 @@ TEST_F(ServerV9DetailPageTest, EachActionFormPostsItsPlainBodyToItsPathAndReload
             dialog->confirmButton()->click();
         });
         QTest::mouseClick(child<QPushButton>(form, "v9-form-save"), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([this, page] { return stack->top() == page; }, 8000))
+        ASSERT_TRUE(erp::test::eventually([this, page] { return stack->top() == page; }))
             << form->errorText().toStdString();
         waitLoaded(page);
         EXPECT_EQ(asked, QString::fromLatin1(c.question));

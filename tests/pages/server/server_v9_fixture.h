@@ -3,6 +3,7 @@
 #include "data/api/v9_catalogue.h"
 #include "pages/server/server_v9_page.h"
 #include "pages/server/v9_record_model.h"
+#include "support/event_wait.h"
 
 #include "server_pages_fixture.h"
 #include "support/fake_server_v9_modules.h"
@@ -49,7 +50,7 @@ protected:
     static void waitLoaded(ServerV9Page *page)
     {
         QCoreApplication::processEvents();
-        EXPECT_TRUE(QTest::qWaitFor([page] { return !page->isLoading(); }, 5000)) << "the load never ended";
+        EXPECT_TRUE(erp::test::eventually([page] { return !page->isLoading(); })) << "the load never ended";
     }
 
     // The list requests sent for a module path, oldest first.

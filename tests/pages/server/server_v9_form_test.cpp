@@ -2,6 +2,7 @@
 #include "pages/server/server_record_list_model.h"
 #include "pages/server/server_v9_form.h"
 #include "pages/server/v9_customer_picker.h"
+#include "support/event_wait.h"
 
 #include "server_v9_fixture.h"
 #include "support/modal_dialog_driver.h"
@@ -80,7 +81,7 @@ protected:
     {
         QPointer<ServerV9Form> alive(form);
         QTest::mouseClick(child<QPushButton>(form, "v9-form-save"), Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([alive] { return !alive || !alive->isBusy(); }, 8000)) << "the save never ended";
+        EXPECT_TRUE(erp::test::eventually([alive] { return !alive || !alive->isBusy(); })) << "the save never ended";
         QCoreApplication::processEvents();
     }
 
@@ -342,7 +343,7 @@ TEST_F(ServerV9FormTest, PayrollNeedsAFreshPreviewBeforePosting)
 
     auto preview = [&] {
         QTest::mouseClick(child<QPushButton>(form, "v9-form-preview"), Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([form] { return !form->isBusy(); }, 5000));
+        EXPECT_TRUE(erp::test::eventually([form] { return !form->isBusy(); }));
     };
     preview();
     const QList<FakeRequest> asked = server->requestsTo(QStringLiteral("api/v1/staff/payroll-preview"));
@@ -388,7 +389,7 @@ TEST_F(ServerV9FormTest, AnUncertainSaveRetriesTheSameBytesUnderTheSameKey)
     EXPECT_FALSE(field(form, "loan_name")->isEnabled());
     EXPECT_FALSE(stack->back()) << "back is refused while the save runs";
     form->save(); // a second save while one runs does nothing
-    ASSERT_TRUE(QTest::qWaitFor([form] { return !form->isBusy(); }, 8000));
+    ASSERT_TRUE(erp::test::eventually([form] { return !form->isBusy(); }));
     EXPECT_EQ(writes().size(), 1);
 
     ASSERT_TRUE(form->isUncertain());
@@ -557,14 +558,14 @@ TEST_F(ServerV9FormTest, TheCustomerPickerPagesAndFillsTheName)
     auto *picker = qobject_cast<V9CustomerPicker *>(stack->top());
     ASSERT_NE(picker, nullptr);
     QCoreApplication::processEvents();
-    ASSERT_TRUE(QTest::qWaitFor([picker] { return !picker->isLoading(); }, 5000));
+    ASSERT_TRUE(erp::test::eventually([picker] { return !picker->isLoading(); }));
     EXPECT_EQ(child<QLabel>(picker, "page-title")->text(), QStringLiteral("Select customer"));
     auto *rows = child<QListView>(picker, "v9-customer-list");
     EXPECT_EQ(rows->model()->rowCount(), 100);
     auto *more = child<QPushButton>(picker, "v9-customer-more");
     ASSERT_TRUE(more->isVisible());
     QTest::mouseClick(more, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([picker] { return !picker->isLoading(); }, 5000));
+    ASSERT_TRUE(erp::test::eventually([picker] { return !picker->isLoading(); }));
     const QList<FakeRequest> asked = server->requestsTo(QStringLiteral("api/v1/customers"));
     ASSERT_EQ(asked.size(), 2);
     EXPECT_EQ(asked.last().queryItems().queryItemValue(QStringLiteral("offset")), QStringLiteral("100"));

@@ -1,5 +1,6 @@
 #include "pages/server/server_page_factory.h"
 #include "pages/server/v9_row_list_model.h"
+#include "support/event_wait.h"
 
 #include "server_v9_fixture.h"
 
@@ -363,7 +364,7 @@ TEST_F(ServerV9PageTest, AnAnswerAfterThePageClosedChangesNothing)
     EXPECT_FALSE(child<QPushButton>(page, "v9-list-apply")->isEnabled());
     EXPECT_FALSE(child<QLineEdit>(page, "v9-list-branch")->isEnabled());
     page->reload(); // one list request at a time
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !listQueries("loans").isEmpty(); }, 2000));
+    ASSERT_TRUE(erp::test::eventually([this] { return !listQueries("loans").isEmpty(); }));
     ASSERT_TRUE(drainEvents());
     EXPECT_EQ(listQueries("loans").size(), 1);
     stack->back(); // deletes the page while its load waits

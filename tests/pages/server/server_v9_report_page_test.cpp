@@ -1,5 +1,6 @@
 #include "pages/server/server_v9_form.h"
 #include "pages/server/server_v9_report_page.h"
+#include "support/event_wait.h"
 
 #include "server_v9_fixture.h"
 #include "support/modal_dialog_driver.h"
@@ -48,7 +49,7 @@ protected:
     static void waitLoaded(ServerV9ReportPage *page)
     {
         QCoreApplication::processEvents();
-        EXPECT_TRUE(QTest::qWaitFor([page] { return !page->isLoading(); }, 5000)) << "the load never ended";
+        EXPECT_TRUE(erp::test::eventually([page] { return !page->isLoading(); })) << "the load never ended";
     }
 
     static void click(QWidget *page, const char *name)
@@ -322,7 +323,7 @@ TEST_F(ServerV9ReportPageTest, TheOpeningBalanceFormReloadsTheReportOnlyWhenSave
         onNextModalDialog<ConfirmDialog>(stack.get(), [](ConfirmDialog *dialog) { dialog->confirmButton()->click(); });
         QPointer<ServerV9Form> alive(opened);
         QTest::mouseClick(child<QPushButton>(opened, "v9-form-save"), Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([alive] { return !alive || !alive->isBusy(); }, 8000));
+        EXPECT_TRUE(erp::test::eventually([alive] { return !alive || !alive->isBusy(); }));
         QCoreApplication::processEvents();
     };
     QTest::mouseClick(child<QPushButton>(page, "v9-report-opening"), Qt::LeftButton);

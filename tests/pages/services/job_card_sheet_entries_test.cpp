@@ -1,4 +1,5 @@
 #include "pages/services/job_card_page_fixture.h"
+#include "support/event_wait.h"
 
 #include "database/service/service_job_card_part_store.h"
 #include "pages/services/service_invoice_opener.h"
@@ -127,7 +128,7 @@ TEST_F(JobCardSheetEntriesTest, APartScannedOnTheSheetIsBookedAndTheTotalsFollow
     search->setFocus();
     QTest::keyClicks(search, QStringLiteral("HD1TB-01"));
     QTest::keyClick(search, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([parts] { return parts->partIds().size() == 1; }, 2000));
+    ASSERT_TRUE(erp::test::eventually([parts] { return parts->partIds().size() == 1; }));
     const qint64 part = parts->partIds().constFirst();
     EXPECT_EQ(partRow(part).value(QStringLiteral("quantity")).toLongLong(), 1);
     EXPECT_EQ(stockOf(disk), 4);
@@ -136,8 +137,7 @@ TEST_F(JobCardSheetEntriesTest, APartScannedOnTheSheetIsBookedAndTheTotalsFollow
 
     // A typed quantity waits for the pause, then the stock and totals follow.
     retype(parts->quantityField(part), QStringLiteral("3"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return partRow(part).value(QStringLiteral("quantity")).toLongLong() == 3; },
-                                ServicePartInlineEntry::kWritePauseMs + 1000));
+    ASSERT_TRUE(test::eventually([&] { return partRow(part).value(QStringLiteral("quantity")).toLongLong() == 3; }));
     EXPECT_EQ(stockOf(disk), 2);
     EXPECT_EQ(totalOf(sheet, QStringLiteral("parts-total")), QStringLiteral("\u20B94500.00"));
 
@@ -386,7 +386,7 @@ TEST_F(JobCardSheetEntriesTest, LoginDetailsSavedOnTheSheetComeBackAndLeaveTheFi
     retype(editor->fields()->field(Field::DvrUserId), QStringLiteral("admin"));
     retype(editor->fields()->field(Field::DvrPassword), QStringLiteral("Dvr#4521"));
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([editor] { return !editor->isSaving(); }, 2000));
+    ASSERT_TRUE(erp::test::eventually([editor] { return !editor->isSaving(); }));
     EXPECT_EQ(snack(sheet), QStringLiteral("Job Card login details saved."));
 
     // Closing empties the fields before the sheet goes.
@@ -400,7 +400,7 @@ TEST_F(JobCardSheetEntriesTest, LoginDetailsSavedOnTheSheetComeBackAndLeaveTheFi
 
     sheet = openSheet(card);
     editor = sheet->credentialEditor();
-    ASSERT_TRUE(QTest::qWaitFor([editor] { return editor->isShowingFields(); }, 2000));
+    ASSERT_TRUE(erp::test::eventually([editor] { return editor->isShowingFields(); }));
     EXPECT_EQ(editor->fields()->text(Field::DvrUserId), QStringLiteral("admin"));
     EXPECT_EQ(editor->fields()->text(Field::DvrPassword), QStringLiteral("Dvr#4521"));
     EXPECT_EQ(editor->fields()->field(Field::DvrPassword)->echoMode(), QLineEdit::Password);
@@ -456,10 +456,11 @@ TEST_F(JobCardSheetEntriesTest, TheInvoiceButtonOpensTheServiceInvoicePageUnless
     sheet = openSheet(card);
     onDialog<QMessageBox>([](QMessageBox *question) { question->buttons().constLast()->click(); });
     press(sheet, QStringLiteral("CONVERT TO INVOICE"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return qobject_cast<ServiceInvoicePage *>(stack->top()) != nullptr; }, 2000));
+    ASSERT_TRUE(erp::test::eventually([this] { return qobject_cast<ServiceInvoicePage *>(stack->top()) != nullptr; }));
     auto *invoice = qobject_cast<ServiceInvoicePage *>(stack->top());
     EXPECT_EQ(invoice->title(), QStringLiteral("Create Service Invoice"));
-    ASSERT_TRUE(QTest::qWaitFor([invoice] { return !invoice->isLoading() && !QApplication::activeModalWidget(); }));
+    ASSERT_TRUE(
+        erp::test::eventually([invoice] { return !invoice->isLoading() && !QApplication::activeModalWidget(); }));
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM bills WHERE service_job_card_id = ?"), {card}).toInt(),
               0);
 

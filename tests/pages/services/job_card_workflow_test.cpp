@@ -4,6 +4,7 @@
 #include "pages/services/not_done_reason_dialog.h"
 #include "pages/services/service_job_card_completion_dialog.h"
 #include "pages/services/service_job_card_status_menu.h"
+#include "support/event_wait.h"
 #include "support/find_child.h"
 #include "utils/row_value.h"
 
@@ -256,7 +257,8 @@ TEST_F(JobCardWorkflowTest, StatusChangesReportWhatHappened)
         QTest::mouseClick(menu->entry(QStringLiteral("Out Source")), Qt::LeftButton);
     });
     QTest::mouseClick(test::child<QPushButton>(sheet, "status-chip"), Qt::LeftButton);
-    QTRY_COMPARE(RowValue::text(cardRow(id), QStringLiteral("job_status")), QStringLiteral("Out Source"));
+    QTRY_COMPARE_WITH_TIMEOUT(RowValue::text(cardRow(id), QStringLiteral("job_status")), QStringLiteral("Out Source"),
+                              erp::test::kGenerousWaitMs);
     EXPECT_EQ(snack(), QStringLiteral("JC-7 \u2192 Out Source"));
 }
 
@@ -291,7 +293,7 @@ TEST_F(JobCardWorkflowTest, CancellationNeedsTheLoginPassword)
             }
         });
         QTest::mouseClick(sheet->button(QStringLiteral("CANCEL SERVICE")), Qt::LeftButton);
-        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() == nullptr, erp::test::kGenerousWaitMs);
         settle();
         EXPECT_EQ(RowValue::text(cardRow(id), QStringLiteral("job_status")), QString::fromUtf8(c.status)) << c.number;
         EXPECT_EQ(snack(), QString::fromUtf8(c.message)) << c.number;
@@ -318,7 +320,7 @@ TEST_F(JobCardWorkflowTest, TechnicianNotesAreStoredTrimmedAndShownWithoutTheirH
         press(dialog, QStringLiteral("SAVE NOTE"));
     });
     QTest::mouseClick(sheet->button(QStringLiteral("ADD TECHNICIAN NOTE")), Qt::LeftButton);
-    QTRY_COMPARE(reopened.count(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(reopened.count(), 2, erp::test::kGenerousWaitMs);
 
     const Row note = history(id).last();
     EXPECT_EQ(RowValue::text(note, QStringLiteral("notes")), QStringLiteral("TECHNICIAN NOTE: SMPS checked"));

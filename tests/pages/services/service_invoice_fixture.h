@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../billing/billing_fixture.h"
+#include "support/event_wait.h"
 
 #include "database/customers/customer_store.h"
 #include "database/sales/customer_document_store.h"
@@ -139,7 +140,7 @@ protected:
         });
         openUnanswered(card);
         static_cast<void>(
-            QTest::qWaitFor([this] { return !invoice->isLoading() && !QApplication::activeModalWidget(); }));
+            erp::test::eventually([this] { return !invoice->isLoading() && !QApplication::activeModalWidget(); }));
         return invoice;
     }
 

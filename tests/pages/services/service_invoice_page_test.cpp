@@ -1,4 +1,5 @@
 #include "service_invoice_fixture.h"
+#include "support/event_wait.h"
 
 #include "pages/services/service_invoice_opener.h"
 #include "support/find_child.h"
@@ -85,7 +86,7 @@ TEST_F(ServiceInvoicePageTest, TheDocumentTypeQuestionWaitsForAnAnswer)
         }
     });
     openUnanswered(cardRow(card));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !invoice->isLoading() && !QApplication::activeModalWidget(); }));
+    ASSERT_TRUE(erp::test::eventually([this] { return !invoice->isLoading() && !QApplication::activeModalWidget(); }));
     EXPECT_TRUE(stayed);
     EXPECT_EQ(invoice->billType(), QStringLiteral("Non-GST"));
     EXPECT_EQ(test::child<QComboBox>(invoice, "billing-type")->currentText(), QStringLiteral("Bill (No GST)"));
@@ -128,7 +129,8 @@ TEST_F(ServiceInvoicePageTest, TheCardsAdvanceSetsTheOpeningPaymentAndLoadedLine
         EXPECT_EQ(invoice->paymentStatus(), QString::fromUtf8(c.openingStatus));
         EXPECT_EQ(test::child<QComboBox>(invoice, "payment-mode")->currentText(), QString::fromUtf8(c.openingMode));
         onDialog<QMessageBox>([](QMessageBox *question) { question->buttons().constLast()->click(); });
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !invoice->isLoading() && !QApplication::activeModalWidget(); }));
+        ASSERT_TRUE(
+            erp::test::eventually([this] { return !invoice->isLoading() && !QApplication::activeModalWidget(); }));
         EXPECT_EQ(invoice->paymentStatus(), QString::fromUtf8(c.loadedStatus));
         EXPECT_EQ(test::child<QComboBox>(invoice, "payment-status")->currentData().toString(),
                   QString::fromUtf8(c.loadedStatus));
@@ -296,7 +298,7 @@ TEST_F(ServiceInvoicePageTest, TheInvoiceDateIsPickedBetween2020And2100AndDatesT
     giveHsn(0, QStringLiteral("8471"), QStringLiteral("18"));
     onSavedDialog([](ServiceInvoiceSavedDialog *dialog) { dialog->reject(); });
     clickSave();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return results == 1; }));
+    ASSERT_TRUE(erp::test::eventually([this] { return results == 1; }));
     const Row bill = db->rawQuery(QStringLiteral("SELECT bill_date, financial_year FROM bills")).value(0);
     EXPECT_EQ(bill.value(QStringLiteral("bill_date")).toString(), QStringLiteral("2027-03-31T00:00:00.000"));
     EXPECT_EQ(bill.value(QStringLiteral("financial_year")).toString(), QStringLiteral("2026-27"));
@@ -355,7 +357,7 @@ TEST_F(ServiceInvoicePageTest, AGstSaveWritesEverythingShowsTheDialogAndClosesWi
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(5, 5));
     });
     clickSave();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return results == 1; }));
+    ASSERT_TRUE(erp::test::eventually([this] { return results == 1; }));
     EXPECT_EQ(shown, (QStringList{QStringLiteral("GST Invoice Saved"), QStringLiteral("Invoice No: GST-00001"),
                                   QStringLiteral("Total: ₹1200.00"), QStringLiteral("Received: ₹700.00"),
                                   QStringLiteral("Balance: ₹500.00"),
@@ -384,7 +386,7 @@ TEST_F(ServiceInvoicePageTest, ViewInvoicePutsTheSavedBillInThePagesPlace)
         QTest::mouseClick(dialog->viewButton(), Qt::LeftButton);
     });
     clickSave();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return results == 1; }));
+    ASSERT_TRUE(erp::test::eventually([this] { return results == 1; }));
     EXPECT_EQ(shown.value(0), QStringLiteral("Bill Saved"));
     EXPECT_EQ(shown.value(1), QStringLiteral("Bill No: BILL-00001"));
     EXPECT_EQ(lastResult, std::nullopt);
@@ -423,7 +425,7 @@ TEST_F(ServiceInvoicePageTest, SaveAndPrintPrintsTheSavedInvoiceOrSaysPrintingFa
             dialog->reject();
         });
         QTest::mouseClick(test::child<QPushButton>(invoice, "save-and-print"), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return results == before + 1; }));
+        ASSERT_TRUE(erp::test::eventually([&] { return results == before + 1; }));
         EXPECT_EQ(snackDuringDialog, QString::fromUtf8(c.message));
         if (!c.failing) {
             ASSERT_EQ(printer.jobs.size(), 1);
@@ -476,7 +478,7 @@ TEST_F(ServiceInvoicePageTest, TheSheetsButtonRefusesACardWithALiveBillAndOtherw
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(stack->top(), opened);
     EXPECT_EQ(opened->title(), QStringLiteral("Create Service Invoice"));
-    ASSERT_TRUE(QTest::qWaitFor([opened] { return !opened->isLoading() && !QApplication::activeModalWidget(); }));
+    ASSERT_TRUE(erp::test::eventually([opened] { return !opened->isLoading() && !QApplication::activeModalWidget(); }));
     stack->back();
     EXPECT_EQ(reloads, 1);
 }

@@ -1,4 +1,5 @@
 #include "pages/services/job_card_controls_fixture.h"
+#include "support/event_wait.h"
 
 #include "pages/services/service_part_inline_entry.h"
 #include "support/live_refresh_wait.h"
@@ -56,7 +57,7 @@ protected:
                     found += names.contains(model->rowAt(row).value(QStringLiteral("name")).toString()) ? 1 : 0;
                 return found >= names.size();
             };
-            if (!QTest::qWaitFor(listed, 5000))
+            if (!erp::test::eventually(listed))
                 ADD_FAILURE() << "the bulk picker did not list every product asked for";
             for (const QString &name : names) {
                 for (int row = 0; row < model->rowCount(); ++row) {
@@ -263,13 +264,14 @@ TEST_F(ServicePartInlineEntryTest, ANewLineTakesTheFocusAndTypingReplacesItsOne)
     const qint64 part = entry->partIds().first();
     QLineEdit *quantity = entry->quantityField(part);
     // The focus and the selection of the "1" come as the new line settles.
-    QTRY_VERIFY(quantity->hasFocus());
-    QTRY_COMPARE(quantity->selectedText(), QStringLiteral("1"));
+    QTRY_VERIFY_WITH_TIMEOUT(quantity->hasFocus(), erp::test::kGenerousWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(quantity->selectedText(), QStringLiteral("1"), erp::test::kGenerousWaitMs);
     EXPECT_TRUE(entry->entryRow()->searchField()->text().isEmpty());
 
     QTest::keyClicks(quantity, QStringLiteral("3"));
     EXPECT_EQ(quantity->text(), QStringLiteral("3"));
-    QTRY_COMPARE(partRow(part).value(QStringLiteral("quantity")).toLongLong(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(partRow(part).value(QStringLiteral("quantity")).toLongLong(), 3,
+                              erp::test::kGenerousWaitMs);
     EXPECT_EQ(stockOf(disk), 17);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/folder_opener.h"
 #include "platform/share_service.h"
 #include "support/button_look.h"
+#include "support/event_wait.h"
 #include "support/find_child.h"
 #include "support/test_environment.h"
 #include "support/test_writes.h"
@@ -187,7 +188,8 @@ TEST_F(DatabaseBackupPageTest, TheFirstBackupIsMadeFromTheEmptyListAndAudited)
     open();
     EXPECT_EQ(child<QLabel>(page, "no-backups")->text(), QStringLiteral("No ERP backups found."));
     QTest::mouseClick(child<QPushButton>(page, "create-first-backup"), Qt::LeftButton);
-    QTRY_COMPARE(snack(page), QStringLiteral("Backup created and validated successfully."));
+    QTRY_COMPARE_WITH_TIMEOUT(snack(page), QStringLiteral("Backup created and validated successfully."),
+                              erp::test::kGenerousWaitMs);
     const QStringList files = DatabaseHelper::getBackupFiles();
     ASSERT_EQ(files.size(), 1);
     const QString name = QFileInfo(files.first()).fileName();
@@ -238,7 +240,8 @@ TEST_F(DatabaseBackupPageTest, PleaseWaitIsOnTheScreenBeforeTheBackupHoldsTheWin
     BusyPaints paints(page);
     veil->installEventFilter(&paints);
     QTest::mouseClick(child<QPushButton>(page, "backup-now"), Qt::LeftButton);
-    QTRY_COMPARE(snack(page), QStringLiteral("Backup created and validated successfully."));
+    QTRY_COMPARE_WITH_TIMEOUT(snack(page), QStringLiteral("Backup created and validated successfully."),
+                              erp::test::kGenerousWaitMs);
     EXPECT_GT(paints.count, 0);
     EXPECT_FALSE(veil->isVisible());
     veil->removeEventFilter(&paints);
@@ -289,7 +292,7 @@ TEST_F(DatabaseBackupPageTest, TheWindowKeepsAnsweringWhileTheBackupCopies)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(stack));
     HeldBackup held(helper());
     QTest::mouseClick(child<QPushButton>(page, "backup-now"), Qt::LeftButton);
-    QTRY_VERIFY(held.entered());
+    QTRY_VERIFY_WITH_TIMEOUT(held.entered(), erp::test::kGenerousWaitMs);
     EXPECT_TRUE(page->isBusy());
     auto *veil = child<QWidget>(page, "busy-veil");
     EXPECT_TRUE(veil->isVisible());
@@ -297,7 +300,7 @@ TEST_F(DatabaseBackupPageTest, TheWindowKeepsAnsweringWhileTheBackupCopies)
     // The event loop still turns while the copy is held halfway.
     bool ticked = false;
     QTimer::singleShot(20, page, [&ticked] { ticked = true; });
-    QTRY_VERIFY(ticked);
+    QTRY_VERIFY_WITH_TIMEOUT(ticked, erp::test::kGenerousWaitMs);
     // Nothing writes the live file halfway through the copy.
     EXPECT_THROW(helper().database(), std::exception);
     // A second press while the first runs starts nothing.
@@ -307,7 +310,8 @@ TEST_F(DatabaseBackupPageTest, TheWindowKeepsAnsweringWhileTheBackupCopies)
     EXPECT_TRUE(snack(page).isEmpty());
 
     held.release();
-    QTRY_COMPARE(snack(page), QStringLiteral("Backup created and validated successfully."));
+    QTRY_COMPARE_WITH_TIMEOUT(snack(page), QStringLiteral("Backup created and validated successfully."),
+                              erp::test::kGenerousWaitMs);
     EXPECT_FALSE(snackIsError(page));
     EXPECT_FALSE(page->isBusy());
     EXPECT_FALSE(veil->isVisible());
@@ -345,7 +349,7 @@ TEST_F(DatabaseBackupPageTest, ABackupThatCannotBeWrittenShowsTheSameFailureAsBe
         << expected.toStdString();
 
     page->createBackup();
-    QTRY_COMPARE(snack(page), expected);
+    QTRY_COMPARE_WITH_TIMEOUT(snack(page), expected, erp::test::kGenerousWaitMs);
     EXPECT_TRUE(snackIsError(page));
     EXPECT_FALSE(page->isBusy());
     EXPECT_FALSE(child<QWidget>(page, "busy-veil")->isVisible());
@@ -360,7 +364,7 @@ TEST_F(DatabaseBackupPageTest, APageClosedWhileItsBackupCopiesDropsTheAnswer)
     {
         HeldBackup held(helper());
         page->createBackup();
-        QTRY_VERIFY(held.entered());
+        QTRY_VERIFY_WITH_TIMEOUT(held.entered(), erp::test::kGenerousWaitMs);
         stack->pop();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_TRUE(page.isNull());
@@ -399,7 +403,9 @@ TEST_F(DatabaseBackupPageTest, AnInvalidFileShowsItsErrorAndCannotBeRestoredOrEx
     // Asked directly, export checks again and refuses.
     const qint64 audits = count(QStringLiteral("SELECT COUNT(*) FROM app_security_audit"));
     page->shareBackupFile(junk);
-    QTRY_VERIFY(snack(page).startsWith(QStringLiteral("This backup is not valid and cannot be exported: ")));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        snack(page).startsWith(QStringLiteral("This backup is not valid and cannot be exported: ")),
+        erp::test::kGenerousWaitMs);
     EXPECT_TRUE(share.shared.isEmpty());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_security_audit")), audits);
 }
@@ -413,7 +419,7 @@ TEST_F(DatabaseBackupPageTest, ExportSharesTheFileAfterItsAuditRow)
     QPushButton *exportButton = child<QPushButton>(cardOf(good), "export-backup");
     ASSERT_TRUE(exportButton->isVisible());
     QTest::mouseClick(exportButton, Qt::LeftButton);
-    QTRY_COMPARE(share.shared.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(share.shared.size(), 1, erp::test::kGenerousWaitMs);
     const QString name = QFileInfo(good).fileName();
     EXPECT_EQ(share.shared.first().sourcePath, good);
     EXPECT_EQ(share.shared.first().name, name);
@@ -424,7 +430,7 @@ TEST_F(DatabaseBackupPageTest, ExportSharesTheFileAfterItsAuditRow)
             name);
     EXPECT_EQ(lastAudit().value(QStringLiteral("action")).toString(), QStringLiteral("EXPORT_EXISTING_BACKUP"));
     EXPECT_EQ(lastAudit().value(QStringLiteral("details")).toString(), QStringLiteral("Exported ERP backup ") + name);
-    QTRY_VERIFY(!page->isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isBusy(), erp::test::kGenerousWaitMs);
 }
 
 TEST_F(DatabaseBackupPageTest, NarrowCardsOfferExportAndWideOnesLocation)
@@ -521,7 +527,8 @@ TEST_F(DatabaseBackupPageTest, ARestoreReplacesTheDataAndLeavesOnlyTheSignInPage
     // A wrong password, then a cancel: nothing changes.
     answerGuard(QStringLiteral("wrong"), true);
     QTest::mouseClick(child<QPushButton>(cardOf(backup), "restore-backup"), Qt::LeftButton);
-    QTRY_VERIFY(!page->isBusy() && shownDialog<PasswordPromptDialog>() == nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isBusy() && shownDialog<PasswordPromptDialog>() == nullptr,
+                             erp::test::kGenerousWaitMs);
     ASSERT_TRUE(drainEvents());
     EXPECT_TRUE(session->isSignedIn());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM customers WHERE name = 'After Backup'")), 1);
@@ -540,7 +547,7 @@ TEST_F(DatabaseBackupPageTest, ARestoreReplacesTheDataAndLeavesOnlyTheSignInPage
         QStringLiteral("restore-completed-dialog"));
     QTest::mouseClick(child<QPushButton>(cardOf(backup), "restore-backup"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(completed, 20000);
-    QTRY_COMPARE(stack->depth(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(stack->depth(), 1, erp::test::kGenerousWaitMs);
     EXPECT_EQ(stack->top()->objectName(), QStringLiteral("sign-in-page"));
     EXPECT_FALSE(session->isSignedIn());
 

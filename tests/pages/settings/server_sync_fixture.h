@@ -38,7 +38,7 @@ protected:
         stack.reset();
         // A run the page left behind still goes on; let it end before the
         // file closes.
-        EXPECT_TRUE(QTest::qWaitFor([] { return ServerSyncTask::running() == 0; }, 15000));
+        EXPECT_TRUE(erp::test::eventually([] { return ServerSyncTask::running() == 0; }));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ImportTest::TearDown();
     }
@@ -47,7 +47,7 @@ protected:
     {
         auto *page = new Page(*config, session);
         stack->push(page);
-        EXPECT_TRUE(QTest::qWaitFor([page] { return !page->isLoading(); }, 10000));
+        EXPECT_TRUE(erp::test::eventually([page] { return !page->isLoading(); }));
         return page;
     }
 

@@ -2,6 +2,7 @@
 // database and the fake company server on loopback.
 #include "pages/settings/server_sync_page.h"
 #include "pages/settings/server_sync_review_page.h"
+#include "support/event_wait.h"
 
 #include "server_sync_fixture.h"
 
@@ -57,7 +58,7 @@ protected:
     {
         answerNextConfirmation(true, dialogText);
         click(page, button);
-        ASSERT_TRUE(QTest::qWaitFor([page] { return !page->isSyncing(); }, 15000));
+        ASSERT_TRUE(erp::test::eventually([page] { return !page->isSyncing(); }));
     }
 };
 
@@ -206,7 +207,7 @@ TEST_F(ServerSyncPageTest, ARunningStageLocksEveryActionAndAClosedPageStaysClose
     stack->back();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(watched);
-    ASSERT_TRUE(QTest::qWaitFor([] { return ServerSyncTask::running() == 0; }, 15000));
+    ASSERT_TRUE(erp::test::eventually([] { return ServerSyncTask::running() == 0; }));
     EXPECT_EQ(creates(QStringLiteral("customers")).size(), 30);
     EXPECT_EQ(masters.rows(Kind::customers).size(), 30);
 }
@@ -246,11 +247,11 @@ TEST_F(ServerSyncPageTest, ReturningFromReviewCleanupReloadsThePreview)
     click(page, "review-cleanup");
     auto *review = qobject_cast<ServerSyncReviewPage *>(stack->top());
     ASSERT_NE(review, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([review] { return !review->isLoading(); }, 10000));
+    ASSERT_TRUE(erp::test::eventually([review] { return !review->isLoading(); }));
     addCustomer(QStringLiteral("Anu"), mobile(2));
     stack->back();
     ASSERT_EQ(stack->top(), page);
-    ASSERT_TRUE(QTest::qWaitFor([page] { return !page->isLoading(); }, 10000));
+    ASSERT_TRUE(erp::test::eventually([page] { return !page->isLoading(); }));
     EXPECT_EQ(figure(page, "metric-customers-ready"), QStringLiteral("2"));
 }
 

@@ -34,8 +34,8 @@ protected:
     static void act(ServerSyncReviewPage *page, QPushButton *button)
     {
         QTest::mouseClick(button, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([page] { return page->isActing(); }, 5000));
-        ASSERT_TRUE(QTest::qWaitFor([page] { return !page->isActing() && !page->isLoading(); }, 15000));
+        ASSERT_TRUE(erp::test::eventually([page] { return page->isActing(); }));
+        ASSERT_TRUE(erp::test::eventually([page] { return !page->isActing() && !page->isLoading(); }));
     }
 
     static QString sku(qint64 productId)
@@ -144,7 +144,7 @@ TEST_F(ReviewPageTest, LinksOnlyToAServerRecordThatStillExists)
 
     // Refreshed, the one left links.
     QTest::mouseClick(child<QToolButton>(page, "refresh-review"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([page] { return !page->isLoading(); }, 10000));
+    ASSERT_TRUE(erp::test::eventually([page] { return !page->isLoading(); }));
     QWidget *ravi = card(page, QStringLiteral("Ravi"));
     ASSERT_EQ(texts(ravi, QStringLiteral("candidate-title")), QStringList{QStringLiteral("ravi")});
     answerNextConfirmation(true);
@@ -215,10 +215,10 @@ TEST_F(ReviewPageTest, CorrectsAMobileOnlyWhenOneIsTyped)
         const qsizetype requests = server->requests().size();
         QTest::mouseClick(child<QPushButton>(card(page, QStringLiteral("Ravi")), "set-mobile"), Qt::LeftButton);
         if (c.runs) {
-            ASSERT_TRUE(QTest::qWaitFor([page] { return page->isActing(); }, 5000));
-            ASSERT_TRUE(QTest::qWaitFor([page] { return !page->isActing() && !page->isLoading(); }, 15000));
+            ASSERT_TRUE(erp::test::eventually([page] { return page->isActing(); }));
+            ASSERT_TRUE(erp::test::eventually([page] { return !page->isActing() && !page->isLoading(); }));
         } else {
-            ASSERT_TRUE(QTest::qWaitFor([&title] { return !title.isEmpty(); }, 5000));
+            ASSERT_TRUE(erp::test::eventually([&title] { return !title.isEmpty(); }));
             ASSERT_TRUE(drainEvents());
             EXPECT_FALSE(page->isActing());
             EXPECT_EQ(server->requests().size(), requests) << c.typed;
@@ -306,7 +306,7 @@ TEST_F(ReviewPageTest, AnEditedInvoiceIsPushedOnlyAfterItsConfirmation)
     QString text;
     answerNextConfirmation(false, &text, &title);
     QTest::mouseClick(child<QPushButton>(edited, "update-server-from-local"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&title] { return !title.isEmpty(); }, 5000));
+    ASSERT_TRUE(erp::test::eventually([&title] { return !title.isEmpty(); }));
     EXPECT_EQ(title, QStringLiteral("Update Server GST-0042 from Local?"));
     EXPECT_TRUE(text.endsWith(QStringLiteral("\n\nHistorical stock movement will NOT be replayed.")));
     ASSERT_TRUE(drainEvents());

@@ -8,6 +8,7 @@
 #include "services/sync/automatic_sync_controller.h"
 #include "services/sync/data_connection_mode.h"
 #include "support/drawn_text.h"
+#include "support/event_wait.h"
 #include "support/find_child.h"
 #include "support/test_writes.h"
 #include "widgets/password_prompt_dialog.h"
@@ -152,7 +153,7 @@ TEST_F(UserManagementPageTest, TheOwnRowIsMarkedAndItsActionsStayWithTheOwnAccou
         press(dialog, QStringLiteral("CANCEL"));
     });
     click(admin, "reset-password");
-    QTRY_VERIFY(ownDialog);
+    QTRY_VERIFY_WITH_TIMEOUT(ownDialog, erp::test::kGenerousWaitMs);
     EXPECT_EQ(userRow(admin), before);
 }
 
@@ -188,7 +189,7 @@ TEST_F(UserManagementPageTest, TheFormLoadsTheStoredSetOrTheRoleRecommendation)
             press(dialog, QStringLiteral("CANCEL"));
         });
         click(id, "edit-user");
-        QTRY_VERIFY(!role.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!role.isEmpty(), erp::test::kGenerousWaitMs);
         EXPECT_EQ(role, QString::fromUtf8(c.shownRole));
         EXPECT_EQ(shown, c.shown);
         delete page->window();
@@ -228,7 +229,7 @@ TEST_F(UserManagementPageTest, ARoleChangeLoadsItsSetAndMdLocksTheManagementBoxe
         press(dialog, QStringLiteral("CANCEL"));
     });
     QTest::mouseClick(child<QPushButton>(page, "add-user"), Qt::LeftButton);
-    QTRY_VERIFY(checked);
+    QTRY_VERIFY_WITH_TIMEOUT(checked, erp::test::kGenerousWaitMs);
 }
 
 TEST_F(UserManagementPageTest, AnEmptyPasswordKeepsTheHashAndATypedOneClearsThePendingChange)
@@ -248,7 +249,7 @@ TEST_F(UserManagementPageTest, AnEmptyPasswordKeepsTheHashAndATypedOneClearsTheP
             press(dialog, QStringLiteral("UPDATE USER"));
         });
         click(kavya, "edit-user");
-        QTRY_COMPARE(snack(page), QStringLiteral("User updated."));
+        QTRY_COMPARE_WITH_TIMEOUT(snack(page), QStringLiteral("User updated."), erp::test::kGenerousWaitMs);
         clearSnack(page);
         const Row after = userRow(kavya);
         EXPECT_EQ(after.value(QStringLiteral("full_name")).toString(), QStringLiteral("Kavya R"));
@@ -287,8 +288,8 @@ TEST_F(UserManagementPageTest, ARefusedSaveKeepsTheDialogAndWhatWasTyped)
         refused = true;
     });
     QTest::mouseClick(child<QPushButton>(page, "add-user"), Qt::LeftButton);
-    QTRY_VERIFY(refused);
-    QTRY_COMPARE(snack(page), QStringLiteral("User created."));
+    QTRY_VERIFY_WITH_TIMEOUT(refused, erp::test::kGenerousWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(snack(page), QStringLiteral("User created."), erp::test::kGenerousWaitMs);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_users")), usersBefore + 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_users WHERE username = 'newboss' AND role = 'Sales'")), 1);
 }
@@ -306,7 +307,7 @@ TEST_F(UserManagementPageTest, TheLastActiveMdStaysMdAndActive)
         press(dialog, QStringLiteral("CANCEL"));
     });
     click(admin, "edit-user");
-    QTRY_VERIFY(shownDialog<UserFormDialog>() == nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(shownDialog<UserFormDialog>() == nullptr, erp::test::kGenerousWaitMs);
     EXPECT_EQ(userRow(admin).value(QStringLiteral("role")).toString(), QStringLiteral("MD"));
     delete page->window();
 
@@ -315,7 +316,9 @@ TEST_F(UserManagementPageTest, TheLastActiveMdStaysMdAndActive)
     open();
     answerGuard(QStringLiteral("pass1"), QStringLiteral("DEACTIVATE"));
     click(admin, "toggle-active");
-    QTRY_COMPARE(snack(page), QStringLiteral("Could not update user: The last active MD user cannot be deactivated."));
+    QTRY_COMPARE_WITH_TIMEOUT(snack(page),
+                              QStringLiteral("Could not update user: The last active MD user cannot be deactivated."),
+                              erp::test::kGenerousWaitMs);
     EXPECT_EQ(userRow(admin).value(QStringLiteral("is_active")).toInt(), 1);
 }
 
@@ -330,7 +333,7 @@ TEST_F(UserManagementPageTest, APasswordResetNeedsTheLoginPasswordAndTwoMatching
     bool wrongShown = false;
     answerGuard(QStringLiteral("not-mine"), QStringLiteral("CONTINUE"), &wrongShown);
     click(kavya, "reset-password");
-    QTRY_VERIFY(wrongShown);
+    QTRY_VERIFY_WITH_TIMEOUT(wrongShown, erp::test::kGenerousWaitMs);
     ASSERT_TRUE(drainEvents());
     EXPECT_EQ(shownDialog<QDialog>(QStringLiteral("set-new-password-dialog")), nullptr);
     EXPECT_EQ(userRow(kavya), before);
@@ -344,7 +347,7 @@ TEST_F(UserManagementPageTest, APasswordResetNeedsTheLoginPasswordAndTwoMatching
         },
         QStringLiteral("set-new-password-dialog"));
     click(kavya, "reset-password");
-    QTRY_COMPARE(snack(page), QStringLiteral("Passwords do not match."));
+    QTRY_COMPARE_WITH_TIMEOUT(snack(page), QStringLiteral("Passwords do not match."), erp::test::kGenerousWaitMs);
     EXPECT_EQ(userRow(kavya), before);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_security_audit")), audits);
 
@@ -357,7 +360,7 @@ TEST_F(UserManagementPageTest, APasswordResetNeedsTheLoginPasswordAndTwoMatching
         },
         QStringLiteral("set-new-password-dialog"));
     click(kavya, "reset-password");
-    QTRY_COMPARE(snack(page), QStringLiteral("Password reset successfully."));
+    QTRY_COMPARE_WITH_TIMEOUT(snack(page), QStringLiteral("Password reset successfully."), erp::test::kGenerousWaitMs);
     EXPECT_EQ(userRow(kavya).value(QStringLiteral("must_change_password")).toInt(), 1);
     // The new audit row shows at once.
     ASSERT_FALSE(page->securityAudit().isEmpty());
@@ -428,7 +431,7 @@ TEST_F(UserManagementPageTest, UsersAreCardsBelow700AndRowsFrom700)
             QCoreApplication::processEvents();
         }
         ASSERT_EQ(scroll->viewport()->width(), wanted);
-        QTRY_COMPARE(page->isWide(), wanted >= 700);
+        QTRY_COMPARE_WITH_TIMEOUT(page->isWide(), wanted >= 700, erp::test::kGenerousWaitMs);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const QWidget *row = rowOf(admin);
         EXPECT_EQ(row->objectName(), wanted >= 700 ? QStringLiteral("user-row") : QStringLiteral("user-card"));

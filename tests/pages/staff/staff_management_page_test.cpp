@@ -1,4 +1,5 @@
 #include "staff_page_fixture.h"
+#include "support/event_wait.h"
 
 using namespace erp;
 using namespace erp::test;
@@ -156,7 +157,7 @@ TEST_F(StaffManagementPageTest, TappingTheShownTabReadsAgain)
     addMember(QStringLiteral("Late Joiner"), QStringLiteral("2026-12-01"), 15000);
     EXPECT_TRUE(lines(page, "staff-list").isEmpty());
     openTab(page, StaffManagementPage::StaffTab);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return lines(page, "staff-list").size() == 1; }, 2000));
+    EXPECT_TRUE(erp::test::eventually([&] { return lines(page, "staff-list").size() == 1; }));
 }
 
 TEST_F(StaffManagementPageTest, MarkingLeftAsksForThePasswordFirst)

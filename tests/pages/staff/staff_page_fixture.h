@@ -5,6 +5,7 @@
 #include "database/staff/staff_store.h"
 #include "pages/staff/staff_entry_dialog.h"
 #include "pages/staff/staff_management_page.h"
+#include "support/event_wait.h"
 #include "widgets/password_prompt_dialog.h"
 
 #include "pages/accounts/accounts_pages_fixture.h"
@@ -47,7 +48,7 @@ protected:
         stack->push(page);
         stack->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(stack.get()));
-        EXPECT_TRUE(QTest::qWaitFor([page] { return !page->isLoading(); }, 5000)) << "staff never loaded";
+        EXPECT_TRUE(erp::test::eventually([page] { return !page->isLoading(); })) << "staff never loaded";
         return page;
     }
 

@@ -1,4 +1,5 @@
 #include "supplier_screen_fixture.h"
+#include "support/event_wait.h"
 
 #include "pages/supplier/supplier_ledger_page.h"
 #include "pages/supplier/supplier_payment_page.h"
@@ -99,7 +100,8 @@ TEST_F(SupplierLedgerPageTest, ReturnsCountNetAndCancelledBillsCancelOut)
     EXPECT_TRUE(returnRows->isVisible());
     // A reload keeps the card open.
     ledger->load();
-    QTRY_VERIFY(on<QWidget>(ledger, QStringLiteral("return-history-rows"))->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(on<QWidget>(ledger, QStringLiteral("return-history-rows"))->isVisible(),
+                             erp::test::kGenerousWaitMs);
     returnRows = on<QWidget>(ledger, QStringLiteral("return-history-rows"));
     const QString text = on<QLabel>(returnRows, QStringLiteral("return-text"))->text();
     EXPECT_TRUE(text.startsWith(QStringLiteral("RET-"))) << text.toStdString();
@@ -152,7 +154,7 @@ TEST_F(SupplierLedgerPageTest, PayingOpensThePaymentPageAndDetailsListTheItems)
     });
     auto *list = on<QListView>(ledger, QStringLiteral("purchase-list"));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
-    QTRY_VERIFY(shown);
+    QTRY_VERIFY_WITH_TIMEOUT(shown, erp::test::kGenerousWaitMs);
     EXPECT_EQ(SupplierPurchaseDetailsDialog::quantityLine(map({{"quantity", 2.7}, {"purchase_rate", 120.0}})),
               QStringLiteral("Qty: 2  ×  ₹120.00"));
 

@@ -1,4 +1,5 @@
 #include "supplier_screen_fixture.h"
+#include "support/event_wait.h"
 
 #include "pages/supplier/supplier_card.h"
 #include "pages/supplier/supplier_form_dialog.h"
@@ -33,7 +34,7 @@ protected:
     // The list and its figures are read off the window's thread.
     void waitLoaded() const
     {
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !master->isLoading(); }, 10000)) << "the suppliers never loaded";
+        EXPECT_TRUE(erp::test::eventually([this] { return !master->isLoading(); })) << "the suppliers never loaded";
     }
     int rowOf(const QString &name) const
     {
@@ -267,10 +268,10 @@ TEST_F(SupplierPageTest, ClickingACardOpensItsLedgerAndTheIconEditsIt)
         dialog->reject();
     });
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, icon);
-    QTRY_VERIFY(formOpened);
+    QTRY_VERIFY_WITH_TIMEOUT(formOpened, erp::test::kGenerousWaitMs);
 
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center() - QPoint(cell.width() / 4, 0));
-    QTRY_VERIFY(qobject_cast<SupplierLedgerPage *>(stack->top()) != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<SupplierLedgerPage *>(stack->top()) != nullptr, erp::test::kGenerousWaitMs);
     auto *ledger = static_cast<SupplierLedgerPage *>(stack->top());
     EXPECT_DOUBLE_EQ(ledger->dueAmount(), 250.0);
 }

@@ -1,4 +1,5 @@
 #include "supplier_screen_fixture.h"
+#include "support/event_wait.h"
 
 #include "pages/supplier/supplier_payment_page.h"
 #include "platform/user_folders.h"
@@ -245,7 +246,7 @@ TEST_F(SupplierPaymentPageTest, DeletingAPaymentAndOneAlreadyGone)
         auto *button = rows.at(position)->findChild<QToolButton *>(QStringLiteral("delete-payment"));
         // Rows built by a reload show and take their size once the event
         // loop runs.
-        QTRY_VERIFY(button->isVisible() && !button->rect().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(button->isVisible() && !button->rect().isEmpty(), erp::test::kGenerousWaitMs);
         QTest::mouseClick(button, Qt::LeftButton);
     };
     // Newest first: position 1 is the first payment.
