@@ -45,18 +45,35 @@ cp /etc/resolv.conf "$ROOT/etc/resolv.conf"
 in_root() { chroot "$ROOT" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root DEBIAN_FRONTEND=noninteractive "$@"; }
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
-# The tools of this check, installed before the package, so that removing
-# the package can be compared with the system as it was. A kept system that
-# still has the package from an earlier run loses it first.
+# The package goes with what it pulled in, as autoremove takes it where
+# nothing else asks for it. apt keeps what an installed package merely
+# recommends or suggests, and the tools of this check do (desktop-file-utils
+# brings libglib2.0-0, which recommends shared-mime-info): that is not the
+# package's to remove, so those hints do not count here.
+remove_package() {
+    if in_root dpkg-query -W brivane-zuri-erp >/dev/null 2>&1; then
+        in_root apt-get remove --purge -y -q brivane-zuri-erp >/dev/null
+    fi
+    in_root apt-get autoremove --purge -y -q -o APT::AutoRemove::RecommendsImportant=false \
+        -o APT::AutoRemove::SuggestsImportant=false >/dev/null
+}
+# The packages and the files where a package's own would lie: outside the
+# users' homes, the logs, apt's and dpkg's own records and the caches.
+snapshot() {
+    in_root dpkg-query -W -f='${Package}\n' | sort >"$ROOT/tmp/packages-$1.txt"
+    (cd "$ROOT" && find usr etc opt srv var/lib \( -path var/lib/dpkg -o -path var/lib/apt \) -prune -o -print) |
+        sed 's|^|/|' | sort >"$ROOT/tmp/files-$1.txt"
+}
+
+# The tools of this check, installed (their triggers run) before the
+# snapshot, so that the system after the package's removal is compared with
+# the system just before its install. A kept system that still has the
+# package or what it pulled in from an earlier run loses them first.
 in_root apt-get update -q >/dev/null
-if in_root dpkg-query -W brivane-zuri-erp >/dev/null 2>&1; then
-    in_root apt-get remove --purge -y -q brivane-zuri-erp >/dev/null
-    in_root apt-get autoremove --purge -y -q >/dev/null
-fi
+remove_package
 in_root sh -c 'id shopuser >/dev/null 2>&1 && userdel -r shopuser 2>/dev/null; true'
 in_root apt-get install -y -q --no-install-recommends xvfb xauth desktop-file-utils >/dev/null
-in_root dpkg-query -W -f='${Package}\n' | sort >"$ROOT/tmp/before.txt"
-find "$ROOT/usr" "$ROOT/etc" "$ROOT/opt" | sed "s|^$ROOT||" | sort >"$ROOT/tmp/files-before.txt"
+snapshot before
 
 echo "== apt install ./$(basename "$DEB")"
 cp "$DEB" "$ROOT/tmp/"
@@ -94,11 +111,12 @@ find "$DATA" -maxdepth 3 | sed "s|^$ROOT|   |" | head -20
 find "$DATA" -name '*.db' | grep -q . || fail "first run made no database file"
 
 echo "== apt remove"
-in_root apt-get remove --purge -y -q brivane-zuri-erp >/dev/null
-in_root apt-get autoremove --purge -y -q >/dev/null
-in_root dpkg-query -W -f='${Package}\n' | sort >"$ROOT/tmp/after.txt"
-diff "$ROOT/tmp/before.txt" "$ROOT/tmp/after.txt" || fail "packages left or removed beyond the check's own"
-find "$ROOT/usr" "$ROOT/etc" "$ROOT/opt" | sed "s|^$ROOT||" | sort >"$ROOT/tmp/files-after.txt"
+remove_package
+snapshot after
+diff "$ROOT/tmp/packages-before.txt" "$ROOT/tmp/packages-after.txt" ||
+    fail "packages left or removed beyond the check's own"
+# Left aside: the caches that triggers of what stays installed rebuild, and
+# the account files the new user changed.
 left=$(comm -13 "$ROOT/tmp/files-before.txt" "$ROOT/tmp/files-after.txt" | grep -v -e '^/etc/ld.so.cache$' \
     -e '^/usr/share/icons/hicolor/icon-theme.cache$' -e '^/usr/share/applications/mimeinfo.cache$' \
     -e '^/etc/passwd-$' -e '^/etc/group-$' -e '^/etc/shadow-$' -e '^/etc/gshadow-$' -e '^/etc/subuid' -e '^/etc/subgid' \

@@ -4,7 +4,7 @@
 set -eu
 
 PACKAGES="
-g++ cmake ninja-build ccache pkg-config dpkg-dev
+g++ cmake ninja-build ccache pkg-config dpkg-dev file git
 qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
 qt6-httpserver-dev qt6-websockets-dev libxkbcommon-dev
 qtkeychain-qt6-dev
@@ -16,7 +16,7 @@ libqrencode-dev
 fonts-noto-core fonts-material-design-icons-iconfont
 qt6-gtk-platformtheme
 googletest libgtest-dev libgmock-dev libbenchmark-dev
-poppler-utils libfaketime
+poppler-utils unzip libfaketime
 dbus-daemon gnome-keyring libsecret-tools
 python3 python3-openpyxl
 clang-format clang-tidy
@@ -36,8 +36,12 @@ fi
 
 if [ "$(id -u)" -eq 0 ]; then
     SUDO=""
-else
+elif command -v sudo >/dev/null; then
     SUDO="sudo"
+else
+    echo "Missing packages:$missing" >&2
+    echo "Run this as root once, or install sudo, to install them." >&2
+    exit 1
 fi
 
 export DEBIAN_FRONTEND=noninteractive

@@ -17,6 +17,8 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -35,22 +37,46 @@ protected:
     {
 #ifdef ERP_GENERATE_DATASET
         folder = std::make_unique<QTemporaryDir>();
-        QProcess generator;
-        generator.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        generator.start(QStringLiteral(ERP_GENERATE_DATASET),
-                        {folder->path(), QStringLiteral("--scale"), QStringLiteral("0.01")});
-        generator.waitForFinished(15 * 60 * 1000);
-        output = QString::fromLocal8Bit(generator.readAllStandardOutput());
-        exitCode = generator.exitStatus() == QProcess::NormalExit ? generator.exitCode() : -1;
-        QStringList files;
-        QDirIterator found(folder->path(), {QStringLiteral("*.db")}, QDir::Files, QDirIterator::Subdirectories);
-        while (found.hasNext())
-            files << found.next();
-        if (exitCode == 0 && !files.isEmpty())
-            db = Database::open(files.last());
+        // Under ctest one data set is made for the whole run, in the folder
+        // ERP_BENCH_DATA_SET names; each case works on a copy of its own,
+        // since some write kept figures. Started by hand, the cases make
+        // their own.
+        const QString shared = qEnvironmentVariable("ERP_BENCH_DATA_SET");
+        QString file;
+        if (shared.isEmpty()) {
+            QProcess generator;
+            generator.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            generator.start(QStringLiteral(ERP_GENERATE_DATASET),
+                            {folder->path(), QStringLiteral("--scale"), QStringLiteral("0.01")});
+            generator.waitForFinished(15 * 60 * 1000);
+            output = QString::fromLocal8Bit(generator.readAllStandardOutput());
+            exitCode = generator.exitStatus() == QProcess::NormalExit ? generator.exitCode() : -1;
+            file = dataSetFile(folder->path());
+        } else {
+            const QString made = dataSetFile(shared);
+            output = QStringLiteral("no data set was made in ") + shared;
+            exitCode = made.isEmpty() ? -1 : 0;
+            if (!made.isEmpty()) {
+                file = folder->filePath(QFileInfo(made).fileName());
+                for (const QString &suffix : {QString(), QStringLiteral("-wal")}) {
+                    if (QFileInfo::exists(made + suffix) && !QFile::copy(made + suffix, file + suffix))
+                        exitCode = -1;
+                }
+            }
+        }
+        if (exitCode == 0 && !file.isEmpty())
+            db = Database::open(file);
         if (db)
             ReportStore::prepare(*db);
 #endif
+    }
+    static QString dataSetFile(const QString &root)
+    {
+        QStringList files;
+        QDirIterator found(root, {QStringLiteral("*.db")}, QDir::Files, QDirIterator::Subdirectories);
+        while (found.hasNext())
+            files << found.next();
+        return files.isEmpty() ? QString() : files.last();
     }
     static void TearDownTestSuite()
     {
