@@ -35,6 +35,7 @@ protected:
         RootAppTest::TearDown();
         controller.reset();
         OstrelHttpTransport::setRequestTimeoutForTesting(std::chrono::milliseconds(0));
+        FakeCompanyServer::shortenClientTimeoutForHeldAnswers(std::chrono::milliseconds(0));
     }
 
     void connectController()

@@ -149,8 +149,8 @@ void FakeCompanyServer::answerOnce(const QByteArray &method, const QString &path
 void FakeCompanyServer::arranged(const FakeAnswer &answer) const
 {
     const bool held = answer.kind == FakeAnswer::Kind::NoAnswer || answer.kind == FakeAnswer::Kind::WithholdRest;
-    if (held && m_heldAnswerTimeout.count() > 0)
-        OstrelHttpTransport::setRequestTimeoutForTesting(m_heldAnswerTimeout);
+    if (held && s_heldAnswerTimeout.count() > 0)
+        OstrelHttpTransport::setRequestTimeoutForTesting(s_heldAnswerTimeout);
 }
 
 void FakeCompanyServer::answerWith(const QByteArray &method, const QString &path,

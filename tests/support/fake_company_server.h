@@ -65,8 +65,10 @@ public:
     // withheld) can only end by the client's own timeout. With a timeout
     // given here, arranging such an answer sets the client's request timeout
     // to it, so the test need not wait the program's; every other test keeps
-    // the timeout its fixture set, as long as a loaded machine needs.
-    void shortenClientTimeoutForHeldAnswers(std::chrono::milliseconds timeout) { m_heldAnswerTimeout = timeout; }
+    // the timeout its fixture set, as long as a loaded machine needs. It holds
+    // for every server of the process (a test may swap its server) until set
+    // back to zero.
+    static void shortenClientTimeoutForHeldAnswers(std::chrono::milliseconds timeout) { s_heldAnswerTimeout = timeout; }
     // Answers every request to the route by asking the function (after any
     // answers queued with answerOnce), for routes whose answer depends on
     // the query: a download page that echoes the entity asked for.
@@ -122,7 +124,7 @@ private:
     QHash<QByteArray, StoredWrite> m_keyedWrites;
     QList<FakeRequest> m_requests;
     QList<QPointer<QTcpSocket>> m_held;
-    std::chrono::milliseconds m_heldAnswerTimeout{0};
+    static inline std::chrono::milliseconds s_heldAnswerTimeout{0};
     void arranged(const FakeAnswer &answer) const;
     FakeServerMasters *m_masters = nullptr;
     FakeServerJobCards *m_jobCards = nullptr;

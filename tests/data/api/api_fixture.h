@@ -38,6 +38,7 @@ protected:
     void TearDown() override
     {
         OstrelHttpTransport::setRequestTimeoutForTesting(std::chrono::milliseconds(0));
+        FakeCompanyServer::shortenClientTimeoutForHeldAnswers(std::chrono::milliseconds(0));
         server.reset();
     }
 

@@ -41,7 +41,11 @@ protected:
                        FakeAnswer::json(200, {{"remembered", true}, {"user_id", 7}}));
     }
 
-    void TearDown() override { OstrelHttpTransport::setRequestTimeoutForTesting(std::chrono::milliseconds(0)); }
+    void TearDown() override
+    {
+        OstrelHttpTransport::setRequestTimeoutForTesting(std::chrono::milliseconds(0));
+        FakeCompanyServer::shortenClientTimeoutForHeldAnswers(std::chrono::milliseconds(0));
+    }
 
     RememberedServer remembered() const { return RememberedServer(store, folder); }
 

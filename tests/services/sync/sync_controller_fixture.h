@@ -53,6 +53,7 @@ protected:
     {
         controller.reset();
         OstrelHttpTransport::setRequestTimeoutForTesting(std::chrono::milliseconds(0));
+        FakeCompanyServer::shortenClientTimeoutForHeldAnswers(std::chrono::milliseconds(0));
         SessionFixture::TearDown();
     }
 
