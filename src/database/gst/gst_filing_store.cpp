@@ -172,18 +172,18 @@ GstReturnNotes returnNotes(const SqlReader &reader, const GstFilingFilter &filte
                            QStringLiteral("gst_total")};
     TypedColumns rows(
         reader,
-        QStringLiteral("SELECT r.id, r.return_date, r.branch, r.source_number, r.reference, %1, l.taxable_paise, "
-                       "l.cgst_paise, "
-                       "l.sgst_paise, l.igst_paise, l.total_paise, l.quantity, l.snapshot "
-                       "FROM document_returns r JOIN document_return_lines l ON l.return_id = r.id "
-                       "LEFT JOIN %2 s ON s.id = r.source_id "
-                       "WHERE r.state = 'posted' AND r.kind = ? AND %3 AND %4 "
-                       "ORDER BY r.return_date DESC, r.id DESC, l.id")
+        QStringLiteral(
+            "SELECT r.id, r.return_date, r.branch, r.source_number, r.note_number, r.reference, %1, l.taxable_paise, "
+            "l.cgst_paise, l.sgst_paise, l.igst_paise, l.total_paise, l.quantity, l.snapshot "
+            "FROM document_returns r JOIN document_return_lines l ON l.return_id = r.id "
+            "LEFT JOIN %2 s ON s.id = r.source_id "
+            "WHERE r.state = 'posted' AND r.kind = ? AND %3 AND %4 "
+            "ORDER BY r.return_date DESC, r.id DESC, l.id")
             .arg(aliasedColumns(reader, table, QStringLiteral("s"), partyColumns), SqlReader::quoteIdentifier(table),
                  branch.sql, date.sql),
         QVariantList{sale ? QStringLiteral("sale") : QStringLiteral("purchase")} + branch.args + date.args);
-    // Date, branch, bill number and reference, then the bill's columns.
-    const qsizetype noteColumns = 4 + partyColumns.size();
+    // Date, branch, bill number, note number and reference, then the bill's columns.
+    const qsizetype noteColumns = 5 + partyColumns.size();
     GstReturnNotes notes;
     qint64 current = 0;
     bool kept = false;
@@ -196,8 +196,11 @@ GstReturnNotes returnNotes(const SqlReader &reader, const GstFilingFilter &filte
             note.returnDate = rows.value();
             note.branch = rows.value();
             note.sourceNumber = rows.value();
+            note.noteNumber = rows.value();
+            // A purchase return is known to the portal by the supplier's own
+            // credit note number, kept as its reference.
             const QVariant reference = rows.value();
-            if (!sale)
+            if (!sale && !reference.toString().trimmed().isEmpty())
                 note.noteNumber = reference;
             note.partyName = rows.value();
             note.partyGstin = rows.value();

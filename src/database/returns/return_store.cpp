@@ -2,6 +2,7 @@
 
 #include "database/returns/return_credit_store.h"
 #include "database/returns/return_line_order.h"
+#include "models/returns/return_rules.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
@@ -40,8 +41,9 @@ QVariantMap derivedRefund(ReturnKind kind, const Row &note)
     row.insert(QStringLiteral("amount"), Money::fromPaise(-RowValue::integer(note, QStringLiteral("refund_paise"))));
     row.insert(QStringLiteral("payment_mode"), note.value(QStringLiteral("payment_mode")));
     row.insert(QStringLiteral("reference_number"), note.value(QStringLiteral("reference")));
-    row.insert(QStringLiteral("notes"), QStringLiteral("Refund for return RET-%1 (%2)")
-                                            .arg(noteId, RowValue::text(note, QStringLiteral("source_number"))));
+    row.insert(QStringLiteral("notes"), QStringLiteral("Refund for return %1 (%2)")
+                                            .arg(ReturnRules::noteNumber(note.value(QStringLiteral("note_number")), id),
+                                                 RowValue::text(note, QStringLiteral("source_number"))));
     return row;
 }
 
@@ -289,9 +291,9 @@ Rows ReturnStore::reportLinesOf(LineColumns columns, const QString &noteConditio
     const QString condition = noteCondition.isEmpty() ? QString() : QStringLiteral(" AND (%1)").arg(noteCondition);
     const QString figures = QStringLiteral("l.cgst_paise, l.sgst_paise, l.igst_paise, l.total_paise, l.cost_paise");
     const QString lineColumns =
-        whole ? QStringLiteral("l.*, r.source_id, r.source_number, c.cost_basis AS server_cost_basis")
+        whole ? QStringLiteral("l.*, r.source_id, r.source_number, r.note_number, c.cost_basis AS server_cost_basis")
         : columns == LineColumns::shown
-            ? figures + QStringLiteral(", l.return_id, l.quantity, l.snapshot, r.source_number")
+            ? figures + QStringLiteral(", l.return_id, l.quantity, l.snapshot, r.source_number, r.note_number")
             : figures;
     // Read in the file's order and sorted here on small keys: an ORDER BY
     // would copy every whole line, snapshot and all, through a temporary

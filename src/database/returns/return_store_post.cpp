@@ -4,6 +4,7 @@
 #include "database/returns/return_credit_store.h"
 #include "database/returns/return_source_reads.h"
 #include "database/returns/return_store.h"
+#include "database/sales/customer_document_store.h"
 #include "models/returns/return_cost_rules.h"
 #include "models/returns/return_rules.h"
 #include "utils/all_branches.h"
@@ -111,7 +112,7 @@ private:
     Row checkedBill() const;
     ValuedLine value(const ReturnLineRequest &line, const Row &source, qint64 lastId, qint64 remainder,
                      QSet<qint64> &seenSerials) const;
-    void write(qint64 noteId, const ValuedLine &line);
+    void write(qint64 noteId, const QString &noteNumber, const ValuedLine &line);
 
     Transaction &m_txn;
     const ReturnPostRequest &m_request;
@@ -239,7 +240,7 @@ ValuedLine Posting::value(const ReturnLineRequest &line, const Row &source, qint
     return valued;
 }
 
-void Posting::write(qint64 noteId, const ValuedLine &line)
+void Posting::write(qint64 noteId, const QString &noteNumber, const ValuedLine &line)
 {
     QVariantMap values = line.values;
     values.insert(QStringLiteral("return_id"), noteId);
@@ -270,7 +271,7 @@ void Posting::write(qint64 noteId, const ValuedLine &line)
                                              {QStringLiteral("unit_cost"), unitCost},
                                              {QStringLiteral("reference_type"), QStringLiteral("RETURN")},
                                              {QStringLiteral("reference_id"), noteId},
-                                             {QStringLiteral("reference_number"), QStringLiteral("RET-%1").arg(noteId)},
+                                             {QStringLiteral("reference_number"), noteNumber},
                                              {QStringLiteral("entry_date"), m_date},
                                              {QStringLiteral("notes"), m_request.reason.trimmed()}}));
     }
@@ -336,9 +337,13 @@ qint64 Posting::run(const QList<ReturnLineRequest> &sorted)
     const qint64 refundable = std::clamp(paid - refunded, qint64(0), std::max(paid, qint64(0)));
     const ReturnSettlementAmounts split = ReturnRules::settle(m_request.settlement, outstanding, refundable, total);
 
+    // Numbered now, in the same transaction, so the paper, the ledger and the
+    // GST register show one number whether or not the server is reached.
+    const QString noteNumber = CustomerDocumentStore::nextReturnNoteNumber(m_txn, m_request.kind);
     const qint64 noteId =
         m_txn.insert(QStringLiteral("document_returns"),
                      {{QStringLiteral("request_key"), m_request.requestKey},
+                      {QStringLiteral("note_number"), noteNumber},
                       {QStringLiteral("request_body"), m_body},
                       {QStringLiteral("kind"), returnKindName(m_request.kind)},
                       {QStringLiteral("source_id"), m_request.sourceId},
@@ -357,7 +362,7 @@ qint64 Posting::run(const QList<ReturnLineRequest> &sorted)
                       {QStringLiteral("credit_paise"), split.creditPaise},
                       {QStringLiteral("refund_paise"), split.refundPaise}});
     for (const ValuedLine &line : valued)
-        write(noteId, line);
+        write(noteId, noteNumber, line);
     m_txn.rawUpdate(QStringLiteral("UPDATE document_returns SET state = 'posted' WHERE id = ?"), {noteId});
     if (m_request.authorize)
         m_request.authorize();

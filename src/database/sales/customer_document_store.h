@@ -3,6 +3,7 @@
 #include "database/sales/customer_document_result.h"
 #include "database/sqlite/partial_index.h"
 #include "models/customers/customer.h"
+#include "models/returns/return_kind.h"
 
 #include <QDate>
 #include <QList>
@@ -103,6 +104,15 @@ public:
     static QString nextQuotationNumber(Transaction &txn);
     // The number nextQuotationNumber would give now; writes nothing.
     static QString peekQuotationNumber(const SqlReader &db);
+
+    // A posted return note's own number: "CN-" for a sale return (the
+    // credit note), "DN-" for a purchase return (the debit note), one above
+    // the highest such number in use ("CN-" and digits to the end). Notes
+    // are never deleted, so no counter is kept; insert the note before
+    // asking for another.
+    static QString nextReturnNoteNumber(Transaction &txn, ReturnKind kind);
+    // The number nextReturnNoteNumber would give now; writes nothing.
+    static QString peekReturnNoteNumber(const SqlReader &db, ReturnKind kind);
 
     // Prefix, "-" and the sequence left-padded with zeros to five digits,
     // never cut.

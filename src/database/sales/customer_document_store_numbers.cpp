@@ -151,6 +151,22 @@ QString CustomerDocumentStore::peekQuotationNumber(const SqlReader &db)
     return documentNumber(QStringLiteral("QUO"), nextQuotationSequence(db));
 }
 
+QString CustomerDocumentStore::nextReturnNoteNumber(Transaction &txn, ReturnKind kind)
+{
+    return peekReturnNoteNumber(txn, kind);
+}
+
+QString CustomerDocumentStore::peekReturnNoteNumber(const SqlReader &db, ReturnKind kind)
+{
+    const QString prefix = kind == ReturnKind::sale ? QStringLiteral("CN") : QStringLiteral("DN");
+    const qint64 highest =
+        Lenient::toInt(db.scalar(QStringLiteral("SELECT COALESCE(MAX(CAST(SUBSTR(note_number, 4) AS INTEGER)), 0) "
+                                                "FROM document_returns WHERE note_number GLOB ? "
+                                                "AND SUBSTR(note_number, 4) NOT GLOB '*[^0-9]*'"),
+                                 {prefix + QStringLiteral("-[0-9]*")}));
+    return documentNumber(prefix, following(highest, prefix));
+}
+
 QString CustomerDocumentStore::nextJobCardNumber(Transaction &txn, const QString &serviceCategory)
 {
     return peekJobCardNumber(txn, serviceCategory);

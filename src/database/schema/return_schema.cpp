@@ -1,5 +1,6 @@
 #include "database/schema/return_schema.h"
 
+#include "database/sales/customer_document_store.h"
 #include "database/schema/return_guard_trigger.h"
 #include "database/sqlite/sql_executor.h"
 
@@ -34,7 +35,7 @@ void createNoteTables(SqlExecutor &db)
         "reference TEXT NOT NULL, total_paise INTEGER NOT NULL CHECK(total_paise>0), "
         "due_reduction_paise INTEGER NOT NULL, credit_paise INTEGER NOT NULL, refund_paise INTEGER NOT NULL, "
         "state TEXT NOT NULL DEFAULT 'posting' CHECK(state IN ('posting','posted')), "
-        "sync_status TEXT NOT NULL DEFAULT 'pending', "
+        "sync_status TEXT NOT NULL DEFAULT 'pending', note_number TEXT, "
         "CHECK(total_paise=due_reduction_paise+credit_paise+refund_paise))"));
     db.execute(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS document_return_lines ("
@@ -56,6 +57,29 @@ void addCostColumns(SqlExecutor &db)
         db.execute(
             QStringLiteral("ALTER TABLE document_return_lines ADD COLUMN cost_basis TEXT NOT NULL DEFAULT 'unknown'"));
     }
+}
+
+// Every posted note carries its own credit or debit note number, taken when
+// it is posted. Notes posted before numbers were kept take theirs in the
+// order they were posted, once; the guard that freezes a posted note is made
+// again below with the number among its columns.
+void addNoteNumbers(SqlExecutor &db)
+{
+    if (!db.tableColumns(QStringLiteral("document_returns")).contains(QStringLiteral("note_number")))
+        db.execute(QStringLiteral("ALTER TABLE document_returns ADD COLUMN note_number TEXT"));
+    const Rows unnumbered = db.rawQuery(QStringLiteral(
+        "SELECT id, kind FROM document_returns WHERE note_number IS NULL AND state = 'posted' ORDER BY id"));
+    if (!unnumbered.isEmpty())
+        db.execute(QStringLiteral("DROP TRIGGER IF EXISTS return_note_immutable"));
+    for (const Row &note : unnumbered) {
+        const ReturnKind kind = note.value(QStringLiteral("kind")).toString() == QLatin1String("sale")
+                                    ? ReturnKind::sale
+                                    : ReturnKind::purchase;
+        db.rawUpdate(QStringLiteral("UPDATE document_returns SET note_number = ? WHERE id = ?"),
+                     {CustomerDocumentStore::peekReturnNoteNumber(db, kind), note.value(QStringLiteral("id"))});
+    }
+    db.execute(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS idx_returns_note_number ON "
+                              "document_returns(note_number) WHERE note_number IS NOT NULL"));
 }
 
 void createLineGuards(SqlExecutor &db)
@@ -81,6 +105,7 @@ void ReturnSchema::ensure(SqlExecutor &db)
     createServerCosts(db);
     createNoteTables(db);
     addCostColumns(db);
+    addNoteNumbers(db);
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_returns_source ON document_returns(kind,source_id)"));
     // The return list reads the posted notes of a kind newest first, a page
     // at a time.

@@ -1,4 +1,5 @@
 #include "database/returns/return_credit_store.h"
+#include "database/sales/customer_document_store.h"
 #include "database/sqlite/database.h"
 #include "database/sync/offline_document_item_store.h"
 #include "database/sync/return_download_store.h"
@@ -156,12 +157,17 @@ void ReturnDownloadStore::importNote(Transaction &txn, const json &item)
     const qint64 returnId = txn.rawInsert(
         QStringLiteral("INSERT INTO document_returns (request_key, request_body, kind, source_id, source_number, "
                        "party_id, branch, return_date, financial_year, reason, actor_id, settlement, payment_mode, "
-                       "reference, total_paise, due_reduction_paise, credit_paise, refund_paise, state, sync_status) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, 'posting', 'synced')"),
+                       "reference, total_paise, due_reduction_paise, credit_paise, refund_paise, state, sync_status, "
+                       "note_number) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, 'posting', 'synced', ?)"),
         {QStringLiteral("server-return-%1").arg(serverId), itemText, kind, billId, textOrNull(note, "source_number"),
          partyId, textOrNull(note, "branch"), textOrNull(note, "return_date"), textOrNull(note, "financial_year"),
          textOrNull(note, "reason"), textOrNull(note, "settlement"), textOrNull(note, "payment_mode"),
-         textOrNull(note, "reference"), total, dueReduction, credit, refund});
+         textOrNull(note, "reference"), total, dueReduction, credit, refund,
+         // This file's own series, so no number is shown twice; the server's
+         // note number stays in the receipt kept with the note.
+         CustomerDocumentStore::nextReturnNoteNumber(txn, kind == QLatin1String("sale") ? ReturnKind::sale
+                                                                                        : ReturnKind::purchase)});
     for (const ImportedLine &line : lines) {
         const json cost = ReturnSyncJson::field(line.item, "cost_paise");
         const json basis = ReturnSyncJson::field(line.item, "cost_basis");

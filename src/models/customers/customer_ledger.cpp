@@ -1,6 +1,7 @@
 #include "models/customers/customer_ledger.h"
 
 #include "models/customers/customer_due_rules.h"
+#include "models/returns/return_rules.h"
 #include "utils/app_date.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
@@ -71,7 +72,8 @@ QVariantMap returnRow(const QVariantMap &note)
     row.insert(kType, CustomerLedger::kReturn);
     row.insert(kParticulars, QStringLiteral("Sales Return"));
     row.insert(kDate, textOr(note, QStringLiteral("return_date")));
-    row.insert(kReference, QStringLiteral("RET-") + Lenient::toText(note.value(QStringLiteral("id"))));
+    row.insert(kReference,
+               ReturnRules::noteNumber(note.value(QStringLiteral("note_number")), note.value(QStringLiteral("id"))));
     row.insert(kDebit, 0.0);
     row.insert(kCredit, Lenient::toDouble(note.value(QStringLiteral("total_paise"))) / 100.0);
     return row;

@@ -1,5 +1,7 @@
 #include "models/gst/gst_credit_notes.h"
 
+#include "models/returns/return_rules.h"
+
 namespace erp {
 
 namespace {
@@ -15,7 +17,7 @@ GstTaxTotals negated(const GstTaxTotals &totals)
 
 QString GstCreditNotes::number(const GstReturnNote &note)
 {
-    const QString own = QStringLiteral("RET-") + QString::number(note.id);
+    const QString own = ReturnRules::noteNumber(note.noteNumber, note.id);
     const QString original = GstFilingRules::text(note.sourceNumber);
     return original.isEmpty() ? own : own + QStringLiteral(" against ") + original;
 }

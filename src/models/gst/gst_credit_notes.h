@@ -16,7 +16,9 @@ public:
     // of a purchase return's row in the purchase register.
     static inline const QString kClass = QStringLiteral("Credit note");
 
-    // "RET-7 against GST-12": the return's number and the original bill's.
+    // "CN-00007 against GST-12": the note's own number (the number it was
+    // posted with; "RET-" and its id for a note read without one) and the
+    // original bill's.
     static QString number(const GstReturnNote &note);
     // The sums of the note's lines, as returned (above 0).
     static GstTaxTotals totals(const GstReturnNote &note);

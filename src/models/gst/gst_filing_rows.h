@@ -120,6 +120,8 @@ struct GstReturnNote {
     QVariant branch;
     // The original bill's number.
     QVariant sourceNumber;
+    // The note's own credit or debit note number.
+    QVariant noteNumber;
     QVariant partyName;
     QVariant partyGstin;
     QVariant supplierInvoiceNumber;

@@ -2,6 +2,7 @@
 
 #include "models/gst/gst_line_groups.h"
 #include "models/gst/gst_two_b_reconciliation.h"
+#include "models/gst/gstin_check.h"
 #include "models/reports/report_row_rules.h"
 #include "utils/money.h"
 
@@ -19,6 +20,35 @@ namespace {
 const QString kMissing = QStringLiteral("MISSING");
 const QString kNotValidGstin = QStringLiteral(" is not a valid 15-character GSTIN format.");
 const QString kNoHsn = QStringLiteral(" has GST but no HSN/SAC.");
+
+// A GSTIN of the right form whose check character is wrong: a warning only,
+// as such a GSTIN may be kept.
+void warnOnCheckCharacter(QList<GstIssue> &issues, const QString &type, const QString &reference, const QString &gstin)
+{
+    const QString warning = GstinCheck::warning(gstin);
+    if (!warning.isEmpty())
+        issues.append({GstFilingRules::kWarning, type, reference, gstin + QStringLiteral(": ") + warning});
+}
+
+// The bills with both IGST and CGST/SGST on their lines. A bill's lines may
+// come summed per HSN/SAC and rate; a sum that holds both heads counts too.
+// Few lines carry IGST, so only their bills are looked at again.
+QSet<qint64> billsMixingHeads(const GstLines &items)
+{
+    QSet<qint64> interState;
+    for (const GstLine &item : items) {
+        if (item.igst > 0)
+            interState.insert(item.parentId);
+    }
+    QSet<qint64> mixed;
+    if (interState.isEmpty())
+        return mixed;
+    for (const GstLine &item : items) {
+        if ((item.cgst > 0 || item.sgst > 0) && interState.contains(item.parentId))
+            mixed.insert(item.parentId);
+    }
+    return mixed;
+}
 
 QString productOf(const GstLine &item)
 {
@@ -317,6 +347,8 @@ QList<GstIssue> GstFilingRules::typedValidationIssues(const GstBills &bills, con
         }
     };
     QList<GstIssue> issues;
+    // Each kind of check keeps its own run of rows in the list.
+    QList<GstIssue> checkCharacters;
     KeyCounter billNumbers;
     billNumbers.reserve(bills.size());
     for (qsizetype i = 0; i < bills.size(); ++i) {
@@ -327,10 +359,15 @@ QList<GstIssue> GstFilingRules::typedValidationIssues(const GstBills &bills, con
         if (!gstin.isEmpty() && !gstinForm(gstin))
             issues.append(
                 {kError, QStringLiteral("Invalid customer GSTIN"), text(bill.billNumber), gstin + kNotValidGstin});
+        else if (!gstin.isEmpty())
+            warnOnCheckCharacter(checkCharacters, QStringLiteral("Customer GSTIN check character"),
+                                 text(bill.billNumber), gstin);
         const QString number = normalizeInvoiceNumber(bill.billNumber);
         if (!number.isEmpty())
             billNumbers.add(number);
     }
+    issues.append(checkCharacters);
+    checkCharacters.clear();
     for (qsizetype i = 0; i < billNumbers.order.size(); ++i) {
         const QString &number = billNumbers.order.at(i);
         const int count = billNumbers.counts.at(i);
@@ -361,6 +398,15 @@ QList<GstIssue> GstFilingRules::typedValidationIssues(const GstBills &bills, con
                                QStringLiteral(" at ") + fixed2(item.rate) + QStringLiteral("%, found ") +
                                fixed2(item.tax()) + QLatin1Char('.')});
     }
+    const QSet<qint64> mixed = billsMixingHeads(billItems);
+    if (!mixed.isEmpty()) {
+        for (const GstBill &bill : bills) {
+            if (!isCancelled(bill) && mixed.contains(bill.id))
+                issues.append({kError, QStringLiteral("Mixed GST heads"), text(bill.billNumber),
+                               QStringLiteral("The invoice charges IGST on some lines and CGST/SGST on others; "
+                                              "one supply has one place of supply.")});
+        }
+    }
 
     KeyCounter supplierInvoices;
     supplierInvoices.reserve(purchases.size());
@@ -372,10 +418,14 @@ QList<GstIssue> GstFilingRules::typedValidationIssues(const GstBills &bills, con
         if (!gstin.isEmpty() && !gstinForm(gstin))
             issues.append({kError, QStringLiteral("Invalid supplier GSTIN"), text(purchase.purchaseNumber),
                            gstin + kNotValidGstin});
+        else if (!gstin.isEmpty())
+            warnOnCheckCharacter(checkCharacters, QStringLiteral("Supplier GSTIN check character"),
+                                 text(purchase.purchaseNumber), gstin);
         const QString key = purchaseKey(purchase);
         if (!key.isEmpty())
             supplierInvoices.add(key);
     }
+    issues.append(checkCharacters);
     for (qsizetype i = 0; i < supplierInvoices.order.size(); ++i) {
         const QString &key = supplierInvoices.order.at(i);
         const int count = supplierInvoices.counts.at(i);

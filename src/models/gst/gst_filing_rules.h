@@ -134,7 +134,7 @@ public:
     static QString normalizeGstin(const QVariant &value);
     // Trimmed, upper-cased, every run of white space removed.
     static QString normalizeInvoiceNumber(const QVariant &value);
-    // The 15-character pattern; no check character is computed.
+    // The 15-character pattern; the check character is GstinCheck's.
     static bool isValidGstin(const QVariant &value);
     static bool isCancelled(const QVariantMap &row);
     static bool isGstInvoice(const QVariantMap &bill);

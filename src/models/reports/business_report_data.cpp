@@ -2,6 +2,7 @@
 
 #include "models/reports/business_report_rules.h"
 #include "models/reports/report_row_rules.h"
+#include "models/returns/return_rules.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
 
@@ -226,9 +227,9 @@ QString ReturnLineCells::productName(const QVariant &snapshot)
     return name.isString() ? name.toString() : name.toVariant().toString();
 }
 
-QString ReturnLineCells::noteNumber(const QVariant &returnId)
+QString ReturnLineCells::noteNumber(const QVariantMap &line)
 {
-    return QStringLiteral("RET-") + Lenient::toText(returnId);
+    return ReturnRules::noteNumber(line.value(QStringLiteral("note_number")), line.value(QStringLiteral("return_id")));
 }
 
 double ReturnLineCells::taxReversed(const QVariantMap &line)

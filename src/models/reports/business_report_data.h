@@ -229,8 +229,8 @@ public:
     // The snapshot's product name; empty when the snapshot is no JSON object
     // or has none.
     static QString productName(const QVariant &snapshot);
-    // "RET-" and the return's id.
-    static QString noteNumber(const QVariant &returnId);
+    // The line's note number (ReturnRules::noteNumber).
+    static QString noteNumber(const QVariantMap &line);
     // The tax of the line in rupees.
     static double taxReversed(const QVariantMap &line);
 };

@@ -1,6 +1,7 @@
 #include "models/returns/return_rules.h"
 
 #include "utils/erp_error.h"
+#include "utils/money.h"
 
 #include <algorithm>
 
@@ -40,6 +41,16 @@ ReturnSettlementAmounts ReturnRules::settle(ReturnSettlement settlement, qint64 
     amounts.refundPaise = settlement == ReturnSettlement::immediateRefund ? std::min(refundablePaise, rest) : 0;
     amounts.creditPaise = rest - amounts.refundPaise;
     return amounts;
+}
+
+QString ReturnRules::noteNumber(const QVariant &number, const QVariant &noteId)
+{
+    if (Lenient::isPresent(number)) {
+        const QString text = Lenient::toText(number).trimmed();
+        if (!text.isEmpty())
+            return text;
+    }
+    return QStringLiteral("RET-") + Lenient::toText(noteId);
 }
 
 } // namespace erp

@@ -2,6 +2,8 @@
 
 #include "models/returns/return_kind.h"
 
+#include <QString>
+#include <QVariant>
 #include <QtGlobal>
 
 namespace erp {
@@ -38,6 +40,11 @@ public:
     // "Invalid return or outstanding amount".
     static ReturnSettlementAmounts settle(ReturnSettlement settlement, qint64 outstandingPaise, qint64 refundablePaise,
                                           qint64 totalPaise);
+
+    // A posted note's number as every paper, list and export shows it: the
+    // credit or debit note number it was posted with, or "RET-" and its id
+    // for a row read without one.
+    static QString noteNumber(const QVariant &number, const QVariant &noteId);
 };
 
 } // namespace erp

@@ -6,6 +6,7 @@
 #include "services/session/session_context.h"
 #include "widgets/filled_button.h"
 #include "widgets/form_keys.h"
+#include "widgets/gstin_warning_line.h"
 #include "widgets/money_field_validator.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
@@ -121,7 +122,10 @@ void AddCustomerPage::buildUi()
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     basicForm->addRow(QStringLiteral("Email"), m_email);
     m_gst = lineField(basic, "customer-gst", QStringLiteral("GST Number"));
-    basicForm->addRow(QStringLiteral("GST Number"), m_gst);
+    auto *gstBox = new QVBoxLayout;
+    gstBox->addWidget(m_gst);
+    gstBox->addWidget(new GstinWarningLine(m_gst, QStringLiteral("customer-gst-warning"), basic));
+    basicForm->addRow(QStringLiteral("GST Number"), gstBox);
     static_cast<QVBoxLayout *>(basic->layout())->addLayout(basicForm);
     column->addWidget(basic);
 

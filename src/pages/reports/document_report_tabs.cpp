@@ -306,9 +306,7 @@ QWidget *DocumentReportTabs::returnTable(const Rows &lines, const QString &kind,
     };
     const QList<Column> columns = {
         dateColumn(QStringLiteral("Date"), QStringLiteral("return_date")),
-        Column{
-            QStringLiteral("Return Note"),
-            [](const QVariantMap &row) { return ReturnLineCells::noteNumber(row.value(QStringLiteral("return_id"))); }},
+        Column{QStringLiteral("Return Note"), [](const QVariantMap &row) { return ReturnLineCells::noteNumber(row); }},
         textColumn(QStringLiteral("Original Bill"), QStringLiteral("source_number")),
         Column{
             QStringLiteral("Product"),

@@ -1,6 +1,7 @@
 #include "pages/returns/return_credit_dialog.h"
 
 #include "database/sync/offline_sync_store.h"
+#include "models/returns/return_rules.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
 #include "utils/money_text.h"
@@ -53,9 +54,10 @@ ReturnCreditDialog::ReturnCreditDialog(const QString &billNumber, qint64 outstan
         m_creditNote = new QComboBox;
         m_creditNote->setObjectName(QStringLiteral("credit-note"));
         for (const Row &credit : m_credits) {
-            m_creditNote->addItem(QStringLiteral("RET-%1 • %2")
-                                      .arg(Lenient::toInt(credit.value(QStringLiteral("id"))))
-                                      .arg(Lenient::toText(credit.value(QStringLiteral("source_number")))));
+            m_creditNote->addItem(ReturnRules::noteNumber(credit.value(QStringLiteral("note_number")),
+                                                          credit.value(QStringLiteral("id"))) +
+                                  QStringLiteral(" • ") +
+                                  Lenient::toText(credit.value(QStringLiteral("source_number"))));
         }
         form->addWidget(m_creditNote);
         m_available = new QLabel;

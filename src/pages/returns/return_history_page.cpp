@@ -3,6 +3,7 @@
 #include "database/returns/return_credit_store.h"
 #include "database/returns/return_post_request.h"
 #include "database/returns/return_store.h"
+#include "models/returns/return_rules.h"
 #include "pages/returns/return_bill_chooser.h"
 #include "pages/returns/return_credit_dialog.h"
 #include "pages/returns/return_entry_page.h"
@@ -208,9 +209,11 @@ QWidget *ReturnHistoryPage::noteCard(const QVariantMap &note, QWidget *parent)
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("return-note"));
     auto *layout = new QVBoxLayout(card);
-    auto *head = new QLabel(RowValue::text(note, QStringLiteral("source_number")) + QStringLiteral(" • ") +
-                                money(note.value(QStringLiteral("total_paise"))),
-                            card);
+    auto *head = new QLabel(
+        ReturnRules::noteNumber(note.value(QStringLiteral("note_number")), note.value(QStringLiteral("id"))) +
+            QStringLiteral(" • ") + RowValue::text(note, QStringLiteral("source_number")) + QStringLiteral(" • ") +
+            money(note.value(QStringLiteral("total_paise"))),
+        card);
     ThemePalette::applyFont(head, ThemeFont::CardHeading, true);
     layout->addWidget(head);
     layout->addWidget(new QLabel(AppDate::format(note.value(QStringLiteral("return_date")), QString()) +
@@ -389,19 +392,19 @@ void ReturnHistoryPage::withNoteDocument(const QVariantMap &note, const NoteDocu
     const QString branch = RowValue::text(note, QStringLiteral("branch"));
     const CompanyIdentity &company = m_session.company();
     const Rows lines = m_store.noteLines(noteId);
-    const std::optional<QString> number = m_store.serverNoteNumber(noteId);
     const Row party = m_store.party(m_kind, RowValue::integer(note, QStringLiteral("party_id")));
     authorize();
-    use(company.branchAddress(branch), company.businessName(), company.branchGstin(branch), lines, number, *source,
-        party);
+    // The paper carries the number the note was posted with; the server's own
+    // note number, once synced, stays in the receipt kept beside it.
+    use(company.branchAddress(branch), company.businessName(), company.branchGstin(branch), lines, *source, party);
 }
 
 QByteArray ReturnHistoryPage::notePdf(const QVariantMap &note)
 {
     QByteArray pdf;
     withNoteDocument(note, [&](const QString &address, const QString &business, const QString &gstin, const Rows &lines,
-                               const std::optional<QString> &number, const Row &source, const Row &party) {
-        pdf = ReturnNotePrintService::build(address, business, gstin, lines, note, number, source, party,
+                               const Row &source, const Row &party) {
+        pdf = ReturnNotePrintService::build(address, business, gstin, lines, note, source, party,
                                             m_session.company().headOfficeTown());
     });
     return pdf;
@@ -414,12 +417,11 @@ void ReturnHistoryPage::printNote(const QVariantMap &note)
             m_systemPrint = std::make_unique<SystemPrintDialogService>();
             m_printDialog = m_systemPrint.get();
         }
-        withNoteDocument(note,
-                         [&](const QString &address, const QString &business, const QString &gstin, const Rows &lines,
-                             const std::optional<QString> &number, const Row &source, const Row &party) {
-                             ReturnNotePrintService::print(address, business, gstin, lines, note, number, source, party,
-                                                           *m_printDialog, m_session.company().headOfficeTown());
-                         });
+        withNoteDocument(note, [&](const QString &address, const QString &business, const QString &gstin,
+                                   const Rows &lines, const Row &source, const Row &party) {
+            ReturnNotePrintService::print(address, business, gstin, lines, note, source, party, *m_printDialog,
+                                          m_session.company().headOfficeTown());
+        });
     } catch (const std::exception &error) {
         showError(error);
     }

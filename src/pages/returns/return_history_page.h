@@ -76,9 +76,9 @@ public:
     QToolButton *refreshAction() const { return m_refreshAction; }
 
 private:
-    using NoteDocumentUse = std::function<void(
-        const QString &branchAddress, const QString &businessName, const QString &branchGstin, const Rows &lines,
-        const std::optional<QString> &noteNumber, const Row &source, const Row &party)>;
+    using NoteDocumentUse =
+        std::function<void(const QString &branchAddress, const QString &businessName, const QString &branchGstin,
+                           const Rows &lines, const Row &source, const Row &party)>;
     // Reads what a printed note needs, between two access checks.
     void withNoteDocument(const QVariantMap &note, const NoteDocumentUse &use);
     std::optional<QVariantMap> chooseBill(const QString &title, const ReturnHistoryStore::BillChoice &choice);

@@ -6,6 +6,7 @@
 #include "utils/money.h"
 #include "utils/row_value.h"
 #include "widgets/button_roles.h"
+#include "widgets/gstin_warning_line.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
@@ -34,7 +35,11 @@ SupplierFormDialog::SupplierFormDialog(Database &database, const QVariantMap &su
     const auto text = [&](const char *key) { return RowValue::text(m_supplier, QString::fromLatin1(key)); };
     form->addRow(QStringLiteral("Supplier Name *"), addLine(QStringLiteral("supplier-name"), {}, text("name")));
     form->addRow(QStringLiteral("Mobile Number"), addLine(QStringLiteral("supplier-mobile"), {}, text("mobile")));
-    form->addRow(QStringLiteral("GSTIN"), addLine(QStringLiteral("supplier-gstin"), {}, text("gstin")));
+    auto *gstinBox = new QVBoxLayout;
+    QLineEdit *gstin = addLine(QStringLiteral("supplier-gstin"), {}, text("gstin"));
+    gstinBox->addWidget(gstin);
+    gstinBox->addWidget(new GstinWarningLine(gstin, QStringLiteral("supplier-gstin-warning"), this));
+    form->addRow(QStringLiteral("GSTIN"), gstinBox);
     form->addRow(QStringLiteral("Email"), addLine(QStringLiteral("supplier-email"), {}, text("email")));
     const QVariant opening = m_supplier.value(QStringLiteral("opening_balance"));
     form->addRow(QStringLiteral("Opening Balance"),

@@ -5,6 +5,7 @@
 #include "database/purchases/supplier_payment_store.h"
 #include "models/purchases/purchase_bill_history_rules.h"
 #include "models/purchases/supplier_account_rules.h"
+#include "models/returns/return_rules.h"
 #include "pages/supplier/supplier_cards.h"
 #include "pages/supplier/supplier_ledger_card.h"
 #include "pages/supplier/supplier_payment_page.h"
@@ -312,7 +313,8 @@ void SupplierLedgerPage::rebuildHistories()
             auto *lineLayout = new QHBoxLayout(line);
             lineLayout->setContentsMargins(0, 2, 0, 2);
             lineLayout->addWidget(rowLabel(QStringLiteral("return-text"),
-                                           QStringLiteral("RET-") + RowValue::text(note, QStringLiteral("id")) +
+                                           ReturnRules::noteNumber(note.value(QStringLiteral("note_number")),
+                                                                   note.value(QStringLiteral("id"))) +
                                                QStringLiteral(" • ") +
                                                RowValue::text(note, QStringLiteral("source_number")) +
                                                QLatin1Char('\n') + RowValue::text(note, QStringLiteral("reason")) +

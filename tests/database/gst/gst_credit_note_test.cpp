@@ -212,8 +212,9 @@ TEST_F(GstCreditNoteTest, CreditNotesAreRowsOfTheirOwnInBothRegistersAndTheExpor
     ASSERT_EQ(sales.size(), 1);
     const GstSaleEntry &note = sales.first();
     const QString saleNumber =
-        QStringLiteral("RET-%1 against %2")
-            .arg(saleReturn)
+        QStringLiteral("%1 against %2")
+            .arg(db->scalar(QStringLiteral("SELECT note_number FROM document_returns WHERE id = ?"), {saleReturn})
+                     .toString())
             .arg(db->scalar(QStringLiteral("SELECT bill_number FROM bills WHERE id = ?"), {sale.id}).toString());
     EXPECT_EQ(note.supplyClass, GstCreditNotes::kClass);
     EXPECT_EQ(note.returnId, saleReturn);

@@ -559,7 +559,9 @@ TEST(ReturnLineCellsTest, ProductNameNoteNumberAndTax)
     EXPECT_EQ(ReturnLineCells::productName(QStringLiteral("[\"product_name\"]")), QString());
     EXPECT_EQ(ReturnLineCells::productName(QStringLiteral("not json")), QString());
     EXPECT_EQ(ReturnLineCells::productName(QVariant()), QString());
-    EXPECT_EQ(ReturnLineCells::noteNumber(42), QStringLiteral("RET-42"));
+    EXPECT_EQ(ReturnLineCells::noteNumber(map({{"note_number", QStringLiteral("CN-00003")}, {"return_id", 42}})),
+              QStringLiteral("CN-00003"));
+    EXPECT_EQ(ReturnLineCells::noteNumber(map({{"return_id", 42}})), QStringLiteral("RET-42"));
     EXPECT_NEAR(ReturnLineCells::taxReversed(map({{"cgst_paise", 900}, {"sgst_paise", 900}, {"igst_paise", 5}})), 18.05,
                 1e-9);
 }

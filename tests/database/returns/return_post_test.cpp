@@ -307,7 +307,7 @@ TEST_F(ReturnPostTest, SoldSerialsComeBackOnceWithStockAndHistory)
     EXPECT_EQ(line.value(QStringLiteral("cost_basis")).toString(), QStringLiteral("original_stock_history"));
     const Row history =
         db->rawQuery(QStringLiteral("SELECT * FROM stock_history WHERE reference_type = 'RETURN'")).first();
-    EXPECT_EQ(history.value(QStringLiteral("reference_number")).toString(), QStringLiteral("RET-%1").arg(id));
+    EXPECT_EQ(history.value(QStringLiteral("reference_number")).toString(), QStringLiteral("CN-00001"));
     EXPECT_EQ(history.value(QStringLiteral("entry_type")).toString(), QStringLiteral("SALES_RETURN"));
     EXPECT_EQ(history.value(QStringLiteral("stock_after")).toLongLong(), 1);
 

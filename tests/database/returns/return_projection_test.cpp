@@ -48,8 +48,8 @@ TEST_F(ReturnProjectionTest, PostedReturnShowsInBillSourceAndRefunds)
     EXPECT_EQ(refund.value(QStringLiteral("receipt_number")).toString(), QStringLiteral("CREF-RET-%1").arg(id));
     EXPECT_DOUBLE_EQ(refund.value(QStringLiteral("amount")).toDouble(), -100.0);
     EXPECT_EQ(refund.value(QStringLiteral("notes")).toString(),
-              QStringLiteral("Refund for return RET-%1 (%2)")
-                  .arg(id)
+              QStringLiteral("Refund for return %1 (%2)")
+                  .arg(rowOf("document_returns", id).value(QStringLiteral("note_number")).toString())
                   .arg(rowOf("bills", bill.id).value(QStringLiteral("bill_number")).toString()));
     EXPECT_EQ(refund.value(QStringLiteral("customer_id")).toLongLong(), customer);
     EXPECT_TRUE(refund.value(QStringLiteral("bill_id")).isNull() || !refund.value(QStringLiteral("bill_id")).isValid());
@@ -205,7 +205,7 @@ namespace {
 Rows linesByOneSortedQuery(const Database &db, bool whole)
 {
     const QString columns =
-        whole ? QStringLiteral("l.*, r.source_id, r.source_number, c.cost_basis AS server_cost_basis")
+        whole ? QStringLiteral("l.*, r.source_id, r.source_number, r.note_number, c.cost_basis AS server_cost_basis")
               : QStringLiteral("l.cgst_paise, l.sgst_paise, l.igst_paise, l.total_paise, l.cost_paise");
     Rows lines = db.rawQuery(
         QStringLiteral("SELECT %1, r.kind, r.branch, r.return_date, r.party_id, c.server_return_id AS cost_receipt, "
@@ -279,9 +279,9 @@ TEST_F(ReturnProjectionTest, ReportLinesComeInTheOrderOfOneSortedQueryOverOddRow
     ASSERT_EQ(shown.size(), whole.size());
     for (qsizetype i = 0; i < shown.size(); ++i) {
         Row expected;
-        for (const char *key :
-             {"kind", "branch", "return_date", "party_id", "cgst_paise", "sgst_paise", "igst_paise", "total_paise",
-              "cost_paise", "cost_receipt", "server_cost_paise", "return_id", "quantity", "snapshot", "source_number"})
+        for (const char *key : {"kind", "branch", "return_date", "party_id", "cgst_paise", "sgst_paise", "igst_paise",
+                                "total_paise", "cost_paise", "cost_receipt", "server_cost_paise", "return_id",
+                                "quantity", "snapshot", "source_number", "note_number"})
             expected.insert(QString::fromLatin1(key), whole[i].value(QString::fromLatin1(key)));
         EXPECT_EQ(shown[i], expected) << i;
     }

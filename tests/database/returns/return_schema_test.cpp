@@ -199,6 +199,46 @@ TEST_F(ReturnSchemaTest, OldLinesGetBothCostColumns)
     }
 }
 
+// A file from before notes were numbered: its posted notes take numbers in
+// the order they were posted, credit and debit notes each in their own
+// series, when it is next opened; a note still being posted takes none, and
+// a number once given stays.
+TEST_F(ReturnSchemaTest, OlderPostedNotesAreNumberedInPostingOrderOnce)
+{
+    execute(*db, QStringLiteral("DROP TRIGGER return_note_immutable"));
+    execute(*db, QStringLiteral("DROP INDEX idx_returns_note_number"));
+    execute(*db, QStringLiteral("ALTER TABLE document_returns DROP COLUMN note_number"));
+    const qint64 first = insertNote(QStringLiteral("note-key-older-00001"), QStringLiteral("posted"));
+    const qint64 posting = insertNote(QStringLiteral("note-key-older-00002"));
+    const qint64 debit = insertNote(QStringLiteral("note-key-older-00003"));
+    execute(*db, QStringLiteral("UPDATE document_returns SET kind = 'purchase', state = 'posted' WHERE id = ?"),
+            {debit});
+    insertNote(QStringLiteral("note-key-older-00004"), QStringLiteral("posted"));
+
+    const auto numbers = [this] {
+        QStringList out;
+        for (const Row &row : db->rawQuery(QStringLiteral("SELECT note_number FROM document_returns ORDER BY id")))
+            out << row.value(QStringLiteral("note_number")).toString();
+        return out;
+    };
+    db->transaction([](Transaction &txn) { ReturnSchema::ensure(txn); });
+    const QStringList expected{QStringLiteral("CN-00001"), QString(), QStringLiteral("DN-00001"),
+                               QStringLiteral("CN-00002")};
+    EXPECT_EQ(numbers(), expected);
+    EXPECT_TRUE(db->rawQuery(QStringLiteral("SELECT note_number FROM document_returns WHERE id = ?"), {posting})
+                    .first()
+                    .value(QStringLiteral("note_number"))
+                    .isNull());
+    DatabaseHelper::instance().closeDatabase();
+    db = &DatabaseHelper::instance().database();
+    EXPECT_EQ(numbers(), expected);
+    EXPECT_TRUE(failing(QStringLiteral("UPDATE document_returns SET note_number = 'CN-00009' WHERE id = ?"), {first})
+                    .contains(QStringLiteral("Posted return notes cannot be edited")));
+    EXPECT_FALSE(failing(QStringLiteral("UPDATE document_returns SET note_number = 'CN-00001' WHERE id = ?"), {posting})
+                     .isEmpty())
+        << "one number, one note";
+}
+
 } // namespace
 } // namespace erp::test
 

@@ -13,6 +13,8 @@ using test::row;
 using test::text;
 
 const char *kValid = "33ABCDE1234F1Z5";
+// Of the same form, and its check character is right as well.
+const char *kChecked = "33ABCDE1234F1Z7";
 
 QVariantMap bill(qint64 id, const char *number, const char *gstin = nullptr, const char *status = "ACTIVE")
 {
@@ -254,7 +256,7 @@ TEST(GstFilingRulesTest, LineChecksOnActiveBills)
            QStringLiteral("Router: expected tax 18.00 at 18.00%, found 0.00.")}}},
     };
     for (const Case &c : cases) {
-        QList<GstIssue> issues = GstFilingRules::validationIssues({bill(9, "GST-9", kValid)}, {c.item}, {}, {});
+        QList<GstIssue> issues = GstFilingRules::validationIssues({bill(9, "GST-9", kChecked)}, {c.item}, {}, {});
         issues.removeLast(); // the place-of-supply row
         EXPECT_EQ(issues, c.expected) << c.name;
     }
@@ -271,10 +273,12 @@ TEST(GstFilingRulesTest, LineChecksOnActiveBills)
     EXPECT_EQ(issues.first().message, QStringLiteral("Item has GST but no HSN/SAC."));
 }
 
-TEST(GstFilingRulesTest, IssuesComeInTheSevenGroupsInOrder)
+TEST(GstFilingRulesTest, IssuesComeInTheirGroupsInOrder)
 {
     const QList<GstIssue> issues = GstFilingRules::validationIssues(
-        {bill(1, "A-1", "bad gstin"), bill(2, "A-1")}, {line(1, QVariant(), 100, 18, 9, 9)},
+        {bill(1, "A-1", "bad gstin"), bill(2, "A-1"), bill(3, "A-3", "27AAPFU0939F1ZW")},
+        {line(1, QVariant(), 100, 18, 9, 9), line(3, text("8471"), 100, 18, 0, 0, 18),
+         line(3, text("8471"), 100, 18, 9, 9)},
         {purchase(5, text("27AAAAA0000A1Z5"), text("inv 1")), purchase(6, text("27aaaaa0000a1z5"), text("INV1")),
          purchase(7, text("XX"), text("9"))},
         {row({{"purchase_bill_id", 5}, {"cgst", 5}, {"hsn_code", text(" ")}}),
@@ -282,17 +286,91 @@ TEST(GstFilingRulesTest, IssuesComeInTheSevenGroupsInOrder)
     QStringList types;
     for (const GstIssue &issue : issues)
         types << issue.type;
-    EXPECT_EQ(types,
-              (QStringList{QStringLiteral("Invalid customer GSTIN"), QStringLiteral("Duplicate sales invoice number"),
-                           QStringLiteral("Missing HSN/SAC"), QStringLiteral("Invalid supplier GSTIN"),
-                           QStringLiteral("Duplicate supplier invoice"), QStringLiteral("Purchase HSN missing"),
-                           QStringLiteral("Place of supply review")}));
+    EXPECT_EQ(types, (QStringList{
+                         QStringLiteral("Invalid customer GSTIN"), QStringLiteral("Customer GSTIN check character"),
+                         QStringLiteral("Duplicate sales invoice number"), QStringLiteral("Missing HSN/SAC"),
+                         QStringLiteral("Mixed GST heads"), QStringLiteral("Invalid supplier GSTIN"),
+                         QStringLiteral("Supplier GSTIN check character"),
+                         QStringLiteral("Supplier GSTIN check character"), QStringLiteral("Duplicate supplier invoice"),
+                         QStringLiteral("Purchase HSN missing"), QStringLiteral("Place of supply review")}));
     EXPECT_EQ(issues[0].message, QStringLiteral("BADGSTIN is not a valid 15-character GSTIN format."));
-    EXPECT_EQ(issues[3].reference, QStringLiteral("PUR-7"));
-    EXPECT_EQ(issues[4].reference, QStringLiteral("27AAAAA0000A1Z5 / INV1"));
-    EXPECT_EQ(issues[4].message, QStringLiteral("2 active purchase bills use this GSTIN/invoice combination."));
-    EXPECT_EQ(issues[5].severity, QStringLiteral("WARNING"));
-    EXPECT_EQ(issues[5].message, QStringLiteral("Item has GST but no HSN/SAC."));
+    EXPECT_EQ(issues[4].reference, QStringLiteral("A-3"));
+    EXPECT_EQ(issues[5].reference, QStringLiteral("PUR-7"));
+    EXPECT_EQ(issues[6].reference, QStringLiteral("PUR-5"));
+    EXPECT_EQ(issues[8].reference, QStringLiteral("27AAAAA0000A1Z5 / INV1"));
+    EXPECT_EQ(issues[8].message, QStringLiteral("2 active purchase bills use this GSTIN/invoice combination."));
+    EXPECT_EQ(issues[9].severity, QStringLiteral("WARNING"));
+    EXPECT_EQ(issues[9].message, QStringLiteral("Item has GST but no HSN/SAC."));
+}
+
+// A wrong check character only warns, and only on a GSTIN of the right form
+// (one of another form is already an error).
+TEST(GstFilingRulesTest, CheckCharacterWarningsOnCustomersAndSuppliers)
+{
+    struct Case {
+        const char *name;
+        const char *gstin;
+        QList<GstIssue> expected;
+    };
+    const QString customer = QStringLiteral("Customer GSTIN check character");
+    const QString supplier = QStringLiteral("Supplier GSTIN check character");
+    const Case cases[] = {
+        {"right check character", "29AABCK5678D1ZB", {}},
+        {"typed in lower case", "29aabck5678d1zb", {}},
+        {"one character changed",
+         "29AABCK5768D1ZB",
+         {{QStringLiteral("WARNING"), customer, QStringLiteral("GST-1"),
+           QStringLiteral("29AABCK5768D1ZB: The check character of this GSTIN should be C, not B.")},
+          {QStringLiteral("WARNING"), supplier, QStringLiteral("PUR-2"),
+           QStringLiteral("29AABCK5768D1ZB: The check character of this GSTIN should be C, not B.")}}},
+        {"wrong form is an error, not also a warning", "29AABCK5678D1YB", {}},
+    };
+    for (const Case &c : cases) {
+        const QList<GstIssue> issues =
+            GstFilingRules::validationIssues({bill(1, "GST-1", c.gstin), bill(3, "GST-3", c.gstin, "CANCELLED")}, {},
+                                             {purchase(2, text(c.gstin), text("S-1"))}, {});
+        QList<GstIssue> warnings = issuesOfType(issues, customer);
+        warnings.append(issuesOfType(issues, supplier));
+        EXPECT_EQ(warnings, c.expected) << c.name;
+    }
+}
+
+// One invoice is one supply: its lines carry IGST, or CGST and SGST, never
+// both. Lines may come summed per HSN/SAC and rate.
+TEST(GstFilingRulesTest, MixedHeadsOnOneInvoiceAreAnError)
+{
+    struct Case {
+        const char *name;
+        GstRows lines;
+        QStringList expected; // references of the errors
+    };
+    const Case cases[] = {
+        {"IGST only", {line(1, text("8471"), 100, 18, 0, 0, 18), line(1, text("8473"), 50, 18, 0, 0, 9)}, {}},
+        {"CGST and SGST only", {line(1, text("8471"), 100, 18, 9, 9), line(1, text("8473"), 50, 18, 4.5, 4.5)}, {}},
+        {"one IGST line among CGST/SGST lines",
+         {line(1, text("8471"), 100, 18, 9, 9), line(1, text("8473"), 50, 18, 0, 0, 9)},
+         {QStringLiteral("GST-1")}},
+        {"IGST with only SGST",
+         {line(1, text("8471"), 100, 9, 0, 9), line(1, text("8473"), 50, 18, 0, 0, 9)},
+         {QStringLiteral("GST-1")}},
+        {"a summed group holding both heads", {line(1, text("8471"), 200, 18, 9, 9, 18)}, {QStringLiteral("GST-1")}},
+        {"heads split across two invoices",
+         {line(1, text("8471"), 100, 18, 9, 9), line(2, text("8471"), 100, 18, 0, 0, 18)},
+         {}},
+        {"mixed on a cancelled invoice",
+         {line(3, text("8471"), 100, 18, 9, 9), line(3, text("8473"), 50, 18, 0, 0, 9)},
+         {}},
+    };
+    for (const Case &c : cases) {
+        const QList<GstIssue> issues = GstFilingRules::validationIssues(
+            {bill(1, "GST-1", kChecked), bill(2, "GST-2"), bill(3, "GST-3", nullptr, "CANCELLED")}, c.lines, {}, {});
+        QStringList references;
+        for (const GstIssue &issue : issuesOfType(issues, QStringLiteral("Mixed GST heads"))) {
+            EXPECT_EQ(issue.severity, QStringLiteral("ERROR")) << c.name;
+            references << issue.reference;
+        }
+        EXPECT_EQ(references, c.expected) << c.name;
+    }
 }
 
 QStringList statuses(const QList<GstReconciliation> &results)

@@ -408,6 +408,36 @@ TEST_F(CustomerPageTest, TheFormRefusesBadInputAndADuplicateMobileAndKeepsTheInp
     EXPECT_EQ(stack->top(), list);
 }
 
+// A mistyped GSTIN is named under its field as it is typed; the customer
+// still saves with it, as such a GSTIN is allowed.
+TEST_F(CustomerPageTest, AWrongGstinCheckCharacterWarnsUnderTheFieldAndStillSaves)
+{
+    openList();
+    AddCustomerPage *form = openForm();
+    ASSERT_NE(form, nullptr);
+    typeInto(child<QLineEdit>(form, "customer-name"), QStringLiteral("Karthik Stores"));
+    typeInto(child<QLineEdit>(form, "customer-mobile"), QStringLiteral("7000000009"));
+    auto *warning = child<QLabel>(form, "customer-gst-warning");
+    const struct {
+        const char *typed;
+        const char *shown;
+    } cases[] = {
+        {"", ""},
+        {"29AABCK5678D1ZB", ""},
+        {"29AABCK5678D1Z", ""},
+        {"29aabck5678d1zc", "The check character of this GSTIN should be B, not C."},
+        {"29AABCK5678D1ZC", "The check character of this GSTIN should be B, not C."},
+    };
+    for (const auto &c : cases) {
+        typeInto(child<QLineEdit>(form, "customer-gst"), QString::fromLatin1(c.typed));
+        EXPECT_EQ(warning->text(), QString::fromLatin1(c.shown)) << c.typed;
+        EXPECT_EQ(warning->isVisibleTo(form), *c.shown != 0) << c.typed;
+    }
+    EXPECT_EQ(saveAndSnack(form), QStringLiteral("Customer saved successfully"));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT gst FROM customers WHERE mobile = '7000000009'")).toString(),
+              QStringLiteral("29AABCK5678D1ZC"));
+}
+
 TEST_F(CustomerPageTest, TheLayoutFollowsTheWindowWidth)
 {
     const struct {

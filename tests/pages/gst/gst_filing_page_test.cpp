@@ -104,11 +104,12 @@ TEST_F(GstFilingPageTest, BillsFallInTheirDaysBranchesAndTypes)
 
 TEST_F(GstFilingPageTest, OverviewSetsCreditOffInTheOrderOfTheLaw)
 {
-    line(bill("GST-1", t("2026-04-04"), t("33ABCDE1234F1Z5")), t("8471"), 10000.0, 18, 900.0);
-    purchaseLine(purchase("PUR-1", t("27AAAAA0000A1Z5"), 1700), 1000, 400, 300);
+    // GSTINs whose check characters are right: the month has nothing to warn of.
+    line(bill("GST-1", t("2026-04-04"), t("33ABCDE1234F1Z7")), t("8471"), 10000.0, 18, 900.0);
+    purchaseLine(purchase("PUR-1", t("27AAAAA0000A1Z2"), 1700), 1000, 400, 300);
     // Credit that needs a GSTIN, and a purchase without GST, add nothing.
     purchaseLine(purchase("PUR-2", QVariant(), 18), 9, 9, 0);
-    purchase("PUR-3", t("27AAAAA0000A1Z5"), 18); // its lines carry no tax
+    purchase("PUR-3", t("27AAAAA0000A1Z2"), 18); // its lines carry no tax
 
     // Output 900/900 against credit CGST 1000, SGST 400, IGST 300: the IGST
     // credit pays SGST, the CGST credit left over is carried forward.

@@ -140,7 +140,7 @@ TEST_F(GstFilingReturnsTest, TheMonthsReturnsLowerItsOutputTaxAndCredit)
     EXPECT_EQ(summary(page, QStringLiteral("B2B invoices")), QStringLiteral("1 • ₹1400.00 taxable"));
     EXPECT_EQ(summary(page, QStringLiteral("B2C invoices")), QStringLiteral("0 • ₹0.00 taxable"));
 
-    const QString creditNote = QStringLiteral("RET-%1 against GST-1").arg(saleReturn);
+    const QString creditNote = QStringLiteral("CN-00001 against GST-1");
     showTab(page, 1);
     EXPECT_EQ(column(page, "gst-sales-table", 1), (QStringList{QStringLiteral("GST-1"), creditNote}));
     EXPECT_EQ(column(page, "gst-sales-table", 2), (QStringList{QStringLiteral("B2B"), QStringLiteral("Credit note")}));
@@ -150,7 +150,7 @@ TEST_F(GstFilingReturnsTest, TheMonthsReturnsLowerItsOutputTaxAndCredit)
     EXPECT_EQ(column(page, "gst-sales-table", 9).last(), QStringLiteral("₹-590.00"));
     showTab(page, 2);
     EXPECT_EQ(column(page, "gst-purchase-table", 1),
-              (QStringList{QStringLiteral("PUR-1"), QStringLiteral("RET-%1 against PUR-1").arg(purchaseReturn)}));
+              (QStringList{QStringLiteral("PUR-1"), QStringLiteral("DN-00001 against PUR-1")}));
     EXPECT_EQ(column(page, "gst-purchase-table", 4).last(), QStringLiteral("A-77"));
     EXPECT_EQ(column(page, "gst-purchase-table", 9).last(), QStringLiteral("₹-90.00"));
     EXPECT_EQ(column(page, "gst-purchase-table", 10).last(), QStringLiteral("Credit note"));
@@ -167,7 +167,7 @@ TEST_F(GstFilingReturnsTest, TheFilesListTheCreditNotes)
     GstFilingPage *page = open();
     ScriptedFileDialogs dialogs;
     page->setFileDialogs(&dialogs);
-    const QString creditNote = QStringLiteral("RET-%1 against GST-1").arg(saleReturn);
+    const QString creditNote = QStringLiteral("CN-00001 against GST-1");
 
     dialogs.answer = QDir(testHome()).filePath(QStringLiteral("sales.csv"));
     QTest::mouseClick(test::child<QPushButton>(page, "gst-csv"), Qt::LeftButton);

@@ -86,7 +86,7 @@ TEST_F(ReturnHistoryPageTest, ANewReturnIsPostedFromTheChosenBillAndListed)
     QTRY_VERIFY_WITH_TIMEOUT(!returns->isLoading(), erp::test::kGenerousWaitMs);
     ASSERT_EQ(returns->notes().size(), 1);
     const QStringList texts = returns->texts();
-    EXPECT_TRUE(texts.contains(QStringLiteral("BILL-00001 • ₹100.00")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("CN-00001 • BILL-00001 • ₹100.00")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Damaged")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Due reduced ₹100.00 • Credit ₹0.00 • Refund ₹0.00")));
     EXPECT_FALSE(texts.contains(QStringLiteral("Use credit")));

@@ -171,6 +171,27 @@ TEST_F(SupplierPageTest, YearFiguresFollowDatesStatusesPaymentsAndRefunds)
     EXPECT_EQ(summary("payable"), QStringLiteral("₹800.00"));
 }
 
+// The supplier form warns as the customer form does and still saves.
+TEST_F(SupplierPageTest, AWrongGstinCheckCharacterWarnsUnderTheFieldAndStillSaves)
+{
+    openMaster();
+    QStringList shown;
+    onDialog<SupplierFormDialog>([&](SupplierFormDialog *dialog) {
+        typeInto(on<QLineEdit>(dialog, QStringLiteral("supplier-name")), QStringLiteral("Kovai Traders"));
+        auto *warning = on<QLabel>(dialog, QStringLiteral("supplier-gstin-warning"));
+        for (const char *typed : {"27AAPFU0939F1ZV", "27AAPFU0939F1ZW"}) {
+            typeInto(on<QLineEdit>(dialog, QStringLiteral("supplier-gstin")), QString::fromLatin1(typed));
+            shown << (warning->isVisibleTo(dialog) ? warning->text() : QString());
+        }
+        QTest::mouseClick(on<QPushButton>(dialog, QStringLiteral("save-supplier")), Qt::LeftButton);
+    });
+    QTest::mouseClick(on<QPushButton>(master, QStringLiteral("add-supplier")), Qt::LeftButton);
+    waitLoaded();
+    EXPECT_EQ(shown, (QStringList{QString(), QStringLiteral("The check character of this GSTIN should be V, not W.")}));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT gstin FROM suppliers WHERE name = 'Kovai Traders'")).toString(),
+              QStringLiteral("27AAPFU0939F1ZW"));
+}
+
 TEST_F(SupplierPageTest, DueDaysAreCheckedBeforeAnythingIsWritten)
 {
     openMaster();

@@ -69,21 +69,23 @@ TEST_F(ReturnNotePdfTest, TitleFollowsKindAndNoteNumber)
     const Row customer{{s("name"), s("Ravi")}, {s("gst"), s("33BBBBB1111B1Z5")}};
     struct Case {
         const char *kind;
-        std::optional<QString> number;
+        QVariant number;
         QString title;
         QString reference;
     };
     const Case cases[] = {
-        {"sale", std::nullopt, s("Sales return statement"), s("Return reference: ret-req-0001-abcdefgh")},
-        {"sale", s("CN-7"), s("Credit note"), s("Note number: CN-7")},
-        {"purchase", std::nullopt, s("Purchase return statement"), s("Return reference: ret-req-0001-abcdefgh")},
-        {"purchase", s("DN-3"), s("Purchase return / debit note"), s("Note number: DN-3")},
+        {"sale", QVariant(), s("Sales return statement"), s("Return reference: ret-req-0001-abcdefgh")},
+        {"sale", s("CN-00007"), s("Credit Note"), s("Note number: CN-00007")},
+        {"purchase", QVariant(), s("Purchase return statement"), s("Return reference: ret-req-0001-abcdefgh")},
+        {"purchase", s("DN-00003"), s("Purchase return / debit note"), s("Note number: DN-00003")},
     };
     for (const Case &c : cases) {
         const bool sale = QLatin1String(c.kind) == QLatin1String("sale");
-        const QString pdf = text(ReturnNotePrintService::build(
-            s("12 Temple Street, Kelvanur"), s("Brivane Traders"), s("33ABCDE1234F1Z5"), lines(1), note(c.kind, 0),
-            c.number, sale ? bill : purchase, sale ? customer : Row{}));
+        Row returnRow = note(c.kind, 0);
+        returnRow.insert(s("note_number"), c.number);
+        const QString pdf = text(ReturnNotePrintService::build(s("12 Temple Street, Kelvanur"), s("Brivane Traders"),
+                                                               s("33ABCDE1234F1Z5"), lines(1), returnRow,
+                                                               sale ? bill : purchase, sale ? customer : Row{}));
         EXPECT_TRUE(pdf.contains(c.title)) << pdf.toStdString();
         EXPECT_TRUE(pdf.contains(c.reference));
         EXPECT_TRUE(pdf.contains(s("Date: 2024-06-01 Branch: Kelvanur")));
@@ -91,22 +93,87 @@ TEST_F(ReturnNotePdfTest, TitleFollowsKindAndNoteNumber)
         EXPECT_TRUE(pdf.contains(s("1/1")));
         EXPECT_TRUE(pdf.contains(s("Refund: INR 0.00 / UPI")));
         EXPECT_FALSE(pdf.contains(s("Payment reference")));
-        EXPECT_TRUE(pdf.contains(sale ? s("Party GSTIN: 33BBBBB1111B1Z5") : s("Party GSTIN: 33AAAAA0000A1Z5")));
-        EXPECT_TRUE(pdf.contains(sale ? s("Original bill: GST-0042 / 2024-05-30") : s("Supplier: Kovai Traders")));
+        EXPECT_TRUE(pdf.contains(sale ? s("Recipient GSTIN: 33BBBBB1111B1Z5") : s("Supplier GSTIN: 33AAAAA0000A1Z5")));
+        EXPECT_TRUE(pdf.contains(sale ? s("Original invoice: GST-0042 dated 30-05-2024")
+                                      : s("Original bill: GST-0042 dated 20-05-2024")));
+        EXPECT_TRUE(pdf.contains(sale ? s("Recipient: Ravi Kumar") : s("Supplier: Kovai Traders")));
+        EXPECT_TRUE(pdf.contains(s("For Brivane Traders Authorised Signatory"))) << pdf.toStdString();
+    }
+}
+
+// The credit note of a sale names where the supply was made and each head's
+// rate with its amount, as the invoice it credits did.
+TEST_F(ReturnNotePdfTest, CreditNoteShowsPlaceOfSupplyAndEachHeadsRate)
+{
+    struct Case {
+        const char *name;
+        QVariant customerGstin;
+        const char *shopGstin;
+        Rows lines;
+        QStringList shown;
+        QStringList notShown;
+    };
+    const auto line = [](double rate, qint64 cgst, qint64 sgst, qint64 igst) {
+        return Row{
+            {s("snapshot"), s("{\"product_name\":\"Router\",\"hsn_code\":\"8517\",\"gst_percentage\":%1}").arg(rate)},
+            {s("quantity"), 1},
+            {s("taxable_paise"), 100000},
+            {s("cgst_paise"), cgst},
+            {s("sgst_paise"), sgst},
+            {s("igst_paise"), igst},
+            {s("total_paise"), 100000 + cgst + sgst + igst}};
+    };
+    const Case cases[] = {
+        {"registered customer in another state",
+         s("29AABCK5678D1ZB"),
+         "33AAPFU0939F1ZV",
+         {line(18, 0, 0, 18000), line(5, 0, 0, 5000)},
+         {s("Place of Supply: Karnataka (29)"), s("IGST 5%: INR 50.00"), s("IGST 18%: INR 180.00")},
+         {s("CGST 9%")}},
+        {"registered customer in the shop's state",
+         s("33AABCK5678D1ZB"),
+         "33AAPFU0939F1ZV",
+         {line(18, 9000, 9000, 0), line(18, 4500, 4500, 0)},
+         {s("Place of Supply: Tamil Nadu (33)"), s("CGST 9%: INR 135.00"), s("SGST 9%: INR 135.00")},
+         {s("IGST 18%")}},
+        {"unregistered customer: the shop's state",
+         QVariant(),
+         "29AAGCB7383J1Z4",
+         {line(12, 6000, 6000, 0)},
+         {s("Place of Supply: Karnataka (29)"), s("CGST 6%: INR 60.00"), s("SGST 6%: INR 60.00")},
+         {}},
+        {"no GSTIN anywhere: no place printed", QVariant(), "", {line(12, 6000, 6000, 0)}, {}, {s("Place of Supply")}},
+    };
+    for (const Case &c : cases) {
+        Row returnRow = note("sale", 0);
+        returnRow.insert(s("note_number"), s("CN-00001"));
+        const Row bill{{s("customer_name"), s("Karthik Stores")},
+                       {s("customer_address"), s("14 MG Road, Bengaluru")},
+                       {s("customer_gst"), c.customerGstin},
+                       {s("bill_date"), s("2024-05-30T11:00:00.000")}};
+        const QString pdf = text(ReturnNotePrintService::build(
+            s("Salem"), s("Brivane Traders"), QString::fromLatin1(c.shopGstin), c.lines, returnRow, bill, Row{}));
+        EXPECT_TRUE(pdf.contains(s("Address: 14 MG Road, Bengaluru"))) << c.name;
+        for (const QString &shown : c.shown)
+            EXPECT_TRUE(pdf.contains(shown)) << c.name << ": " << shown.toStdString() << "\n" << pdf.toStdString();
+        for (const QString &hidden : c.notShown)
+            EXPECT_FALSE(pdf.contains(hidden)) << c.name << ": " << hidden.toStdString();
     }
 }
 
 TEST_F(ReturnNotePdfTest, ManyLinesContinueWithHeadingsAndPageNumbers)
 {
-    const QByteArray pdf =
-        ReturnNotePrintService::build(s("Kelvanur"), s("Brivane Traders"), QString(), lines(60, false),
-                                      note("sale", 10000), std::nullopt, Row{}, Row{});
+    const QByteArray pdf = ReturnNotePrintService::build(s("Kelvanur"), s("Brivane Traders"), QString(),
+                                                         lines(60, false), note("sale", 10000), Row{}, Row{});
     const QString path = PdfProbe::save(pdf, s("long.pdf"));
     const int pages = PdfProbe::pageCount(path);
     ASSERT_GE(pages, 2);
     for (int page = 1; page <= pages; ++page) {
         const QString pageText = PdfProbe::flat(PdfProbe::text(path, page, true));
-        EXPECT_TRUE(kHeading.match(pageText).hasMatch()) << page;
+        // The heading repeats on every page the lines continue on.
+        if (pageText.contains(s("Camera"))) {
+            EXPECT_TRUE(kHeading.match(pageText).hasMatch()) << page;
+        }
         EXPECT_TRUE(pageText.contains(s("%1/%2").arg(page).arg(pages))) << page;
         EXPECT_TRUE(pageText.contains(s("Original bill remains unchanged")));
     }
