@@ -163,11 +163,12 @@ GstReturnNotes returnNotes(const SqlReader &reader, const GstFilingFilter &filte
     const ReportClause date = ReportSql::date(report, QStringLiteral("r.return_date"));
     const QString table = sale ? QStringLiteral("bills") : QStringLiteral("purchase_bills");
     const QStringList partyColumns =
-        sale ? QStringList{QStringLiteral("customer_name"), QStringLiteral("customer_gst"), QStringLiteral("bill_type"),
-                           QStringLiteral("supplier_invoice_number"), QStringLiteral("gst_total")}
+        sale ? QStringList{QStringLiteral("customer_name"), QStringLiteral("customer_gst"),
+                           QStringLiteral("bill_type"),     QStringLiteral("supplier_invoice_number"),
+                           QStringLiteral("gst_total"),     QStringLiteral("place_of_supply")}
              : QStringList{QStringLiteral("supplier_name"), QStringLiteral("supplier_gstin"),
-                           QStringLiteral("bill_type"), QStringLiteral("supplier_invoice_number"),
-                           QStringLiteral("gst_total")};
+                           QStringLiteral("bill_type"),     QStringLiteral("supplier_invoice_number"),
+                           QStringLiteral("gst_total"),     QStringLiteral("place_of_supply")};
     TypedColumns rows(
         reader,
         QStringLiteral("SELECT r.id, r.return_date, r.branch, r.source_number, %1, l.taxable_paise, l.cgst_paise, "
@@ -200,6 +201,7 @@ GstReturnNotes returnNotes(const SqlReader &reader, const GstFilingFilter &filte
             if (!sale)
                 note.supplierInvoiceNumber = invoice;
             const QVariant gstTotal = rows.value();
+            note.placeOfSupply = rows.value();
             kept = sale ? GstFilingRules::isGstBillType(type) : GstFilingRules::isGstPurchaseType(type, gstTotal);
             if (kept)
                 notes.append(std::move(note));
@@ -307,12 +309,12 @@ GstBills readBills(const SqlReader &reader, const GstFilingFilter &filter)
     // upper-cased form; only other texts (" gst ", "Gst") need it.
     const QString gstBill = QStringLiteral("(bill_type = 'GST' OR (bill_type <> 'NON-GST' AND UPPER(%1) = 'GST'))")
                                 .arg(ReportSql::trimmedText(QStringLiteral("bill_type")));
-    const ReportClause bills =
-        periodRows(reader, filter, QStringLiteral("bills"),
-                   {QStringLiteral("id"), QStringLiteral("bill_number"), QStringLiteral("bill_type"),
-                    QStringLiteral("branch"), QStringLiteral("customer_name"), QStringLiteral("customer_gst"),
-                    QStringLiteral("bill_date"), QStringLiteral("grand_total"), QStringLiteral("bill_status")},
-                   QStringLiteral("bill_date"), gstBill, false);
+    const ReportClause bills = periodRows(
+        reader, filter, QStringLiteral("bills"),
+        {QStringLiteral("id"), QStringLiteral("bill_number"), QStringLiteral("bill_type"), QStringLiteral("branch"),
+         QStringLiteral("customer_name"), QStringLiteral("customer_gst"), QStringLiteral("bill_date"),
+         QStringLiteral("grand_total"), QStringLiteral("bill_status"), QStringLiteral("place_of_supply")},
+        QStringLiteral("bill_date"), gstBill, false);
     TypedColumns billRows(reader, bills.sql, bills.args);
     JudgedTexts types;
     JudgedTexts statuses;
@@ -335,6 +337,7 @@ GstBills readBills(const SqlReader &reader, const GstFilingFilter &filter)
         std::tie(bill.billStatus, active) = billRows.judged(statuses, ReportRowRules::active);
         // As `classify` sets them, each distinct text judged once.
         bill.cancelled = !active;
+        bill.placeOfSupply = billRows.value();
         bill.normalize();
         rows.append(std::move(bill));
     }

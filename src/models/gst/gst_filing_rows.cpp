@@ -58,6 +58,7 @@ GstBill GstBill::fromRow(const QVariantMap &row)
     bill.billDate = valueOf(row, "bill_date");
     bill.grandTotal = valueOf(row, "grand_total");
     bill.billStatus = valueOf(row, "bill_status");
+    bill.placeOfSupply = valueOf(row, "place_of_supply");
     bill.classify();
     return bill;
 }

@@ -30,6 +30,8 @@ struct GstBill {
     QVariant billDate;
     QVariant grandTotal;
     QVariant billStatus;
+    // Where the file stores one: the state the goods go to.
+    QVariant placeOfSupply;
     bool cancelled = false;
     bool gst = false;
     // The customer GSTIN as `GstFilingRules::normalizeGstin` gives it.
@@ -123,6 +125,8 @@ struct GstReturnNote {
     QVariant partyName;
     QVariant partyGstin;
     QVariant supplierInvoiceNumber;
+    // The original bill's stored place of supply, where the file has one.
+    QVariant placeOfSupply;
     GstLines lines;
 };
 

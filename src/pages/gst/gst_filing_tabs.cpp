@@ -3,6 +3,7 @@
 #include "models/gst/gst_filing_view.h"
 #include "pages/gst/gst_card_list.h"
 #include "services/printing/gst_filing_papers.h"
+#include "services/printing/gst_return_papers.h"
 #include "utils/app_date.h"
 #include "widgets/material_icons.h"
 #include "widgets/reports/gst_report_table.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace erp {
@@ -118,6 +120,21 @@ QWidget *scrolling(QWidget *content, QWidget *parent)
     return area;
 }
 
+// "gst-table-b2b-4" from "gst-table-B2B (4)".
+QString kebab(const QString &name)
+{
+    QString out;
+    for (const QChar c : name.toLower()) {
+        if (c.isLetterOrNumber())
+            out += c;
+        else if (!out.endsWith(QLatin1Char('-')))
+            out += QLatin1Char('-');
+    }
+    while (out.endsWith(QLatin1Char('-')))
+        out.chop(1);
+    return out;
+}
+
 QLabel *centred(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -213,6 +230,19 @@ QWidget *GstFilingTabs::overview(GstFilingView &view, bool compact, QWidget *par
     summaryLine(body, QStringLiteral("SGST credit carried forward"), money(figures.sgstCarried), false);
     summaryLine(body, QStringLiteral("IGST credit carried forward"), money(figures.igstCarried), false);
 
+    // GSTR-1's tables summed as the return reads them, against 3B.
+    const GstOutwardCheck outward = view.outwardCheck();
+    column->addWidget(card(QStringLiteral("gst-outward-check"), QStringLiteral("GSTR-1 and GSTR-3B"), content, &body));
+    summaryLine(body, QStringLiteral("GSTR-1 taxable (B2B + B2C + B2CL − credit notes)"), money(outward.gstr1.taxable),
+                false);
+    summaryLine(body, QStringLiteral("GSTR-3B 3.1(a) taxable"), money(outward.gstr3b.taxable), false);
+    summaryLine(body, QStringLiteral("GSTR-1 tax"), money(outward.gstr1.gst), false);
+    summaryLine(body, QStringLiteral("GSTR-3B 3.1(a) tax"), money(outward.gstr3b.gst), false);
+    summaryLine(body, QStringLiteral("GSTR-1 nil rated / exempt (table 8)"), money(outward.gstr1Nil), false);
+    summaryLine(body, QStringLiteral("GSTR-3B 3.1(c)"), money(outward.gstr3bNil), false);
+    summaryLine(body, QStringLiteral("GSTR-1 against GSTR-3B"),
+                outward.difference.isEmpty() ? QStringLiteral("Agree") : outward.difference, true);
+
     const QString checklistName = QStringLiteral("gst-checklist");
     QFrame *checklist = card(checklistName, QStringLiteral("GST Filing Checklist"), content, &body);
     const bool blocked = figures.errors > 0;
@@ -259,6 +289,44 @@ QWidget *GstFilingTabs::overview(GstFilingView &view, bool compact, QWidget *par
 }
 
 QWidget *GstFilingTabs::salesTab(GstFilingView &view, bool compact, QWidget *parent)
+{
+    // The register first, then each GSTR-1 table on a tab of its own (the
+    // HSN summary has the page's HSN tab).
+    auto *sections = new QTabWidget(parent);
+    sections->setObjectName(QStringLiteral("gst-gstr1-sections"));
+    sections->setDocumentMode(true);
+    sections->addTab(salesRegisterTab(view, compact, sections), QStringLiteral("Register"));
+    const QList<GstPaperTable> tables = GstReturnPapers::tables(view.returnTables(), {});
+    for (const GstPaperTable &table : tables) {
+        if (table.sheet == QLatin1String("HSN Summary"))
+            continue;
+        QList<QVariantList> cells;
+        const auto shown = [&table](const QVariantList &row, bool dated) {
+            QVariantList texts;
+            for (qsizetype i = 0; i < row.size(); ++i) {
+                const QVariant &cell = row.at(i);
+                if (dated && i == table.dateColumn)
+                    texts.append(AppDate::format(cell));
+                else if (cell.typeId() == QMetaType::Double)
+                    texts.append(i >= table.firstAmount ? money(cell) : fixed(cell.toDouble()));
+                else
+                    texts.append(textOf(cell));
+            }
+            return texts;
+        };
+        for (const QVariantList &row : table.rows)
+            cells.append(shown(row, true));
+        if (!table.totals.isEmpty())
+            cells.append(shown(table.totals, false));
+        auto *grid = new GstReportTable(table.header, cells, sections);
+        grid->setObjectName(kebab(QStringLiteral("gst-table-") + table.sheet));
+        grid->setToolTip(table.title);
+        sections->addTab(grid, table.sheet);
+    }
+    return sections;
+}
+
+QWidget *GstFilingTabs::salesRegisterTab(GstFilingView &view, bool compact, QWidget *parent)
 {
     const GstSalesRegister rows = view.salesRegister();
     if (compact) {
