@@ -53,4 +53,15 @@ inline QList<QStringList> readCsv(const QString &text)
     return rows;
 }
 
+// The cell beside the first row whose first cell is `label` (a sheet of
+// labelled lines), or "(no line)".
+inline QString valueBeside(const QList<QStringList> &rows, const char *label)
+{
+    for (const QStringList &row : rows) {
+        if (row.value(0) == QString::fromUtf8(label))
+            return row.value(1);
+    }
+    return QStringLiteral("(no line)");
+}
+
 } // namespace erp::test

@@ -146,6 +146,7 @@ void setSnapshot(GstLine &line, const std::optional<QString> &snapshot)
 {
     const QJsonObject source = snapshot ? QJsonDocument::fromJson(snapshot->toUtf8()).object() : QJsonObject();
     line.rate = GstFilingRules::number(source.value(QStringLiteral("gst_percentage")).toVariant());
+    line.unit = GstFilingRules::text(source.value(QStringLiteral("unit")).toVariant()).trimmed();
     const QVariant name = source.value(QStringLiteral("product_name")).toVariant();
     line.setTexts(Lenient::isPresent(name) ? std::optional<QString>(GstFilingRules::text(name)) : std::nullopt,
                   GstFilingRules::text(source.value(QStringLiteral("hsn_code")).toVariant()));

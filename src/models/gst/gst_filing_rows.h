@@ -78,6 +78,8 @@ struct GstLine {
     QString productName;
     bool hasProductName = false;
     QString hsn;
+    // The unit its quantity is counted in, trimmed ("" when missing).
+    QString unit;
     double quantity = 0;
     double taxable = 0;
     double rate = 0;

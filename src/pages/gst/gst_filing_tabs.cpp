@@ -423,7 +423,7 @@ QWidget *GstFilingTabs::hsnTab(GstFilingView &view, bool compact, QWidget *paren
         for (const GstHsnRow &row : rows)
             cards.append(
                 {QStringLiteral("HSN/SAC %1 • %2%").arg(row.hsnCode, fixed(row.gstPercentage)),
-                 {QStringLiteral("Qty %1 • Taxable %2").arg(fixed(row.quantity), money(row.taxableAmount)),
+                 {QStringLiteral("Qty %1 %2 • Taxable %3").arg(fixed(row.quantity), row.unit, money(row.taxableAmount)),
                   QStringLiteral("CGST %1 • SGST %2 • IGST %3").arg(money(row.cgst), money(row.sgst), money(row.igst))},
                  money(row.gstTotal),
                  {},
@@ -432,13 +432,13 @@ QWidget *GstFilingTabs::hsnTab(GstFilingView &view, bool compact, QWidget *paren
     }
     QList<QVariantList> cells;
     for (const GstHsnRow &row : rows)
-        cells.append({row.hsnCode, fixed(row.gstPercentage), fixed(row.quantity), money(row.taxableAmount),
+        cells.append({row.hsnCode, fixed(row.gstPercentage), fixed(row.quantity), row.unit, money(row.taxableAmount),
                       money(row.cgst), money(row.sgst), money(row.igst), money(row.gstTotal), money(row.total)});
-    auto *table =
-        new GstReportTable({QStringLiteral("HSN/SAC"), QStringLiteral("GST %"), QStringLiteral("Qty"),
-                            QStringLiteral("Taxable"), QStringLiteral("CGST"), QStringLiteral("SGST"),
-                            QStringLiteral("IGST"), QStringLiteral("GST Total"), QStringLiteral("Line Total")},
-                           cells, parent);
+    auto *table = new GstReportTable({QStringLiteral("HSN/SAC"), QStringLiteral("GST %"), QStringLiteral("Qty"),
+                                      QStringLiteral("UQC"), QStringLiteral("Taxable"), QStringLiteral("CGST"),
+                                      QStringLiteral("SGST"), QStringLiteral("IGST"), QStringLiteral("GST Total"),
+                                      QStringLiteral("Line Total")},
+                                     cells, parent);
     table->setObjectName(QStringLiteral("gst-hsn-table"));
     return table;
 }

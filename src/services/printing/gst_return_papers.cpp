@@ -83,16 +83,17 @@ QList<GstPaperTable> GstReturnPapers::tables(const GstReturnTables &tables, cons
     GstPaperTable hsnTable{QStringLiteral("HSN Summary (Table 12), net of credit notes"),
                            QStringLiteral("HSN Summary"),
                            {QStringLiteral("HSN/SAC"), QStringLiteral("GST %"), QStringLiteral("Qty"),
-                            QStringLiteral("Taxable"), QStringLiteral("CGST"), QStringLiteral("SGST"),
-                            QStringLiteral("IGST"), QStringLiteral("GST Total"), QStringLiteral("Line Total")},
-                           3,
+                            QStringLiteral("UQC"), QStringLiteral("Taxable"), QStringLiteral("CGST"),
+                            QStringLiteral("SGST"), QStringLiteral("IGST"), QStringLiteral("GST Total"),
+                            QStringLiteral("Line Total")},
+                           4,
                            -1,
                            {},
                            {}};
     GstHsnRow sum;
     for (const GstHsnRow &row : hsn) {
-        hsnTable.rows.append({row.hsnCode, row.gstPercentage, row.quantity, row.taxableAmount, row.cgst, row.sgst,
-                              row.igst, row.gstTotal, row.total});
+        hsnTable.rows.append({row.hsnCode, row.gstPercentage, row.quantity, row.unit, row.taxableAmount, row.cgst,
+                              row.sgst, row.igst, row.gstTotal, row.total});
         sum.taxableAmount += row.taxableAmount;
         sum.cgst += row.cgst;
         sum.sgst += row.sgst;
@@ -101,6 +102,7 @@ QList<GstPaperTable> GstReturnPapers::tables(const GstReturnTables &tables, cons
         sum.total += row.total;
     }
     hsnTable.totals = {QStringLiteral("Total"),
+                       QString(),
                        QString(),
                        QString(),
                        sum.taxableAmount,

@@ -83,6 +83,7 @@ protected:
         const Bill selvam = sale("TN/0002", kSelvam, {{2, "8471", 18, 3000, 270}});
         sale("TN/0003", kBangalore, {{1, "8528", 18, 20000, 0, 3600}});
         sale("TN/0004", QString(), {{2, "8471", 18, 3000, 270}, {4, "0401", 0, 1000, 0}});
+        execute(*db, QStringLiteral("UPDATE bill_items SET unit = 'LTR' WHERE hsn_code = '0401'"));
         const Bill phone = sale("TN/0005", QString(), {{1, "8517", 12, 1000, 60}});
         sale("TN/0006", kKavin, {{1, "8471", 18, 1000, 90}}, "CANCELLED");
         // Selvam returns both laptops; the walk-in buyer returns the phone.
@@ -112,17 +113,19 @@ TEST_F(GstReturnTablesTest, AMonthsTablesAreNetOfItsCreditNotesAndSumToThe3BFigu
     // 990 each; the phone is returned whole.
     struct Hsn {
         const char *code;
+        const char *unit;
         double rate, quantity, taxable, cgst, igst;
     };
-    const Hsn hsn[] = {{"0401", 0, 4, 1000, 0, 0},
-                       {"8471", 18, 7, 11000, 990, 0},
-                       {"8517", 12, 0, 0, 0, 0},
-                       {"8528", 18, 1, 20000, 0, 3600}};
+    const Hsn hsn[] = {{"0401", "LTR", 0, 4, 1000, 0, 0},
+                       {"8471", "NOS", 18, 7, 11000, 990, 0},
+                       {"8517", "NOS", 12, 0, 0, 0, 0},
+                       {"8528", "NOS", 18, 1, 20000, 0, 3600}};
     const QList<GstHsnRow> hsnRows = view.hsnRows();
     ASSERT_EQ(hsnRows.size(), 4);
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(hsn[i].code);
         EXPECT_EQ(hsnRows.at(i).hsnCode, QString::fromLatin1(hsn[i].code));
+        EXPECT_EQ(hsnRows.at(i).unit, QString::fromLatin1(hsn[i].unit));
         EXPECT_DOUBLE_EQ(hsnRows.at(i).gstPercentage, hsn[i].rate);
         EXPECT_NEAR(hsnRows.at(i).quantity, hsn[i].quantity, 1e-9);
         EXPECT_NEAR(hsnRows.at(i).taxableAmount, hsn[i].taxable, 0.005);
@@ -247,7 +250,7 @@ TEST_F(GstReturnTablesTest, ThePapersCarryEveryTableWithItsTotalsAndTheSetOffFig
         {"Credit / Debit Notes to Registered Buyers (Table 9B)", "CDNR (9B)", 1,
          "Total||||||||3000.00|0.00|270.00|270.00"},
         {"HSN Summary (Table 12), net of credit notes", "HSN Summary", 4,
-         "Total|||32000.00|990.00|990.00|3600.00|5580.00|37580.00"},
+         "Total||||32000.00|990.00|990.00|3600.00|5580.00|37580.00"},
         {"Documents Issued (Table 13)", "Docs (13)", 2, "Total||||8|1|7"},
     };
 
@@ -291,13 +294,7 @@ TEST_F(GstReturnTablesTest, ThePapersCarryEveryTableWithItsTotalsAndTheSetOffFig
 
     // No purchases: the output tax is payable whole, no credit is carried.
     const QList<QStringList> summary = sheetTexts(sheets, QStringLiteral("GSTR Summary"));
-    const auto line = [&summary](const char *label) {
-        for (const QStringList &row : summary) {
-            if (row.value(0) == QString::fromUtf8(label))
-                return row.value(1);
-        }
-        return QStringLiteral("(no line)");
-    };
+    const auto line = [&summary](const char *label) { return valueBeside(summary, label); };
     EXPECT_EQ(line("Taxable Sales"), QStringLiteral("31000.00"));
     EXPECT_EQ(line("Nil Rated / Exempt Sales"), QStringLiteral("1000.00"));
     EXPECT_EQ(line("CGST Payable after set-off"), QStringLiteral("990.00"));

@@ -136,7 +136,7 @@ TEST_F(GstFilingExportsTest, WorkbookRoundsAmountsToPaiseKeepsDatesAndFreezesThe
         {"GSTR Summary", false, {1}},
         {"Sales Register", true, {5, 6, 7, 8, 9, 10}},
         {"Purchase ITC", true, {5, 6, 7, 8, 9, 10}},
-        {"HSN Summary", true, {3, 4, 5, 6, 7, 8}},
+        {"HSN Summary", true, {4, 5, 6, 7, 8, 9}},
         {"GSTR-2B Reconciliation", true, {}},
         {"Validation", true, {}},
         {"B2B (4)", true, {6, 7, 8, 9, 10}},

@@ -2,6 +2,7 @@
 #include "services/printing/gst_filing_papers.h"
 #include "services/printing/gst_filing_pdf.h"
 #include "services/spreadsheet/xlsx_workbook_reader.h"
+#include "support/csv_cells.h"
 #include "support/utf8_text.h"
 #include "utils/app_date.h"
 
@@ -59,7 +60,7 @@ GstFilingPapers papers()
         sale(u("2026-04-06"), "GST-4", u("Line\rbreak"), QVariant(), 1, 0, 1),
     };
     papers.purchaseRegister = {purchase("2026-04-02", "PUR-1", 1000, 180, 180)};
-    papers.hsnRows = {GstHsnRow{u("8517"), 18, 2, 1250.125, 112.5, 112.5, 0, 225, 1475.125}};
+    papers.hsnRows = {GstHsnRow{u("8517"), 18, 2, 1250.125, 112.5, 112.5, 0, 225, 1475.125, u("PCS")}};
     GstReconciliation matched{u("Matched"), u("GSTIN, invoice number and values match."), u("k"),
                               QVariantMap{{u("gstin"), u("33ABCDE1234F1Z5")}, {u("invoice_number"), u("INV-1")}},
                               std::nullopt};
@@ -180,13 +181,7 @@ TEST(GstFilingPapers, WorkbookHoldsTheRegistersAndTheReturnTablesWithAmountsInPa
                                         {u("Potential ITC"), u("180")}}));
     // What the overview shows besides: the nil rated value, the payable after
     // set-off and the credit carried forward per head.
-    const auto line = [&summary](const char *label) {
-        for (const QStringList &row : summary) {
-            if (row.value(0) == u(label))
-                return row.value(1);
-        }
-        return u("(no line)");
-    };
+    const auto line = [&summary](const char *label) { return valueBeside(summary, label); };
     EXPECT_EQ(line("Nil Rated / Exempt Sales"), u("1000"));
     EXPECT_EQ(line("CGST Payable after set-off"), u("400"));
     EXPECT_EQ(line("CGST Credit Carried Forward"), u("25.5"));
@@ -206,8 +201,8 @@ TEST(GstFilingPapers, WorkbookHoldsTheRegistersAndTheReturnTablesWithAmountsInPa
     EXPECT_EQ(purchases.at(1),
               QStringList({u("02-04-2026"), u("PUR-1"), u("Acme, Madurai"), u("33ABCDE1234F1Z5"), u(""), u("1000"),
                            u("90"), u("90"), u("0"), u("180"), u("180"), u("Eligible")}));
-    EXPECT_EQ(workbook.sheet(3).at(1), QStringList({u("8517"), u("18"), u("2"), u("1250.13"), u("112.5"), u("112.5"),
-                                                    u("0"), u("225"), u("1475.13")}));
+    EXPECT_EQ(workbook.sheet(3).at(1), QStringList({u("8517"), u("18"), u("2"), u("PCS"), u("1250.13"), u("112.5"),
+                                                    u("112.5"), u("0"), u("225"), u("1475.13")}));
     EXPECT_EQ(workbook.sheet(3).at(2).first(), u("Total"));
     EXPECT_EQ(workbook.sheet(4),
               Table({{u("Status"), u("GSTIN"), u("Invoice"), u("Message")},
