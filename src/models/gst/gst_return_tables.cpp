@@ -293,7 +293,8 @@ QList<GstHsnRow> GstReturnTableRules::netHsn(const GstLines &lines, const GstRet
 GstOutwardCheck GstReturnTableRules::check(const GstReturnTables &tables, const GstTaxTotals &outward, double nilRated)
 {
     GstOutwardCheck check;
-    // Each row as the portal takes it, to paise; 3B's figure rounded once.
+    // Each row as the portal takes it, each head to paise; 3B's figures
+    // rounded once.
     for (const QList<GstDocumentRateRow> *rows : {&tables.b2b, &tables.b2cl}) {
         for (const GstDocumentRateRow &row : *rows)
             addTo(check.gstr1, rounded(row.totals));
@@ -305,25 +306,36 @@ GstOutwardCheck GstReturnTableRules::check(const GstReturnTables &tables, const 
     for (const GstNilRow &row : tables.nil)
         check.gstr1Nil += Money::roundPaise(row.value);
     check.gstr3b = rounded(outward);
+    // Its tax as the overview's output GST: the heads' sum, rounded once.
+    check.gstr3b.gst = Money::roundPaise(outward.gst);
     check.gstr3bNil = Money::roundPaise(nilRated);
 
     const qsizetype rows = tables.b2b.size() + tables.b2cl.size() + tables.b2cs.size() + tables.cdnr.size();
     QStringList differences;
     const auto compare = [&](const QString &what, double gstr1, double gstr3b, qsizetype roundedRows) {
-        const double apart = gstr1 - gstr3b;
-        if (std::fabs(apart) <= 1.0)
+        const double apart = Money::roundPaise(gstr1 - gstr3b);
+        if (apart == 0)
             return;
+        check.agrees = check.agrees && std::fabs(apart) <= 1.0;
         // Rounding moves each row by half a paisa at most.
         const QString cause = std::fabs(apart) <= 0.005 * double(roundedRows) + Money::kTolerance
                                   ? QStringLiteral("each table row rounded to paise")
                                   : QStringLiteral("lines outside the GSTR-1 tables");
-        differences.append(QStringLiteral("%1 differs by ₹%2 (%3)").arg(what, GstFilingRules::fixed2(apart), cause));
+        differences.append(
+            QStringLiteral("%1 ₹%2 apart (%3)").arg(what, GstFilingRules::fixed2(std::fabs(apart)), cause));
     };
     compare(QStringLiteral("Taxable value"), check.gstr1.taxable, check.gstr3b.taxable, rows);
     compare(QStringLiteral("Tax"), check.gstr1.gst, check.gstr3b.gst, 3 * rows);
     compare(QStringLiteral("Nil rated value"), check.gstr1Nil, check.gstr3bNil, tables.nil.size());
     check.difference = differences.join(QStringLiteral("; "));
     return check;
+}
+
+QString GstOutwardCheck::verdict() const
+{
+    if (difference.isEmpty())
+        return QStringLiteral("Agree");
+    return agrees ? QStringLiteral("Agree; ") + difference : QStringLiteral("Differs: ") + difference;
 }
 
 } // namespace erp

@@ -74,8 +74,13 @@ struct GstOutwardCheck {
     GstTaxTotals gstr3b;
     double gstr1Nil = 0;
     double gstr3bNil = 0;
-    // Empty when they agree (within a rupee); else what differs and why.
+    // Whether each figure agrees within a rupee.
+    bool agrees = true;
+    // What is apart, by how much and why; empty when all agree to the paisa.
     QString difference;
+
+    // "Agree", "Agree; <difference>" within a rupee, else "Differs: <difference>".
+    QString verdict() const;
 };
 
 // Builds the GSTR-1 tables from a period's GST invoices, their lines and the

@@ -240,8 +240,7 @@ QWidget *GstFilingTabs::overview(GstFilingView &view, bool compact, QWidget *par
     summaryLine(body, QStringLiteral("GSTR-3B 3.1(a) tax"), money(outward.gstr3b.gst), false);
     summaryLine(body, QStringLiteral("GSTR-1 nil rated / exempt (table 8)"), money(outward.gstr1Nil), false);
     summaryLine(body, QStringLiteral("GSTR-3B 3.1(c)"), money(outward.gstr3bNil), false);
-    summaryLine(body, QStringLiteral("GSTR-1 against GSTR-3B"),
-                outward.difference.isEmpty() ? QStringLiteral("Agree") : outward.difference, true);
+    summaryLine(body, QStringLiteral("GSTR-1 against GSTR-3B"), outward.verdict(), true);
 
     const QString checklistName = QStringLiteral("gst-checklist");
     QFrame *checklist = card(checklistName, QStringLiteral("GST Filing Checklist"), content, &body);

@@ -220,8 +220,7 @@ QList<std::pair<QString, QVariant>> GstFilingPapers::summaryLines() const
         {QStringLiteral("GSTR-3B 3.1(a) Tax"), check.gstr3b.gst},
         {QStringLiteral("GSTR-1 Nil Rated / Exempt (Table 8)"), check.gstr1Nil},
         {QStringLiteral("GSTR-3B 3.1(c)"), check.gstr3bNil},
-        {QStringLiteral("GSTR-1 against GSTR-3B"),
-         check.difference.isEmpty() ? QStringLiteral("Agree") : check.difference},
+        {QStringLiteral("GSTR-1 against GSTR-3B"), check.verdict()},
     };
 }
 

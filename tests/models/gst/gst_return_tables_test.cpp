@@ -81,5 +81,62 @@ TEST(GstReturnTableRulesTest, ANumberSeriesIsTheNumberBeforeItsTrailingDigitsAnd
     EXPECT_EQ(tables.documents.first().cancelled, 1);
 }
 
+// A registered buyer's invoice of one 18% line whose halves fall on a half
+// paisa.
+GstBill registered(qint64 id)
+{
+    GstBill bill = walkIn(id, 1.64, QVariant());
+    bill.customerGst = QStringLiteral("33AAAAA0000A1Z5");
+    bill.normalize();
+    return bill;
+}
+
+GstLine halfPaisa(qint64 bill)
+{
+    GstLine line;
+    line.parentId = bill;
+    line.hsn = QStringLiteral("8471");
+    line.rate = 18;
+    line.taxable = 1.39;
+    line.cgst = 0.125;
+    line.sgst = 0.125;
+    line.total = 1.64;
+    return line;
+}
+
+TEST(GstReturnTableRulesTest, GstrOneAgainstThreeBNamesWhatIsApartAndWhy)
+{
+    const GstLines lines = {halfPaisa(1), halfPaisa(2)};
+    const GstReturnTables tables =
+        GstReturnTableRules::make({registered(1), registered(2)}, {}, GstLineGroups(lines), {}, QStringLiteral("33"));
+    const GstTaxTotals outward = GstFilingRules::taxTotals(lines);
+    struct Case {
+        const char *what;
+        double extraTaxable;
+        double extraNil;
+        const char *verdict;
+    };
+    const Case cases[] = {
+        // Each invoice's CGST and SGST of 0.125 is 0.13 on the return: 0.52
+        // against 0.50 once rounded.
+        {"the same lines", 0, 0, "Agree; Tax ₹0.02 apart (each table row rounded to paise)"},
+        {"3B with 5.00 more", 5, 0,
+         "Differs: Taxable value ₹5.00 apart (lines outside the GSTR-1 tables); Tax ₹0.02 apart (each table row "
+         "rounded to paise)"},
+        {"3B's nil rated value apart", 0, 2,
+         "Differs: Tax ₹0.02 apart (each table row rounded to paise); Nil rated value ₹2.00 apart (lines outside "
+         "the GSTR-1 tables)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        GstTaxTotals threeB = outward;
+        threeB.taxable += c.extraTaxable;
+        const GstOutwardCheck check = GstReturnTableRules::check(tables, threeB, c.extraNil);
+        EXPECT_NEAR(check.gstr1.gst, 0.52, 1e-9);
+        EXPECT_NEAR(check.gstr3b.gst, 0.50, 1e-9);
+        EXPECT_EQ(check.verdict(), QString::fromUtf8(c.verdict));
+    }
+}
+
 } // namespace
 } // namespace erp
