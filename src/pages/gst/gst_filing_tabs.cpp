@@ -18,6 +18,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace erp {
 
 namespace {
@@ -299,25 +301,27 @@ QWidget *GstFilingTabs::salesTab(GstFilingView &view, bool compact, QWidget *par
     for (const GstPaperTable &table : tables) {
         if (table.sheet == QLatin1String("HSN Summary"))
             continue;
-        QList<QVariantList> cells;
-        const auto shown = [&table](const QVariantList &row, bool dated) {
+        // A year's B2B table is tens of thousands of rows: each page's are
+        // made as it is shown.
+        const auto shared = std::make_shared<const GstPaperTable>(table);
+        const auto shown = [shared](int index) {
+            const GstPaperTable &paper = *shared;
+            const bool totals = index == paper.rows.size();
+            const QVariantList &row = totals ? paper.totals : paper.rows.at(index);
             QVariantList texts;
             for (qsizetype i = 0; i < row.size(); ++i) {
                 const QVariant &cell = row.at(i);
-                if (dated && i == table.dateColumn)
+                if (!totals && i == paper.dateColumn)
                     texts.append(AppDate::format(cell));
                 else if (cell.typeId() == QMetaType::Double)
-                    texts.append(i >= table.firstAmount ? money(cell) : fixed(cell.toDouble()));
+                    texts.append(i >= paper.firstAmount ? money(cell) : fixed(cell.toDouble()));
                 else
                     texts.append(textOf(cell));
             }
             return texts;
         };
-        for (const QVariantList &row : table.rows)
-            cells.append(shown(row, true));
-        if (!table.totals.isEmpty())
-            cells.append(shown(table.totals, false));
-        auto *grid = new GstReportTable(table.header, cells, sections);
+        const int count = static_cast<int>(table.rows.size() + (table.totals.isEmpty() ? 0 : 1));
+        auto *grid = new GstReportTable(table.header, count, shown, sections);
         grid->setObjectName(kebab(QStringLiteral("gst-table-") + table.sheet));
         grid->setToolTip(table.title);
         sections->addTab(grid, table.sheet);
