@@ -69,10 +69,15 @@ void ShopDay::gstFilingOfTheDay()
     EXPECT_EQ(snack(), QStringLiteral("GST Sales CSV exported."));
     QFile written(register_);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = written.readAll().split('\n');
+    const QByteArray bytes = written.readAll();
+    // A byte-order mark first; the sales register up to the blank line before
+    // the return's tables; every line ended.
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_TRUE(bytes.endsWith("\r\n"));
+    const QList<QByteArray> lines = bytes.mid(3).split('\n');
     EXPECT_EQ(lines.first(), QByteArray("Date,Invoice,Class,Customer,GSTIN,Taxable,CGST,SGST,IGST,GST Total,Invoice "
                                         "Total\r"));
-    EXPECT_EQ(lines.size() - 1, gst->view().salesRegister().size());
+    EXPECT_EQ(lines.indexOf(QByteArray("\r")) - 1, gst->view().salesRegister().size());
     gst->setFileDialogs(nullptr);
     // The assistant only reads: the file holds what it held.
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills")), bills);

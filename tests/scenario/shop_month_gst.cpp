@@ -170,6 +170,19 @@ void ShopMonth::gstAgreesWithTheReports()
     EXPECT_NEAR(rupees(summaryShown(overview, QStringLiteral("Output IGST"))), igstInvoiced, 0.005)
         << "the IGST head does not hold the inter-state invoice's IGST";
     EXPECT_NEAR(rupees(summaryShown(overview, QStringLiteral("IGST"))), igstInvoiced, 0.005);
+    // GSTR-1's tables as the return reads them (B2B + B2C + B2CL − credit
+    // notes, each row to paise) give 3B's outward supplies, which is the
+    // P&L's GST collected; the rows' rounding may leave a few paise.
+    EXPECT_NEAR(rupees(summaryShown(overview, QStringLiteral("GSTR-3B 3.1(a) tax"))), collected, 0.005);
+    EXPECT_NEAR(rupees(summaryShown(overview, QStringLiteral("GSTR-1 tax"))), collected, 0.1);
+    EXPECT_NEAR(rupees(summaryShown(overview, QStringLiteral("GSTR-1 taxable (B2B + B2C + B2CL − credit notes)"))),
+                rupees(summaryShown(overview, QStringLiteral("GSTR-3B 3.1(a) taxable"))), 0.1);
+    EXPECT_EQ(summaryShown(overview, QStringLiteral("GSTR-1 nil rated / exempt (table 8)")),
+              summaryShown(overview, QStringLiteral("GSTR-3B 3.1(c)")));
+    const QString verdict = summaryShown(overview, QStringLiteral("GSTR-1 against GSTR-3B"));
+    EXPECT_TRUE(verdict == QStringLiteral("Agree") || verdict.startsWith(QStringLiteral("Agree; ")))
+        << verdict.toStdString();
+    EXPECT_FALSE(verdict.contains(QStringLiteral("outside"))) << verdict.toStdString();
 
     // The month's workbook holds each tax head as the page shows it, and
     // every register row.
@@ -193,6 +206,10 @@ void ShopMonth::gstAgreesWithTheReports()
         ASSERT_TRUE(heads.contains(head)) << head.toStdString();
         EXPECT_NEAR(heads.value(head), rupees(summaryShown(overview, head)), 0.005) << head.toStdString();
     }
+    EXPECT_NEAR(heads.value(QStringLiteral("Net GST Payable")),
+                rupees(metricShown(overview, QStringLiteral("Estimated Net GST"))), 0.005);
+    EXPECT_NEAR(heads.value(QStringLiteral("Nil Rated / Exempt Sales")),
+                rupees(summaryShown(overview, QStringLiteral("Nil rated / exempt"))), 0.005);
     EXPECT_EQ(workbook.sheet(1).size() - 1, gst->view().salesRegister().size())
         << "the workbook's sales register is not the page's";
 }

@@ -21,8 +21,8 @@ using LineTable = GstFigureLedger::LineTable;
 const QString kCheck = QStringLiteral("temp.gst_check_figures");
 
 const QString kColumns = QStringLiteral("kind, parent_id, first_line, hsn, rate, nil, lines, quantity, taxable, cgst, "
-                                        "sgst, igst, total, product_name");
-constexpr int kColumnCount = 14;
+                                        "sgst, igst, total, product_name, unit");
+constexpr int kColumnCount = 15;
 // Rows per INSERT: a few thousand parameters, well inside SQLite's limit.
 constexpr qsizetype kBatch = 200;
 
@@ -59,6 +59,7 @@ void insertRows(SqlExecutor &db, const QString &target, GstFigureLedger::Kind ki
             for (const double value : {sum.quantity, sum.taxable, sum.cgst, sum.sgst, sum.igst, sum.total})
                 insert.bind(index++, QVariant(value));
             insert.bind(index++, sum.hasProductName ? QVariant(sum.productName) : QVariant());
+            insert.bind(index++, QVariant(sum.unit));
         }
         insert.next();
     }
@@ -129,7 +130,7 @@ void deriveRead(SqlExecutor &db, const QString &target, const LineTable &lines, 
             for (std::size_t i = parentStart; i < rows.size(); ++i) {
                 FigureRow &candidate = rows[i];
                 if (!candidate.alone && candidate.nil == nil && candidate.sum.rate == line.rate &&
-                    candidate.sum.hsn == line.hsn) {
+                    candidate.sum.hsn == line.hsn && candidate.sum.unit == line.unit) {
                     row = &candidate;
                     break;
                 }
@@ -161,7 +162,8 @@ QString GstFigureLedger::tableColumns()
     return QStringLiteral("kind INTEGER NOT NULL, parent_id INTEGER NOT NULL, first_line INTEGER NOT NULL, hsn TEXT "
                           "NOT NULL, rate REAL NOT NULL, nil INTEGER NOT NULL, lines INTEGER NOT NULL, quantity REAL "
                           "NOT NULL, taxable REAL NOT NULL, cgst REAL NOT NULL, sgst REAL NOT NULL, igst REAL NOT "
-                          "NULL, total REAL NOT NULL, product_name TEXT, PRIMARY KEY (kind, parent_id, first_line)");
+                          "NULL, total REAL NOT NULL, product_name TEXT, unit TEXT NOT NULL DEFAULT '', "
+                          "PRIMARY KEY (kind, parent_id, first_line)");
 }
 
 const QList<GstFigureLedger::LineTable> &GstFigureLedger::lineTables()
@@ -259,8 +261,8 @@ bool GstFigureLedger::readable(const SqlReader &reader, Kind kind)
 namespace {
 
 const QString kKeptLines = QStringLiteral("SELECT parent_id, first_line, hsn, rate, lines, quantity, taxable, cgst, "
-                                          "sgst, igst, total, product_name FROM gst_bill_rate_figures WHERE kind = ? "
-                                          "AND ");
+                                          "sgst, igst, total, product_name, unit FROM gst_bill_rate_figures "
+                                          "WHERE kind = ? AND ");
 
 // The kept rows `where` selects whose parent `keep` accepts, appended to
 // `read`.
@@ -270,6 +272,7 @@ void readKept(const SqlReader &reader, const QString &where, const QVariantList 
 {
     GstTypedColumns rows(reader, kKeptLines + where, args);
     RecentTexts<QString> codes;
+    RecentTexts<QString> units;
     while (rows.next()) {
         const qint64 parent = rows.id();
         if (!keep(parent))
@@ -288,6 +291,7 @@ void readKept(const SqlReader &reader, const QString &where, const QVariantList 
         line.total = rows.number();
         // The code was kept trimmed, as setTexts leaves it.
         line.setTexts(rows.text(), hsn.value_or(QString()));
+        line.unit = rows.text(&units).value_or(QString());
         read.lines.append(std::move(line));
     }
 }

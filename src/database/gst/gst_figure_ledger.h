@@ -10,10 +10,10 @@
 
 namespace erp {
 
-// The GST figures kept in the file per bill (or purchase), HSN/SAC and rate:
-// each parent's lines of one code, rate and nil-rated kind summed into one
-// row, and a line that a filing check may name kept alone with its product's
-// name. The filing reads a period's rows from here instead of every line.
+// The GST figures kept in the file per bill (or purchase), HSN/SAC, rate and
+// unit: each parent's lines of one code, rate, unit and nil-rated kind summed
+// into one row, and a line that a filing check may name kept alone with its
+// product's name. The filing reads a period's rows from here instead of every line.
 // Lines mark their parent in gst_figures_pending (triggers made by
 // GstFiguresSchema); MoneyLedger::settle() settles the marks in the writer's own
 // transaction, so a settled file has none: a mark left at commit is a writer

@@ -148,6 +148,7 @@ void setSnapshot(GstLine &line, const std::optional<QString> &snapshot)
 {
     const QJsonObject source = snapshot ? QJsonDocument::fromJson(snapshot->toUtf8()).object() : QJsonObject();
     line.rate = GstFilingRules::number(source.value(QStringLiteral("gst_percentage")).toVariant());
+    line.unit = GstFilingRules::text(source.value(QStringLiteral("unit")).toVariant()).trimmed();
     const QVariant name = source.value(QStringLiteral("product_name")).toVariant();
     line.setTexts(Lenient::isPresent(name) ? std::optional<QString>(GstFilingRules::text(name)) : std::nullopt,
                   GstFilingRules::text(source.value(QStringLiteral("hsn_code")).toVariant()));
@@ -165,11 +166,12 @@ GstReturnNotes returnNotes(const SqlReader &reader, const GstFilingFilter &filte
     const ReportClause date = ReportSql::date(report, QStringLiteral("r.return_date"));
     const QString table = sale ? QStringLiteral("bills") : QStringLiteral("purchase_bills");
     const QStringList partyColumns =
-        sale ? QStringList{QStringLiteral("customer_name"), QStringLiteral("customer_gst"), QStringLiteral("bill_type"),
-                           QStringLiteral("supplier_invoice_number"), QStringLiteral("gst_total")}
+        sale ? QStringList{QStringLiteral("customer_name"), QStringLiteral("customer_gst"),
+                           QStringLiteral("bill_type"),     QStringLiteral("supplier_invoice_number"),
+                           QStringLiteral("gst_total"),     QStringLiteral("place_of_supply")}
              : QStringList{QStringLiteral("supplier_name"), QStringLiteral("supplier_gstin"),
-                           QStringLiteral("bill_type"), QStringLiteral("supplier_invoice_number"),
-                           QStringLiteral("gst_total")};
+                           QStringLiteral("bill_type"),     QStringLiteral("supplier_invoice_number"),
+                           QStringLiteral("gst_total"),     QStringLiteral("place_of_supply")};
     TypedColumns rows(
         reader,
         QStringLiteral(
@@ -209,6 +211,7 @@ GstReturnNotes returnNotes(const SqlReader &reader, const GstFilingFilter &filte
             if (!sale)
                 note.supplierInvoiceNumber = invoice;
             const QVariant gstTotal = rows.value();
+            note.placeOfSupply = rows.value();
             kept = sale ? GstFilingRules::isGstBillType(type) : GstFilingRules::isGstPurchaseType(type, gstTotal);
             if (kept)
                 notes.append(std::move(note));
@@ -480,12 +483,12 @@ OtherRows readOthers(const SqlReader &reader, const GstFilingFilter &filter, boo
 GstBills readBills(const SqlReader &reader, const GstFilingFilter &filter)
 {
     const QString gstBill = gstBillType(QStringLiteral("bill_type"));
-    const ReportClause bills =
-        periodRows(reader, filter, QStringLiteral("bills"),
-                   {QStringLiteral("id"), QStringLiteral("bill_number"), QStringLiteral("bill_type"),
-                    QStringLiteral("branch"), QStringLiteral("customer_name"), QStringLiteral("customer_gst"),
-                    QStringLiteral("bill_date"), QStringLiteral("grand_total"), QStringLiteral("bill_status")},
-                   QStringLiteral("bill_date"), gstBill, false);
+    const ReportClause bills = periodRows(
+        reader, filter, QStringLiteral("bills"),
+        {QStringLiteral("id"), QStringLiteral("bill_number"), QStringLiteral("bill_type"), QStringLiteral("branch"),
+         QStringLiteral("customer_name"), QStringLiteral("customer_gst"), QStringLiteral("bill_date"),
+         QStringLiteral("grand_total"), QStringLiteral("bill_status"), QStringLiteral("place_of_supply")},
+        QStringLiteral("bill_date"), gstBill, false);
     TypedColumns billRows(reader, bills.sql, bills.args);
     JudgedTexts types;
     JudgedTexts statuses;
@@ -508,6 +511,7 @@ GstBills readBills(const SqlReader &reader, const GstFilingFilter &filter)
         std::tie(bill.billStatus, active) = billRows.judged(statuses, ReportRowRules::active);
         // As `classify` sets them, each distinct text judged once.
         bill.cancelled = !active;
+        bill.placeOfSupply = billRows.value();
         bill.normalize();
         rows.append(std::move(bill));
     }

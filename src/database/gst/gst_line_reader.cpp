@@ -12,10 +12,11 @@ namespace erp {
 namespace {
 
 // The name last: it is read only for a line whose checks may show it.
-const QStringList kLineColumns = {
-    QStringLiteral("hsn_code"),       QStringLiteral("quantity"), QStringLiteral("taxable_amount"),
-    QStringLiteral("gst_percentage"), QStringLiteral("cgst"),     QStringLiteral("sgst"),
-    QStringLiteral("igst"),           QStringLiteral("total"),    QStringLiteral("product_name")};
+const QStringList kLineColumns = {QStringLiteral("hsn_code"),       QStringLiteral("quantity"),
+                                  QStringLiteral("taxable_amount"), QStringLiteral("gst_percentage"),
+                                  QStringLiteral("cgst"),           QStringLiteral("sgst"),
+                                  QStringLiteral("igst"),           QStringLiteral("total"),
+                                  QStringLiteral("unit"),           QStringLiteral("product_name")};
 
 } // namespace
 
@@ -30,6 +31,7 @@ GstLineReader::Read GstLineReader::read(const SqlReader &reader, const QString &
                          args);
     Read read;
     RecentTexts<QString> codes;
+    RecentTexts<QString> units;
     while (rows.next()) {
         read.ids.push_back(rows.id());
         GstLine line;
@@ -42,6 +44,7 @@ GstLineReader::Read GstLineReader::read(const SqlReader &reader, const QString &
         line.sgst = rows.number();
         line.igst = rows.number();
         line.total = rows.number();
+        line.unit = rows.text(&units).value_or(QString()).trimmed();
         line.setTexts(std::nullopt, hsn.value_or(QString()));
         if (GstFilingRules::mayNameLine(line))
             line.setTexts(rows.text(), line.hsn);

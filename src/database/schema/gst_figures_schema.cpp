@@ -23,7 +23,12 @@ void makeTriggers(SqlExecutor &db, const GstFigureLedger::LineTable &lines)
 
 void make(SqlExecutor &db)
 {
-    if (GstFigureLedger::complete(db))
+    // Kept before their rows held the unit of their lines: made again.
+    const bool unitless = db.tableExists(GstFigureLedger::kFigures) &&
+                          !db.columnSet(GstFigureLedger::kFigures).contains(QStringLiteral("unit"));
+    if (unitless)
+        db.execute(QStringLiteral("DROP TABLE ") + GstFigureLedger::kFigures);
+    if (!unitless && GstFigureLedger::complete(db))
         return;
     bool fill = !db.tableExists(GstFigureLedger::kFigures);
     db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2) WITHOUT ROWID")

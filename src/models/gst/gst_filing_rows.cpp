@@ -25,6 +25,7 @@ GstLine lineOf(const QVariantMap &row, const char *parentColumn)
     const QVariant name = valueOf(row, "product_name");
     line.setTexts(Lenient::isPresent(name) ? std::optional<QString>(GstFilingRules::text(name)) : std::nullopt,
                   GstFilingRules::text(valueOf(row, "hsn_code")));
+    line.unit = GstFilingRules::text(valueOf(row, "unit")).trimmed();
     line.quantity = numberOf(row, "quantity");
     line.taxable = numberOf(row, "taxable_amount");
     line.rate = numberOf(row, "gst_percentage");
@@ -58,6 +59,7 @@ GstBill GstBill::fromRow(const QVariantMap &row)
     bill.billDate = valueOf(row, "bill_date");
     bill.grandTotal = valueOf(row, "grand_total");
     bill.billStatus = valueOf(row, "bill_status");
+    bill.placeOfSupply = valueOf(row, "place_of_supply");
     bill.classify();
     return bill;
 }

@@ -30,6 +30,8 @@ struct GstBill {
     QVariant billDate;
     QVariant grandTotal;
     QVariant billStatus;
+    // Where the file stores one: the state the goods go to.
+    QVariant placeOfSupply;
     bool cancelled = false;
     bool gst = false;
     // The customer GSTIN as `GstFilingRules::normalizeGstin` gives it.
@@ -76,6 +78,8 @@ struct GstLine {
     QString productName;
     bool hasProductName = false;
     QString hsn;
+    // The unit its quantity is counted in, trimmed ("" when missing).
+    QString unit;
     double quantity = 0;
     double taxable = 0;
     double rate = 0;
@@ -127,6 +131,8 @@ struct GstReturnNote {
     QVariant supplierInvoiceNumber;
     // A purchase return's reference: the supplier's credit note number.
     QVariant noteNumber;
+    // The original bill's stored place of supply, where the file has one.
+    QVariant placeOfSupply;
     GstLines lines;
 };
 

@@ -295,13 +295,16 @@ QList<GstHsnRow> GstFilingRules::hsnSummary(const GstLines &items)
         auto rateText = rateTexts.constFind(item.rate);
         if (rateText == rateTexts.cend())
             rateText = rateTexts.insert(item.rate, fixed2(item.rate));
-        const std::pair<QString, QString> key{hsn, *rateText};
+        // The rate's text, then the unit.
+        const std::pair<QString, QString> key{hsn, item.unit.isEmpty() ? *rateText
+                                                                       : *rateText + QLatin1Char('|') + item.unit};
         auto found = byKey.constFind(key);
         if (found == byKey.cend()) {
             found = byKey.insert(key, rows.size());
             GstHsnRow fresh;
             fresh.hsnCode = hsn;
             fresh.gstPercentage = item.rate;
+            fresh.unit = item.unit;
             rows.append(fresh);
         }
         GstHsnRow &row = rows[*found];
@@ -315,7 +318,9 @@ QList<GstHsnRow> GstFilingRules::hsnSummary(const GstLines &items)
     }
     std::stable_sort(rows.begin(), rows.end(), [](const GstHsnRow &a, const GstHsnRow &b) {
         const int order = QString::compare(a.hsnCode, b.hsnCode, Qt::CaseSensitive);
-        return order != 0 ? order < 0 : a.gstPercentage < b.gstPercentage;
+        if (order != 0)
+            return order < 0;
+        return a.gstPercentage != b.gstPercentage ? a.gstPercentage < b.gstPercentage : a.unit < b.unit;
     });
     return rows;
 }

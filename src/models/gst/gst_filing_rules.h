@@ -79,6 +79,8 @@ struct GstHsnRow {
     double igst = 0;
     double gstTotal = 0;
     double total = 0;
+    // The unit the quantity is counted in ("" when the lines give none).
+    QString unit;
 };
 
 struct GstIssue {
@@ -153,8 +155,8 @@ public:
 
     static GstTaxTotals taxTotals(const GstRows &items);
     static GstTaxTotals taxTotals(const GstLines &items);
-    // Grouped by trimmed HSN ("MISSING" when blank) and rate to 2 decimals;
-    // sorted by code in character order, then rate.
+    // Grouped by trimmed HSN ("MISSING" when blank), rate to 2 decimals and
+    // unit; sorted by code in character order, then rate, then unit.
     static QList<GstHsnRow> hsnSummary(const GstRows &items);
     static QList<GstHsnRow> hsnSummary(const GstLines &items);
     static QList<GstIssue> validationIssues(const GstRows &bills, const GstRows &billItems, const GstRows &purchases,

@@ -52,16 +52,6 @@ GstLines linesOf(const GstLines &lines, const GstIdSet &ids)
     });
 }
 
-double classTaxable(const GstSalesRegister &register_, const QString &supplyClass)
-{
-    double sum = 0;
-    for (const GstSaleEntry &entry : register_) {
-        if (entry.supplyClass == supplyClass)
-            sum += entry.totals.taxable;
-    }
-    return sum;
-}
-
 bool isGstRow(const GstBill &bill)
 {
     return GstFilingRules::isGstInvoice(bill);
@@ -296,8 +286,24 @@ GstTaxTotals GstFilingView::purchaseTaxTotals()
 
 QList<GstHsnRow> GstFilingView::hsnRows()
 {
-    return cached<QList<GstHsnRow>>(QStringLiteral("_hsnRows"),
-                                    [this] { return GstFilingRules::hsnSummary(periodBillItems()); });
+    return cached<QList<GstHsnRow>>(QStringLiteral("_hsnRows"), [this] {
+        return GstReturnTableRules::netHsn(periodBillItems(), periodSaleReturns());
+    });
+}
+
+GstReturnTables GstFilingView::returnTables()
+{
+    return cached<GstReturnTables>(QStringLiteral("_returnTables"), [this] {
+        return GstReturnTableRules::make(periodBills(), cancelledPeriodBills(), itemsByBill(), periodSaleReturns(),
+                                         m_data->shopState);
+    });
+}
+
+GstOutwardCheck GstFilingView::outwardCheck()
+{
+    return cached<GstOutwardCheck>(QStringLiteral("_outwardCheck"), [this] {
+        return GstReturnTableRules::check(returnTables(), salesTaxTotals(), nilRatedValue());
+    });
 }
 
 QList<GstIssue> GstFilingView::validationIssues()
@@ -333,13 +339,15 @@ qsizetype GstFilingView::zeroTaxLineCount()
 double GstFilingView::b2bTaxable()
 {
     return cached<double>(QStringLiteral("_b2bTaxable"),
-                          [this] { return classTaxable(salesRegister(), QStringLiteral("B2B")); });
+                          [this] { return GstReturnTables::sum(returnTables().b2b).taxable; });
 }
 
 double GstFilingView::b2cTaxable()
 {
-    return cached<double>(QStringLiteral("_b2cTaxable"),
-                          [this] { return classTaxable(salesRegister(), QStringLiteral("B2C")); });
+    return cached<double>(QStringLiteral("_b2cTaxable"), [this] {
+        const GstReturnTables tables = returnTables();
+        return GstReturnTables::sum(tables.b2cs).taxable + GstReturnTables::sum(tables.b2cl).taxable;
+    });
 }
 
 QList<GstReconciliation> GstFilingView::twoBResults()
@@ -396,6 +404,7 @@ void GstFilingView::deriveAll(const Aside &aside)
     zeroTaxItems();
     b2bTaxable();
     b2cTaxable();
+    outwardCheck();
     twoBResults();
     twoBSupplierCredit();
     monthSetOff();

@@ -5,6 +5,7 @@
 #include "models/gst/gst_id_set.h"
 #include "models/gst/gst_line_groups.h"
 #include "models/gst/gst_monthly_set_off.h"
+#include "models/gst/gst_return_tables.h"
 #include "models/gst/gst_two_b_reconciliation.h"
 #include "models/reports/gst_report_cache.h"
 
@@ -35,6 +36,8 @@ struct GstFilingData {
     // The input tax credit per head the months before the period leave
     // unused, from the first month of the books (for `selectedFor`).
     GstHeads broughtForward;
+    // The shop's own state: its GSTIN's first two digits ("" when unknown).
+    QString shopState;
 
     // The same rows given as row maps.
     static GstFilingData fromRows(quint64 version, const GstRows &bills, const GstRows &billItems,
@@ -110,11 +113,17 @@ public:
     double nilRatedValue();
     // Net of the period's purchase returns.
     GstTaxTotals purchaseTaxTotals();
+    // Net of the period's credit notes.
     QList<GstHsnRow> hsnRows();
+    // The GSTR-1 tables, and their sum against the 3B figures.
+    GstReturnTables returnTables();
+    GstOutwardCheck outwardCheck();
     QList<GstIssue> validationIssues();
     GstLines zeroTaxItems();
     // The stored lines those stand for.
     qsizetype zeroTaxLineCount();
+    // Table 4's taxable value (gross), and tables 5 and 7's (net of the
+    // notes against B2C invoices); nil rated value in neither.
     double b2bTaxable();
     double b2cTaxable();
     QList<GstReconciliation> twoBResults();

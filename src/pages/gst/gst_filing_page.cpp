@@ -250,15 +250,17 @@ void GstFilingPage::runLoad(int serial)
     const GstFilingFilter filter = m_filter;
     const quint64 version = ++m_versions;
     const std::shared_ptr<const GstTwoBData> twoB = m_twoB;
+    const QString shopState = GstReturnTableRules::stateCode(m_session.company().gstin());
     // The pool's other thread reads the purchases and returns while this
     // one reads the bills.
     const std::shared_ptr<ReadPool> pool =
         BackgroundRead::hasOwnFile(m_database) ? ReadPool::shared(m_database.path()) : nullptr;
     m_read->start(
-        [filter, version, twoB, pool](Database &connection) {
+        [filter, version, twoB, pool, shopState](Database &connection) {
             GstLoad load;
-            load.data =
-                std::make_shared<const GstFilingData>(GstFilingStore(connection, pool.get()).load(filter, version));
+            GstFilingData read = GstFilingStore(connection, pool.get()).load(filter, version);
+            read.shopState = shopState;
+            load.data = std::make_shared<const GstFilingData>(std::move(read));
             GstFilingView view(load.memo);
             view.setInputs(load.data, twoB, filter);
             view.deriveAll(onPool(pool));
@@ -545,7 +547,8 @@ void GstFilingPage::import2B()
 
 GstFilingPapers GstFilingPage::papers()
 {
-    return GstFilingPapers::from(m_view, m_session.company().businessName(), filterLabel());
+    return GstFilingPapers::from(m_view, m_session.company().businessName(), filterLabel(),
+                                 GstFilingPapers::periodTagOf(m_filter));
 }
 
 void GstFilingPage::buildFile(const QString &leadIn, FileKind kind, Build build,
@@ -613,15 +616,16 @@ void GstFilingPage::exportFile(const QString &leadIn, const QString &suggestedNa
 void GstFilingPage::exportCsv()
 {
     exportFile(
-        QStringLiteral("Could not export GST CSV: "), GstFilingPapers::kCsvName, QStringLiteral("CSV"),
-        QStringLiteral("csv"), FileKind::Csv, [](const GstFilingPapers &papers) { return papers.salesCsv().toUtf8(); },
-        QStringLiteral("GST Sales CSV exported."));
+        QStringLiteral("Could not export GST CSV: "), GstFilingPapers::csvName(GstFilingPapers::periodTagOf(m_filter)),
+        QStringLiteral("CSV"), QStringLiteral("csv"), FileKind::Csv,
+        [](const GstFilingPapers &papers) { return papers.csvFile(); }, QStringLiteral("GST Sales CSV exported."));
 }
 
 void GstFilingPage::exportExcel()
 {
     exportFile(
-        QStringLiteral("Could not export GST Excel: "), GstFilingPapers::kWorkbookName, QStringLiteral("Excel"),
+        QStringLiteral("Could not export GST Excel: "),
+        GstFilingPapers::workbookName(GstFilingPapers::periodTagOf(m_filter)), QStringLiteral("Excel"),
         QStringLiteral("xlsx"), FileKind::Workbook,
         [](const GstFilingPapers &papers) {
             const QByteArray bytes = papers.workbook();
@@ -635,9 +639,9 @@ void GstFilingPage::exportExcel()
 void GstFilingPage::savePdf()
 {
     exportFile(
-        QStringLiteral("Could not save GST PDF: "), GstFilingPapers::kPdfName, QStringLiteral("PDF"),
-        QStringLiteral("pdf"), FileKind::Pdf, [](const GstFilingPapers &papers) { return GstFilingPdf(papers).pdf(); },
-        QStringLiteral("GST PDF saved."));
+        QStringLiteral("Could not save GST PDF: "), GstFilingPapers::pdfName(GstFilingPapers::periodTagOf(m_filter)),
+        QStringLiteral("PDF"), QStringLiteral("pdf"), FileKind::Pdf,
+        [](const GstFilingPapers &papers) { return GstFilingPdf(papers).pdf(); }, QStringLiteral("GST PDF saved."));
 }
 
 void GstFilingPage::printPdf()
@@ -652,12 +656,13 @@ void GstFilingPage::printPdf()
             print.document = std::move(document);
             return std::any(std::move(print));
         },
-        [this, leadIn](const std::any &result) {
+        [this, leadIn,
+         name = GstFilingPapers::pdfName(GstFilingPapers::periodTagOf(m_filter))](const std::any &result) {
             const QPointer<GstFilingPage> alive(this);
             try {
                 const auto &print = std::any_cast<const GstPrint &>(result);
                 const std::shared_ptr<const GstFilingPdf> document = print.document;
-                printDialog().printDocument(GstFilingPapers::kPdfName, print.pdf,
+                printDialog().printDocument(name, print.pdf,
                                             [document](QPagedPaintDevice &device) { document->render(device); });
             } catch (const std::exception &error) {
                 if (alive)

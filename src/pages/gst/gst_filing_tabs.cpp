@@ -3,6 +3,7 @@
 #include "models/gst/gst_filing_view.h"
 #include "pages/gst/gst_card_list.h"
 #include "services/printing/gst_filing_papers.h"
+#include "services/printing/gst_return_papers.h"
 #include "utils/app_date.h"
 #include "utils/money.h"
 #include "widgets/material_icons.h"
@@ -15,9 +16,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <memory>
 
 namespace erp {
 
@@ -119,6 +122,21 @@ QWidget *scrolling(QWidget *content, QWidget *parent)
     area->setFrameShape(QFrame::NoFrame);
     area->setWidget(content);
     return area;
+}
+
+// "gst-table-b2b-4" from "gst-table-B2B (4)".
+QString kebab(const QString &name)
+{
+    QString out;
+    for (const QChar c : name.toLower()) {
+        if (c.isLetterOrNumber())
+            out += c;
+        else if (!out.endsWith(QLatin1Char('-')))
+            out += QLatin1Char('-');
+    }
+    while (out.endsWith(QLatin1Char('-')))
+        out.chop(1);
+    return out;
 }
 
 QLabel *centred(const QString &text, QWidget *parent)
@@ -231,6 +249,18 @@ QWidget *GstFilingTabs::overview(GstFilingView &view, bool compact, QWidget *par
     summaryLine(body, QStringLiteral("SGST credit carried forward"), money(figures.sgstCarried), false);
     summaryLine(body, QStringLiteral("IGST credit carried forward"), money(figures.igstCarried), false);
 
+    // GSTR-1's tables summed as the return reads them, against 3B.
+    const GstOutwardCheck outward = view.outwardCheck();
+    column->addWidget(card(QStringLiteral("gst-outward-check"), QStringLiteral("GSTR-1 and GSTR-3B"), content, &body));
+    summaryLine(body, QStringLiteral("GSTR-1 taxable (B2B + B2C + B2CL − credit notes)"), money(outward.gstr1.taxable),
+                false);
+    summaryLine(body, QStringLiteral("GSTR-3B 3.1(a) taxable"), money(outward.gstr3b.taxable), false);
+    summaryLine(body, QStringLiteral("GSTR-1 tax"), money(outward.gstr1.gst), false);
+    summaryLine(body, QStringLiteral("GSTR-3B 3.1(a) tax"), money(outward.gstr3b.gst), false);
+    summaryLine(body, QStringLiteral("GSTR-1 nil rated / exempt (table 8)"), money(outward.gstr1Nil), false);
+    summaryLine(body, QStringLiteral("GSTR-3B 3.1(c)"), money(outward.gstr3bNil), false);
+    summaryLine(body, QStringLiteral("GSTR-1 against GSTR-3B"), outward.verdict(), true);
+
     const QString checklistName = QStringLiteral("gst-checklist");
     QFrame *checklist = card(checklistName, QStringLiteral("GST Filing Checklist"), content, &body);
     const bool blocked = figures.errors > 0;
@@ -277,6 +307,46 @@ QWidget *GstFilingTabs::overview(GstFilingView &view, bool compact, QWidget *par
 }
 
 QWidget *GstFilingTabs::salesTab(GstFilingView &view, bool compact, QWidget *parent)
+{
+    // The register first, then each GSTR-1 table on a tab of its own (the
+    // HSN summary has the page's HSN tab).
+    auto *sections = new QTabWidget(parent);
+    sections->setObjectName(QStringLiteral("gst-gstr1-sections"));
+    sections->setDocumentMode(true);
+    sections->addTab(salesRegisterTab(view, compact, sections), QStringLiteral("Register"));
+    const QList<GstPaperTable> tables = GstReturnPapers::tables(view.returnTables(), {});
+    for (const GstPaperTable &table : tables) {
+        if (table.sheet == QLatin1String("HSN Summary"))
+            continue;
+        // A year's B2B table is tens of thousands of rows: each page's are
+        // made as it is shown.
+        const auto shared = std::make_shared<const GstPaperTable>(table);
+        const auto shown = [shared](int index) {
+            const GstPaperTable &paper = *shared;
+            const bool totals = index == paper.rows.size();
+            const QVariantList &row = totals ? paper.totals : paper.rows.at(index);
+            QVariantList texts;
+            for (qsizetype i = 0; i < row.size(); ++i) {
+                const QVariant &cell = row.at(i);
+                if (!totals && i == paper.dateColumn)
+                    texts.append(AppDate::format(cell));
+                else if (cell.typeId() == QMetaType::Double)
+                    texts.append(i >= paper.firstAmount ? money(cell) : fixed(cell.toDouble()));
+                else
+                    texts.append(textOf(cell));
+            }
+            return texts;
+        };
+        const int count = static_cast<int>(table.rows.size() + (table.totals.isEmpty() ? 0 : 1));
+        auto *grid = new GstReportTable(table.header, count, shown, sections);
+        grid->setObjectName(kebab(QStringLiteral("gst-table-") + table.sheet));
+        grid->setToolTip(table.title);
+        sections->addTab(grid, table.sheet);
+    }
+    return sections;
+}
+
+QWidget *GstFilingTabs::salesRegisterTab(GstFilingView &view, bool compact, QWidget *parent)
 {
     const GstSalesRegister rows = view.salesRegister();
     if (compact) {
@@ -373,7 +443,7 @@ QWidget *GstFilingTabs::hsnTab(GstFilingView &view, bool compact, QWidget *paren
         for (const GstHsnRow &row : rows)
             cards.append(
                 {QStringLiteral("HSN/SAC %1 • %2%").arg(row.hsnCode, fixed(row.gstPercentage)),
-                 {QStringLiteral("Qty %1 • Taxable %2").arg(fixed(row.quantity), money(row.taxableAmount)),
+                 {QStringLiteral("Qty %1 %2 • Taxable %3").arg(fixed(row.quantity), row.unit, money(row.taxableAmount)),
                   QStringLiteral("CGST %1 • SGST %2 • IGST %3").arg(money(row.cgst), money(row.sgst), money(row.igst))},
                  money(row.gstTotal),
                  {},
@@ -382,13 +452,13 @@ QWidget *GstFilingTabs::hsnTab(GstFilingView &view, bool compact, QWidget *paren
     }
     QList<QVariantList> cells;
     for (const GstHsnRow &row : rows)
-        cells.append({row.hsnCode, fixed(row.gstPercentage), fixed(row.quantity), money(row.taxableAmount),
+        cells.append({row.hsnCode, fixed(row.gstPercentage), fixed(row.quantity), row.unit, money(row.taxableAmount),
                       money(row.cgst), money(row.sgst), money(row.igst), money(row.gstTotal), money(row.total)});
-    auto *table =
-        new GstReportTable({QStringLiteral("HSN/SAC"), QStringLiteral("GST %"), QStringLiteral("Qty"),
-                            QStringLiteral("Taxable"), QStringLiteral("CGST"), QStringLiteral("SGST"),
-                            QStringLiteral("IGST"), QStringLiteral("GST Total"), QStringLiteral("Line Total")},
-                           cells, parent);
+    auto *table = new GstReportTable({QStringLiteral("HSN/SAC"), QStringLiteral("GST %"), QStringLiteral("Qty"),
+                                      QStringLiteral("UQC"), QStringLiteral("Taxable"), QStringLiteral("CGST"),
+                                      QStringLiteral("SGST"), QStringLiteral("IGST"), QStringLiteral("GST Total"),
+                                      QStringLiteral("Line Total")},
+                                     cells, parent);
     table->setObjectName(QStringLiteral("gst-hsn-table"));
     return table;
 }

@@ -15,7 +15,9 @@ class GstFilingView;
 class GstFilingTabs {
 public:
     static QWidget *overview(GstFilingView &view, bool compact, QWidget *parent);
+    // The sales register and the GSTR-1 tables, each on a tab of its own.
     static QWidget *salesTab(GstFilingView &view, bool compact, QWidget *parent);
+    static QWidget *salesRegisterTab(GstFilingView &view, bool compact, QWidget *parent);
     static QWidget *purchaseTab(GstFilingView &view, bool compact, QWidget *parent);
     static QWidget *hsnTab(GstFilingView &view, bool compact, QWidget *parent);
     // The import bar (status and "IMPORT 2B", which runs `import`) and one

@@ -144,9 +144,14 @@ QVariant GstDateTexts::cell(const QVariant &value)
     return byDay.value();
 }
 
-GstFilingPapers GstFilingPapers::from(GstFilingView &view, const QString &businessName, const QString &filterLabel)
+GstFilingPapers GstFilingPapers::from(GstFilingView &view, const QString &businessName, const QString &filterLabel,
+                                      const QString &periodTag)
 {
     GstFilingPapers papers;
+    papers.periodTag = periodTag;
+    papers.overview = view.overview();
+    papers.returnTables = view.returnTables();
+    papers.outwardCheck = view.outwardCheck();
     papers.businessName = businessName;
     papers.filterLabel = filterLabel;
     papers.salesRegister = view.salesRegister();
@@ -159,6 +164,94 @@ GstFilingPapers GstFilingPapers::from(GstFilingView &view, const QString &busine
     papers.potentialItc = view.potentialItc();
     papers.cancelledBills = view.cancelledPeriodBills().size();
     return papers;
+}
+
+QString GstFilingPapers::periodTagOf(const GstFilingFilter &filter)
+{
+    const auto two = [](int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); };
+    if (filter.period == QLatin1String("Month"))
+        return QString::number(filter.year) + QLatin1Char('-') + two(filter.month);
+    if (filter.period == QLatin1String("Quarter"))
+        return QString::number(filter.year) + QStringLiteral("-Q") + QString::number(filter.quarter);
+    if (filter.period == QLatin1String("Custom"))
+        return filter.customFrom.toString(Qt::ISODate) + QStringLiteral("_to_") + filter.customTo.toString(Qt::ISODate);
+    return QStringLiteral("All");
+}
+
+QString GstFilingPapers::csvName(const QString &periodTag)
+{
+    return QStringLiteral("GSTR1_Register_") + periodTag + QStringLiteral(".csv");
+}
+
+QString GstFilingPapers::workbookName(const QString &periodTag)
+{
+    return QStringLiteral("GST_Papers_") + periodTag + QStringLiteral(".xlsx");
+}
+
+QString GstFilingPapers::pdfName(const QString &periodTag)
+{
+    return QStringLiteral("GST_Papers_") + periodTag + QStringLiteral(".pdf");
+}
+
+QList<GstPaperTable> GstFilingPapers::paperTables() const
+{
+    return GstReturnPapers::tables(returnTables, hsnRows);
+}
+
+QList<std::pair<QString, QVariant>> GstFilingPapers::summaryLines() const
+{
+    const GstOverviewFigures &f = overview;
+    const GstOutwardCheck &check = outwardCheck;
+    return {
+        {QStringLiteral("Nil Rated / Exempt Sales"), f.nilRated},
+        {QStringLiteral("ITC CGST"), f.itcCgst},
+        {QStringLiteral("ITC SGST"), f.itcSgst},
+        {QStringLiteral("ITC IGST"), f.itcIgst},
+        {QStringLiteral("CGST Payable after set-off"), f.cgstPayable},
+        {QStringLiteral("SGST Payable after set-off"), f.sgstPayable},
+        {QStringLiteral("IGST Payable after set-off"), f.igstPayable},
+        {QStringLiteral("Net GST Payable"), f.netGst},
+        {QStringLiteral("CGST Credit Carried Forward"), f.cgstCarried},
+        {QStringLiteral("SGST Credit Carried Forward"), f.sgstCarried},
+        {QStringLiteral("IGST Credit Carried Forward"), f.igstCarried},
+        {QStringLiteral("GSTR-1 Outward Taxable (B2B + B2C + B2CL - notes)"), check.gstr1.taxable},
+        {QStringLiteral("GSTR-3B 3.1(a) Taxable"), check.gstr3b.taxable},
+        {QStringLiteral("GSTR-1 Outward Tax"), check.gstr1.gst},
+        {QStringLiteral("GSTR-3B 3.1(a) Tax"), check.gstr3b.gst},
+        {QStringLiteral("GSTR-1 Nil Rated / Exempt (Table 8)"), check.gstr1Nil},
+        {QStringLiteral("GSTR-3B 3.1(c)"), check.gstr3bNil},
+        {QStringLiteral("GSTR-1 against GSTR-3B"), check.verdict()},
+    };
+}
+
+QByteArray GstFilingPapers::csvFile() const
+{
+    const QString lineEnd = QStringLiteral("\r\n");
+    QString text = salesCsv() + lineEnd;
+    GstDateTexts dateOf;
+    const auto cellText = [&](const QVariant &cell, bool date) {
+        if (date)
+            return csvQuote(dateOf(cell));
+        if (cell.typeId() == QMetaType::Double)
+            return GstFilingRules::fixed2(cell.toDouble());
+        return csvEscape(cell);
+    };
+    const auto row = [&](const QVariantList &cells, qsizetype dateColumn) {
+        QStringList texts;
+        texts.reserve(cells.size());
+        for (qsizetype i = 0; i < cells.size(); ++i)
+            texts.append(cellText(cells.at(i), i == dateColumn));
+        text += texts.join(QLatin1Char(',')) + lineEnd;
+    };
+    for (const GstPaperTable &table : paperTables()) {
+        text += lineEnd + csvEscape(table.title) + lineEnd;
+        row(QVariantList(table.header.cbegin(), table.header.cend()), -1);
+        for (const QVariantList &cells : table.rows)
+            row(cells, table.dateColumn);
+        if (!table.totals.isEmpty())
+            row(table.totals, -1);
+    }
+    return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
 }
 
 QString GstFilingPapers::csvQuote(const QString &text)
@@ -229,6 +322,8 @@ QList<XlsxWorkbookWriter::Sheet> GstFilingPapers::workbookSheets() const
                                        Row{QStringLiteral("Output SGST"), salesTaxTotals.sgst},
                                        Row{QStringLiteral("Output IGST"), salesTaxTotals.igst},
                                        Row{QStringLiteral("Potential ITC"), potentialItc}}};
+    for (const auto &[label, value] : summaryLines())
+        summary.rows.append(Row{label, value});
     summary.fitColumns = true;
     summary.columns = {Column::General, Column::Money};
     sheets.append(summary);
@@ -262,16 +357,25 @@ QList<XlsxWorkbookWriter::Sheet> GstFilingPapers::workbookSheets() const
     }
     sheets.append(purchases);
 
-    XlsxWorkbookWriter::Sheet hsn =
-        registerSheet(QStringLiteral("HSN Summary"),
-                      {QStringLiteral("HSN/SAC"), QStringLiteral("GST %"), QStringLiteral("Qty"),
-                       QStringLiteral("Taxable"), QStringLiteral("CGST"), QStringLiteral("SGST"),
-                       QStringLiteral("IGST"), QStringLiteral("GST Total"), QStringLiteral("Line Total")},
-                      3, 6);
-    for (const GstHsnRow &row : hsnRows)
-        hsn.rows.append(Row{row.hsnCode, row.gstPercentage, row.quantity, row.taxableAmount, row.cgst, row.sgst,
-                            row.igst, row.gstTotal, row.total});
-    sheets.append(hsn);
+    const QList<GstPaperTable> tables = paperTables();
+    const auto tableSheet = [&dateOf](const GstPaperTable &table) {
+        XlsxWorkbookWriter::Sheet sheet = registerSheet(table.sheet, table.header, int(table.firstAmount),
+                                                        int(table.header.size() - table.firstAmount));
+        for (const QVariantList &cells : table.rows) {
+            Row row = cells;
+            if (table.dateColumn >= 0)
+                row[table.dateColumn] = dateOf.cell(cells.at(table.dateColumn));
+            sheet.rows.append(row);
+        }
+        if (!table.totals.isEmpty())
+            sheet.rows.append(table.totals);
+        return sheet;
+    };
+    // The HSN summary keeps its place among the first six sheets.
+    for (const GstPaperTable &table : tables) {
+        if (table.sheet == QLatin1String("HSN Summary"))
+            sheets.append(tableSheet(table));
+    }
 
     XlsxWorkbookWriter::Sheet twoB =
         registerSheet(QStringLiteral("GSTR-2B Reconciliation"), {QStringLiteral("Status"), QStringLiteral("GSTIN"),
@@ -286,6 +390,10 @@ QList<XlsxWorkbookWriter::Sheet> GstFilingPapers::workbookSheets() const
     for (const GstIssue &issue : validationIssues)
         validation.rows.append(textRow({issue.severity, issue.type, issue.reference, issue.message}));
     sheets.append(validation);
+    for (const GstPaperTable &table : tables) {
+        if (table.sheet != QLatin1String("HSN Summary"))
+            sheets.append(tableSheet(table));
+    }
     return sheets;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "models/gst/gst_filing_rules.h"
+#include "models/gst/gst_filing_filter.h"
+#include "models/gst/gst_filing_view.h"
+#include "services/printing/gst_return_papers.h"
 #include "services/printing/xlsx_workbook_writer.h"
 
 #include <QByteArray>
@@ -10,8 +12,6 @@
 #include <optional>
 
 namespace erp {
-
-class GstFilingView;
 
 // The registers' dates as shown ("dd-MM-yyyy", "-" when unreadable): a
 // register repeats its dates, so each distinct stored text is read once.
@@ -52,12 +52,23 @@ struct GstFilingPapers {
     GstTaxTotals purchaseTaxTotals;
     double potentialItc = 0;
     qsizetype cancelledBills = 0;
+    // The nil rated value, the payable after set-off and the credit carried
+    // forward, as the overview shows them.
+    GstOverviewFigures overview;
+    GstReturnTables returnTables;
+    GstOutwardCheck outwardCheck;
+    // The period in the files' names ("2026-04").
+    QString periodTag;
 
-    static GstFilingPapers from(GstFilingView &view, const QString &businessName, const QString &filterLabel);
+    static GstFilingPapers from(GstFilingView &view, const QString &businessName, const QString &filterLabel,
+                                const QString &periodTag = {});
 
-    static inline const QString kCsvName = QStringLiteral("BRIVANE_ZURI_GST_Sales_Register.csv");
-    static inline const QString kWorkbookName = QStringLiteral("BRIVANE_ZURI_GST_Filing_Assistant.xlsx");
-    static inline const QString kPdfName = QStringLiteral("BRIVANE_ZURI_GST_Filing_Assistant.pdf");
+    // "2026-04", "2026-Q2", "2026-04-01_to_2026-04-30" or "All".
+    static QString periodTagOf(const GstFilingFilter &filter);
+    // "GSTR1_Register_2026-04.csv", "GST_Papers_2026-04.xlsx" and ".pdf".
+    static QString csvName(const QString &periodTag);
+    static QString workbookName(const QString &periodTag);
+    static QString pdfName(const QString &periodTag);
 
     // One cell: a missing value is empty; a text starting with "=", "+",
     // "-", "@", a tab or a CR gets a leading apostrophe so that no
@@ -70,6 +81,15 @@ struct GstFilingPapers {
     // The sales register: header, then one row per bill, rows joined by CR LF
     // with no line end after the last.
     QString salesCsv() const;
+    // The register as its file holds it: a UTF-8 byte-order mark (so a
+    // spreadsheet reads Tamil names right), the sales register, then each
+    // GSTR-1 table as a section under its title with its totals; every line
+    // ends in CR LF.
+    QByteArray csvFile() const;
+    // Tables 4, 5, 7, 8, 9B, 12 and 13 as the papers carry them.
+    QList<GstPaperTable> paperTables() const;
+    // The summary's lines after its heading: label and amount (or text).
+    QList<std::pair<QString, QVariant>> summaryLines() const;
     // The six sheets in order: amounts rounded to paise with two decimals
     // shown, dates as dates, each register under a bold frozen header row,
     // columns as wide as their cells.

@@ -3,6 +3,7 @@
 #include "models/gst/gst_filing_rules.h"
 #include "services/printing/a4_pdf_writer.h"
 #include "services/printing/gst_filing_papers.h"
+#include "services/printing/gst_return_papers.h"
 #include "services/printing/pdf_fonts.h"
 
 #include <QPagedPaintDevice>
@@ -53,15 +54,18 @@ GstFilingPdf::GstFilingPdf(const GstFilingPapers &papers)
     body.append(Block::line(QStringLiteral("GSTR-1 / GSTR-3B Working Summary"), 12, true));
     body.append(Block::space(6));
     const GstTaxTotals &sales = papers.salesTaxTotals;
-    body.append(Block::grid(columnsOf({QStringLiteral("Particular"), QStringLiteral("Value")}, {3, 2}, 1),
-                            {{QStringLiteral("Taxable Sales"), money(sales.taxable)},
-                             {QStringLiteral("Output CGST"), money(sales.cgst)},
-                             {QStringLiteral("Output SGST"), money(sales.sgst)},
-                             {QStringLiteral("Output IGST"), money(sales.igst)},
-                             {QStringLiteral("Potential ITC"), money(papers.potentialItc)},
-                             {QStringLiteral("Purchase Taxable"), money(papers.purchaseTaxTotals.taxable)},
-                             {QStringLiteral("Cancelled invoices excluded"), QString::number(papers.cancelledBills)}},
-                            9, 8, 0.45));
+    QList<QStringList> summary = {
+        {QStringLiteral("Taxable Sales"), money(sales.taxable)},
+        {QStringLiteral("Output CGST"), money(sales.cgst)},
+        {QStringLiteral("Output SGST"), money(sales.sgst)},
+        {QStringLiteral("Output IGST"), money(sales.igst)},
+        {QStringLiteral("Potential ITC"), money(papers.potentialItc)},
+        {QStringLiteral("Purchase Taxable"), money(papers.purchaseTaxTotals.taxable)},
+        {QStringLiteral("Cancelled invoices excluded"), QString::number(papers.cancelledBills)}};
+    for (const auto &[label, value] : papers.summaryLines())
+        summary.append({label, value.typeId() == QMetaType::Double ? money(value.toDouble()) : value.toString()});
+    body.append(
+        Block::grid(columnsOf({QStringLiteral("Particular"), QStringLiteral("Value")}, {3, 2}, 1), summary, 9, 8, 0.6));
 
     body.append(Block::space(12));
     body.append(Block::line(QStringLiteral("GST Sales Register"), 11, true));
@@ -95,6 +99,33 @@ GstFilingPdf::GstFilingPdf(const GstFilingPapers &papers)
                                QStringLiteral("GST"), QStringLiteral("Potential ITC")},
                               {1.1, 1.4, 2.6, 1.9, 1.5, 1.3, 1.2, 1.3}, 5),
                     purchaseRows, 6.5, 6));
+
+    // The GSTR-1 tables, each with its totals.
+    for (const GstPaperTable &table : papers.paperTables()) {
+        body.append(Block::space(12));
+        body.append(Block::line(table.title, 11, true));
+        const auto texts = [&table](const QVariantList &cells, bool dated, GstDateTexts &dates) {
+            QStringList row;
+            for (qsizetype i = 0; i < cells.size(); ++i) {
+                const QVariant &cell = cells.at(i);
+                if (dated && i == table.dateColumn)
+                    row.append(dates(cell));
+                else if (cell.typeId() == QMetaType::Double)
+                    row.append(i >= table.firstAmount ? money(cell.toDouble())
+                                                      : GstFilingRules::fixed2(cell.toDouble()));
+                else
+                    row.append(textOf(cell));
+            }
+            return row;
+        };
+        GstDateTexts dates;
+        QList<QStringList> rows;
+        for (const QVariantList &cells : table.rows)
+            rows.append(texts(cells, true, dates));
+        if (!table.totals.isEmpty())
+            rows.append(texts(table.totals, false, dates));
+        body.append(Block::grid(columnsOf(table.header, {}, table.firstAmount), rows, 6.5, 6));
+    }
 
     body.append(Block::space(10));
     body.append(Block::line(QStringLiteral("Note: This is a GST preparation aid. Final ITC eligibility, place of "

@@ -57,11 +57,11 @@ Figures figuresOf(std::shared_ptr<const GstFilingData> data, const GstFilingFilt
                                          money(row.totals.taxable)}
                                  .join(u' ');
     for (const GstHsnRow &row : view.hsnRows())
-        figures.hsn << QStringList{row.hsnCode,         money(row.gstPercentage),
-                                   money(row.quantity), money(row.taxableAmount),
-                                   money(row.cgst),     money(row.sgst),
-                                   money(row.igst),     money(row.total)}
-                           .join(u' ');
+        figures.hsn
+            << QStringList{row.hsnCode,     money(row.gstPercentage), money(row.quantity), money(row.taxableAmount),
+                           money(row.cgst), money(row.sgst),          money(row.igst),     money(row.total),
+                           row.unit}
+                   .join(u' ');
     for (const GstIssue &issue : view.validationIssues())
         figures.issues << issue.type + QLatin1Char(' ') + issue.reference + QLatin1Char(' ') + issue.message;
     figures.zeroTaxLines = view.zeroTaxLineCount();
@@ -379,6 +379,32 @@ TEST_F(GstFigureLedgerTest, TheVersionStepFillsTheFiguresOfAnOlderFile)
                   .toLongLong(),
               3);
     expectKeptReadAgrees("after the version step");
+}
+
+TEST_F(GstFigureLedgerTest, EachUnitIsKeptApartAndAFileKeptWithoutUnitsIsKeptAgain)
+{
+    const qint64 head = bill("GST-1", "2026-04-02", "Head Office");
+    line(head, "Router", t("8471"), 1000, 18, 90, 0, 2);
+    const qint64 boxed = line(head, "Router", t("8471"), 500, 18, 45, 0, 3);
+    execute(*db, QStringLiteral("UPDATE bill_items SET unit = ' BOX ' WHERE id = ?"), {boxed});
+    // The kept table of a file from before units: its rows are made again.
+    db->transaction([](Transaction &txn) {
+        txn.execute(QStringLiteral("DROP TABLE gst_bill_rate_figures"));
+        txn.execute(QStringLiteral(
+            "CREATE TABLE gst_bill_rate_figures (kind INTEGER NOT NULL, parent_id INTEGER NOT NULL, first_line "
+            "INTEGER NOT NULL, hsn TEXT NOT NULL, rate REAL NOT NULL, nil INTEGER NOT NULL, lines INTEGER NOT NULL, "
+            "quantity REAL NOT NULL, taxable REAL NOT NULL, cgst REAL NOT NULL, sgst REAL NOT NULL, igst REAL NOT "
+            "NULL, total REAL NOT NULL, product_name TEXT, PRIMARY KEY (kind, parent_id, first_line)) WITHOUT ROWID"));
+    });
+    db->transaction([](Transaction &txn) { migrateGstFigures(txn); });
+    ASSERT_TRUE(GstFigureLedger::readable(*db, GstFigureLedger::Sales));
+    const GstFilingFilter april =
+        GstFilingFilter::startingOn(QDate(2026, 4, 10), QStringLiteral("All Branches"), QStringLiteral("Head Office"));
+    const Figures figures = figuresOf(std::make_shared<GstFilingData>(GstFilingStore(*db).load(april, 2)), april);
+    // Two laptops counted in numbers, three in boxes: two rows of table 12.
+    EXPECT_EQ(figures.hsn, (QStringList{QStringLiteral("8471 18.00 3.00 500.00 45.00 45.00 0.00 590.00 BOX"),
+                                        QStringLiteral("8471 18.00 2.00 1000.00 90.00 90.00 0.00 1180.00 NOS")}));
+    expectKeptReadAgrees("kept again with units");
 }
 
 } // namespace

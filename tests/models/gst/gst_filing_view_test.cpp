@@ -87,7 +87,9 @@ TEST(GstFilingViewTest, PurchaseRegisterGivesCreditOnlyWithAValidGstin)
     EXPECT_DOUBLE_EQ(figures.cgstPayable, 0);
     EXPECT_DOUBLE_EQ(figures.output.cgst, 9);
     EXPECT_EQ(view.zeroTaxItems().size(), 1);
-    EXPECT_DOUBLE_EQ(view.b2cTaxable(), 150);
+    // The nil rated 50 is table 8's, not B2C's.
+    EXPECT_DOUBLE_EQ(view.b2cTaxable(), 100);
+    EXPECT_DOUBLE_EQ(view.nilRatedValue(), 50);
 }
 
 TEST(GstFilingViewTest, ValuesAreComputedOncePerInputs)

@@ -24,6 +24,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -193,6 +194,57 @@ TEST_F(GstFilingPageTest, UnusedCreditIsCarriedFromMonthToMonth)
     settle(page);
     EXPECT_EQ(summary(page, QStringLiteral("CGST credit brought forward")), QStringLiteral("₹200.00"));
     EXPECT_EQ(summary(page, QStringLiteral("CGST credit carried forward")), QStringLiteral("₹200.00"));
+}
+
+TEST_F(GstFilingPageTest, TheReturnsTablesHaveTabsOfTheirOwnAndTheOverviewSetsThemAgainst3B)
+{
+    // A registered buyer's invoice of 10,000 at 18%, a walk-in buyer's of
+    // 2,000 at 18% with 500 of nil rated goods.
+    line(bill("GST-1", t("2026-04-04"), t("33ABCDE1234F1Z5")), t("8471"), 10000.0, 18, 900.0);
+    const qint64 walkIn = bill("GST-2", t("2026-04-05"));
+    line(walkIn, t("8471"), 2000.0, 18, 180.0);
+    line(walkIn, t("0401"), 500.0, 0, 0.0);
+
+    GstFilingPage *page = open();
+    // B2C is 2,000: the nil rated 500 is table 8's alone.
+    EXPECT_EQ(summary(page, QStringLiteral("B2C invoices")), QStringLiteral("1 • ₹2000.00 taxable"));
+    EXPECT_EQ(summary(page, QStringLiteral("GSTR-1 taxable (B2B + B2C + B2CL − credit notes)")),
+              QStringLiteral("₹12000.00"));
+    EXPECT_EQ(summary(page, QStringLiteral("GSTR-3B 3.1(a) taxable")), QStringLiteral("₹12000.00"));
+    EXPECT_EQ(summary(page, QStringLiteral("GSTR-1 tax")), QStringLiteral("₹2160.00"));
+    EXPECT_EQ(summary(page, QStringLiteral("GSTR-1 nil rated / exempt (table 8)")), QStringLiteral("₹500.00"));
+    EXPECT_EQ(summary(page, QStringLiteral("GSTR-3B 3.1(c)")), QStringLiteral("₹500.00"));
+    EXPECT_EQ(summary(page, QStringLiteral("GSTR-1 against GSTR-3B")), QStringLiteral("Agree"));
+
+    showTab(page, 1);
+    auto *sections = test::child<QTabWidget>(page, "gst-gstr1-sections");
+    ASSERT_NE(sections, nullptr);
+    QStringList titles;
+    for (int i = 0; i < sections->count(); ++i)
+        titles << sections->tabText(i);
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Register"), QStringLiteral("B2B (4)"), QStringLiteral("B2CL (5)"),
+                                   QStringLiteral("B2CS (7)"), QStringLiteral("Nil Exempt (8)"),
+                                   QStringLiteral("CDNR (9B)"), QStringLiteral("Docs (13)")}));
+    // By keys, from the register to table 4.
+    sections->tabBar()->setFocus();
+    QTest::keyClick(sections->tabBar(), Qt::Key_Right);
+    ASSERT_EQ(sections->currentIndex(), 1);
+    auto *b2b = test::child<GstReportTable>(page, "gst-table-b2b-4");
+    ASSERT_NE(b2b, nullptr);
+    ASSERT_TRUE(b2b->isVisibleTo(page));
+    QAbstractItemModel *model = b2b->view()->model();
+    ASSERT_EQ(model->rowCount(), 2);
+    QStringList first;
+    for (int c = 0; c < model->columnCount(); ++c)
+        first << model->index(0, c).data().toString();
+    EXPECT_EQ(first, (QStringList{QStringLiteral("33ABCDE1234F1Z5"), QStringLiteral("Ravi"), QStringLiteral("GST-1"),
+                                  QStringLiteral("04-04-2026"), QStringLiteral("33"), QStringLiteral("18.00"),
+                                  QStringLiteral("₹987.60"), QStringLiteral("₹10000.00"), QStringLiteral("₹0.00"),
+                                  QStringLiteral("₹900.00"), QStringLiteral("₹900.00")}));
+    EXPECT_EQ(model->index(1, 0).data().toString(), QStringLiteral("Total"));
+    auto *nil = test::child<GstReportTable>(page, "gst-table-nil-exempt-8");
+    ASSERT_NE(nil, nullptr);
+    EXPECT_EQ(nil->view()->model()->index(4, 1).data().toString(), QStringLiteral("₹500.00"));
 }
 
 TEST_F(GstFilingPageTest, AnEmptyPeriodAndAnErrorShowOnTheChecklist)
@@ -594,9 +646,9 @@ TEST_F(GstFilingFilesTest, ExportsWriteTheChosenFileAndACancelWritesNothing)
         const char *done;
     };
     const Export exports[] = {
-        {"gst-csv", "BRIVANE_ZURI_GST_Sales_Register.csv", "CSV", "csv", "GST Sales CSV exported."},
-        {"gst-excel", "BRIVANE_ZURI_GST_Filing_Assistant.xlsx", "Excel", "xlsx", "GST Excel exported."},
-        {"gst-save-pdf", "BRIVANE_ZURI_GST_Filing_Assistant.pdf", "PDF", "pdf", "GST PDF saved."},
+        {"gst-csv", "GSTR1_Register_2026-04.csv", "CSV", "csv", "GST Sales CSV exported."},
+        {"gst-excel", "GST_Papers_2026-04.xlsx", "Excel", "xlsx", "GST Excel exported."},
+        {"gst-save-pdf", "GST_Papers_2026-04.pdf", "PDF", "pdf", "GST PDF saved."},
     };
     for (const Export &action : exports) {
         SCOPED_TRACE(action.button);
@@ -618,15 +670,21 @@ TEST_F(GstFilingFilesTest, ExportsWriteTheChosenFileAndACancelWritesNothing)
         EXPECT_EQ(snack(page), QString::fromLatin1(action.done));
         EXPECT_TRUE(QFile::exists(path));
     }
-    QFile csv(QDir(testHome()).filePath(QStringLiteral("BRIVANE_ZURI_GST_Sales_Register.csv")));
+    QFile csv(QDir(testHome()).filePath(QStringLiteral("GSTR1_Register_2026-04.csv")));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
-    EXPECT_EQ(csv.readAll(), QByteArray("Date,Invoice,Class,Customer,GSTIN,Taxable,CGST,SGST,IGST,GST Total,Invoice "
-                                        "Total\r\n04-04-2026,GST-1,B2B,Ravi,33AAAAA0000A1Z5,1250.00,112.50,112.50,"
-                                        "0.00,225.00,987.60"));
-    QFile workbook(QDir(testHome()).filePath(QStringLiteral("BRIVANE_ZURI_GST_Filing_Assistant.xlsx")));
+    // A byte-order mark, the register, then the return's tables; the last
+    // line ends too.
+    const QByteArray written = csv.readAll();
+    EXPECT_TRUE(written.startsWith("\xEF\xBB\xBF"
+                                   "Date,Invoice,Class,Customer,GSTIN,Taxable,CGST,SGST,IGST,GST Total,Invoice "
+                                   "Total\r\n04-04-2026,GST-1,B2B,Ravi,33AAAAA0000A1Z5,1250.00,112.50,112.50,"
+                                   "0.00,225.00,987.60\r\n\r\nB2B Invoices (Table 4)\r\n"))
+        << written.toStdString();
+    EXPECT_TRUE(written.endsWith("Total,,,,1,0,1\r\n")) << written.toStdString();
+    QFile workbook(QDir(testHome()).filePath(QStringLiteral("GST_Papers_2026-04.xlsx")));
     ASSERT_TRUE(workbook.open(QIODevice::ReadOnly));
     XlsxWorkbookReader reader(workbook.readAll());
-    EXPECT_EQ(reader.sheetNames().size(), 6);
+    EXPECT_EQ(reader.sheetNames().size(), 12);
     EXPECT_EQ(reader.sheet(1).at(1).at(1), QStringLiteral("GST-1"));
 
     // A folder that does not exist: the failure is told, nothing is written.

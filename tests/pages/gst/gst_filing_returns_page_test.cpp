@@ -137,7 +137,8 @@ TEST_F(GstFilingReturnsTest, TheMonthsReturnsLowerItsOutputTaxAndCredit)
     EXPECT_EQ(metric(page, QStringLiteral("Potential ITC")), QStringLiteral("₹90.00"));
     EXPECT_EQ(summary(page, QStringLiteral("Potential ITC SGST")), QStringLiteral("₹45.00"));
     EXPECT_EQ(metric(page, QStringLiteral("Estimated Net GST")), QStringLiteral("₹0.00"));
-    EXPECT_EQ(summary(page, QStringLiteral("B2B invoices")), QStringLiteral("1 • ₹1400.00 taxable"));
+    // Table 4 takes the taxed lines; the nil rated 400 is table 8's.
+    EXPECT_EQ(summary(page, QStringLiteral("B2B invoices")), QStringLiteral("1 • ₹1000.00 taxable"));
     EXPECT_EQ(summary(page, QStringLiteral("B2C invoices")), QStringLiteral("0 • ₹0.00 taxable"));
 
     const QString creditNote = QStringLiteral("CN-00001 against GST-1");
@@ -173,11 +174,20 @@ TEST_F(GstFilingReturnsTest, TheFilesListTheCreditNotes)
     QTest::mouseClick(test::child<QPushButton>(page, "gst-csv"), Qt::LeftButton);
     QFile csv(*dialogs.answer);
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
-    const QStringList rows = QString::fromUtf8(csv.readAll()).split(QStringLiteral("\r\n"));
-    ASSERT_EQ(rows.size(), 3);
+    const QByteArray bytes = csv.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList rows = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
+    ASSERT_GT(rows.size(), 4);
     EXPECT_EQ(rows.at(2), QStringLiteral("08-04-2026,%1,Credit note,Ravi,33ABCDE1234F1Z5,-500.00,-45.00,-45.00,0.00,"
                                          "-90.00,-590.00")
                               .arg(creditNote));
+    // The register ends; the note is table 9B's row against its invoice.
+    EXPECT_EQ(rows.at(3), QString());
+    const qsizetype notes = rows.indexOf(QStringLiteral("Credit / Debit Notes to Registered Buyers (Table 9B)"));
+    ASSERT_GT(notes, 0);
+    EXPECT_TRUE(rows.value(notes + 2).startsWith(
+        QStringLiteral("33ABCDE1234F1Z5,Ravi,RET-%1,08-04-2026,GST-1,").arg(saleReturn)))
+        << rows.value(notes + 2).toStdString();
 
     dialogs.answer = QDir(testHome()).filePath(QStringLiteral("papers.xlsx"));
     QTest::mouseClick(test::child<QPushButton>(page, "gst-excel"), Qt::LeftButton);

@@ -1,6 +1,8 @@
 #include "database/gst/gst_filing_store.h"
 #include "pdf_probe.h"
 #include "services/printing/gst_filing_papers.h"
+#include "support/csv_cells.h"
+#include "support/openpyxl_read_back.h"
 #include "support/session_fixture.h"
 #include "support/test_writes.h"
 #include "support/utf8_text.h"
@@ -17,53 +19,6 @@
 
 namespace erp::test {
 namespace {
-
-// The cells of a CSV text as a spreadsheet program splits them: commas
-// between cells, CR LF between rows, a quoted cell may hold commas, line
-// breaks and doubled quotes.
-QList<QStringList> readCsv(const QString &text)
-{
-    const auto next = [&text](qsizetype i) { return i + 1 < text.size() ? text.at(i + 1) : QChar(); };
-    QList<QStringList> rows;
-    QStringList row;
-    QString cell;
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (quoted) {
-            if (c == QLatin1Char('"') && next(i) == QLatin1Char('"')) {
-                cell += c;
-                ++i;
-            } else if (c == QLatin1Char('"')) {
-                quoted = false;
-            } else {
-                cell += c;
-            }
-        } else if (c == QLatin1Char('"') && cell.isEmpty()) {
-            quoted = true;
-        } else if (c == QLatin1Char(',')) {
-            row << cell;
-            cell.clear();
-        } else if (c == QLatin1Char('\r') && next(i) == QLatin1Char('\n')) {
-            row << cell;
-            rows << row;
-            row.clear();
-            cell.clear();
-            ++i;
-        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            // A bare line break outside quotes would end the row here too.
-            row << cell;
-            rows << row;
-            row.clear();
-            cell.clear();
-        } else {
-            cell += c;
-        }
-    }
-    row << cell;
-    rows << row;
-    return rows;
-}
 
 // The filing assistant's papers for April 2026, from bills stored in the
 // program's database and read as the page reads them.
@@ -155,39 +110,6 @@ TEST_F(GstFilingExportsTest, CsvTextThatASpreadsheetWouldRunStaysText)
     }
 }
 
-// The python3 of the system, where the Debian package python3-openpyxl lives.
-QString systemPython()
-{
-    const QString system = QStandardPaths::findExecutable(s("python3"), {s("/usr/bin")});
-    return system.isEmpty() ? QStandardPaths::findExecutable(s("python3")) : system;
-}
-
-// Every cell of every sheet as openpyxl reads it back, with the sheet's
-// frozen pane and column widths.
-const char *const kWorkbookDump = R"(
-import datetime, json, sys
-from openpyxl import load_workbook
-book = load_workbook(sys.argv[1])
-sheets = []
-for sheet in book.worksheets:
-    rows = []
-    for row in sheet.iter_rows():
-        cells = []
-        for cell in row:
-            value = cell.value
-            if isinstance(value, datetime.datetime):
-                kind, text = 'date', value.strftime('%Y-%m-%d')
-            elif isinstance(value, (int, float)):
-                kind, text = 'number', repr(float(value))
-            else:
-                kind, text = ('empty', '') if value is None else ('text', str(value))
-            cells.append({'kind': kind, 'value': text, 'format': cell.number_format, 'bold': bool(cell.font.b)})
-        rows.append(cells)
-    widths = {key: dimension.width for key, dimension in sheet.column_dimensions.items()}
-    sheets.append({'name': sheet.title, 'freeze': sheet.freeze_panes or '', 'rows': rows, 'widths': widths})
-print(json.dumps(sheets))
-)";
-
 QString columnLetter(int column)
 {
     return QString(QChar(u'A' + column));
@@ -202,13 +124,8 @@ TEST_F(GstFilingExportsTest, WorkbookRoundsAmountsToPaiseKeepsDatesAndFreezesThe
          103301.97645);
     bill(s("GST-2"), s("2026-04-04T18:30:00.000"), s("Ravi"), 100.125, 9.01125, 118.1475);
 
-    const QString path = PdfProbe::save(papers().workbook(), s("filing.xlsx"));
-    QProcess process;
-    process.start(python, {s("-c"), QString::fromUtf8(kWorkbookDump), path});
-    ASSERT_TRUE(process.waitForFinished(60000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    const QJsonArray sheets = QJsonDocument::fromJson(process.readAllStandardOutput()).array();
-    ASSERT_EQ(sheets.size(), 6);
+    const QJsonArray sheets = openpyxlSheets(PdfProbe::save(papers().workbook(), s("filing.xlsx")));
+    ASSERT_EQ(sheets.size(), 12);
 
     struct Expected {
         const char *name;
@@ -219,9 +136,15 @@ TEST_F(GstFilingExportsTest, WorkbookRoundsAmountsToPaiseKeepsDatesAndFreezesThe
         {"GSTR Summary", false, {1}},
         {"Sales Register", true, {5, 6, 7, 8, 9, 10}},
         {"Purchase ITC", true, {5, 6, 7, 8, 9, 10}},
-        {"HSN Summary", true, {3, 4, 5, 6, 7, 8}},
+        {"HSN Summary", true, {4, 5, 6, 7, 8, 9}},
         {"GSTR-2B Reconciliation", true, {}},
         {"Validation", true, {}},
+        {"B2B (4)", true, {6, 7, 8, 9, 10}},
+        {"B2CL (5)", true, {4, 5, 6, 7, 8}},
+        {"B2CS (7)", true, {2, 3, 4, 5}},
+        {"Nil Exempt (8)", true, {1}},
+        {"CDNR (9B)", true, {7, 8, 9, 10, 11}},
+        {"Docs (13)", true, {}},
     };
     for (qsizetype i = 0; i < sheets.size(); ++i) {
         const QJsonObject sheet = sheets.at(i).toObject();

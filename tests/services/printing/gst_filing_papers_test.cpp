@@ -2,6 +2,7 @@
 #include "services/printing/gst_filing_papers.h"
 #include "services/printing/gst_filing_pdf.h"
 #include "services/spreadsheet/xlsx_workbook_reader.h"
+#include "support/csv_cells.h"
 #include "support/utf8_text.h"
 #include "utils/app_date.h"
 
@@ -59,7 +60,7 @@ GstFilingPapers papers()
         sale(u("2026-04-06"), "GST-4", u("Line\rbreak"), QVariant(), 1, 0, 1),
     };
     papers.purchaseRegister = {purchase("2026-04-02", "PUR-1", 1000, 180, 180)};
-    papers.hsnRows = {GstHsnRow{u("8517"), 18, 2, 1250.125, 112.5, 112.5, 0, 225, 1475.125}};
+    papers.hsnRows = {GstHsnRow{u("8517"), 18, 2, 1250.125, 112.5, 112.5, 0, 225, 1475.125, u("PCS")}};
     GstReconciliation matched{u("Matched"), u("GSTIN, invoice number and values match."), u("k"),
                               QVariantMap{{u("gstin"), u("33ABCDE1234F1Z5")}, {u("invoice_number"), u("INV-1")}},
                               std::nullopt};
@@ -159,18 +160,32 @@ TEST(GstFilingPapers, CsvEscapeQuotesLineBreaksAndKeepsFormulasText)
         EXPECT_EQ(GstFilingPapers::csvEscape(value), u(expected)) << value.toString().toStdString();
 }
 
-TEST(GstFilingPapers, WorkbookHoldsTheSixSheetsWithAmountsInPaiseAndDatesAsDays)
+TEST(GstFilingPapers, WorkbookHoldsTheRegistersAndTheReturnTablesWithAmountsInPaiseAndDatesAsDays)
 {
-    XlsxWorkbookReader workbook(papers().workbook());
-    EXPECT_EQ(workbook.sheetNames(), QStringList({u("GSTR Summary"), u("Sales Register"), u("Purchase ITC"),
-                                                  u("HSN Summary"), u("GSTR-2B Reconciliation"), u("Validation")}));
+    GstFilingPapers made = papers();
+    made.overview.nilRated = 1000;
+    made.overview.cgstPayable = 400;
+    made.overview.cgstCarried = 25.5;
+    XlsxWorkbookReader workbook(made.workbook());
+    EXPECT_EQ(workbook.sheetNames(),
+              QStringList({u("GSTR Summary"), u("Sales Register"), u("Purchase ITC"), u("HSN Summary"),
+                           u("GSTR-2B Reconciliation"), u("Validation"), u("B2B (4)"), u("B2CL (5)"), u("B2CS (7)"),
+                           u("Nil Exempt (8)"), u("CDNR (9B)"), u("Docs (13)")}));
     using Table = XlsxWorkbookReader::Table;
-    EXPECT_EQ(workbook.sheet(0), Table({{u("Zuri Mobiles - GST Filing Assistant"), u("April 2026 • North")},
+    const Table summary = workbook.sheet(0);
+    EXPECT_EQ(summary.mid(0, 6), Table({{u("Zuri Mobiles - GST Filing Assistant"), u("April 2026 • North")},
                                         {u("Taxable Sales"), u("1361.13")},
                                         {u("Output CGST"), u("122.41")},
                                         {u("Output SGST"), u("122.41")},
                                         {u("Output IGST"), u("0")},
                                         {u("Potential ITC"), u("180")}}));
+    // What the overview shows besides: the nil rated value, the payable after
+    // set-off and the credit carried forward per head.
+    const auto line = [&summary](const char *label) { return valueBeside(summary, label); };
+    EXPECT_EQ(line("Nil Rated / Exempt Sales"), u("1000"));
+    EXPECT_EQ(line("CGST Payable after set-off"), u("400"));
+    EXPECT_EQ(line("CGST Credit Carried Forward"), u("25.5"));
+    EXPECT_EQ(line("GSTR-1 against GSTR-3B"), u("Agree"));
     const Table sales = workbook.sheet(1);
     ASSERT_EQ(sales.size(), 5);
     EXPECT_EQ(sales.at(0).join(u("|")),
@@ -186,8 +201,9 @@ TEST(GstFilingPapers, WorkbookHoldsTheSixSheetsWithAmountsInPaiseAndDatesAsDays)
     EXPECT_EQ(purchases.at(1),
               QStringList({u("02-04-2026"), u("PUR-1"), u("Acme, Madurai"), u("33ABCDE1234F1Z5"), u(""), u("1000"),
                            u("90"), u("90"), u("0"), u("180"), u("180"), u("Eligible")}));
-    EXPECT_EQ(workbook.sheet(3).at(1), QStringList({u("8517"), u("18"), u("2"), u("1250.13"), u("112.5"), u("112.5"),
-                                                    u("0"), u("225"), u("1475.13")}));
+    EXPECT_EQ(workbook.sheet(3).at(1), QStringList({u("8517"), u("18"), u("2"), u("PCS"), u("1250.13"), u("112.5"),
+                                                    u("112.5"), u("0"), u("225"), u("1475.13")}));
+    EXPECT_EQ(workbook.sheet(3).at(2).first(), u("Total"));
     EXPECT_EQ(workbook.sheet(4),
               Table({{u("Status"), u("GSTIN"), u("Invoice"), u("Message")},
                      {u("Matched"), u("33ABCDE1234F1Z5"), u("INV-1"), u("GSTIN, invoice number and values match.")},
@@ -209,6 +225,11 @@ TEST(GstFilingPdf, EveryPageCarriesTheHeaderAndItsNumberAndTheRegistersFlowOn)
     if (!PdfProbe::available())
         GTEST_SKIP() << "poppler-utils is not installed";
     GstFilingPapers many = papers();
+    many.overview.nilRated = 1000;
+    many.overview.cgstPayable = 400;
+    many.overview.sgstPayable = 500;
+    many.overview.netGst = 900;
+    many.overview.cgstCarried = 25.5;
     for (int i = 0; i < 120; ++i)
         many.salesRegister.append(sale(u("2026-04-09"), "GST-X", u("Walk-in"), QVariant(), 1250.5, 112.545, 1475.59));
     const GstFilingPdf document(many);
@@ -224,23 +245,33 @@ TEST(GstFilingPdf, EveryPageCarriesTheHeaderAndItsNumberAndTheRegistersFlowOn)
         EXPECT_TRUE(text.contains(u("Page %1 of %2").arg(page).arg(pages))) << page;
         // A continued table starts with its header row again.
         EXPECT_TRUE(text.contains(u("Date Invoice Class Customer GSTIN Taxable CGST SGST IGST Total")) ||
-                    text.contains(u("Date Purchase Supplier GSTIN Supplier Inv Taxable GST Potential ITC")))
+                    text.contains(u("Date Purchase Supplier GSTIN Supplier Inv Taxable GST Potential ITC")) ||
+                    text.contains(u("(Table ")))
             << page << text.toStdString();
     }
     const QString first = PdfProbe::flat(PdfProbe::text(path, 1, true));
     EXPECT_TRUE(first.contains(u("GSTR-1 / GSTR-3B Working Summary Particular Value Taxable Sales Rs 1361.13")))
         << first.toStdString();
     EXPECT_TRUE(first.contains(u("Cancelled invoices excluded 3 "))) << first.toStdString();
+    // The overview's nil rated value, payable after set-off and carried credit.
+    // The font draws "ff" as one ligature glyph.
+    const QString all = PdfProbe::flat(PdfProbe::text(path, 0, true)).replace(QChar(0xFB00), u("ff"));
+    for (const char *line : {"Nil Rated / Exempt Sales Rs 1000.00", "CGST Payable after set-off Rs 400.00",
+                             "SGST Payable after set-off Rs 500.00", "Net GST Payable Rs 900.00",
+                             "CGST Credit Carried Forward Rs 25.50", "GSTR-1 against GSTR-3B Agree"})
+        EXPECT_TRUE(all.contains(u(line))) << line;
     EXPECT_TRUE(first.contains(u("Purchase Taxable Rs 1000.00")));
-    EXPECT_TRUE(first.contains(u("- GST-2 B2C")));
-    EXPECT_TRUE(first.contains(u("Rs 1250.50 Rs 112.55")));
+    EXPECT_TRUE(all.contains(u("- GST-2 B2C")));
+    EXPECT_TRUE(all.contains(u("Rs 1250.50 Rs 112.55")));
     // The font draws "fi" as one ligature glyph.
     const QString last = PdfProbe::flat(PdfProbe::text(path, pages, true)).replace(QChar(0xFB01), u("fi"));
-    EXPECT_TRUE(last.contains(u("Purchase / Potential ITC Register")));
+    EXPECT_TRUE(PdfProbe::flat(PdfProbe::text(path)).contains(u("Purchase / Potential ITC Register")));
     EXPECT_TRUE(last.contains(u("Note: This is a GST preparation aid. Final ITC eligibility, place of supply, reverse "
                                 "charge and filing should be reviewed before GST Portal submission.")))
         << last.toStdString();
-    EXPECT_FALSE(PdfProbe::flat(PdfProbe::text(path)).contains(u("HSN")));
+    // The HSN summary is a table of the return: the PDF carries it too.
+    EXPECT_TRUE(
+        PdfProbe::flat(PdfProbe::text(path)).contains(u("HSN Summary (Table 12), net of credit notes HSN/SAC")));
     bool tamil = false;
     for (const QString &font : PdfProbe::fonts(path))
         tamil = tamil || font.contains(u("NotoSansTamil"));
@@ -256,14 +287,14 @@ TEST(GstFilingPdf, WithoutInvoicesTheTablesShowTheirHeadersAlone)
     none.purchaseRegister.clear();
     none.cancelledBills = 0;
     const QString path = PdfProbe::save(GstFilingPdf(none).pdf());
-    ASSERT_EQ(PdfProbe::pageCount(path), 1);
+    const int pages = PdfProbe::pageCount(path);
     const QString text = PdfProbe::flat(PdfProbe::text(path, 0, true)).replace(QChar(0xFB01), u("fi"));
     EXPECT_TRUE(text.contains(u("GST Sales Register Date Invoice Class Customer GSTIN Taxable CGST SGST IGST Total "
                                 "Purchase / Potential ITC Register Date Purchase Supplier GSTIN Supplier Inv Taxable "
-                                "GST Potential ITC Note:")))
+                                "GST Potential ITC B2B Invoices (Table 4)")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(u("Cancelled invoices excluded 0 ")));
-    EXPECT_TRUE(text.contains(u("Page 1 of 1")));
+    EXPECT_TRUE(text.contains(u("Page 1 of %1").arg(pages)));
 }
 
 TEST(GstFilingPdf, MoneyHasRupeesAndTwoDecimalsWithoutGrouping)
