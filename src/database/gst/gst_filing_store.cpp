@@ -202,8 +202,8 @@ GstReturnNotes returnNotes(const SqlReader &reader, const GstFilingFilter &filte
             // A purchase return is known to the portal by the supplier's own
             // credit note number, kept as its reference.
             const QVariant reference = rows.value();
-            if (!sale && !reference.toString().trimmed().isEmpty())
-                note.noteNumber = reference;
+            if (!sale)
+                note.supplierNoteNumber = reference;
             note.partyName = rows.value();
             note.partyGstin = rows.value();
             const QVariant type = rows.value();

@@ -130,7 +130,7 @@ struct GstReturnNote {
     QVariant partyGstin;
     QVariant supplierInvoiceNumber;
     // A purchase return's reference: the supplier's credit note number.
-    QVariant noteNumber;
+    QVariant supplierNoteNumber;
     // The original bill's stored place of supply, where the file has one.
     QVariant placeOfSupply;
     GstLines lines;

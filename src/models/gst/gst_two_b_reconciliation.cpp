@@ -128,7 +128,7 @@ GstErpPurchase returnAsErp(const GstReturnNote &note)
     GstErpPurchase erp;
     erp.purchase = entry.purchase;
     erp.gstin = entry.purchase.gstin;
-    erp.invoiceNumber = R::normalizeInvoiceNumber(note.noteNumber);
+    erp.invoiceNumber = R::normalizeInvoiceNumber(note.supplierNoteNumber);
     erp.totals = GstCreditNotes::totals(note);
     erp.invoiceValue = erp.totals.total;
     return erp;
