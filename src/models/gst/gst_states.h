@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace erp {
+
+// The GST state-code list: the two digits a GSTIN starts with and the state
+// or territory they name.
+class GstStates {
+public:
+    // The state named by a two-digit code ("29" -> "Karnataka"); empty when
+    // the code is not on the list.
+    static QString name(const QString &code);
+    // The first two characters of a GSTIN when they are a listed code, else empty.
+    static QString codeOfGstin(const QString &gstin);
+    // "Karnataka (29)"; the bare code when it is not on the list, empty for none.
+    static QString label(const QString &code);
+};
+
+} // namespace erp
