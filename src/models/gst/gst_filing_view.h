@@ -30,6 +30,8 @@ struct GstFilingData {
     // them so: the rows are then that period's already, and a view of the
     // same filter only parts the cancelled ones from the rest.
     std::optional<GstFilingFilter> selectedFor;
+    // The state each branch sells from, for the place-of-supply checks.
+    GstShopStates shopStates;
 
     // The same rows given as row maps.
     static GstFilingData fromRows(quint64 version, const GstRows &bills, const GstRows &billItems,

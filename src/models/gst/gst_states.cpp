@@ -1,6 +1,7 @@
 #include "models/gst/gst_states.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 namespace erp {
 
@@ -61,7 +62,11 @@ QString GstStates::name(const QString &code)
 
 QString GstStates::codeOfGstin(const QString &gstin)
 {
-    const QString code = gstin.trimmed().left(2);
+    static const QRegularExpression shape(QStringLiteral("^[0-9]{2}[A-Z]{5}[0-9]{4}[A-Z][1-9A-Z]Z[0-9A-Z]$"));
+    const QString text = gstin.trimmed().toUpper();
+    if (!shape.match(text).hasMatch())
+        return {};
+    const QString code = text.left(2);
     return stateNames().contains(code) ? code : QString();
 }
 

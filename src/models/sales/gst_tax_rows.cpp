@@ -1,6 +1,9 @@
 #include "models/sales/gst_tax_rows.h"
 
+#include "models/sales/sale_tax_heads.h"
 #include "utils/money.h"
+
+#include <QMap>
 
 namespace erp {
 
@@ -18,6 +21,34 @@ QList<GstTaxRows::Row> GstTaxRows::rows(double cgst, double sgst, double igst)
     if (interState)
         rows << Row{QStringLiteral("IGST"), igst};
     return rows;
+}
+
+QList<GstTaxRows::Row> GstTaxRows::rateRows(const QList<QVariantMap> &items, double cgst, double sgst, double igst)
+{
+    struct Heads {
+        double cgst = 0;
+        double sgst = 0;
+        double igst = 0;
+    };
+    QMap<qint64, Heads> byRate;
+    for (const QVariantMap &item : items) {
+        Heads &heads = byRate[Money::toPaise(Lenient::toDouble(item.value(QStringLiteral("gst_percentage"))))];
+        heads.cgst += Lenient::toDouble(item.value(QStringLiteral("cgst")));
+        heads.sgst += Lenient::toDouble(item.value(QStringLiteral("sgst")));
+        heads.igst += Lenient::toDouble(item.value(QStringLiteral("igst")));
+    }
+    QList<Row> rows;
+    for (auto it = byRate.cbegin(); it != byRate.cend(); ++it) {
+        const double rate = static_cast<double>(it.key()) / 100.0;
+        const Heads &heads = it.value();
+        if (shows(heads.cgst) || shows(heads.sgst)) {
+            const QString half = SaleTaxHeads::rateText(rate / 2.0) + QLatin1Char('%');
+            rows << Row{QStringLiteral("CGST ") + half, heads.cgst} << Row{QStringLiteral("SGST ") + half, heads.sgst};
+        }
+        if (shows(heads.igst))
+            rows << Row{QStringLiteral("IGST ") + SaleTaxHeads::rateText(rate) + QLatin1Char('%'), heads.igst};
+    }
+    return rows.isEmpty() ? GstTaxRows::rows(cgst, sgst, igst) : rows;
 }
 
 QString GstTaxRows::rateHeading(double igst)

@@ -1,6 +1,7 @@
 #include "pages/services/service_invoice_page.h"
 
 #include "models/sales/bill_figures.h"
+#include "models/sales/sale_tax_heads.h"
 #include "models/service/service_invoice_lines.h"
 #include "services/printing/print_dialog_service.h"
 #include "services/session/session_context.h"
@@ -270,6 +271,11 @@ QWidget *ServiceInvoicePage::buildCustomerDetails()
     m_mobile->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     m_address = field(QStringLiteral("address"), QStringLiteral("Address"));
     m_gstin = field(QStringLiteral("gstin"), QStringLiteral("GSTIN"));
+    connect(m_gstin, &QLineEdit::textChanged, this, [this] {
+        followPlaceOfSupply();
+        refreshChoices();
+        refreshTotals();
+    });
     return frame;
 }
 
@@ -446,8 +452,18 @@ QWidget *ServiceInvoicePage::buildButtons()
     return box;
 }
 
+void ServiceInvoicePage::followPlaceOfSupply()
+{
+    const QString heads = SaleTaxHeads(m_session.company().branchGstin(m_branch), m_gstin->text()).gstType();
+    if (heads == m_placeHeads)
+        return;
+    m_placeHeads = heads;
+    m_gstType = heads;
+}
+
 void ServiceInvoicePage::refresh()
 {
+    followPlaceOfSupply();
     m_dateField->setText(AppDate::display(m_invoiceDate));
     refreshChoices();
     refreshItems();
