@@ -5,6 +5,8 @@
 
 #include <QMap>
 
+#include <cmath>
+
 namespace erp {
 
 bool GstTaxRows::shows(double amount)
@@ -31,11 +33,32 @@ QList<GstTaxRows::Row> GstTaxRows::rateRows(const QList<QVariantMap> &items, dou
         double igst = 0;
     };
     QMap<qint64, Heads> byRate;
+    Heads lines;
     for (const QVariantMap &item : items) {
-        Heads &heads = byRate[Money::toPaise(Lenient::toDouble(item.value(QStringLiteral("gst_percentage"))))];
+        const qint64 rate = Money::toPaise(Lenient::toDouble(item.value(QStringLiteral("gst_percentage"))));
+        if (rate <= 0)
+            continue;
+        Heads &heads = byRate[rate];
         heads.cgst += Lenient::toDouble(item.value(QStringLiteral("cgst")));
         heads.sgst += Lenient::toDouble(item.value(QStringLiteral("sgst")));
         heads.igst += Lenient::toDouble(item.value(QStringLiteral("igst")));
+        lines.cgst += Lenient::toDouble(item.value(QStringLiteral("cgst")));
+        lines.sgst += Lenient::toDouble(item.value(QStringLiteral("sgst")));
+        lines.igst += Lenient::toDouble(item.value(QStringLiteral("igst")));
+    }
+    const auto same = [](double a, double b) { return std::abs(Money::toPaise(a) - Money::toPaise(b)) <= 1; };
+    if (!same(lines.cgst, cgst) || !same(lines.sgst, sgst) || !same(lines.igst, igst)) {
+        // The document's own heads print; they carry a rate when one rate
+        // taxes every line.
+        QList<Row> rows = GstTaxRows::rows(cgst, sgst, igst);
+        if (byRate.size() == 1) {
+            const double rate = static_cast<double>(byRate.firstKey()) / 100.0;
+            for (Row &row : rows) {
+                const bool whole = row.label == QLatin1String("IGST");
+                row.label += QLatin1Char(' ') + SaleTaxHeads::rateText(whole ? rate : rate / 2.0) + QLatin1Char('%');
+            }
+        }
+        return rows;
     }
     QList<Row> rows;
     for (auto it = byRate.cbegin(); it != byRate.cend(); ++it) {

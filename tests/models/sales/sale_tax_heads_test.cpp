@@ -153,9 +153,12 @@ TEST(GstTaxRowsTest, RateRowsGroupTheLinesHeadsByRate)
               QStringLiteral("CGST 2.5%=2.50 SGST 2.5%=2.50 CGST 9%=99.00 SGST 9%=99.00"));
     const QList<QVariantMap> interState{line(18, 0, 0, 180), line(12, 0, 0, 12)};
     EXPECT_EQ(printed(GstTaxRows::rateRows(interState, 0, 0, 192)), QStringLiteral("IGST 12%=12.00 IGST 18%=180.00"));
-    // Lines without heads of their own print the document's.
-    const QList<QVariantMap> bare{line(18, 0, 0, 0)};
-    EXPECT_EQ(printed(GstTaxRows::rateRows(bare, 9, 9, 0)), QStringLiteral("CGST=9.00 SGST=9.00"));
+    // Lines whose heads do not add up to the document's: the document's heads
+    // print, with the rate when one rate taxes every line.
+    const QList<QVariantMap> bare{line(18, 0, 0, 0), line(0, 0, 0, 0)};
+    EXPECT_EQ(printed(GstTaxRows::rateRows(bare, 0, 0, 36)), QStringLiteral("IGST 18%=36.00"));
+    const QList<QVariantMap> mixed{line(18, 0, 0, 0), line(5, 0, 0, 0)};
+    EXPECT_EQ(printed(GstTaxRows::rateRows(mixed, 9, 9, 0)), QStringLiteral("CGST=9.00 SGST=9.00"));
 }
 
 } // namespace
