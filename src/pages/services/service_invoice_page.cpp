@@ -1,5 +1,7 @@
 #include "pages/services/service_invoice_page.h"
 
+#include "database/customers/customer_store.h"
+#include "models/customers/customer.h"
 #include "models/sales/bill_figures.h"
 #include "models/sales/sale_tax_heads.h"
 #include "models/service/service_invoice_lines.h"
@@ -141,7 +143,14 @@ void ServiceInvoicePage::applyJobCard()
     m_customerName->setText(value(QStringLiteral("customer_name")));
     m_mobile->setText(value(QStringLiteral("mobile_number")));
     m_address->setText(value(QStringLiteral("customer_address")));
-    m_gstin->setText(value(QStringLiteral("gstin")));
+    QString gstin = value(QStringLiteral("gstin"));
+    // A card keeps no GSTIN of its own: its customer's gives the place of supply.
+    const qint64 customerId = Lenient::toInt(m_jobCard.value(QStringLiteral("customer_id")));
+    if (gstin.isEmpty() && customerId > 0) {
+        if (const std::optional<Customer> owner = CustomerStore(m_database).getCustomer(customerId))
+            gstin = owner->gst.trimmed();
+    }
+    m_gstin->setText(gstin);
     const QString branch = value(QStringLiteral("branch"));
     if (!branch.isEmpty())
         m_branch = branch;
