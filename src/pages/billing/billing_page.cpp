@@ -203,13 +203,7 @@ QWidget *BillingPage::buildTotalsCard()
         return line;
     };
     row(QStringLiteral("Subtotal"), false);
-    m_taxHeads = new QLabel(frame);
-    m_taxHeads->setObjectName(QStringLiteral("tax-heads"));
-    m_placeOfSupply = new QLabel(frame);
-    m_placeOfSupply->setObjectName(QStringLiteral("place-of-supply"));
-    m_placeOfSupply->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
-    layout->addWidget(m_taxHeads);
-    layout->addWidget(m_placeOfSupply);
+    DocumentForm::taxHeadLines(layout, frame, &m_taxHeads, &m_placeOfSupply);
     for (const QString &name :
          {QStringLiteral("CGST"), QStringLiteral("SGST"), QStringLiteral("IGST"), QStringLiteral("GST Total")})
         m_gstRows.insert(name, row(name, false));

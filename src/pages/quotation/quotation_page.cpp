@@ -264,13 +264,7 @@ QWidget *QuotationPage::buildTotalsCard()
     row(QStringLiteral("Subtotal"), false);
     row(QStringLiteral("Taxable Amount"), false);
     row(QStringLiteral("GST"), false);
-    m_taxHeads = new QLabel(frame);
-    m_taxHeads->setObjectName(QStringLiteral("tax-heads"));
-    m_placeOfSupply = new QLabel(frame);
-    m_placeOfSupply->setObjectName(QStringLiteral("place-of-supply"));
-    m_placeOfSupply->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
-    layout->addWidget(m_taxHeads);
-    layout->addWidget(m_placeOfSupply);
+    DocumentForm::taxHeadLines(layout, frame, &m_taxHeads, &m_placeOfSupply);
     auto *form = new QFormLayout;
     m_discount = new QLineEdit(frame);
     m_discount->setObjectName(QStringLiteral("discount"));
