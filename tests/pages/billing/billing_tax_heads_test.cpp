@@ -3,6 +3,7 @@
 #include "database/company/company_store.h"
 #include "database/returns/return_store.h"
 #include "database/sales/invoice_edit_store.h"
+#include "pages/billing/bill_details_page.h"
 #include "support/event_wait.h"
 #include "widgets/entry/customer_entry_fields.h"
 
@@ -92,6 +93,16 @@ TEST_P(BillingTaxHeadsTest, NewBillAndItsReturnCarryTheHeadsOfThePlaceOfSupply)
     const Row line = db->rawQuery(QStringLiteral("SELECT * FROM bill_items")).value(0);
     EXPECT_NEAR(line.value(QStringLiteral("cgst")).toDouble(), c.cgst, 0.005);
     EXPECT_NEAR(line.value(QStringLiteral("igst")).toDouble(), c.igst, 0.005);
+
+    // The bill's details show the heads it carries.
+    auto *details =
+        new BillDetailsPage(*session, *db, bill, db->rawQuery(QStringLiteral("SELECT * FROM bill_items")), false);
+    stack->push(details);
+    const QStringList texts = details->texts();
+    const QString head = QString::fromLatin1(inter ? "IGST" : "CGST");
+    EXPECT_EQ(texts.value(texts.indexOf(head) + 1), BillFigures::shown(inter ? c.igst : c.cgst));
+    EXPECT_FALSE(texts.contains(QString::fromLatin1(inter ? "CGST" : "IGST")));
+    stack->back();
 
     ReturnPostRequest request;
     request.actor = session->actor();
