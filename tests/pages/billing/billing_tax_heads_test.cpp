@@ -1,6 +1,5 @@
 #include "billing_fixture.h"
 
-#include "database/company/company_store.h"
 #include "database/returns/return_store.h"
 #include "database/sales/invoice_edit_store.h"
 #include "pages/billing/bill_details_page.h"
@@ -22,12 +21,7 @@ protected:
     void SetUp() override
     {
         BillingFixture::SetUp();
-        CompanyStore(helper().database())
-            .saveCompanyProfile({{QStringLiteral("business_name"), QStringLiteral("Salem Vision")},
-                                 {QStringLiteral("city"), QStringLiteral("Salem")},
-                                 {QStringLiteral("gstin"), kSalemShop}},
-                                {});
-        session->reloadCompanyConfiguration(helper());
+        saveSalemShopWithGstin(kSalemShop);
         camera = addProduct(QStringLiteral("Dome Camera"), 5, 1180, 18);
     }
 

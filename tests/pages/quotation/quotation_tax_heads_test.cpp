@@ -1,6 +1,5 @@
 #include "quotation_fixture.h"
 
-#include "database/company/company_store.h"
 #include "support/event_wait.h"
 
 #include <QComboBox>
@@ -27,12 +26,7 @@ protected:
     void SetUp() override
     {
         QuotationFixture::SetUp();
-        CompanyStore(helper().database())
-            .saveCompanyProfile({{QStringLiteral("business_name"), QStringLiteral("Salem Vision")},
-                                 {QStringLiteral("city"), QStringLiteral("Salem")},
-                                 {QStringLiteral("gstin"), QStringLiteral("33ABCDE1234F1Z5")}},
-                                {});
-        session->reloadCompanyConfiguration(helper());
+        saveSalemShopWithGstin(QStringLiteral("33ABCDE1234F1Z5"));
         camera = addProduct(QStringLiteral("Dome Camera"), 5, 1180, 18);
     }
     qint64 camera = 0;

@@ -1,6 +1,5 @@
 #include "service_invoice_fixture.h"
 
-#include "database/company/company_store.h"
 #include "support/event_wait.h"
 
 #include <QComboBox>
@@ -27,12 +26,7 @@ protected:
     void SetUp() override
     {
         ServiceInvoiceFixture::SetUp();
-        CompanyStore(helper().database())
-            .saveCompanyProfile({{QStringLiteral("business_name"), QStringLiteral("Salem Vision")},
-                                 {QStringLiteral("city"), QStringLiteral("Salem")},
-                                 {QStringLiteral("gstin"), QStringLiteral("33ABCDE1234F1Z5")}},
-                                {});
-        session->reloadCompanyConfiguration(helper());
+        saveSalemShopWithGstin(QStringLiteral("33ABCDE1234F1Z5"));
     }
     qint64 repairCard(const QString &gstin)
     {
