@@ -362,9 +362,11 @@ void ShopDay::typeCompanySetup()
         {QStringLiteral("state-edit"), QStringLiteral("Tamil Nadu")},
         {QStringLiteral("pin_code-edit"), QStringLiteral("625001")},
         {QStringLiteral("phone-edit"), QStringLiteral("9840012345")},
+        {QStringLiteral("gstin-edit"), shopGstin},
     };
     for (const auto &[field, text] : fields) {
-        if (auto *edit = page->findChild<QLineEdit *>(field))
+        auto *edit = page->findChild<QLineEdit *>(field);
+        if (edit && !text.isEmpty())
             typeInto(edit, text);
     }
     click(page, QStringLiteral("SAVE & CONTINUE"));

@@ -119,6 +119,9 @@ protected:
     void addPaymentOnTheFirstBill();
     void editTheAdvanceOfTheSecondBill();
     void quotationConvertedToABill();
+    // Opens New Quotation, chooses one HDMI cable and types a new customer;
+    // the quotation page is left on top of the workspace.
+    void startACableQuotationFor(const QString &customer, const QString &mobile);
     // What the counter types for a new job card.
     struct NewJobCard {
         QString customer;
@@ -179,6 +182,8 @@ protected:
     qint64 customerId = 0;
     qint64 jobCardId = 0;
     QString jobCardNumber;
+    // Typed into the company set-up when not empty.
+    QString shopGstin;
 
     static inline const QString kPassword = QStringLiteral("Shop Owner 1");
     static inline const QString kCustomer = QStringLiteral("Asha Devi");

@@ -347,7 +347,7 @@ void ShopDay::editTheAdvanceOfTheSecondBill()
     ASSERT_NE(qobject_cast<BillHistoryPage *>(workspaceTop()), nullptr);
 }
 
-void ShopDay::quotationConvertedToABill()
+void ShopDay::startACableQuotationFor(const QString &customer, const QString &mobile)
 {
     SHOP_STEP(openWorkspace(QStringLiteral("quotation")));
     click(workspaceTop(), QStringLiteral("New Quotation"));
@@ -355,8 +355,14 @@ void ShopDay::quotationConvertedToABill()
     QWidget *page = workspaceTop();
     settle();
     SHOP_STEP(chooseProductIn(page, QStringLiteral("HD"), QStringLiteral("HDMI Cable")));
-    typeInto(child<QLineEdit>(page, QStringLiteral("customer-name")), QStringLiteral("Bala Murugan"));
-    typeInto(child<QLineEdit>(page, QStringLiteral("customer-mobile")), QStringLiteral("9845067890"));
+    typeInto(child<QLineEdit>(page, QStringLiteral("customer-name")), customer);
+    typeInto(child<QLineEdit>(page, QStringLiteral("customer-mobile")), mobile);
+}
+
+void ShopDay::quotationConvertedToABill()
+{
+    SHOP_STEP(startACableQuotationFor(QStringLiteral("Bala Murugan"), QStringLiteral("9845067890")));
+    QWidget *page = workspaceTop();
     click(page, QStringLiteral("SAVE QUOTATION"));
     ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("quotation-preview-page")); }))
         << lastSnack().toStdString();

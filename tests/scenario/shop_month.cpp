@@ -45,6 +45,8 @@ void ShopMonth::chooseIn(QComboBox *combo, const QString &item)
 void ShopMonth::SetUp()
 {
     ShopDay::SetUp();
+    // A Madurai shop: its sales to other states are IGST.
+    shopGstin = QStringLiteral("33AAACZ4321M1ZB");
     // Without the fake clock the month would run on today's date.
     if (clockFile().isEmpty() || !qEnvironmentVariable("LD_PRELOAD").contains(QLatin1String("faketime"))) {
         if (qEnvironmentVariable("CI") == QLatin1String("true"))

@@ -50,6 +50,11 @@ protected:
     void aQuotationFromTheLead();
     // A job card for a customer of another state, invoiced with IGST.
     void anInterStateServiceInvoice();
+    // A registered customer in Bengaluru billed from New Bill: the screen
+    // shows IGST and the place of supply, and the bill carries IGST.
+    void anInterStateBillFromNewBill();
+    // Another Karnataka customer's quotation, saved as IGST, becomes an IGST bill.
+    void anInterStateQuotationConvertedToABill();
     // The counter names the town typed at company set-up.
     void theShopsTownOnTheCounter();
     // No label under the page names another town; `named`: one names this.
@@ -94,7 +99,7 @@ protected:
     };
     CustomerMoneyShown customerMoneyShown();
 
-    // The IGST the inter-state invoice showed when it was saved.
+    // The IGST the inter-state invoices showed when they were saved.
     double igstInvoiced = 0.0;
 };
 

@@ -1,8 +1,10 @@
-// GST over the month: a service invoice for a customer of another state,
-// taxed as IGST, and the filing assistant's March held against the P&L.
+// GST over the month: a service invoice, a bill and a converted quotation for
+// customers of another state, taxed as IGST, and the filing assistant's March
+// held against the P&L.
 #include "scenario/shop_month.h"
 
 #include "database/sqlite/database.h"
+#include "pages/billing/billing_page.h"
 #include "pages/gst/gst_filing_page.h"
 #include "pages/reports/reports_page.h"
 #include "pages/services/service_job_card_details_sheet.h"
@@ -106,6 +108,86 @@ void ShopMonth::anInterStateServiceInvoice()
                     .toDouble(),
                 igstInvoiced, 0.005);
     SHOP_STEP(leaveThePage());
+}
+
+void ShopMonth::anInterStateBillFromNewBill()
+{
+    SHOP_STEP(openWorkspace(QStringLiteral("invoice")));
+    click(workspaceTop(), QStringLiteral("ADD INVOICE"));
+    ASSERT_TRUE(waitUntil([this] { return qobject_cast<BillingPage *>(workspaceTop()) != nullptr; }));
+    auto *page = qobject_cast<BillingPage *>(workspaceTop());
+    settle();
+    SHOP_STEP(chooseProductIn(page, QStringLiteral("HD"), QStringLiteral("HDMI Cable")));
+    SHOP_STEP(chooseProductIn(page, QStringLiteral("HD"), QStringLiteral("HDMI Cable")));
+    ASSERT_TRUE(waitUntil([page] { return page->items().size() == 1 && page->items().first().quantity == 2; }))
+        << lastSnack().toStdString();
+    typeInto(child<QLineEdit>(page, QStringLiteral("customer-name")), QStringLiteral("Kaveri Traders"));
+    typeInto(child<QLineEdit>(page, QStringLiteral("customer-mobile")), QStringLiteral("9845012345"));
+    // Before the GSTIN the sale is the shop's own state's.
+    EXPECT_EQ(child<QLabel>(page, QStringLiteral("tax-heads"))->text(), QStringLiteral("CGST 9% + SGST 9%"));
+    click(page, QStringLiteral("More customer details"));
+    typeInto(child<QLineEdit>(page, QStringLiteral("customer-gstin")), QStringLiteral("29AABCK5678D1ZB"));
+    settle();
+    EXPECT_EQ(child<QLabel>(page, QStringLiteral("tax-heads"))->text(), QStringLiteral("IGST 18%"));
+    EXPECT_EQ(child<QLabel>(page, QStringLiteral("place-of-supply"))->text(),
+              QStringLiteral("Place of supply: Karnataka (29)"));
+    EXPECT_FALSE(child<QLabel>(page, QStringLiteral("CGST"))->isVisible());
+    const double shown = rupees(child<QLabel>(page, QStringLiteral("IGST"))->text());
+    // All of the bill's tax is IGST.
+    EXPECT_GT(shown, 0.0);
+    EXPECT_NEAR(shown, rupees(child<QLabel>(page, QStringLiteral("GST Total"))->text()), 0.005);
+
+    click(page, QStringLiteral("SAVE BILL"));
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("bill-preview-page")); }))
+        << lastSnack().toStdString();
+    const Row bill = db().rawQuery(QStringLiteral("SELECT * FROM bills ORDER BY id DESC LIMIT 1")).value(0);
+    EXPECT_EQ(bill.value(QStringLiteral("customer_gst")).toString(), QStringLiteral("29AABCK5678D1ZB"));
+    EXPECT_EQ(bill.value(QStringLiteral("gst_type")).toString(), QStringLiteral("IGST"));
+    EXPECT_NEAR(bill.value(QStringLiteral("igst")).toDouble(), shown, 0.005);
+    EXPECT_NEAR(bill.value(QStringLiteral("cgst")).toDouble() + bill.value(QStringLiteral("sgst")).toDouble(), 0.0,
+                0.005);
+    igstInvoiced += shown;
+    SHOP_STEP(leaveThePage());
+}
+
+void ShopMonth::anInterStateQuotationConvertedToABill()
+{
+    SHOP_STEP(startACableQuotationFor(QStringLiteral("Mysore Sound Systems"), QStringLiteral("9880567890")));
+    QWidget *page = workspaceTop();
+    click(page, QStringLiteral("More customer details"));
+    typeInto(child<QLineEdit>(page, QStringLiteral("customer-gstin")), QStringLiteral("29AAACR4849R1ZH"));
+    settle();
+    EXPECT_EQ(child<QComboBox>(page, QStringLiteral("gst-type"))->currentText(), QStringLiteral("WITH GST (IGST)"));
+    EXPECT_EQ(child<QLabel>(page, QStringLiteral("place-of-supply"))->text(),
+              QStringLiteral("Place of supply: Karnataka (29)"));
+    click(page, QStringLiteral("SAVE QUOTATION"));
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("quotation-preview-page")); }))
+        << lastSnack().toStdString();
+    const Row quotation = db().rawQuery(QStringLiteral("SELECT * FROM quotations ORDER BY id DESC LIMIT 1")).value(0);
+    EXPECT_EQ(quotation.value(QStringLiteral("gst_type")).toString(), QStringLiteral("IGST"));
+    EXPECT_GT(quotation.value(QStringLiteral("igst")).toDouble(), 0.0);
+    EXPECT_NEAR(quotation.value(QStringLiteral("igst")).toDouble(),
+                quotation.value(QStringLiteral("gst_total")).toDouble(), 0.005);
+
+    click(workspaceTop(), QStringLiteral("Convert to Invoice"));
+    ASSERT_TRUE(waitUntil([this] { return qobject_cast<BillingPage *>(workspaceTop()) != nullptr; }))
+        << lastSnack().toStdString();
+    auto *bill = qobject_cast<BillingPage *>(workspaceTop());
+    settle();
+    EXPECT_EQ(child<QLabel>(bill, QStringLiteral("tax-heads"))->text(), QStringLiteral("IGST 18%"));
+    const double shown = rupees(child<QLabel>(bill, QStringLiteral("IGST"))->text());
+    click(bill, QStringLiteral("SAVE BILL"));
+    ASSERT_TRUE(waitUntil([this] { return showing(QStringLiteral("bill-preview-page")); }))
+        << lastSnack().toStdString();
+    const Row saved = db().rawQuery(QStringLiteral("SELECT * FROM bills ORDER BY id DESC LIMIT 1")).value(0);
+    EXPECT_EQ(saved.value(QStringLiteral("gst_type")).toString(), QStringLiteral("IGST"));
+    EXPECT_NEAR(saved.value(QStringLiteral("igst")).toDouble(), quotation.value(QStringLiteral("igst")).toDouble(),
+                0.005)
+        << "the bill does not carry the quotation's IGST";
+    EXPECT_NEAR(saved.value(QStringLiteral("igst")).toDouble(), shown, 0.005);
+    igstInvoiced += shown;
+    for (int pages = 0; pages < 4 && !showing(QStringLiteral("quotation-history-page")); ++pages)
+        SHOP_STEP(leaveThePage());
 }
 
 GstFilingPage *ShopMonth::openGstFiling()

@@ -60,6 +60,18 @@ protected:
         session->reloadCompanyConfiguration(helper());
     }
 
+    // A Salem shop registered under this GSTIN, saved and loaded as above:
+    // the state its sales are made from.
+    void saveSalemShopWithGstin(const QString &gstin)
+    {
+        CompanyStore(helper().database())
+            .saveCompanyProfile({{QStringLiteral("business_name"), QStringLiteral("Salem Vision")},
+                                 {QStringLiteral("city"), QStringLiteral("Salem")},
+                                 {QStringLiteral("gstin"), gstin}},
+                                {});
+        session->reloadCompanyConfiguration(helper());
+    }
+
     // The seeded administrator, given a password and signed in.
     qint64 signInAdmin(const QString &password = QStringLiteral("admin-pass"))
     {

@@ -72,6 +72,18 @@ Rows CompanyStore::getCompanyBranches(bool activeOnly)
                                                    "ORDER BY is_head_office DESC, branch_name COLLATE NOCASE ASC"));
 }
 
+CompanyIdentity CompanyStore::identity(const SqlReader &reader)
+{
+    const Rows profile = reader.rawQuery(QStringLiteral("SELECT * FROM company_profile WHERE id = 1 LIMIT 1"));
+    const Rows branches = reader.rawQuery(QStringLiteral("SELECT * FROM company_branches ORDER BY id"));
+    return CompanyIdentity(profile.isEmpty() ? QVariantMap() : profile.constFirst(), branches);
+}
+
+QString CompanyStore::shopGstin(const SqlReader &reader, const QString &branch)
+{
+    return identity(reader).branchGstin(branch);
+}
+
 bool CompanyStore::hasCompanyProfile()
 {
     const std::optional<Row> profile = getCompanyProfile();

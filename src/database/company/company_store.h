@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/sqlite/database.h"
+#include "models/company/company_identity.h"
 
 #include <optional>
 
@@ -18,6 +19,12 @@ public:
     void saveCompanyProfile(const QVariantMap &profile, const Rows &branches);
     double getDashboardSalesTarget(const QString &yearMonth, const QString &branch);
     void saveDashboardSalesTarget(const QString &yearMonth, const QString &branch, double target);
+
+    // The profile and every branch, read on the caller's connection.
+    static CompanyIdentity identity(const SqlReader &reader);
+    // The GSTIN a branch sells under: its own, else the company's (empty
+    // when neither has one).
+    static QString shopGstin(const SqlReader &reader, const QString &branch);
 
 private:
     Database &m_database;

@@ -1,5 +1,6 @@
 #include "database/gst/gst_filing_store.h"
 
+#include "database/company/company_store.h"
 #include "database/dashboard/dashboard_date_sql.h"
 #include "database/gst/gst_figure_ledger.h"
 #include "database/gst/gst_line_reader.h"
@@ -528,6 +529,9 @@ GstFilingData GstFilingStore::load(const GstFilingFilter &filter, quint64 versio
     GstFilingData data;
     data.version = version;
     data.selectedFor = filter;
+    data.shopStates = GstShopStates::of(CompanyStore::identity(m_reader));
+    // The company's own state, where a branch has no GSTIN of its own.
+    data.shopState = data.shopStates.stateOf(QVariant());
 
     // A year's bills take as long to read as everything else together: the
     // rest is read meanwhile on a second connection of the pool (or here,

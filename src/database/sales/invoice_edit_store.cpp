@@ -1,6 +1,7 @@
 #include "database/sales/invoice_edit_store.h"
 
 #include "database/accounts/money_ledger.h"
+#include "database/company/company_store.h"
 
 #include "database/products/product_identity_store.h"
 #include "database/returns/return_store.h"
@@ -9,6 +10,7 @@
 #include "models/sales/document_number_rules.h"
 #include "models/sales/gst_invoice_validation.h"
 #include "models/sales/invoice_recalculation.h"
+#include "models/sales/sale_tax_heads.h"
 #include "utils/all_branches.h"
 #include "utils/app_date.h"
 #include "utils/erp_error.h"
@@ -237,7 +239,10 @@ void InvoiceEditStore::_recalculate(Transaction &txn, qint64 billId, const Row &
 
     InvoiceRecalculation::Bill input;
     input.billType = RowValue::text(bill, key("bill_type"));
-    input.gstType = RowValue::text(bill, key("gst_type"));
+    // An edited bill is taxed again under the heads its place of supply gives.
+    const SaleTaxHeads heads(CompanyStore::shopGstin(txn, RowValue::text(bill, key("branch"))),
+                             RowValue::text(bill, key("customer_gst")));
+    input.gstType = heads.gstType();
     input.discount = RowValue::real(bill, key("discount"));
     input.hasJobCard = jobCardId.has_value();
     const double receipts = Lenient::toDouble(txn.scalar(
@@ -262,6 +267,7 @@ void InvoiceEditStore::_recalculate(Transaction &txn, qint64 billId, const Row &
     }
     updateKnown(txn, QStringLiteral("bills"),
                 {{key("subtotal"), totals.subtotal},
+                 {key("gst_type"), input.gstType},
                  {key("discount"), totals.discount},
                  {key("taxable_amount"), totals.taxableAmount},
                  {key("cgst"), totals.cgst},

@@ -1,6 +1,7 @@
 #include "models/gst/gst_filing_rules.h"
 
 #include "models/gst/gst_line_groups.h"
+#include "models/gst/gst_place_of_supply_checks.h"
 #include "models/gst/gst_two_b_reconciliation.h"
 #include "models/gst/gstin_check.h"
 #include "models/reports/report_row_rules.h"
@@ -333,7 +334,8 @@ QList<GstIssue> GstFilingRules::validationIssues(const GstRows &bills, const Gst
 }
 
 QList<GstIssue> GstFilingRules::typedValidationIssues(const GstBills &bills, const GstLines &billItems,
-                                                      const GstPurchases &purchases, const GstLines &purchaseItems)
+                                                      const GstPurchases &purchases, const GstLines &purchaseItems,
+                                                      const GstShopStates &shopStates)
 {
     // Made when the first line that fails a check looks its parent up:
     // most periods have none.
@@ -453,9 +455,7 @@ QList<GstIssue> GstFilingRules::typedValidationIssues(const GstBills &bills, con
                        productOf(item) + kNoHsn});
     }
 
-    issues.append({kInfo, QStringLiteral("Place of supply review"), QStringLiteral("Manual check"),
-                   QStringLiteral("Place of supply/state is not stored as a dedicated field in the current ERP. "
-                                  "Review interstate supplies/IGST before filing.")});
+    issues.append(GstPlaceOfSupplyChecks::issues(bills, billItems, shopStates));
     return issues;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/gst/gst_filing_rows.h"
+#include "models/gst/gst_shop_states.h"
 
 #include <QList>
 #include <QString>
@@ -161,9 +162,11 @@ public:
     static QList<GstHsnRow> hsnSummary(const GstLines &items);
     static QList<GstIssue> validationIssues(const GstRows &bills, const GstRows &billItems, const GstRows &purchases,
                                             const GstRows &purchaseItems);
-    // The same over typed rows (a name of its own: `{}` would fit either).
+    // The same over typed rows (a name of its own: `{}` would fit either);
+    // the place of supply is checked against the state each branch sells from.
     static QList<GstIssue> typedValidationIssues(const GstBills &bills, const GstLines &billItems,
-                                                 const GstPurchases &purchases, const GstLines &purchaseItems);
+                                                 const GstPurchases &purchases, const GstLines &purchaseItems,
+                                                 const GstShopStates &shopStates = {});
     // Imported rows first in file order, then the unmatched purchases with
     // GST.
     static QList<GstReconciliation> reconcile2B(const GstRows &importedRows, const GstRows &purchases,

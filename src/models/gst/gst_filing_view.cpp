@@ -310,7 +310,7 @@ QList<GstIssue> GstFilingView::validationIssues()
 {
     return cached<QList<GstIssue>>(QStringLiteral("_validationIssues"), [this] {
         return GstFilingRules::typedValidationIssues(periodBills(), periodBillItems(), periodPurchases(),
-                                                     periodPurchaseItems());
+                                                     periodPurchaseItems(), m_data->shopStates);
     });
 }
 

@@ -38,6 +38,8 @@ struct GstFilingData {
     GstHeads broughtForward;
     // The shop's own state: its GSTIN's first two digits ("" when unknown).
     QString shopState;
+    // The state each branch sells from, for the place-of-supply checks.
+    GstShopStates shopStates;
 
     // The same rows given as row maps.
     static GstFilingData fromRows(quint64 version, const GstRows &bills, const GstRows &billItems,

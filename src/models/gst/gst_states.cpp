@@ -1,10 +1,13 @@
 #include "models/gst/gst_states.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 namespace erp {
 
-QString GstStates::name(const QString &code)
+namespace {
+
+const QHash<QString, QString> &stateNames()
 {
     static const QHash<QString, QString> names = {
         {QStringLiteral("01"), QStringLiteral("Jammu and Kashmir")},
@@ -34,7 +37,7 @@ QString GstStates::name(const QString &code)
         {QStringLiteral("25"), QStringLiteral("Daman and Diu")},
         {QStringLiteral("26"), QStringLiteral("Dadra and Nagar Haveli and Daman and Diu")},
         {QStringLiteral("27"), QStringLiteral("Maharashtra")},
-        {QStringLiteral("28"), QStringLiteral("Andhra Pradesh (Old)")},
+        {QStringLiteral("28"), QStringLiteral("Andhra Pradesh (before 2014)")},
         {QStringLiteral("29"), QStringLiteral("Karnataka")},
         {QStringLiteral("30"), QStringLiteral("Goa")},
         {QStringLiteral("31"), QStringLiteral("Lakshadweep")},
@@ -47,7 +50,33 @@ QString GstStates::name(const QString &code)
         {QStringLiteral("38"), QStringLiteral("Ladakh")},
         {QStringLiteral("97"), QStringLiteral("Other Territory")},
     };
-    return names.value(code.trimmed());
+    return names;
+}
+
+} // namespace
+
+QString GstStates::name(const QString &code)
+{
+    return stateNames().value(code.trimmed());
+}
+
+QString GstStates::codeOfGstin(const QString &gstin)
+{
+    static const QRegularExpression shape(QStringLiteral("^[0-9]{2}[A-Z]{5}[0-9]{4}[A-Z][1-9A-Z]Z[0-9A-Z]$"));
+    const QString text = gstin.trimmed().toUpper();
+    if (!shape.match(text).hasMatch())
+        return {};
+    const QString code = text.left(2);
+    return stateNames().contains(code) ? code : QString();
+}
+
+QString GstStates::label(const QString &code)
+{
+    const QString trimmed = code.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    const QString state = name(trimmed);
+    return state.isEmpty() ? trimmed : QStringLiteral("%1 (%2)").arg(state, trimmed);
 }
 
 } // namespace erp

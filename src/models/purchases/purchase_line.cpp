@@ -2,6 +2,7 @@
 
 #include "models/customers/customer_entry_rules.h"
 #include "models/products/product_unit.h"
+#include "models/sales/bill_line_tax.h"
 #include "utils/json_writer.h"
 #include "utils/money.h"
 #include "utils/money_text.h"
@@ -90,7 +91,7 @@ double PurchaseLine::taxableAmount() const
     const double g = gstPercentage();
     const double rate = purchaseRate();
     const double r = rate >= 0 ? rate : 0.0;
-    return g > 0 ? q * r / (1 + g / 100) : q * r;
+    return BillLineTax::gstBillTaxable(q * r, g);
 }
 
 double PurchaseLine::gstAmount() const

@@ -10,20 +10,20 @@
 namespace erp {
 
 BillFigures::BillFigures(const QList<BillItem> &items, const QList<LabourItem> &labour, const QString &billType,
-                         const QString &receivedText)
-    : m_billType(billType), m_gstBill(billType == kGst), m_received(parseReceived(receivedText))
+                         const QString &receivedText, const SaleTaxHeads &heads)
+    : m_billType(billType), m_gstBill(billType == kGst), m_heads(heads), m_received(parseReceived(receivedText))
 {
     for (const BillItem &item : items) {
         m_subtotal += item.taxableAmount(m_gstBill);
         m_grandTotal += item.total();
         if (m_gstBill)
-            m_cgst += item.gstAmount() / 2.0;
+            m_gst += item.gstAmount();
     }
     for (const LabourItem &item : labour) {
         m_subtotal += item.taxableAmount(m_gstBill);
         m_grandTotal += item.total();
         if (m_gstBill)
-            m_cgst += item.gstAmount() / 2.0;
+            m_gst += item.gstAmount();
     }
 }
 
@@ -70,6 +70,9 @@ QVariantMap BillFigures::record(const QString &branch, const QDateTime &billDate
     bill.insert(QStringLiteral("subtotal"), subtotal());
     bill.insert(QStringLiteral("cgst"), cgst());
     bill.insert(QStringLiteral("sgst"), sgst());
+    bill.insert(QStringLiteral("igst"), igst());
+    if (m_gstBill)
+        bill.insert(QStringLiteral("gst_type"), m_heads.gstType());
     bill.insert(QStringLiteral("gst_total"), gstTotal());
     bill.insert(QStringLiteral("grand_total"), grandTotal());
     bill.insert(QStringLiteral("advance_paid"), m_received);

@@ -36,9 +36,10 @@ double BillItem::gstAmount() const
     return BillLineTax::gst(total(), effectiveGst());
 }
 
-QVariantMap BillItem::record(bool gstBill) const
+QVariantMap BillItem::record(bool gstBill, bool interState) const
 {
-    const double half = gstBill ? gstAmount() / 2.0 : 0.0;
+    const BillLineTax::Heads heads =
+        BillLineTax::split(taxableAmount(gstBill), gstBill ? gstAmount() : 0.0, interState);
     QVariantMap row;
     row.insert(QStringLiteral("product_id"), product.id ? QVariant(*product.id) : QVariant());
     row.insert(QStringLiteral("product_name"), product.name);
@@ -47,10 +48,11 @@ QVariantMap BillItem::record(bool gstBill) const
     row.insert(QStringLiteral("hsn_code"), effectiveHsn());
     row.insert(QStringLiteral("quantity"), quantity);
     row.insert(QStringLiteral("rate"), rate);
-    row.insert(QStringLiteral("taxable_amount"), taxableAmount(gstBill));
+    row.insert(QStringLiteral("taxable_amount"), heads.taxable);
     row.insert(QStringLiteral("gst_percentage"), gstBill ? effectiveGst() : 0.0);
-    row.insert(QStringLiteral("cgst"), half);
-    row.insert(QStringLiteral("sgst"), half);
+    row.insert(QStringLiteral("cgst"), heads.cgst);
+    row.insert(QStringLiteral("sgst"), heads.sgst);
+    row.insert(QStringLiteral("igst"), heads.igst);
     row.insert(QStringLiteral("total"), total());
     return row;
 }

@@ -35,8 +35,9 @@ public:
     // GST contained in the total.
     double gstAmount() const;
 
-    // The bill_items record handed to the sale posting.
-    QVariantMap record(bool gstBill) const;
+    // The bill_items record handed to the sale posting; an inter-state line
+    // carries its tax as IGST.
+    QVariantMap record(bool gstBill, bool interState = false) const;
 };
 
 } // namespace erp

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVariantMap>
 
 namespace erp {
 
@@ -22,6 +23,11 @@ public:
     // is IGST: a document with both prints all three; one without any tax
     // prints CGST and SGST at zero.
     static QList<Row> rows(double cgst, double sgst, double igst);
+    // The same rows with each head's rate, per rate of the lines ("CGST 9%",
+    // "SGST 9%", "IGST 18%"), carrying what the lines of that rate hold under
+    // the head. When the lines' heads do not add up to the document's, the
+    // document's rows print, with the rate when one rate taxes every line.
+    static QList<Row> rateRows(const QList<QVariantMap> &items, double cgst, double sgst, double igst);
     // The heading of the rate column: "IGST" when the document carries IGST,
     // else "GST".
     static QString rateHeading(double igst);

@@ -1,5 +1,6 @@
 #include "models/sales/invoice_recalculation.h"
 
+#include "models/sales/bill_line_tax.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
 
@@ -33,11 +34,13 @@ InvoiceRecalculation::Totals InvoiceRecalculation::calculate(const Bill &bill, Q
         const double g = gstBill ? line.gstPercentage : 0.0;
         line.gstPercentage = g;
         line.total = static_cast<double>(line.quantity) * line.rate * factor;
-        line.taxableAmount = g > 0.0 ? line.total / (1.0 + g / 100.0) : line.total;
-        const double tax = line.total - line.taxableAmount;
-        line.igst = interState ? tax : 0.0;
-        line.cgst = interState ? 0.0 : tax / 2.0;
-        line.sgst = line.cgst;
+        const BillLineTax::Heads heads =
+            BillLineTax::split(BillLineTax::gstBillTaxable(line.total, g),
+                               line.total - BillLineTax::gstBillTaxable(line.total, g), interState);
+        line.taxableAmount = heads.taxable;
+        line.igst = heads.igst;
+        line.cgst = heads.cgst;
+        line.sgst = heads.sgst;
         totals.taxableAmount += line.taxableAmount;
         totals.cgst += line.cgst;
         totals.sgst += line.sgst;

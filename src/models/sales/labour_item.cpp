@@ -19,9 +19,10 @@ double LabourItem::gstAmount() const
     return BillLineTax::gst(total(), gstPercentage);
 }
 
-QVariantMap LabourItem::record(bool gstBill) const
+QVariantMap LabourItem::record(bool gstBill, bool interState) const
 {
-    const double half = gstBill ? gstAmount() / 2.0 : 0.0;
+    const BillLineTax::Heads heads =
+        BillLineTax::split(taxableAmount(gstBill), gstBill ? gstAmount() : 0.0, interState);
     QVariantMap row;
     row.insert(QStringLiteral("product_id"), QVariant());
     row.insert(QStringLiteral("product_name"), description);
@@ -29,10 +30,11 @@ QVariantMap LabourItem::record(bool gstBill) const
     row.insert(QStringLiteral("hsn_code"), hsnCode);
     row.insert(QStringLiteral("quantity"), quantity);
     row.insert(QStringLiteral("rate"), rate);
-    row.insert(QStringLiteral("taxable_amount"), taxableAmount(gstBill));
+    row.insert(QStringLiteral("taxable_amount"), heads.taxable);
     row.insert(QStringLiteral("gst_percentage"), gstBill ? gstPercentage : 0.0);
-    row.insert(QStringLiteral("cgst"), half);
-    row.insert(QStringLiteral("sgst"), half);
+    row.insert(QStringLiteral("cgst"), heads.cgst);
+    row.insert(QStringLiteral("sgst"), heads.sgst);
+    row.insert(QStringLiteral("igst"), heads.igst);
     row.insert(QStringLiteral("total"), total());
     return row;
 }

@@ -23,7 +23,7 @@ public:
     double gstAmount() const;
 
     // The bill_items record (no unit: the column's default applies).
-    QVariantMap record(bool gstBill) const;
+    QVariantMap record(bool gstBill, bool interState = false) const;
 };
 
 } // namespace erp

@@ -1,6 +1,7 @@
 #include "models/sales/quotation_lines.h"
 
 #include "models/products/product.h"
+#include "models/sales/bill_line_tax.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,12 +115,12 @@ bool QuotationLines::isTaxed(const QuotationLine &line) const
 
 double QuotationLines::baseOf(const QuotationLine &line) const
 {
-    return isTaxed(line) ? line.amount() / (1 + line.gstPercentage / 100) : line.amount();
+    return isTaxed(line) ? BillLineTax::gstBillTaxable(line.amount(), line.gstPercentage) : line.amount();
 }
 
 double QuotationLines::gstOf(const QuotationLine &line) const
 {
-    return isTaxed(line) ? line.amount() / (1 + line.gstPercentage / 100) * line.gstPercentage / 100 : 0.0;
+    return isTaxed(line) ? BillLineTax::gst(line.amount(), line.gstPercentage) : 0.0;
 }
 
 double QuotationLines::grossSubtotal() const
@@ -184,9 +185,7 @@ QList<QVariantMap> QuotationLines::itemMaps() const
     QList<QVariantMap> maps;
     for (const QuotationLine &line : m_lines) {
         const double amount = line.amount();
-        const double taxable =
-            !withoutTax() && line.gstPercentage > 0 ? amount / (1 + line.gstPercentage / 100) : amount;
-        const double tax = withoutTax() ? 0.0 : line.gstPercentage * taxable / 100;
+        const BillLineTax::Heads heads = BillLineTax::split(baseOf(line), gstOf(line), igst);
         QVariantMap map;
         map.insert(QStringLiteral("product_id"), line.productId ? QVariant(*line.productId) : QVariant());
         map.insert(QStringLiteral("product_name"), line.productName);
@@ -194,11 +193,11 @@ QList<QVariantMap> QuotationLines::itemMaps() const
         map.insert(QStringLiteral("unit"), line.unit);
         map.insert(QStringLiteral("quantity"), line.quantity);
         map.insert(QStringLiteral("rate"), line.rate);
-        map.insert(QStringLiteral("taxable_amount"), taxable);
+        map.insert(QStringLiteral("taxable_amount"), heads.taxable);
         map.insert(QStringLiteral("gst_percentage"), line.gstPercentage);
-        map.insert(QStringLiteral("cgst"), igst ? 0.0 : tax / 2);
-        map.insert(QStringLiteral("sgst"), igst ? 0.0 : tax / 2);
-        map.insert(QStringLiteral("igst"), igst ? tax : 0.0);
+        map.insert(QStringLiteral("cgst"), heads.cgst);
+        map.insert(QStringLiteral("sgst"), heads.sgst);
+        map.insert(QStringLiteral("igst"), heads.igst);
         map.insert(QStringLiteral("total"), amount);
         map.insert(QStringLiteral("item_type"), line.itemType);
         maps.append(map);
@@ -208,18 +207,17 @@ QList<QVariantMap> QuotationLines::itemMaps() const
 
 QVariantMap QuotationLines::figureValues() const
 {
-    const bool igst = m_gstType == kIgst;
-    const double gst = gstTotal();
+    const BillLineTax::Heads heads = BillLineTax::split(taxableAmount(), gstTotal(), m_gstType == kIgst);
     QVariantMap values;
     values.insert(QStringLiteral("gst_type"), m_gstType);
     values.insert(QStringLiteral("gst_percentage"), gstPercentage());
     values.insert(QStringLiteral("discount"), discountAmount());
     values.insert(QStringLiteral("subtotal"), grossSubtotal());
     values.insert(QStringLiteral("taxable_amount"), taxableAmount());
-    values.insert(QStringLiteral("cgst"), igst ? 0.0 : gst / 2);
-    values.insert(QStringLiteral("sgst"), igst ? 0.0 : gst / 2);
-    values.insert(QStringLiteral("igst"), igst ? gst : 0.0);
-    values.insert(QStringLiteral("gst_total"), gst);
+    values.insert(QStringLiteral("cgst"), heads.cgst);
+    values.insert(QStringLiteral("sgst"), heads.sgst);
+    values.insert(QStringLiteral("igst"), heads.igst);
+    values.insert(QStringLiteral("gst_total"), heads.tax());
     values.insert(QStringLiteral("grand_total"), grandTotal());
     return values;
 }

@@ -1,5 +1,6 @@
 #include "models/server/server_sale_quotation_rules.h"
 
+#include "models/sales/sale_tax_heads.h"
 #include "models/server/ostrel_json.h"
 #include "models/server/server_document_date.h"
 #include "models/server/server_line_text.h"
@@ -56,6 +57,11 @@ GstSplit ServerSaleQuotationRules::split(bool quotation, const QString &billType
     if (!gstApplies(quotation, billType))
         return GstSplit::none;
     return choice(gstType, kGstTypes) == QLatin1String("IGST") ? GstSplit::igst : GstSplit::cgstSgst;
+}
+
+QString ServerSaleQuotationRules::gstTypeFor(const QString &shopGstin, const json &customer)
+{
+    return SaleTaxHeads(shopGstin, OstrelJson::field(customer, "gst")).gstType();
 }
 
 ServerLineFigures ServerSaleQuotationRules::lineFigures(const LineDraft &line, GstSplit split)

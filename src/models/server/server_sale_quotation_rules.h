@@ -44,6 +44,9 @@ public:
     // A quotation always charges GST; a sale when its bill type is "GST".
     static bool gstApplies(bool quotation, const QString &billType);
     static GstSplit split(bool quotation, const QString &billType, const QString &gstType);
+    // The GST type the place of supply gives for a server customer record
+    // (its "gst"), sold from the shop of this GSTIN.
+    static QString gstTypeFor(const QString &shopGstin, const nlohmann::ordered_json &customer);
 
     static ServerLineFigures lineFigures(const LineDraft &line, GstSplit split);
     static ServerDocumentTotals _totals(const QList<LineDraft> &lines, GstSplit split);

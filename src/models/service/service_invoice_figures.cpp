@@ -1,5 +1,6 @@
 #include "models/service/service_invoice_figures.h"
 
+#include "models/sales/bill_line_tax.h"
 #include "models/sales/document_number_rules.h"
 #include "models/sales/gst_invoice_validation.h"
 #include "models/service/service_invoice_lines.h"
@@ -66,7 +67,7 @@ double ServiceInvoiceFigures::lineTaxable(int index) const
 {
     const double gross = discountedGross(index);
     const double rate = itemGstRate(index);
-    return rate > 0 ? gross / (1.0 + rate / 100.0) : gross;
+    return BillLineTax::gstBillTaxable(gross, rate);
 }
 
 double ServiceInvoiceFigures::lineGst(int index) const
@@ -164,14 +165,14 @@ bool ServiceInvoiceFigures::receivedExceedsTotal() const
 
 QVariantMap ServiceInvoiceFigures::taxColumns(int index) const
 {
-    const double tax = discountedGross(index) - lineTaxable(index);
-    const bool split = m_state.gstType == kCgstSgst;
+    const BillLineTax::Heads heads =
+        BillLineTax::split(lineTaxable(index), discountedGross(index) - lineTaxable(index), m_state.gstType == kIgst);
     QVariantMap columns;
-    columns.insert(QStringLiteral("taxable_amount"), lineTaxable(index));
+    columns.insert(QStringLiteral("taxable_amount"), heads.taxable);
     columns.insert(QStringLiteral("gst_percentage"), itemGstRate(index));
-    columns.insert(QStringLiteral("cgst"), split ? tax / 2.0 : 0.0);
-    columns.insert(QStringLiteral("sgst"), split ? tax / 2.0 : 0.0);
-    columns.insert(QStringLiteral("igst"), m_state.gstType == kIgst ? tax : 0.0);
+    columns.insert(QStringLiteral("cgst"), m_state.gstType == kCgstSgst ? heads.cgst : 0.0);
+    columns.insert(QStringLiteral("sgst"), m_state.gstType == kCgstSgst ? heads.sgst : 0.0);
+    columns.insert(QStringLiteral("igst"), heads.igst);
     columns.insert(QStringLiteral("total"), discountedGross(index));
     return columns;
 }

@@ -8,6 +8,7 @@
 #include "database/sales/sales_store.h"
 #include "models/customers/whatsapp_number.h"
 #include "models/sales/bill_figures.h"
+#include "models/sales/gst_tax_rows.h"
 #include "models/sales/whatsapp_invoice_message.h"
 #include "pages/billing/add_payment_dialog.h"
 #include "pages/billing/invoice_editor_dialog.h"
@@ -296,8 +297,10 @@ QWidget *BillDetailsPage::buildBody()
     totalsLayout->addWidget(
         detailTotalRow(QStringLiteral("Subtotal"), money(m_bill, "subtotal"), false, false, totals));
     if (gst) {
-        totalsLayout->addWidget(detailTotalRow(QStringLiteral("CGST"), money(m_bill, "cgst"), false, false, totals));
-        totalsLayout->addWidget(detailTotalRow(QStringLiteral("SGST"), money(m_bill, "sgst"), false, false, totals));
+        // An inter-state bill shows its IGST in place of the halves.
+        for (const GstTaxRows::Row &tax :
+             GstTaxRows::rows(toDouble(m_bill, "cgst"), toDouble(m_bill, "sgst"), toDouble(m_bill, "igst")))
+            totalsLayout->addWidget(detailTotalRow(tax.label, BillFigures::shown(tax.amount), false, false, totals));
         totalsLayout->addWidget(
             detailTotalRow(QStringLiteral("GST Total"), money(m_bill, "gst_total"), false, false, totals));
     }

@@ -203,7 +203,9 @@ QWidget *BillingPage::buildTotalsCard()
         return line;
     };
     row(QStringLiteral("Subtotal"), false);
-    for (const QString &name : {QStringLiteral("CGST"), QStringLiteral("SGST"), QStringLiteral("GST Total")})
+    DocumentForm::taxHeadLines(layout, frame, &m_taxHeads, &m_placeOfSupply);
+    for (const QString &name :
+         {QStringLiteral("CGST"), QStringLiteral("SGST"), QStringLiteral("IGST"), QStringLiteral("GST Total")})
         m_gstRows.insert(name, row(name, false));
     layout->addWidget(divider(frame));
     QWidget *grand = row(QStringLiteral("Grand Total"), true);
@@ -380,7 +382,12 @@ void BillingPage::pickBillDate()
 
 BillFigures BillingPage::figures() const
 {
-    return BillFigures(m_items, m_labour, m_billType, m_received->text());
+    return BillFigures(m_items, m_labour, m_billType, m_received->text(), taxHeads());
+}
+
+SaleTaxHeads BillingPage::taxHeads() const
+{
+    return SaleTaxHeads(m_session.company().branchGstin(m_branch), m_customer->draft().gst);
 }
 
 void BillingPage::refresh()
@@ -391,8 +398,6 @@ void BillingPage::refresh()
         m_branchChoice->setCurrentIndex(m_branchChoice->findText(m_branch));
     m_branchAddress->setText(m_session.company().branchAddress(m_branch));
     m_labourTable->setGstInvoice(gst);
-    for (QWidget *row : std::as_const(m_gstRows))
-        row->setVisible(gst);
     refreshLines();
     refreshTotals();
 }
@@ -401,8 +406,24 @@ void BillingPage::refreshTotals()
 {
     const BillFigures bill = figures();
     m_totals.value(QStringLiteral("Subtotal"))->setText(BillFigures::shown(bill.subtotal()));
+    const bool inter = bill.isInterState();
+    for (auto it = m_gstRows.cbegin(); it != m_gstRows.cend(); ++it) {
+        const bool igstRow = it.key() == QLatin1String("IGST");
+        const bool halfRow = it.key() == QLatin1String("CGST") || it.key() == QLatin1String("SGST");
+        it.value()->setVisible(bill.isGstBill() && !(igstRow && !inter) && !(halfRow && inter));
+    }
+    QList<double> rates;
+    for (const BillItem &item : std::as_const(m_items))
+        rates.append(item.effectiveGst());
+    for (const LabourItem &item : std::as_const(m_labour))
+        rates.append(item.gstPercentage);
+    m_taxHeads->setVisible(bill.isGstBill());
+    m_taxHeads->setText(bill.heads().headsText(rates));
+    m_placeOfSupply->setVisible(bill.isGstBill());
+    m_placeOfSupply->setText(bill.heads().placeOfSupplyText());
     m_totals.value(QStringLiteral("CGST"))->setText(BillFigures::shown(bill.cgst()));
     m_totals.value(QStringLiteral("SGST"))->setText(BillFigures::shown(bill.sgst()));
+    m_totals.value(QStringLiteral("IGST"))->setText(BillFigures::shown(bill.igst()));
     m_totals.value(QStringLiteral("GST Total"))->setText(BillFigures::shown(bill.gstTotal()));
     m_totals.value(QStringLiteral("Grand Total"))->setText(BillFigures::shown(bill.grandTotal()));
     m_totals.value(QStringLiteral("Balance Amount"))->setText(BillFigures::shown(bill.balance()));

@@ -87,6 +87,8 @@ public:
     bool isChoosingStock() const { return m_choosingStock; }
     bool isLoading() const;
     BillFigures figures() const;
+    // The heads the lines carry: the branch's state against the customer's.
+    SaleTaxHeads taxHeads() const;
     CustomerEntryController *customerController() const { return m_customer; }
 
 protected:
@@ -156,6 +158,8 @@ private:
     QPushButton *m_save = nullptr;
     QHash<QString, QLabel *> m_totals;
     QHash<QString, QWidget *> m_gstRows;
+    QLabel *m_taxHeads = nullptr;
+    QLabel *m_placeOfSupply = nullptr;
     LoadState *m_body = nullptr;
     QWidget *m_form = nullptr;
 };

@@ -443,9 +443,9 @@ void BillingPage::saveBill()
         const bool gst = bill.isGstBill();
         QList<QVariantMap> records;
         for (const BillItem &item : std::as_const(m_items))
-            records.append(item.record(gst));
+            records.append(item.record(gst, bill.isInterState()));
         for (const LabourItem &item : std::as_const(m_labour))
-            records.append(item.record(gst));
+            records.append(item.record(gst, bill.isInterState()));
         const QVariantMap billRecord = bill.record(branch, billDate, m_paymentMode->currentText());
         const CustomerDocumentStore::SerialChoices serials = m_serialSelections;
 

@@ -250,16 +250,14 @@ void GstFilingPage::runLoad(int serial)
     const GstFilingFilter filter = m_filter;
     const quint64 version = ++m_versions;
     const std::shared_ptr<const GstTwoBData> twoB = m_twoB;
-    const QString shopState = GstReturnTableRules::stateCode(m_session.company().gstin());
     // The pool's other thread reads the purchases and returns while this
     // one reads the bills.
     const std::shared_ptr<ReadPool> pool =
         BackgroundRead::hasOwnFile(m_database) ? ReadPool::shared(m_database.path()) : nullptr;
     m_read->start(
-        [filter, version, twoB, pool, shopState](Database &connection) {
+        [filter, version, twoB, pool](Database &connection) {
             GstLoad load;
             GstFilingData read = GstFilingStore(connection, pool.get()).load(filter, version);
-            read.shopState = shopState;
             load.data = std::make_shared<const GstFilingData>(std::move(read));
             GstFilingView view(load.memo);
             view.setInputs(load.data, twoB, filter);

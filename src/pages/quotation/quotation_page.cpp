@@ -90,9 +90,11 @@ QuotationPage::QuotationPage(SessionContext &session, Database &database, PageSt
     try {
         if (m_inputs.customer)
             m_customer->prefill(*m_inputs.customer);
-        if (isEditing())
+        if (isEditing()) {
             loadExistingQuotation();
-        else
+            // A stored quotation keeps the heads it was saved with.
+            m_placeHeads = taxHeads().gstType();
+        } else
             loadQuotationNumber();
     } catch (const std::exception &error) {
         showMessage(ScreenFailure::text(QStringLiteral("Could not load customers: "), error));
@@ -262,6 +264,7 @@ QWidget *QuotationPage::buildTotalsCard()
     row(QStringLiteral("Subtotal"), false);
     row(QStringLiteral("Taxable Amount"), false);
     row(QStringLiteral("GST"), false);
+    DocumentForm::taxHeadLines(layout, frame, &m_taxHeads, &m_placeOfSupply);
     auto *form = new QFormLayout;
     m_discount = new QLineEdit(frame);
     m_discount->setObjectName(QStringLiteral("discount"));
@@ -346,8 +349,24 @@ void QuotationPage::setBranch(const QString &branch)
     refresh();
 }
 
+SaleTaxHeads QuotationPage::taxHeads() const
+{
+    return SaleTaxHeads(m_session.company().branchGstin(m_branch), m_customer->draft().gst);
+}
+
+void QuotationPage::followPlaceOfSupply()
+{
+    const QString heads = taxHeads().gstType();
+    if (heads == m_placeHeads)
+        return;
+    m_placeHeads = heads;
+    if (!m_lines.withoutTax())
+        m_lines.setGstType(heads);
+}
+
 void QuotationPage::refresh()
 {
+    followPlaceOfSupply();
     m_titleLabel->setText(title());
     m_number->setText(m_numberText.isEmpty() ? kNumberPending : m_numberText);
     m_customerChip->setText(m_customer->isChosen() ? m_customer->selected()->name
@@ -369,6 +388,13 @@ void QuotationPage::refreshTotals()
     m_totals.value(QStringLiteral("Subtotal"))->setText(Rules::money(m_lines.grossSubtotal()));
     m_totals.value(QStringLiteral("Taxable Amount"))->setText(Rules::money(m_lines.taxableAmount()));
     m_totals.value(QStringLiteral("GST"))->setText(Rules::money(m_lines.gstTotal()));
+    QList<double> rates;
+    for (const QuotationLine &line : m_lines.lines())
+        rates.append(line.gstPercentage);
+    m_taxHeads->setVisible(!m_lines.withoutTax());
+    m_taxHeads->setText(SaleTaxHeads::headsText(m_lines.gstType() == QuotationLines::kIgst, rates));
+    m_placeOfSupply->setVisible(!m_lines.withoutTax());
+    m_placeOfSupply->setText(taxHeads().placeOfSupplyText());
     m_totals.value(QStringLiteral("Grand Total"))->setText(Rules::money(m_lines.grandTotal()));
     const std::optional<QString> error = m_lines.discountError();
     m_discountError->setText(error.value_or(QString()));

@@ -3,6 +3,7 @@
 #include "database/customers/customer_search_store.h"
 #include "database/products/product_search_store.h"
 #include "models/sales/quotation_lines.h"
+#include "models/sales/sale_tax_heads.h"
 #include "pages/quotation/quotation_page_inputs.h"
 #include "widgets/stacked_page.h"
 
@@ -80,6 +81,8 @@ public:
     QString serviceReference() const { return m_serviceReference; }
     QString title() const;
     CustomerEntryController *customerController() const { return m_customer; }
+    // The heads the place of supply gives: the branch's state against the customer's.
+    SaleTaxHeads taxHeads() const;
 
 private:
     void buildUi();
@@ -93,6 +96,10 @@ private:
     void resetForNext();
     void focusQuantity(int index);
     void refresh();
+    // Moves the GST choice to the heads the place of supply gives once that
+    // changes (a new customer GSTIN or branch); a choice the user makes for
+    // the same place stays, and so does "WITHOUT GST".
+    void followPlaceOfSupply();
     void refreshLines();
     void refreshTotals();
     void setSaving(bool saving);
@@ -112,6 +119,7 @@ private:
     QDateTime m_date;
     QString m_branch;
     bool m_saving = false;
+    QString m_placeHeads;
 
     CustomerEntryController *m_customer = nullptr;
     CustomerEntryFields *m_customerFields = nullptr;
@@ -131,6 +139,8 @@ private:
     QToolButton *m_saveAction = nullptr;
     QToolButton *m_historyAction = nullptr;
     QHash<QString, QLabel *> m_totals;
+    QLabel *m_taxHeads = nullptr;
+    QLabel *m_placeOfSupply = nullptr;
     QWidget *m_form = nullptr;
 };
 

@@ -345,6 +345,7 @@ void QuotationPage::resetForNext()
     m_date = m_session.now();
     m_numberText.clear();
     m_lines.setGstType(QuotationLines::kCgstSgst);
+    m_placeHeads.clear();
     m_branch = m_session.defaultBranch();
     loadQuotationNumber();
     refresh();

@@ -1,6 +1,8 @@
 #include "pages/server/server_sale_quotation_create_page.h"
 
 #include "data/api/ostrel_sales_document_calls.h"
+#include "database/company/company_store.h"
+#include "database/database_helper.h"
 #include "models/server/ostrel_json.h"
 #include "models/server/server_value_rules.h"
 #include "pages/server/selected_record_tile.h"
@@ -112,7 +114,19 @@ void ServerSaleQuotationCreatePage::pickCustomer()
                                  [this](const json &record) {
                                      m_form.customer = record;
                                      m_customer->setRecord(record);
+                                     followPlaceOfSupply();
                                  });
+}
+
+void ServerSaleQuotationCreatePage::followPlaceOfSupply()
+{
+    if (!m_form.customer)
+        return;
+    // The shop's GSTIN is the local company profile's (its branch's own when it has one).
+    DatabaseHelper &helper = DatabaseHelper::instance();
+    const QString shopGstin =
+        helper.isOpen() ? CompanyStore::shopGstin(helper.database(), m_branch->text().trimmed()) : QString();
+    m_gstType->setCurrentText(Rules::gstTypeFor(shopGstin, *m_form.customer));
 }
 
 void ServerSaleQuotationCreatePage::appendProduct(const json &product)

@@ -33,6 +33,8 @@ public:
 
     // Opens the picker for the customer.
     void pickCustomer();
+    // Sets the GST type to the heads the chosen customer's place of supply gives.
+    void followPlaceOfSupply();
     void appendProduct(const nlohmann::ordered_json &product) override;
     void save() override;
 

@@ -1,6 +1,9 @@
 #include "pages/services/service_invoice_page.h"
 
+#include "database/customers/customer_store.h"
+#include "models/customers/customer.h"
 #include "models/sales/bill_figures.h"
+#include "models/sales/sale_tax_heads.h"
 #include "models/service/service_invoice_lines.h"
 #include "services/printing/print_dialog_service.h"
 #include "services/session/session_context.h"
@@ -140,7 +143,14 @@ void ServiceInvoicePage::applyJobCard()
     m_customerName->setText(value(QStringLiteral("customer_name")));
     m_mobile->setText(value(QStringLiteral("mobile_number")));
     m_address->setText(value(QStringLiteral("customer_address")));
-    m_gstin->setText(value(QStringLiteral("gstin")));
+    QString gstin = value(QStringLiteral("gstin"));
+    // A card keeps no GSTIN of its own: its customer's gives the place of supply.
+    const qint64 customerId = Lenient::toInt(m_jobCard.value(QStringLiteral("customer_id")));
+    if (gstin.isEmpty() && customerId > 0) {
+        if (const std::optional<Customer> owner = CustomerStore(m_database).getCustomer(customerId))
+            gstin = owner->gst.trimmed();
+    }
+    m_gstin->setText(gstin);
     const QString branch = value(QStringLiteral("branch"));
     if (!branch.isEmpty())
         m_branch = branch;
@@ -270,6 +280,11 @@ QWidget *ServiceInvoicePage::buildCustomerDetails()
     m_mobile->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     m_address = field(QStringLiteral("address"), QStringLiteral("Address"));
     m_gstin = field(QStringLiteral("gstin"), QStringLiteral("GSTIN"));
+    connect(m_gstin, &QLineEdit::textChanged, this, [this] {
+        followPlaceOfSupply();
+        refreshChoices();
+        refreshTotals();
+    });
     return frame;
 }
 
@@ -446,8 +461,18 @@ QWidget *ServiceInvoicePage::buildButtons()
     return box;
 }
 
+void ServiceInvoicePage::followPlaceOfSupply()
+{
+    const QString heads = SaleTaxHeads(m_session.company().branchGstin(m_branch), m_gstin->text()).gstType();
+    if (heads == m_placeHeads)
+        return;
+    m_placeHeads = heads;
+    m_gstType = heads;
+}
+
 void ServiceInvoicePage::refresh()
 {
+    followPlaceOfSupply();
     m_dateField->setText(AppDate::display(m_invoiceDate));
     refreshChoices();
     refreshItems();

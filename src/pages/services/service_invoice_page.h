@@ -111,6 +111,10 @@ private:
     void refreshItems();
     void refreshTotals();
     void refreshChoices();
+    // Sets the GST Type to the heads the place of supply gives (the branch's
+    // state against the customer GSTIN's) whenever that changes; the user may
+    // still choose the other.
+    void followPlaceOfSupply();
     void setSaving(bool saving);
     void updatePaymentStatusFromAmount();
     bool validateForPreviewOrSave();
@@ -132,6 +136,7 @@ private:
 
     QString m_billType = ServiceInvoiceFigures::kGst;
     QString m_gstType = ServiceInvoiceFigures::kCgstSgst;
+    QString m_placeHeads;
     double m_pageRate = 18.0;
     double m_jobCardAdvance = 0.0;
     QString m_paymentStatus = QStringLiteral("Unpaid");

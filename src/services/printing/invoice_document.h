@@ -35,6 +35,9 @@ struct InvoiceDocument {
     // The recipient's address as stored; empty prints nothing.
     QString customerAddress;
     QString customerGstin;
+    // Printed under the recipient on a tax invoice: the place of supply and
+    // whether tax is payable on reverse charge.
+    QStringList supplyLines;
     QList<Row> billInfo;
 
     // Item table.

@@ -224,6 +224,8 @@ qreal InvoiceLayout::billInformation(QPainter *painter, qreal top) const
         customer << PdfTextBlock(QStringLiteral("Mobile: ") + doc.customerMobile, font(8));
     if (!doc.customerGstin.isEmpty())
         customer << PdfTextBlock(QStringLiteral("GSTIN: ") + doc.customerGstin, font(8));
+    for (const QString &line : doc.supplyLines)
+        customer << PdfTextBlock(line, font(8));
     const qreal leftHeight = stack(nullptr, customer, 0, 0, leftWidth - 2 * kPadX, 3) + 2 * kPadY;
 
     auto infoRows = [&](QPainter *p, qreal rowsTop) {

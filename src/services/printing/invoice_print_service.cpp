@@ -3,9 +3,11 @@
 #include "database/company/payment_settings_store.h"
 #include "database/database_helper.h"
 #include "database/sqlite/sql_executor.h"
+#include "models/gst/gst_states.h"
 #include "models/products/product_unit.h"
 #include "models/reports/business_report_rules.h"
 #include "models/sales/gst_tax_rows.h"
+#include "models/sales/sale_tax_heads.h"
 #include "services/printing/a4_pdf_writer.h"
 #include "services/printing/invoice_layout.h"
 #include "services/printing/pdf_fonts.h"
@@ -161,6 +163,12 @@ InvoiceDocument InvoicePrintService::document(const QVariantMap &bill, const QSt
     doc.customerMobile = text(bill, {"customer_mobile", "mobile", "customer_phone"});
     doc.customerAddress = text(bill, {"customer_address"}).trimmed();
     doc.customerGstin = text(bill, {"customer_gst"});
+    if (doc.gst) {
+        const SaleTaxHeads heads(doc.gstin, doc.customerGstin);
+        if (!heads.placeOfSupply().isEmpty())
+            doc.supplyLines << QStringLiteral("Place of Supply: ") + GstStates::label(heads.placeOfSupply());
+        doc.supplyLines << QStringLiteral("Tax payable on reverse charge: No");
+    }
     doc.billInfo = {
         {QStringLiteral("Bill No."), text(bill, {"bill_number", "invoice_number"})},
         {QStringLiteral("Date"), dateText(text(bill, {"bill_date", "date", "created_at"}))},
@@ -186,7 +194,7 @@ InvoiceDocument InvoicePrintService::document(const QVariantMap &bill, const QSt
 
     doc.totals << InvoiceDocument::Row{QStringLiteral("Subtotal"), MoneyText::pdf(number(bill, {"subtotal"}))};
     if (doc.gst) {
-        for (const GstTaxRows::Row &tax : GstTaxRows::rows(cgst, sgst, igst))
+        for (const GstTaxRows::Row &tax : GstTaxRows::rateRows(items, cgst, sgst, igst))
             doc.totals << InvoiceDocument::Row{tax.label, MoneyText::pdf(tax.amount)};
         doc.totals << InvoiceDocument::Row{QStringLiteral("GST Total"), MoneyText::pdf(gstTotal)};
     }

@@ -143,6 +143,8 @@ qreal QuotationLayout::details(QPainter *painter, qreal top) const
     };
     if (!doc.branchPhone.isEmpty())
         left << PdfTextBlock(QStringLiteral("Mobile: ") + doc.branchPhone, font(kBaseSize));
+    if (!doc.branchGstin.isEmpty())
+        left << PdfTextBlock(QStringLiteral("GSTIN: ") + doc.branchGstin, font(kBaseSize));
     qreal leftHeight = stack(painter, left, kLeft, top, half) + 2;
     leftHeight += stack(painter, {PdfTextBlock(doc.branchAddress, font(8))}, kLeft, top + leftHeight,
                         std::min(half, kAddressWidth));
@@ -153,6 +155,8 @@ qreal QuotationLayout::details(QPainter *painter, qreal top) const
     };
     if (!doc.customerGst.isEmpty())
         right << PdfTextBlock(QStringLiteral("GSTIN: ") + doc.customerGst, font(kBaseSize), Qt::AlignRight);
+    if (!doc.placeOfSupply.isEmpty())
+        right << PdfTextBlock(QStringLiteral("Place of Supply: ") + doc.placeOfSupply, font(kBaseSize), Qt::AlignRight);
     const qreal rightHeight = stack(painter, right, kLeft + kContentWidth - half, top, half);
     return std::max(leftHeight, rightHeight);
 }

@@ -33,6 +33,9 @@ public:
         QString customerName;
         QString customerMobile;
         QString customerGst;
+        // The selling branch's GSTIN and "Karnataka (29)"; empty prints nothing.
+        QString branchGstin;
+        QString placeOfSupply;
         // Five columns without tax, seven with GST.
         QStringList columns;
         QList<QStringList> rows;

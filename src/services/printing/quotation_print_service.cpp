@@ -2,9 +2,11 @@
 
 #include "database/company/company_store.h"
 #include "models/company/company_identity.h"
+#include "models/gst/gst_states.h"
 #include "models/products/product_unit.h"
 #include "models/sales/gst_tax_rows.h"
 #include "models/sales/quotation_conversion_rules.h"
+#include "models/sales/sale_tax_heads.h"
 #include "services/printing/a4_pdf_writer.h"
 #include "services/printing/print_dialog_service.h"
 #include "utils/app_date.h"
@@ -41,6 +43,8 @@ QuotationLayout::Document QuotationPrintService::document(const QVariantMap &quo
     doc.customerName = text(quotation, "customer_name");
     doc.customerMobile = text(quotation, "customer_mobile");
     doc.customerGst = text(quotation, "customer_gst");
+    doc.branchGstin = company.branchGstin(trimmed.isEmpty() ? first : trimmed);
+    doc.placeOfSupply = GstStates::label(SaleTaxHeads(doc.branchGstin, doc.customerGst).placeOfSupply());
 
     const bool plain = Rules::isWithoutTax(quotation);
     doc.columns = plain ? QStringList{QStringLiteral("#"), QStringLiteral("Item"), QStringLiteral("Qty"),
@@ -74,7 +78,7 @@ QuotationLayout::Document QuotationPrintService::document(const QVariantMap &quo
         const auto amount = [&quotation](const char *key) {
             return Lenient::toDouble(quotation.value(QString::fromLatin1(key)));
         };
-        for (const GstTaxRows::Row &tax : GstTaxRows::rows(amount("cgst"), amount("sgst"), amount("igst")))
+        for (const GstTaxRows::Row &tax : GstTaxRows::rateRows(items, amount("cgst"), amount("sgst"), amount("igst")))
             doc.totals.append({tax.label, Rules::money(tax.amount)});
     }
     doc.totals.append({QStringLiteral("Grand Total"), money("grand_total")});

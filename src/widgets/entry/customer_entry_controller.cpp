@@ -39,6 +39,14 @@ void CustomerEntryController::nameChanged(const QString &text)
     Q_EMIT changed();
 }
 
+void CustomerEntryController::setGst(const QString &text)
+{
+    if (text == m_gst)
+        return;
+    m_gst = text;
+    Q_EMIT changed();
+}
+
 void CustomerEntryController::mobileChanged(const QString &text)
 {
     m_mobile = text;

@@ -36,7 +36,8 @@ public:
     // Typing in a detail field: stored, nobody is told.
     void setAddress(const QString &text) { m_address = text; }
     void setEmail(const QString &text) { m_email = text; }
-    void setGst(const QString &text) { m_gst = text; }
+    // The GSTIN decides the place of supply, so its pages hear of each change.
+    void setGst(const QString &text);
     void setCity(const QString &text) { m_city = text; }
     void setWhatsapp(const QString &text) { m_whatsapp = text; }
 

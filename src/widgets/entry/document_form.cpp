@@ -47,6 +47,17 @@ void DocumentForm::fitTablesToRows(std::initializer_list<QWidget *> tables)
     }
 }
 
+void DocumentForm::taxHeadLines(QBoxLayout *layout, QWidget *parent, QLabel **heads, QLabel **placeOfSupply)
+{
+    *heads = new QLabel(parent);
+    (*heads)->setObjectName(QStringLiteral("tax-heads"));
+    *placeOfSupply = new QLabel(parent);
+    (*placeOfSupply)->setObjectName(QStringLiteral("place-of-supply"));
+    (*placeOfSupply)->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
+    layout->addWidget(*heads);
+    layout->addWidget(*placeOfSupply);
+}
+
 QWidget *DocumentForm::totalRow(QBoxLayout *layout, QWidget *parent, const QString &name, const QString &amount,
                                 bool strong, QLabel **value)
 {

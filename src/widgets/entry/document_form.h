@@ -27,6 +27,9 @@ public:
     // keeps every line and the entry row of these tables in view however many
     // lines there are.
     static void fitTablesToRows(std::initializer_list<QWidget *> tables);
+    // Two lines for the totals: which tax heads apply ("tax-heads") and the
+    // place of supply under it ("place-of-supply"), muted.
+    static void taxHeadLines(QBoxLayout *layout, QWidget *parent, QLabel **heads, QLabel **placeOfSupply);
     // One "name ... amount" line of a totals card, added to `layout`; the
     // amount label is named after the line. Answers the line, the label in
     // `value`.

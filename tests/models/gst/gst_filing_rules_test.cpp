@@ -207,13 +207,9 @@ TEST(GstFilingRulesTest, HsnGroupsByTrimmedCodeAndRateWithMissingLast)
     EXPECT_DOUBLE_EQ(rows[3].taxableAmount, 60); // blank and stored "MISSING" share the group
 }
 
-TEST(GstFilingRulesTest, NoRowsGiveOnlyThePlaceOfSupplyReview)
+TEST(GstFilingRulesTest, NoRowsGiveNoIssues)
 {
-    const QList<GstIssue> issues = GstFilingRules::validationIssues({}, {}, {}, {});
-    ASSERT_EQ(issues.size(), 1);
-    EXPECT_EQ(issues[0].severity, QStringLiteral("INFO"));
-    EXPECT_EQ(issues[0].type, QStringLiteral("Place of supply review"));
-    EXPECT_EQ(issues[0].reference, QStringLiteral("Manual check"));
+    EXPECT_TRUE(GstFilingRules::validationIssues({}, {}, {}, {}).isEmpty());
 }
 
 TEST(GstFilingRulesTest, DuplicateSalesNumbersCountActiveBillsOnly)
@@ -256,8 +252,8 @@ TEST(GstFilingRulesTest, LineChecksOnActiveBills)
            QStringLiteral("Router: expected tax 18.00 at 18.00%, found 0.00.")}}},
     };
     for (const Case &c : cases) {
-        QList<GstIssue> issues = GstFilingRules::validationIssues({bill(9, "GST-9", kChecked)}, {c.item}, {}, {});
-        issues.removeLast(); // the place-of-supply row
+        // A B2B bill: its place of supply is known, so no review row follows.
+        const QList<GstIssue> issues = GstFilingRules::validationIssues({bill(9, "GST-9", kChecked)}, {c.item}, {}, {});
         EXPECT_EQ(issues, c.expected) << c.name;
     }
 
@@ -265,7 +261,7 @@ TEST(GstFilingRulesTest, LineChecksOnActiveBills)
     QList<GstIssue> issues = GstFilingRules::validationIssues(
         {bill(1, "GST-1", nullptr, "CANCELLED")},
         {line(1, QVariant(), 100, 18, 0, 0), line(2, QVariant(), 100, 18, 0, 0)}, {}, {});
-    EXPECT_EQ(issues.size(), 1);
+    EXPECT_TRUE(issues.isEmpty());
     // A missing product name reads "Item".
     QVariantMap unnamed = line(9, QVariant(), 100, 18, 9, 9);
     unnamed.remove(QStringLiteral("product_name"));

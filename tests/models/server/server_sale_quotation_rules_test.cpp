@@ -88,6 +88,27 @@ TEST(ServerLineTextTest, ReadsEditsAndShowsStoredValues)
     EXPECT_EQ(ServerLineText::decimalText(-1), QStringLiteral("-1.0"));
 }
 
+TEST(ServerSaleQuotationRulesTest, TheGstTypeFollowsTheCustomersPlaceOfSupply)
+{
+    const QString salemShop = QStringLiteral("33AAACZ4321M1ZB");
+    struct Case {
+        const char *name;
+        json customer;
+        QString shop;
+        const char *gstType;
+    };
+    const Case cases[] = {
+        {"Karnataka customer", {{"name", "Kaveri Traders"}, {"gst", "29AABCK5678D1ZB"}}, salemShop, "IGST"},
+        {"Tamil Nadu customer", {{"name", "Meena Stores"}, {"gst", "33AAACM1111K1Z2"}}, salemShop, "CGST + SGST"},
+        {"no GSTIN", {{"name", "Asha Devi"}, {"gst", nullptr}}, salemShop, "CGST + SGST"},
+        {"shop without GSTIN", {{"name", "Kaveri Traders"}, {"gst", "29AABCK5678D1ZB"}}, QString(), "CGST + SGST"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(QuotationRules::gstTypeFor(c.shop, c.customer), QString::fromLatin1(c.gstType));
+    }
+}
+
 TEST(ServerSaleQuotationRulesTest, GstSplitsOnTheLineAndAddsUpOnTheDocument)
 {
     const struct {

@@ -142,7 +142,7 @@ TEST_F(BillPreviewPageTest, PreviewShowsTheStoredAddressAndIgstAsPrinted)
     sheet.setFullPage(true);
     Q_EMIT drawn->paintRequested(&sheet);
     const QString text = pdfText(path).simplified();
-    for (const char *expected : {"BILL TO", "Asha Devi", "22 Mint Street, Chennai 600001", "IGST Rs. 18.00"})
+    for (const char *expected : {"BILL TO", "Asha Devi", "22 Mint Street, Chennai 600001", "IGST 18% Rs. 18.00"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("CGST"))) << text.toStdString();
 }

@@ -47,7 +47,7 @@ TEST_F(QuotationPreviewPageTest, DatesFileNamesColumnsAndTotalsFollowTheQuotatio
          "QUO-00012.pdf",
          7,
          {QStringLiteral("Subtotal=₹236.00"), QStringLiteral("Discount=₹0.00"),
-          QStringLiteral("Taxable Amount=₹200.00"), QStringLiteral("CGST=₹18.00"), QStringLiteral("SGST=₹18.00"),
+          QStringLiteral("Taxable Amount=₹200.00"), QStringLiteral("CGST 9%=₹18.00"), QStringLiteral("SGST 9%=₹18.00"),
           QStringLiteral("Grand Total=₹236.00")}},
         {map({{"quotation_date", QStringLiteral("05/04/2026")},
               {"quotation_number", QStringLiteral("")},
@@ -65,7 +65,7 @@ TEST_F(QuotationPreviewPageTest, DatesFileNamesColumnsAndTotalsFollowTheQuotatio
          "QUO-00013.pdf",
          7,
          {QStringLiteral("Subtotal=₹236.00"), QStringLiteral("Discount=₹0.00"),
-          QStringLiteral("Taxable Amount=₹200.00"), QStringLiteral("IGST=₹36.00"),
+          QStringLiteral("Taxable Amount=₹200.00"), QStringLiteral("IGST 18%=₹36.00"),
           QStringLiteral("Grand Total=₹236.00")}},
         // Only "WITHOUT TAX" as written is a quotation without tax.
         {map({{"gst_type", QStringLiteral("without tax")}, {"quotation_number", QStringLiteral("QUO-00014")}}),
@@ -73,7 +73,7 @@ TEST_F(QuotationPreviewPageTest, DatesFileNamesColumnsAndTotalsFollowTheQuotatio
          "QUO-00014.pdf",
          7,
          {QStringLiteral("Subtotal=₹236.00"), QStringLiteral("Discount=₹0.00"),
-          QStringLiteral("Taxable Amount=₹200.00"), QStringLiteral("CGST=₹18.00"), QStringLiteral("SGST=₹18.00"),
+          QStringLiteral("Taxable Amount=₹200.00"), QStringLiteral("CGST 9%=₹18.00"), QStringLiteral("SGST 9%=₹18.00"),
           QStringLiteral("Grand Total=₹236.00")}},
     };
     int sequence = 0;

@@ -48,6 +48,8 @@ TEST_F(ShopMonthTest, AMonthEndAndAYearEndAgreeOnEveryScreen)
     SHOP_STEP(moneyOnAccountFromTheCustomer());
     SHOP_STEP(moneyOnAccountAgainstAnOpeningDue());
     SHOP_STEP(theTechniciansAttendanceAndAdvance());
+    SHOP_STEP(anInterStateBillFromNewBill());
+    SHOP_STEP(anInterStateQuotationConvertedToABill());
 
     // 31 March, evening: the month and the year close.
     SHOP_STEP(moveClockTo(QDateTime(QDate(2027, 3, 31), QTime(19, 0))));

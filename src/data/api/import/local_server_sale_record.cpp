@@ -5,6 +5,7 @@
 #include "database/sqlite/sql_reader.h"
 #include "models/customers/customer.h"
 #include "models/customers/customer_entry_rules.h"
+#include "models/sales/bill_line_tax.h"
 #include "utils/json_writer.h"
 #include "utils/money.h"
 
@@ -121,7 +122,7 @@ LocalServerSaleRecord::GstHeader LocalServerSaleRecord::_normalizedServerSaleGst
         const double amount =
             _serverSyncMoney(_serverSyncMoney(real(item, QStringLiteral("rate"))) * static_cast<double>(quantity));
         const double rate = _serverSyncGstPercent(real(item, QStringLiteral("gst_percentage")));
-        const double taxable = rate > 0 ? _serverSyncMoney(amount / (1 + rate / 100)) : amount;
+        const double taxable = rate > 0 ? _serverSyncMoney(BillLineTax::gstBillTaxable(amount, rate)) : amount;
         taxableSum += taxable;
         taxSum += _serverSyncMoney(amount - taxable);
     }
@@ -261,7 +262,7 @@ json LocalServerSaleRecord::build(const Row &bill, const Rows &items, const Rows
         const double rate = _serverSyncGstPercent(real(item, QStringLiteral("gst_percentage")));
         const double amount =
             _serverSyncMoney(static_cast<double>(quantity) * _serverSyncMoney(real(item, QStringLiteral("rate"))));
-        const double computed = gst && rate > 0 ? amount / (1 + rate / 100) : amount;
+        const double computed = gst ? BillLineTax::gstBillTaxable(amount, rate) : amount;
         const double taxable = _serverSyncMoney(real(item, QStringLiteral("taxable_amount")), computed);
         const double tax = _serverSyncMoney(amount - taxable);
         const double halfFallback = gst && !igst ? tax / 2 : 0.0;
