@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
 // supplier's note number.
 class TwoBCreditNotes : public testing::Test {
 protected:
-    static GstReturnNote purchaseReturn(const char *noteNumber)
+    static GstReturnNote purchaseReturn(const char *supplierNoteNumber)
     {
         GstReturnNote note;
         note.id = 4;
@@ -132,7 +132,7 @@ protected:
         note.partyName = text("Acme");
         note.partyGstin = text(kSupplier);
         note.supplierInvoiceNumber = text("A-77");
-        note.noteNumber = noteNumber ? QVariant(text(noteNumber)) : QVariant();
+        note.supplierNoteNumber = supplierNoteNumber ? QVariant(text(supplierNoteNumber)) : QVariant();
         note.lines = {line(4, 2000, 18)};
         return note;
     }
