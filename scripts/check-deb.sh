@@ -22,6 +22,9 @@ command -v debootstrap >/dev/null || apt-get install -y -q debootstrap
 KEEP=${CHECK_DEB_ROOT:+yes}
 ROOT=${CHECK_DEB_ROOT:-$(mktemp -d /var/tmp/check-deb.XXXXXX)}
 mkdir -p "$ROOT"
+# mktemp makes its folder private; as the new system's / it must let the
+# new user in.
+chmod 755 "$ROOT"
 
 cleanup() {
     for m in dev/pts dev proc; do
@@ -115,12 +118,15 @@ remove_package
 snapshot after
 diff "$ROOT/tmp/packages-before.txt" "$ROOT/tmp/packages-after.txt" ||
     fail "packages left or removed beyond the check's own"
-# Left aside: the caches that triggers of what stays installed rebuild, and
-# the account files the new user changed.
+# Left aside: the caches that triggers of what stays installed rebuild, the
+# account files the new user changed, and what systemd (pulled in with the
+# package's libraries) keeps after its purge by design: the machine's id,
+# the mtab link and its state folders.
 left=$(comm -13 "$ROOT/tmp/files-before.txt" "$ROOT/tmp/files-after.txt" | grep -v -e '^/etc/ld.so.cache$' \
     -e '^/usr/share/icons/hicolor/icon-theme.cache$' -e '^/usr/share/applications/mimeinfo.cache$' \
     -e '^/etc/passwd-$' -e '^/etc/group-$' -e '^/etc/shadow-$' -e '^/etc/gshadow-$' -e '^/etc/subuid' -e '^/etc/subgid' \
-    -e '^/etc/resolv.conf$' || true)
+    -e '^/etc/resolv.conf$' -e '^/etc/machine-id$' -e '^/etc/mtab$' -e '^/var/lib/private$' \
+    -e '^/var/lib/systemd\(/\|$\)' || true)
 [ -z "$left" ] || { echo "$left"; fail "files left behind after removal"; }
 echo "   nothing of the package is left; the user's own data stays in ~/.local/share/Brivane"
 echo "check-deb: all good"
