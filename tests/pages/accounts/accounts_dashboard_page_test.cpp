@@ -151,8 +151,10 @@ TEST_F(AccountsDashboardPageTest, TenLedgerChangesGiveOneReloadAfterTheLast)
         session->customerLedgerSync().customerAccountChanged(1);
     }
     EXPECT_TRUE(eventually([&] { return page->loadsStarted() > loads; }));
-    // The pause is a coarse timer, which may end up to 5% early.
-    EXPECT_GE(sinceLast.elapsed(), AccountsDashboardPage::kReceiptRefreshMs * 95 / 100)
+    // The pause is a coarse timer, which may end up to 5% early, and its
+    // start is read from the clock the event loop last read: 90% still tells
+    // a pause from the last change from one the first change started.
+    EXPECT_GE(sinceLast.elapsed(), AccountsDashboardPage::kReceiptRefreshMs * 90 / 100)
         << "reloaded before 300 ms had passed";
     ASSERT_TRUE(settled());
     EXPECT_EQ(page->loadsStarted(), loads + 1);

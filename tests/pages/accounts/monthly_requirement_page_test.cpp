@@ -465,8 +465,10 @@ TEST_F(MonthlyRequirementPageTest, CustomerLedgerChangesReloadOnceAfterTheyStop)
         session->customerLedgerSync().customerAccountChanged(7);
     }
     EXPECT_TRUE(eventually([&finished] { return finished.count() == 1; }));
-    // The pause is a coarse timer, which may end up to 5% early.
-    EXPECT_GE(sinceLast.elapsed(), MonthlyRequirementPage::kReceiptRefreshMs * 95 / 100)
+    // The pause is a coarse timer, which may end up to 5% early, and its
+    // start is read from the clock the event loop last read: 90% still tells
+    // a pause from the last change from one the first change started.
+    EXPECT_GE(sinceLast.elapsed(), MonthlyRequirementPage::kReceiptRefreshMs * 90 / 100)
         << "a reload before the pause ended";
     ASSERT_TRUE(eventually([page] { return !ownTimerRunning(page, MonthlyRequirementPage::kReceiptRefreshMs); }));
     ASSERT_TRUE(liveRefreshSettled(page));

@@ -452,8 +452,10 @@ TEST_F(ReportsPageTest, LedgerChangesReloadOnce300MsAfterTheLast)
         session->customerLedgerSync().customerAccountChanged(7);
     }
     ASSERT_TRUE(eventually([page, before] { return page->loadCount() > before; })) << "the changes brought no reload";
-    // The pause is a coarse timer, which may end up to 5% early.
-    EXPECT_GE(sinceLast.elapsed(), ReportsPage::kLedgerRefreshMs * 95 / 100)
+    // The pause is a coarse timer, which may end up to 5% early, and its
+    // start is read from the clock the event loop last read: 90% still tells
+    // a pause from the last change from one the first change started.
+    EXPECT_GE(sinceLast.elapsed(), ReportsPage::kLedgerRefreshMs * 90 / 100)
         << "a reload before 300 ms after the last change";
     settle(page);
     ASSERT_TRUE(eventually([page] { return !ledgerPauseRunning(page); }));
