@@ -1,7 +1,5 @@
 #include "services/printing/esavai_receipt.h"
 
-#include "models/company/head_office_place.h"
-
 #include "services/printing/a4_pdf_writer.h"
 #include "services/printing/pdf_fonts.h"
 #include "services/printing/pdf_line_page.h"
@@ -90,7 +88,8 @@ void EsavaiReceipt::render(QPagedPaintDevice &device, const QVariantMap &bill, c
     const QFont bold = PdfFonts::font(kTextPoints, true);
     PdfLinePage page(device, painter, QSizeF(kPageWidth, kPageHeight), kMargin);
     page.line(QStringLiteral("BRIVANE ZURI - E-SEVAI"), PdfFonts::font(18, true));
-    page.line(HeadOfficePlace::town(headOfficeTown) + QStringLiteral(" | NON-GST RECEIPT"), text);
+    const QString town = headOfficeTown.trimmed();
+    page.line((town.isEmpty() ? QString() : town + QStringLiteral(" | ")) + QStringLiteral("NON-GST RECEIPT"), text);
     page.gap(10);
     page.line(QStringLiteral("Bill No: ") + bill.value(QStringLiteral("bill_number")).toString(), text);
     page.line(QStringLiteral("Date: ") +
