@@ -2,6 +2,7 @@
 
 #include "utils/iso_date.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 
 namespace erp {
@@ -130,6 +131,11 @@ std::optional<QDateTime> AppDate::parse(const QVariant &value)
 QString AppDate::display(const QDate &date)
 {
     return date.toString(kDisplayPattern);
+}
+
+QString AppDate::monthTitle(const QDate &month)
+{
+    return QLocale::c().toString(month, QStringLiteral("MMMM yyyy"));
 }
 
 QString AppDate::display(const QDateTime &date)

@@ -191,8 +191,9 @@ void InventoryStockReportPage::printPdf()
         }
         // The job keeps the bridge's default name; the pages are not laid
         // out again for the chosen paper.
-        dialog->printDocument(QString(), pdf,
-                              [&report](QPagedPaintDevice &device) { A4LandscapeReport::render(device, report); });
+        dialog->printDocument(
+            QString(), pdf, [&report](QPagedPaintDevice &device) { A4LandscapeReport::render(device, report); },
+            A4LandscapeReport::sheet());
     } catch (const std::exception &error) {
         ScreenFailure::show(this, QStringLiteral("Error printing stock report PDF: "), error);
     }

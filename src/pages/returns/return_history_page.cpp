@@ -405,7 +405,7 @@ QByteArray ReturnHistoryPage::notePdf(const QVariantMap &note)
     withNoteDocument(note, [&](const QString &address, const QString &business, const QString &gstin, const Rows &lines,
                                const Row &source, const Row &party) {
         pdf = ReturnNotePrintService::build(address, business, gstin, lines, note, source, party,
-                                            m_session.company().headOfficeTown());
+                                            m_session.company().headOfficeCity());
     });
     return pdf;
 }
@@ -420,7 +420,7 @@ void ReturnHistoryPage::printNote(const QVariantMap &note)
         withNoteDocument(note, [&](const QString &address, const QString &business, const QString &gstin,
                                    const Rows &lines, const Row &source, const Row &party) {
             ReturnNotePrintService::print(address, business, gstin, lines, note, source, party, *m_printDialog,
-                                          m_session.company().headOfficeTown());
+                                          m_session.company().headOfficeCity());
         });
     } catch (const std::exception &error) {
         showError(error);

@@ -2,8 +2,8 @@
 
 #include "services/printing/print_dialog_service.h"
 
+#include "models/company/head_office_place.h"
 #include "models/gst/return_place_of_supply.h"
-#include "models/reports/business_report_rules.h"
 #include "models/returns/return_rules.h"
 #include "services/printing/a4_pdf_writer.h"
 #include "services/printing/pdf_fonts.h"
@@ -139,8 +139,9 @@ ReturnNoteLayout noteLayout(const QString &branchAddress, const QString &busines
                               : QStringLiteral("Return reference: ") +
                                     RowValue::text(returnRow, QStringLiteral("request_key")),
                    base);
-    layout.addLine(QStringLiteral("Date: ") + returnDate + QStringLiteral("    Branch: ") +
-                       BusinessReportRules::branchName(returnRow.value(QStringLiteral("branch")), headOfficeTown),
+    const QString branch = HeadOfficePlace::printedName(returnRow.value(QStringLiteral("branch")), headOfficeTown);
+    layout.addLine(QStringLiteral("Date: ") + returnDate +
+                       (branch.isEmpty() ? QString() : QStringLiteral("    Branch: ") + branch),
                    base);
     layout.addLine((sale ? QStringLiteral("Original invoice: ") : QStringLiteral("Original bill: ")) +
                        RowValue::text(returnRow, QStringLiteral("source_number")) +

@@ -190,6 +190,9 @@ TEST_F(InventoryReportPagesTest, StockReportSavesAndPrintsTheShownRows)
     QTest::mouseClick(child<QToolButton>("print-stock-report"), Qt::LeftButton);
     ASSERT_EQ(printer.jobs.size(), 1);
     EXPECT_TRUE(printer.jobs.first().pdf.startsWith("%PDF"));
+    // The dialog asks the printer for the report's own A4 landscape sheet.
+    EXPECT_EQ(printer.jobs.first().sheet.pageSize().id(), QPageSize::A4);
+    EXPECT_EQ(printer.jobs.first().sheet.orientation(), QPageLayout::Landscape);
     EXPECT_TRUE(snack().isEmpty() || snack() == QLatin1String("Stock Report PDF is ready."));
 }
 
