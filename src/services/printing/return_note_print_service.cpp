@@ -122,7 +122,9 @@ ReturnNoteLayout noteLayout(const QString &branchAddress, const QString &busines
                       party.value(QStringLiteral("address"))});
     const QString sourceDate =
         AppDate::format(source.value(sale ? QStringLiteral("bill_date") : QStringLiteral("purchase_date")), QString());
-    const QString returnDate = RowValue::text(returnRow, QStringLiteral("return_date")).section(QLatin1Char('T'), 0, 0);
+    // The note's own date as every other date on it: dd-MM-yyyy.
+    const QString storedReturnDate = RowValue::text(returnRow, QStringLiteral("return_date"));
+    const QString returnDate = AppDate::format(storedReturnDate, storedReturnDate.section(QLatin1Char('T'), 0, 0));
 
     QList<QStringList> rows;
     for (const Row &line : lines)

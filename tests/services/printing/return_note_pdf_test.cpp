@@ -89,7 +89,7 @@ TEST_F(ReturnNotePdfTest, TitleFollowsKindAndNoteNumber)
         EXPECT_TRUE(pdf.contains(c.title)) << pdf.toStdString();
         EXPECT_TRUE(pdf.contains(c.reference));
         // No town is given: the head office's note names no branch.
-        EXPECT_TRUE(pdf.contains(s("Date: 2024-06-01 Original"))) << pdf.toStdString();
+        EXPECT_TRUE(pdf.contains(s("Date: 01-06-2024 Original"))) << pdf.toStdString();
         EXPECT_FALSE(pdf.contains(s("Branch:"))) << pdf.toStdString();
         EXPECT_TRUE(pdf.contains(s("Original bill remains unchanged")));
         EXPECT_TRUE(pdf.contains(s("1/1")));
@@ -110,11 +110,11 @@ TEST_F(ReturnNotePdfTest, TheHeadOfficeBranchPrintsAsTheProfilesTownAndAsNothing
         const char *town;
         const char *dateLine;
     };
-    const Case cases[] = {{"Head Office", " Thanjavur ", "Date: 2024-06-01 Branch: Thanjavur Original"},
-                          {"Kelvanur", "Thanjavur", "Date: 2024-06-01 Branch: Thanjavur Original"},
-                          {"Head Office", "", "Date: 2024-06-01 Original"},
-                          {"Kelvanur", " ", "Date: 2024-06-01 Original"},
-                          {" North ", "", "Date: 2024-06-01 Branch: North Original"}};
+    const Case cases[] = {{"Head Office", " Thanjavur ", "Date: 01-06-2024 Branch: Thanjavur Original"},
+                          {"Kelvanur", "Thanjavur", "Date: 01-06-2024 Branch: Thanjavur Original"},
+                          {"Head Office", "", "Date: 01-06-2024 Original"},
+                          {"Kelvanur", " ", "Date: 01-06-2024 Original"},
+                          {" North ", "", "Date: 01-06-2024 Branch: North Original"}};
     const Row bill{{s("customer_name"), s("Ravi Kumar")}, {s("bill_date"), s("2024-05-30")}};
     for (const Case &c : cases) {
         Row returnRow = note("sale", 0);
