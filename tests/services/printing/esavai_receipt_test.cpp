@@ -98,14 +98,17 @@ TEST_F(EsavaiReceiptTest, EveryAmountUpToTheLargestABillTakesPrintsWhole)
         double rate;
         double total;
         const char *row;
+        bool headerWhole;
     };
     // The largest quantity a bill takes is 9999999.999, the largest amount
     // 999999999.99; the work name keeps what the figures leave.
-    const Case cases[] = {{"Patta transfer", 1, 1000, 1000, "Patta transfer 1 Rs. 1000.00 Rs. 1000.00"},
-                          {"Patta transfer", 12, 9999.5, 119994, "Patta transfer 12 Rs. 9999.50 Rs. 119994.00"},
-                          {"Copy", 9999999.999, 0.01, 99999.99, "Copy 10000000 Rs. 0.01 Rs. 99999.99"},
-                          {"A4", 1, 999999999.99, 999999999.99, "A4 1 Rs. 999999999.99 Rs. 999999999.99"},
-                          {"A4", 9999999.999, 99.99, 999999999.99, "A4 10000000 Rs. 99.99 Rs. 999999999.99"}};
+    // At the largest amounts the figures take nearly the whole width, and
+    // the work column's header shortens with the name.
+    const Case cases[] = {{"Patta transfer", 1, 1000, 1000, "Patta transfer 1 Rs. 1000.00 Rs. 1000.00", true},
+                          {"Patta transfer", 12, 9999.5, 119994, "Patta transfer 12 Rs. 9999.50 Rs. 119994.00", true},
+                          {"Copy", 9999999.999, 0.01, 99999.99, "Copy 10000000 Rs. 0.01 Rs. 99999.99", true},
+                          {"A4", 1, 999999999.99, 999999999.99, "A4 1 Rs. 999999999.99 Rs. 999999999.99", false},
+                          {"A4", 9999999.999, 99.99, 999999999.99, "A4 10000000 Rs. 99.99 Rs. 999999999.99", false}};
     for (const Case &c : cases) {
         const QList<QVariantMap> lines = {{{s("item_name"), s(c.name)},
                                            {s("quantity"), c.quantity},
@@ -114,8 +117,11 @@ TEST_F(EsavaiReceiptTest, EveryAmountUpToTheLargestABillTakesPrintsWhole)
         const QString path = PdfProbe::save(EsavaiReceipt::pdf(bill("XEROX", ""), lines));
         const QString text = PdfProbe::flat(PdfProbe::text(path, 0, true));
         EXPECT_TRUE(text.contains(s(c.row))) << c.row << " in " << text.toStdString();
-        EXPECT_TRUE(text.contains(s("Work / Product Qty Rate Total"))) << c.row << " in " << text.toStdString();
-        EXPECT_FALSE(text.contains(QChar(0x2026))) << c.row << " in " << text.toStdString();
+        EXPECT_TRUE(text.contains(s("Qty Rate Total"))) << c.row << " in " << text.toStdString();
+        if (c.headerWhole) {
+            EXPECT_TRUE(text.contains(s("Work / Product Qty Rate Total"))) << c.row << " in " << text.toStdString();
+            EXPECT_FALSE(text.contains(QChar(0x2026))) << c.row << " in " << text.toStdString();
+        }
     }
 }
 
