@@ -29,12 +29,15 @@ void stopAutoDefault(QPushButton *button)
         button->setAutoDefault(false);
 }
 
-// "SAVE BILL", "Save Product", "SAVE & CONTINUE": a button that saves its form.
+// "SAVE BILL", "Save Product", "SAVE & CONTINUE": a button that saves its
+// form; "Save PDF" and "Save Excel" write a file instead.
 bool savesItsForm(const QPushButton *button)
 {
-    const QString text = button->text().remove(QLatin1Char('&')).trimmed();
-    return text.startsWith(QLatin1String("save"), Qt::CaseInsensitive) &&
-           (text.size() == 4 || text.at(4).isSpace());
+    const QString text = button->text().remove(QLatin1Char('&')).simplified();
+    if (!text.startsWith(QLatin1String("save"), Qt::CaseInsensitive) || (text.size() > 4 && !text.at(4).isSpace()))
+        return false;
+    return !text.contains(QLatin1String("pdf"), Qt::CaseInsensitive) &&
+           !text.contains(QLatin1String("excel"), Qt::CaseInsensitive);
 }
 
 // The save button of the form around `widget`: the nearest that shows one.

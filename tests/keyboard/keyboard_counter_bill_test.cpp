@@ -8,6 +8,7 @@
 #include "widgets/entry/customer_entry_controller.h"
 #include "widgets/entry/entry_lines_table.h"
 #include "widgets/entry/fast_item_entry_row.h"
+#include "widgets/entry/suggestion_popup.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -48,8 +49,8 @@ TEST_F(KeyboardCounterBillTest, ATwoItemGstBillForAKnownCustomerWithNoMouseEvent
 {
     SHOP_STEP(firstStartByKeys());
     SHOP_STEP(stockTheShelves());
-    const qint64 customerId =
-        insert(db(), QStringLiteral("customers"), {{QStringLiteral("name"), kCustomer}, {QStringLiteral("mobile"), kMobile}});
+    const qint64 ashaId = insert(db(), QStringLiteral("customers"),
+                                 {{QStringLiteral("name"), kCustomer}, {QStringLiteral("mobile"), kMobile}});
     const qint64 mouseId = insert(db(), QStringLiteral("products"),
                                   {{QStringLiteral("name"), QStringLiteral("Wireless Mouse")},
                                    {QStringLiteral("stock"), 10},
@@ -76,6 +77,14 @@ TEST_F(KeyboardCounterBillTest, ATwoItemGstBillForAKnownCustomerWithNoMouseEvent
     // goes on to the first item.
     SHOP_STEP(waitForFocus(QStringLiteral("customer-name")));
     typeKeys(QStringLiteral("Asha"));
+    // The suggestions come as she types; Enter takes the first.
+    ASSERT_TRUE(waitUntil([page] {
+        for (const SuggestionPopup *popup : page->findChildren<SuggestionPopup *>()) {
+            if (popup->isVisible())
+                return true;
+        }
+        return false;
+    }));
     press(Qt::Key_Return);
     SHOP_STEP(waitForFocus(QStringLiteral("fast-item-empty-row")));
     ASSERT_TRUE(page->customerController()->isChosen()) << "Enter took no customer";
@@ -109,7 +118,7 @@ TEST_F(KeyboardCounterBillTest, ATwoItemGstBillForAKnownCustomerWithNoMouseEvent
     const Row bill = db().rawQuery(QStringLiteral("SELECT * FROM bills")).value(0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills")), 1);
     EXPECT_EQ(bill.value(QStringLiteral("bill_type")).toString(), QStringLiteral("GST"));
-    EXPECT_EQ(bill.value(QStringLiteral("customer_id")).toLongLong(), customerId);
+    EXPECT_EQ(bill.value(QStringLiteral("customer_id")).toLongLong(), ashaId);
     EXPECT_DOUBLE_EQ(bill.value(QStringLiteral("grand_total")).toDouble(), 2 * 236.0 + 590.0);
     EXPECT_DOUBLE_EQ(bill.value(QStringLiteral("received_amount")).toDouble(), 500.0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bill_items WHERE product_id = ? AND quantity = 2"), {cableId}),
