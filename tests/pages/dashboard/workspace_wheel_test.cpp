@@ -125,9 +125,13 @@ TEST_F(WorkspaceWheelTest, TheWheelOverAnUnfocusedFieldOfAnyWorkspaceChangesNoth
                 field->clearFocus();
             const QString before = valueOf(field);
             for (const int notches : {-1, 1}) {
+                // A mouse wheel's notch, then a touchpad's scroll.
                 test::turnWheel(field, notches);
                 EXPECT_EQ(valueOf(field), before)
                     << "the wheel changed " << label.toStdString() << " / " << name.toStdString();
+                test::swipeOver(field, notches);
+                EXPECT_EQ(valueOf(field), before)
+                    << "a touchpad scroll changed " << label.toStdString() << " / " << name.toStdString();
                 EXPECT_FALSE(field->hasFocus()) << "the wheel gave the focus to " << name.toStdString();
             }
             wheeled.insert(label + QLatin1Char(' ') + name);
