@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -26,6 +27,31 @@ void stopAutoDefault(QPushButton *button)
 {
     if (button->autoDefault() && !button->isDefault() && inDialog(button))
         button->setAutoDefault(false);
+}
+
+// "SAVE BILL", "Save Product", "SAVE & CONTINUE": a button that saves its
+// form; "Save PDF" and "Save Excel" write a file instead.
+bool savesItsForm(const QPushButton *button)
+{
+    const QString text = button->text().remove(QLatin1Char('&')).simplified();
+    if (!text.startsWith(QLatin1String("save"), Qt::CaseInsensitive) || (text.size() > 4 && !text.at(4).isSpace()))
+        return false;
+    return !text.contains(QLatin1String("pdf"), Qt::CaseInsensitive) &&
+           !text.contains(QLatin1String("excel"), Qt::CaseInsensitive);
+}
+
+// The save button of the form around `widget`: the nearest that shows one.
+QPushButton *saveButtonAround(QWidget *widget)
+{
+    for (QWidget *around = widget; around; around = around->parentWidget()) {
+        for (QPushButton *button : around->findChildren<QPushButton *>()) {
+            if (button->isVisible() && button->isEnabled() && savesItsForm(button))
+                return button;
+        }
+        if (around->isWindow())
+            break;
+    }
+    return nullptr;
 }
 
 bool holdsFocus(const QWidget *control)
@@ -93,6 +119,13 @@ bool FormInputPolicy::eventFilter(QObject *watched, QEvent *event)
         auto *button = qobject_cast<QPushButton *>(widget);
         auto *tool = qobject_cast<QToolButton *>(widget);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        // Ctrl+S presses the form's save button, wherever the focus is in it.
+        if (key->matches(QKeySequence::Save)) {
+            if (QPushButton *save = saveButtonAround(widget)) {
+                save->click();
+                return true;
+            }
+        }
         if (enter && tool && tool->isEnabled()) {
             tool->click();
             return true;

@@ -13,6 +13,7 @@
 #include <QFuture>
 #include <QHash>
 #include <QMap>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -58,6 +59,9 @@ public:
     void setPreviewFactory(PreviewFactory factory) { m_previewFactory = std::move(factory); }
 
     bool canGoBack() const override { return !m_saving; }
+    // Typed and unsaved: leaving asks first.
+    bool mayLeave() override;
+    bool hasTypedInput() const;
     void becameCurrent() override;
 
     // Operations of the screen (its buttons run these).
@@ -121,6 +125,9 @@ private:
     // The number the next GST and plain bill take, under their choices.
     void showNextNumbers();
     std::optional<Product> loadedProduct(qint64 id);
+    // What the form holds that the user may have typed, to tell it from
+    // what it opened with.
+    QStringList typedState() const;
 
     SessionContext &m_session;
     Database &m_database;
@@ -140,6 +147,7 @@ private:
     bool m_choosingStock = false;
     bool m_initialApplied = false;
     bool m_customerLocked = false;
+    QStringList m_openedState;
 
     CustomerEntryController *m_customer = nullptr;
     CustomerEntryFields *m_customerFields = nullptr;
