@@ -1,5 +1,6 @@
 #include "database/database_helper.h"
 
+#include "platform/durable_files.h"
 #include "platform/private_files.h"
 #include "utils/erp_error.h"
 #include "utils/timestamp.h"
@@ -7,11 +8,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace erp {
 
 namespace {
+
+// The write-ahead log's own header, and the one before each page in it.
+constexpr qint64 kWalHeaderSize = 32;
+constexpr qint64 kWalFrameHeaderSize = 24;
 
 // Steps 1 to 3 of the check: the file exists, is large enough, and opens on a
 // separate read-only connection, which closes on every path when it leaves scope.
@@ -108,14 +115,23 @@ void DatabaseHelper::validateCheaply(const QString &file)
     checkSchemaVersion(*db);
     checkRequiredTables(*db);
     // A file cut short (or grown) keeps its header; its pages then no longer fill it.
-    const qint64 expected = db->scalar(QStringLiteral("PRAGMA page_count")).toLongLong() *
-                            db->scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
-    db->close();
+    const qint64 pageSize = db->scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+    const qint64 expected = db->scalar(QStringLiteral("PRAGMA page_count")).toLongLong() * pageSize;
     const qint64 size = QFileInfo(file).size();
-    if (size != expected) {
-        throw StateError(
-            QStringLiteral("The database file is incomplete: it holds %1 bytes of %2.").arg(size).arg(expected));
+    const qint64 logSize = QFileInfo(file + QStringLiteral("-wal")).size();
+    db->close();
+    if (logSize > 0 && pageSize > 0) {
+        // The page count includes pages still only in the log (a checkpoint
+        // that found the disk full, or one not yet run): the file then holds
+        // whole pages, and the log's frames make up for the ones it lacks.
+        const qint64 logFrames = std::max<qint64>(0, logSize - kWalHeaderSize) / (kWalFrameHeaderSize + pageSize);
+        if (size % pageSize == 0 && size + logFrames * pageSize >= expected)
+            return;
+    } else if (size == expected) {
+        return;
     }
+    throw StateError(
+        QStringLiteral("The database file is incomplete: it holds %1 bytes of %2.").arg(size).arg(expected));
 }
 
 void DatabaseHelper::writeBackupManifest(const QString &backupFile, const nlohmann::ordered_json &summary)
@@ -140,6 +156,8 @@ void DatabaseHelper::writeBackupManifest(const QString &backupFile, const nlohma
         throw GeneralError(QStringLiteral("Unable to write ") + out.fileName() + QStringLiteral(": ") +
                            out.errorString());
     out.close();
+    if (!DurableFiles::syncFile(out.fileName()))
+        throw GeneralError(QStringLiteral("Unable to write ") + out.fileName() + QStringLiteral(" to the disk."));
 }
 
 } // namespace erp

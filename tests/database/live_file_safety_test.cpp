@@ -25,6 +25,11 @@ int writeAndWaitForKill()
         writes.execute(commit ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
         writes.execute(QStringLiteral("UPDATE customers SET name = 'Changed'"));
         writes.execute(QStringLiteral("INSERT INTO customers (name, mobile) VALUES ('Added', '9000000000')"));
+        // Enough rows that the file's new pages exist only in the log.
+        for (int i = 0; i < qEnvironmentVariableIntValue("ERP_TEST_GROW_ROWS"); ++i)
+            writes.execute(QStringLiteral("INSERT INTO customers (name, mobile) VALUES ('Grown %1 %2', '9000000001')")
+                               .arg(i)
+                               .arg(QString(400, QLatin1Char('x'))));
         if (commit)
             writes.execute(QStringLiteral("COMMIT"));
     });
@@ -76,6 +81,45 @@ TEST_F(LiveFileSafetyTest, ReopensAfterAWriterWasKilledMidWrite)
         EXPECT_EQ(db().scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
         helper().closeDatabase();
     }
+}
+
+TEST_F(LiveFileSafetyTest, OpensAFileWhoseNewPagesAreStillOnlyInItsLogAndRefusesOneCutShort)
+{
+    addCustomer(QStringLiteral("Kept"));
+    const QString copy = helper().backupDatabase();
+    helper().closeDatabase();
+    const QString ready = testHome() + QStringLiteral("/ready-grown");
+    ChildProcess writer(QStringLiteral("write-and-wait-for-kill"), testHome(),
+                        {{"ERP_TEST_DB", livePath().toUtf8()},
+                         {"ERP_TEST_COMMIT", "1"},
+                         {"ERP_TEST_GROW_ROWS", "300"},
+                         {"ERP_TEST_READY", ready.toUtf8()}});
+    ASSERT_TRUE(waitForFile(ready, 20000));
+    writer.kill();
+    {
+        // As after a checkpoint that found the disk full: the page count is
+        // past the main file's end.
+        auto reader = Database::open(livePath(), Database::OpenMode::ReadOnly);
+        ASSERT_GT(reader->scalar(QStringLiteral("PRAGMA page_count")).toLongLong() *
+                      reader->scalar(QStringLiteral("PRAGMA page_size")).toLongLong(),
+                  QFileInfo(livePath()).size());
+    }
+    EXPECT_EQ(failureTextOf([&] { DatabaseHelper::validateCheaply(livePath()); }).toStdString(), "<no failure>");
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM customers")).toInt(), 301);
+    EXPECT_EQ(db().scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+
+    // A file without a log that holds a stray half page is still refused.
+    const qint64 whole = QFileInfo(copy).size();
+    {
+        QFile grown(copy);
+        ASSERT_TRUE(grown.open(QIODevice::Append));
+        grown.write(QByteArray(512, '\0'));
+    }
+    EXPECT_EQ(failureTextOf([&] { DatabaseHelper::validateCheaply(copy); }).toStdString(),
+              QStringLiteral("Bad state: The database file is incomplete: it holds %1 bytes of %2.")
+                  .arg(whole + 512)
+                  .arg(whole)
+                  .toStdString());
 }
 
 TEST_F(LiveFileSafetyTest, LiveFileRunsInWalWithFullSyncAndBackupsStandAlone)
