@@ -1,5 +1,6 @@
 #include "database/database_helper.h"
 
+#include "database/sqlite/wal_log_pages.h"
 #include "platform/durable_files.h"
 #include "platform/private_files.h"
 #include "utils/erp_error.h"
@@ -8,17 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-
-#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace erp {
 
 namespace {
-
-// The write-ahead log's own header, and the one before each page in it.
-constexpr qint64 kWalHeaderSize = 32;
-constexpr qint64 kWalFrameHeaderSize = 24;
 
 // Steps 1 to 3 of the check: the file exists, is large enough, and opens on a
 // separate read-only connection, which closes on every path when it leaves scope.
@@ -116,22 +111,19 @@ void DatabaseHelper::validateCheaply(const QString &file)
     checkRequiredTables(*db);
     // A file cut short (or grown) keeps its header; its pages then no longer fill it.
     const qint64 pageSize = db->scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
-    const qint64 expected = db->scalar(QStringLiteral("PRAGMA page_count")).toLongLong() * pageSize;
-    const qint64 size = QFileInfo(file).size();
-    const qint64 logSize = QFileInfo(file + QStringLiteral("-wal")).size();
+    const qint64 pages = db->scalar(QStringLiteral("PRAGMA page_count")).toLongLong();
     db->close();
-    if (logSize > 0 && pageSize > 0) {
-        // The page count includes pages still only in the log (a checkpoint
-        // that found the disk full, or one not yet run): the file then holds
-        // whole pages, and the log's frames make up for the ones it lacks.
-        const qint64 logFrames = std::max<qint64>(0, logSize - kWalHeaderSize) / (kWalFrameHeaderSize + pageSize);
-        if (size % pageSize == 0 && size + logFrames * pageSize >= expected)
-            return;
-    } else if (size == expected) {
+    const qint64 size = QFileInfo(file).size();
+    if (size == pages * pageSize)
         return;
-    }
+    // The page count includes pages still only in the log (a checkpoint not
+    // yet run, or one that found the disk full): the file may lack those,
+    // and hold pages past a commit that made it smaller.
+    const std::optional<WalLogPages> log = WalLogPages::of(file + QStringLiteral("-wal"));
+    if (log && log->pageSize == pageSize && log->committedPages == pages && log->holdsAll(size / pageSize + 1, pages))
+        return;
     throw StateError(
-        QStringLiteral("The database file is incomplete: it holds %1 bytes of %2.").arg(size).arg(expected));
+        QStringLiteral("The database file is incomplete: it holds %1 bytes of %2.").arg(size).arg(pages * pageSize));
 }
 
 void DatabaseHelper::writeBackupManifest(const QString &backupFile, const nlohmann::ordered_json &summary)

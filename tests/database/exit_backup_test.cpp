@@ -158,10 +158,13 @@ TEST_F(BackupTest, ExitBackupsKeepEachChangeOnceTheClockIsRightAgainAfterRunning
     // still needs a backup, and neither new backup is pruned for being older
     // than those dated ahead.
     addCustomer(QStringLiteral("Small change"));
+    helper().closeDatabase();
     EXPECT_TRUE(DatabaseHelper::needsAutoBackupOnExit());
     const std::optional<QString> small = helper().autoBackupOnExit(1, QStringLiteral("owner"));
     ASSERT_TRUE(small.has_value());
-    EXPECT_TRUE(QFileInfo::exists(*small));
+    auto smallCopy = Database::open(*small, Database::OpenMode::ReadOnly);
+    EXPECT_EQ(smallCopy->scalar(QStringLiteral("SELECT COUNT(*) FROM customers")).toInt(), 5 + 1);
+    smallCopy->close();
     for (int i = 0; i < 200; ++i)
         addCustomer(QStringLiteral("Large change %1").arg(i));
     const std::optional<QString> large = helper().autoBackupOnExit(1, QStringLiteral("owner"));

@@ -88,6 +88,7 @@ TEST_F(LiveFileSafetyTest, OpensAFileWhoseNewPagesAreStillOnlyInItsLogAndRefuses
     addCustomer(QStringLiteral("Kept"));
     const QString copy = helper().backupDatabase();
     helper().closeDatabase();
+    const qint64 before = QFileInfo(livePath()).size();
     const QString ready = testHome() + QStringLiteral("/ready-grown");
     ChildProcess writer(QStringLiteral("write-and-wait-for-kill"), testHome(),
                         {{"ERP_TEST_DB", livePath().toUtf8()},
@@ -96,30 +97,48 @@ TEST_F(LiveFileSafetyTest, OpensAFileWhoseNewPagesAreStillOnlyInItsLogAndRefuses
                          {"ERP_TEST_READY", ready.toUtf8()}});
     ASSERT_TRUE(waitForFile(ready, 20000));
     writer.kill();
+    qint64 committed = 0;
+    qint64 pageSize = 0;
     {
         // As after a checkpoint that found the disk full: the page count is
         // past the main file's end.
         auto reader = Database::open(livePath(), Database::OpenMode::ReadOnly);
-        ASSERT_GT(reader->scalar(QStringLiteral("PRAGMA page_count")).toLongLong() *
-                      reader->scalar(QStringLiteral("PRAGMA page_size")).toLongLong(),
-                  QFileInfo(livePath()).size());
+        pageSize = reader->scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+        committed = reader->scalar(QStringLiteral("PRAGMA page_count")).toLongLong() * pageSize;
     }
-    EXPECT_EQ(failureTextOf([&] { DatabaseHelper::validateCheaply(livePath()); }).toStdString(), "<no failure>");
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM customers")).toInt(), 301);
-    EXPECT_EQ(db().scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
-
-    // A file without a log that holds a stray half page is still refused.
+    ASSERT_GT(committed, QFileInfo(livePath()).size());
+    // The same file and log without the main file's last page, one the
+    // writer left alone, so the log does not hold it either.
+    const QString cut = testHome() + QStringLiteral("/cut.db");
+    ASSERT_TRUE(QFile::copy(livePath(), cut));
+    ASSERT_TRUE(QFile::copy(livePath() + QStringLiteral("-wal"), cut + QStringLiteral("-wal")));
+    ASSERT_TRUE(QFile::resize(cut, before - pageSize));
+    // A file without a log that holds a stray half page.
     const qint64 whole = QFileInfo(copy).size();
     {
         QFile grown(copy);
         ASSERT_TRUE(grown.open(QIODevice::Append));
         grown.write(QByteArray(512, '\0'));
     }
-    EXPECT_EQ(failureTextOf([&] { DatabaseHelper::validateCheaply(copy); }).toStdString(),
-              QStringLiteral("Bad state: The database file is incomplete: it holds %1 bytes of %2.")
-                  .arg(whole + 512)
-                  .arg(whole)
-                  .toStdString());
+
+    const QString incomplete = QStringLiteral("Bad state: The database file is incomplete: it holds %1 bytes of %2.");
+    const struct {
+        const char *name;
+        QString file;
+        QString failure;
+    } cases[] = {
+        {"pages only in the log", livePath(), QStringLiteral("<no failure>")},
+        {"pages missing from file and log", cut, incomplete.arg(before - pageSize).arg(committed)},
+        {"half a page past the end", copy, incomplete.arg(whole + 512).arg(whole)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(failureTextOf([&] { DatabaseHelper::validateCheaply(c.file); }).toStdString(),
+                  c.failure.toStdString());
+    }
+    // The books open with every committed row.
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM customers")).toInt(), 302);
+    EXPECT_EQ(db().scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
 }
 
 TEST_F(LiveFileSafetyTest, LiveFileRunsInWalWithFullSyncAndBackupsStandAlone)
