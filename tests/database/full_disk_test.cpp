@@ -98,8 +98,9 @@ TEST_F(FullDiskWriteTest, SaleExpenseAndPurchaseAreRefusedWithOneSentenceThenSav
     }
 }
 
-// The disk fills after saves whose pages are still only in the log; once
-// there is room, the same running program checks and opens its books.
+// The disk fills after saves whose pages are still only in the log, and the
+// final checkpoint of the exit backup cannot grow the file; once there is
+// room, the same running program checks and opens its books.
 TEST_F(FullDiskWriteTest, BooksWhosePagesAreStillInTheLogOpenAgainOnceThereIsRoom)
 {
     const QString folder = QFileInfo(DatabaseHelper::databaseFilePath()).absolutePath();
@@ -113,6 +114,11 @@ TEST_F(FullDiskWriteTest, BooksWhosePagesAreStillInTheLogOpenAgainOnceThereIsRoo
         failureTextOf([] { DatabaseHelper::instance().autoBackupOnExit(1, QStringLiteral("owner")); }).toStdString(),
         "<no failure>");
     disk->free();
+    // Another part of the running program still reads the books, so no
+    // close on the way to the open can move the log into the file.
+    const std::unique_ptr<Database> reader =
+        Database::open(DatabaseHelper::databaseFilePath(), Database::OpenMode::ReadOnly);
+    ASSERT_EQ(reader->scalar(QStringLiteral("SELECT COUNT(*) FROM expenses")).toInt(), 100);
 
     LiveFileCheck check(DatabaseHelper::instance());
     QSignalSpy finished(&check, &LiveFileCheck::finished);
