@@ -31,6 +31,27 @@ QString storedTypeFor(const QString &billType)
     return billType.toUpper() == QLatin1String("XEROX") ? QStringLiteral("XEROX") : QStringLiteral("ESAVAI");
 }
 
+// The counter keeps its money in whole paise below a hundred crore, so it
+// refuses one paisa earlier than the other money stores, in their words.
+void requireBelowLimit(double value, const QString &field)
+{
+    if (std::isfinite(value) && std::fabs(value) >= InputBounds::kMaximumAmount)
+        throw StateError(InputBounds::amountLimitSentence(field));
+}
+
+void requireAmountsBelowLimit(const EsavaiBillStore::NewBill &bill)
+{
+    if (storedTypeFor(bill.billType) == QLatin1String("ESAVAI")) {
+        requireBelowLimit(bill.cashIn, QStringLiteral("Cash In"));
+        requireBelowLimit(bill.cashUse, QStringLiteral("Cash Use"));
+    }
+    requireBelowLimit(bill.receivedAmount, QStringLiteral("Received amount"));
+    for (const QVariantMap &item : bill.items) {
+        if (const std::optional<double> price = InputBounds::numberOf(item.value(QStringLiteral("unit_price"))))
+            requireBelowLimit(*price, QStringLiteral("Unit price"));
+    }
+}
+
 bool isPreviewNumber(const QString &number)
 {
     static const QRegularExpression preview(QStringLiteral("^(XRX|ESV)-[0-9]+$"));
@@ -102,6 +123,7 @@ QString EsavaiBillStore::nextEsavaiNumber(const SqlReader &db, const QString &bi
 
 EsavaiBillStore::SavedBill EsavaiBillStore::saveEsavaiBill(const NewBill &bill)
 {
+    requireAmountsBelowLimit(bill);
     const EsavaiMoney::Bill figures =
         EsavaiMoney::bill(bill.items, bill.billType, bill.cashIn, bill.cashUse, bill.receivedAmount);
     const QString type = bill.billType.toUpper();
