@@ -31,24 +31,26 @@ QString storedTypeFor(const QString &billType)
     return billType.toUpper() == QLatin1String("XEROX") ? QStringLiteral("XEROX") : QStringLiteral("ESAVAI");
 }
 
-// The counter keeps its money in whole paise below a hundred crore, so it
-// refuses one paisa earlier than the other money stores, in their words.
-void requireBelowLimit(double value, const QString &field)
+// The counter keeps its money in whole paise up to 999,999,999.99 rupees, a
+// paisa below the other money stores' bound; an amount above it is refused
+// in their words with the counter's own figure, before the exact arithmetic
+// would call it a matter of decimals.
+void requireWithinCounterLimit(double value, const QString &field)
 {
-    if (std::isfinite(value) && std::fabs(value) >= InputBounds::kMaximumAmount)
-        throw StateError(InputBounds::amountLimitSentence(field));
+    if (std::isfinite(value) && value > EsavaiMoney::kMaximumRupees)
+        throw StateError(field + QStringLiteral(" cannot be more than 999,999,999.99."));
 }
 
-void requireAmountsBelowLimit(const EsavaiBillStore::NewBill &bill)
+void requireAmountsWithinCounterLimit(const EsavaiBillStore::NewBill &bill)
 {
     if (storedTypeFor(bill.billType) == QLatin1String("ESAVAI")) {
-        requireBelowLimit(bill.cashIn, QStringLiteral("Cash In"));
-        requireBelowLimit(bill.cashUse, QStringLiteral("Cash Use"));
+        requireWithinCounterLimit(bill.cashIn, QStringLiteral("Cash In"));
+        requireWithinCounterLimit(bill.cashUse, QStringLiteral("Cash Use"));
     }
-    requireBelowLimit(bill.receivedAmount, QStringLiteral("Received amount"));
+    requireWithinCounterLimit(bill.receivedAmount, QStringLiteral("Received amount"));
     for (const QVariantMap &item : bill.items) {
         if (const std::optional<double> price = InputBounds::numberOf(item.value(QStringLiteral("unit_price"))))
-            requireBelowLimit(*price, QStringLiteral("Unit price"));
+            requireWithinCounterLimit(*price, QStringLiteral("Unit price"));
     }
 }
 
@@ -123,7 +125,7 @@ QString EsavaiBillStore::nextEsavaiNumber(const SqlReader &db, const QString &bi
 
 EsavaiBillStore::SavedBill EsavaiBillStore::saveEsavaiBill(const NewBill &bill)
 {
-    requireAmountsBelowLimit(bill);
+    requireAmountsWithinCounterLimit(bill);
     const EsavaiMoney::Bill figures =
         EsavaiMoney::bill(bill.items, bill.billType, bill.cashIn, bill.cashUse, bill.receivedAmount);
     const QString type = bill.billType.toUpper();

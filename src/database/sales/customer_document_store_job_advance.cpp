@@ -175,7 +175,7 @@ int CustomerDocumentStore::repairLegacyJobAdvances(Database &database)
                                 Database::TransactionMode::Immediate);
 }
 
-int CustomerDocumentStore::repairLegacyJobAdvances(Transaction &txn)
+int CustomerDocumentStore::repairLegacyJobAdvances(Transaction &caller)
 {
     return MoneyLedger::settledAfter([](Transaction &txn) {
         if (!txn.rawQuery(QStringLiteral("SELECT 1 FROM brivane_data_repairs WHERE name = ?"), {kRepairName}).isEmpty())
@@ -209,7 +209,7 @@ int CustomerDocumentStore::repairLegacyJobAdvances(Transaction &txn)
         txn.insert(QStringLiteral("brivane_data_repairs"),
                    {{QStringLiteral("name"), kRepairName}, {QStringLiteral("completed_at"), Timestamp::now()}});
         return count;
-    })(txn);
+    })(caller);
 }
 
 } // namespace erp

@@ -90,68 +90,71 @@ protected:
 
 const QString kBadState = QStringLiteral("Bad state: ");
 
+struct WriterCase {
+    const char *writer;
+    std::function<void()> action;
+    QString text;
+};
+
+void expectEachRefusedUnchanged(const SqlReader &db, std::initializer_list<WriterCase> cases)
+{
+    for (const WriterCase &c : cases) {
+        SCOPED_TRACE(c.writer);
+        expectRefusedUnchanged(db, c.action, c.text);
+    }
+}
+
 TEST_F(MoneyLimitTest, EveryMoneyWriterRefusesAnAmountAboveTheBoundAndWritesNothing)
 {
     for (const double amount : {1000000000.01, 1e15}) {
         SCOPED_TRACE(amount);
-        const struct {
-            const char *writer;
-            std::function<void()> action;
-            QString text;
-        } cases[] = {
-            {"sale grand total", [&] { sale(amount); },
-             kBadState + QStringLiteral("Grand total cannot be more than 1,000,000,000.")},
-            {"sale advance", [&] { sale(100.0, amount); },
-             kBadState + QStringLiteral("Advance paid cannot be more than 1,000,000,000.")},
-            {"sale received", [&] { sale(100.0, QVariant(), amount); },
-             kBadState + QStringLiteral("Received amount cannot be more than 1,000,000,000.")},
-            {"advance voucher", [&] { voucher(amount); },
-             kBadState + QStringLiteral("Advance amount cannot be more than 1,000,000,000.")},
-            {"purchase grand total", [&] { purchase(amount, 0.0); },
-             argumentText(QStringLiteral("Purchase grand total cannot be more than 1,000,000,000."))},
-            {"purchase paid", [&] { purchase(100.0, amount); },
-             argumentText(QStringLiteral("Purchase paid amount cannot be more than 1,000,000,000."))},
-            {"supplier payment", [&] { supplierPayment(amount); },
-             kBadState + QStringLiteral("Supplier payment amount cannot be more than 1,000,000,000.")},
-            {"customer opening balance", [&] { customerOpening(amount); },
-             kBadState + QStringLiteral("Opening balance cannot be more than 1,000,000,000.")},
-            {"supplier opening balance", [&] { supplierOpening(amount); },
-             kBadState + QStringLiteral("Opening balance cannot be more than 1,000,000,000.")},
-            {"job card advance", [&] { cardAdvance(amount); },
-             kBadState + QStringLiteral("Job Card advance cannot be more than 1,000,000,000.")},
-        };
-        for (const auto &c : cases) {
-            SCOPED_TRACE(c.writer);
-            expectRefusedUnchanged(*db, c.action, c.text);
-        }
+        expectEachRefusedUnchanged(
+            *db, {
+                     {"sale grand total", [&] { sale(amount); },
+                      kBadState + QStringLiteral("Grand total cannot be more than 1,000,000,000.")},
+                     {"sale advance", [&] { sale(100.0, amount); },
+                      kBadState + QStringLiteral("Advance paid cannot be more than 1,000,000,000.")},
+                     {"sale received", [&] { sale(100.0, QVariant(), amount); },
+                      kBadState + QStringLiteral("Received amount cannot be more than 1,000,000,000.")},
+                     {"advance voucher", [&] { voucher(amount); },
+                      kBadState + QStringLiteral("Advance amount cannot be more than 1,000,000,000.")},
+                     {"purchase grand total", [&] { purchase(amount, 0.0); },
+                      argumentText(QStringLiteral("Purchase grand total cannot be more than 1,000,000,000."))},
+                     {"purchase paid", [&] { purchase(100.0, amount); },
+                      argumentText(QStringLiteral("Purchase paid amount cannot be more than 1,000,000,000."))},
+                     {"supplier payment", [&] { supplierPayment(amount); },
+                      kBadState + QStringLiteral("Supplier payment amount cannot be more than 1,000,000,000.")},
+                     {"customer opening balance", [&] { customerOpening(amount); },
+                      kBadState + QStringLiteral("Opening balance cannot be more than 1,000,000,000.")},
+                     {"supplier opening balance", [&] { supplierOpening(amount); },
+                      kBadState + QStringLiteral("Opening balance cannot be more than 1,000,000,000.")},
+                     {"job card advance", [&] { cardAdvance(amount); },
+                      kBadState + QStringLiteral("Job Card advance cannot be more than 1,000,000,000.")},
+                 });
     }
 }
 
+// The counter bills up to 999,999,999.99 in exact paise; a hundred crore is
+// refused in the stores' words with that figure, not as a matter of decimals.
 TEST_F(MoneyLimitTest, TheCounterBillNamesTheAmountAtAHundredCrore)
 {
     for (const double amount : {1000000000.0, 1e15}) {
         SCOPED_TRACE(amount);
-        const struct {
-            const char *writer;
-            std::function<void()> action;
-            QString text;
-        } cases[] = {
-            {"E-Sevai cash in", [&] { counterBill(QStringLiteral("ESAVAI"), amount, amount, 0.0); },
-             kBadState + QStringLiteral("Cash In cannot be more than 1,000,000,000.")},
-            {"Xerox price", [&] { counterBill(QStringLiteral("XEROX"), amount, 0.0, 0.0); },
-             kBadState + QStringLiteral("Unit price cannot be more than 1,000,000,000.")},
-            {"received", [&] { counterBill(QStringLiteral("XEROX"), 10.0, 0.0, amount); },
-             kBadState + QStringLiteral("Received amount cannot be more than 1,000,000,000.")},
-        };
-        for (const auto &c : cases) {
-            SCOPED_TRACE(c.writer);
-            expectRefusedUnchanged(*db, c.action, c.text);
-        }
+        expectEachRefusedUnchanged(
+            *db, {
+                     {"E-Sevai cash in", [&] { counterBill(QStringLiteral("ESAVAI"), amount, amount, 0.0); },
+                      kBadState + QStringLiteral("Cash In cannot be more than 999,999,999.99.")},
+                     {"Xerox price", [&] { counterBill(QStringLiteral("XEROX"), amount, 0.0, 0.0); },
+                      kBadState + QStringLiteral("Unit price cannot be more than 999,999,999.99.")},
+                     {"received", [&] { counterBill(QStringLiteral("XEROX"), 10.0, 0.0, amount); },
+                      kBadState + QStringLiteral("Received amount cannot be more than 999,999,999.99.")},
+                 });
     }
 }
 
 TEST_F(MoneyLimitTest, AmountsAtTheBoundAreStored)
 {
+    EXPECT_GT(sale(1000000000.0, QVariant(), 1000000000.0).document.value(QStringLiteral("id")).toLongLong(), 0);
     EXPECT_GT(voucher(1000000000.0).value(QStringLiteral("id")).toLongLong(), 0);
     EXPECT_GT(supplierPayment(1000000000.0), 0);
     EXPECT_GT(customerOpening(1000000000.0), 0);
