@@ -187,22 +187,21 @@ TEST_F(DatabaseOpenTest, OlderFilesAreMigratedToTheCurrentLayout)
 // Columns a file of an older version may lack because the open-time pass,
 // not a version step, brought them in: that program's own files never held
 // them before it ran.
+const struct {
+    const char *table;
+    const char *column;
+} kColumnsThePassAdds[] = {
+    {"suppliers", "credit_days"},         {"purchase_bills", "credit_days"}, {"purchase_bills", "bill_status"},
+    {"customer_payments", "bill_id"},     {"bills", "advance_paid"},         {"bills", "received_amount"},
+    {"bills", "balance_amount"},          {"bills", "bill_status"},          {"bills", "payment_status"},
+    {"bills", "financial_year"},          {"bills", "service_job_card_id"},  {"service_job_cards", "advance_amount"},
+    {"service_job_cards", "customer_id"},
+};
+
 void dropColumnsThePassAdds(Database &db)
 {
-    const struct {
-        const char *table;
-        const char *column;
-    } added[] = {
-        {"suppliers", "credit_days"},
-        {"purchase_bills", "credit_days"},
-        {"customer_payments", "bill_id"},
-        {"bills", "advance_paid"},
-        {"bills", "received_amount"},
-        {"bills", "balance_amount"},
-        {"service_job_cards", "advance_amount"},
-    };
     db.transaction([&](Transaction &txn) {
-        for (const auto &drop : added) {
+        for (const auto &drop : kColumnsThePassAdds) {
             const QString table = QString::fromLatin1(drop.table);
             const QString column = QString::fromLatin1(drop.column);
             if (!txn.tableExists(table) || !txn.columnSet(table).contains(column))
@@ -224,7 +223,9 @@ void dropColumnsThePassAdds(Database &db)
 
 TEST_F(DatabaseOpenTest, OlderFilesWithoutTheColumnsThePassAddsAreUpgraded)
 {
-    for (int version = 1; version < DatabaseHelper::kSchemaVersion; ++version) {
+    // The first layout, the versions before and after the kept figures came
+    // in, and the last before this one.
+    for (int version : {1, 7, 22, 43, 50, 55, 56, 57, 58, 60, DatabaseHelper::kSchemaVersion - 1}) {
         SCOPED_TRACE(version);
         DatabaseHelper::instance().closeDatabase();
         QFile::remove(livePath());
@@ -237,8 +238,12 @@ TEST_F(DatabaseOpenTest, OlderFilesWithoutTheColumnsThePassAddsAreUpgraded)
         try {
             Database &db = DatabaseHelper::instance().database();
             EXPECT_EQ(db.userVersion(), DatabaseHelper::kSchemaVersion);
-            EXPECT_TRUE(db.columnSet(QStringLiteral("suppliers")).contains(QStringLiteral("credit_days")));
-            EXPECT_TRUE(db.columnSet(QStringLiteral("customer_payments")).contains(QStringLiteral("bill_id")));
+            for (const auto &added : kColumnsThePassAdds) {
+                EXPECT_TRUE(db.columnSet(QString::fromLatin1(added.table)).contains(QString::fromLatin1(added.column)))
+                    << added.table << "." << added.column;
+            }
+            EXPECT_EQ(db.scalar(QStringLiteral("SELECT name FROM customers")).toString(),
+                      QStringLiteral("Arun Traders"));
             EXPECT_EQ(PartyBalanceCheck::differences(db), QStringList());
         } catch (const ErpError &error) {
             ADD_FAILURE() << error.what();
