@@ -34,9 +34,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <exception>
+#include <utility>
 
 namespace erp {
 
@@ -383,6 +385,32 @@ void BillingPage::showNextNumbers()
         m_plainNext->clear();
         showMessage(ScreenFailure::text(QStringLiteral("Could not read the next bill numbers: "), error));
     }
+}
+
+void BillingPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    warnOfClockBehindBills();
+}
+
+void BillingPage::warnOfClockBehindBills()
+{
+    if (std::exchange(m_clockChecked, true))
+        return;
+    std::optional<QDate> newest;
+    try {
+        newest = CustomerDocumentStore::newestBillDate(m_database);
+    } catch (const std::exception &) {
+        // Only a warning: a failed read keeps the form as it is.
+        return;
+    }
+    // A day's grace: a bill typed just past midnight, or on a machine whose
+    // zone differs, is no clock set back.
+    if (!newest || m_session.now().date().daysTo(*newest) <= 1)
+        return;
+    SnackBar::showWarning(this, QStringLiteral("The computer's date is earlier than your last bill (%1). Check the "
+                                               "date before billing.")
+                                    .arg(AppDate::display(*newest)));
 }
 
 void BillingPage::becameCurrent()

@@ -24,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QShowEvent;
 
 namespace erp {
 
@@ -98,6 +99,8 @@ public:
 protected:
     // A click anywhere in the invoice date opens the date picker.
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The first show says when the computer's date lies behind the bills.
+    void showEvent(QShowEvent *event) override;
 
 Q_SIGNALS:
     // A bill was posted (before its preview opens).
@@ -124,6 +127,9 @@ private:
     void showMessage(const QString &text, bool success = false);
     // The number the next GST and plain bill take, under their choices.
     void showNextNumbers();
+    // Once per form: a computer's date set back behind the bills already made
+    // would number new bills before them in the wrong year.
+    void warnOfClockBehindBills();
     std::optional<Product> loadedProduct(qint64 id);
     // What the form holds that the user may have typed, to tell it from
     // what it opened with.
@@ -148,6 +154,7 @@ private:
     bool m_initialApplied = false;
     bool m_customerLocked = false;
     QStringList m_openedState;
+    bool m_clockChecked = false;
 
     CustomerEntryController *m_customer = nullptr;
     CustomerEntryFields *m_customerFields = nullptr;

@@ -95,6 +95,85 @@ protected:
     qint64 count(const QString &sql) { return db->scalar(sql).toLongLong(); }
 };
 
+// The computer's clock as the session reads it, and the last bill's day.
+class BillingClockTest : public BillingPageTest {
+protected:
+    static QDateTime today() { return QDateTime(QDate(2027, 3, 30), QTime(10, 0)); }
+    void SetUp() override
+    {
+        BillingPageTest::SetUp();
+        session = makeSession(store, [] { return today(); });
+        signInAdmin();
+    }
+    void addBillDated(const QString &date)
+    {
+        insert(
+            *db, QStringLiteral("bills"),
+            map({{"bill_number", QStringLiteral("GST-%1").arg(count(QStringLiteral("SELECT COUNT(*) FROM bills")) + 7)},
+                 {"bill_type", QStringLiteral("GST")},
+                 {"bill_date", date},
+                 {"branch", QStringLiteral("Head Office")},
+                 {"grand_total", 100.0},
+                 {"balance_amount", 100.0}}));
+    }
+    static QString warning(const char *lastBill)
+    {
+        return QStringLiteral("The computer's date is earlier than your last bill (%1). Check the date before billing.")
+            .arg(QString::fromLatin1(lastBill));
+    }
+};
+
+TEST_F(BillingClockTest, TheFormSaysOnceThatTheDateIsBehindTheLastBillAndStillBills)
+{
+    addBillDated(QStringLiteral("2027-04-02T18:30:00.000"));
+    addBillDated(QStringLiteral("2027-04-05"));
+    addBillDated(QStringLiteral("2026-12-01"));
+    open();
+    ASSERT_TRUE(eventually([this] { return !snack().isEmpty(); }));
+    EXPECT_EQ(snack(), warning("05-04-2027"));
+    EXPECT_FALSE(snackIsError());
+
+    typeLabour(QStringLiteral("Fitting"), QStringLiteral("1"), QStringLiteral("200"), QStringLiteral("9987"),
+               QStringLiteral("18"));
+    typeCustomer(QStringLiteral("Asha Devi"), QStringLiteral("9876501234"));
+    clickSave();
+    EXPECT_TRUE(snack().endsWith(QStringLiteral("saved successfully"))) << snack().toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills WHERE bill_date LIKE '2027-03-30%'")), 1);
+
+    // Back on the form for the next bill, nothing is said again.
+    ASSERT_TRUE(stack->back());
+    ASSERT_EQ(stack->top(), page);
+    ASSERT_TRUE(drainEvents());
+    EXPECT_NE(snack(), warning("05-04-2027"));
+}
+
+TEST_F(BillingClockTest, ADateUpToADayBehindOrAheadSaysNothing)
+{
+    const struct {
+        const char *lastBill;
+        const char *shown;
+    } cases[] = {
+        {"2027-03-31T23:59:00.000", nullptr},      {"2027-03-30", nullptr},      {"2026-04-01", nullptr},
+        {"2027-04-01T00:10:00.000", "01-04-2027"}, {"2028-01-15", "15-01-2028"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lastBill);
+        erp::test::execute(*db, QStringLiteral("DELETE FROM bills"));
+        addBillDated(QString::fromLatin1(c.lastBill));
+        open();
+        ASSERT_TRUE(layoutSettled(window.get()));
+        if (c.shown) {
+            ASSERT_TRUE(eventually([this] { return !snack().isEmpty(); }));
+            EXPECT_EQ(snack(), warning(c.shown));
+        } else {
+            EXPECT_EQ(snack(), QString());
+        }
+        ASSERT_TRUE(stack->back());
+        if (SnackBar *bar = SnackBar::current(stack))
+            bar->hide();
+    }
+}
+
 TEST_F(BillingPageTest, OpensWithBothBillTypesAndAPendingNumber)
 {
     open();
