@@ -4,6 +4,7 @@
 #include "database/customers/party_balance_check.h"
 #include "database/schema/core_schema.h"
 #include "database/schema/schema_creation.h"
+#include "database/schema/schema_migration.h"
 #include "database/schema/schema_open_pass.h"
 
 #include "database/database_helper.h"
@@ -280,6 +281,25 @@ TEST_F(DatabaseOpenTest, UpgradeRestoresLoanModuleOfMdUsers)
                                  "WHERE u.username = 'admin' AND p.module_key = 'loan'"))
             .toInt(),
         1);
+}
+
+TEST_F(DatabaseOpenTest, UpgradeGivesOlderBillLinesTheirItemType)
+{
+    // Files up to this version may lack the column; the step after it adds it.
+    const int lastVersionWithoutItemTypeStep = 64;
+    erp::test::buildVersionFile(livePath(), lastVersionWithoutItemTypeStep);
+    auto db = erp::test::openFile(livePath());
+    ASSERT_FALSE(db->columnSet(QStringLiteral("bill_items")).contains(QStringLiteral("item_type")));
+    erp::test::execute(*db, QStringLiteral("INSERT INTO bills (id, bill_number, bill_type, bill_date) "
+                                           "VALUES (1, 'GST-0001', 'GST', '2024-01-05')"));
+    erp::test::execute(*db, QStringLiteral("INSERT INTO bill_items (bill_id, product_name, quantity, rate, total) "
+                                           "VALUES (1, 'Camera', 1, 100, 100)"));
+
+    db->transaction([&](Transaction &txn) {
+        SchemaMigration::runUpgradeSteps(txn, lastVersionWithoutItemTypeStep, DatabaseHelper::kSchemaVersion);
+    });
+    // A line written before the column was a product line.
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT item_type FROM bill_items")).toString(), QStringLiteral("Product"));
 }
 
 TEST_F(DatabaseOpenTest, SerialBackfillTrimsAndSkipsDuplicates)
