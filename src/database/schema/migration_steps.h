@@ -95,7 +95,7 @@ void migrateGstFigures(SqlExecutor &db);
 // migration_step_report_customer_balances.cpp).
 void migrateReportCustomerBalances(SqlExecutor &db);
 
-// Each sale line's item type, for files whose bill_items lack it (65,
+// Each sale line's item type, for files whose bill_items lack it (64,
 // migration_step_bill_item_type.cpp).
 void migrateBillItemType(SqlExecutor &db);
 

@@ -103,7 +103,7 @@ const QList<MigrationStep> &stepsInOrder()
         {61, migrateReportBillFigures},
         {62, migrateGstFigures},
         {63, migrateReportCustomerBalances},
-        {65, migrateBillItemType},
+        {64, migrateBillItemType},
     };
     return steps;
 }
