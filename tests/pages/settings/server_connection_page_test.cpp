@@ -3,6 +3,7 @@
 #include "pages/server/server_data_page.h"
 #include "support/button_look.h"
 #include "support/drawn_text.h"
+#include "support/shop_words.h"
 #include "widgets/email_verification_dialog.h"
 
 #include <QCheckBox>
@@ -133,7 +134,7 @@ TEST_F(ServerConnectionPageTest, AGoodSignInEnrolsSwitchesToTheDeviceSessionAndC
     signIn(page, server->address(), QStringLiteral("server-secret"));
 
     EXPECT_EQ(status(page),
-              QStringLiteral("Server sign-in succeeded. Local SQLite remains the active ERP data store."));
+              QStringLiteral("Server sign-in succeeded. This computer keeps working on its own ERP data."));
     EXPECT_TRUE(child<QLineEdit>(page, "server-password")->text().isEmpty());
     ASSERT_TRUE(page->shownSession().has_value());
     EXPECT_EQ(page->shownSession()->accessToken, QStringLiteral("device-token"));
@@ -147,7 +148,7 @@ TEST_F(ServerConnectionPageTest, AGoodSignInEnrolsSwitchesToTheDeviceSessionAndC
     EXPECT_FALSE(child<QCheckBox>(page, "company-email-switch")->isEnabled());
     EXPECT_TRUE(child<QPushButton>(page, "verify-email")->isVisible());
     EXPECT_EQ(cardLabels(page).mid(0, 3),
-              (QStringList{QStringLiteral("ERP user"), QStringLiteral("Branch"), QStringLiteral("Endpoint")}));
+              (QStringList{QStringLiteral("ERP user"), QStringLiteral("Branch"), QStringLiteral("Address")}));
 }
 
 TEST_F(ServerConnectionPageTest, AFailedSignInEmptiesThePasswordAndLeavesTheEngineDisconnected)
@@ -193,8 +194,29 @@ TEST_F(ServerConnectionPageTest, WithoutDeveloperTheCardHasThreeRowsAndNoServerD
     auto *page = push<ServerConnectionPage>();
     signIn(page, server->address());
     EXPECT_EQ(cardLabels(page),
-              (QStringList{QStringLiteral("ERP user"), QStringLiteral("Branch"), QStringLiteral("Endpoint")}));
+              (QStringList{QStringLiteral("ERP user"), QStringLiteral("Branch"), QStringLiteral("Address")}));
     EXPECT_TRUE(page->findChildren<QPushButton *>(QStringLiteral("open-server-data")).isEmpty());
+}
+
+// Before and after signing in, for a developer and for a manager, the page
+// speaks of the company server in the shop's words.
+TEST_F(ServerConnectionPageTest, ThePageSpeaksTheShopsWordsBeforeAndAfterSignIn)
+{
+    for (const bool developer : {true, false}) {
+        SCOPED_TRACE(developer ? "developer" : "manager");
+        if (!developer)
+            signInOther(QStringLiteral("Manager"), {QStringLiteral("dashboard"), QStringLiteral("data_management")});
+        ASSERT_EQ(session->canAccess(QStringLiteral("developer")), developer);
+        setMode(true);
+        auto *page = push<ServerConnectionPage>();
+        QStringList texts = pageTexts(page);
+        EXPECT_EQ(developerJargon(texts), QStringList()) << texts.join(QStringLiteral(" | ")).toStdString();
+        signIn(page, server->address());
+        ASSERT_FALSE(cardLabels(page).isEmpty());
+        texts = pageTexts(page);
+        EXPECT_EQ(developerJargon(texts), QStringList()) << texts.join(QStringLiteral(" | ")).toStdString();
+        stack->pop();
+    }
 }
 
 TEST_F(ServerConnectionPageTest, ADeveloperSeesTheContractAndOpensServerData)
@@ -204,10 +226,10 @@ TEST_F(ServerConnectionPageTest, ADeveloperSeesTheContractAndOpensServerData)
     auto *page = push<ServerConnectionPage>();
     signIn(page, server->address());
     EXPECT_EQ(cardLabels(page),
-              (QStringList{QStringLiteral("ERP user"), QStringLiteral("Branch"), QStringLiteral("Endpoint"),
-                           QStringLiteral("Package"), QStringLiteral("Base API"), QStringLiteral("Tables"),
-                           QStringLiteral("Create"), QStringLiteral("Update"), QStringLiteral("Job-card scope"),
-                           QStringLiteral("Excluded")}));
+              (QStringList{QStringLiteral("ERP user"), QStringLiteral("Branch"), QStringLiteral("Address"),
+                           QStringLiteral("Server package"), QStringLiteral("Server level"),
+                           QStringLiteral("Server record kinds"), QStringLiteral("Create"), QStringLiteral("Update"),
+                           QStringLiteral("Job-card scope"), QStringLiteral("Excluded")}));
     QStringList values;
     for (const QLabel *value : page->findChildren<QLabel *>(QStringLiteral("server-status-value")))
         values.append(value->text());
