@@ -482,6 +482,8 @@ TEST_F(AccountMovementStoreTest, ExpensesListAmongTheDaysReceiptsByWhenTheyWereE
     expense("expenses", "2026-12-18", "2026-12-18T15:30:00.000", 30);
     payment("customer_payments", 400, QStringLiteral("Cash"), QStringLiteral("2026-12-18T16:00:00.000"));
     expense("expenses", "2026-12-17", "2026-12-18T17:00:00.000", 50);
+    // A column's default stamp is in UTC, not the shop's time: the day rules.
+    expense("expenses", "2026-12-18", "2026-12-18 23:00:00", 70);
     payment("customer_payments", 600, QStringLiteral("Cash"), QStringLiteral("2026-12-17T09:00:00.000"));
     AccountMovementStore(*db).refresh(kHead);
 
@@ -494,16 +496,18 @@ TEST_F(AccountMovementStoreTest, ExpensesListAmongTheDaysReceiptsByWhenTheyWereE
                                                                      {spent, out, 30, cash},
                                                                      {spent, out, 20, cash},
                                                                      {receipt, in, 100, cash},
+                                                                     {spent, out, 70, cash},
                                                                      {receipt, in, 600, cash},
                                                                      {spent, out, 50, cash}}));
     // Their days are kept: the back-dated expense still counts on 17 December.
     const Rows days = db->rawQuery(QStringLiteral("SELECT substr(sort, 1, 10) AS day, amount FROM money_movements "
                                                   "WHERE type = ? ORDER BY amount"),
                                    {spent});
-    ASSERT_EQ(days.size(), 3);
-    EXPECT_EQ(days[0].value(QStringLiteral("day")).toString(), QStringLiteral("2026-12-18"));
-    EXPECT_EQ(days[1].value(QStringLiteral("day")).toString(), QStringLiteral("2026-12-18"));
-    EXPECT_EQ(days[2].value(QStringLiteral("day")).toString(), QStringLiteral("2026-12-17"));
+    QStringList dayOf;
+    for (const Row &row : days)
+        dayOf.append(row.value(QStringLiteral("day")).toString());
+    EXPECT_EQ(dayOf, (QStringList{QStringLiteral("2026-12-18"), QStringLiteral("2026-12-18"),
+                                  QStringLiteral("2026-12-17"), QStringLiteral("2026-12-18")}));
 }
 
 // The money the ledger keeps, record by record as each is written, is what

@@ -5,15 +5,13 @@
 #include "pages/returns/return_bill_chooser.h"
 #include "pages/returns/return_entry_page.h"
 #include "pages/returns/return_history_page.h"
-#include "services/sync/automatic_sync_controller.h"
-#include "services/sync/data_connection_mode.h"
+#include "support/connection_mode_sync.h"
 #include "support/return_note_rows.h"
 #include "utils/all_branches.h"
 
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QToolButton>
 
 namespace erp::test {
@@ -220,12 +218,7 @@ TEST_F(ReturnHistoryPageTest, ANoteShowsItsSyncStateOnlyWhenTheShopSyncsWithTheS
     insertReturnNote(
         *db, QStringLiteral("note-1"), 0,
         map({{"source_id", bill}, {"party_id", customer}, {"source_number", QStringLiteral("BILL-00001")}}));
-    QTemporaryDir folder;
-    const QString modePath = folder.filePath(QStringLiteral("mode.json"));
-    AutomaticSyncController::Options options;
-    options.connectionModePath = modePath;
-    options.supportFolder = folder.path();
-    AutomaticSyncController controller(helper(), *session, options);
+    ConnectionModeSync sync(helper(), *session);
     struct Case {
         const char *name;
         std::optional<bool> cloud;
@@ -235,17 +228,15 @@ TEST_F(ReturnHistoryPageTest, ANoteShowsItsSyncStateOnlyWhenTheShopSyncsWithTheS
         {"no sync engine", std::nullopt, false}, {"local only", false, false}, {"company server", true, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        session->setSyncController(c.cloud ? &controller : nullptr);
-        if (c.cloud) {
-            DataConnectionMode(modePath).write(*c.cloud);
-            controller.loadConnectionMode();
-        }
+        session->setSyncController(c.cloud ? &sync.controller() : nullptr);
+        if (c.cloud)
+            sync.choose(*c.cloud);
         openReturns();
         ASSERT_EQ(returns->notes().size(), 1);
         const QStringList shown = returns->texts();
-        const bool sync = std::any_of(shown.cbegin(), shown.cend(),
-                                      [](const QString &text) { return text.startsWith(QStringLiteral("Sync:")); });
-        EXPECT_EQ(sync, c.syncShown) << shown.join(QStringLiteral(" | ")).toStdString();
+        const bool syncShown = std::any_of(
+            shown.cbegin(), shown.cend(), [](const QString &text) { return text.startsWith(QStringLiteral("Sync:")); });
+        EXPECT_EQ(syncShown, c.syncShown) << shown.join(QStringLiteral(" | ")).toStdString();
         EXPECT_TRUE(shown.contains(QStringLiteral("Damaged"))) << shown.join(QStringLiteral(" | ")).toStdString();
         stack->pop();
     }

@@ -104,13 +104,13 @@ TEST_P(ServerAddressTest, TestConnectionTakesOnlyHttpsOrAllowedLocalHttp)
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, ServerAddressTest,
-    ::testing::Values(AddressCase{"HttpUnticked", "http://127.0.0.1:28000", false,
-                                  "Use HTTPS, or explicitly allow an HTTP test to a local IP address."},
-                      AddressCase{"HttpTickedForAPublicAddress", "http://8.8.8.8:28000", true,
-                                  "Use HTTPS, or explicitly allow an HTTP test to a local IP address."},
-                      AddressCase{
-                          "HttpTickedOnThisComputer", "server", true,
-                          "The Ostrel ERP API reports that it is ready. This build still saves ERP data locally."}),
+    ::testing::Values(
+        AddressCase{"HttpUnticked", "http://127.0.0.1:28000", false,
+                    "Use a secure address (https://), or allow an unsecured address for a local connection."},
+        AddressCase{"HttpTickedForAPublicAddress", "http://8.8.8.8:28000", true,
+                    "Use a secure address (https://), or allow an unsecured address for a local connection."},
+        AddressCase{"HttpTickedOnThisComputer", "server", true,
+                    "The company server is ready. This computer still saves its ERP data itself."}),
     [](const auto &test) { return std::string(test.param.name); });
 
 TEST_F(ServerConnectionPageTest, CompanyEmailSignInOverHttpGivesTheClientsHttpsSentence)
@@ -122,7 +122,7 @@ TEST_F(ServerConnectionPageTest, CompanyEmailSignInOverHttpGivesTheClientsHttpsS
     type(child<QLineEdit>(page, "company-id"), QString::fromLatin1(kCompany));
     QTest::mouseClick(child<QCheckBox>(page, "allow-http"), Qt::LeftButton);
     signIn(page, QStringLiteral("http://127.0.0.1:28000"));
-    EXPECT_EQ(status(page), QStringLiteral("Company email sign-in requires a secure HTTPS address."));
+    EXPECT_EQ(status(page), QStringLiteral("Company email sign-in requires a secure server address (https://)."));
     EXPECT_TRUE(child<QLineEdit>(page, "server-password")->text().isEmpty());
     EXPECT_FALSE(page->shownSession().has_value());
 }
@@ -211,6 +211,21 @@ TEST_F(ServerConnectionPageTest, ThePageSpeaksTheShopsWordsBeforeAndAfterSignIn)
         auto *page = push<ServerConnectionPage>();
         QStringList texts = pageTexts(page);
         EXPECT_EQ(developerJargon(texts), QStringList()) << texts.join(QStringLiteral(" | ")).toStdString();
+        // What a connection test answers: refused, ready and unreachable.
+        server->answer(
+            "GET", QStringLiteral("health"),
+            FakeAnswer::json(
+                200,
+                {{"status", "ok"}, {"service", "brivane-ostrel-erp"}, {"api_version", 9}, {"database_ready", true}}));
+        for (const bool allowed : {false, true}) {
+            type(child<QLineEdit>(page, "server-address"), server->address());
+            if (child<QCheckBox>(page, "allow-http")->isChecked() != allowed)
+                QTest::mouseClick(child<QCheckBox>(page, "allow-http"), Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(page, "test-connection"), Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([page] { return !page->isTesting(); }, 10000));
+            ASSERT_FALSE(page->testMessage().isEmpty());
+            EXPECT_EQ(developerJargon({page->testMessage()}), QStringList());
+        }
         signIn(page, server->address());
         ASSERT_FALSE(cardLabels(page).isEmpty());
         texts = pageTexts(page);
