@@ -9,6 +9,7 @@
 #include "pages/returns/return_entry_page.h"
 #include "services/printing/return_note_print_service.h"
 #include "services/session/session_context.h"
+#include "services/sync/automatic_sync_controller.h"
 #include "utils/app_date.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
@@ -225,9 +226,14 @@ QWidget *ReturnHistoryPage::noteCard(const QVariantMap &note, QWidget *parent)
                                      QStringLiteral(" • Credit ") + money(note.value(QStringLiteral("credit_paise"))) +
                                      QStringLiteral(" • Refund ") + money(note.value(QStringLiteral("refund_paise"))),
                                  card));
-    layout->addWidget(new QLabel(QStringLiteral("Sync: ") + RowValue::text(note, QStringLiteral("sync_status")), card));
-    if (note.contains(QStringLiteral("sync_message")))
-        layout->addWidget(new QLabel(RowValue::text(note, QStringLiteral("sync_message")), card));
+    // A Local Only install sends nothing, so a sync state would only puzzle.
+    const auto *sync = dynamic_cast<const AutomaticSyncController *>(m_session.syncController());
+    if (sync && sync->cloudEnabled().value_or(false)) {
+        layout->addWidget(
+            new QLabel(QStringLiteral("Sync: ") + RowValue::text(note, QStringLiteral("sync_status")), card));
+        if (note.contains(QStringLiteral("sync_message")))
+            layout->addWidget(new QLabel(RowValue::text(note, QStringLiteral("sync_message")), card));
+    }
     const qint64 available = RowValue::integer(note, QStringLiteral("available_credit_paise"));
     if (RowValue::integer(note, QStringLiteral("credit_paise")) > 0)
         layout->addWidget(new QLabel(QStringLiteral("Unused credit: ") + MoneyText::screenPaise(available), card));

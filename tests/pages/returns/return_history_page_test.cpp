@@ -5,6 +5,7 @@
 #include "pages/returns/return_bill_chooser.h"
 #include "pages/returns/return_entry_page.h"
 #include "pages/returns/return_history_page.h"
+#include "support/connection_mode_sync.h"
 #include "support/return_note_rows.h"
 #include "utils/all_branches.h"
 
@@ -208,6 +209,38 @@ TEST_F(ReturnHistoryPageTest, ASyncedNotePrintsTheServersNumber)
                 {"receipt_json", QStringLiteral("{\"note\":{\"note_number\":\"CN-2026-7\"}}")}}));
     EXPECT_EQ(reads.serverNoteNumber(note), std::optional<QString>(QStringLiteral("CN-2026-7")));
     EXPECT_FALSE(returns->notePdf(returns->notes().first()).isEmpty());
+}
+
+// A note's sync state is news only where notes go to the company server.
+TEST_F(ReturnHistoryPageTest, ANoteShowsItsSyncStateOnlyWhenTheShopSyncsWithTheServer)
+{
+    const qint64 bill = addProductBill("BILL-00001", 300.0, 3);
+    insertReturnNote(
+        *db, QStringLiteral("note-1"), 0,
+        map({{"source_id", bill}, {"party_id", customer}, {"source_number", QStringLiteral("BILL-00001")}}));
+    ConnectionModeSync sync(helper(), *session);
+    struct Case {
+        const char *name;
+        std::optional<bool> cloud;
+        bool syncShown;
+    };
+    const Case cases[] = {
+        {"no sync engine", std::nullopt, false}, {"local only", false, false}, {"company server", true, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        session->setSyncController(c.cloud ? &sync.controller() : nullptr);
+        if (c.cloud)
+            sync.choose(*c.cloud);
+        openReturns();
+        ASSERT_EQ(returns->notes().size(), 1);
+        const QStringList shown = returns->texts();
+        const bool syncShown = std::any_of(
+            shown.cbegin(), shown.cend(), [](const QString &text) { return text.startsWith(QStringLiteral("Sync:")); });
+        EXPECT_EQ(syncShown, c.syncShown) << shown.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("Damaged"))) << shown.join(QStringLiteral(" | ")).toStdString();
+        stack->pop();
+    }
+    session->setSyncController(nullptr);
 }
 
 } // namespace
