@@ -11,12 +11,6 @@
 namespace erp {
 namespace {
 
-// India: UTC+05:30 all year, so every local text names one moment.
-class IndiaTime : public test::LocalZone {
-public:
-    IndiaTime() : LocalZone("Asia/Kolkata") {}
-};
-
 QString fieldsText(const std::optional<IsoDate::LocalFields> &fields)
 {
     if (!fields)
@@ -32,7 +26,8 @@ QString dateTimeText(const std::optional<QDateTime> &moment)
 
 TEST(IsoDateTest, StoredTextsReadFieldByFieldAsTheGeneralReadingDoes)
 {
-    IndiaTime india;
+    // India: UTC+05:30 all year, so every local text names one moment.
+    test::LocalZone india("Asia/Kolkata");
     struct Case {
         const char *text;
         // The fields as "yyyy-MM-dd HH:mm:ss.zzz", "none" for no date.
@@ -76,8 +71,9 @@ TEST(IsoDateTest, StoredTextsReadFieldByFieldAsTheGeneralReadingDoes)
         const std::optional<IsoDate::LocalFields> local = IsoDate::parseLocal(text);
         EXPECT_EQ(fieldsText(local), QString::fromUtf8(c.fields));
         EXPECT_EQ(IsoDate::parseStored(text).has_value(), c.stored);
-        if (c.stored)
+        if (c.stored) {
             EXPECT_EQ(fieldsText(IsoDate::parseStored(text)), QString::fromUtf8(c.fields));
+        }
         // The local date-time and the day say the same as the fields.
         const std::optional<QDateTime> moment = IsoDate::parseDateTime(text);
         EXPECT_EQ(dateTimeText(moment), QString::fromUtf8(c.fields).replace(QLatin1Char('T'), QLatin1Char(' ')));
