@@ -360,6 +360,7 @@ void BillHistoryPage::startLoad(bool queryOnly)
     m_countOnly = queryOnly && m_tilesKnown;
     m_stepSize = 2000;
     m_oneStep = false;
+    m_searchMatching.reset();
     if (!m_query.search.trimmed().isEmpty()) {
         startSearch(generation);
         return;
@@ -373,6 +374,9 @@ namespace {
 struct SearchRead {
     Rows firstPage;
     bool narrows = false;
+    // The bills the search matches, when the index narrows it: counted here
+    // in one read, which on the window's thread would hold it.
+    std::optional<qint64> matching;
 };
 
 } // namespace
@@ -380,7 +384,7 @@ struct SearchRead {
 void BillHistoryPage::startSearch(int generation)
 {
     m_searchRead->start(
-        [query = m_query, wanted = m_model->pageSize()](Database &connection) {
+        [query = m_query, wanted = m_model->pageSize(), countOnly = m_countOnly](Database &connection) {
             const BillHistoryStore store(connection);
             SearchRead read;
             try {
@@ -389,6 +393,8 @@ void BillHistoryPage::startSearch(int generation)
                 read.narrows = false;
             }
             read.firstPage = store.getBillHistory(query, std::nullopt, wanted);
+            if (countOnly && read.narrows)
+                read.matching = store.countMatching(query, std::numeric_limits<qint64>::min(), store.maxBillId());
             return std::any(std::move(read));
         },
         [this, generation](const std::any &result, const QString &error) {
@@ -401,6 +407,7 @@ void BillHistoryPage::startSearch(int generation)
             }
             SearchRead read = std::any_cast<SearchRead>(result);
             m_oneStep = read.narrows;
+            m_searchMatching = read.matching;
             m_searchRows = std::move(read.firstPage);
             m_searchReady = true;
             showLoaded();
@@ -437,6 +444,13 @@ void BillHistoryPage::showListState()
 
 void BillHistoryPage::startSummary()
 {
+    if (m_countOnly && m_searchMatching) {
+        m_summary.matchingCount = *m_searchMatching;
+        m_summarizing = false;
+        showSummary();
+        Q_EMIT summaryReady();
+        return;
+    }
     m_summarizing = true;
     m_pending = {};
     m_nextTo = m_store.maxBillId();

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -144,6 +145,8 @@ private:
     BackgroundRead *m_searchRead = nullptr;
     QList<QVariantMap> m_searchRows;
     bool m_searchReady = false;
+    // The search's count, read with its first page when the index narrows it.
+    std::optional<qint64> m_searchMatching;
 
     QLabel *m_tiles[4] = {};
     QLabel *m_cancelled = nullptr;
