@@ -154,12 +154,17 @@ QString AppDate::displayStored(const QVariant &value, const QString &missing)
     const QString text = value.isNull() ? QString() : value.toString();
     if (text.isEmpty())
         return missing;
-    const std::optional<QDateTime> stored = IsoDate::parseDateTime(text);
-    return stored ? display(stored->date()) : text;
+    const std::optional<QDate> stored = IsoDate::parseDate(text);
+    return stored ? display(*stored) : text;
 }
 
 QString AppDate::format(const QVariant &value, const QString &fallback)
 {
+    // A stored local text names its day as written.
+    if (value.metaType().id() == QMetaType::QString) {
+        if (const auto stored = IsoDate::parseStored(*static_cast<const QString *>(value.constData())))
+            return stored->date.toString(kDisplayPattern);
+    }
     const std::optional<QDateTime> parsed = parse(value);
     return parsed ? parsed->date().toString(kDisplayPattern) : fallback;
 }

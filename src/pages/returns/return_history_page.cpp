@@ -277,7 +277,7 @@ std::optional<QVariantMap> ReturnHistoryPage::chooseBill(const QString &dialogTi
 {
     if (m_chooser)
         return m_chooser(dialogTitle, choice);
-    ReturnBillChooser chooser(m_store, m_kind, choice, dialogTitle, this);
+    ReturnBillChooser chooser(m_database, m_kind, choice, dialogTitle, this);
     if (chooser.exec() != QDialog::Accepted)
         return std::nullopt;
     return chooser.chosen();
