@@ -119,11 +119,13 @@ void ensureAfterSerialRebuild(SqlExecutor &db)
     ProductRecordSchema::ensureConsolidation(db);
     ProductIdentityIndexes::ensure(db);
     CoreSchema::createSerialInventoryTables(db);
+    // The counter and developer-desk tables before the parties' figures,
+    // which count their documents as customers' bills.
+    EsavaiSchema::ensureTables(db);
     // Triggers for base tables made above.
     PartyBalanceSchema::ensure(db);
     DashboardTotalsSchema::ensure(db);
     // The kept account money over every money table, once all are made.
-    EsavaiSchema::ensureTables(db);
     MoneyLedger::ensureSchema(db);
     ReportBillFiguresSchema::ensure(db);
     ReportCustomerBalancesSchema::ensure(db);

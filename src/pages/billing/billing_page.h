@@ -149,6 +149,9 @@ private:
     QList<BillItem> m_items;
     QList<LabourItem> m_labour;
     QMap<qint64, QList<qint64>> m_serialSelections;
+    // Serials ticked for a line whose quantity changed since: the picker
+    // opens with them still ticked (as far as they fit).
+    QMap<qint64, QList<qint64>> m_serialSeeds;
     bool m_saving = false;
     bool m_choosingStock = false;
     bool m_initialApplied = false;

@@ -41,7 +41,7 @@ Cell stockCell(const QVariantMap &row, int column)
         return {p.sku};
     case 3:
         return {QString::number(p.stock),
-                ThemePalette::color(R::lowMark(p.stock, p.minimumStock) ? ThemeColor::Danger : ThemeColor::Success),
+                ThemePalette::color(R::lowStock(p.stock, p.minimumStock) ? ThemeColor::Danger : ThemeColor::Success),
                 true};
     case 4:
         return {QString::number(p.minimumStock)};

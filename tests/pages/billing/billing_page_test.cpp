@@ -340,6 +340,57 @@ TEST_F(BillingPageTest, QuantityEditClearsSerialsAndSaveReopensThePicker)
     EXPECT_EQ(page->items().first().quantity, 2);
 }
 
+// A serial chosen for a line stays chosen when its Qty is raised by keys:
+// the picker that completes the choice opens with it ticked, and the bill
+// sells it with the one added.
+TEST_F(BillingPageTest, RaisingQtyByKeysKeepsTheChosenSerialTicked)
+{
+    const qint64 camera = addProduct(QStringLiteral("Turret Camera"), 3, 118, 18);
+    addSerial(camera, QStringLiteral("TC-1"));
+    const qint64 second = addSerial(camera, QStringLiteral("TC-2"));
+    addSerial(camera, QStringLiteral("TC-3"));
+    open();
+    confirmSerials({1});
+    pick(camera);
+    ASSERT_EQ(page->serialSelections().value(camera), QList<qint64>{second});
+
+    // The Qty cell is open for typing once the line is added (the offscreen
+    // platform hands activation back to the window only when asked).
+    window->activateWindow();
+    ASSERT_TRUE(test::eventually([this] { return window->isActiveWindow(); }));
+    ASSERT_TRUE(test::eventually([] { return qobject_cast<QLineEdit *>(QApplication::focusWidget()) != nullptr; }));
+    QWidget *quantity = QApplication::focusWidget();
+    QTest::keyClick(quantity, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(quantity, QStringLiteral("2"));
+    QTest::keyClick(quantity, Qt::Key_Return);
+    ASSERT_TRUE(test::eventually([this] { return page->items().first().quantity == 2; }));
+    ASSERT_TRUE(test::drainEvents());
+
+    typeCustomer(QStringLiteral("Asha Devi"), QStringLiteral("9876501234"));
+    QString summary;
+    QList<qint64> ticked;
+    onSerialPicker(3, [&](SerialStockPicker *picker) {
+        summary = test::child<QLabel>(picker, "serial-summary")->text();
+        ticked = picker->choices()->chosenIds();
+        const qint64 third = picker->choices()->rowAt(2).value(QStringLiteral("id")).toLongLong();
+        if (!picker->choices()->chosenIds().contains(third))
+            picker->choices()->toggle(third);
+        // Two ticked confirm; anything else leaves the bill unsaved.
+        if (picker->confirmButton()->isEnabled())
+            QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);
+        else
+            picker->reject();
+    });
+    clickSave();
+    EXPECT_EQ(summary, QStringLiteral("Selected 1 of 2"));
+    EXPECT_EQ(ticked, QList<qint64>{second});
+    ASSERT_TRUE(test::eventually([this] { return count(QStringLiteral("SELECT COUNT(*) FROM bills")) == 1; }));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM product_serials WHERE status = 'SOLD'")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM product_serials WHERE status = 'SOLD' AND "
+                                   "serial_number IN ('TC-2', 'TC-3')")),
+              2);
+}
+
 TEST_F(BillingPageTest, RefusalsLeaveTheFormAsItWas)
 {
     const qint64 camera = addProduct(QStringLiteral("Plain Camera"), 5, 118, 18);

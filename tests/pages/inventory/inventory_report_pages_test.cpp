@@ -132,9 +132,9 @@ TEST_F(InventoryReportPagesTest, StockReportFiltersRowsButCardsCountEveryProduct
                                     QAbstractItemModelTester::FailureReportingMode::Warning);
 
     EXPECT_EQ(report->countLine(), QStringLiteral("Showing 4 of 4 products"));
-    // Low counts as the dashboard does (1 up to the minimum): stock 0 or below
-    // is not, though its row is marked low.
-    EXPECT_EQ(report->cardValue(QStringLiteral("Low Stock")), QStringLiteral("0"));
+    // Low counts as the dashboard does (at or below the minimum): stock 0 or
+    // below is low too, as its row is marked.
+    EXPECT_EQ(report->cardValue(QStringLiteral("Low Stock")), QStringLiteral("2"));
     EXPECT_EQ(report->cardValue(QStringLiteral("Out of Stock")), QStringLiteral("1"));
     const QList<QStringList> rows = table();
     ASSERT_EQ(rows.size(), 4);
