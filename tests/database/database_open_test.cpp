@@ -286,9 +286,13 @@ TEST_F(DatabaseOpenTest, UpgradeRestoresLoanModuleOfMdUsers)
 TEST_F(DatabaseOpenTest, UpgradeGivesOlderBillLinesTheirItemType)
 {
     // Files up to this version may lack the column; the step after it adds it.
-    const int lastVersionWithoutItemTypeStep = 64;
+    const int lastVersionWithoutItemTypeStep = 63;
     erp::test::buildVersionFile(livePath(), lastVersionWithoutItemTypeStep);
     auto db = erp::test::openFile(livePath());
+    // Building the file runs the open-time pass, which adds the column; a
+    // file an older program left has none.
+    if (db->columnSet(QStringLiteral("bill_items")).contains(QStringLiteral("item_type")))
+        erp::test::execute(*db, QStringLiteral("ALTER TABLE bill_items DROP COLUMN item_type"));
     ASSERT_FALSE(db->columnSet(QStringLiteral("bill_items")).contains(QStringLiteral("item_type")));
     erp::test::execute(*db, QStringLiteral("INSERT INTO bills (id, bill_number, bill_type, bill_date) "
                                            "VALUES (1, 'GST-0001', 'GST', '2024-01-05')"));
