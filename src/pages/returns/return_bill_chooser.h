@@ -26,8 +26,8 @@ class ReturnBillChooser : public QDialog {
     Q_OBJECT
 
 public:
-    ReturnBillChooser(Database &database, ReturnKind kind, ReturnHistoryStore::BillChoice choice,
-                      const QString &title, QWidget *parent = nullptr);
+    ReturnBillChooser(Database &database, ReturnKind kind, ReturnHistoryStore::BillChoice choice, const QString &title,
+                      QWidget *parent = nullptr);
 
     const std::optional<QVariantMap> &chosen() const { return m_chosen; }
     PagedTableModel *model() const { return m_model; }

@@ -186,12 +186,13 @@ TEST_F(BillHistorySearchReadsTest, EachSearchIsReadOffTheWindowsThreadAndTheNewe
         release = std::make_shared<std::promise<void>>();
         held = false;
         holdNext = true;
-        recorder.setStatementHook([&, released = release->get_future().share()](const SqlActivityRecorder::Event &event) {
-            if (event.onMainThread || !event.sql.contains("LIKE ? ESCAPE") || !holdNext.exchange(false))
-                return;
-            held = true;
-            released.wait_for(std::chrono::milliseconds(erp::test::kGenerousWaitMs));
-        });
+        recorder.setStatementHook(
+            [&, released = release->get_future().share()](const SqlActivityRecorder::Event &event) {
+                if (event.onMainThread || !event.sql.contains("LIKE ? ESCAPE") || !holdNext.exchange(false))
+                    return;
+                held = true;
+                released.wait_for(std::chrono::milliseconds(erp::test::kGenerousWaitMs));
+            });
     };
     const auto releaseAndSettle = [&] {
         release->set_value();
