@@ -11,12 +11,32 @@
 #include <QKeySequence>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
 
 namespace erp {
 
 namespace {
+
+// Scrolls the nearest scroll area around a focused field until the whole
+// field shows; a field already in view stays where it is.
+void bringIntoView(QWidget *field)
+{
+    if (!field || !field->isVisible() || field != QApplication::focusWidget())
+        return;
+    for (QWidget *up = field->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(up);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(field))
+            continue;
+        const QRect shown = area->viewport()->rect();
+        const QRect at(field->mapTo(area->viewport(), QPoint(0, 0)), field->size());
+        if (!shown.contains(at))
+            area->ensureWidgetVisible(field, 0, 12);
+        return;
+    }
+}
 
 bool inDialog(const QWidget *widget)
 {
@@ -69,6 +89,13 @@ void FormInputPolicy::install()
         return;
     installed = new FormInputPolicy(qApp);
     qApp->installEventFilter(installed);
+    // A form that moves the focus itself (Enter to the next field, a line
+    // added) leaves it where the user can see it, as Tab does.
+    QObject::connect(qApp, &QApplication::focusChanged, installed, [](QWidget *, QWidget *now) {
+        if (!now)
+            return;
+        QTimer::singleShot(0, now, [field = QPointer<QWidget>(now)] { bringIntoView(field); });
+    });
 }
 
 QWidget *FormInputPolicy::wheelValueControl(QWidget *widget)

@@ -16,6 +16,8 @@ namespace erp {
 //   Enter in a field acts only on that field, unless the dialog named a
 //   default button; Enter on a focused button, in a dialog or a page,
 //   presses that button;
+// - a field that takes the focus is scrolled into view inside its page,
+//   also when the form moves the focus itself;
 // - Ctrl+S presses the save button of the form around the focus (the nearest
 //   visible, enabled button whose text begins with "Save");
 // - push buttons nobody styled take the kit's filled or outlined look
