@@ -101,7 +101,11 @@ TEST_F(KeyboardCounterBillTest, ATwoItemGstBillForAKnownCustomerWithNoMouseEvent
     typeKeys(QStringLiteral("2"));
     press(Qt::Key_Return);
     SHOP_STEP(waitForFocus(QStringLiteral("fast-item-empty-row")));
-    EXPECT_EQ(page->items().at(0).quantity, 2);
+    // The page takes the typed Qty just after the editor closes, and redraws
+    // its lines after that: both are done before the next item is typed, as
+    // they are long before a person's next key.
+    EXPECT_TRUE(waitUntil([page] { return page->items().at(0).quantity == 2; }));
+    settle();
 
     typeKeys(QStringLiteral("Wireless"));
     ASSERT_TRUE(waitUntil(suggestionsShown));
@@ -110,6 +114,7 @@ TEST_F(KeyboardCounterBillTest, ATwoItemGstBillForAKnownCustomerWithNoMouseEvent
     ASSERT_TRUE(waitUntil(inQuantity)) << "the focus is on " << focusName().toStdString() << ", not the Qty";
     press(Qt::Key_Return);
     SHOP_STEP(waitForFocus(QStringLiteral("fast-item-empty-row")));
+    settle();
 
     // Enter on the empty item: the lines are done, the payment comes next.
     press(Qt::Key_Return);
