@@ -3,6 +3,7 @@
 #include "main/brivane_zuri_app.h"
 #include "services/session/secure_store.h"
 #include "support/event_wait.h"
+#include "support/qstring_printer.h"
 #include "widgets/host_window.h"
 #include "widgets/host_window_bridge.h"
 
@@ -20,11 +21,6 @@
 #include <functional>
 #include <memory>
 #include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 class QLineEdit;
 

@@ -6,6 +6,7 @@
 // anything takes that long; a wait that succeeds returns at once.
 
 #include "database/sqlite/read_pool.h"
+#include "support/qstring_printer.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractItemModel>
@@ -31,10 +32,23 @@ inline constexpr int kGenerousWaitMs = 30000;
 
 // True as soon as `condition` holds; false when it still does not after the
 // timeout. Events are processed meanwhile.
-inline bool eventually(const std::function<bool()> &condition, int timeoutMs = kGenerousWaitMs)
+[[nodiscard]] inline bool eventually(const std::function<bool()> &condition, int timeoutMs = kGenerousWaitMs)
 {
     return QTest::qWaitFor(condition, timeoutMs);
 }
+
+// QtTest's QTRY_ checks tell a failure to QtTest's own runner only: under
+// GoogleTest a failed one returned from the test quietly and the test
+// passed. These wait the same way and fail the test (and leave it, as an
+// ASSERT does) when the condition never holds.
+#define ASSERT_EVENTUALLY(condition, timeoutMs)                                                                        \
+    ASSERT_TRUE(::erp::test::eventually([&]() -> bool { return static_cast<bool>(condition); }, (timeoutMs)))          \
+        << "still not so after " << (timeoutMs) << " ms: " #condition
+#define ASSERT_EVENTUALLY_EQ(actual, expected, timeoutMs)                                                              \
+    do {                                                                                                               \
+        (void)::erp::test::eventually([&]() -> bool { return (actual) == (expected); }, (timeoutMs));                  \
+        ASSERT_EQ(actual, expected) << "still apart after " << (timeoutMs) << " ms";                                   \
+    } while (false)
 
 // Runs posted events, deferred deletes and whatever the event loop has
 // ready until nothing is left and no read of any read pool is in flight
@@ -100,7 +114,7 @@ inline Placement placementOf(QWidget *widget)
 // The widget is shown, its window exposed, every layout of the window
 // activated and the event queue drained, and its place and size in the
 // window held still over two such rounds: read its pixels or geometry now.
-inline bool layoutSettled(QWidget *widget, int timeoutMs = kGenerousWaitMs)
+[[nodiscard]] inline bool layoutSettled(QWidget *widget, int timeoutMs = kGenerousWaitMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     // The events handled while waiting may replace the widget (a reload
@@ -156,8 +170,8 @@ inline bool settledForReading(QWidget *widget, const char *reader)
 }
 
 // The model holds `rows` rows (under `parent`).
-inline bool rowCountReaches(const QAbstractItemModel *model, int rows, const QModelIndex &parent = {},
-                            int timeoutMs = kGenerousWaitMs)
+[[nodiscard]] inline bool rowCountReaches(const QAbstractItemModel *model, int rows, const QModelIndex &parent = {},
+                                          int timeoutMs = kGenerousWaitMs)
 {
     return QTest::qWaitFor([&] { return model->rowCount(parent) == rows; }, timeoutMs);
 }

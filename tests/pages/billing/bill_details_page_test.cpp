@@ -61,7 +61,7 @@ TEST_F(BillDetailsPageTest, PaymentsAreCheckedAgainstTheBalanceThenRecorded)
         enterPayment(dialog, QStringLiteral("40"));
     });
     QTest::mouseClick(details->button(QStringLiteral("ADD PAYMENT")), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(snack(), QStringLiteral("Payment saved successfully."), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(snack(), QStringLiteral("Payment saved successfully."), erp::test::kGenerousWaitMs);
     EXPECT_TRUE(openAfterRefusals);
     EXPECT_EQ(seen.size(), 3);
     EXPECT_DOUBLE_EQ(
@@ -122,7 +122,7 @@ TEST_F(BillDetailsPageTest, ACancelledBillShowsZeroesAndOffersNoChange)
     ASSERT_NE(details->button(QStringLiteral("EDIT INVOICE")), nullptr);
     authorizeCancellation();
     QTest::mouseClick(details->button(QStringLiteral("CANCEL SALE")), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(snack(), QStringLiteral("Sales Bill cancelled."), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(snack(), QStringLiteral("Sales Bill cancelled."), erp::test::kGenerousWaitMs);
     EXPECT_TRUE(details->isCancelled());
     const QStringList texts = details->texts();
     EXPECT_TRUE(texts.contains(QStringLiteral("CANCELLED")));

@@ -53,11 +53,11 @@ TEST_F(BillHistoryPageTest, ANewInvoiceHeadsTheListAfterThePreviewCloses)
     typeInto(test::child<CustomerEntryFields>(page, "customer-fields")->nameField(), QStringLiteral("Asha Devi"));
     typeInto(test::child<CustomerEntryFields>(page, "customer-fields")->mobileField(), QStringLiteral("9876501234"));
     QTest::mouseClick(test::child<QPushButton>(page, "save-bill"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(stack->top(), static_cast<QWidget *>(preview), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(stack->top(), static_cast<QWidget *>(preview), erp::test::kGenerousWaitMs);
     stack->back();
     stack->back();
     ASSERT_EQ(stack->top(), history);
-    QTRY_COMPARE_WITH_TIMEOUT(listedNumbers().value(0), QStringLiteral("BILL-00001"), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(listedNumbers().value(0), QStringLiteral("BILL-00001"), erp::test::kGenerousWaitMs);
     waitForList();
     EXPECT_EQ(listedNumbers(), QStringList({QStringLiteral("BILL-00001"), QStringLiteral("GST-00001")}));
     EXPECT_EQ(history->tileValue(1), QStringLiteral("₹1450.00"));
@@ -137,8 +137,8 @@ TEST_F(BillHistoryPageTest, TheFiguresFillInPlaceWithoutMovingTheList)
     // Nothing read yet: empty tiles, no count, no cancelled line.
     ASSERT_TRUE(history->tileValue(0).isEmpty());
     const int before = bodyTop();
-    QTRY_VERIFY_WITH_TIMEOUT(!history->isLoading(), erp::test::kGenerousWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!history->isSummarizing(), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(!history->isLoading(), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(!history->isSummarizing(), erp::test::kGenerousWaitMs);
     EXPECT_EQ(history->tileValue(0), QStringLiteral("1"));
     EXPECT_EQ(history->cancelledLine(), QStringLiteral("1 cancelled invoice kept in history"));
     EXPECT_EQ(history->countLine(), QStringLiteral("All Invoices: 2"));
@@ -154,11 +154,11 @@ TEST_F(BillHistoryPageTest, SearchWaitsForTheTypingToPauseAndIgnoresCaseAndSpace
     QTest::keyClicks(history->searchField(), QStringLiteral("  gst-0001 "));
     // Still the whole list while the user types.
     EXPECT_EQ(history->model()->rowCount(), 2);
-    QTRY_COMPARE_WITH_TIMEOUT(listedNumbers(), QStringList({QStringLiteral("GST-00012")}), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(listedNumbers(), QStringList({QStringLiteral("GST-00012")}), erp::test::kGenerousWaitMs);
     waitForList();
     EXPECT_EQ(history->countLine(), QStringLiteral("All Invoices: 1"));
     typeInto(history->searchField(), QStringLiteral("30123"));
-    QTRY_COMPARE_WITH_TIMEOUT(listedNumbers(), QStringList({QStringLiteral("GST-00012")}), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(listedNumbers(), QStringList({QStringLiteral("GST-00012")}), erp::test::kGenerousWaitMs);
 }
 
 // Watches the statements of the file from its open on.
@@ -248,7 +248,7 @@ TEST_F(BillHistoryPageTest, CancellingABillWithNothingReceivedSkipsTheSettlement
     openHistory();
     authorizeCancellation();
     clickCard(0, BillCard::Action::Cancel);
-    QTRY_COMPARE_WITH_TIMEOUT(snack(), QStringLiteral("Bill cancelled."), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(snack(), QStringLiteral("Bill cancelled."), erp::test::kGenerousWaitMs);
     EXPECT_EQ(billRow(id).value(QStringLiteral("bill_status")).toString().toUpper(), QStringLiteral("CANCELLED"));
     waitForList();
     EXPECT_EQ(history->cancelledLine(), QStringLiteral("1 cancelled invoice kept in history"));
@@ -339,7 +339,7 @@ TEST_F(BillHistoryPageTest, AWrongPasswordKeepsTheDeleteDialogOpen)
         press(confirm, QStringLiteral("CONTINUE"));
     });
     clickCard(0, BillCard::Action::Delete);
-    QTRY_VERIFY_WITH_TIMEOUT(wrongShown, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(wrongShown, erp::test::kGenerousWaitMs);
     ASSERT_TRUE(test::drainEvents());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills WHERE id = ?"), {id}), 1);
 
@@ -351,7 +351,7 @@ TEST_F(BillHistoryPageTest, AWrongPasswordKeepsTheDeleteDialogOpen)
         press(confirm, QStringLiteral("CONTINUE"));
     });
     clickCard(0, BillCard::Action::Delete);
-    QTRY_COMPARE_WITH_TIMEOUT(snack(), QStringLiteral("Service Invoice deleted."), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(snack(), QStringLiteral("Service Invoice deleted."), erp::test::kGenerousWaitMs);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills WHERE id = ?"), {id}), 0);
     waitForList();
     EXPECT_TRUE(history->isEmptyShown());
@@ -362,7 +362,7 @@ TEST_F(BillHistoryPageTest, TappingACardOpensItsDetailsAndTheListReloadsAfter)
     const qint64 id = addBill({.number = "GST-00012", .total = 500.0});
     openHistory();
     clickCard(0, BillCard::Action::Open);
-    QTRY_COMPARE_WITH_TIMEOUT(stack->top(), static_cast<QWidget *>(details), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(stack->top(), static_cast<QWidget *>(details), erp::test::kGenerousWaitMs);
     EXPECT_EQ(details->bill().value(QStringLiteral("id")).toLongLong(), id);
     update(*db, QStringLiteral("bills"), map({{"grand_total", 700.0}}), QStringLiteral("id = ?"), {id});
     stack->back();
@@ -379,7 +379,7 @@ TEST_F(BillHistoryPageTest, TheDashboardsInvoiceEntryOpensTheList)
     std::unique_ptr<QWidget> screen(NavigationRegistry::create(NavigationTarget::Invoice, context));
     auto *list = qobject_cast<BillHistoryPage *>(screen.get());
     ASSERT_NE(list, nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(!list->isLoading(), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(!list->isLoading(), erp::test::kGenerousWaitMs);
     EXPECT_EQ(list->searchField()->placeholderText(), QStringLiteral("Search Invoice / Customer / Mobile"));
 }
 

@@ -95,8 +95,8 @@ protected:
     }
     void waitForList()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!history->isLoading(), erp::test::kGenerousWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!history->isSummarizing(), erp::test::kGenerousWaitMs);
+        ASSERT_EVENTUALLY(!history->isLoading(), erp::test::kGenerousWaitMs);
+        ASSERT_EVENTUALLY(!history->isSummarizing(), erp::test::kGenerousWaitMs);
     }
     BillDetailsPage *openDetails(qint64 id)
     {

@@ -61,18 +61,17 @@ protected:
         auto *form = qobject_cast<QuotationPage *>(navigator->top());
         ASSERT_NE(form, nullptr);
         test::child<FastItemEntryRow>(form, "item-table")->select(product(productId));
-        QTRY_VERIFY_WITH_TIMEOUT(!test::child<FastItemEntryRow>(form, "item-table")->isBusy(),
-                                 erp::test::kGenerousWaitMs);
+        ASSERT_EVENTUALLY(!test::child<FastItemEntryRow>(form, "item-table")->isBusy(), erp::test::kGenerousWaitMs);
         QTest::mouseClick(test::child<QPushButton>(form, "save-quotation"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QuotationPreviewPage *>(navigator->top()) != nullptr,
-                                 erp::test::kGenerousWaitMs);
+        ASSERT_EVENTUALLY(qobject_cast<QuotationPreviewPage *>(navigator->top()) != nullptr,
+                          erp::test::kGenerousWaitMs);
     }
     // Saves the quotation page on top and leaves its preview.
     void saveQuotationOnTop(qint64 productId)
     {
         saveQuotationIn(stack, productId);
         stack->back();
-        QTRY_VERIFY_WITH_TIMEOUT(stack->top() == page, erp::test::kGenerousWaitMs);
+        ASSERT_EVENTUALLY(stack->top() == page, erp::test::kGenerousWaitMs);
     }
     BillingPage *billingOnTop()
     {
@@ -220,9 +219,9 @@ TEST_F(CrmLeadConversionsTest, ASalesBillTakesTheQuotationAndASecondPageIsRefuse
     ASSERT_NE(second, nullptr);
     ASSERT_NE(second, first);
     QTest::mouseClick(test::child<QPushButton>(second, "save-bill"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<BillPreviewPage *>(stack->top()) != nullptr, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(qobject_cast<BillPreviewPage *>(stack->top()) != nullptr, erp::test::kGenerousWaitMs);
     stack->back();
-    QTRY_VERIFY_WITH_TIMEOUT(stack->top() == first, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(stack->top() == first, erp::test::kGenerousWaitMs);
 
     EXPECT_EQ(lead(id).value(QStringLiteral("status")).toString(), QStringLiteral("Won"));
     EXPECT_TRUE(CrmLeadStore::activeLeadLock(*db, id).has_value());
@@ -237,7 +236,7 @@ TEST_F(CrmLeadConversionsTest, ASalesBillTakesTheQuotationAndASecondPageIsRefuse
 
     // The first page's save is refused by the bill save itself.
     QTest::mouseClick(test::child<QPushButton>(first, "save-bill"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!first->isSaving(), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(!first->isSaving(), erp::test::kGenerousWaitMs);
     EXPECT_EQ(stack->top(), first);
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM bills")).toLongLong(), 1);
     EXPECT_TRUE(snack().contains(QStringLiteral("Open its linked Invoice or Service Job Card.")))
@@ -257,7 +256,7 @@ TEST_F(CrmLeadConversionsTest, AJobCardWithoutQuotationOpensOnTheLeadsEstimate)
     page->conversions().convertToServiceJobCard(listedRow(QStringLiteral("LEAD-00001")));
     auto *jobCard = qobject_cast<ServiceJobCardPage *>(stack->top());
     ASSERT_NE(jobCard, nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(!jobCard->isLoading(), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(!jobCard->isLoading(), erp::test::kGenerousWaitMs);
     // The customer found by the mobile key is linked to the lead.
     EXPECT_EQ(lead(id).value(QStringLiteral("customer_id")).toLongLong(), customer);
     EXPECT_EQ(jobCard->category(), QStringLiteral("Computer & Laptop"));

@@ -44,14 +44,17 @@ TEST_F(CustomerAdvanceVoucherPageTest, OpenedForAllBranchesItStartsOnTheUsersDef
     EXPECT_EQ(child<QComboBox>(voucher, "advance-branch")->count(), 1);
 }
 
-TEST_F(CustomerAdvanceVoucherPageTest, HalfAPaisaPassesTheFieldButTheStoreRefusesIt)
+TEST_F(CustomerAdvanceVoucherPageTest, AThirdDecimalIsNotTakenSoHalfAPaisaIsCaughtByTheField)
 {
+    // The field keeps two decimals: the 5 of "0.005" is never typed, so the
+    // amount is nothing and the field says so before the store is asked.
     openVoucher();
     fillAndSave(QStringLiteral("0.005"));
-    QTRY_COMPARE_WITH_TIMEOUT(
-        snack(), QStringLiteral("Could not save Advance Voucher: Bad state: Advance amount must be greater than zero."),
-        erp::test::kGenerousWaitMs);
-    EXPECT_FALSE(child<QLabel>(voucher, "advance-amount-error")->isVisible());
+    EXPECT_EQ(child<QLineEdit>(voucher, "advance-amount")->text(), QStringLiteral("0.00"));
+    EXPECT_TRUE(child<QLabel>(voucher, "advance-amount-error")->isVisible());
+    EXPECT_EQ(child<QLabel>(voucher, "advance-amount-error")->text(), QStringLiteral("Enter a valid advance amount"));
+    EXPECT_TRUE(drainEvents());
+    EXPECT_EQ(snack(), QString());
     EXPECT_TRUE(payments().isEmpty());
     EXPECT_FALSE(voucher->isSaving());
     EXPECT_EQ(stack->top(), voucher);
@@ -86,7 +89,7 @@ TEST_F(CustomerAdvanceVoucherPageTest, TheStoredNotesNameTheVoucherAndItsPurpose
         results = 0;
         openVoucher();
         fillAndSave(QStringLiteral("250.50"), QString::fromUtf8(c.purpose), QString::fromUtf8(c.notes));
-        QTRY_COMPARE_WITH_TIMEOUT(results, 1, erp::test::kGenerousWaitMs);
+        ASSERT_EVENTUALLY_EQ(results, 1, erp::test::kGenerousWaitMs);
         EXPECT_EQ(lastResult.value_or(QVariant()).toBool(), true);
         held += 250.50;
         const Row stored = payments().last();

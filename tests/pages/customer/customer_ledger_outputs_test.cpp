@@ -245,7 +245,7 @@ TEST_F(CustomerLedgerOutputsTest, NothingIsBuiltWhileTheLedgerLoadsAndASaveWrite
     EXPECT_TRUE(printer.jobs.isEmpty());
     outputs().sendLedgerWhatsAppText();
     EXPECT_TRUE(launcher.opened.isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(!ledger->isLoading(), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(!ledger->isLoading(), erp::test::kGenerousWaitMs);
 
     const QString path = m_dir.filePath(QStringLiteral("saved.pdf"));
     files.answer = path;

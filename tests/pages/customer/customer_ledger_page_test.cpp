@@ -113,7 +113,7 @@ TEST_F(CustomerLedgerPageTest, FiltersStackBelowSevenHundredPixelsAndLineUpFromI
         SCOPED_TRACE(available);
         window->resize(available + margins, 768);
         stack->resize(available + margins, 768);
-        QTRY_COMPARE_WITH_TIMEOUT(bar->width(), available, erp::test::kGenerousWaitMs);
+        ASSERT_EVENTUALLY_EQ(bar->width(), available, erp::test::kGenerousWaitMs);
         ASSERT_TRUE(layoutSettled(due));
         const QPoint b = branch->mapTo(bar, QPoint());
         const QPoint y = year->mapTo(bar, QPoint());
@@ -156,7 +156,7 @@ TEST_F(CustomerLedgerPageTest, ABranchChangeDuringALoadShowsOnlyTheLastLoad)
     choose("ledger-branch", QStringLiteral("Head Office"));
     EXPECT_TRUE(ledger->isLoading());
     choose("ledger-branch", QStringLiteral("Tiruppur"));
-    QTRY_VERIFY_WITH_TIMEOUT(!ledger->isLoading(), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(!ledger->isLoading(), erp::test::kGenerousWaitMs);
     ASSERT_TRUE(drainEvents());
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown.first(), QStringList({QStringLiteral("OB"), QStringLiteral("TP-1")}));
@@ -183,7 +183,7 @@ TEST_F(CustomerLedgerPageTest, AReceiptSavedElsewhereReloadsTheOpenLedgerOnce)
     // one of another customer: still one reload.
     session->customerLedgerSync().customerAccountChanged(customerId);
     session->customerLedgerSync().customerAccountChanged(other);
-    QTRY_COMPARE_WITH_TIMEOUT(loads.size(), 1, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(loads.size(), 1, erp::test::kGenerousWaitMs);
     ASSERT_TRUE(liveRefreshSettled(ledger));
     EXPECT_EQ(loads.size(), 1);
     EXPECT_EQ(textOf(ledger, "received-card-amount"), QStringLiteral("₹400.00"));
@@ -207,9 +207,9 @@ TEST_F(CustomerLedgerPageTest, LeavingTheVoucherUnsavedKeepsTheLedgerWhileThePay
     auto *opened = qobject_cast<CustomerPaymentPage *>(stack->top());
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->financialYear(), QStringLiteral("2026-27"));
-    QTRY_VERIFY_WITH_TIMEOUT(!opened->isLoading(), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(!opened->isLoading(), erp::test::kGenerousWaitMs);
     ASSERT_TRUE(stack->back());
-    QTRY_COMPARE_WITH_TIMEOUT(loads.size(), 1, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(loads.size(), 1, erp::test::kGenerousWaitMs);
 }
 
 TEST_F(CustomerLedgerPageTest, DueFilterAndSearchNarrowTheRowsWithoutReloading)

@@ -289,7 +289,7 @@ TEST_F(CustomerPageTest, APayableOpeningAboveTheDuesOrADueOfOnePaisaShowsNoBadge
     });
     const QRect card = cards()->visualRect(list->model()->index(1, 0));
     QTest::mouseClick(cards()->viewport(), Qt::LeftButton, {}, card.bottomRight() - QPoint(40, 20));
-    QTRY_VERIFY_WITH_TIMEOUT(details, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(details, erp::test::kGenerousWaitMs);
     EXPECT_TRUE(launcher.opened.isEmpty());
 }
 

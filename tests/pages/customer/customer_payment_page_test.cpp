@@ -79,7 +79,7 @@ TEST_F(CustomerPaymentPageTest, AmountsAreTakenUpToAPaisaOverTheCurrentDue)
     }
     typeAmount(QStringLiteral("1000.01"));
     save();
-    QTRY_COMPARE_WITH_TIMEOUT(results, 1, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(results, 1, erp::test::kGenerousWaitMs);
     EXPECT_EQ(lastResult.value_or(QVariant()).toBool(), true);
     const Rows stored = payments();
     ASSERT_EQ(stored.size(), 1);
@@ -146,10 +146,10 @@ TEST_F(CustomerPaymentPageTest, AReceiptWithoutBillTakesTheBranchOfTheOwingBills
     // Once the Tiruppur bill is paid, the branch of the one owing bill is used.
     addReceipt(second, 300, QString(), QStringLiteral("2026-05-03T10:00:00"), QStringLiteral("Tiruppur"));
     QTest::mouseClick(child<QToolButton>(payment, "refresh-payment"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!payment->isLoading(), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(!payment->isLoading(), erp::test::kGenerousWaitMs);
     typeAmount(QStringLiteral("100"));
     save();
-    QTRY_COMPARE_WITH_TIMEOUT(results, 1, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(results, 1, erp::test::kGenerousWaitMs);
     EXPECT_EQ(payments().last().value(QStringLiteral("branch")).toString(), QStringLiteral("Head Office"));
 }
 
@@ -171,7 +171,7 @@ TEST_F(CustomerPaymentPageTest, ASelectedBillFillsItsDueAndCapsTheAmountExactly)
     Q_EMIT mode->textActivated(QStringLiteral("UPI"));
     typeAmount(QStringLiteral("1000"));
     save();
-    QTRY_COMPARE_WITH_TIMEOUT(results, 1, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(results, 1, erp::test::kGenerousWaitMs);
     const Row stored = payments().last();
     EXPECT_EQ(stored.value(QStringLiteral("bill_id")).toLongLong(), bill);
     EXPECT_EQ(stored.value(QStringLiteral("financial_year")).toString(), QStringLiteral("2026-27"));
@@ -202,7 +202,7 @@ TEST_F(CustomerPaymentPageTest, ABillWithAReturnIsOfferedItsNetDue)
     EXPECT_EQ(textOf(payment, "current-due"), QStringLiteral("₹600.00"));
     // The full net due is taken by the store too.
     save();
-    QTRY_COMPARE_WITH_TIMEOUT(results, 1, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(results, 1, erp::test::kGenerousWaitMs);
     EXPECT_DOUBLE_EQ(payments().last().value(QStringLiteral("amount")).toDouble(), 600);
 }
 
@@ -218,7 +218,7 @@ TEST_F(CustomerPaymentPageTest, APickedDayKeepsTheTimeAndTheSelectorsYearIsStore
     EXPECT_EQ(child<QPushButton>(payment, "payment-date")->text(), QStringLiteral("12-04-2027"));
     typeAmount(QStringLiteral("10"));
     save();
-    QTRY_COMPARE_WITH_TIMEOUT(results, 1, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(results, 1, erp::test::kGenerousWaitMs);
     EXPECT_EQ(payments().last().value(QStringLiteral("payment_date")).toString(),
               QStringLiteral("2027-04-12T14:25:36"));
     EXPECT_EQ(payments().last().value(QStringLiteral("financial_year")).toString(), QStringLiteral("2026-27"));
@@ -236,7 +236,7 @@ TEST_F(CustomerPaymentPageTest, AnOpenersOlderYearIsOfferedFirst)
     chooseBill(QStringLiteral("GST-OLD"));
     years->setCurrentText(QStringLiteral("2026-27"));
     Q_EMIT years->textActivated(QStringLiteral("2026-27"));
-    QTRY_VERIFY_WITH_TIMEOUT(!payment->isLoading(), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(!payment->isLoading(), erp::test::kGenerousWaitMs);
     EXPECT_FALSE(payment->selectedBill().has_value());
     EXPECT_EQ(child<QLineEdit>(payment, "payment-amount")->text(), QStringLiteral("700.00"));
     EXPECT_EQ(textOf(payment, "sales-summary-amount"), QStringLiteral("₹0.00"));
@@ -382,7 +382,7 @@ TEST_F(CustomerPaymentPageTest, SettlementAndRefundReceiptsCannotBeDeletedButOrd
     EXPECT_EQ(snack(), QStringLiteral("Payment deleted successfully."));
     EXPECT_TRUE(paymentRow(onAccount).isEmpty());
     EXPECT_FALSE(paymentRow(ordinary).isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(historyTitles().size(), 5, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(historyTitles().size(), 5, erp::test::kGenerousWaitMs);
     EXPECT_EQ(results, 0);
 }
 

@@ -6,6 +6,7 @@
 #include "models/users/app_access_policy.h"
 #include "services/session/session_context.h"
 #include "support/kept_money_check.h"
+#include "support/qstring_printer.h"
 #include "support/test_session.h"
 #include "support/test_writes.h"
 #include "utils/timestamp.h"
@@ -19,12 +20,6 @@
 
 #include <memory>
 #include <ostream>
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace erp::test {
 

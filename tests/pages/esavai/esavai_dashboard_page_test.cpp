@@ -196,7 +196,7 @@ TEST_F(EsavaiDashboardPageTest, AWalkInBillIsStoredExactlyAndTheFormStartsAgain)
     EXPECT_EQ(form->billTotalText(), QStringLiteral("₹0.46"));
     const qint64 customersBefore = count(QStringLiteral("SELECT COUNT(*) FROM customers"));
     pressSave();
-    QTRY_VERIFY_WITH_TIMEOUT(!closer.text.isEmpty(), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(!closer.text.isEmpty(), erp::test::kGenerousWaitMs);
 
     const Row bill = lastBill();
     EXPECT_DOUBLE_EQ(bill.value(QStringLiteral("grand_total")).toDouble(), 0.46);
@@ -238,7 +238,7 @@ TEST_F(EsavaiDashboardPageTest, ATypedMobileBillsTheStoredCustomerAndPickingThen
     type(edit("esavai-cash-in"), QStringLiteral("200"));
     type(edit("esavai-received"), QStringLiteral("150"));
     pressSave();
-    QTRY_VERIFY_WITH_TIMEOUT(!closer.text.isEmpty(), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(!closer.text.isEmpty(), erp::test::kGenerousWaitMs);
 
     const Row bill = lastBill();
     EXPECT_EQ(bill.value(QStringLiteral("customer_id")).toLongLong(), ravi);
@@ -502,7 +502,7 @@ TEST_F(EsavaiDashboardPageTest, TheReportNetsExpensesAgainstIncomeOnly)
     type(edit("esavai-cash-use"), QStringLiteral("60"));
     type(edit("esavai-cash-in"), QStringLiteral("100"));
     pressSave();
-    QTRY_VERIFY_WITH_TIMEOUT(!closer.text.isEmpty(), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(!closer.text.isEmpty(), erp::test::kGenerousWaitMs);
     EsavaiExpenseStore(*db).addEsavaiExpense({QStringLiteral("Internet Bill"),
                                               {},
                                               QDateTime::currentDateTime().toString(Qt::ISODateWithMs),

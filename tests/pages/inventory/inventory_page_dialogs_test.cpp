@@ -63,8 +63,8 @@ TEST_F(InventoryPageDialogsTest, AddProductRefusesBadInputAndStoresWhatWasTyped)
         QTest::mouseClick(save, Qt::LeftButton);
     });
     QTest::mouseClick(child<QPushButton>(page.get(), "add-spare"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(snackText(page.get()), QStringLiteral("Spare / Product saved successfully"),
-                              erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(snackText(page.get()), QStringLiteral("Spare / Product saved successfully"),
+                         erp::test::kGenerousWaitMs);
 
     int index = 0;
     for (const Attempt &attempt : refused)
@@ -122,7 +122,7 @@ TEST_F(InventoryPageDialogsTest, OpenedForAddingTheDialogComesUpOnItsOwn)
         QTest::mouseClick(child<QPushButton>(dialog, "cancel-add-product"), Qt::LeftButton);
     });
     open(QStringLiteral("Total Products"), std::nullopt, true);
-    QTRY_VERIFY_WITH_TIMEOUT(shown, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(shown, erp::test::kGenerousWaitMs);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM products")), 0);
 }
 
@@ -135,8 +135,8 @@ TEST_F(InventoryPageDialogsTest, SavingTheAdjustmentAtOnceAddsOne)
         QTest::mouseClick(child<QPushButton>(dialog, "save-adjustment"), Qt::LeftButton);
     });
     clickCard(QStringLiteral("Cable"), ProductCard::Action::Adjust);
-    QTRY_COMPARE_WITH_TIMEOUT(snackText(page.get()), QStringLiteral("Stock adjusted successfully"),
-                              erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(snackText(page.get()), QStringLiteral("Stock adjusted successfully"),
+                         erp::test::kGenerousWaitMs);
     EXPECT_EQ(stored(id).stock, 4);
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT notes FROM stock_history")),
               QStringLiteral("Manual stock adjustment: Physical Count Correction"));
@@ -186,7 +186,7 @@ TEST_F(InventoryPageDialogsTest, TheAdjustmentShowsTheNewStockAndBlocksWhatCanno
         QTest::mouseClick(child<QPushButton>(dialog, "cancel-adjustment"), Qt::LeftButton);
     });
     clickCard(QStringLiteral("Cable"), ProductCard::Action::Adjust);
-    QTRY_VERIFY_WITH_TIMEOUT(!refusal.isEmpty(), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(!refusal.isEmpty(), erp::test::kGenerousWaitMs);
     EXPECT_EQ(refusal,
               QStringLiteral("Error adjusting stock: Exception: Stock cannot become negative. Current stock: 1, "
                              "Adjustment: -3."));
@@ -205,8 +205,8 @@ TEST_F(InventoryPageDialogsTest, AnAliasListedBeforeItsMergeAdjustsItsOwner)
         QTest::mouseClick(child<QPushButton>(dialog, "save-adjustment"), Qt::LeftButton);
     });
     clickCard(QStringLiteral("Old cable"), ProductCard::Action::Adjust);
-    QTRY_COMPARE_WITH_TIMEOUT(snackText(page.get()), QStringLiteral("Stock adjusted successfully"),
-                              erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(snackText(page.get()), QStringLiteral("Stock adjusted successfully"),
+                         erp::test::kGenerousWaitMs);
     EXPECT_EQ(stored(owner).stock, 7);
     EXPECT_EQ(stored(alias).stock, 0);
     EXPECT_EQ(listedNames(), QStringList{QStringLiteral("Cable")});

@@ -68,8 +68,7 @@ TEST_F(InventoryPageEditsTest, LinkingABarcodeWritesItAloneAndNamesIt)
         title = dialog->windowTitle();
         QTest::mouseClick(child<QPushButton>(dialog, "barcode-clear"), Qt::LeftButton);
     });
-    QTRY_COMPARE_WITH_TIMEOUT(snackText(page.get()), QStringLiteral("Product barcode cleared."),
-                              erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(snackText(page.get()), QStringLiteral("Product barcode cleared."), erp::test::kGenerousWaitMs);
     EXPECT_EQ(title, QStringLiteral("Change Product Barcode"));
     EXPECT_EQ(stored(cable).barcode, QString());
 }
@@ -105,7 +104,7 @@ TEST_F(InventoryPageEditsTest, RenameRefusalsShowTheStoresSentence)
         txn.rawUpdate(QStringLiteral("UPDATE products SET name = 'Cable 2m' WHERE id = ?"), {cable});
     });
     SnackBar::current(page.get())->deleteLater();
-    QTRY_VERIFY_WITH_TIMEOUT(SnackBar::current(page.get()) == nullptr, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(SnackBar::current(page.get()) == nullptr, erp::test::kGenerousWaitMs);
     runAction<ProductNameDialog>(QStringLiteral("Cable"), "details-rename", [&](ProductNameDialog *dialog) {
         typeInto(child<QLineEdit>(dialog, "product-name-field"), QStringLiteral("Copper cable"));
         QTest::mouseClick(child<QPushButton>(dialog, "name-save"), Qt::LeftButton);
@@ -188,9 +187,9 @@ TEST_F(InventoryPageEditsTest, AUnitChoiceIsStoredCanonical)
         EXPECT_EQ(dialog->unit(), QStringLiteral("BOX"));
         QTest::mouseClick(child<QPushButton>(dialog, "unit-save"), Qt::LeftButton);
     });
-    QTRY_COMPARE_WITH_TIMEOUT(stored(cable).unit, QStringLiteral("BOX"), erp::test::kGenerousWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(page->model()->rowAt(0).value(QStringLiteral("unit")), QStringLiteral("BOX"),
-                              erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(stored(cable).unit, QStringLiteral("BOX"), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(page->model()->rowAt(0).value(QStringLiteral("unit")), QStringLiteral("BOX"),
+                         erp::test::kGenerousWaitMs);
 }
 
 } // namespace

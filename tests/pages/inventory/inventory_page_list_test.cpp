@@ -114,7 +114,7 @@ TEST_F(InventoryPageListTest, DetailsShowTheListedProductAndOfferLinkBarcodeWith
         QTest::mouseClick(child<QPushButton>(dialog, "details-close"), Qt::LeftButton);
     });
     clickCard(QStringLiteral("Cable"));
-    QTRY_VERIFY_WITH_TIMEOUT(shown, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(shown, erp::test::kGenerousWaitMs);
     EXPECT_TRUE(lines.contains(QStringLiteral("Barcode: —")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Sale Price: ₹120.50")));
     EXPECT_TRUE(lines.contains(QStringLiteral("⚠ LOW STOCK")));
@@ -148,11 +148,11 @@ TEST_F(InventoryPageListTest, TheInventoryWorkspaceOpensItsDashboardWhoseTotalCa
     std::unique_ptr<QWidget> screen(NavigationRegistry::create(NavigationTarget::InventoryProduct, context));
     auto *dashboard = qobject_cast<InventoryDashboardPage *>(screen.get());
     ASSERT_NE(dashboard, nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(!dashboard->isLoading(), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(!dashboard->isLoading(), erp::test::kGenerousWaitMs);
     dashboard->openProductManagement(QStringLiteral("Total Products"));
     auto *inventory = qobject_cast<InventoryPage *>(dashboard->detailStack()->top());
     ASSERT_NE(inventory, nullptr);
-    QTRY_COMPARE_WITH_TIMEOUT(inventory->countLine(), QStringLiteral("Products: 1"), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(inventory->countLine(), QStringLiteral("Products: 1"), erp::test::kGenerousWaitMs);
     EXPECT_EQ(inventory->pageTitle(), QStringLiteral("Product / Item"));
 }
 

@@ -86,7 +86,7 @@ TEST_F(InventoryPageSerialsTest, ReconciliationComparesStockWithAvailableSerials
                 QTest::mouseClick(child<QPushButton>(dialog, "reconciliation-close"), Qt::LeftButton);
             });
         });
-        QTRY_VERIFY_WITH_TIMEOUT(!result.isEmpty(), erp::test::kGenerousWaitMs);
+        ASSERT_EVENTUALLY(!result.isEmpty(), erp::test::kGenerousWaitMs);
         EXPECT_EQ(result, QString::fromUtf8(expected));
         EXPECT_EQ(viewOffered, QByteArray(name) != "Untracked");
     }
@@ -120,7 +120,7 @@ TEST_F(InventoryPageSerialsTest, TheListFiltersCountsAndFormatsRecords)
             QTest::mouseClick(child<QPushButton>(dialog, "serial-list-close"), Qt::LeftButton);
         });
     });
-    QTRY_VERIFY_WITH_TIMEOUT(done, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(done, erp::test::kGenerousWaitMs);
     EXPECT_EQ(chipAll, QStringLiteral("4/4"));
     EXPECT_EQ(chipFiltered, QStringLiteral("0/4"));
     EXPECT_EQ(message, QStringLiteral("No matching serial / barcode records found."));
@@ -157,17 +157,17 @@ TEST_F(InventoryPageSerialsTest, WarrantyIsSetFromThePurchaseDateAndReadAgainstT
                 clickCell(list->table(), 0, SerialListModel::History);
             });
         });
-        QTRY_VERIFY_WITH_TIMEOUT(saved, erp::test::kGenerousWaitMs);
+        ASSERT_EVENTUALLY(saved, erp::test::kGenerousWaitMs);
     };
     setMonths(QStringLiteral("1"));
-    QTRY_COMPARE_WITH_TIMEOUT(
+    ASSERT_EVENTUALLY_EQ(
         db->scalar(QStringLiteral("SELECT warranty_end_date FROM product_serials WHERE id = ?"), {serial}),
         QVariant(QStringLiteral("2025-02-28T00:00:00.000")), erp::test::kGenerousWaitMs);
     db->transaction([&](Transaction &txn) {
         txn.rawUpdate(QStringLiteral("UPDATE product_serials SET warranty_months = 0 WHERE id = ?"), {serial});
     });
     setMonths(QStringLiteral("12"));
-    QTRY_COMPARE_WITH_TIMEOUT(
+    ASSERT_EVENTUALLY_EQ(
         db->scalar(QStringLiteral("SELECT warranty_end_date FROM product_serials WHERE id = ?"), {serial}),
         QVariant(QStringLiteral("2026-01-31T00:00:00.000")), erp::test::kGenerousWaitMs);
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT warranty_months FROM product_serials WHERE id = ?"), {serial}), 12);
@@ -188,7 +188,7 @@ TEST_F(InventoryPageSerialsTest, WarrantyIsSetFromThePurchaseDateAndReadAgainstT
                 clickCell(list->table(), 0, SerialListModel::History);
             });
         });
-        QTRY_VERIFY_WITH_TIMEOUT(!lines.isEmpty(), erp::test::kGenerousWaitMs);
+        ASSERT_EVENTUALLY(!lines.isEmpty(), erp::test::kGenerousWaitMs);
         EXPECT_TRUE(lines.contains(QStringLiteral("Warranty: ") + QLatin1String(state)))
             << lines.join(u'|').toStdString();
         EXPECT_TRUE(lines.contains(QStringLiteral("Warranty End: 31-01-2026")));

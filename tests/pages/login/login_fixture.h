@@ -8,6 +8,7 @@
 #include "support/future_wait.h"
 #include "support/kept_money_check.h"
 #include "support/login_page_wait.h"
+#include "support/qstring_printer.h"
 #include "support/secret_service_session.h"
 #include "support/staff_access_fixture.h"
 #include "support/test_session.h"
@@ -25,11 +26,6 @@
 #include <functional>
 #include <memory>
 #include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace erp::test {
 

@@ -263,7 +263,7 @@ TEST_F(PurchaseDashboardTest, ViewShowsTheBillAndACancelledOneOnlyCloses)
         press(dialog, QStringLiteral("CLOSE"));
     });
     clickRow(0, CardListDescription::kOpen);
-    QTRY_VERIFY_WITH_TIMEOUT(seen, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(seen, erp::test::kGenerousWaitMs);
 
     seen = false;
     onDialog<PurchaseBillViewDialog>([&seen](PurchaseBillViewDialog *dialog) {
@@ -274,7 +274,7 @@ TEST_F(PurchaseDashboardTest, ViewShowsTheBillAndACancelledOneOnlyCloses)
         press(dialog, QStringLiteral("CLOSE"));
     });
     clickRow(1, CardListDescription::kOpen);
-    QTRY_VERIFY_WITH_TIMEOUT(seen, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(seen, erp::test::kGenerousWaitMs);
     // Editing a cancelled bill is refused with its sentence.
     dashboard->editBill(1);
     EXPECT_EQ(snack(), QStringLiteral("Cancelled Purchase Bills cannot be edited."));
@@ -289,8 +289,8 @@ TEST_F(PurchaseDashboardTest, NothingToSettleCancelsWithoutTheSettlementDialog)
     openDashboard();
     authorize();
     clickRow(0, PurchaseBillCard::Cancel);
-    QTRY_COMPARE_WITH_TIMEOUT(snack(), QStringLiteral("Purchase Bill cancelled and available stock reversed."),
-                              erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(snack(), QStringLiteral("Purchase Bill cancelled and available stock reversed."),
+                         erp::test::kGenerousWaitMs);
     EXPECT_EQ(status(id), QStringLiteral("CANCELLED"));
     EXPECT_EQ(dashboard->billAt(0).value(QStringLiteral("bill_status")).toString(), QStringLiteral("CANCELLED"));
 }
@@ -305,8 +305,8 @@ TEST_F(PurchaseDashboardTest, ASiteFundPaymentLeavesNothingToSettle)
         press(dialog, QStringLiteral("BACK"));
     });
     clickRow(0, PurchaseBillCard::Cancel);
-    QTRY_COMPARE_WITH_TIMEOUT(snack(), QStringLiteral("Purchase Bill cancelled and available stock reversed."),
-                              erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(snack(), QStringLiteral("Purchase Bill cancelled and available stock reversed."),
+                         erp::test::kGenerousWaitMs);
     EXPECT_EQ(status(id), QStringLiteral("CANCELLED"));
 }
 
@@ -334,7 +334,7 @@ TEST_F(PurchaseDashboardTest, PaidCashIsSettledAsAdvanceOrRefund)
         const int row = listed().indexOf(number);
         ASSERT_GE(row, 0);
         clickRow(row, PurchaseBillCard::Cancel);
-        QTRY_COMPARE_WITH_TIMEOUT(snack(), QString::fromUtf8(c.message), erp::test::kGenerousWaitMs);
+        ASSERT_EVENTUALLY_EQ(snack(), QString::fromUtf8(c.message), erp::test::kGenerousWaitMs);
         EXPECT_TRUE(asked.contains(QStringLiteral("₹2000.00"))) << asked.toStdString();
         EXPECT_EQ(status(id), QStringLiteral("CANCELLED"));
         // The payment stays the supplier's as an advance; a refund takes it back out.
@@ -363,7 +363,7 @@ TEST_F(PurchaseDashboardTest, ConsumedStockRefusesTheCancelWithTheStoresSentence
     openDashboard();
     authorize();
     clickRow(0, PurchaseBillCard::Cancel);
-    QTRY_VERIFY_WITH_TIMEOUT(!snack().isEmpty(), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(!snack().isEmpty(), erp::test::kGenerousWaitMs);
     EXPECT_EQ(snack(), QStringLiteral("Could not cancel Purchase Bill: Bad state: Purchase Bill cannot be cancelled "
                                       "because stock from Cable has already been consumed. Available: 8, Purchase "
                                       "quantity: 10."));
@@ -384,8 +384,8 @@ TEST_F(PurchaseDashboardTest, ABillCancelledElsewhereIsReportedAsSuchAndReloaded
         press(dialog, QStringLiteral("CONFIRM CANCELLATION"));
     });
     clickRow(0, PurchaseBillCard::Cancel);
-    QTRY_COMPARE_WITH_TIMEOUT(snack(), QStringLiteral("Purchase Bill PUR-00001 is already cancelled."),
-                              erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(snack(), QStringLiteral("Purchase Bill PUR-00001 is already cancelled."),
+                         erp::test::kGenerousWaitMs);
     EXPECT_EQ(dashboard->billAt(0).value(QStringLiteral("bill_status")).toString(), QStringLiteral("CANCELLED"));
 }
 
@@ -441,7 +441,7 @@ TEST_F(PurchaseDashboardTest, BillCardsShowTheirAmountsAndTheNarrowLayoutNamesIt
     const QRect edit = actionRect(0, PurchaseBillCard::Edit);
     EXPECT_GE(DrawnCard(list(), 0).cell().height() - DrawnCard(list(), 1).cell().height(), edit.height());
     clickRow(0, PurchaseBillCard::Edit);
-    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<PurchaseBillPage *>(stack->top()) != nullptr, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(qobject_cast<PurchaseBillPage *>(stack->top()) != nullptr, erp::test::kGenerousWaitMs);
 }
 
 TEST_F(PurchaseDashboardTest, TitleButtonsOpenReturnsOrdersAndANewBillThatReloads)
@@ -461,8 +461,8 @@ TEST_F(PurchaseDashboardTest, TitleButtonsOpenReturnsOrdersAndANewBillThatReload
     chooseSupplier(QStringLiteral("Metro"));
     fillRow(1, QStringLiteral("Switch"), QStringLiteral("4"), QStringLiteral("25"));
     clickSave();
-    QTRY_COMPARE_WITH_TIMEOUT(stack->top(), static_cast<QWidget *>(dashboard), erp::test::kGenerousWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(listed().value(0), QStringLiteral("PUR-00001"), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(stack->top(), static_cast<QWidget *>(dashboard), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(listed().value(0), QStringLiteral("PUR-00001"), erp::test::kGenerousWaitMs);
     EXPECT_EQ(figure("count"), QStringLiteral("4"));
     EXPECT_EQ(figure("purchase"), QStringLiteral("₹100.00"));
 }

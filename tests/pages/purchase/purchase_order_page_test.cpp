@@ -127,7 +127,7 @@ TEST_F(PurchaseOrderPageTest, CardsAndDetailsShowAmountsAsStored)
         QTest::mouseClick(child<QPushButton>(dialog, "close-details"), Qt::LeftButton);
     });
     click(0, PurchaseOrderCard::Action::Details);
-    QTRY_VERIFY_WITH_TIMEOUT(seen, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(seen, erp::test::kGenerousWaitMs);
 }
 
 TEST_F(PurchaseOrderPageTest, OnlyAnOpenOrderOffersChangeBillAndCancel)
@@ -166,8 +166,8 @@ TEST_F(PurchaseOrderPageTest, CancellingAnOrderBilledElsewhereChangesNothing)
                 QTest::mouseClick(button, Qt::LeftButton);
     });
     click(0, PurchaseOrderCard::Action::Cancel);
-    QTRY_COMPARE_WITH_TIMEOUT(snack(), QStringLiteral("A Purchase Bill already exists for this order."),
-                              erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(snack(), QStringLiteral("A Purchase Bill already exists for this order."),
+                         erp::test::kGenerousWaitMs);
     EXPECT_EQ(asked, QStringLiteral("Cancel Purchase Order?|Cancel PO-00001?"));
     EXPECT_EQ(orderStatus(billed), QStringLiteral("OPEN"));
 
@@ -190,9 +190,9 @@ TEST_F(PurchaseOrderPageTest, CancellingAnOrderBilledElsewhereChangesNothing)
                 QTest::mouseClick(button, Qt::LeftButton);
     });
     click(1, PurchaseOrderCard::Action::Cancel);
-    QTRY_COMPARE_WITH_TIMEOUT(orderStatus(open), QStringLiteral("CANCELLED"), erp::test::kGenerousWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(orders->orderAt(1).value(QStringLiteral("order_status")).toString(),
-                              QStringLiteral("CANCELLED"), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(orderStatus(open), QStringLiteral("CANCELLED"), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(orders->orderAt(1).value(QStringLiteral("order_status")).toString(),
+                         QStringLiteral("CANCELLED"), erp::test::kGenerousWaitMs);
 }
 
 TEST_F(PurchaseOrderPageTest, CreatePurchaseBillReceivesTheOrderWhenSaved)
@@ -201,15 +201,15 @@ TEST_F(PurchaseOrderPageTest, CreatePurchaseBillReceivesTheOrderWhenSaved)
     const qint64 id = addOrder(QStringLiteral("PO-00001"), QStringLiteral("OPEN"));
     openOrders();
     click(0, PurchaseOrderCard::Action::Bill);
-    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<PurchaseBillPage *>(stack->top()) != nullptr, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(qobject_cast<PurchaseBillPage *>(stack->top()) != nullptr, erp::test::kGenerousWaitMs);
     editor = qobject_cast<PurchaseBillPage *>(stack->top());
     EXPECT_EQ(editor->title(), QStringLiteral("New Purchase Bill"));
     EXPECT_EQ(cell<QLineEdit>(1, QStringLiteral("product-name"))->text(), QStringLiteral("Dome Camera"));
     clickSave();
-    QTRY_COMPARE_WITH_TIMEOUT(stack->top(), static_cast<QWidget *>(orders), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(stack->top(), static_cast<QWidget *>(orders), erp::test::kGenerousWaitMs);
     EXPECT_EQ(orderStatus(id), QStringLiteral("RECEIVED"));
-    QTRY_COMPARE_WITH_TIMEOUT(orders->orderAt(0).value(QStringLiteral("order_status")).toString(),
-                              QStringLiteral("RECEIVED"), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(orders->orderAt(0).value(QStringLiteral("order_status")).toString(),
+                         QStringLiteral("RECEIVED"), erp::test::kGenerousWaitMs);
 }
 
 TEST_F(PurchaseOrderPageTest, PrintHandsTheOrderToThePrintDialog)
@@ -217,7 +217,7 @@ TEST_F(PurchaseOrderPageTest, PrintHandsTheOrderToThePrintDialog)
     addOrder(QStringLiteral("PO-00007"), QStringLiteral("RECEIVED"));
     openOrders();
     click(0, PurchaseOrderCard::Action::Print);
-    QTRY_COMPARE_WITH_TIMEOUT(printer.jobs.size(), 1, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(printer.jobs.size(), 1, erp::test::kGenerousWaitMs);
     EXPECT_EQ(printer.jobs.first().name, QStringLiteral("PO-00007.pdf"));
     EXPECT_TRUE(printer.jobs.first().pdf.startsWith("%PDF"));
     // The page reads nothing again and writes no file of its own.

@@ -116,8 +116,7 @@ protected:
     void pick(QuotationPage *form, qint64 productId)
     {
         test::child<FastItemEntryRow>(form, "item-table")->select(product(productId));
-        QTRY_VERIFY_WITH_TIMEOUT(!test::child<FastItemEntryRow>(form, "item-table")->isBusy(),
-                                 erp::test::kGenerousWaitMs);
+        ASSERT_EVENTUALLY(!test::child<FastItemEntryRow>(form, "item-table")->isBusy(), erp::test::kGenerousWaitMs);
     }
     // Clicks the preview's control with this text or tooltip.
     static void click(QuotationPreviewPage *shown, const QString &text)

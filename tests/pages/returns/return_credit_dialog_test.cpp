@@ -166,7 +166,7 @@ TEST_F(ReturnCreditDialogTest, AppliesThroughTheStoreAndRetriesWithTheSameReques
         promise->finish();
     };
     complete(pending[0], sent[0]);
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isBusy(), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(!dialog.isBusy(), erp::test::kGenerousWaitMs);
     EXPECT_EQ(shown(dialog, "error"),
               QStringLiteral("Bad state: Your access changed. Reopen Returns after signing in."));
     EXPECT_EQ(apply->text(), QStringLiteral("Apply Credit"));
@@ -177,7 +177,7 @@ TEST_F(ReturnCreditDialogTest, AppliesThroughTheStoreAndRetriesWithTheSameReques
     EXPECT_EQ(sent[1].requestKey, sent[0].requestKey);
     EXPECT_EQ(sent[1].allocationDate, sent[0].allocationDate);
     complete(pending[1], sent[1]);
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(dialog.result(), int(QDialog::Accepted), erp::test::kGenerousWaitMs);
     EXPECT_EQ(ReturnCreditStore(*db).appliedPaise(ReturnKind::sale, target.id), 1250);
     qDeleteAll(pending);
 }

@@ -89,8 +89,8 @@ TEST_F(ReturnHistoryPageTest, ANewReturnIsPostedFromTheChosenBillAndListed)
     typeInto(entry->quantityField(line), QStringLiteral("1"));
     typeInto(entry->reasonField(), QStringLiteral("Damaged"));
     QTest::mouseClick(entry->saveButton(), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(stack->top(), static_cast<QWidget *>(returns), erp::test::kGenerousWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!returns->isLoading(), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(stack->top(), static_cast<QWidget *>(returns), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(!returns->isLoading(), erp::test::kGenerousWaitMs);
     ASSERT_EQ(returns->notes().size(), 1);
     const QStringList texts = returns->texts();
     EXPECT_TRUE(texts.contains(QStringLiteral("CN-00001 • BILL-00001 • ₹100.00")));
@@ -136,9 +136,9 @@ TEST_F(ReturnHistoryPageTest, NotesArriveAPageAtATimeAsTheListScrolls)
               QStringLiteral("BILL-%1").arg(total, 5, 10, QLatin1Char('0')));
     auto *scroll = returns->findChild<QScrollArea *>();
     ASSERT_NE(scroll, nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(scroll->verticalScrollBar()->maximum() > 0, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(scroll->verticalScrollBar()->maximum() > 0, erp::test::kGenerousWaitMs);
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-    QTRY_COMPARE_WITH_TIMEOUT(returns->notes().size(), total, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(returns->notes().size(), total, erp::test::kGenerousWaitMs);
     EXPECT_FALSE(returns->hasMore());
     EXPECT_EQ(returns->findChildren<QFrame *>(QStringLiteral("return-note")).size(), total);
     QStringList shown;
@@ -147,10 +147,10 @@ TEST_F(ReturnHistoryPageTest, NotesArriveAPageAtATimeAsTheListScrolls)
     EXPECT_EQ(shown.removeDuplicates(), 0);
 
     QTest::mouseClick(returns->refreshAction(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!returns->isLoading(), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(!returns->isLoading(), erp::test::kGenerousWaitMs);
     EXPECT_EQ(returns->notes().size(), ReturnHistoryPage::kPageSize);
-    QTRY_COMPARE_WITH_TIMEOUT(returns->findChildren<QFrame *>(QStringLiteral("return-note")).size(),
-                              ReturnHistoryPage::kPageSize, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(returns->findChildren<QFrame *>(QStringLiteral("return-note")).size(),
+                         ReturnHistoryPage::kPageSize, erp::test::kGenerousWaitMs);
 }
 
 TEST_F(ReturnHistoryPageTest, CancelledBillsAndServiceInvoicesAreNeverOffered)
@@ -201,7 +201,7 @@ TEST_F(ReturnHistoryPageTest, ASyncedNotePrintsTheServersNumber)
              QStringLiteral("1"));
     typeInto(entry->reasonField(), QStringLiteral("Damaged"));
     entry->save();
-    QTRY_VERIFY_WITH_TIMEOUT(!returns->isLoading(), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(!returns->isLoading(), erp::test::kGenerousWaitMs);
     const qint64 note = db->scalar(QStringLiteral("SELECT id FROM document_returns")).toLongLong();
     ReturnHistoryStore reads(*db);
     EXPECT_EQ(reads.serverNoteNumber(note), std::nullopt);

@@ -220,7 +220,7 @@ TEST_F(JobCardSheetActionsTest, WhatsAppMessagesGoThroughTheLinkHandler)
     const QString business = session->company().businessName();
 
     click(openSheet(id), s("SEND INVOICE WHATSAPP"));
-    QTRY_COMPARE_WITH_TIMEOUT(launcher.opened.size(), 1, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(launcher.opened.size(), 1, erp::test::kGenerousWaitMs);
     const QString expected = QStringList{business + s(" - INVOICE"),
                                          QString(),
                                          s("Invoice No: ") + billNumberOf(id),
@@ -242,18 +242,18 @@ TEST_F(JobCardSheetActionsTest, WhatsAppMessagesGoThroughTheLinkHandler)
     page->sheetActions()->setClickToChatHost(s("chat.example.in"));
     launcher.answer = false;
     click(openSheet(id), s("SEND COMPLETED JOB CARD WHATSAPP"));
-    QTRY_COMPARE_WITH_TIMEOUT(launcher.opened.size(), 2, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(launcher.opened.size(), 2, erp::test::kGenerousWaitMs);
     EXPECT_EQ(launcher.opened[1].host(), s("chat.example.in"));
     EXPECT_TRUE(QUrlQuery(launcher.opened[1])
                     .queryItemValue(s("text"), QUrl::FullyDecoded)
                     .startsWith(business + s(" - SERVICE JOB COMPLETED\n\nJob Card No: ")));
-    QTRY_COMPARE_WITH_TIMEOUT(snack(), s("Could not open WhatsApp."), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(snack(), s("Could not open WhatsApp."), erp::test::kGenerousWaitMs);
     EXPECT_TRUE(snackIsError());
 
     // No digits: nothing is opened.
     const qint64 noMobile = invoiced(0.0, s("--"));
     click(openSheet(noMobile), s("SEND INVOICE WHATSAPP"));
-    QTRY_COMPARE_WITH_TIMEOUT(snack(), s("Customer mobile number is not available."), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(snack(), s("Customer mobile number is not available."), erp::test::kGenerousWaitMs);
     EXPECT_EQ(launcher.opened.size(), 2);
 }
 
@@ -266,14 +266,14 @@ TEST_F(JobCardSheetActionsTest, EditInvoiceOpensTheBillWithItsEditorAndReloadsAf
         press(dialog, s("CANCEL"));
     });
     click(openSheet(id), s("EDIT INVOICE"));
-    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<BillDetailsPage *>(stack->top()) != nullptr, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(qobject_cast<BillDetailsPage *>(stack->top()) != nullptr, erp::test::kGenerousWaitMs);
     auto *details = qobject_cast<BillDetailsPage *>(stack->top());
     EXPECT_EQ(RowValue::text(details->bill(), s("bill_number")), billNumberOf(id));
-    QTRY_COMPARE_WITH_TIMEOUT(prompt, s("Edit Invoice Details"), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(prompt, s("Edit Invoice Details"), erp::test::kGenerousWaitMs);
 
     QSignalSpy reloaded(page.data(), &ServiceJobCardManagementPage::jobCardsLoaded);
     stack->back();
-    QTRY_VERIFY_WITH_TIMEOUT(reloaded.count() >= 1, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(reloaded.count() >= 1, erp::test::kGenerousWaitMs);
     EXPECT_EQ(stack->top(), page.data());
 }
 
@@ -309,7 +309,7 @@ TEST_F(JobCardSheetActionsTest, CancellingTheInvoiceSettlesWhatWasReceived)
             });
         }
         click(sheet, s("CANCEL INVOICE"));
-        QTRY_COMPARE_WITH_TIMEOUT(snack(), s(c.message), 10000);
+        ASSERT_EVENTUALLY_EQ(snack(), s(c.message), 10000);
         EXPECT_EQ(settlementAsked, c.received > 0) << c.name;
         const Row card = cardRow(id);
         EXPECT_EQ(RowValue::text(card, s("job_status")), s("Work in Process")) << c.name;
@@ -347,7 +347,7 @@ TEST_F(JobCardSheetActionsTest, TheInvoiceBadgeOpensItsBillEvenWhenCancelled)
     settle();
 
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onBadge);
-    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<BillPreviewPage *>(stack->top()) != nullptr, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(qobject_cast<BillPreviewPage *>(stack->top()) != nullptr, erp::test::kGenerousWaitMs);
     EXPECT_EQ(qobject_cast<BillPreviewPage *>(stack->top())->title(), s("Bill Preview - GST-00077"));
 }
 
@@ -359,12 +359,12 @@ TEST_F(JobCardSheetActionsTest, QuotationButtonPreviewsTheLinkedOneOrStartsANewO
     addQuotation("QUO-0008", s("JC-Q1"), "Invoice", "Sales");
     ServiceJobCardDetailsSheet *sheet = openSheet(linked);
     click(sheet, s("QUOTATION PREVIEW"));
-    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QuotationPreviewPage *>(stack->top()) != nullptr, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(qobject_cast<QuotationPreviewPage *>(stack->top()) != nullptr, erp::test::kGenerousWaitMs);
     EXPECT_EQ(RowValue::text(qobject_cast<QuotationPreviewPage *>(stack->top())->quotation(), s("quotation_number")),
               s("QUO-0007"));
     QSignalSpy reloaded(page.data(), &ServiceJobCardManagementPage::jobCardsLoaded);
     stack->back();
-    QTRY_VERIFY_WITH_TIMEOUT(reloaded.count() >= 1, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(reloaded.count() >= 1, erp::test::kGenerousWaitMs);
 
     // Only a sales quotation carries the number, and the customer is gone.
     const qint64 orphan =
@@ -372,7 +372,7 @@ TEST_F(JobCardSheetActionsTest, QuotationButtonPreviewsTheLinkedOneOrStartsANewO
     addQuotation("QUO-0009", s("JC-Q2"), "Invoice", "Sales");
     sheet = openSheet(orphan);
     click(sheet, s("CREATE QUOTATION"));
-    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QuotationPage *>(stack->top()) != nullptr, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(qobject_cast<QuotationPage *>(stack->top()) != nullptr, erp::test::kGenerousWaitMs);
     auto *quotation = qobject_cast<QuotationPage *>(stack->top());
     EXPECT_EQ(quotation->serviceReference(), s("JC-Q2"));
     EXPECT_EQ(test::child<CustomerEntryFields>(quotation, "customer-fields")->nameField()->text(), QString());
@@ -388,7 +388,7 @@ TEST_F(JobCardSheetActionsTest, AFailedQuotationLookupIsToldAndTheSheetStillOpen
     EXPECT_TRUE(snackIsError());
     clearSnacks();
     click(sheet, s("CREATE QUOTATION"));
-    QTRY_VERIFY_WITH_TIMEOUT(snack().startsWith(s("Could not open quotation: ")), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(snack().startsWith(s("Could not open quotation: ")), erp::test::kGenerousWaitMs);
     EXPECT_EQ(stack->top(), page.data());
     test::execute(*db, s("ALTER TABLE quotations_elsewhere RENAME TO quotations"));
 }
@@ -409,12 +409,12 @@ TEST_F(JobCardSheetActionsTest, NotesAndServiceHistoryOpenFromTheSheet)
         dialog->saveButton()->click();
     });
     click(openSheet(id), s("ADD CUSTOMER NOTE"));
-    QTRY_COMPARE_WITH_TIMEOUT(history.size(), 1, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(history.size(), 1, erp::test::kGenerousWaitMs);
     EXPECT_EQ(history[0].value(1), s("Customer will collect on Friday."));
     const Rows notes = db->rawQuery(s("SELECT * FROM service_job_card_customer_notes WHERE job_card_id = ?"), {id});
     ASSERT_EQ(notes.size(), 1);
     EXPECT_EQ(RowValue::text(notes[0], s("note_type")), s("Phone"));
-    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() == nullptr, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(QApplication::activeModalWidget() == nullptr, erp::test::kGenerousWaitMs);
     EXPECT_EQ(snack(), s("Customer communication note saved successfully."));
 
     // The service history lists the same mobile number only; a row opens
@@ -431,7 +431,7 @@ TEST_F(JobCardSheetActionsTest, NotesAndServiceHistoryOpenFromTheSheet)
     ServiceJobCardDetailsSheet *sheet = openSheet(id);
     QSignalSpy opened(page.data(), &ServiceJobCardManagementPage::detailsOpened);
     click(sheet, s("CUSTOMER SERVICE HISTORY"));
-    QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(opened.count(), 1, erp::test::kGenerousWaitMs);
     EXPECT_EQ(shown, QStringList({s("JC-N0"), s("JC-N1")}));
     ASSERT_NE(page->openSheet(), nullptr);
     EXPECT_EQ(RowValue::integer(page->openSheet()->jobCard(), s("id")), older);

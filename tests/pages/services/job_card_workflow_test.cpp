@@ -257,8 +257,8 @@ TEST_F(JobCardWorkflowTest, StatusChangesReportWhatHappened)
         QTest::mouseClick(menu->entry(QStringLiteral("Out Source")), Qt::LeftButton);
     });
     QTest::mouseClick(test::child<QPushButton>(sheet, "status-chip"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(RowValue::text(cardRow(id), QStringLiteral("job_status")), QStringLiteral("Out Source"),
-                              erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(RowValue::text(cardRow(id), QStringLiteral("job_status")), QStringLiteral("Out Source"),
+                         erp::test::kGenerousWaitMs);
     EXPECT_EQ(snack(), QStringLiteral("JC-7 \u2192 Out Source"));
 }
 
@@ -293,7 +293,7 @@ TEST_F(JobCardWorkflowTest, CancellationNeedsTheLoginPassword)
             }
         });
         QTest::mouseClick(sheet->button(QStringLiteral("CANCEL SERVICE")), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() == nullptr, erp::test::kGenerousWaitMs);
+        ASSERT_EVENTUALLY(QApplication::activeModalWidget() == nullptr, erp::test::kGenerousWaitMs);
         settle();
         EXPECT_EQ(RowValue::text(cardRow(id), QStringLiteral("job_status")), QString::fromUtf8(c.status)) << c.number;
         EXPECT_EQ(snack(), QString::fromUtf8(c.message)) << c.number;
@@ -320,7 +320,7 @@ TEST_F(JobCardWorkflowTest, TechnicianNotesAreStoredTrimmedAndShownWithoutTheirH
         press(dialog, QStringLiteral("SAVE NOTE"));
     });
     QTest::mouseClick(sheet->button(QStringLiteral("ADD TECHNICIAN NOTE")), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(reopened.count(), 2, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(reopened.count(), 2, erp::test::kGenerousWaitMs);
 
     const Row note = history(id).last();
     EXPECT_EQ(RowValue::text(note, QStringLiteral("notes")), QStringLiteral("TECHNICIAN NOTE: SMPS checked"));

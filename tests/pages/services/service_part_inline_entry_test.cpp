@@ -264,14 +264,13 @@ TEST_F(ServicePartInlineEntryTest, ANewLineTakesTheFocusAndTypingReplacesItsOne)
     const qint64 part = entry->partIds().first();
     QLineEdit *quantity = entry->quantityField(part);
     // The focus and the selection of the "1" come as the new line settles.
-    QTRY_VERIFY_WITH_TIMEOUT(quantity->hasFocus(), erp::test::kGenerousWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(quantity->selectedText(), QStringLiteral("1"), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(quantity->hasFocus(), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(quantity->selectedText(), QStringLiteral("1"), erp::test::kGenerousWaitMs);
     EXPECT_TRUE(entry->entryRow()->searchField()->text().isEmpty());
 
     QTest::keyClicks(quantity, QStringLiteral("3"));
     EXPECT_EQ(quantity->text(), QStringLiteral("3"));
-    QTRY_COMPARE_WITH_TIMEOUT(partRow(part).value(QStringLiteral("quantity")).toLongLong(), 3,
-                              erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(partRow(part).value(QStringLiteral("quantity")).toLongLong(), 3, erp::test::kGenerousWaitMs);
     EXPECT_EQ(stockOf(disk), 17);
 }
 

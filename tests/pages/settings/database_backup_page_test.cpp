@@ -90,7 +90,7 @@ protected:
 
     void waitForInspections() const
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!page->inspection().isBusy(), 20000);
+        ASSERT_EVENTUALLY(!page->inspection().isBusy(), 20000);
         QCoreApplication::processEvents();
     }
 
@@ -188,8 +188,8 @@ TEST_F(DatabaseBackupPageTest, TheFirstBackupIsMadeFromTheEmptyListAndAudited)
     open();
     EXPECT_EQ(child<QLabel>(page, "no-backups")->text(), QStringLiteral("No ERP backups found."));
     QTest::mouseClick(child<QPushButton>(page, "create-first-backup"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(snack(page), QStringLiteral("Backup created and validated successfully."),
-                              erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(snack(page), QStringLiteral("Backup created and validated successfully."),
+                         erp::test::kGenerousWaitMs);
     const QStringList files = DatabaseHelper::getBackupFiles();
     ASSERT_EQ(files.size(), 1);
     const QString name = QFileInfo(files.first()).fileName();
@@ -267,8 +267,8 @@ TEST_F(DatabaseBackupPageTest, PleaseWaitIsOnTheScreenBeforeTheBackupHoldsTheWin
     BusyPaints paints(page);
     veil->installEventFilter(&paints);
     QTest::mouseClick(child<QPushButton>(page, "backup-now"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(snack(page), QStringLiteral("Backup created and validated successfully."),
-                              erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(snack(page), QStringLiteral("Backup created and validated successfully."),
+                         erp::test::kGenerousWaitMs);
     EXPECT_GT(paints.count, 0);
     EXPECT_FALSE(veil->isVisible());
     veil->removeEventFilter(&paints);
@@ -319,7 +319,7 @@ TEST_F(DatabaseBackupPageTest, TheWindowKeepsAnsweringWhileTheBackupCopies)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(stack));
     HeldBackup held(helper());
     QTest::mouseClick(child<QPushButton>(page, "backup-now"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(held.entered(), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(held.entered(), erp::test::kGenerousWaitMs);
     EXPECT_TRUE(page->isBusy());
     auto *veil = child<QWidget>(page, "busy-veil");
     EXPECT_TRUE(veil->isVisible());
@@ -327,7 +327,7 @@ TEST_F(DatabaseBackupPageTest, TheWindowKeepsAnsweringWhileTheBackupCopies)
     // The event loop still turns while the copy is held halfway.
     bool ticked = false;
     QTimer::singleShot(20, page, [&ticked] { ticked = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(ticked, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(ticked, erp::test::kGenerousWaitMs);
     // Nothing writes the live file halfway through the copy.
     EXPECT_THROW(helper().database(), std::exception);
     // A second press while the first runs starts nothing.
@@ -337,8 +337,8 @@ TEST_F(DatabaseBackupPageTest, TheWindowKeepsAnsweringWhileTheBackupCopies)
     EXPECT_TRUE(snack(page).isEmpty());
 
     held.release();
-    QTRY_COMPARE_WITH_TIMEOUT(snack(page), QStringLiteral("Backup created and validated successfully."),
-                              erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(snack(page), QStringLiteral("Backup created and validated successfully."),
+                         erp::test::kGenerousWaitMs);
     EXPECT_FALSE(snackIsError(page));
     EXPECT_FALSE(page->isBusy());
     EXPECT_FALSE(veil->isVisible());
@@ -376,7 +376,7 @@ TEST_F(DatabaseBackupPageTest, ABackupThatCannotBeWrittenShowsTheSameFailureAsBe
         << expected.toStdString();
 
     page->createBackup();
-    QTRY_COMPARE_WITH_TIMEOUT(snack(page), expected, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(snack(page), expected, erp::test::kGenerousWaitMs);
     EXPECT_TRUE(snackIsError(page));
     EXPECT_FALSE(page->isBusy());
     EXPECT_FALSE(child<QWidget>(page, "busy-veil")->isVisible());
@@ -391,7 +391,7 @@ TEST_F(DatabaseBackupPageTest, APageClosedWhileItsBackupCopiesDropsTheAnswer)
     {
         HeldBackup held(helper());
         page->createBackup();
-        QTRY_VERIFY_WITH_TIMEOUT(held.entered(), erp::test::kGenerousWaitMs);
+        ASSERT_EVENTUALLY(held.entered(), erp::test::kGenerousWaitMs);
         stack->pop();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_TRUE(page.isNull());
@@ -430,9 +430,8 @@ TEST_F(DatabaseBackupPageTest, AnInvalidFileShowsItsErrorAndCannotBeRestoredOrEx
     // Asked directly, export checks again and refuses.
     const qint64 audits = count(QStringLiteral("SELECT COUNT(*) FROM app_security_audit"));
     page->shareBackupFile(junk);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        snack(page).startsWith(QStringLiteral("This backup is not valid and cannot be exported: ")),
-        erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(snack(page).startsWith(QStringLiteral("This backup is not valid and cannot be exported: ")),
+                      erp::test::kGenerousWaitMs);
     EXPECT_TRUE(share.shared.isEmpty());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_security_audit")), audits);
 }
@@ -446,7 +445,7 @@ TEST_F(DatabaseBackupPageTest, ExportSharesTheFileAfterItsAuditRow)
     QPushButton *exportButton = child<QPushButton>(cardOf(good), "export-backup");
     ASSERT_TRUE(exportButton->isVisible());
     QTest::mouseClick(exportButton, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(share.shared.size(), 1, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(share.shared.size(), 1, erp::test::kGenerousWaitMs);
     const QString name = QFileInfo(good).fileName();
     EXPECT_EQ(share.shared.first().sourcePath, good);
     EXPECT_EQ(share.shared.first().name, name);
@@ -457,7 +456,7 @@ TEST_F(DatabaseBackupPageTest, ExportSharesTheFileAfterItsAuditRow)
             name);
     EXPECT_EQ(lastAudit().value(QStringLiteral("action")).toString(), QStringLiteral("EXPORT_EXISTING_BACKUP"));
     EXPECT_EQ(lastAudit().value(QStringLiteral("details")).toString(), QStringLiteral("Exported ERP backup ") + name);
-    QTRY_VERIFY_WITH_TIMEOUT(!page->isBusy(), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(!page->isBusy(), erp::test::kGenerousWaitMs);
 }
 
 TEST_F(DatabaseBackupPageTest, NarrowCardsOfferExportAndWideOnesLocation)
@@ -554,8 +553,7 @@ TEST_F(DatabaseBackupPageTest, ARestoreReplacesTheDataAndLeavesOnlyTheSignInPage
     // A wrong password, then a cancel: nothing changes.
     answerGuard(QStringLiteral("wrong"), true);
     QTest::mouseClick(child<QPushButton>(cardOf(backup), "restore-backup"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!page->isBusy() && shownDialog<PasswordPromptDialog>() == nullptr,
-                             erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(!page->isBusy() && shownDialog<PasswordPromptDialog>() == nullptr, erp::test::kGenerousWaitMs);
     ASSERT_TRUE(drainEvents());
     EXPECT_TRUE(session->isSignedIn());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM customers WHERE name = 'After Backup'")), 1);
@@ -573,8 +571,8 @@ TEST_F(DatabaseBackupPageTest, ARestoreReplacesTheDataAndLeavesOnlyTheSignInPage
         },
         QStringLiteral("restore-completed-dialog"));
     QTest::mouseClick(child<QPushButton>(cardOf(backup), "restore-backup"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(completed, 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(stack->depth(), 1, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(completed, 20000);
+    ASSERT_EVENTUALLY_EQ(stack->depth(), 1, erp::test::kGenerousWaitMs);
     EXPECT_EQ(stack->top()->objectName(), QStringLiteral("sign-in-page"));
     EXPECT_FALSE(session->isSignedIn());
 
@@ -613,10 +611,9 @@ TEST_F(DatabaseBackupPageTest, AFailedRestoreKeepsTheDataAndTheSession)
     waitForInspections();
     answerGuard(QStringLiteral("admin-pass"), false);
     QTest::mouseClick(child<QPushButton>(cardOf(broken), "restore-backup"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        snack(page).startsWith(
-            QStringLiteral("Restore failed safely: Restore failed. The original ERP database was kept/restored. ")),
-        20000);
+    ASSERT_EVENTUALLY(snack(page).startsWith(QStringLiteral(
+                          "Restore failed safely: Restore failed. The original ERP database was kept/restored. ")),
+                      20000);
     EXPECT_TRUE(snackIsError(page));
     db = &helper().database();
     EXPECT_TRUE(session->isSignedIn());

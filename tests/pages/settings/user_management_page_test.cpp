@@ -151,7 +151,7 @@ TEST_F(UserManagementPageTest, TheOwnRowIsMarkedAndItsActionsStayWithTheOwnAccou
         press(dialog, QStringLiteral("CANCEL"));
     });
     click(admin, "reset-password");
-    QTRY_VERIFY_WITH_TIMEOUT(ownDialog, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(ownDialog, erp::test::kGenerousWaitMs);
     EXPECT_EQ(userRow(admin), before);
 }
 
@@ -187,7 +187,7 @@ TEST_F(UserManagementPageTest, TheFormLoadsTheStoredSetOrTheRoleRecommendation)
             press(dialog, QStringLiteral("CANCEL"));
         });
         click(id, "edit-user");
-        QTRY_VERIFY_WITH_TIMEOUT(!role.isEmpty(), erp::test::kGenerousWaitMs);
+        ASSERT_EVENTUALLY(!role.isEmpty(), erp::test::kGenerousWaitMs);
         EXPECT_EQ(role, QString::fromUtf8(c.shownRole));
         EXPECT_EQ(shown, c.shown);
         delete page->window();
@@ -227,7 +227,7 @@ TEST_F(UserManagementPageTest, ARoleChangeLoadsItsSetAndMdLocksTheManagementBoxe
         press(dialog, QStringLiteral("CANCEL"));
     });
     QTest::mouseClick(child<QPushButton>(page, "add-user"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(checked, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(checked, erp::test::kGenerousWaitMs);
 }
 
 TEST_F(UserManagementPageTest, AnEmptyPasswordKeepsTheHashAndATypedOneClearsThePendingChange)
@@ -247,7 +247,7 @@ TEST_F(UserManagementPageTest, AnEmptyPasswordKeepsTheHashAndATypedOneClearsTheP
             press(dialog, QStringLiteral("UPDATE USER"));
         });
         click(kavya, "edit-user");
-        QTRY_COMPARE_WITH_TIMEOUT(snack(page), QStringLiteral("User updated."), erp::test::kGenerousWaitMs);
+        ASSERT_EVENTUALLY_EQ(snack(page), QStringLiteral("User updated."), erp::test::kGenerousWaitMs);
         clearSnack(page);
         const Row after = userRow(kavya);
         EXPECT_EQ(after.value(QStringLiteral("full_name")).toString(), QStringLiteral("Kavya R"));
@@ -286,8 +286,8 @@ TEST_F(UserManagementPageTest, ARefusedSaveKeepsTheDialogAndWhatWasTyped)
         refused = true;
     });
     QTest::mouseClick(child<QPushButton>(page, "add-user"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(refused, erp::test::kGenerousWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(snack(page), QStringLiteral("User created."), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(refused, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(snack(page), QStringLiteral("User created."), erp::test::kGenerousWaitMs);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_users")), usersBefore + 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_users WHERE username = 'newboss' AND role = 'Sales'")), 1);
 }
@@ -305,7 +305,7 @@ TEST_F(UserManagementPageTest, TheLastActiveMdStaysMdAndActive)
         press(dialog, QStringLiteral("CANCEL"));
     });
     click(admin, "edit-user");
-    QTRY_VERIFY_WITH_TIMEOUT(shownDialog<UserFormDialog>() == nullptr, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(shownDialog<UserFormDialog>() == nullptr, erp::test::kGenerousWaitMs);
     EXPECT_EQ(userRow(admin).value(QStringLiteral("role")).toString(), QStringLiteral("MD"));
     delete page->window();
 
@@ -314,9 +314,9 @@ TEST_F(UserManagementPageTest, TheLastActiveMdStaysMdAndActive)
     open();
     answerGuard(QStringLiteral("pass1"), QStringLiteral("DEACTIVATE"));
     click(admin, "toggle-active");
-    QTRY_COMPARE_WITH_TIMEOUT(snack(page),
-                              QStringLiteral("Could not update user: The last active MD user cannot be deactivated."),
-                              erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(snack(page),
+                         QStringLiteral("Could not update user: The last active MD user cannot be deactivated."),
+                         erp::test::kGenerousWaitMs);
     EXPECT_EQ(userRow(admin).value(QStringLiteral("is_active")).toInt(), 1);
 }
 
@@ -331,7 +331,7 @@ TEST_F(UserManagementPageTest, APasswordResetNeedsTheLoginPasswordAndTwoMatching
     bool wrongShown = false;
     answerGuard(QStringLiteral("not-mine"), QStringLiteral("CONTINUE"), &wrongShown);
     click(kavya, "reset-password");
-    QTRY_VERIFY_WITH_TIMEOUT(wrongShown, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(wrongShown, erp::test::kGenerousWaitMs);
     ASSERT_TRUE(drainEvents());
     EXPECT_EQ(shownDialog<QDialog>(QStringLiteral("set-new-password-dialog")), nullptr);
     EXPECT_EQ(userRow(kavya), before);
@@ -345,7 +345,7 @@ TEST_F(UserManagementPageTest, APasswordResetNeedsTheLoginPasswordAndTwoMatching
         },
         QStringLiteral("set-new-password-dialog"));
     click(kavya, "reset-password");
-    QTRY_COMPARE_WITH_TIMEOUT(snack(page), QStringLiteral("Passwords do not match."), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(snack(page), QStringLiteral("Passwords do not match."), erp::test::kGenerousWaitMs);
     EXPECT_EQ(userRow(kavya), before);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_security_audit")), audits);
 
@@ -358,7 +358,7 @@ TEST_F(UserManagementPageTest, APasswordResetNeedsTheLoginPasswordAndTwoMatching
         },
         QStringLiteral("set-new-password-dialog"));
     click(kavya, "reset-password");
-    QTRY_COMPARE_WITH_TIMEOUT(snack(page), QStringLiteral("Password reset successfully."), erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY_EQ(snack(page), QStringLiteral("Password reset successfully."), erp::test::kGenerousWaitMs);
     EXPECT_EQ(userRow(kavya).value(QStringLiteral("must_change_password")).toInt(), 1);
     // The new audit row shows at once.
     ASSERT_FALSE(page->securityAudit().isEmpty());
@@ -423,7 +423,7 @@ TEST_F(UserManagementPageTest, UsersAreCardsBelow700AndRowsFrom700)
             QCoreApplication::processEvents();
         }
         ASSERT_EQ(scroll->viewport()->width(), wanted);
-        QTRY_COMPARE_WITH_TIMEOUT(page->isWide(), wanted >= 700, erp::test::kGenerousWaitMs);
+        ASSERT_EVENTUALLY_EQ(page->isWide(), wanted >= 700, erp::test::kGenerousWaitMs);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const QWidget *row = rowOf(admin);
         EXPECT_EQ(row->objectName(), wanted >= 700 ? QStringLiteral("user-row") : QStringLiteral("user-card"));

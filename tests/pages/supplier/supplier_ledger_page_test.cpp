@@ -100,8 +100,8 @@ TEST_F(SupplierLedgerPageTest, ReturnsCountNetAndCancelledBillsCancelOut)
     EXPECT_TRUE(returnRows->isVisible());
     // A reload keeps the card open.
     ledger->load();
-    QTRY_VERIFY_WITH_TIMEOUT(on<QWidget>(ledger, QStringLiteral("return-history-rows"))->isVisible(),
-                             erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(on<QWidget>(ledger, QStringLiteral("return-history-rows"))->isVisible(),
+                      erp::test::kGenerousWaitMs);
     returnRows = on<QWidget>(ledger, QStringLiteral("return-history-rows"));
     const QString text = on<QLabel>(returnRows, QStringLiteral("return-text"))->text();
     EXPECT_TRUE(text.startsWith(QStringLiteral("RET-"))) << text.toStdString();
@@ -154,7 +154,7 @@ TEST_F(SupplierLedgerPageTest, PayingOpensThePaymentPageAndDetailsListTheItems)
     });
     auto *list = on<QListView>(ledger, QStringLiteral("purchase-list"));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
-    QTRY_VERIFY_WITH_TIMEOUT(shown, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(shown, erp::test::kGenerousWaitMs);
     EXPECT_EQ(SupplierPurchaseDetailsDialog::quantityLine(map({{"quantity", 2.7}, {"purchase_rate", 120.0}})),
               QStringLiteral("Qty: 2  ×  ₹120.00"));
 

@@ -317,10 +317,10 @@ TEST_F(SupplierPageTest, ClickingACardOpensItsLedgerAndTheIconEditsIt)
         dialog->reject();
     });
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, icon);
-    QTRY_VERIFY_WITH_TIMEOUT(formOpened, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(formOpened, erp::test::kGenerousWaitMs);
 
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center() - QPoint(cell.width() / 4, 0));
-    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<SupplierLedgerPage *>(stack->top()) != nullptr, erp::test::kGenerousWaitMs);
+    ASSERT_EVENTUALLY(qobject_cast<SupplierLedgerPage *>(stack->top()) != nullptr, erp::test::kGenerousWaitMs);
     auto *ledger = static_cast<SupplierLedgerPage *>(stack->top());
     EXPECT_DOUBLE_EQ(ledger->dueAmount(), 250.0);
 }

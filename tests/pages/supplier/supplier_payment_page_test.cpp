@@ -322,7 +322,7 @@ TEST_F(SupplierPaymentPageTest, DeletingAPaymentAndOneAlreadyGone)
         auto *button = rows.at(position)->findChild<QToolButton *>(QStringLiteral("delete-payment"));
         // Rows built by a reload show and take their size once the event
         // loop runs.
-        QTRY_VERIFY_WITH_TIMEOUT(button->isVisible() && !button->rect().isEmpty(), erp::test::kGenerousWaitMs);
+        ASSERT_EVENTUALLY(button->isVisible() && !button->rect().isEmpty(), erp::test::kGenerousWaitMs);
         QTest::mouseClick(button, Qt::LeftButton);
     };
     // Newest first: position 1 is the first payment.
