@@ -302,6 +302,11 @@ DocumentSeries DocumentNumbers::forReturn(ReturnKind kind)
     return kind == ReturnKind::sale ? DocumentSeries::creditNote : DocumentSeries::debitNote;
 }
 
+DocumentSeries DocumentNumbers::refundOfReturn(ReturnKind kind)
+{
+    return kind == ReturnKind::sale ? DocumentSeries::saleReturnRefund : DocumentSeries::purchaseReturnRefund;
+}
+
 QString DocumentNumbers::ofRowSql(DocumentSeries series, const QString &idColumn)
 {
     const Rule &rule = DocumentSeriesRules::of(series);

@@ -43,6 +43,9 @@ public:
     // "CN-", the credit note, for a sale return; "DN-", the debit note, for
     // a purchase return.
     static DocumentSeries forReturn(ReturnKind kind);
+    // "CREF-RET-" for a sale return's refund, "SREF-RET-" for a purchase
+    // return's: numbered from the note's id (ofRow).
+    static DocumentSeries refundOfReturn(ReturnKind kind);
 
     // The SQL text of ofRow's number for the id in `idColumn`, for a repair
     // that numbers many rows in one statement.

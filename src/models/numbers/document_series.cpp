@@ -137,6 +137,18 @@ constexpr Rule kRules[] = {
      .table = "after_service_leads",
      .column = "after_service_number",
      .fromOwnId = true},
+    // Shown, never stored: the refund a posted return note paid out, as a
+    // receipt of the party's account; the note's id unpadded.
+    {.series = DocumentSeries::saleReturnRefund,
+     .prefix = "CREF-RET-",
+     .width = 1,
+     .table = "document_returns",
+     .fromOwnId = true},
+    {.series = DocumentSeries::purchaseReturnRefund,
+     .prefix = "SREF-RET-",
+     .width = 1,
+     .table = "document_returns",
+     .fromOwnId = true},
     // Shown, never stored, for a return note read without a number of its
     // own (one posted before notes were numbered): the note's id unpadded.
     {.series = DocumentSeries::unnumberedReturn,

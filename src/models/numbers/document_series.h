@@ -28,6 +28,8 @@ enum class DocumentSeries {
     developerLead,
     developerSale,
     afterService,
+    saleReturnRefund,
+    purchaseReturnRefund,
     unnumberedReturn,
 };
 

@@ -255,9 +255,13 @@ TEST_F(DocumentNumbersSeriesTest, NumbersFromARowsOwnIdAreTheSameInCodeAndInSql)
         qint64 id;
         const char *expected;
     } cases[] = {
-        {DocumentSeries::afterService, 7, "ASC-007"},       {DocumentSeries::afterService, 1234, "ASC-1234"},
-        {DocumentSeries::afterService, 40, "ASC-040"},      {DocumentSeries::unnumberedReturn, 3, "RET-3"},
+        {DocumentSeries::afterService, 7, "ASC-007"},
+        {DocumentSeries::afterService, 1234, "ASC-1234"},
+        {DocumentSeries::afterService, 40, "ASC-040"},
+        {DocumentSeries::unnumberedReturn, 3, "RET-3"},
         {DocumentSeries::unnumberedReturn, 120, "RET-120"},
+        {DocumentSeries::saleReturnRefund, 7, "CREF-RET-7"},
+        {DocumentSeries::purchaseReturnRefund, 12, "SREF-RET-12"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(DocumentNumbers::ofRow(c.series, c.id), QString::fromUtf8(c.expected));
@@ -268,10 +272,14 @@ TEST_F(DocumentNumbersSeriesTest, NumbersFromARowsOwnIdAreTheSameInCodeAndInSql)
                                           {c.id});
         EXPECT_EQ(inSql.toString(), QString::fromUtf8(c.expected));
     }
-    for (const DocumentSeries series : {DocumentSeries::afterService, DocumentSeries::unnumberedReturn}) {
+    for (const DocumentSeries series : DocumentSeriesRules::all()) {
+        if (!DocumentSeriesRules::of(series).fromOwnId)
+            continue;
         EXPECT_THROW(next(series), ArgumentError);
         EXPECT_THROW(peek(series), ArgumentError);
     }
+    EXPECT_EQ(DocumentNumbers::refundOfReturn(ReturnKind::sale), DocumentSeries::saleReturnRefund);
+    EXPECT_EQ(DocumentNumbers::refundOfReturn(ReturnKind::purchase), DocumentSeries::purchaseReturnRefund);
     EXPECT_THROW(DocumentNumbers::ofRow(DocumentSeries::gstBill, 7), ArgumentError);
     EXPECT_THROW(DocumentNumbers::ofRowSql(DocumentSeries::receipt, QStringLiteral("id")), ArgumentError);
 }
