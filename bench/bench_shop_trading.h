@@ -14,6 +14,7 @@
 #include "bench_random.h"
 
 #include "database/customers/customer_payment_store.h"
+#include "database/numbers/document_numbers.h"
 #include "database/purchases/purchase_bill_save.h"
 #include "database/purchases/supplier_payment_store.h"
 #include "database/sales/customer_document_store.h"
@@ -493,7 +494,7 @@ inline void ShopTrading::invoiceCard(const TradingJobCard &card, const QDate &da
     m_db.transaction([&](Transaction &txn) {
         const Row customer =
             txn.rawQuery(QStringLiteral("SELECT name, mobile FROM customers WHERE id = ?"), {card.customerId}).value(0);
-        const QString number = CustomerDocumentStore::nextBillNumber(txn, BillFigures::kGst);
+        const QString number = DocumentNumbers::next(txn, DocumentSeries::gstBill);
         const qint64 billId = txn.insert(
             QStringLiteral("bills"),
             txn.knownColumnsOnly(QStringLiteral("bills"),

@@ -34,7 +34,6 @@ set(exceptions
     "database/accounts|database/returns" "return refunds settle through the account money ledger, and the ledger's rules read return refunds"
     "database/accounts|database/staff" "payroll and advances settle through the account money ledger, and the ledger's rules read staff money"
     "database/accounts|database/purchases" "purchase payments settle through the payment settlement store, and the monthly requirement reads supplier dues"
-    "database/accounts|database/sales" "sale cancellations settle through the payment settlement store, which reads customer documents"
     "database/customers|database/dashboard" "the customer list shares the dashboard's date SQL, and dashboard figures read the customer due tally"
     "database/customers|database/sales" "customer payments post against sales documents, and sales documents create their customer"
     "database/customers|database/service" "job card invoices post customer payments, and customer history reads job card credentials"

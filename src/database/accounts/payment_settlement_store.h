@@ -1,7 +1,6 @@
 #pragma once
 
 #include "database/sqlite/database.h"
-#include "database/sqlite/partial_index.h"
 
 #include <QList>
 #include <QString>
@@ -42,16 +41,6 @@ public:
     // Writes the row, creating the table first when an old file lacks it.
     // Writes nothing for an amount of 0.01 or less or a party id below 1.
     static void recordPaymentSettlement(Transaction &txn, const Settlement &settlement);
-
-    // prefix-NNNNN for a settlement row of customer_payments ("REC", "CREF",
-    // "ADV", "ADJ") or supplier_payments ("SPAY", "SREF", "SADJ"): one above
-    // the larger of the table's highest id and the highest sequence in use
-    // under the prefix. Writes nothing, so insert the row before asking for
-    // another. Any other table or prefix is refused with ArgumentError.
-    static QString nextSettlementReceipt(Transaction &txn, const QString &table, const QString &prefix);
-    // The indexes those numbers are read through, one per prefix but "REC"
-    // (whose numbers CustomerDocumentStore issues); the schema builds them.
-    static QList<PartialIndex> numberIndexes();
 
     // "YYYY-YY" of the ISO date or date-time text (1 April to 31 March); a
     // text that does not parse takes today.

@@ -5,6 +5,7 @@
 #include "database/accounts/money_ledger.h"
 
 #include "database/crm/crm_lead_store.h"
+#include "database/numbers/document_numbers.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
 #include "utils/month_shift.h"
@@ -218,7 +219,7 @@ QVariantMap AfterServiceStore::convertAfterServiceReminderToCrm(qint64 leadId, q
 
         QString reference = RowValue::trimmedText(*lead, QStringLiteral("after_service_number"));
         if (reference.isEmpty() || reference.startsWith(QLatin1String("ASL-")))
-            reference = QStringLiteral("ASC-") + QStringLiteral("%1").arg(leadId, 3, 10, QLatin1Char('0'));
+            reference = DocumentNumbers::ofRow(DocumentSeries::afterService, leadId);
         const QString label =
             orText(RowValue::trimmedText(reminder, QStringLiteral("label")), QStringLiteral("Follow-up"));
         const qint64 customerId = RowValue::integer(*lead, QStringLiteral("customer_id"));

@@ -1,5 +1,6 @@
 #include "database/crm/after_service_store.h"
 
+#include "database/numbers/document_numbers.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
 #include "utils/month_shift.h"
@@ -77,8 +78,7 @@ void AfterServiceStore::ensureLeadForDeliveredJob(Transaction &txn, qint64 jobCa
         leadId = txn.insert(QStringLiteral("after_service_leads"), values, ConflictAlgorithm::Abort);
     }
     txn.update(QStringLiteral("after_service_leads"),
-               {{QStringLiteral("after_service_number"),
-                 QStringLiteral("ASC-") + QStringLiteral("%1").arg(leadId, 3, 10, QLatin1Char('0'))},
+               {{QStringLiteral("after_service_number"), DocumentNumbers::ofRow(DocumentSeries::afterService, leadId)},
                 {QStringLiteral("updated_at"), stamp}},
                QStringLiteral("id = ?"), {leadId});
 

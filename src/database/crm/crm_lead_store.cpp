@@ -1,9 +1,9 @@
 #include "database/crm/crm_lead_store.h"
 
 #include "database/accounts/money_ledger.h"
+#include "database/numbers/document_numbers.h"
 
 #include "database/crm/crm_column_guard.h"
-#include "database/crm/workflow_sync_store.h"
 #include "models/crm/crm_lead_lock_rules.h"
 #include "models/crm/crm_record_input.h"
 #include "utils/erp_error.h"
@@ -68,7 +68,7 @@ Rows CrmLeadStore::getCustomerCrmLeads(qint64 customerId)
 
 QString CrmLeadStore::generateCrmLeadNumber()
 {
-    return WorkflowSyncStore::leadNumberFor(WorkflowSyncStore::nextLeadSequence(m_database));
+    return DocumentNumbers::peek(m_database, DocumentSeries::crmLead);
 }
 
 CrmLeadStore::Inserted CrmLeadStore::insertCrmLead(const QVariantMap &values, const std::optional<QVariantMap> &history)
@@ -87,7 +87,7 @@ CrmLeadStore::Inserted CrmLeadStore::insertCrmLead(Transaction &txn, const QVari
     QVariantMap row = values;
     QString number = Lenient::toText(row.value(QStringLiteral("lead_number")));
     if (number.trimmed().isEmpty()) {
-        number = WorkflowSyncStore::leadNumberFor(WorkflowSyncStore::nextLeadSequence(txn));
+        number = DocumentNumbers::next(txn, DocumentSeries::crmLead);
         row.insert(QStringLiteral("lead_number"), number);
     }
     const qint64 id = txn.insert(kLeads, row, ConflictAlgorithm::Abort);
@@ -139,7 +139,7 @@ int CrmLeadStore::deleteCrmLead(qint64 leadId)
         // The AUTOINCREMENT mark already covers the id; raising it to the
         // number as well keeps a deleted LEAD-N from being issued again.
         const qint64 sequence =
-            WorkflowSyncStore::leadNumberSequence(RowValue::text(*lead, QStringLiteral("lead_number")));
+            DocumentNumbers::sequenceOf(DocumentSeries::crmLead, RowValue::text(*lead, QStringLiteral("lead_number")));
         if (sequence > 0) {
             txn.rawUpdate(QStringLiteral("UPDATE sqlite_sequence SET seq = ? WHERE name = 'crm_leads' AND seq < ?"),
                           {sequence, sequence});

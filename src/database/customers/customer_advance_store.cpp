@@ -4,6 +4,7 @@
 
 #include "database/accounts/payment_settlement_store.h"
 #include "database/customers/customer_payment_store.h"
+#include "database/numbers/document_numbers.h"
 #include "database/sales/sale_bill_return_projection.h"
 #include "models/customers/customer.h"
 #include "models/customers/customer_account_announcer.h"
@@ -90,8 +91,7 @@ void moveAdvanceRows(Transaction &txn, qint64 customerId, qint64 billId, const Q
             txn.update(kCustomerPayments, {{QStringLiteral("amount"), Money::roundPaise(rowAmount - part)}},
                        QStringLiteral("id = ?"), {rowId});
             txn.insert(kCustomerPayments,
-                       {{QStringLiteral("receipt_number"),
-                         PaymentSettlementStore::nextSettlementReceipt(txn, kCustomerPayments, QStringLiteral("ADJ"))},
+                       {{QStringLiteral("receipt_number"), DocumentNumbers::next(txn, DocumentSeries::adjustment)},
                         {QStringLiteral("customer_id"), customerId},
                         {QStringLiteral("bill_id"), billId},
                         {QStringLiteral("payment_date"), row.value(QStringLiteral("payment_date"))},
@@ -144,8 +144,7 @@ QVariantMap CustomerAdvanceStore::createCustomerAdvanceVoucher(const Voucher &vo
             txn.rawQuery(QStringLiteral("SELECT id, name FROM customers WHERE id = ? LIMIT 1"), {voucher.customerId}));
         if (!customer)
             throw StateError(QStringLiteral("Customer not found."));
-        const QString number =
-            PaymentSettlementStore::nextSettlementReceipt(txn, kCustomerPayments, QStringLiteral("ADV"));
+        const QString number = DocumentNumbers::next(txn, DocumentSeries::advance);
         const QString financialYear = voucher.financialYear.trimmed().isEmpty()
                                           ? PaymentSettlementStore::financialYearForSettlement(voucher.paymentDate)
                                           : voucher.financialYear.trimmed();

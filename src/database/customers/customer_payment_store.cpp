@@ -3,6 +3,7 @@
 #include "database/accounts/money_ledger.h"
 
 #include "database/accounts/payment_settlement_store.h"
+#include "database/numbers/document_numbers.h"
 #include "database/sales/customer_document_store.h"
 #include "database/sales/sale_bill_return_projection.h"
 #include "models/customers/customer_account_announcer.h"
@@ -272,7 +273,7 @@ qint64 insertChecked(Transaction &txn, const Payment &payment)
     }
 
     const QString receiptNumber =
-        payment.receiptNumber.isEmpty() ? CustomerDocumentStore::nextPaymentReceiptNumber(txn) : payment.receiptNumber;
+        payment.receiptNumber.isEmpty() ? DocumentNumbers::next(txn, DocumentSeries::receipt) : payment.receiptNumber;
     const qint64 id = txn.insert(kCustomerPayments,
                                  {{QStringLiteral("receipt_number"), receiptNumber},
                                   {QStringLiteral("customer_id"), payment.customerId},
@@ -378,7 +379,7 @@ QString CustomerPaymentStore::generatePaymentReceiptNumber()
 
 QString CustomerPaymentStore::generatePaymentReceiptNumber(Transaction &txn)
 {
-    return CustomerDocumentStore::nextPaymentReceiptNumber(txn);
+    return DocumentNumbers::next(txn, DocumentSeries::receipt);
 }
 
 qint64 CustomerPaymentStore::insertCustomerPayment(Transaction &txn, const Payment &payment)

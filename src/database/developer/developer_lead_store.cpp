@@ -1,19 +1,11 @@
 #include "database/developer/developer_lead_store.h"
 
 #include "database/accounts/money_ledger.h"
+#include "database/numbers/document_numbers.h"
 
 #include "utils/timestamp.h"
 
 namespace erp {
-
-QString DeveloperLeadStore::nextNumber(const SqlReader &reader, const QString &table, const QString &prefix)
-{
-    // The table name comes from this program's own two callers, never from input.
-    const qint64 next =
-        reader.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) + 1 FROM %1").arg(SqlReader::quoteIdentifier(table)))
-            .toLongLong();
-    return prefix + QString::number(next).rightJustified(5, QLatin1Char('0'));
-}
 
 Rows DeveloperLeadStore::developerLeads()
 {
@@ -22,7 +14,7 @@ Rows DeveloperLeadStore::developerLeads()
 
 QString DeveloperLeadStore::nextDeveloperLeadNumber()
 {
-    return nextNumber(m_database, QStringLiteral("developer_leads"), QStringLiteral("DEV-LEAD-"));
+    return DocumentNumbers::peek(m_database, DocumentSeries::developerLead);
 }
 
 qint64 DeveloperLeadStore::saveDeveloperLead(const QVariantMap &values, std::optional<qint64> id)

@@ -14,12 +14,10 @@ class DeveloperLeadStore {
 public:
     explicit DeveloperLeadStore(Database &database) : m_database(database) {}
 
-    // "DEV-" and a kind followed by the table's largest id + 1, at least five
-    // digits; the number of a deleted last row is given again.
-    static QString nextNumber(const SqlReader &reader, const QString &table, const QString &prefix);
-
     // Every lead, newest id first.
     Rows developerLeads();
+    // The next "DEV-LEAD-" number to show on the form; the lead is saved
+    // under the number the form sends.
     QString nextDeveloperLeadNumber();
     // Writes the values that name a developer_leads column (never `id`) with
     // updated_at now: a new row without an id, else that row. Answers the id.

@@ -2,8 +2,8 @@
 
 #include "database/accounts/money_ledger.h"
 
-#include "database/developer/developer_lead_store.h"
 #include "database/esavai/internal_receipts.h"
+#include "database/numbers/document_numbers.h"
 #include "database/sqlite/folded_text.h"
 #include "database/sqlite/sql_text_function.h"
 #include "models/customers/customer_account_announcer.h"
@@ -18,7 +18,6 @@ namespace erp {
 namespace {
 
 const QString kTable = QStringLiteral("developer_sales");
-const QString kPrefix = QStringLiteral("DEV-SALE-");
 // The lower-cased search, then the searched columns; SQLite's own lower()
 // folds ASCII only, so "ÉMILE" would never match a typed "émile".
 const char *const kSearch = "erp_developer_sale_search";
@@ -67,7 +66,7 @@ Rows DeveloperSaleStore::developerSaleRows(const QString &search, qint64 limit, 
 
 QString DeveloperSaleStore::nextDeveloperSaleNumber()
 {
-    return DeveloperLeadStore::nextNumber(m_database, kTable, kPrefix);
+    return DocumentNumbers::peek(m_database, DocumentSeries::developerSale);
 }
 
 qint64 DeveloperSaleStore::saveDeveloperSale(const NewSale &sale)
@@ -87,7 +86,7 @@ qint64 DeveloperSaleStore::saveDeveloperSale(const NewSale &sale)
         customerId > 0 && sale.receivedAmount > 0 ? InternalReceipts::developerBranch(m_database) : QString();
 
     const qint64 id = m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
-        const QString number = DeveloperLeadStore::nextNumber(txn, kTable, kPrefix);
+        const QString number = DocumentNumbers::next(txn, DocumentSeries::developerSale);
         const qint64 saleId = txn.insert(
             kTable, {{QStringLiteral("sale_number"), number},
                      {QStringLiteral("lead_id"), leadId > 0 ? QVariant(leadId) : QVariant()},

@@ -1,6 +1,7 @@
 #include "database/esavai/esavai_bill_store.h"
 
 #include "database/accounts/money_ledger.h"
+#include "database/numbers/document_numbers.h"
 
 #include "database/esavai/internal_receipts.h"
 #include "database/sqlite/like_pattern.h"
@@ -20,11 +21,6 @@
 namespace erp {
 
 namespace {
-
-QString prefixFor(const QString &billType)
-{
-    return billType.toUpper() == QLatin1String("XEROX") ? QStringLiteral("XRX") : QStringLiteral("ESV");
-}
 
 QString storedTypeFor(const QString &billType)
 {
@@ -96,31 +92,8 @@ const QString &activeBill()
 
 QString EsavaiBillStore::nextEsavaiBillNumber(const QString &billType)
 {
-    return nextEsavaiNumber(m_database, storedTypeFor(billType));
-}
-
-QString EsavaiBillStore::nextEsavaiNumber(const SqlReader &db, const QString &billType)
-{
-    const QString prefix = prefixFor(billType);
-    const QString &type = billType;
-    const qint64 largestId =
-        db.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM esavai_bills WHERE bill_type = ?"), {type})
-            .toLongLong();
-    // Numbers of exactly prefix, "-" and digits; the unique index on the
-    // number serves the prefix.
-    const Rows suffixes =
-        db.rawQuery(QStringLiteral("SELECT substr(bill_number, 5) AS digits FROM esavai_bills "
-                                   "WHERE bill_type = ? AND bill_number GLOB ? AND substr(bill_number, 5) <> '' "
-                                   "AND substr(bill_number, 5) NOT GLOB '*[^0-9]*'"),
-                    {type, prefix + QStringLiteral("-[0-9]*")});
-    qint64 largest = std::max<qint64>(0, largestId);
-    for (const Row &row : suffixes) {
-        bool ok = false;
-        const qint64 value = row.value(QStringLiteral("digits")).toString().toLongLong(&ok);
-        if (ok)
-            largest = std::max(largest, value);
-    }
-    return prefix + QLatin1Char('-') + QString::number(largest + 1).rightJustified(5, QLatin1Char('0'));
+    const QString type = storedTypeFor(billType);
+    return DocumentNumbers::peek(m_database, DocumentSeriesRules::forEsavaiType(type), type);
 }
 
 EsavaiBillStore::SavedBill EsavaiBillStore::saveEsavaiBill(const NewBill &bill)
@@ -139,7 +112,9 @@ EsavaiBillStore::SavedBill EsavaiBillStore::saveEsavaiBill(const NewBill &bill)
             !txn.scalar(QStringLiteral("SELECT 1 FROM customers WHERE id = ?"), {customerId}).isValid())
             throw StateError(QStringLiteral("Customer not found."));
         SavedBill result;
-        result.billNumber = isPreviewNumber(bill.billNumber) ? nextEsavaiNumber(txn, type) : bill.billNumber;
+        result.billNumber = isPreviewNumber(bill.billNumber)
+                                ? DocumentNumbers::next(txn, DocumentSeriesRules::forEsavaiType(type), type)
+                                : bill.billNumber;
         result.id =
             txn.insert(QStringLiteral("esavai_bills"),
                        {{QStringLiteral("bill_number"), result.billNumber},

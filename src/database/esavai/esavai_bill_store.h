@@ -44,12 +44,9 @@ public:
         : m_database(database), m_announcer(announcer)
     {}
 
-    // "XRX-" for the type "XEROX" in any case, "ESV-" for any other.
+    // The next number of the type's series ("XRX-" for "XEROX" in any case,
+    // "ESV-" for any other), counted apart per type; cancelled bills count.
     QString nextEsavaiBillNumber(const QString &billType);
-    // The prefix and one above the largest of the type's row ids and of the
-    // digits of its numbers that are exactly prefix, "-" and digits; five
-    // digits at least. Counts cancelled bills.
-    static QString nextEsavaiNumber(const SqlReader &db, const QString &billType);
 
     // Checks the money exactly first (nothing is written on a refusal), then
     // writes the bill, its lines and, for a customer above 0 who paid, the

@@ -1,6 +1,7 @@
 #include "database/esavai/internal_receipts.h"
 
 #include "database/company/company_store.h"
+#include "database/numbers/document_numbers.h"
 #include "database/sales/customer_document_store.h"
 #include "models/company/company_identity.h"
 #include "models/customers/customer_payment_reference.h"
@@ -50,7 +51,7 @@ qint64 InternalReceipts::write(Transaction &txn, qint64 customerId, qint64 pseud
                                const QString &referenceNumber, const QString &notes)
 {
     return txn.insert(QStringLiteral("customer_payments"),
-                      {{QStringLiteral("receipt_number"), CustomerDocumentStore::nextPaymentReceiptNumber(txn)},
+                      {{QStringLiteral("receipt_number"), DocumentNumbers::next(txn, DocumentSeries::receipt)},
                        {QStringLiteral("customer_id"), customerId},
                        {QStringLiteral("bill_id"), pseudoBillId},
                        {QStringLiteral("payment_date"), paymentDate},

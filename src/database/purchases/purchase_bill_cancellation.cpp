@@ -3,6 +3,7 @@
 #include "database/accounts/money_ledger.h"
 
 #include "database/accounts/payment_settlement_store.h"
+#include "database/numbers/document_numbers.h"
 #include "database/products/product_identity_store.h"
 #include "database/purchases/purchase_payment_rows.h"
 #include "database/purchases/purchase_site_fund_entries.h"
@@ -36,8 +37,7 @@ double ensureSupplierCancellationPaymentRows(Transaction &txn, const QVariantMap
                                  : Timestamp::now();
         const QString mode = RowValue::trimmedText(bill, QStringLiteral("payment_mode"));
         QVariantMap row;
-        row.insert(QStringLiteral("receipt_number"),
-                   PaymentSettlementStore::nextSettlementReceipt(txn, kPayments, QStringLiteral("SPAY")));
+        row.insert(QStringLiteral("receipt_number"), DocumentNumbers::next(txn, DocumentSeries::supplierPayment));
         row.insert(QStringLiteral("supplier_id"), supplierId);
         row.insert(QStringLiteral("purchase_bill_id"), billId);
         row.insert(QStringLiteral("payment_date"), date);
@@ -213,7 +213,7 @@ int PurchaseBillCancellation::cancelPurchaseBill(qint64 purchaseBillId, const QS
             if (refund) {
                 QVariantMap row;
                 row.insert(QStringLiteral("receipt_number"),
-                           PaymentSettlementStore::nextSettlementReceipt(txn, kPayments, QStringLiteral("SREF")));
+                           DocumentNumbers::next(txn, DocumentSeries::supplierRefund));
                 row.insert(QStringLiteral("supplier_id"), supplierId);
                 row.insert(QStringLiteral("purchase_bill_id"), QVariant());
                 row.insert(QStringLiteral("payment_date"), now);

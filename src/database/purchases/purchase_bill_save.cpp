@@ -1,6 +1,7 @@
 #include "database/purchases/purchase_bill_save.h"
 
 #include "database/accounts/money_ledger.h"
+#include "database/numbers/document_numbers.h"
 
 #include "database/products/product_identity_store.h"
 #include "database/purchases/purchase_bill_store.h"
@@ -37,7 +38,7 @@ QString purchaseNumberFor(Transaction &txn, const QVariantMap &bill)
     // A generated number is only what the screen previewed; two screens that
     // previewed the same one both save, each under the next free number.
     if (generatedNumber().match(number).hasMatch())
-        return PurchaseBillStore::nextPurchaseNumber(txn);
+        return DocumentNumbers::next(txn, DocumentSeries::purchase);
     if (!txn.rawQuery(QStringLiteral("SELECT id FROM purchase_bills WHERE purchase_number = ? LIMIT 1"), {number})
              .isEmpty())
         throw GeneralError(QStringLiteral("Purchase number %1 is already in use.").arg(number));
@@ -184,10 +185,8 @@ qint64 PurchaseBillSave::savePurchaseBill(const QVariantMap &bill, const Rows &i
 
         if (fromOrder)
             PurchaseOrderStore::markReceived(txn, orderId);
-        const QRegularExpressionMatch counter = generatedNumber().match(number);
-        if (counter.hasMatch())
-            txn.rawUpdate(QStringLiteral("UPDATE purchase_counters SET purchase_number = ? WHERE id = 1"),
-                          {counter.captured(1).toLongLong()});
+        if (generatedNumber().match(number).hasMatch())
+            DocumentNumbers::stored(txn, DocumentSeries::purchase, number);
 
         for (const QVariantMap &line : items) {
             const qint64 productId = PurchaseProductStore::resolveProductId(txn, line, bill);

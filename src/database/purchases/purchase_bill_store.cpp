@@ -1,6 +1,7 @@
 #include "database/purchases/purchase_bill_store.h"
 
 #include "database/accounts/money_ledger.h"
+#include "database/numbers/document_numbers.h"
 
 #include "database/returns/return_store.h"
 #include "utils/row_value.h"
@@ -55,33 +56,10 @@ bool inPeriod(const QByteArrayView *utf8, int count)
 
 } // namespace
 
-QString PurchaseBillStore::nextPurchaseNumber(Transaction &txn)
-{
-    // Cancelled bills keep their numbers, so they count for the highest too.
-    // The index holds the sequence of every number the condition takes, so
-    // the highest is one step, not a walk over the years of bills; a file not
-    // yet opened by this version reads the same value without it.
-    const PartialIndex index = numberIndex();
-    const QString from = txn.indexExists(index.name) ? QStringLiteral("purchase_bills INDEXED BY %1").arg(index.name)
-                                                     : QStringLiteral("purchase_bills");
-    const qint64 highest =
-        txn.scalar(QStringLiteral("SELECT COALESCE(MAX(%1), 0) FROM %2 WHERE %3").arg(index.keys, from, index.where))
-            .toLongLong();
-    if (txn.rawUpdate(QStringLiteral("UPDATE purchase_counters SET purchase_number = ? WHERE id = 1"), {highest}) == 0)
-        txn.execute(QStringLiteral("INSERT INTO purchase_counters (id, purchase_number) VALUES (1, ?)"), {highest});
-    return QStringLiteral("PUR-%1").arg(highest + 1, 5, 10, QLatin1Char('0'));
-}
-
-PartialIndex PurchaseBillStore::numberIndex()
-{
-    return {QStringLiteral("idx_purchase_bills_pur_sequence"), QStringLiteral("purchase_bills"),
-            QStringLiteral("CAST(SUBSTR(purchase_number, 5) AS INTEGER)"),
-            QStringLiteral("purchase_number LIKE 'PUR-%'")};
-}
-
 QString PurchaseBillStore::generatePurchaseNumber()
 {
-    return m_database.transaction(MoneyLedger::settledAfter([](Transaction &txn) { return nextPurchaseNumber(txn); }));
+    return m_database.transaction(MoneyLedger::settledAfter(
+        [](Transaction &txn) { return DocumentNumbers::next(txn, DocumentSeries::purchase); }));
 }
 
 Rows PurchaseBillStore::getPurchaseBills(qint64 limit, qint64 offset) const

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "database/sqlite/database.h"
-#include "database/sqlite/partial_index.h"
 
 #include <QDateTime>
 #include <QString>
@@ -31,14 +30,10 @@ class PurchaseBillStore {
 public:
     explicit PurchaseBillStore(Database &database) : m_database(database) {}
 
-    // "PUR-" and one above the highest number in use, at least five digits;
-    // brings purchase_counters row 1 to that highest. Only a preview: the
+    // The next "PUR-" number (DocumentSeries::purchase), which brings
+    // purchase_counters row 1 to the highest in use. Only a preview: the
     // save takes its number inside its own transaction.
     QString generatePurchaseNumber();
-    // The same rule inside the caller's transaction.
-    static QString nextPurchaseNumber(Transaction &txn);
-    // The index that number is read through; the schema builds it.
-    static PartialIndex numberIndex();
 
     // Newest first, with the site-fund and payment figures and the return
     // projection. A limit of -1 lists every bill.

@@ -1,6 +1,7 @@
 #include "database/purchases/purchase_order_store.h"
 
 #include "database/accounts/money_ledger.h"
+#include "database/numbers/document_numbers.h"
 
 #include "database/sqlite/database.h"
 #include "database/sqlite/sql_text_function.h"
@@ -62,25 +63,6 @@ bool validItem(const QVariantMap &item)
 
 } // namespace
 
-QString PurchaseOrderStore::nextNumber(const SqlReader &db)
-{
-    qint64 highest = 0;
-    const Rows rows = db.rawQuery(QStringLiteral("SELECT purchase_number FROM purchase_orders"));
-    for (const Row &row : rows) {
-        // Cancelled and received orders count too, so a number is never
-        // issued twice; a hand-typed number that is not PO-<n> counts as 0.
-        QString rest = Lenient::toText(row.value(QStringLiteral("purchase_number")));
-        const qsizetype prefix = rest.indexOf(QLatin1String("PO-"));
-        if (prefix >= 0)
-            rest.remove(prefix, 3);
-        bool ok = false;
-        const qint64 number = rest.toLongLong(&ok);
-        if (ok && number > highest)
-            highest = number;
-    }
-    return QStringLiteral("PO-") + QString::number(highest + 1).rightJustified(5, QLatin1Char('0'));
-}
-
 qint64 PurchaseOrderStore::save(Database &db, const QVariantMap &header, const Rows &items,
                                 std::optional<qint64> orderId)
 {
@@ -98,7 +80,7 @@ qint64 PurchaseOrderStore::save(Database &db, const QVariantMap &header, const R
 
         qint64 id = 0;
         if (!orderId) {
-            stored.insert(QStringLiteral("purchase_number"), nextNumber(txn));
+            stored.insert(QStringLiteral("purchase_number"), DocumentNumbers::next(txn, DocumentSeries::purchaseOrder));
             id = txn.insert(QStringLiteral("purchase_orders"), stored);
         } else {
             id = *orderId;

@@ -39,11 +39,6 @@ public:
     static qint64 save(Database &db, const QVariantMap &header, const Rows &items,
                        std::optional<qint64> orderId = std::nullopt);
 
-    // "PO-" and one more than the highest number ever issued, zero-padded to
-    // five digits. Inside a save this is the number the order gets; anywhere
-    // else it is only a preview.
-    static QString nextNumber(const SqlReader &db);
-
     // Passes only for an "OPEN" order that no purchase bill names yet.
     static void requireOpen(Transaction &txn, qint64 orderId);
 

@@ -1,6 +1,7 @@
 #include "database/purchases/purchase_payment_rows.h"
 
 #include "database/accounts/payment_settlement_store.h"
+#include "database/numbers/document_numbers.h"
 #include "database/purchases/purchase_site_fund_entries.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
@@ -79,8 +80,7 @@ QVariantMap PurchasePaymentRows::initialRow(const QVariantMap &bill, const Initi
 qint64 PurchasePaymentRows::insertInitialRow(Transaction &txn, QVariantMap row, qint64 billId,
                                              const QString &purchaseDate)
 {
-    row.insert(QStringLiteral("receipt_number"), PaymentSettlementStore::nextSettlementReceipt(
-                                                     txn, QStringLiteral("supplier_payments"), QStringLiteral("SPAY")));
+    row.insert(QStringLiteral("receipt_number"), DocumentNumbers::next(txn, DocumentSeries::supplierPayment));
     row.insert(QStringLiteral("purchase_bill_id"), billId);
     row.insert(QStringLiteral("payment_date"), purchaseDate);
     return txn.insert(QStringLiteral("supplier_payments"), row);

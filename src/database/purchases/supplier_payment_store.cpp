@@ -3,6 +3,7 @@
 #include "database/accounts/money_ledger.h"
 
 #include "database/accounts/payment_settlement_store.h"
+#include "database/numbers/document_numbers.h"
 #include "database/purchases/purchase_payment_rows.h"
 #include "database/returns/return_store.h"
 #include "utils/all_branches.h"
@@ -116,9 +117,7 @@ Rows SupplierPaymentStore::getSupplierPayments(qint64 supplierId, const QString 
 QString SupplierPaymentStore::generateSupplierPaymentReceiptNumber() const
 {
     return m_database.transaction(
-        [](Transaction &txn) {
-            return PaymentSettlementStore::nextSettlementReceipt(txn, kPayments, QStringLiteral("SPAY"));
-        },
+        [](Transaction &txn) { return DocumentNumbers::next(txn, DocumentSeries::supplierPayment); },
         Database::TransactionMode::Deferred);
 }
 
@@ -158,7 +157,7 @@ qint64 SupplierPaymentStore::insertSupplierPayment(const Payment &payment)
             !txn.rawQuery(QStringLiteral("SELECT id FROM supplier_payments WHERE receipt_number = ? LIMIT 1"),
                           {receipt})
                  .isEmpty())
-            receipt = PaymentSettlementStore::nextSettlementReceipt(txn, kPayments, QStringLiteral("SPAY"));
+            receipt = DocumentNumbers::next(txn, DocumentSeries::supplierPayment);
         QVariantMap row;
         row.insert(QStringLiteral("receipt_number"), receipt);
         row.insert(QStringLiteral("supplier_id"), payment.supplierId);
@@ -267,7 +266,7 @@ double SupplierPaymentStore::applySupplierAdvanceToPurchase(qint64 purchaseBillI
                 txn.rawUpdate(QStringLiteral("UPDATE supplier_payments SET amount = ? WHERE id = ?"), {left, id});
                 QVariantMap split;
                 split.insert(QStringLiteral("receipt_number"),
-                             PaymentSettlementStore::nextSettlementReceipt(txn, kPayments, QStringLiteral("SADJ")));
+                             DocumentNumbers::next(txn, DocumentSeries::supplierAdjustment));
                 split.insert(QStringLiteral("supplier_id"), supplierId);
                 split.insert(QStringLiteral("purchase_bill_id"), purchaseBillId);
                 for (const QString &key : {QStringLiteral("payment_date"), QStringLiteral("branch"),

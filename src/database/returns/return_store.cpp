@@ -1,5 +1,6 @@
 #include "database/returns/return_store.h"
 
+#include "database/numbers/document_numbers.h"
 #include "database/returns/return_credit_store.h"
 #include "database/returns/return_line_order.h"
 #include "models/returns/return_rules.h"
@@ -30,8 +31,7 @@ QVariantMap derivedRefund(ReturnKind kind, const Row &note)
     row.insert(QStringLiteral("id"), -id);
     row.insert(QStringLiteral("return_id"), id);
     row.insert(QStringLiteral("_derived_source"), QStringLiteral("return:") + noteId);
-    row.insert(QStringLiteral("receipt_number"),
-               (sale ? QStringLiteral("CREF-RET-") : QStringLiteral("SREF-RET-")) + noteId);
+    row.insert(QStringLiteral("receipt_number"), DocumentNumbers::ofRow(DocumentNumbers::refundOfReturn(kind), id));
     row.insert(sale ? QStringLiteral("customer_id") : QStringLiteral("supplier_id"),
                note.value(QStringLiteral("party_id")));
     row.insert(sale ? QStringLiteral("bill_id") : QStringLiteral("purchase_bill_id"), QVariant());

@@ -1,6 +1,7 @@
 #include "database/products/product_identity_store.h"
 
 #include "database/accounts/money_ledger.h"
+#include "database/numbers/document_numbers.h"
 #include "database/returns/return_credit_store.h"
 #include "database/returns/return_source_reads.h"
 #include "database/returns/return_store.h"
@@ -339,7 +340,7 @@ qint64 Posting::run(const QList<ReturnLineRequest> &sorted)
 
     // Numbered now, in the same transaction, so the paper, the ledger and the
     // GST register show one number whether or not the server is reached.
-    const QString noteNumber = CustomerDocumentStore::nextReturnNoteNumber(m_txn, m_request.kind);
+    const QString noteNumber = DocumentNumbers::next(m_txn, DocumentNumbers::forReturn(m_request.kind));
     const qint64 noteId =
         m_txn.insert(QStringLiteral("document_returns"),
                      {{QStringLiteral("request_key"), m_request.requestKey},

@@ -2,6 +2,7 @@
 
 #include "database/accounts/payment_settlement_store.h"
 #include "database/customers/customer_payment_store.h"
+#include "database/numbers/document_numbers.h"
 #include "database/sqlite/transaction.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
@@ -61,8 +62,7 @@ double CustomerCancellationSettlement::ensureCustomerCancellationPaymentRows(Tra
         QString financialYear = nonBlank(bill, QStringLiteral("financial_year"));
         if (financialYear.isEmpty())
             financialYear = PaymentSettlementStore::financialYearForSettlement(paymentDate);
-        const QVariantMap row{{QStringLiteral("receipt_number"), PaymentSettlementStore::nextSettlementReceipt(
-                                                                     txn, kCustomerPayments, QStringLiteral("REC"))},
+        const QVariantMap row{{QStringLiteral("receipt_number"), DocumentNumbers::next(txn, DocumentSeries::receipt)},
                               {QStringLiteral("customer_id"), customerId},
                               {QStringLiteral("bill_id"), billId},
                               {QStringLiteral("payment_date"), paymentDate},
@@ -121,8 +121,7 @@ void CustomerCancellationSettlement::insertCustomerRefund(Transaction &txn, cons
         return;
     txn.insert(
         kCustomerPayments,
-        {{QStringLiteral("receipt_number"),
-          PaymentSettlementStore::nextSettlementReceipt(txn, kCustomerPayments, QStringLiteral("CREF"))},
+        {{QStringLiteral("receipt_number"), DocumentNumbers::next(txn, DocumentSeries::customerRefund)},
          {QStringLiteral("customer_id"), customerId},
          {QStringLiteral("bill_id"), QVariant()},
          {QStringLiteral("payment_date"), date},

@@ -5,6 +5,7 @@
 #include "database/crm/crm_conversion_history_store.h"
 #include "database/crm/crm_conversion_store.h"
 #include "database/customers/customer_entry_store.h"
+#include "database/numbers/document_numbers.h"
 #include "database/products/product_identity_store.h"
 #include "database/products/serial_stock_selection.h"
 #include "database/sqlite/database.h"
@@ -170,7 +171,7 @@ QVariantMap recordInitialReceipt(const SaleContext &sale, double paid)
     else
         paymentDate = Timestamp::now();
 
-    const QString receiptNumber = CustomerDocumentStore::nextPaymentReceiptNumber(txn);
+    const QString receiptNumber = DocumentNumbers::next(txn, DocumentSeries::receipt);
     const qint64 receiptId = txn.insert(
         QStringLiteral("customer_payments"),
         {{QStringLiteral("receipt_number"), receiptNumber},
@@ -206,6 +207,14 @@ QVariantMap recordInitialReceipt(const SaleContext &sale, double paid)
 
 CustomerDocumentStore::CustomerDocumentStore(Database &database) : m_database(database) {}
 
+std::optional<QDate> CustomerDocumentStore::newestBillDate(const SqlReader &db)
+{
+    const QVariant newest = db.scalar(QStringLiteral(
+        "SELECT substr(bill_date, 1, 10) FROM bills WHERE bill_date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' "
+        "ORDER BY bill_date DESC LIMIT 1"));
+    return InputBounds::dateOf(Lenient::toText(newest));
+}
+
 CustomerDocumentResult CustomerDocumentStore::saveSale(std::optional<qint64> crmLeadId, const Customer &customer,
                                                        const QList<QVariantMap> &lines,
                                                        std::optional<qint64> quotationId,
@@ -223,8 +232,8 @@ CustomerDocumentResult CustomerDocumentStore::saveSale(std::optional<qint64> crm
             if (crmLeadId)
                 CrmConversionStore::requireAvailable(txn, *crmLeadId);
             const Customer stored = CustomerEntryStore::resolve(txn, customer);
-            const QString billNumber =
-                nextBillNumber(txn, Lenient::toText(billValues.value(QStringLiteral("bill_type"))));
+            const QString billNumber = DocumentNumbers::next(
+                txn, DocumentSeriesRules::forBillType(Lenient::toText(billValues.value(QStringLiteral("bill_type")))));
 
             QVariantMap bill = billValues;
             bill.remove(kId);
@@ -304,7 +313,7 @@ CustomerDocumentResult CustomerDocumentStore::saveQuotation(const Customer &cust
     return m_database.transaction(
         MoneyLedger::settledAfter([&](Transaction &txn) {
             const Customer stored = CustomerEntryStore::resolve(txn, customer);
-            const QString number = nextQuotationNumber(txn);
+            const QString number = DocumentNumbers::next(txn, DocumentSeries::quotation);
 
             QVariantMap row = quotationValues;
             row.remove(kId);

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "database/sales/customer_document_result.h"
-#include "database/sqlite/partial_index.h"
 #include "models/customers/customer.h"
-#include "models/returns/return_kind.h"
 
 #include <QDate>
 #include <QList>
@@ -25,10 +23,8 @@ class Transaction;
 // document, its number, lines, stock and serial movements and receipt are
 // written together or not at all. A screen makes one store per save.
 //
-// Numbers are allocated only through a caller's Transaction: a number is
-// consumed exactly when the document that carries it commits, and every rule
-// starts above the numbers already stored, so a counter that lags behind the
-// documents never makes a save collide with an existing number.
+// Numbers come from DocumentNumbers inside the post's transaction, so a
+// number is consumed exactly when the document that carries it commits.
 class CustomerDocumentStore {
 public:
     static inline const QString kDefaultBranch = QStringLiteral("Head Office");
@@ -76,12 +72,6 @@ public:
     // The same inside the caller's transaction (the open's).
     static int repairLegacyJobAdvances(Transaction &txn);
 
-    // Category prefix and one above the highest sequence among the numbers
-    // that are exactly that prefix and digits; at least three digits.
-    static QString nextJobCardNumber(Transaction &txn, const QString &serviceCategory);
-    // The number nextJobCardNumber would give now; writes nothing.
-    static QString peekJobCardNumber(const SqlReader &db, const QString &serviceCategory);
-
     // A new quotation with its lines in one transaction; moves no stock.
     // Value keys that `quotations` lacks are dropped; line keys that
     // `quotation_items` lacks fail the post. With a CRM lead, the same
@@ -91,37 +81,9 @@ public:
                                          const QVariantMap &quotationValues,
                                          std::optional<qint64> crmLeadId = std::nullopt);
 
-    // "GST-" for the bill type "GST" exactly, "BILL-" for any other; stores
-    // the new sequence in bill_counters.
-    static QString nextBillNumber(Transaction &txn, const QString &billType);
-    // The number nextBillNumber would give now, by the same rule; writes
-    // nothing. A screen shows it ahead; the save still takes its own.
-    static QString peekBillNumber(const SqlReader &db, const QString &billType);
     // The date of the sales bill dated last (texts that begin with a
     // yyyy-MM-dd date); none without one. One step down the date index.
     static std::optional<QDate> newestBillDate(const SqlReader &db);
-    // The indexes that keep number allocation fast on years of documents.
-    static QList<PartialIndex> numberIndexes();
-    // "REC-": one above the larger of the highest receipt id and number.
-    // Writes nothing, so insert the receipt before asking for another.
-    static QString nextPaymentReceiptNumber(Transaction &txn);
-    // "QUO-"; stores the new sequence in quotation_counters.
-    static QString nextQuotationNumber(Transaction &txn);
-    // The number nextQuotationNumber would give now; writes nothing.
-    static QString peekQuotationNumber(const SqlReader &db);
-
-    // A posted return note's own number: "CN-" for a sale return (the
-    // credit note), "DN-" for a purchase return (the debit note), one above
-    // the highest such number in use ("CN-" and digits to the end). Notes
-    // are never deleted, so no counter is kept; insert the note before
-    // asking for another.
-    static QString nextReturnNoteNumber(Transaction &txn, ReturnKind kind);
-    // The number nextReturnNoteNumber would give now; writes nothing.
-    static QString peekReturnNoteNumber(const SqlReader &db, ReturnKind kind);
-
-    // Prefix, "-" and the sequence left-padded with zeros to five digits,
-    // never cut.
-    static QString documentNumber(const QString &prefix, qint64 sequence);
 
 private:
     Database &m_database;

@@ -4,6 +4,7 @@
 
 #include "database/accounts/money_ledger.h"
 
+#include "database/numbers/document_numbers.h"
 #include "database/sqlite/database.h"
 #include "models/sales/document_number_rules.h"
 #include "utils/erp_error.h"
@@ -79,7 +80,7 @@ void CustomerDocumentStore::syncJobCardAdvance(Transaction &txn, const QString &
             txn.remove(kPayments, QStringLiteral("id = ?"), {existing.at(i).value(QStringLiteral("id"))});
         return;
     }
-    values.insert(QStringLiteral("receipt_number"), nextPaymentReceiptNumber(txn));
+    values.insert(QStringLiteral("receipt_number"), DocumentNumbers::next(txn, DocumentSeries::receipt));
     values.insert(QStringLiteral("payment_date"), paymentDate);
     values.insert(QStringLiteral("financial_year"), DocumentNumberRules::financialYearFor(QVariant(paymentDate)));
     txn.insert(kPayments, values, ConflictAlgorithm::Abort);
@@ -133,7 +134,7 @@ double CustomerDocumentStore::applyJobCardAdvanceToBill(Transaction &txn, qint64
         if (std::fabs(left) > Money::kTolerance) {
             txn.update(kPayments, {{QStringLiteral("amount"), left}}, QStringLiteral("id = ?"), {id});
             txn.insert(kPayments,
-                       {{QStringLiteral("receipt_number"), nextPaymentReceiptNumber(txn)},
+                       {{QStringLiteral("receipt_number"), DocumentNumbers::next(txn, DocumentSeries::receipt)},
                         {QStringLiteral("customer_id"), customerId},
                         {QStringLiteral("bill_id"), billId},
                         {QStringLiteral("payment_date"), receipt.value(QStringLiteral("payment_date"))},

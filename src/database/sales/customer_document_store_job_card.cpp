@@ -6,6 +6,7 @@
 
 #include "database/crm/crm_conversion_store.h"
 #include "database/customers/customer_entry_store.h"
+#include "database/numbers/document_numbers.h"
 #include "database/service/service_job_card_stock.h"
 #include "database/service/service_job_card_workflow_store.h"
 #include "database/sqlite/database.h"
@@ -90,7 +91,8 @@ CustomerDocumentResult CustomerDocumentStore::saveJobCard(std::optional<qint64> 
 
             QString number = saved ? RowValue::text(*saved, QStringLiteral("job_card_number")) : QString();
             if (number.isEmpty())
-                number = nextJobCardNumber(txn, RowValue::text(jobCardValues, QStringLiteral("service_category")));
+                number = DocumentNumbers::next(txn, DocumentSeries::jobCard,
+                                               RowValue::text(jobCardValues, QStringLiteral("service_category")));
 
             QString status = RowValue::isPresent(jobCardValues, kJobStatus)
                                  ? ServiceJobCardStatusRules::canonical(RowValue::text(jobCardValues, kJobStatus))

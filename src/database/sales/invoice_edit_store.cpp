@@ -3,6 +3,7 @@
 #include "database/accounts/money_ledger.h"
 #include "database/company/company_store.h"
 
+#include "database/numbers/document_numbers.h"
 #include "database/products/product_identity_store.h"
 #include "database/returns/return_store.h"
 #include "database/sales/customer_document_store.h"
@@ -341,7 +342,7 @@ void InvoiceEditStore::editAdvance(qint64 billId, double amount, const QString &
             if (branch.isEmpty())
                 branch = CustomerDocumentStore::kDefaultBranch;
             txn.insert(QStringLiteral("customer_payments"),
-                       {{key("receipt_number"), CustomerDocumentStore::nextPaymentReceiptNumber(txn)},
+                       {{key("receipt_number"), DocumentNumbers::next(txn, DocumentSeries::receipt)},
                         {key("customer_id"), customerId},
                         {key("bill_id"), billId},
                         {key("payment_date"), receiptDate},

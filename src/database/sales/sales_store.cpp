@@ -2,6 +2,7 @@
 
 #include "database/accounts/money_ledger.h"
 
+#include "database/numbers/document_numbers.h"
 #include "database/sales/customer_document_store.h"
 #include "database/sales/sale_bill_return_projection.h"
 
@@ -60,7 +61,7 @@ qint64 SalesStore::insertBillItem(const Row &item, Transaction &txn)
 
 QString SalesStore::generateBillNumber(const QString &billType, Transaction &txn)
 {
-    return CustomerDocumentStore::nextBillNumber(txn, billType);
+    return DocumentNumbers::next(txn, DocumentSeriesRules::forBillType(billType));
 }
 
 Rows SalesStore::getQuotations()
@@ -82,7 +83,7 @@ Rows SalesStore::getQuotationItems(qint64 quotationId)
 
 QString SalesStore::getNextQuotationNumber()
 {
-    return CustomerDocumentStore::peekQuotationNumber(m_database);
+    return DocumentNumbers::peek(m_database, DocumentSeries::quotation);
 }
 
 } // namespace erp

@@ -4,6 +4,8 @@
 // time.
 #include "database/schema/core_schema.h"
 
+#include "database/numbers/document_numbers.h"
+
 namespace erp {
 
 namespace {
@@ -50,10 +52,10 @@ void ensureLeadsTable(SqlExecutor &db)
 // number that their own id gives. A present "ASC-" number is never touched.
 void repairLeadNumbers(SqlExecutor &db)
 {
-    db.execute(QStringLiteral("UPDATE after_service_leads "
-                              "SET after_service_number = 'ASC-' || printf('%03d', id) "
+    db.execute(QStringLiteral("UPDATE after_service_leads SET after_service_number = %1 "
                               "WHERE TRIM(COALESCE(after_service_number, '')) = '' "
-                              "OR substr(after_service_number, 1, 4) = 'ASL-'"));
+                              "OR substr(after_service_number, 1, 4) = 'ASL-'")
+                   .arg(DocumentNumbers::ofRowSql(DocumentSeries::afterService, QStringLiteral("id"))));
 }
 
 void ensureRemindersTable(SqlExecutor &db)

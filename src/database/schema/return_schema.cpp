@@ -1,5 +1,6 @@
 #include "database/schema/return_schema.h"
 
+#include "database/numbers/document_numbers.h"
 #include "database/sales/customer_document_store.h"
 #include "database/schema/return_guard_trigger.h"
 #include "database/sqlite/sql_executor.h"
@@ -76,7 +77,7 @@ void addNoteNumbers(SqlExecutor &db)
                                     ? ReturnKind::sale
                                     : ReturnKind::purchase;
         db.rawUpdate(QStringLiteral("UPDATE document_returns SET note_number = ? WHERE id = ?"),
-                     {CustomerDocumentStore::peekReturnNoteNumber(db, kind), note.value(QStringLiteral("id"))});
+                     {DocumentNumbers::peek(db, DocumentNumbers::forReturn(kind)), note.value(QStringLiteral("id"))});
     }
     db.execute(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS idx_returns_note_number ON "
                               "document_returns(note_number) WHERE note_number IS NOT NULL"));

@@ -1,10 +1,7 @@
 #include "database/schema/store_table_schema.h"
 
-#include "database/accounts/payment_settlement_store.h"
-#include "database/crm/workflow_sync_store.h"
 #include "database/customers/customer_entry_store.h"
-#include "database/purchases/purchase_bill_store.h"
-#include "database/sales/customer_document_store.h"
+#include "database/numbers/document_numbers.h"
 #include "database/service/service_job_card_link_store.h"
 #include "database/sqlite/sql_executor.h"
 
@@ -34,13 +31,8 @@ void StoreTableSchema::createPartialIndex(SqlExecutor &db, const PartialIndex &i
 
 void StoreTableSchema::ensureNumberIndexes(SqlExecutor &db)
 {
-    for (const PartialIndex &index : CustomerDocumentStore::numberIndexes())
-        createPartialIndex(db, index);
-    createPartialIndex(db, WorkflowSyncStore::numberIndex());
-    // Settlement receipts and purchase numbers; old files may lack a table.
-    QList<PartialIndex> more = PaymentSettlementStore::numberIndexes();
-    more.append(PurchaseBillStore::numberIndex());
-    for (const PartialIndex &index : std::as_const(more)) {
+    // Old files may lack a table of a later series.
+    for (const PartialIndex &index : DocumentNumbers::indexes()) {
         if (db.tableExists(index.table))
             createPartialIndex(db, index);
     }

@@ -1,3 +1,4 @@
+#include "database/numbers/document_numbers.h"
 #include "database/returns/return_credit_store.h"
 #include "database/sales/customer_document_store.h"
 #include "database/sqlite/database.h"
@@ -166,8 +167,8 @@ void ReturnDownloadStore::importNote(Transaction &txn, const json &item)
          textOrNull(note, "reference"), total, dueReduction, credit, refund,
          // This file's own series, so no number is shown twice; the server's
          // note number stays in the receipt kept with the note.
-         CustomerDocumentStore::nextReturnNoteNumber(txn, kind == QLatin1String("sale") ? ReturnKind::sale
-                                                                                        : ReturnKind::purchase)});
+         DocumentNumbers::next(txn, kind == QLatin1String("sale") ? DocumentSeries::creditNote
+                                                                  : DocumentSeries::debitNote)});
     for (const ImportedLine &line : lines) {
         const json cost = ReturnSyncJson::field(line.item, "cost_paise");
         const json basis = ReturnSyncJson::field(line.item, "cost_basis");

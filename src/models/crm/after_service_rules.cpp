@@ -1,5 +1,6 @@
 #include "models/crm/after_service_rules.h"
 
+#include "models/numbers/document_series.h"
 #include "utils/app_date.h"
 #include "utils/money.h"
 
@@ -28,9 +29,9 @@ bool completed(const QVariantMap &reminder)
 QString AfterServiceRules::ascNumber(const QVariantMap &lead, qint64 id)
 {
     const QString stored = textOf(lead, "after_service_number").trimmed();
-    if (stored.startsWith(QLatin1String("ASC-")))
+    if (stored.startsWith(QLatin1String(DocumentSeriesRules::of(DocumentSeries::afterService).prefix)))
         return stored;
-    return QStringLiteral("ASC-") + QStringLiteral("%1").arg(id, 3, 10, QLatin1Char('0'));
+    return DocumentSeriesRules::format(DocumentSeries::afterService, id);
 }
 
 QString AfterServiceRules::ascNumber(const QVariantMap &lead)

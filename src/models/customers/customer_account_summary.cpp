@@ -2,6 +2,7 @@
 
 #include "models/customers/customer_account_summary_financial_year.h"
 #include "models/customers/customer_due_rules.h"
+#include "models/numbers/document_series.h"
 #include "utils/all_branches.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
@@ -71,7 +72,9 @@ QVariantMap returnRefundReceipt(const QVariantMap &note, const QString &noteId, 
     receipt.insert(QStringLiteral("branch"), note.value(QStringLiteral("branch")));
     receipt.insert(QStringLiteral("financial_year"), note.value(QStringLiteral("financial_year")));
     receipt.insert(QStringLiteral("payment_mode"), note.value(QStringLiteral("payment_mode")));
-    receipt.insert(QStringLiteral("receipt_number"), QStringLiteral("CREF-RET-") + noteId);
+    receipt.insert(QStringLiteral("receipt_number"),
+                   DocumentSeriesRules::format(DocumentSeries::saleReturnRefund,
+                                               Lenient::toInt(note.value(QStringLiteral("id")))));
     receipt.insert(QStringLiteral("notes"), QStringLiteral("Sales return refund"));
     receipt.insert(QStringLiteral("_derived_source"), QStringLiteral("return:") + noteId);
     return receipt;

@@ -1,5 +1,6 @@
 #include "models/returns/return_rules.h"
 
+#include "models/numbers/document_series.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
 
@@ -50,7 +51,8 @@ QString ReturnRules::noteNumber(const QVariant &number, const QVariant &noteId)
         if (!text.isEmpty())
             return text;
     }
-    return QStringLiteral("RET-") + Lenient::toText(noteId);
+    return QString::fromLatin1(DocumentSeriesRules::of(DocumentSeries::unnumberedReturn).prefix) +
+           Lenient::toText(noteId);
 }
 
 } // namespace erp

@@ -1,5 +1,6 @@
 #include "pages/billing/billing_page.h"
 
+#include "database/numbers/document_numbers.h"
 #include "database/sales/customer_document_store.h"
 #include "database/sqlite/database.h"
 #include "pages/billing/bill_preview_page.h"
@@ -378,8 +379,8 @@ void BillingPage::showNextNumbers()
     // Read by the rule the save allocates with, so each choice names the
     // number its next bill takes; the save still takes its own number.
     try {
-        m_gstNext->setText(CustomerDocumentStore::peekBillNumber(m_database, BillFigures::kGst));
-        m_plainNext->setText(CustomerDocumentStore::peekBillNumber(m_database, BillFigures::kNonGst));
+        m_gstNext->setText(DocumentNumbers::peek(m_database, DocumentSeries::gstBill));
+        m_plainNext->setText(DocumentNumbers::peek(m_database, DocumentSeries::plainBill));
     } catch (const std::exception &error) {
         m_gstNext->clear();
         m_plainNext->clear();

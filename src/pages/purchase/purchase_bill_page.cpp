@@ -1,5 +1,6 @@
 #include "pages/purchase/purchase_bill_page.h"
 
+#include "database/numbers/document_numbers.h"
 #include "database/purchases/purchase_bill_edit.h"
 #include "database/purchases/purchase_bill_save.h"
 #include "database/purchases/purchase_bill_store.h"
@@ -357,7 +358,7 @@ void PurchaseBillPage::loadData()
         if (m_inputs.existing)
             m_purchaseNumber = RowValue::text(*m_inputs.existing, QStringLiteral("purchase_number"));
         else if (m_inputs.isOrder)
-            m_purchaseNumber = PurchaseOrderStore::nextNumber(m_database);
+            m_purchaseNumber = DocumentNumbers::peek(m_database, DocumentSeries::purchaseOrder);
         else
             m_purchaseNumber = PurchaseBillStore(m_database).generatePurchaseNumber();
 

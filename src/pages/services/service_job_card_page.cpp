@@ -1,5 +1,6 @@
 #include "pages/services/service_job_card_page.h"
 
+#include "database/numbers/document_numbers.h"
 #include "pages/services/service_job_card_checklist_section.h"
 
 #include "database/sales/customer_document_store.h"
@@ -160,7 +161,7 @@ void ServiceJobCardPage::readNextNumber()
     // save still issues its own.
     m_nextNumberCategory = m_category;
     try {
-        m_nextNumber = CustomerDocumentStore::peekJobCardNumber(m_database, m_category);
+        m_nextNumber = DocumentNumbers::peek(m_database, DocumentSeries::jobCard, m_category);
     } catch (const std::exception &error) {
         m_nextNumber.clear();
         qWarning() << "Job card number preview failed:" << error.what();

@@ -1,4 +1,5 @@
 #include "database/accounts/payment_settlement_store.h"
+#include "database/numbers/document_numbers.h"
 #include "models/sales/document_number_rules.h"
 #include "support/customer_money_fixture.h"
 
@@ -29,10 +30,22 @@ protected:
     {
         db->transaction([&](Transaction &txn) { PaymentSettlementStore::recordPaymentSettlement(txn, s); });
     }
+    // The series that numbers `prefix` receipts in `table`, if any.
+    static std::optional<DocumentSeries> seriesOf(const QString &table, const QString &prefix)
+    {
+        for (const DocumentSeries series : DocumentSeriesRules::all()) {
+            const DocumentSeriesRule &rule = DocumentSeriesRules::of(series);
+            if (QLatin1String(rule.table) == table && QLatin1String(rule.prefix) == prefix + QLatin1Char('-'))
+                return series;
+        }
+        return std::nullopt;
+    }
     QString next(const QString &table, const QString &prefix)
     {
-        return db->transaction(
-            [&](Transaction &txn) { return PaymentSettlementStore::nextSettlementReceipt(txn, table, prefix); });
+        const std::optional<DocumentSeries> series = seriesOf(table, prefix);
+        EXPECT_TRUE(series.has_value()) << prefix.toStdString() << " in " << table.toStdString();
+        return series ? db->transaction([&](Transaction &txn) { return DocumentNumbers::next(txn, *series); })
+                      : QString();
     }
 };
 
@@ -69,7 +82,7 @@ TEST_F(PaymentSettlementTest, SettlementNumbersStartAboveIdsAndNumbersInUse)
 
     for (const auto &[table, prefix] : {std::pair{"customer_payments", "SPAY"}, std::pair{"bills", "ADV"},
                                         std::pair{"customer_payments", "ADV' OR '1"}}) {
-        EXPECT_THROW(next(QString::fromUtf8(table), QString::fromUtf8(prefix)), ArgumentError);
+        EXPECT_FALSE(seriesOf(QString::fromUtf8(table), QString::fromUtf8(prefix)).has_value()) << prefix;
     }
 }
 
@@ -96,7 +109,7 @@ TEST_F(PaymentSettlementTest, SettlementNumbersReadThroughTheirIndexesGiveTheSam
     const qint64 supplier = db->scalar(QStringLiteral("SELECT MAX(id) FROM suppliers")).toLongLong();
     for (const bool indexed : {true, false}) {
         if (!indexed) {
-            for (const PartialIndex &index : PaymentSettlementStore::numberIndexes())
+            for (const PartialIndex &index : DocumentNumbers::indexes())
                 execute(*db, QStringLiteral("DROP INDEX %1").arg(index.name));
         }
         for (const Case &c : cases) {

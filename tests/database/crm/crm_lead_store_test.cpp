@@ -1,5 +1,5 @@
 #include "database/crm/crm_lead_store.h"
-#include "database/crm/workflow_sync_store.h"
+#include "database/numbers/document_numbers.h"
 #include "support/sales_fixture.h"
 
 namespace erp::test {

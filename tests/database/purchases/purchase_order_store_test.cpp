@@ -1,3 +1,4 @@
+#include "database/numbers/document_numbers.h"
 #include "database/purchases/purchase_order_store.h"
 #include "database/schema/core_schema.h"
 #include "database/sqlite/database.h"
@@ -99,7 +100,7 @@ protected:
                            "VALUES (?, '2026-04-03', ?)"),
             {number, orderId});
     }
-    QString nextNumber() const { return PurchaseOrderStore::nextNumber(*db); }
+    QString nextNumber() const { return DocumentNumbers::peek(*db, DocumentSeries::purchaseOrder); }
 
     std::unique_ptr<Database> db;
 };

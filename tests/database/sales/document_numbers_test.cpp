@@ -1,3 +1,4 @@
+#include "database/numbers/document_numbers.h"
 #include "database/sales/sales_store.h"
 #include "support/sales_fixture.h"
 #include "support/test_writes.h"
@@ -15,7 +16,8 @@ protected:
     }
     QString nextBill(const QString &type)
     {
-        return allocate([&](Transaction &txn) { return CustomerDocumentStore::nextBillNumber(txn, type); });
+        return allocate(
+            [&](Transaction &txn) { return DocumentNumbers::next(txn, DocumentSeriesRules::forBillType(type)); });
     }
     void storeBill(const QString &number)
     {
@@ -38,9 +40,9 @@ TEST_F(DocumentNumbersTest, EmptyDatabaseStartsEverySequenceAtOne)
 {
     EXPECT_EQ(nextBill(QStringLiteral("GST")), QStringLiteral("GST-00001"));
     EXPECT_EQ(nextBill(QStringLiteral("NON-GST")), QStringLiteral("BILL-00001"));
-    EXPECT_EQ(allocate([](Transaction &txn) { return CustomerDocumentStore::nextPaymentReceiptNumber(txn); }),
+    EXPECT_EQ(allocate([](Transaction &txn) { return DocumentNumbers::next(txn, DocumentSeries::receipt); }),
               QStringLiteral("REC-00001"));
-    EXPECT_EQ(allocate([](Transaction &txn) { return CustomerDocumentStore::nextQuotationNumber(txn); }),
+    EXPECT_EQ(allocate([](Transaction &txn) { return DocumentNumbers::next(txn, DocumentSeries::quotation); }),
               QStringLiteral("QUO-00001"));
 
     // The GST and non-GST sequences are separate counters.
@@ -94,7 +96,7 @@ TEST_F(DocumentNumbersTest, SequencesPastFiveDigitsGrowAndAreNeverCut)
     EXPECT_EQ(nextBill(QStringLiteral("GST")), QStringLiteral("GST-100001"));
 
     erp::test::rawUpdate(*db, QStringLiteral("UPDATE quotation_counters SET quotation_number = 123456 WHERE id = 1"));
-    EXPECT_EQ(allocate([](Transaction &txn) { return CustomerDocumentStore::nextQuotationNumber(txn); }),
+    EXPECT_EQ(allocate([](Transaction &txn) { return DocumentNumbers::next(txn, DocumentSeries::quotation); }),
               QStringLiteral("QUO-123457"));
 }
 
@@ -102,7 +104,7 @@ TEST_F(DocumentNumbersTest, AllocationInsideARolledBackTransactionIsNotConsumed)
 {
     setGstCounter(7);
     EXPECT_THROW(db->transaction([](Transaction &txn) {
-        CustomerDocumentStore::nextBillNumber(txn, QStringLiteral("GST"));
+        DocumentNumbers::next(txn, DocumentSeries::gstBill);
         throw StateError(QStringLiteral("abandoned"));
     }),
                  StateError);
@@ -124,7 +126,7 @@ TEST_F(DocumentNumbersTest, ReceiptNumberFollowsTheLargerOfIdsAndNumbers)
     receipt(12, QStringLiteral("REC-00012"));
     receipt(57, QStringLiteral("MANUAL-7"));
     auto next = [&] {
-        return allocate([](Transaction &txn) { return CustomerDocumentStore::nextPaymentReceiptNumber(txn); });
+        return allocate([](Transaction &txn) { return DocumentNumbers::next(txn, DocumentSeries::receipt); });
     };
     EXPECT_EQ(next(), QStringLiteral("REC-00058"));
     receipt(58, QStringLiteral("REC-00300"));
@@ -138,7 +140,7 @@ TEST_F(DocumentNumbersTest, QuotationNumberCountsOnlyWholeQuoNumbers)
                           map({{"quotation_number", number}, {"quotation_date", QStringLiteral("2026-04-01")}}));
     };
     auto next = [&] {
-        return allocate([](Transaction &txn) { return CustomerDocumentStore::nextQuotationNumber(txn); });
+        return allocate([](Transaction &txn) { return DocumentNumbers::next(txn, DocumentSeries::quotation); });
     };
     quotation(QStringLiteral("QUO-7"));
     quotation(QStringLiteral("Q-100"));
@@ -157,12 +159,14 @@ TEST_F(DocumentNumbersTest, APreviewNamesTheNumberTheNextAllocationTakesAndWrite
         std::function<QString()> allocate;
     };
     const QList<Kind> kinds{
-        {"GST bill", [this] { return CustomerDocumentStore::peekBillNumber(*db, QStringLiteral("GST")); },
+        {"GST bill", [this] { return DocumentNumbers::peek(*db, DocumentSeries::gstBill); },
          [this] { return nextBill(QStringLiteral("GST")); }},
-        {"plain bill", [this] { return CustomerDocumentStore::peekBillNumber(*db, QStringLiteral("NON_GST")); },
+        {"plain bill", [this] { return DocumentNumbers::peek(*db, DocumentSeries::plainBill); },
          [this] { return nextBill(QStringLiteral("NON_GST")); }},
         {"quotation", [this] { return SalesStore(*db).getNextQuotationNumber(); },
-         [this] { return allocate([](Transaction &txn) { return CustomerDocumentStore::nextQuotationNumber(txn); }); }},
+         [this] {
+             return allocate([](Transaction &txn) { return DocumentNumbers::next(txn, DocumentSeries::quotation); });
+         }},
     };
     struct FileState {
         const char *name;
@@ -203,7 +207,7 @@ TEST_F(DocumentNumbersTest, MissingCounterRowsAreCreated)
     erp::test::execute(*db, QStringLiteral("DELETE FROM bill_counters"));
     erp::test::execute(*db, QStringLiteral("DELETE FROM quotation_counters"));
     EXPECT_EQ(nextBill(QStringLiteral("BILL")), QStringLiteral("BILL-00001"));
-    EXPECT_EQ(allocate([](Transaction &txn) { return CustomerDocumentStore::nextQuotationNumber(txn); }),
+    EXPECT_EQ(allocate([](Transaction &txn) { return DocumentNumbers::next(txn, DocumentSeries::quotation); }),
               QStringLiteral("QUO-00001"));
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT non_gst_number FROM bill_counters WHERE id = 1")).toLongLong(), 1);
 }

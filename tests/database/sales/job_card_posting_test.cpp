@@ -1,3 +1,4 @@
+#include "database/numbers/document_numbers.h"
 #include "support/job_card_fixture.h"
 
 #include "database/sqlite/database.h"
@@ -31,7 +32,7 @@ TEST_F(JobCardTest, NumbersFollowThePrefixAndTheHighestSequence)
         for (const QString &number : c.existing)
             addCard(number, QStringLiteral("New / Received"));
         const QString number = db->transaction([&](Transaction &txn) {
-            return CustomerDocumentStore::nextJobCardNumber(txn, QString::fromUtf8(c.category));
+            return DocumentNumbers::next(txn, DocumentSeries::jobCard, QString::fromUtf8(c.category));
         });
         EXPECT_EQ(number, QString::fromUtf8(c.expected)) << c.category;
     }

@@ -1,3 +1,4 @@
+#include "database/numbers/document_numbers.h"
 #include "support/sales_fixture.h"
 
 #include <sqlite3.h>
@@ -49,7 +50,7 @@ TEST_F(SaleConcurrencyTest, SaveWhileAnotherConnectionWritesFailsCleanlyThenSucc
 {
     other->setBusyTimeout(50);
     db->transaction([&](Transaction &txn) {
-        const QString held = CustomerDocumentStore::nextBillNumber(txn, QStringLiteral("GST"));
+        const QString held = DocumentNumbers::next(txn, DocumentSeries::gstBill);
         txn.insert(QStringLiteral("bills"), map({{"bill_number", held},
                                                  {"bill_type", QStringLiteral("GST")},
                                                  {"bill_date", QStringLiteral("2026-04-10")}}));
@@ -85,7 +86,7 @@ TEST_F(SaleConcurrencyTest, SaveThatMeetsAHeldTransactionWaitsForIt)
     } join{writer};
 
     db->transaction([&](Transaction &txn) {
-        heldNumber = CustomerDocumentStore::nextBillNumber(txn, QStringLiteral("GST"));
+        heldNumber = DocumentNumbers::next(txn, DocumentSeries::gstBill);
         txn.insert(QStringLiteral("bills"), map({{"bill_number", heldNumber},
                                                  {"bill_type", QStringLiteral("GST")},
                                                  {"bill_date", QStringLiteral("2026-04-10")}}));
