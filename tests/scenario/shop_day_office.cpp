@@ -65,7 +65,17 @@ void ShopDay::backOfficeOfTheDay()
     EXPECT_EQ(scalar(QStringLiteral("SELECT opening_balance FROM suppliers WHERE name = 'Metro Traders'")).toDouble(),
               1200.0);
     auto *cards = child<QListView>(suppliers, QStringLiteral("supplier-list"));
-    SHOP_STEP(clickAt(cards->viewport(), cards->visualRect(cards->model()->index(0, 0)).topLeft() + QPoint(40, 20)));
+    // The list lays its card out after the model has the row (later still on
+    // a loaded machine): click where the card is drawn, once it is.
+    const auto cardPoint = [cards] {
+        return cards->visualRect(cards->model()->index(0, 0)).topLeft() + QPoint(40, 20);
+    };
+    ASSERT_TRUE(layoutSettled(cards));
+    ASSERT_TRUE(waitUntil([cards, cardPoint] {
+        return cards->visualRect(cards->model()->index(0, 0)).isValid() &&
+               cards->viewport()->rect().contains(cardPoint());
+    }));
+    SHOP_STEP(clickAt(cards->viewport(), cardPoint()));
     SupplierLedgerPage *ledger = nullptr;
     ASSERT_TRUE(waitUntil([this, &ledger] {
         ledger = qobject_cast<SupplierLedgerPage *>(current());
