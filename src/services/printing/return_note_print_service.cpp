@@ -159,6 +159,10 @@ ReturnNoteLayout noteLayout(const QString &branchAddress, const QString &busines
         const QString place = ReturnPlaceOfSupply::text(partyGstin, branchGstin);
         if (!place.isEmpty())
             layout.addLine(QStringLiteral("Place of Supply: ") + place, base);
+        // As the tax invoice it adjusts says: the shop, not the buyer, pays the tax.
+        if (noteNumber &&
+            RowValue::text(source, QStringLiteral("bill_type")).compare(QLatin1String("GST"), Qt::CaseInsensitive) == 0)
+            layout.addLine(QStringLiteral("Tax payable on reverse charge: No"), base);
     }
     layout.addLine(QStringLiteral("Reason: ") + RowValue::text(returnRow, QStringLiteral("reason")), base);
     layout.addLine(QStringLiteral("Amounts in INR"), PdfFonts::font(8), 16);

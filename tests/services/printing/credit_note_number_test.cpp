@@ -87,7 +87,8 @@ TEST_F(CreditNoteNumberTest, OneNumberOnThePaperTheLedgerTheRegisterAndTheExport
           QStringLiteral("Original invoice: ") + invoiceNumber + QStringLiteral(" dated 05-04-2026"),
           QStringLiteral("Recipient: Karthik Stores"), QStringLiteral("Address: 14 MG Road, Bengaluru"),
           QStringLiteral("Recipient GSTIN: 29AABCK5678D1ZB"), QStringLiteral("Place of Supply: Karnataka (29)"),
-          QStringLiteral("IGST 18%: INR 180.00"), QStringLiteral("Authorised Signatory")}) {
+          QStringLiteral("Tax payable on reverse charge: No"), QStringLiteral("IGST 18%: INR 180.00"),
+          QStringLiteral("Authorised Signatory")}) {
         EXPECT_TRUE(paper.contains(shown)) << shown.toStdString() << "\n" << paper.toStdString();
     }
     EXPECT_FALSE(paper.contains(QStringLiteral("RET-")));
