@@ -123,6 +123,14 @@ FakeCompanyServer::~FakeCompanyServer()
     }
 }
 
+void FakeCompanyServer::dropHeldRequests()
+{
+    for (const auto &socket : m_held) {
+        if (socket)
+            socket->abort();
+    }
+}
+
 QString FakeCompanyServer::address(const QString &path) const
 {
     const QString scheme = m_security == Security::Plain ? QStringLiteral("http") : QStringLiteral("https");

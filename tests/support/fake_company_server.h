@@ -69,6 +69,9 @@ public:
     // for every server of the process (a test may swap its server) until set
     // back to zero.
     static void shortenClientTimeoutForHeldAnswers(std::chrono::milliseconds timeout) { s_heldAnswerTimeout = timeout; }
+    // Ends every request this server holds as a dropped connection would, so
+    // a test decides when a held request ends instead of racing a timeout.
+    void dropHeldRequests();
     // Answers every request to the route by asking the function (after any
     // answers queued with answerOnce), for routes whose answer depends on
     // the query: a download page that echoes the entity asked for.

@@ -18,7 +18,7 @@ const CheckCase kCases[] = {
     {"27AAPFU0939F1ZV", 'V', true},  {"07AAGFF2194N1Z1", '1', true},  {"29AAGCB7383J1Z4", '4', true},
     {"24AAACC1206D1ZM", 'M', true},  {"29AABCK5678D1ZB", 'B', true},  {"27AAPFU0939F1ZW", 'V', false},
     {"07AAGFF2195N1Z1", '0', false}, {"29AAGCD7383J1Z4", '2', false}, {"34AAACC1206D1ZM", 'L', false},
-    {"09AAACH7409R2ZZ", 'Y', false},
+    {"29AABCK5679D1ZB", 'A', false},
 };
 
 TEST(GstinCheckTest, CheckCharacterOfRealShapedGstins)

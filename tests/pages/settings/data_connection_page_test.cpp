@@ -100,6 +100,9 @@ TEST_F(DataConnectionPageTest, SwitchingToLocalOnlyAndBackKeepsEveryLocalAndPend
 
 TEST_F(DataConnectionPageTest, ATapWhileAChangeRunsDoesNothing)
 {
+    // The cycle hangs until the test drops it, not until a short timeout that
+    // a loaded machine reaches before the taps below.
+    FakeCompanyServer::shortenClientTimeoutForHeldAnswers(std::chrono::milliseconds(0));
     startHangingCycle();
     auto *page = push<DataConnectionPage>();
     ASSERT_EQ(page->currentMode(), true);
@@ -110,6 +113,11 @@ TEST_F(DataConnectionPageTest, ATapWhileAChangeRunsDoesNothing)
     EXPECT_FALSE(child<QPushButton>(page, "open-server-connection")->isEnabled());
     EXPECT_FALSE(tap(page, "mode-company-server", QString()));
     EXPECT_FALSE(tap(page, "mode-local-only", QString()));
+    EXPECT_TRUE(page->isBusy());
+    // Dropped, the request is asked again: answer it this time.
+    server->answer("GET", QStringLiteral("api/v1/offline-sync/capabilities"),
+                   FakeAnswer::json(200, {{"entities", {"customer", "product"}}}));
+    server->dropHeldRequests();
     ASSERT_TRUE(waitUntil([page] { return !page->isBusy(); }, 30000));
     EXPECT_EQ(page->currentMode(), false);
     EXPECT_EQ(modeFile(), QStringLiteral("{\"format\":1,\"mode\":\"local\"}"));
