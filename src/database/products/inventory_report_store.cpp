@@ -2,6 +2,7 @@
 
 #include "database/products/inventory_figure_sql.h"
 #include "database/products/product_identity_store.h"
+#include "database/reports/report_sql.h"
 #include "database/sqlite/folded_text.h"
 #include "database/sqlite/sql_text_function.h"
 #include "models/products/product.h"
@@ -12,6 +13,11 @@ namespace erp {
 namespace {
 
 constexpr const char *kMatches = "erp_inventory_report_matches";
+
+QString costOfGoods()
+{
+    return ReportSql::goodsCost(QStringLiteral("products.id"), InventoryFigureSql::purchase());
+}
 
 QString filterCondition(const QString &code)
 {
@@ -34,6 +40,7 @@ QString filterCondition(const QString &code)
 InventoryReportStore::InventoryReportStore(const SqlReader &database) : m_database(database)
 {
     SqlTextFunction::installPredicate(m_database, kMatches, 5, FoldedText::inAnyOther);
+    ReportSql::install(m_database);
 }
 
 QString InventoryReportStore::where(const InventoryReportQuery &query, QVariantList &args) const
@@ -52,12 +59,15 @@ QString InventoryReportStore::where(const InventoryReportQuery &query, QVariantL
 Rows InventoryReportStore::page(const InventoryReportQuery &query, int offset, int limit) const
 {
     QVariantList args;
-    const QString sql = QStringLiteral("SELECT * FROM products WHERE ") + where(query, args) +
-                        QStringLiteral(" ORDER BY id DESC LIMIT ? OFFSET ?");
+    const QString sql = QStringLiteral("SELECT *, %1 AS cost_of_goods FROM products WHERE ").arg(costOfGoods()) +
+                        where(query, args) + QStringLiteral(" ORDER BY id DESC LIMIT ? OFFSET ?");
     args << limit << offset;
     Rows rows = m_database.rawQuery(sql, args);
-    for (Row &row : rows)
+    for (Row &row : rows) {
+        const QVariant cost = row.value(QStringLiteral("cost_of_goods"));
         row = Product::fromMap(row).toMap();
+        row.insert(QStringLiteral("cost_of_goods"), cost);
+    }
     return rows;
 }
 
@@ -67,10 +77,11 @@ InventoryReportTotals InventoryReportStore::sum(const QString &where, const QVar
     const Row row =
         m_database
             .rawQuery(QStringLiteral("SELECT COUNT(*) AS products, COALESCE(SUM(%1), 0) AS units, "
-                                     "%3 AS purchase_paise, %4 AS sale_paise, "
+                                     "%3 AS purchase_paise, %4 AS sale_paise, %5 AS cost_paise, "
                                      "COALESCE(SUM(%2), 0) AS low, "
                                      "COALESCE(SUM(%1 = 0), 0) AS out_of_stock FROM products WHERE ")
-                              .arg(F::stock(), F::lowStock(), F::valuePaise(F::purchase()), F::valuePaise(F::sale())) +
+                              .arg(F::stock(), F::lowStock(), F::valuePaise(F::purchase()), F::valuePaise(F::sale()),
+                                   F::valuePaise(costOfGoods())) +
                           where,
                       args)
             .value(0);
@@ -79,6 +90,7 @@ InventoryReportTotals InventoryReportStore::sum(const QString &where, const QVar
     totals.units = row.value(QStringLiteral("units")).toLongLong();
     totals.purchaseValue = Money::fromPaise(row.value(QStringLiteral("purchase_paise")).toLongLong());
     totals.saleValue = Money::fromPaise(row.value(QStringLiteral("sale_paise")).toLongLong());
+    totals.costValue = Money::fromPaise(row.value(QStringLiteral("cost_paise")).toLongLong());
     totals.lowCount = row.value(QStringLiteral("low")).toLongLong();
     totals.outOfStockCount = row.value(QStringLiteral("out_of_stock")).toLongLong();
     return totals;

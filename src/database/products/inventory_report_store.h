@@ -21,6 +21,9 @@ struct InventoryReportTotals {
     qint64 products = 0;
     qint64 units = 0;
     double purchaseValue = 0;
+    // The stock at its cost of goods: without the GST claimed as input
+    // credit (`ReportSql::goodsCost`).
+    double costValue = 0;
     double saleValue = 0;
     // Low-stock products (1 up to the minimum, as the dashboard counts them),
     // and those at exactly 0.
@@ -36,7 +39,8 @@ class InventoryReportStore {
 public:
     explicit InventoryReportStore(const SqlReader &database);
 
-    // Product rows (the columns of Product::toMap) from `offset`, at most `limit`.
+    // Product rows (the columns of Product::toMap, and `cost_of_goods`: the
+    // unit's cost without claimed GST) from `offset`, at most `limit`.
     Rows page(const InventoryReportQuery &query, int offset, int limit) const;
     // Totals over the products the query lists.
     InventoryReportTotals totals(const InventoryReportQuery &query) const;

@@ -26,13 +26,14 @@ QString rounded(const QString &column)
 }
 
 // A kept bill's cost: a sales bill without sale movements (cost NULL) at its
-// lines and today's purchase prices; a line whose product is gone costs
-// nothing.
+// lines and today's purchase prices (as cost of goods); a line whose product
+// is gone costs nothing.
 QString keptCost()
 {
     return QStringLiteral("CASE WHEN f.card <= 0 AND f.cost IS NULL THEN (SELECT TOTAL(%1 * %2) FROM bill_items i LEFT "
                           "JOIN products p ON p.id = %3 WHERE i.bill_id = f.id AND %3 >= 1) ELSE f.cost END")
-        .arg(ReportSql::number(QStringLiteral("i.quantity")), ReportSql::number(QStringLiteral("p.purchase_price")),
+        .arg(ReportSql::number(QStringLiteral("i.quantity")),
+             ReportSql::goodsCost(QStringLiteral("p.id"), ReportSql::number(QStringLiteral("p.purchase_price"))),
              ReportSql::id(QStringLiteral("i.product_id")));
 }
 
@@ -126,7 +127,7 @@ void ReportBillFigures::derive(SqlExecutor &db, const QString &bills)
             "FROM "
             "customer_payments p WHERE p.bill_id = kb.id), 0.0), "
             // Parts cost of a service invoice; the stock a sales bill's sale
-            // movements took, at the cost it left at.
+            // movements took, at the cost of goods it left at.
             "CASE WHEN card > 0 THEN (SELECT TOTAL(%1 * %2) FROM service_job_card_parts WHERE job_card_id = card) "
             "ELSE (SELECT CASE WHEN COUNT(*) > 0 THEN MAX(0.0, TOTAL(-%3 * %4)) END FROM stock_history s WHERE "
             "s.reference_id = kb.id AND UPPER(CAST(s.entry_type AS TEXT)) = 'SALE' AND "
@@ -137,7 +138,8 @@ void ReportBillFigures::derive(SqlExecutor &db, const QString &bills)
             "b.customer_id AS stored_customer, b.grand_total, b.advance_paid, b.received_amount, b.payment_date "
             "FROM bills b WHERE "
             "%14) kb")
-            .arg(number("quantity"), number("cost_price"), number("s.quantity_change"), number("s.unit_cost"),
+            .arg(number("quantity"), number("cost_price"), number("s.quantity_change"),
+                 ReportSql::goodsCost(QStringLiteral("s.product_id"), number("s.unit_cost"), QStringLiteral("s.id")),
                  ReportSql::active(QStringLiteral("b.bill_status")), ReportSql::day(QStringLiteral("b.bill_date")),
                  billNumber, card, ReportSql::trimmedText(QStringLiteral("b.bill_type")), number("b.gst_total"),
                  number("b.grand_total"), number("b.subtotal"), ReportSql::id(QStringLiteral("b.customer_id")), bills,

@@ -3,6 +3,8 @@
 #include "database/dashboard/dashboard_date_sql.h"
 #include "database/sqlite/sql_text_function.h"
 #include "models/company/head_office_place.h"
+#include "models/gst/gst_filing_rows.h"
+#include "models/gst/gst_filing_rules.h"
 #include "models/reports/report_day_text.h"
 #include "models/reports/report_filter.h"
 #include "models/reports/report_row_rules.h"
@@ -21,6 +23,7 @@ constexpr const char *kDay = "report_day";
 constexpr const char *kMonth = "report_month";
 constexpr const char *kFolded = "report_folded";
 constexpr const char *kPlainDate = "report_plain_date";
+constexpr const char *kClaimsInputCredit = "report_claims_input_credit";
 
 QString textOf(QByteArrayView utf8)
 {
@@ -45,6 +48,17 @@ bool activeTest(const QByteArrayView *utf8, int)
 bool plainDateTest(const QByteArrayView *utf8, int)
 {
     return ReportSql::plainDate(utf8[0]);
+}
+
+// A purchase's status, GST total and supplier GSTIN, then its lines' GST.
+bool claimsInputCreditTest(const QByteArrayView *utf8, int)
+{
+    GstPurchase purchase;
+    purchase.billStatus = textOf(utf8[0]);
+    purchase.gstTotal = textOf(utf8[1]);
+    purchase.supplierGstin = textOf(utf8[2]);
+    purchase.classify();
+    return GstFilingRules::claimsInputCredit(purchase, ReportRowRules::n(textOf(utf8[3])));
 }
 
 std::optional<QByteArray> readDay(QByteArrayView utf8)
@@ -99,6 +113,32 @@ void ReportSql::install(const SqlReader &reader)
     SqlTextFunction::install(reader, kMonth, monthBody);
     SqlTextFunction::install(reader, kFolded, foldedBody);
     SqlTextFunction::installPredicate(reader, kPlainDate, 1, plainDateTest);
+    SqlTextFunction::installPredicate(reader, kClaimsInputCredit, 4, claimsInputCreditTest);
+}
+
+QString ReportSql::goodsCost(const QString &product, const QString &unitCost, const QString &beforeMovement)
+{
+    const auto n = [](const char *column) { return number(QLatin1String(column)); };
+    const QString lineTax = QStringLiteral("(%1 + %2 + %3)").arg(n("pi.cgst"), n("pi.sgst"), n("pi.igst"));
+    // The priced line's share without its GST: one line of the purchase at
+    // that rate, the product's own first.
+    const QString lineShare =
+        QStringLiteral("COALESCE((SELECT CASE WHEN %1 > 0 THEN MIN(1.0, MAX(0.0, (%1 - %2) / %1)) ELSE 1.0 END "
+                       "FROM purchase_items pi WHERE pi.purchase_bill_id = pb.id AND ROUND(%3, 2) = ROUND(%4, 2) "
+                       "ORDER BY pi.product_id = ph.product_id DESC, pi.id DESC LIMIT 1), 1.0)")
+            .arg(n("pi.total"), lineTax, n("pi.purchase_rate"), n("ph.unit_cost"));
+    const QString claimed =
+        QStringLiteral("%1(pb.bill_status, pb.gst_total, pb.supplier_gstin, (SELECT TOTAL%2 FROM purchase_items "
+                       "pi WHERE pi.purchase_bill_id = pb.id))")
+            .arg(QLatin1String(kClaimsInputCredit), lineTax);
+    // The purchase that priced the unit: the product's newest stock arrival
+    // at that cost (before the movement, when one is given).
+    const QString bound = beforeMovement.isEmpty() ? QString() : QStringLiteral(" AND ph.id < %1").arg(beforeMovement);
+    return QStringLiteral("(%1 * COALESCE((SELECT CASE WHEN %2 THEN %3 ELSE 1.0 END FROM stock_history ph JOIN "
+                          "purchase_bills pb ON pb.id = ph.reference_id WHERE ph.entry_type = 'PURCHASE' AND "
+                          "ph.product_id = %4 AND ph.reference_type = 'PURCHASE_BILL' AND ph.quantity_change > 0 AND "
+                          "ROUND(%5, 2) = ROUND(%1, 2)%6 ORDER BY ph.id DESC LIMIT 1), 1.0))")
+        .arg(unitCost, claimed, lineShare, product, n("ph.unit_cost"), bound);
 }
 
 bool ReportSql::plainDate(QByteArrayView text)

@@ -24,6 +24,14 @@ public:
     // Makes the rules callable on this connection; once per connection.
     static void install(const SqlReader &reader);
 
+    // A unit's cost of goods (SQL over a product id and its GST-inclusive
+    // unit cost): without its GST when the purchase that priced it, the
+    // product's newest stock arrival at that cost (before the stock
+    // movement `beforeMovement`, when given), is one whose GST the shop
+    // claims as input credit (`GstFilingRules::claimsInputCredit`); the full
+    // cost otherwise, also when no purchase priced it.
+    static QString goodsCost(const QString &product, const QString &unitCost, const QString &beforeMovement = {});
+
     // The lenient number and integer id of a column.
     static QString number(const QString &column);
     static QString id(const QString &column);

@@ -108,7 +108,7 @@ ReportClause ReportStore::billRows(const ReportFilter &filter)
         QStringLiteral(
             "WITH pb AS MATERIALIZED (%1), jm AS MATERIALIZED (%13), "
             "bj AS MATERIALIZED (SELECT pb.*, (%2) AS jid, (%3) AS gst, %4 AS grand, %5 AS subtotal_n FROM pb), "
-            // Stock that left for a sales bill, at the cost it left at.
+            // Stock that left for a sales bill, at the cost of goods it left at.
             "mv AS MATERIALIZED (SELECT s.reference_id AS bid, TOTAL(-%6 * %7) AS cost FROM stock_history s "
             "WHERE s.reference_id IN (SELECT id FROM bj WHERE jid <= 0) AND UPPER(CAST(s.entry_type AS TEXT)) = 'SALE' "
             "AND UPPER(COALESCE(CAST(s.reference_type AS TEXT), '')) IN ('SALES_BILL', 'BILL', 'OFFLINE_SALE') "
@@ -127,8 +127,11 @@ ReportClause ReportStore::billRows(const ReportFilter &filter)
             "FROM bj LEFT JOIN mv ON mv.bid = bj.id LEFT JOIN li ON li.bid = bj.id LEFT JOIN pc ON pc.jid = bj.jid")
             .arg(bills.sql, jobId, gst, grand, ReportSql::number(QStringLiteral("pb.subtotal")),
                  ReportSql::number(QStringLiteral("s.quantity_change")),
-                 ReportSql::number(QStringLiteral("s.unit_cost")), ReportSql::number(QStringLiteral("i.quantity")),
-                 ReportSql::number(QStringLiteral("p.purchase_price")), ReportSql::id(QStringLiteral("i.product_id")),
+                 ReportSql::goodsCost(QStringLiteral("s.product_id"), ReportSql::number(QStringLiteral("s.unit_cost")),
+                                      QStringLiteral("s.id")),
+                 ReportSql::number(QStringLiteral("i.quantity")),
+                 ReportSql::goodsCost(QStringLiteral("p.id"), ReportSql::number(QStringLiteral("p.purchase_price"))),
+                 ReportSql::id(QStringLiteral("i.product_id")),
                  ReportSql::number(QStringLiteral("quantity")), ReportSql::number(QStringLiteral("cost_price")),
                  newestCards);
     return {sql, bills.args};

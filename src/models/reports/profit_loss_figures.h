@@ -67,6 +67,10 @@ struct ProfitLossFigures {
     // The warning every profit tab shows while returned lines lack their
     // original cost; empty when none does.
     static QString returnCostWarning(qint64 linesWithoutCost);
+    // The basis of every cost of goods and stock value the reports show.
+    static inline const QString kCostBasisNote =
+        QStringLiteral("Costs are shown without the GST claimed as input tax credit (GST purchases from "
+                       "registered suppliers); other purchases keep their full cost.");
 };
 
 } // namespace erp

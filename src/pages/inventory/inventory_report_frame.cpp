@@ -94,6 +94,9 @@ InventoryReportFrame::InventoryReportFrame(const QString &objectName, const QStr
     head->setSpacing(ThemePalette::kSpaceMedium);
     head->addWidget(m_cards);
     head->addLayout(m_controls);
+    m_notes = new QVBoxLayout;
+    m_notes->setContentsMargins(0, 0, 0, 0);
+    head->addLayout(m_notes);
     head->addWidget(m_count);
 
     auto *scrolled = new QWidget(this);
@@ -129,6 +132,15 @@ QString InventoryReportFrame::cardValue(const QString &label) const
 {
     const QLabel *value = m_cardValues.value(label);
     return value ? value->text() : QString();
+}
+
+void InventoryReportFrame::addNote(const QString &text, const QString &name)
+{
+    auto *note = new QLabel(text, this);
+    note->setObjectName(name);
+    note->setWordWrap(true);
+    note->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
+    m_notes->addWidget(note);
 }
 
 void InventoryReportFrame::addCard(const QString &label, const QString &icon)

@@ -3,7 +3,9 @@
 #include "database/sqlite/database.h"
 #include "models/products/inventory_stock_rules.h"
 #include "models/products/product.h"
+#include "models/reports/profit_loss_figures.h"
 #include "pages/inventory/inventory_report_model.h"
+#include "utils/money.h"
 #include "widgets/screen_failure.h"
 #include "widgets/theme_palette.h"
 
@@ -37,7 +39,8 @@ InventoryReportModel::Cell valuationCell(const QVariantMap &row, int column)
     case 5:
         return {R::percent(R::margin(p.salePrice, p.purchasePrice))};
     case 6:
-        return {R::money(p.purchasePrice * stock)};
+        // The stock valued at its cost of goods.
+        return {R::money(Lenient::toDouble(row.value(QStringLiteral("cost_of_goods"))) * stock)};
     case 7:
         return {R::money(stock * p.salePrice)};
     default: {
@@ -65,6 +68,7 @@ InventoryValuationProfitReportPage::InventoryValuationProfitReportPage(Database 
     addCard(QStringLiteral("Sale Value"), QStringLiteral("sell"));
     addCard(QStringLiteral("Potential Profit"), QStringLiteral("trending_up"));
     addCard(QStringLiteral("Profit Margin"), QStringLiteral("percent"));
+    addNote(ProfitLossFigures::kCostBasisNote, QStringLiteral("cost-basis-note"));
     setModel(new InventoryReportModel(
         {QStringLiteral("Product"), QStringLiteral("Stock"), QStringLiteral("Purchase Price"),
          QStringLiteral("Sale Price"), QStringLiteral("Profit / Unit"), QStringLiteral("Margin %"),
@@ -107,7 +111,7 @@ void InventoryValuationProfitReportPage::applyFilter()
     }
     using R = InventoryStockRules;
     setCard(QStringLiteral("Total Units"), QString::number(shown.units));
-    setCard(QStringLiteral("Purchase Value"), R::money(shown.purchaseValue));
+    setCard(QStringLiteral("Purchase Value"), R::money(shown.costValue));
     setCard(QStringLiteral("Sale Value"), R::money(shown.saleValue));
     setCard(QStringLiteral("Potential Profit"), R::money(shown.potentialProfit()));
     setCard(QStringLiteral("Profit Margin"), R::percent(R::margin(shown.saleValue, shown.purchaseValue)));
