@@ -14,9 +14,12 @@ namespace {
 
 constexpr const char *kMatches = "erp_inventory_report_matches";
 
+// The unit's cost of goods; its columns named by table, since the purchase
+// lines it asks have columns of the same names.
 QString costOfGoods()
 {
-    return ReportSql::goodsCost(QStringLiteral("products.id"), InventoryFigureSql::purchase());
+    return ReportSql::goodsCost(QStringLiteral("products.id"),
+                                QStringLiteral("CAST(COALESCE(products.purchase_price, 0) AS REAL)"));
 }
 
 QString filterCondition(const QString &code)
@@ -28,10 +31,11 @@ QString filterCondition(const QString &code)
         return QStringLiteral(" AND %1 > 0").arg(F::stock());
     if (code == QLatin1String("OUT_OF_STOCK"))
         return QStringLiteral(" AND %1 = 0").arg(F::stock());
+    // Profit as the valuation report shows it: over the cost of goods.
     if (code == QLatin1String("PROFIT"))
-        return QStringLiteral(" AND %1 - %2 > 0").arg(F::sale(), F::purchase());
+        return QStringLiteral(" AND %1 - %2 > 0").arg(F::sale(), costOfGoods());
     if (code == QLatin1String("NO_PROFIT"))
-        return QStringLiteral(" AND %1 - %2 <= 0").arg(F::sale(), F::purchase());
+        return QStringLiteral(" AND %1 - %2 <= 0").arg(F::sale(), costOfGoods());
     return {};
 }
 
@@ -74,17 +78,16 @@ Rows InventoryReportStore::page(const InventoryReportQuery &query, int offset, i
 InventoryReportTotals InventoryReportStore::sum(const QString &where, const QVariantList &args) const
 {
     using F = InventoryFigureSql;
-    const Row row =
-        m_database
-            .rawQuery(QStringLiteral("SELECT COUNT(*) AS products, COALESCE(SUM(%1), 0) AS units, "
-                                     "%3 AS purchase_paise, %4 AS sale_paise, %5 AS cost_paise, "
-                                     "COALESCE(SUM(%2), 0) AS low, "
-                                     "COALESCE(SUM(%1 = 0), 0) AS out_of_stock FROM products WHERE ")
-                              .arg(F::stock(), F::lowStock(), F::valuePaise(F::purchase()), F::valuePaise(F::sale()),
-                                   F::valuePaise(costOfGoods())) +
-                          where,
-                      args)
-            .value(0);
+    const Row row = m_database
+                        .rawQuery(QStringLiteral("SELECT COUNT(*) AS products, COALESCE(SUM(%1), 0) AS units, "
+                                                 "%3 AS purchase_paise, %4 AS sale_paise, %5 AS cost_paise, "
+                                                 "COALESCE(SUM(%2), 0) AS low, "
+                                                 "COALESCE(SUM(%1 = 0), 0) AS out_of_stock FROM products WHERE ")
+                                          .arg(F::stock(), F::lowStock(), F::valuePaise(F::purchase()),
+                                               F::valuePaise(F::sale()), F::valuePaise(costOfGoods())) +
+                                      where,
+                                  args)
+                        .value(0);
     InventoryReportTotals totals;
     totals.products = row.value(QStringLiteral("products")).toLongLong();
     totals.units = row.value(QStringLiteral("units")).toLongLong();

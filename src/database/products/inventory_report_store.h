@@ -30,7 +30,7 @@ struct InventoryReportTotals {
     qint64 lowCount = 0;
     qint64 outOfStockCount = 0;
 
-    double potentialProfit() const { return saleValue - purchaseValue; }
+    double potentialProfit() const { return saleValue - costValue; }
 };
 
 // The stock and valuation reports over the visible products, newest first,

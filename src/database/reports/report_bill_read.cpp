@@ -157,10 +157,10 @@ template <typename Bills> void ReportBillRead::addLinesCost(Bills &bills, const 
     // gone costs nothing.
     IdTable<double> prices(ReportRowRules::id(m_database.scalar(QStringLiteral("SELECT MAX(id) FROM products"))));
     {
-        Statement products(
-            m_database,
-            QStringLiteral("SELECT p.id, %1 FROM products p")
-                .arg(ReportSql::goodsCost(QStringLiteral("p.id"), ReportSql::number(QStringLiteral("p.purchase_price")))));
+        Statement products(m_database,
+                           QStringLiteral("SELECT p.id, %1 FROM products p")
+                               .arg(ReportSql::goodsCost(QStringLiteral("p.id"),
+                                                         ReportSql::number(QStringLiteral("p.purchase_price")))));
         while (products.next()) {
             if (const std::optional<qint64> id = storedId(products, 0))
                 prices[*id] = storedNumber(products, 1);

@@ -121,12 +121,16 @@ QString ReportSql::goodsCost(const QString &product, const QString &unitCost, co
     const auto n = [](const char *column) { return number(QLatin1String(column)); };
     const QString lineTax = QStringLiteral("(%1 + %2 + %3)").arg(n("pi.cgst"), n("pi.sgst"), n("pi.igst"));
     // The priced line's share without its GST: one line of the purchase at
-    // that rate, the product's own first.
-    const QString lineShare =
-        QStringLiteral("COALESCE((SELECT CASE WHEN %1 > 0 THEN MIN(1.0, MAX(0.0, (%1 - %2) / %1)) ELSE 1.0 END "
-                       "FROM purchase_items pi WHERE pi.purchase_bill_id = pb.id AND ROUND(%3, 2) = ROUND(%4, 2) "
-                       "ORDER BY pi.product_id = ph.product_id DESC, pi.id DESC LIMIT 1), 1.0)")
-            .arg(n("pi.total"), lineTax, n("pi.purchase_rate"), n("ph.unit_cost"));
+    // that rate, the product's own first (an ORDER BY of a subquery cannot
+    // name the outer row, so two lookups).
+    const auto share = [&](const QString &which) {
+        return QStringLiteral("(SELECT CASE WHEN %1 > 0 THEN MIN(1.0, MAX(0.0, (%1 - %2) / %1)) ELSE 1.0 END FROM "
+                              "purchase_items pi WHERE pi.purchase_bill_id = pb.id AND ROUND(%3, 2) = ROUND(%4, 2)%5 "
+                              "ORDER BY pi.id DESC LIMIT 1)")
+            .arg(n("pi.total"), lineTax, n("pi.purchase_rate"), n("ph.unit_cost"), which);
+    };
+    const QString lineShare = QStringLiteral("COALESCE(%1, %2, 1.0)")
+                                  .arg(share(QStringLiteral(" AND pi.product_id = ph.product_id")), share(QString()));
     const QString claimed =
         QStringLiteral("%1(pb.bill_status, pb.gst_total, pb.supplier_gstin, (SELECT TOTAL%2 FROM purchase_items "
                        "pi WHERE pi.purchase_bill_id = pb.id))")

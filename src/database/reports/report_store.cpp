@@ -131,9 +131,8 @@ ReportClause ReportStore::billRows(const ReportFilter &filter)
                                       QStringLiteral("s.id")),
                  ReportSql::number(QStringLiteral("i.quantity")),
                  ReportSql::goodsCost(QStringLiteral("p.id"), ReportSql::number(QStringLiteral("p.purchase_price"))),
-                 ReportSql::id(QStringLiteral("i.product_id")),
-                 ReportSql::number(QStringLiteral("quantity")), ReportSql::number(QStringLiteral("cost_price")),
-                 newestCards);
+                 ReportSql::id(QStringLiteral("i.product_id")), ReportSql::number(QStringLiteral("quantity")),
+                 ReportSql::number(QStringLiteral("cost_price")), newestCards);
     return {sql, bills.args};
 }
 

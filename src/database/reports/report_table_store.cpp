@@ -550,7 +550,8 @@ InventoryReport ReportTableStore::inventory() const
     for (const Row &product : m_database.rawQuery(
              QStringLiteral("SELECT name, category, sku, stock, minimum_stock, purchase_price, sale_price, %1 AS "
                             "cost_of_goods FROM products p ORDER BY LOWER(name), id")
-                 .arg(ReportSql::goodsCost(QStringLiteral("p.id"), ReportSql::number(QStringLiteral("p.purchase_price"))))))
+                 .arg(ReportSql::goodsCost(QStringLiteral("p.id"),
+                                           ReportSql::number(QStringLiteral("p.purchase_price"))))))
         report.add(product);
     return report;
 }

@@ -69,8 +69,9 @@ struct ProfitLossFigures {
     static QString returnCostWarning(qint64 linesWithoutCost);
     // The basis of every cost of goods and stock value the reports show.
     static inline const QString kCostBasisNote =
-        QStringLiteral("Costs are shown without the GST claimed as input tax credit (GST purchases from "
-                       "registered suppliers); other purchases keep their full cost.");
+        QStringLiteral("Stock and product cost valued at cost without claimable GST: GST purchases from registered "
+                       "suppliers count without the GST claimed as input tax credit; other purchases count at their "
+                       "full cost.");
 };
 
 } // namespace erp

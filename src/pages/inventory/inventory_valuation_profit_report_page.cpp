@@ -20,6 +20,9 @@ InventoryReportModel::Cell valuationCell(const QVariantMap &row, int column)
     using R = InventoryStockRules;
     const Product p = Product::fromMap(row);
     const double stock = static_cast<double>(p.stock);
+    // Profit and stock value count the unit at its cost of goods; the
+    // purchase price column stays the price paid.
+    const double cost = Lenient::toDouble(row.value(QStringLiteral("cost_of_goods")));
     const auto signColor = [](double amount) {
         return ThemePalette::color(amount >= 0 ? ThemeColor::Success : ThemeColor::Danger);
     };
@@ -33,18 +36,17 @@ InventoryReportModel::Cell valuationCell(const QVariantMap &row, int column)
     case 3:
         return {R::money(p.salePrice)};
     case 4: {
-        const double profit = p.salePrice - p.purchasePrice;
+        const double profit = p.salePrice - cost;
         return {R::money(profit), signColor(profit), true};
     }
     case 5:
-        return {R::percent(R::margin(p.salePrice, p.purchasePrice))};
+        return {R::percent(R::margin(p.salePrice, cost))};
     case 6:
-        // The stock valued at its cost of goods.
-        return {R::money(Lenient::toDouble(row.value(QStringLiteral("cost_of_goods"))) * stock)};
+        return {R::money(cost * stock)};
     case 7:
         return {R::money(stock * p.salePrice)};
     default: {
-        const double potential = stock * p.salePrice - p.purchasePrice * stock;
+        const double potential = stock * p.salePrice - cost * stock;
         return {R::money(potential), signColor(potential), true};
     }
     }
@@ -114,7 +116,7 @@ void InventoryValuationProfitReportPage::applyFilter()
     setCard(QStringLiteral("Purchase Value"), R::money(shown.costValue));
     setCard(QStringLiteral("Sale Value"), R::money(shown.saleValue));
     setCard(QStringLiteral("Potential Profit"), R::money(shown.potentialProfit()));
-    setCard(QStringLiteral("Profit Margin"), R::percent(R::margin(shown.saleValue, shown.purchaseValue)));
+    setCard(QStringLiteral("Profit Margin"), R::percent(R::margin(shown.saleValue, shown.costValue)));
     model()->reload();
     showRows(shown.products, QStringLiteral("Showing %1 of %2 products").arg(shown.products).arg(m_allCount));
 }

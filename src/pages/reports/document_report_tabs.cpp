@@ -94,6 +94,7 @@ QWidget *DocumentReportTabs::salesTab(const BillReport &report, QWidget *parent)
     const auto metric = [content](const char *title, double value) {
         return ReportCells::metric(QString::fromUtf8(title), value, {}, content);
     };
+    layout->addWidget(ReportCells::note(ProfitLossFigures::kCostBasisNote, QStringLiteral("cost-basis-note"), content));
     layout->addWidget(ReportCells::wrapMetrics(
         {metric("Net Sales", figures.salesRevenue), metric("Invoice Total incl. GST", report.salesInvoiceTotal),
          metric("Sales Returns incl. GST", Money::fromPaise(report.returns.saleTotalPaise)),

@@ -3,6 +3,7 @@
 // input credit; a unit bought without claimable GST keeps its full price.
 // Purchases and the sale are saved through the program's own stores.
 #include "database/products/inventory_report_store.h"
+#include "database/reports/report_bill_read.h"
 #include "database/reports/report_store.h"
 #include "database/reports/report_table_store.h"
 #include "support/purchase_fixture.h"
@@ -54,7 +55,8 @@ protected:
         QVariantMap header = bill(item.value(QStringLiteral("total")).toDouble(), 0.0, QStringLiteral("Cash"), number);
         header.insert(QStringLiteral("purchase_date"), QStringLiteral("2027-03-02"));
         header.insert(QStringLiteral("supplier_gstin"), gstin);
-        const double tax = item.value(QStringLiteral("cgst")).toDouble() + item.value(QStringLiteral("sgst")).toDouble();
+        const double tax =
+            item.value(QStringLiteral("cgst")).toDouble() + item.value(QStringLiteral("sgst")).toDouble();
         header.insert(QStringLiteral("cgst"), tax / 2);
         header.insert(QStringLiteral("sgst"), tax / 2);
         header.insert(QStringLiteral("gst_total"), tax);
@@ -79,7 +81,7 @@ protected:
 // (the GST-inclusive prices would give 4720 + 500 + 590 = 5810).
 // Gross profit: 7550 - 5090 = 2460.
 // Stock left: 6 routers x 1000 + 10 cables x 50 + 4 chargers x 590
-// = 6000 + 500 + 2360 = 8860 (8080 + 500 + 2360 = 10940 at the prices paid).
+// = 6000 + 500 + 2360 = 8860 (7080 + 500 + 2360 = 9940 at the prices paid).
 TEST_F(ReportGoodsCostTest, GrossProfitAndStockCountGoodsWithoutClaimedGst)
 {
     const qint64 router = addProduct(QStringLiteral("Router"), 0, 1180.0);
@@ -93,7 +95,8 @@ TEST_F(ReportGoodsCostTest, GrossProfitAndStockCountGoodsWithoutClaimedGst)
     QVariantMap values = billValues(QStringLiteral("GST"), 8909.0, 0.0, 8909.0, QStringLiteral("2027-03-10"));
     values.insert(QStringLiteral("gst_total"), 1359.0);
     values.insert(QStringLiteral("subtotal"), 7550.0);
-    sell({productLine(router, QStringLiteral("Router"), 4, 1770.0), productLine(cable, QStringLiteral("Cable"), 10, 94.4),
+    sell({productLine(router, QStringLiteral("Router"), 4, 1770.0),
+          productLine(cable, QStringLiteral("Cable"), 10, 94.4),
           productLine(charger, QStringLiteral("Charger"), 1, 885.0)},
          values);
 
@@ -103,17 +106,23 @@ TEST_F(ReportGoodsCostTest, GrossProfitAndStockCountGoodsWithoutClaimedGst)
     EXPECT_NEAR(sold.salesProductCost, 5090.0, 0.005);
     EXPECT_NEAR(sold.grossProfit(), 2460.0, 0.005);
 
+    // Every reader of the bills counts that cost: the bills read from their
+    // base rows, from the kept figures, and the SALES tab.
+    EXPECT_NEAR(ReportStore::billSums(ReportBillRead(*db).read(month())).salesCost, 5090.0, 0.005);
+    EXPECT_NEAR(ReportStore::billSums(ReportBillRead(*db).readKept(month())).salesCost, 5090.0, 0.005);
+    EXPECT_NEAR(ReportTableStore(*db).bills(month()).figures().salesProductCost, 5090.0, 0.005);
+
     // The inventory report and the valuation report value the stock alike.
     EXPECT_NEAR(ReportTableStore(*db).inventory().stockCostValue, 8860.0, 0.005);
     const InventoryReportTotals stock = InventoryReportStore(*db).totals();
     EXPECT_NEAR(stock.costValue, 8860.0, 0.005);
-    EXPECT_NEAR(stock.purchaseValue, 10940.0, 0.005);
+    EXPECT_NEAR(stock.purchaseValue, 9940.0, 0.005);
     const Rows rows = InventoryReportStore(*db).page({}, 0, 10);
     ASSERT_EQ(rows.size(), 3);
     for (const Row &row : rows) {
-        const double unit = row.value(QStringLiteral("name")) == QStringLiteral("Router") ? 1000.0
+        const double unit = row.value(QStringLiteral("name")) == QStringLiteral("Router")  ? 1000.0
                             : row.value(QStringLiteral("name")) == QStringLiteral("Cable") ? 50.0
-                                                                                             : 590.0;
+                                                                                           : 590.0;
         EXPECT_NEAR(row.value(QStringLiteral("cost_of_goods")).toDouble(), unit, 0.005)
             << row.value(QStringLiteral("name")).toString().toStdString();
     }
@@ -123,7 +132,7 @@ TEST_F(ReportGoodsCostTest, GrossProfitAndStockCountGoodsWithoutClaimedGst)
     // teardown checks the kept bill figures followed).
     execute(*db, QStringLiteral("UPDATE purchase_bills SET supplier_gstin = '' WHERE id = ?"), {registered});
     EXPECT_NEAR(profitLoss().salesProductCost, 5810.0, 0.005);
-    EXPECT_NEAR(ReportTableStore(*db).inventory().stockCostValue, 10940.0, 0.005);
+    EXPECT_NEAR(ReportTableStore(*db).inventory().stockCostValue, 9940.0, 0.005);
 }
 
 // A later arrival of the same product at the same price from a purchase
