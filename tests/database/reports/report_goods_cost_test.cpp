@@ -6,6 +6,8 @@
 #include "database/reports/report_bill_read.h"
 #include "database/reports/report_store.h"
 #include "database/reports/report_table_store.h"
+#include "database/schema/report_bill_figures_schema.h"
+#include "database/sqlite/transaction.h"
 #include "support/purchase_fixture.h"
 
 namespace erp::test {
@@ -152,6 +154,36 @@ TEST_F(ReportGoodsCostTest, EachSaleAsksThePurchaseThatPricedIt)
     sell({productLine(router, QStringLiteral("Router"), 1, 1770.0)}, values);
     // 1000 for the first router, the full 1180 for the second.
     EXPECT_NEAR(profitLoss().salesProductCost, 2180.0, 0.005);
+}
+
+// A file that kept its bill figures before the cost of goods left out the
+// claimed GST holds the router sold at the 1180 paid and none of the
+// purchase watches; opened again, it derives them anew: 1000.
+TEST_F(ReportGoodsCostTest, FiguresKeptAtThePricePaidAreDerivedAgainOnOpen)
+{
+    const qint64 router = addProduct(QStringLiteral("Router"), 0, 1180.0);
+    const qint64 registered =
+        purchase(QStringLiteral("SUP-1"), QStringLiteral("29AABCK5678D1ZB"), taxedLine(router, 2, 1180.0, 18));
+    QVariantMap values = billValues(QStringLiteral("GST"), 1770.0, 0.0, 1770.0, QStringLiteral("2027-03-10"));
+    values.insert(QStringLiteral("gst_total"), 270.0);
+    values.insert(QStringLiteral("subtotal"), 1500.0);
+    sell({productLine(router, QStringLiteral("Router"), 1, 1770.0)}, values);
+
+    db->transaction([](Transaction &txn) {
+        for (const char *table : {"purchase_bills", "purchase_items"}) {
+            for (const char *event : {"ins", "upd", "del"})
+                txn.execute(QStringLiteral("DROP TRIGGER report_bill_figures_%1_%2")
+                                .arg(QLatin1String(table), QLatin1String(event)));
+        }
+        txn.execute(QStringLiteral("UPDATE report_bill_figures SET cost = 1180"));
+    });
+    EXPECT_NEAR(profitLoss().salesProductCost, 1180.0, 0.005);
+
+    db->transaction([](Transaction &txn) { ReportBillFiguresSchema::ensure(txn); });
+    EXPECT_NEAR(profitLoss().salesProductCost, 1000.0, 0.005);
+    // And the purchase is watched again.
+    execute(*db, QStringLiteral("UPDATE purchase_bills SET supplier_gstin = '' WHERE id = ?"), {registered});
+    EXPECT_NEAR(profitLoss().salesProductCost, 1180.0, 0.005);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "database/purchases/purchase_bill_save.h"
+#include "database/purchases/supplier_store.h"
 #include "pages/inventory/inventory_report_model.h"
 #include "pages/inventory/inventory_stock_movement_report_page.h"
 #include "pages/inventory/inventory_stock_report_page.h"
@@ -208,6 +209,8 @@ TEST_F(InventoryReportPagesTest, ValuationValuesStockWithoutClaimableGstAndSaysS
 {
     const qint64 router = add(QStringLiteral("Router"), 0, 0, 0, 1770);
     const qint64 cable = add(QStringLiteral("Cable"), 0, 0, 0, 60);
+    const qint64 supplier =
+        SupplierStore(*db).insertSupplier({{QStringLiteral("name"), QStringLiteral("Metro Traders")}});
     const auto purchase = [&](const QString &number, const QString &gstin, qint64 product, qint64 quantity, double rate,
                               double gstRate) {
         const double total = rate * static_cast<double>(quantity);
@@ -223,6 +226,7 @@ TEST_F(InventoryReportPagesTest, ValuationValuesStockWithoutClaimableGstAndSaysS
                                {QStringLiteral("igst"), 0.0},
                                {QStringLiteral("total"), total}};
         const QVariantMap bill{{QStringLiteral("purchase_number"), number},
+                               {QStringLiteral("supplier_id"), supplier},
                                {QStringLiteral("purchase_date"), QStringLiteral("2027-03-02")},
                                {QStringLiteral("supplier_name"), QStringLiteral("Metro Traders")},
                                {QStringLiteral("supplier_gstin"), gstin},
