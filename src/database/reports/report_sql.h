@@ -31,6 +31,11 @@ public:
     // claims as input credit (`GstFilingRules::claimsInputCredit`); the full
     // cost otherwise, also when no purchase priced it.
     static QString goodsCost(const QString &product, const QString &unitCost, const QString &beforeMovement = {});
+    // A sale return line's cost of goods as a share of its kept cost (SQL
+    // over the line `l` and its note `r`): the cost of goods of the stock
+    // its bill issued of that product over what that stock cost; NULL for a
+    // purchase return or a bill without such stock.
+    static QString returnCostShare();
 
     // The lenient number and integer id of a column.
     static QString number(const QString &column);

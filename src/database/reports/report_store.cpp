@@ -318,13 +318,13 @@ Rows ReportStore::periodLoanEntries(const ReportFilter &filter) const
 Rows ReportStore::periodReturnLines(const ReportFilter &filter) const
 {
     const ReportClause date = ReportSql::date(filter, QStringLiteral("r.return_date"));
-    return ReturnStore(m_database).reportTableLines(date.sql, date.args);
+    return ReturnStore(m_database).reportTableLines(date.sql, date.args, ReportSql::returnCostShare());
 }
 
 Rows ReportStore::periodReturnFigures(const ReportFilter &filter) const
 {
     const ReportClause date = ReportSql::date(filter, QStringLiteral("r.return_date"));
-    return ReturnStore(m_database).reportLineFigures(date.sql, date.args);
+    return ReturnStore(m_database).reportLineFigures(date.sql, date.args, ReportSql::returnCostShare());
 }
 
 } // namespace erp

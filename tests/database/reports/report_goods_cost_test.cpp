@@ -6,9 +6,12 @@
 #include "database/reports/report_bill_read.h"
 #include "database/reports/report_store.h"
 #include "database/reports/report_table_store.h"
+#include "database/returns/return_store.h"
 #include "database/schema/report_bill_figures_schema.h"
+#include "database/schema/return_schema.h"
 #include "database/sqlite/transaction.h"
 #include "support/purchase_fixture.h"
+#include "utils/all_branches.h"
 
 namespace erp::test {
 namespace {
@@ -154,6 +157,51 @@ TEST_F(ReportGoodsCostTest, EachSaleAsksThePurchaseThatPricedIt)
     sell({productLine(router, QStringLiteral("Router"), 1, 1770.0)}, values);
     // 1000 for the first router, the full 1180 for the second.
     EXPECT_NEAR(profitLoss().salesProductCost, 2180.0, 0.005);
+}
+
+// A sale return takes back the cost of goods its units were sold at.
+// Bought: 10 routers at 1180 incl. 18% GST from a registered supplier (a
+// router costs 1000 without the claimed GST), 20 cables at 50 without GST.
+// Sold on 2027-03-10: 2 routers and 4 cables: cost 2 x 1000 + 4 x 50 = 2200.
+// One router returned on 2027-03-15: its cost 1000 comes off, product cost
+// 2200 - 1000 = 1200 (at the prices paid, 2560 - 1180 = 1380; taking the
+// return off at its price paid would give 2200 - 1180 = 1020).
+TEST_F(ReportGoodsCostTest, ASaleReturnTakesBackItsCostOfGoods)
+{
+    const qint64 router = addProduct(QStringLiteral("Router"), 0, 1180.0);
+    const qint64 cable = addProduct(QStringLiteral("Cable"), 0, 50.0);
+    purchase(QStringLiteral("SUP-1"), QStringLiteral("29AABCK5678D1ZB"), taxedLine(router, 10, 1180.0, 18));
+    purchase(QStringLiteral("SUP-2"), QString(), line(cable, 20, 50.0));
+    QVariantMap values = billValues(QStringLiteral("GST"), 3917.6, 0.0, 3917.6, QStringLiteral("2027-03-10"));
+    values.insert(QStringLiteral("gst_total"), 597.6);
+    values.insert(QStringLiteral("subtotal"), 3320.0);
+    const qint64 sold = sell({productLine(router, QStringLiteral("Router"), 2, 1770.0),
+                              productLine(cable, QStringLiteral("Cable"), 4, 94.4)},
+                             values)
+                            .document.value(QStringLiteral("id"))
+                            .toLongLong();
+    EXPECT_NEAR(profitLoss().salesProductCost, 2200.0, 0.005);
+
+    db->transaction([](Transaction &txn) { ReturnSchema::ensure(txn); });
+    ReturnPostRequest request;
+    request.actor.userId = 1;
+    request.actor.branchScope = AllBranches::kName;
+    request.authorize = [] {};
+    request.date = QDateTime::fromString(QStringLiteral("2027-03-15T10:00:00.000"), Qt::ISODateWithMs);
+    request.lines = {
+        {db->scalar(QStringLiteral("SELECT id FROM bill_items WHERE bill_id = ? AND product_id = ?"), {sold, router})
+             .toLongLong(),
+         1,
+         {}}};
+    request.paymentMode = QStringLiteral("Cash");
+    request.reason = QStringLiteral("Damaged");
+    request.requestKey = QStringLiteral("return-key-router-000000001");
+    request.settlement = ReturnSettlement::immediateRefund;
+    request.sourceId = sold;
+    ReturnStore::post(*db, request);
+
+    EXPECT_NEAR(profitLoss().salesProductCost, 1200.0, 0.005);
+    EXPECT_NEAR(ReportTableStore(*db).bills(month()).figures().salesProductCost, 1200.0, 0.005);
 }
 
 // A file that kept its bill figures before the cost of goods left out the
