@@ -75,19 +75,20 @@ Rows InventoryReportStore::page(const InventoryReportQuery &query, int offset, i
     return rows;
 }
 
-InventoryReportTotals InventoryReportStore::sum(const QString &where, const QVariantList &args) const
+InventoryReportTotals InventoryReportStore::sum(const QString &where, const QVariantList &args, bool withCost) const
 {
     using F = InventoryFigureSql;
-    const Row row = m_database
-                        .rawQuery(QStringLiteral("SELECT COUNT(*) AS products, COALESCE(SUM(%1), 0) AS units, "
-                                                 "%3 AS purchase_paise, %4 AS sale_paise, %5 AS cost_paise, "
-                                                 "COALESCE(SUM(%2), 0) AS low, "
-                                                 "COALESCE(SUM(%1 = 0), 0) AS out_of_stock FROM products WHERE ")
-                                          .arg(F::stock(), F::lowStock(), F::valuePaise(F::purchase()),
-                                               F::valuePaise(F::sale()), F::valuePaise(costOfGoods())) +
-                                      where,
-                                  args)
-                        .value(0);
+    const Row row =
+        m_database
+            .rawQuery(QStringLiteral("SELECT COUNT(*) AS products, COALESCE(SUM(%1), 0) AS units, "
+                                     "%3 AS purchase_paise, %4 AS sale_paise, %5 AS cost_paise, "
+                                     "COALESCE(SUM(%2), 0) AS low, "
+                                     "COALESCE(SUM(%1 = 0), 0) AS out_of_stock FROM products WHERE ")
+                              .arg(F::stock(), F::lowStock(), F::valuePaise(F::purchase()), F::valuePaise(F::sale()),
+                                   withCost ? F::valuePaise(costOfGoods()) : QStringLiteral("0")) +
+                          where,
+                      args)
+            .value(0);
     InventoryReportTotals totals;
     totals.products = row.value(QStringLiteral("products")).toLongLong();
     totals.units = row.value(QStringLiteral("units")).toLongLong();
@@ -103,7 +104,7 @@ InventoryReportTotals InventoryReportStore::totals(const InventoryReportQuery &q
 {
     QVariantList args;
     const QString condition = where(query, args);
-    return sum(condition, args);
+    return sum(condition, args, query.costOfGoods);
 }
 
 InventoryReportTotals InventoryReportStore::totals() const

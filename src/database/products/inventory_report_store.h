@@ -14,6 +14,9 @@ struct InventoryReportQuery {
     // passes every product.
     QString filter = QStringLiteral("ALL");
     QString search;
+    // Whether the totals value the stock at its cost of goods too (the
+    // valuation report): it asks each product's purchase, so only when shown.
+    bool costOfGoods = false;
 };
 
 // Sums over a set of products, each product's value rounded to paise first.
@@ -22,7 +25,7 @@ struct InventoryReportTotals {
     qint64 units = 0;
     double purchaseValue = 0;
     // The stock at its cost of goods: without the GST claimed as input
-    // credit (`ReportSql::goodsCost`).
+    // credit (`ReportSql::goodsCost`); 0 unless the query asks for it.
     double costValue = 0;
     double saleValue = 0;
     // Low-stock products (1 up to the minimum, as the dashboard counts them),
@@ -49,7 +52,7 @@ public:
 
 private:
     QString where(const InventoryReportQuery &query, QVariantList &args) const;
-    InventoryReportTotals sum(const QString &where, const QVariantList &args) const;
+    InventoryReportTotals sum(const QString &where, const QVariantList &args, bool withCost) const;
 
     const SqlReader &m_database;
 };

@@ -106,7 +106,7 @@ void InventoryValuationProfitReportPage::applyFilter()
         return;
     InventoryReportTotals shown;
     try {
-        shown = m_store.totals({filterCode(), searchText()});
+        shown = m_store.totals({filterCode(), searchText(), true});
     } catch (const std::exception &error) {
         ScreenFailure::show(this, kLoadFailed, error);
         return;

@@ -119,7 +119,7 @@ TEST_F(ReportGoodsCostTest, GrossProfitAndStockCountGoodsWithoutClaimedGst)
 
     // The inventory report and the valuation report value the stock alike.
     EXPECT_NEAR(ReportTableStore(*db).inventory().stockCostValue, 8860.0, 0.005);
-    const InventoryReportTotals stock = InventoryReportStore(*db).totals();
+    const InventoryReportTotals stock = InventoryReportStore(*db).totals({QStringLiteral("ALL"), QString(), true});
     EXPECT_NEAR(stock.costValue, 8860.0, 0.005);
     EXPECT_NEAR(stock.purchaseValue, 9940.0, 0.005);
     const Rows rows = InventoryReportStore(*db).page({}, 0, 10);
