@@ -65,7 +65,10 @@ inline void addDeveloperData(Database &db)
             const bool known = s % 3 != 0 && customers > 0;
             const qint64 customer = known ? 1 + (qint64(s) * 7919) % customers : 0;
             const double amount = 5000.0 + 10.0 * (s % 100);
-            const double received = known ? amount / 2 : 0.0;
+            // A known customer pays at the desk; every tenth pays half and
+            // owes the rest, which the customer's due counts.
+            const bool partial = s % 10 == 0;
+            const double received = known ? (partial ? amount / 2 : amount) : 0.0;
             const QString number = QStringLiteral("DEV-SALE-%1").arg(s, 5, 10, QLatin1Char('0'));
             const QString date = day(s, kDeveloperDeskSales);
             const qint64 sale = txn.insert(
@@ -80,7 +83,9 @@ inline void addDeveloperData(Database &db)
                  {QStringLiteral("amount"), amount},
                  {QStringLiteral("received_amount"), received},
                  {QStringLiteral("balance_amount"), amount - received},
-                 {QStringLiteral("payment_status"), known ? QStringLiteral("PARTIAL") : QStringLiteral("DUE")}});
+                 {QStringLiteral("payment_status"), !known    ? QStringLiteral("DUE")
+                                                    : partial ? QStringLiteral("PARTIAL")
+                                                              : QStringLiteral("PAID")}});
             if (known) {
                 txn.insert(QStringLiteral("customer_payments"),
                            {{QStringLiteral("customer_id"), customer},

@@ -144,26 +144,27 @@ void benchSalesReturns(SessionContext &session, Database &db, int runs)
             more.add(double(clock.nsecsElapsed()) / 1e6, StepTimedApplication::instance().takeSteps());
         }
 
-        ReturnHistoryStore store(db);
         ReturnHistoryStore::BillChoice choice;
         choice.branchScope = AllBranches::kName;
         clock.restart();
-        auto dialog = std::make_unique<ReturnBillChooser>(store, ReturnKind::sale, choice,
-                                                          QStringLiteral("Choose original bill"));
+        auto dialog =
+            std::make_unique<ReturnBillChooser>(db, ReturnKind::sale, choice, QStringLiteral("Choose original bill"));
         dialog->show();
-        QApplication::processEvents();
+        benchRunUntil([&] { return !dialog->isLoading(); });
         chooser.add(double(clock.nsecsElapsed()) / 1e6, StepTimedApplication::instance().takeSteps());
         for (const char *text : {"gst-0012", "customer 4", "bill-00000"}) {
             dialog->searchField()->clear();
-            benchRunUntil([&] { return false; }, 300);
+            clock.restart();
+            benchRunUntil([&] { return clock.elapsed() > 300 && !dialog->isLoading(); });
             StepTimedApplication::instance().takeSteps();
             std::vector<double> steps = typeText(dialog->searchField(), QString::fromLatin1(text));
             clock.restart();
-            // The dialog reads after its typing pause.
-            benchRunUntil([&] { return false; }, 300);
+            // The dialog reads after its typing pause, on the read pool.
+            const int pauseMs = 200;
+            benchRunUntil([&] { return clock.elapsed() > pauseMs && !dialog->isLoading(); });
             const std::vector<double> after = StepTimedApplication::instance().takeSteps();
             steps.insert(steps.end(), after.begin(), after.end());
-            chooserSearch.add(benchLongest(after), steps);
+            chooserSearch.add(double(clock.nsecsElapsed()) / 1e6 - pauseMs, steps);
         }
         dialog.reset();
 
@@ -199,7 +200,7 @@ void benchSalesReturns(SessionContext &session, Database &db, int runs)
     refresh.report("Sales Return page: Refresh");
     more.report("Sales Return page: next page on scrolling");
     chooser.report("choose-bill dialog: open");
-    chooserSearch.report("choose-bill dialog: read after the typing pause");
+    chooserSearch.report("choose-bill dialog: typing pause to the rows shown");
     entry.report("return entry: source read and page shown");
 }
 

@@ -5,6 +5,10 @@
 // connections open to the live file, as the most seen while the workspace
 // loaded and settled.
 //
+// Every statement the window's thread runs is watched as well: the walk
+// fails (exit status 2) when one of them took longer than 50 ms, and names
+// the workspace it ran in and the statement.
+//
 // With --detail, each workspace also shows where its memory is: the heap in
 // use and the freed memory the C library still holds, anonymous against
 // file-backed pages, and the item models of the open workspace with the
@@ -16,6 +20,7 @@
 // Usage: bench_workspaces [folder] [--settle MS] [--only KEYS] [--under TOOL] [--detail]
 //        (run generate_dataset first)
 #include "bench_data_copy.h"
+#include "bench_window_reads.h"
 
 #include "database/company/company_store.h"
 #include "database/sqlite/transaction.h"
@@ -52,6 +57,8 @@ using namespace erp;
 namespace {
 
 const QString kPassword = QStringLiteral("bench-workspaces-1");
+// The longest a read may hold the window.
+constexpr double kWindowReadLimitMs = 50.0;
 
 // Threads the toolkit and the desktop libraries start for themselves; every
 // other thread of the process is the program's.
@@ -216,6 +223,9 @@ int walk(int argc, char **argv, int settleMs, bool detail, const QStringList &on
     QCoreApplication::setApplicationName(QStringLiteral("BRIVANE ZURI ERP"));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // Before the program opens its file, so each of its connections is watched.
+    WindowThreadReads windowReads(kWindowReadLimitMs);
+    windowReads.setLabel(QStringLiteral("sign-in"));
     HostWindow window;
     // Wide enough for the sidebar to be shown beside the page.
     window.setGeometry(0, 0, 1600, 1000);
@@ -243,6 +253,7 @@ int walk(int argc, char **argv, int settleMs, bool detail, const QStringList &on
         std::fprintf(stderr, "The dashboard did not open.\n");
         return 1;
     }
+    windowReads.setLabel(QStringLiteral("dashboard"));
     Peak overall;
     Peak first;
     settle(settleMs, first);
@@ -266,6 +277,7 @@ int walk(int argc, char **argv, int settleMs, bool detail, const QStringList &on
             std::printf("%-28s (not offered)\n", qPrintable(key.mid(8)));
             continue;
         }
+        windowReads.setLabel(key.mid(8));
         if (button->isVisible())
             QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
         else
@@ -293,8 +305,14 @@ int walk(int argc, char **argv, int settleMs, bool detail, const QStringList &on
     print("after every workspace", end);
     if (overall.most.ownThreads > 6 || overall.most.connections > 4 || end.residentMiB > 200.0)
         std::printf("GOAL MISSED (resident <= 200 MiB after the walk, own threads <= 6, connections <= 4)\n");
+    windowReads.setLabel(QStringLiteral("closing"));
     app.reset();
     DatabaseHelper::instance().closeDatabase();
+    std::printf("longest statement on the window's thread: %.1f ms\n", windowReads.longestMs());
+    if (!windowReads.report()) {
+        std::printf("GOAL MISSED (no read on the window's thread over %.0f ms)\n", kWindowReadLimitMs);
+        return 2;
+    }
     return 0;
 }
 

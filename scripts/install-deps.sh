@@ -17,6 +17,7 @@ fonts-noto-core fonts-material-design-icons-iconfont
 qt6-gtk-platformtheme
 googletest libgtest-dev libgmock-dev libbenchmark-dev
 poppler-utils unzip libfaketime
+cups printer-driver-cups-pdf
 dbus-daemon gnome-keyring libsecret-tools
 python3 python3-openpyxl
 clang-format clang-tidy

@@ -11,12 +11,12 @@ namespace {
 
 QString structureMessage()
 {
-    return QStringLiteral("Enter an API address without a password, query or fragment.");
+    return QStringLiteral("Enter a server address without a password, query or fragment.");
 }
 
 QString httpsMessage()
 {
-    return QStringLiteral("Use HTTPS, or explicitly allow an HTTP test to a local IP address.");
+    return QStringLiteral("Use a secure address (https://), or allow an unsecured address for a local connection.");
 }
 
 // The authority as typed, between "//" and the next "/", "?" or "#". QUrl

@@ -175,6 +175,23 @@ QString DatabaseHelper::databaseFilePath()
     return QDir(ostrelApplicationDirectory()).filePath(QString::fromLatin1(kDatabaseFileName));
 }
 
+namespace {
+
+// Throws the full check's finding when the file fails it; anything else
+// (a sound file, a file the check cannot read) leaves the caller's failure.
+void throwIntegrityFailure(const QString &path)
+{
+    try {
+        DatabaseHelper::validateBackupFile(path);
+    } catch (const StateError &error) {
+        if (error.message().startsWith(QLatin1String("SQLite integrity check failed: ")))
+            throw;
+    } catch (const std::exception &) {
+    }
+}
+
+} // namespace
+
 std::unique_ptr<Database> DatabaseHelper::initDB()
 {
     const QString path = databaseFilePath();
@@ -202,19 +219,16 @@ std::unique_ptr<Database> DatabaseHelper::initDB()
             writes.scalar(QStringLiteral("PRAGMA journal_mode = WAL"));
             writes.execute(QStringLiteral("PRAGMA synchronous = FULL"));
         });
-        if (db->userVersion() != kSchemaVersion) {
-            db->transaction(
-                [](Transaction &txn) {
-                    const int version = txn.userVersion();
-                    if (version == 0)
-                        SchemaCreation::createDB(txn, kSchemaVersion);
-                    else if (version < kSchemaVersion)
-                        SchemaMigration::upgradeDB(txn, version, kSchemaVersion);
-                    txn.setUserVersion(kSchemaVersion);
-                },
-                Database::TransactionMode::Exclusive);
-        }
-        SchemaOpenPass::ensureSchemaOnOpen(*db);
+        SchemaOpenPass::ensureSchemaOnOpen(*db, [](Transaction &txn) {
+            const int version = txn.userVersion();
+            if (version == kSchemaVersion)
+                return;
+            if (version == 0)
+                SchemaCreation::createDB(txn, kSchemaVersion);
+            else if (version < kSchemaVersion)
+                SchemaMigration::upgradeDB(txn, version, kSchemaVersion);
+            txn.setUserVersion(kSchemaVersion);
+        });
         // The open pass reads whole tables once; their pages would fill the
         // connection's cache for the session with rows no screen asks for.
         db->scalar(QStringLiteral("PRAGMA shrink_memory"));
@@ -224,6 +238,9 @@ std::unique_ptr<Database> DatabaseHelper::initDB()
         db->checkpointInBackground();
     } catch (...) {
         db->close();
+        // Nothing of the open was kept. Damage the quick check could not see
+        // (an index that disagrees with its table) is the truer reason.
+        throwIntegrityFailure(path);
         throw;
     }
     m_openedPath = path;

@@ -22,7 +22,7 @@ class DataFolderLock;
 // a failed open is retried by the next call.
 class DatabaseHelper {
 public:
-    static constexpr int kSchemaVersion = 63;
+    static constexpr int kSchemaVersion = 64;
     static constexpr qint64 kApplicationId = 1112692303; // "BRVO"
     static inline const char *const kDatabaseFileName = "brivane_erp_ostrel_server.db";
 
@@ -116,10 +116,13 @@ public:
     // answers source_file, source_schema_version, restored_schema_version and
     // safety_backup_path. A file that fails validation changes nothing.
     nlohmann::ordered_json restoreDatabase(const QString &backupFile);
-    // Exit backup "auto_exit_<ts>.db" (newest 5 kept); none when the live file
-    // is missing or unchanged since the newest one. Leaves the database closed.
+    // Exit backup "auto_exit_<ts>.db" (newest 5 kept, those dated in the
+    // future counted oldest); none when the live file is missing or one of
+    // them already holds it as it is. Leaves the database closed.
     std::optional<QString> autoBackupOnExit(std::optional<qint64> actorUserId, const QString &actorUsername);
     static bool needsAutoBackupOnExit();
+    // A file time later than the clock allows: it was written while the clock was ahead.
+    static bool isDatedInTheFuture(const QDateTime &time, const QDateTime &now = QDateTime::currentDateTime());
     // The sync engine registers how to pause and resume its cycle around a
     // manual backup or restore; until it does, nothing is paused.
     void setSyncPauseHooks(std::function<void()> pause, std::function<void()> resume);

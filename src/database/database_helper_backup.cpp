@@ -1,6 +1,7 @@
 #include "database/database_helper.h"
 
 #include "database/accounts/money_ledger.h"
+#include "database/live_file_stamp.h"
 #include "database/sqlite/disk_full.h"
 #include "platform/durable_files.h"
 #include "platform/private_files.h"
@@ -71,6 +72,9 @@ namespace {
 
 constexpr int kExitBackupsKept = 5;
 constexpr qint64 kMinimumDatabaseSize = 1024;
+// A file dated later than this past the clock was written while the clock was
+// ahead (a small skew between a backup drive's and this computer's clock is not).
+constexpr qint64 kFutureSlackMs = 60 * 1000;
 
 QString twoDigits(int value)
 {
@@ -128,6 +132,20 @@ void renameFile(const QString &from, const QString &to)
                            QStringLiteral(": ") + file.errorString());
 }
 
+// A finished copy counts once it is on the disk under its final name with
+// its manifest: a power cut right after leaves either the whole backup or
+// only a ".partial" that the next open clears away.
+void publishBackup(const QString &partialPath, const QString &finalPath, const nlohmann::ordered_json &summary)
+{
+    if (!DurableFiles::syncFile(partialPath)) {
+        removeUnfinishedCopy(partialPath);
+        throw GeneralError(QStringLiteral("Unable to write ") + partialPath + QStringLiteral(" to the disk."));
+    }
+    renameFile(partialPath, finalPath);
+    DatabaseHelper::writeBackupManifest(finalPath, summary);
+    DurableFiles::syncFolder(QFileInfo(finalPath).absolutePath());
+}
+
 void onlineCopyFile(const QString &sourceFile, const QString &target,
                     Database::BackupTarget kind = Database::BackupTarget::StandaloneFile)
 {
@@ -154,11 +172,25 @@ QString copyDatabaseAsBackup(const QString &prefix, const Database &source,
         throw;
     }
     const nlohmann::ordered_json summary = DatabaseHelper::validateBackupFile(partialPath);
-    renameFile(partialPath, finalPath);
-    DatabaseHelper::writeBackupManifest(finalPath, summary);
+    publishBackup(partialPath, finalPath, summary);
     if (summaryOut)
         *summaryOut = summary;
     return finalPath;
+}
+
+// What an exit backup records of the live file it copied, in its manifest:
+// the header's change counter and schema cookie, the size and the exact
+// modification time. A write changes at least one of them, whichever way the
+// clock moved since (the counter alone stays put in WAL mode on a write that
+// leaves the first page alone), so only sameness is asked, never which is later.
+nlohmann::ordered_json liveContentOf(const LiveFileStamp &stamp)
+{
+    nlohmann::ordered_json content;
+    content["size"] = stamp.size;
+    content["modified_ns"] = stamp.modifiedNs;
+    content["change_counter"] = stamp.changeCounter;
+    content["schema_cookie"] = stamp.schemaCookie;
+    return content;
 }
 
 // The quick exit copy of the closed live file: copied in one go, made a
@@ -175,6 +207,8 @@ QString copyClosedDatabaseAsFastExitBackup(int schemaVersion, const QString &liv
     const qint64 sourceSize = QFileInfo(livePath).size();
     if (sourceSize < kMinimumDatabaseSize)
         throw StateError(QStringLiteral("ERP database is too small to create a safety backup."));
+    // None while another connection keeps a log beside the file.
+    const std::optional<LiveFileStamp> copied = LiveFileStamp::of(livePath);
 
     try {
         const QFileInfo wal(livePath + QStringLiteral("-wal"));
@@ -196,26 +230,26 @@ QString copyClosedDatabaseAsFastExitBackup(int schemaVersion, const QString &liv
             copy->close();
         }
         DatabaseHelper::validateCheaply(partialPath);
-        if (!DurableFiles::syncFile(partialPath))
-            throw GeneralError(QStringLiteral("Unable to write ") + partialPath + QStringLiteral(" to the disk."));
     } catch (...) {
         removeUnfinishedCopy(partialPath);
         throw;
     }
 
-    renameFile(partialPath, finalPath);
     nlohmann::ordered_json summary;
     summary["valid"] = true;
     summary["schema_version"] = schemaVersion;
-    summary["file_size"] = QFileInfo(finalPath).size();
+    summary["file_size"] = QFileInfo(partialPath).size();
     summary["validation"] = "closed_database_copy_size_check";
     summary["backup_type"] = "AUTO EXIT FAST";
-    DatabaseHelper::writeBackupManifest(finalPath, summary);
-    DurableFiles::syncFolder(folder.absolutePath());
+    if (copied)
+        summary["live_file"] = liveContentOf(*copied);
+    publishBackup(partialPath, finalPath, summary);
     return finalPath;
 }
 
-// Exit backups directly in the active folder, newest first.
+// Exit backups directly in the active folder, newest first; those dated in
+// the future come after every other, so that a backup made once the clock is
+// right again never counts as older than them.
 QFileInfoList activeAutoExitBackups()
 {
     QString folder;
@@ -230,14 +264,32 @@ QFileInfoList activeAutoExitBackups()
         if (name.startsWith(QLatin1String("auto_exit_")) && name.endsWith(QLatin1String(".db")))
             backups << info;
     }
-    std::sort(backups.begin(), backups.end(), [](const QFileInfo &a, const QFileInfo &b) {
+    const QDateTime now = QDateTime::currentDateTime();
+    std::sort(backups.begin(), backups.end(), [&now](const QFileInfo &a, const QFileInfo &b) {
         const QDateTime ta = a.lastModified();
         const QDateTime tb = b.lastModified();
+        const bool aheadA = DatabaseHelper::isDatedInTheFuture(ta, now);
+        const bool aheadB = DatabaseHelper::isDatedInTheFuture(tb, now);
+        if (aheadA != aheadB)
+            return aheadB;
         if (ta != tb)
             return ta > tb;
         return a.fileName() > b.fileName();
     });
     return backups;
+}
+
+// Whether the exit backup's manifest records the live file as it is now.
+bool holdsLiveContent(const QFileInfo &backup, const nlohmann::ordered_json &live)
+{
+    QFile manifest(backup.absoluteFilePath() + QStringLiteral(".meta.json"));
+    if (!manifest.open(QIODevice::ReadOnly))
+        return false;
+    // A manifest is a few hundred bytes; anything larger is not ours.
+    const QByteArray bytes = manifest.read(64 * 1024);
+    const nlohmann::ordered_json decoded =
+        nlohmann::ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    return decoded.is_object() && decoded.contains("live_file") && decoded["live_file"] == live;
 }
 
 // Deletes every exit backup after the newest five, with its manifest.
@@ -351,22 +403,21 @@ void DatabaseHelper::waitForBackupJobs()
 bool DatabaseHelper::needsAutoBackupOnExit()
 {
     const QString livePath = databaseFilePath();
-    const QFileInfo live(livePath);
-    if (!live.exists())
+    if (!QFileInfo::exists(livePath))
         return false;
+    // None while a log or journal holds writes the file does not show yet.
+    const std::optional<LiveFileStamp> now = LiveFileStamp::of(livePath);
+    if (!now)
+        return true;
+    const nlohmann::ordered_json live = liveContentOf(*now);
     const QFileInfoList backups = activeAutoExitBackups();
-    if (backups.isEmpty())
-        return true;
-    const QFileInfo &newest = backups.first();
-    const QDateTime newestTime = newest.lastModified();
-    if (live.size() != newest.size())
-        return true;
-    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-journal")}) {
-        const QFileInfo file(livePath + suffix);
-        if (file.exists() && file.size() > 0 && file.lastModified() > newestTime)
-            return true;
-    }
-    return false;
+    return std::none_of(backups.begin(), backups.end(),
+                        [&](const QFileInfo &backup) { return holdsLiveContent(backup, live); });
+}
+
+bool DatabaseHelper::isDatedInTheFuture(const QDateTime &time, const QDateTime &now)
+{
+    return time.isValid() && time > now.addMSecs(kFutureSlackMs);
 }
 
 std::optional<QString> DatabaseHelper::autoBackupOnExit(std::optional<qint64> actorUserId, const QString &actorUsername)

@@ -1,5 +1,7 @@
 #include "database/database_helper.h"
 
+#include "database/sqlite/wal_log_pages.h"
+#include "platform/durable_files.h"
 #include "platform/private_files.h"
 #include "utils/erp_error.h"
 #include "utils/timestamp.h"
@@ -108,14 +110,20 @@ void DatabaseHelper::validateCheaply(const QString &file)
     checkSchemaVersion(*db);
     checkRequiredTables(*db);
     // A file cut short (or grown) keeps its header; its pages then no longer fill it.
-    const qint64 expected = db->scalar(QStringLiteral("PRAGMA page_count")).toLongLong() *
-                            db->scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+    const qint64 pageSize = db->scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+    const qint64 pages = db->scalar(QStringLiteral("PRAGMA page_count")).toLongLong();
     db->close();
     const qint64 size = QFileInfo(file).size();
-    if (size != expected) {
-        throw StateError(
-            QStringLiteral("The database file is incomplete: it holds %1 bytes of %2.").arg(size).arg(expected));
-    }
+    if (size == pages * pageSize)
+        return;
+    // The page count includes pages still only in the log (a checkpoint not
+    // yet run, or one that found the disk full): the file may lack those,
+    // and hold pages past a commit that made it smaller.
+    const std::optional<WalLogPages> log = WalLogPages::of(file + QStringLiteral("-wal"));
+    if (log && log->pageSize == pageSize && log->committedPages == pages && log->holdsAll(size / pageSize + 1, pages))
+        return;
+    throw StateError(
+        QStringLiteral("The database file is incomplete: it holds %1 bytes of %2.").arg(size).arg(pages * pageSize));
 }
 
 void DatabaseHelper::writeBackupManifest(const QString &backupFile, const nlohmann::ordered_json &summary)
@@ -140,6 +148,8 @@ void DatabaseHelper::writeBackupManifest(const QString &backupFile, const nlohma
         throw GeneralError(QStringLiteral("Unable to write ") + out.fileName() + QStringLiteral(": ") +
                            out.errorString());
     out.close();
+    if (!DurableFiles::syncFile(out.fileName()))
+        throw GeneralError(QStringLiteral("Unable to write ") + out.fileName() + QStringLiteral(" to the disk."));
 }
 
 } // namespace erp

@@ -8,6 +8,7 @@
 #include "services/session/session_context.h"
 #include "services/sync/offline_sync_controller.h"
 #include "utils/erp_error.h"
+#include "widgets/form_input_policy.h"
 #include "widgets/managed_staff_gate.h"
 #include "widgets/offline_sync_status.h"
 #include "widgets/page_stack.h"
@@ -82,6 +83,9 @@ BrivaneZuriApp::BrivaneZuriApp(WindowBridge &bridge, const SyncFactory &makeSync
     // The program's own colours before any page exists: the desktop's
     // palette (a dark one) would otherwise show through the light cards.
     ThemePalette::applyToApplication();
+    // One rule for the wheel and Enter in every form and dialog, before any
+    // of them exists.
+    FormInputPolicy::install();
 
     // From the outside in: staff access gate, sync status strip, PageUp /
     // PageDown, then the stack itself, so every page and route sits inside.

@@ -3,9 +3,43 @@
 #include <QFileInfo>
 
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 namespace erp {
+
+namespace {
+
+std::mutex watcherMutex;
+std::function<void(const QString &)> syncWatcher;
+
+bool tellWatcher(const QString &path, bool synced)
+{
+    if (synced) {
+        std::lock_guard<std::mutex> lock(watcherMutex);
+        if (syncWatcher)
+            syncWatcher(path);
+    }
+    return synced;
+}
+
+} // namespace
+
+bool DurableFiles::syncFile(const QString &path)
+{
+    return tellWatcher(path, syncFileNow(path));
+}
+
+bool DurableFiles::syncFolder(const QString &path)
+{
+    return tellWatcher(path, syncFolderNow(path));
+}
+
+void DurableFiles::watchSyncs(std::function<void(const QString &path)> watcher)
+{
+    std::lock_guard<std::mutex> lock(watcherMutex);
+    syncWatcher = std::move(watcher);
+}
 
 bool DurableFiles::copyFile(const QString &from, const QString &to, QString *error, bool *noSpace)
 {

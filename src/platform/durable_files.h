@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace erp {
 
 // Copies that must survive a power cut right after the program ends: the
@@ -17,6 +19,13 @@ public:
     // Waits until the folder's entries (a rename into it) are on the disk;
     // where the system keeps those itself this does nothing.
     static bool syncFolder(const QString &path);
+    // Tells `watcher` the path of every file or folder synced from now on
+    // (none: stop); a test sees what reached the disk without a power cut.
+    static void watchSyncs(std::function<void(const QString &path)> watcher);
+
+private:
+    static bool syncFileNow(const QString &path);
+    static bool syncFolderNow(const QString &path);
 };
 
 } // namespace erp

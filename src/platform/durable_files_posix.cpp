@@ -34,12 +34,12 @@ bool syncPath(const QString &path, int flags)
 
 } // namespace
 
-bool DurableFiles::syncFile(const QString &path)
+bool DurableFiles::syncFileNow(const QString &path)
 {
     return syncPath(path, O_RDONLY);
 }
 
-bool DurableFiles::syncFolder(const QString &path)
+bool DurableFiles::syncFolderNow(const QString &path)
 {
     return syncPath(path, O_RDONLY | O_DIRECTORY);
 }

@@ -11,7 +11,7 @@
 
 namespace erp {
 
-bool DurableFiles::syncFile(const QString &path)
+bool DurableFiles::syncFileNow(const QString &path)
 {
     const QString native = QDir::toNativeSeparators(path);
     HANDLE file =
@@ -24,7 +24,7 @@ bool DurableFiles::syncFile(const QString &path)
     return flushed;
 }
 
-bool DurableFiles::syncFolder(const QString &path)
+bool DurableFiles::syncFolderNow(const QString &path)
 {
     Q_UNUSED(path);
     return true;

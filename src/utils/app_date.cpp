@@ -2,6 +2,7 @@
 
 #include "utils/iso_date.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 
 namespace erp {
@@ -132,6 +133,11 @@ QString AppDate::display(const QDate &date)
     return date.toString(kDisplayPattern);
 }
 
+QString AppDate::monthTitle(const QDate &month)
+{
+    return QLocale::c().toString(month, QStringLiteral("MMMM yyyy"));
+}
+
 QString AppDate::display(const QDateTime &date)
 {
     return display(date.date());
@@ -148,12 +154,17 @@ QString AppDate::displayStored(const QVariant &value, const QString &missing)
     const QString text = value.isNull() ? QString() : value.toString();
     if (text.isEmpty())
         return missing;
-    const std::optional<QDateTime> stored = IsoDate::parseDateTime(text);
-    return stored ? display(stored->date()) : text;
+    const std::optional<QDate> stored = IsoDate::parseDate(text);
+    return stored ? display(*stored) : text;
 }
 
 QString AppDate::format(const QVariant &value, const QString &fallback)
 {
+    // A stored local text names its day as written.
+    if (value.metaType().id() == QMetaType::QString) {
+        if (const auto stored = IsoDate::parseStored(*static_cast<const QString *>(value.constData())))
+            return stored->date.toString(kDisplayPattern);
+    }
     const std::optional<QDateTime> parsed = parse(value);
     return parsed ? parsed->date().toString(kDisplayPattern) : fallback;
 }

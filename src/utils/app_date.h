@@ -30,6 +30,9 @@ public:
     // The parsed value's date on screen; a value that is no date shows as
     // its own text ("" for null).
     static QString display(const QVariant &value);
+    // A month as a title reads it: "December 2026", English month names
+    // whatever the system's language.
+    static QString monthTitle(const QDate &month);
     // A row's stored ISO date or date-time on screen; any other text as it
     // was stored ("05/04/2026" stays so); null or empty as `missing`.
     static QString displayStored(const QVariant &value, const QString &missing = QString());

@@ -120,6 +120,12 @@ void InputBounds::requireQuantity(double value, const QString &field)
         throw ArgumentError(field + QStringLiteral(" cannot be more than 1,000,000,000."));
 }
 
+void InputBounds::requireAmountWithinLimit(double value, const QString &field)
+{
+    if (std::isfinite(value) && !isWithinAmountLimit(value))
+        throw ArgumentError(amountLimitSentence(field));
+}
+
 QDate InputBounds::requireDate(const QString &text, const QString &field)
 {
     const std::optional<QDate> date = dateOf(text);
@@ -156,6 +162,12 @@ void InputBounds::requireQuantity(const QVariantMap &row, const QString &key, co
 {
     if (const std::optional<double> number = numberOf(row.value(key)))
         requireQuantity(*number, field);
+}
+
+void InputBounds::requireAmountWithinLimit(const QVariantMap &row, const QString &key, const QString &field)
+{
+    if (const std::optional<double> number = numberOf(row.value(key)))
+        requireAmountWithinLimit(*number, field);
 }
 
 void InputBounds::requireDate(const QVariantMap &row, const QString &key, const QString &field)

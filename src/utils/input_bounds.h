@@ -59,6 +59,9 @@ public:
     // "<field> must be a valid quantity." for NaN and infinities, "<field>
     // cannot be more than 1,000,000,000." above the limit.
     static void requireQuantity(double value, const QString &field);
+    // amountLimitSentence for a finite value beyond kMaximumAmount either side
+    // of zero; NaN and infinities are left to requireAmount's sentence.
+    static void requireAmountWithinLimit(double value, const QString &field);
     // "<field> is not a valid date." unless the text is a date of IsoDate in
     // the range; answers the date.
     static QDate requireDate(const QString &text, const QString &field);
@@ -72,6 +75,7 @@ public:
     static void requireAmount(const QVariantMap &row, const QString &key, const QString &field);
     static void requireNonNegativeAmount(const QVariantMap &row, const QString &key, const QString &field);
     static void requireQuantity(const QVariantMap &row, const QString &key, const QString &field);
+    static void requireAmountWithinLimit(const QVariantMap &row, const QString &key, const QString &field);
     static void requireDate(const QVariantMap &row, const QString &key, const QString &field);
     static void requireTime(const QVariantMap &row, const QString &key, const QString &field);
 };

@@ -18,7 +18,97 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+int digitAt(QStringView text, qsizetype at)
+{
+    const char16_t c = text[at].unicode();
+    return c >= u'0' && c <= u'9' ? int(c - u'0') : -1;
+}
+
+// Two digits from `at`, or -1.
+int twoDigits(QStringView text, qsizetype at)
+{
+    const int tens = digitAt(text, at);
+    const int ones = digitAt(text, at + 1);
+    return tens < 0 || ones < 0 ? -1 : tens * 10 + ones;
+}
+
+// The stored shapes alone, read as written; false for anything else (a zone,
+// other separators, 24:00, an impossible field), which the general reading
+// then decides.
+bool readStored(QStringView text, IsoDate::LocalFields &fields)
+{
+    const qsizetype size = text.size();
+    if (size < 10 || text[4] != u'-' || text[7] != u'-')
+        return false;
+    const int century = twoDigits(text, 0);
+    const int yearOnes = twoDigits(text, 2);
+    const int month = twoDigits(text, 5);
+    const int day = twoDigits(text, 8);
+    if (century < 0 || yearOnes < 0 || month < 0 || day < 0)
+        return false;
+    const int year = century * 100 + yearOnes;
+    if (!QDate::isValid(year, month, day))
+        return false;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int millis = 0;
+    if (size > 10) {
+        if ((text[10] != u'T' && text[10] != u' ') || size < 16 || text[13] != u':')
+            return false;
+        hour = twoDigits(text, 11);
+        minute = twoDigits(text, 14);
+        if (hour < 0 || hour > 23 || minute < 0 || minute > 59)
+            return false;
+        qsizetype at = 16;
+        if (at < size) {
+            if (text[at] != u':' || size < 19)
+                return false;
+            second = twoDigits(text, 17);
+            if (second < 0 || second > 59)
+                return false;
+            at = 19;
+        }
+        if (at < size) {
+            if ((text[at] != u'.' && text[at] != u',') || at + 1 == size)
+                return false;
+            // The first three digits are the milliseconds; more are finer.
+            int place = 100;
+            for (qsizetype i = at + 1; i < size; ++i) {
+                const int digit = digitAt(text, i);
+                if (digit < 0)
+                    return false;
+                millis += digit * place;
+                place /= 10;
+            }
+        }
+    }
+    fields.date = QDate(year, month, day);
+    fields.time = QTime(hour, minute, second, millis);
+    return true;
+}
+
 } // namespace
+
+std::optional<IsoDate::LocalFields> IsoDate::parseStored(QStringView text)
+{
+    LocalFields fields;
+    if (readStored(text.trimmed(), fields))
+        return fields;
+    return std::nullopt;
+}
+
+std::optional<IsoDate::LocalFields> IsoDate::parseLocal(QStringView text)
+{
+    const QStringView trimmed = text.trimmed();
+    LocalFields fields;
+    if (readStored(trimmed, fields))
+        return fields;
+    const std::optional<QDateTime> parsed = parseDateTime(trimmed.toString());
+    if (!parsed)
+        return std::nullopt;
+    return LocalFields{parsed->date(), parsed->time()};
+}
 
 bool IsoDate::isPlainDay(QByteArrayView text)
 {
@@ -42,6 +132,11 @@ std::optional<QDateTime> IsoDate::parseDateTime(const QString &input)
     const QString text = input.trimmed();
     if (text.isEmpty())
         return std::nullopt;
+    LocalFields stored;
+    if (readStored(text, stored)) {
+        const QDateTime local(stored.date, stored.time, Qt::LocalTime);
+        return local.isValid() ? std::optional<QDateTime>(local) : std::nullopt;
+    }
     const QRegularExpressionMatch m = isoPattern().match(text);
     if (!m.hasMatch())
         return std::nullopt;
@@ -95,36 +190,10 @@ std::optional<QDateTime> IsoDate::parseDateTime(const QVariant &value)
 
 std::optional<QDate> IsoDate::parseDate(const QString &text)
 {
-    // The stored form "yyyy-MM-dd" on its own: read directly. Lists and
-    // reports parse a date for every row, and the general path (pattern
-    // match, local date-time) costs microseconds each.
-    const QStringView view = QStringView(text).trimmed();
-    if (view.size() == 10 && view[4] == QLatin1Char('-') && view[7] == QLatin1Char('-')) {
-        int digits[8];
-        int n = 0;
-        for (qsizetype i = 0; i < 10 && n >= 0; ++i) {
-            if (i == 4 || i == 7)
-                continue;
-            const char16_t c = view[i].unicode();
-            if (c < u'0' || c > u'9')
-                n = -1;
-            else
-                digits[n++] = c - u'0';
-        }
-        if (n == 8) {
-            const int year = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
-            const int month = digits[4] * 10 + digits[5];
-            const int day = digits[6] * 10 + digits[7];
-            const QDate date(year, month, day);
-            if (!date.isValid())
-                return std::nullopt;
-            return date;
-        }
-    }
-    const auto parsed = parseDateTime(text);
-    if (!parsed)
+    const std::optional<LocalFields> fields = parseLocal(text);
+    if (!fields)
         return std::nullopt;
-    return parsed->date();
+    return fields->date;
 }
 
 std::optional<QDate> IsoDate::parseDate(const QVariant &value)

@@ -3,6 +3,8 @@
 #include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
+#include <QStringView>
+#include <QTime>
 #include <QVariant>
 
 #include <optional>
@@ -16,8 +18,21 @@ namespace erp {
 // Impossible dates (2026-02-30) and times (24:00 aside) do not parse.
 class IsoDate {
 public:
+    // A local date and time as written, with no zone attached.
+    struct LocalFields {
+        QDate date;
+        QTime time;
+    };
     static std::optional<QDateTime> parseDateTime(const QString &text);
     static std::optional<QDateTime> parseDateTime(const QVariant &value);
+    // The fields of a parsed text as local time. The stored shapes
+    // ("yyyy-MM-dd", then "T" or " " and "HH:mm", ":ss", ".zzz..." without a
+    // zone) are read field by field: building a local QDateTime asks the C
+    // library for the zone on every call, and lists read these for every row.
+    static std::optional<LocalFields> parseLocal(QStringView text);
+    // The stored shapes alone (none for any other text, also one that
+    // parseLocal reads), with no zone consulted.
+    static std::optional<LocalFields> parseStored(QStringView text);
     // The local calendar day of a parsed text.
     static std::optional<QDate> parseDate(const QString &text);
     static std::optional<QDate> parseDate(const QVariant &value);

@@ -41,6 +41,15 @@ bool BackgroundRead::hasOwnFile(const Database &database)
     return !path.isEmpty() && path != QLatin1String(":memory:") && QFileInfo::exists(path);
 }
 
+void BackgroundRead::cancel()
+{
+    // The tickets stay until they have ended: the destructor still waits.
+    for (const ReadTicket &read : m_reads)
+        read.cancel();
+    ++m_serial;
+    m_running = false;
+}
+
 void BackgroundRead::start(Compute compute, Done done)
 {
     m_reads.removeIf([](const ReadTicket &read) { return read.isFinished(); });

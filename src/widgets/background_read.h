@@ -43,6 +43,8 @@ public:
     // True when `database` is a file that a second connection can open; an
     // in-memory one is read on itself instead.
     static bool hasOwnFile(const Database &database);
+    // Drops the reads still running: their `done` never runs.
+    void cancel();
     // Until the newest read's answer has come.
     bool isRunning() const { return m_running; }
 

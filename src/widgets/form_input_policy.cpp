@@ -8,14 +8,35 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
 
 namespace erp {
 
 namespace {
+
+// Scrolls the nearest scroll area around a focused field until the whole
+// field shows; a field already in view stays where it is.
+void bringIntoView(QWidget *field)
+{
+    if (!field || !field->isVisible() || field != QApplication::focusWidget())
+        return;
+    for (QWidget *up = field->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(up);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(field))
+            continue;
+        const QRect shown = area->viewport()->rect();
+        const QRect at(field->mapTo(area->viewport(), QPoint(0, 0)), field->size());
+        if (!shown.contains(at))
+            area->ensureWidgetVisible(field, 0, 12);
+        return;
+    }
+}
 
 bool inDialog(const QWidget *widget)
 {
@@ -26,6 +47,31 @@ void stopAutoDefault(QPushButton *button)
 {
     if (button->autoDefault() && !button->isDefault() && inDialog(button))
         button->setAutoDefault(false);
+}
+
+// "SAVE BILL", "Save Product", "SAVE & CONTINUE": a button that saves its
+// form; "Save PDF" and "Save Excel" write a file instead.
+bool savesItsForm(const QPushButton *button)
+{
+    const QString text = button->text().remove(QLatin1Char('&')).simplified();
+    if (!text.startsWith(QLatin1String("save"), Qt::CaseInsensitive) || (text.size() > 4 && !text.at(4).isSpace()))
+        return false;
+    return !text.contains(QLatin1String("pdf"), Qt::CaseInsensitive) &&
+           !text.contains(QLatin1String("excel"), Qt::CaseInsensitive);
+}
+
+// The save button of the form around `widget`: the nearest that shows one.
+QPushButton *saveButtonAround(QWidget *widget)
+{
+    for (QWidget *around = widget; around; around = around->parentWidget()) {
+        for (QPushButton *button : around->findChildren<QPushButton *>()) {
+            if (button->isVisible() && button->isEnabled() && savesItsForm(button))
+                return button;
+        }
+        if (around->isWindow())
+            break;
+    }
+    return nullptr;
 }
 
 bool holdsFocus(const QWidget *control)
@@ -43,6 +89,13 @@ void FormInputPolicy::install()
         return;
     installed = new FormInputPolicy(qApp);
     qApp->installEventFilter(installed);
+    // A form that moves the focus itself (Enter to the next field, a line
+    // added) leaves it where the user can see it, as Tab does.
+    QObject::connect(qApp, &QApplication::focusChanged, installed, [](QWidget *, QWidget *now) {
+        if (!now)
+            return;
+        QTimer::singleShot(0, now, [field = QPointer<QWidget>(now)] { bringIntoView(field); });
+    });
 }
 
 QWidget *FormInputPolicy::wheelValueControl(QWidget *widget)
@@ -93,6 +146,13 @@ bool FormInputPolicy::eventFilter(QObject *watched, QEvent *event)
         auto *button = qobject_cast<QPushButton *>(widget);
         auto *tool = qobject_cast<QToolButton *>(widget);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        // Ctrl+S presses the form's save button, wherever the focus is in it.
+        if (key->matches(QKeySequence::Save)) {
+            if (QPushButton *save = saveButtonAround(widget)) {
+                save->click();
+                return true;
+            }
+        }
         if (enter && tool && tool->isEnabled()) {
             tool->click();
             return true;

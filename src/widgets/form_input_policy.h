@@ -8,7 +8,7 @@ class QWheelEvent;
 namespace erp {
 
 // How the program's forms take the mouse wheel and Enter, installed once for
-// the whole application (the first PageStack does it):
+// the whole application by the root application object at start-up:
 // - spin boxes, date / time edits and drop-downs change their value by the
 //   wheel only while they have the focus; otherwise the wheel scrolls the
 //   page around them, and a wheel turn never gives them the focus;
@@ -16,6 +16,10 @@ namespace erp {
 //   Enter in a field acts only on that field, unless the dialog named a
 //   default button; Enter on a focused button, in a dialog or a page,
 //   presses that button;
+// - a field that takes the focus is scrolled into view inside its page,
+//   also when the form moves the focus itself;
+// - Ctrl+S presses the save button of the form around the focus (the nearest
+//   visible, enabled button whose text begins with "Save");
 // - push buttons nobody styled take the kit's filled or outlined look
 //   (ButtonRoles).
 class FormInputPolicy : public QObject {

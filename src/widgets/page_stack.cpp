@@ -2,7 +2,6 @@
 
 #include "utils/erp_error.h"
 #include "widgets/app_bar.h"
-#include "widgets/form_input_policy.h"
 #include "widgets/stacked_page.h"
 
 #include <QApplication>
@@ -66,7 +65,6 @@ private:
 PageStack::PageStack(QWidget *parent) : QStackedWidget(parent)
 {
     BackKeyRouter::install();
-    FormInputPolicy::install();
     // A page taken out from under the top one (a sign-in replacing itself)
     // changes which pages can go back.
     connect(this, &QStackedWidget::widgetRemoved, this, [this] { refreshAppBars(); });
@@ -121,8 +119,12 @@ void PageStack::pop()
 
 bool PageStack::back()
 {
-    const auto *page = dynamic_cast<const StackedPage *>(currentWidget());
+    QPointer<QWidget> top = currentWidget();
+    auto *page = dynamic_cast<StackedPage *>(top.data());
     if (page && !page->canGoBack())
+        return false;
+    // The question runs its own event loop: the page may be gone after it.
+    if (page && (!page->mayLeave() || !top || currentWidget() != top))
         return false;
     popWith(page ? page->backResult() : std::nullopt);
     return true;

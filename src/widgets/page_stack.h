@@ -23,8 +23,7 @@ namespace erp {
 //
 // Every page over another can be left the same way: the back arrow of its
 // AppBar, Escape that no control used, and Alt+Left (or the Back key) from
-// anywhere in the page. The stack also puts the form input policy in place
-// (FormInputPolicy), so every page and dialog of the program gets it.
+// anywhere in the page.
 class PageStack : public QStackedWidget {
     Q_OBJECT
 

@@ -92,7 +92,7 @@ StaffReconnectDialog::StaffReconnectDialog(SessionContext &session, qint64 local
         column->addWidget(edit);
         return edit;
     };
-    m_address = field(QStringLiteral("Company HTTPS address"), QStringLiteral("reconnect-address"));
+    m_address = field(QStringLiteral("Company server address (https://)"), QStringLiteral("reconnect-address"));
     m_username = field(QStringLiteral("Company username"), QStringLiteral("reconnect-username"));
     m_password = field(QStringLiteral("Company password"), QStringLiteral("reconnect-password"));
     m_password->setEchoMode(QLineEdit::Password);

@@ -20,6 +20,10 @@ bool SystemPrintDialogService::printDocument(const QString &jobName, const QByte
     dialog.setWindowTitle(jobName);
     if (dialog.exec() != QDialog::Accepted)
         return false;
+    // Accepting puts the queue's own default paper back (A4 on most), which
+    // would scale an A5 receipt or turn a landscape report: the job keeps
+    // the document's sheet on the printer the user chose.
+    prepare(printer, jobName, sheet);
     print(printer, render);
     return true;
 }

@@ -190,6 +190,17 @@ TEST_F(GeneratedDataSetTest, CustomerDuesAreOpeningPlusBillsLessReceiptsAndRetur
              "* 100) AS INTEGER) AS paise FROM bills b WHERE b.bill_status <> 'CANCELLED' AND b.grand_total > 0")))
         expected[RowValue::integer(row, QStringLiteral("customer_id"))] +=
             RowValue::integer(row, QStringLiteral("paise"));
+    // Counter bills and developer-desk sales count as the customer's bills,
+    // under the ids their receipts name.
+    for (const Row &row : db->rawQuery(QStringLiteral(
+             "SELECT d.customer_id, CAST(ROUND(d.total * 100) AS INTEGER) - CAST(ROUND(MAX(COALESCE(d.received, 0), "
+             "COALESCE((SELECT SUM(p.amount) FROM customer_payments p WHERE p.bill_id = d.ref), 0)) * 100) AS "
+             "INTEGER) AS paise FROM (SELECT customer_id, -(id + 1000000000) AS ref, grand_total AS total, "
+             "received_amount AS received, bill_status AS status FROM esavai_bills UNION ALL SELECT customer_id, "
+             "-(id + 2000000000), amount, received_amount, sale_status FROM developer_sales) d "
+             "WHERE d.customer_id IS NOT NULL AND d.status <> 'CANCELLED' AND d.total > 0")))
+        expected[RowValue::integer(row, QStringLiteral("customer_id"))] +=
+            RowValue::integer(row, QStringLiteral("paise"));
     for (const Row &row : db->rawQuery(QStringLiteral("SELECT customer_id, CAST(ROUND(amount * 100) AS INTEGER) AS "
                                                       "paise FROM customer_payments WHERE bill_id IS NULL")))
         expected[RowValue::integer(row, QStringLiteral("customer_id"))] -=

@@ -9,8 +9,9 @@
 namespace erp {
 namespace {
 
-const QString kStructure = QStringLiteral("Enter an API address without a password, query or fragment.");
-const QString kHttps = QStringLiteral("Use HTTPS, or explicitly allow an HTTP test to a local IP address.");
+const QString kStructure = QStringLiteral("Enter a server address without a password, query or fragment.");
+const QString kHttps =
+    QStringLiteral("Use a secure address (https://), or allow an unsecured address for a local connection.");
 
 struct ParseCase {
     const char *text;

@@ -1,4 +1,5 @@
 #include "backup_fixture.h"
+#include "platform/durable_files.h"
 #include "support/test_writes.h"
 
 #include <QRegularExpression>
@@ -65,6 +66,45 @@ TEST_F(BackupTest, ManualBackupThenRestoreRoundTrips)
     EXPECT_TRUE(kSafetyName.match(QFileInfo(safety).fileName()).hasMatch()) << safety.toStdString();
     EXPECT_TRUE(QFileInfo::exists(safety + QStringLiteral(".meta.json")));
     EXPECT_EQ(DatabaseHelper::validateBackupFile(safety)["customers"], 2);
+}
+
+// Each kind of backup syncs its copy before the rename, then its manifest,
+// then the folder that holds both names.
+TEST_F(BackupTest, EveryBackupIsOnTheDiskWithItsManifestAndItsName)
+{
+    QStringList synced;
+    DurableFiles::watchSyncs([&](const QString &path) { synced << QFileInfo(path).absoluteFilePath(); });
+    struct StopWatching {
+        ~StopWatching() { DurableFiles::watchSyncs({}); }
+    } stopWatching;
+    const struct {
+        const char *name;
+        std::function<QString()> make;
+    } backups[] = {
+        {"settings backup", [] { return helper().backupDatabase(); }},
+        {"safety copy before a restore",
+         [&] {
+             const QString source = helper().backupDatabase();
+             synced.clear();
+             return QString::fromStdString(helper().restoreDatabase(source)["safety_backup_path"].get<std::string>());
+         }},
+        {"exit backup", [] { return helper().autoBackupOnExit(1, QStringLiteral("owner")).value_or(QString()); }},
+    };
+    for (const auto &backup : backups) {
+        SCOPED_TRACE(backup.name);
+        addCustomer(QStringLiteral("Synced"));
+        synced.clear();
+        const QString path = backup.make();
+        ASSERT_FALSE(path.isEmpty());
+        const QStringList expected{path + QStringLiteral(".partial"), path + QStringLiteral(".meta.json"),
+                                   QFileInfo(path).absolutePath()};
+        qsizetype at = 0;
+        for (const QString &one : expected) {
+            at = synced.indexOf(one, at);
+            EXPECT_GE(at, 0) << one.toStdString() << " in order in " << synced.join(QLatin1Char(',')).toStdString();
+            at = std::max<qsizetype>(at, 0);
+        }
+    }
 }
 
 TEST_F(BackupTest, RestoreOfAnOlderBackupMigratesIt)

@@ -4,9 +4,11 @@
 #include "database/customers/party_balance_check.h"
 #include "database/schema/core_schema.h"
 #include "database/schema/schema_creation.h"
+#include "database/schema/schema_migration.h"
 #include "database/schema/schema_open_pass.h"
 
 #include "database/database_helper.h"
+#include "database/sqlite/database.h"
 #include "support/test_environment.h"
 #include "utils/erp_error.h"
 
@@ -183,6 +185,73 @@ TEST_F(DatabaseOpenTest, OlderFilesAreMigratedToTheCurrentLayout)
     }
 }
 
+// Columns a file of an older version may lack because the open-time pass,
+// not a version step, brought them in: that program's own files never held
+// them before it ran.
+const struct {
+    const char *table;
+    const char *column;
+} kColumnsThePassAdds[] = {
+    {"suppliers", "credit_days"},         {"purchase_bills", "credit_days"}, {"purchase_bills", "bill_status"},
+    {"customer_payments", "bill_id"},     {"bills", "advance_paid"},         {"bills", "received_amount"},
+    {"bills", "balance_amount"},          {"bills", "bill_status"},          {"bills", "payment_status"},
+    {"bills", "financial_year"},          {"bills", "service_job_card_id"},  {"service_job_cards", "advance_amount"},
+    {"service_job_cards", "customer_id"},
+};
+
+void dropColumnsThePassAdds(Database &db)
+{
+    db.transaction([&](Transaction &txn) {
+        for (const auto &drop : kColumnsThePassAdds) {
+            const QString table = QString::fromLatin1(drop.table);
+            const QString column = QString::fromLatin1(drop.column);
+            if (!txn.tableExists(table) || !txn.columnSet(table).contains(column))
+                continue;
+            // Whatever names the column goes first; the open makes it again.
+            const Rows users = txn.rawQuery(
+                QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('index', 'trigger', 'view') AND "
+                               "sql LIKE ?"),
+                {QLatin1Char('%') + column + QLatin1Char('%')});
+            for (const Row &user : users)
+                txn.execute(QStringLiteral("DROP %1 IF EXISTS %2")
+                                .arg(user.value(QStringLiteral("type")).toString().toUpper(),
+                                     SqlReader::quoteIdentifier(user.value(QStringLiteral("name")).toString())));
+            txn.execute(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2")
+                            .arg(SqlReader::quoteIdentifier(table), SqlReader::quoteIdentifier(column)));
+        }
+    });
+}
+
+TEST_F(DatabaseOpenTest, OlderFilesWithoutTheColumnsThePassAddsAreUpgraded)
+{
+    // The first layout, the versions before and after the kept figures came
+    // in, and the last before this one.
+    for (int version : {1, 7, 22, 43, 50, 55, 56, 57, 58, 60, DatabaseHelper::kSchemaVersion - 1}) {
+        SCOPED_TRACE(version);
+        DatabaseHelper::instance().closeDatabase();
+        QFile::remove(livePath());
+        erp::test::buildVersionFile(livePath(), version);
+        {
+            auto old = erp::test::openFile(livePath());
+            dropColumnsThePassAdds(*old);
+            ASSERT_EQ(old->userVersion(), version);
+        }
+        try {
+            Database &db = DatabaseHelper::instance().database();
+            EXPECT_EQ(db.userVersion(), DatabaseHelper::kSchemaVersion);
+            for (const auto &added : kColumnsThePassAdds) {
+                EXPECT_TRUE(db.columnSet(QString::fromLatin1(added.table)).contains(QString::fromLatin1(added.column)))
+                    << added.table << "." << added.column;
+            }
+            EXPECT_EQ(db.scalar(QStringLiteral("SELECT name FROM customers")).toString(),
+                      QStringLiteral("Arun Traders"));
+            EXPECT_EQ(PartyBalanceCheck::differences(db), QStringList());
+        } catch (const ErpError &error) {
+            ADD_FAILURE() << error.what();
+        }
+    }
+}
+
 TEST_F(DatabaseOpenTest, UpgradeFromSevenLeavesPaymentSettingsEmpty)
 {
     erp::test::buildVersionFile(livePath(), 7);
@@ -212,6 +281,29 @@ TEST_F(DatabaseOpenTest, UpgradeRestoresLoanModuleOfMdUsers)
                                  "WHERE u.username = 'admin' AND p.module_key = 'loan'"))
             .toInt(),
         1);
+}
+
+TEST_F(DatabaseOpenTest, UpgradeGivesOlderBillLinesTheirItemType)
+{
+    // Files up to this version may lack the column; the step after it adds it.
+    const int lastVersionWithoutItemTypeStep = 63;
+    erp::test::buildVersionFile(livePath(), lastVersionWithoutItemTypeStep);
+    auto db = erp::test::openFile(livePath());
+    // Building the file runs the open-time pass, which adds the column; a
+    // file an older program left has none.
+    if (db->columnSet(QStringLiteral("bill_items")).contains(QStringLiteral("item_type")))
+        erp::test::execute(*db, QStringLiteral("ALTER TABLE bill_items DROP COLUMN item_type"));
+    ASSERT_FALSE(db->columnSet(QStringLiteral("bill_items")).contains(QStringLiteral("item_type")));
+    erp::test::execute(*db, QStringLiteral("INSERT INTO bills (id, bill_number, bill_type, bill_date) "
+                                           "VALUES (1, 'GST-0001', 'GST', '2024-01-05')"));
+    erp::test::execute(*db, QStringLiteral("INSERT INTO bill_items (bill_id, product_name, quantity, rate, total) "
+                                           "VALUES (1, 'Camera', 1, 100, 100)"));
+
+    db->transaction([&](Transaction &txn) {
+        SchemaMigration::runUpgradeSteps(txn, lastVersionWithoutItemTypeStep, DatabaseHelper::kSchemaVersion);
+    });
+    // A line written before the column was a product line.
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT item_type FROM bill_items")).toString(), QStringLiteral("Product"));
 }
 
 TEST_F(DatabaseOpenTest, SerialBackfillTrimsAndSkipsDuplicates)
@@ -252,6 +344,74 @@ TEST_F(DatabaseOpenTest, FailedMigrationKeepsTheOldVersionAndRetries)
         db->transaction([&](Transaction &txn) { CoreSchema::createBillItemsTableV3IfMissing(txn); });
     }
     EXPECT_EQ(DatabaseHelper::instance().database().userVersion(), DatabaseHelper::kSchemaVersion);
+}
+
+// A version-56 file in the program's log mode whose last open-time step
+// fails: the once-per-file repair cannot record itself.
+void makeOpenFailAtItsLastStep(const QString &path)
+{
+    erp::test::buildVersionFile(path, 56);
+    auto db = erp::test::openFile(path);
+    db->writeOutsideTransaction(
+        [](AutoCommitWrites &writes) { writes.scalar(QStringLiteral("PRAGMA journal_mode = WAL")); });
+    erp::test::execute(*db, QStringLiteral("CREATE TABLE IF NOT EXISTS brivane_data_repairs (name TEXT PRIMARY KEY, "
+                                           "completed_at TEXT NOT NULL)"));
+    erp::test::execute(*db, QStringLiteral("CREATE TRIGGER refuse_repairs BEFORE INSERT ON brivane_data_repairs "
+                                           "BEGIN SELECT RAISE(ABORT, 'the disk refused the page'); END"));
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST_F(DatabaseOpenTest, AnOpenWhoseStepFailsLeavesTheFileAsItWas)
+{
+    makeOpenFailAtItsLastStep(livePath());
+    const QByteArray before = bytesOf(livePath());
+    ASSERT_FALSE(before.isEmpty());
+    try {
+        DatabaseHelper::instance().database();
+        FAIL() << "opened";
+    } catch (const ErpError &error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("the disk refused the page"))) << error.what();
+    }
+    EXPECT_TRUE(bytesOf(livePath()) == before) << "the failed open changed the file";
+    {
+        auto db = erp::test::openFile(livePath());
+        EXPECT_EQ(db->userVersion(), 56);
+        EXPECT_FALSE(db->tableExists(QStringLiteral("customer_balances")));
+        erp::test::execute(*db, QStringLiteral("DROP TRIGGER refuse_repairs"));
+    }
+    EXPECT_EQ(DatabaseHelper::instance().database().userVersion(), DatabaseHelper::kSchemaVersion);
+}
+
+TEST_F(DatabaseOpenTest, DamageTheQuickCheckMissesIsNamedWhenTheOpenFails)
+{
+    makeOpenFailAtItsLastStep(livePath());
+    {
+        // An index whose entries disagree with its table: every page reads
+        // well, so only the full check finds it.
+        auto db = erp::test::openFile(livePath());
+        erp::test::execute(*db, QStringLiteral("CREATE TABLE t1 (a TEXT, b TEXT)"));
+        erp::test::execute(*db, QStringLiteral("CREATE INDEX i1 ON t1(a)"));
+        erp::test::execute(*db, QStringLiteral("INSERT INTO t1 VALUES ('one', 'x'), ('two', 'y')"));
+        erp::test::execute(*db, QStringLiteral("PRAGMA writable_schema = ON"));
+        erp::test::execute(*db, QStringLiteral("UPDATE sqlite_master SET sql = 'CREATE INDEX i1 ON t1(b)' "
+                                               "WHERE name = 'i1'"));
+    }
+    const QByteArray before = bytesOf(livePath());
+    try {
+        DatabaseHelper::instance().database();
+        FAIL() << "opened";
+    } catch (const ErpError &error) {
+        EXPECT_TRUE(error.toString().startsWith(QStringLiteral("Bad state: SQLite integrity check failed: ")))
+            << error.what();
+        EXPECT_TRUE(error.message().contains(QStringLiteral("i1"))) << error.what();
+    }
+    EXPECT_TRUE(bytesOf(livePath()) == before) << "the failed open changed the file";
+    EXPECT_EQ(erp::test::openFile(livePath())->userVersion(), 56);
 }
 
 struct RefusalCase {

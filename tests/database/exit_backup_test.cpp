@@ -42,7 +42,7 @@ TEST_F(BackupTest, ExitBackupWritesAFastCopyWithItsManifestAndAuditRow)
               (QStringList{QStringLiteral("app"), QStringLiteral("edition"), QStringLiteral("backup_format_version"),
                            QStringLiteral("created_at"), QStringLiteral("database_file"), QStringLiteral("valid"),
                            QStringLiteral("schema_version"), QStringLiteral("file_size"), QStringLiteral("validation"),
-                           QStringLiteral("backup_type")}));
+                           QStringLiteral("backup_type"), QStringLiteral("live_file")}));
     EXPECT_EQ(manifest["app"], "BRIVANE ZURI ERP");
     EXPECT_EQ(manifest["edition"], "Ostrel Server");
     EXPECT_EQ(manifest["backup_format_version"], 1);
@@ -52,6 +52,11 @@ TEST_F(BackupTest, ExitBackupWritesAFastCopyWithItsManifestAndAuditRow)
     EXPECT_EQ(manifest["file_size"], QFileInfo(*path).size());
     EXPECT_EQ(manifest["validation"], "closed_database_copy_size_check");
     EXPECT_EQ(manifest["backup_type"], "AUTO EXIT FAST");
+    // The live file as it was copied, by its content and not the clock.
+    EXPECT_EQ(keysOf(manifest["live_file"]),
+              (QStringList{QStringLiteral("size"), QStringLiteral("modified_ns"), QStringLiteral("change_counter"),
+                           QStringLiteral("schema_cookie")}));
+    EXPECT_EQ(manifest["live_file"]["size"], QFileInfo(livePath()).size());
 
     // The copy is a whole database, audit row included.
     EXPECT_EQ(DatabaseHelper::validateBackupFile(*path)["customers"], 1);
@@ -129,6 +134,54 @@ TEST_F(BackupTest, ExitBackupKeepsTheNewestFiveAndNoOtherKind)
     EXPECT_TRUE(names.contains(QFileInfo(*path).fileName()));
     for (const QString &name : others)
         EXPECT_TRUE(names.contains(name)) << name.toStdString();
+}
+
+TEST_F(BackupTest, ExitBackupsKeepEachChangeOnceTheClockIsRightAgainAfterRunningAhead)
+{
+    const QString folder = backupFolder();
+    const QDateTime ahead = QDateTime::currentDateTime().addYears(1);
+    // Five sessions while the clock ran a year ahead: the books and each exit
+    // backup carry those dates.
+    for (int i = 0; i < 5; ++i) {
+        addCustomer(QStringLiteral("Ahead %1").arg(i));
+        helper().closeDatabase();
+        setModified(livePath(), ahead.addSecs(i * 60));
+        const std::optional<QString> path = helper().autoBackupOnExit(1, QStringLiteral("owner"));
+        ASSERT_TRUE(path.has_value()) << i;
+        setModified(*path, ahead.addSecs(i * 60));
+        setModified(*path + QStringLiteral(".meta.json"), ahead.addSecs(i * 60));
+    }
+    const QStringList ahead5 = exitBackupsIn(folder);
+    ASSERT_EQ(ahead5.size(), 5);
+
+    // The clock is right again. A change that leaves the file's size alone
+    // still needs a backup, and neither new backup is pruned for being older
+    // than those dated ahead.
+    addCustomer(QStringLiteral("Small change"));
+    helper().closeDatabase();
+    EXPECT_TRUE(DatabaseHelper::needsAutoBackupOnExit());
+    const std::optional<QString> small = helper().autoBackupOnExit(1, QStringLiteral("owner"));
+    ASSERT_TRUE(small.has_value());
+    auto smallCopy = Database::open(*small, Database::OpenMode::ReadOnly);
+    EXPECT_EQ(smallCopy->scalar(QStringLiteral("SELECT COUNT(*) FROM customers")).toInt(), 5 + 1);
+    smallCopy->close();
+    for (int i = 0; i < 200; ++i)
+        addCustomer(QStringLiteral("Large change %1").arg(i));
+    const std::optional<QString> large = helper().autoBackupOnExit(1, QStringLiteral("owner"));
+    ASSERT_TRUE(large.has_value());
+    EXPECT_TRUE(QFileInfo::exists(*large));
+    EXPECT_TRUE(QFileInfo::exists(*small));
+    auto copy = Database::open(*large, Database::OpenMode::ReadOnly);
+    EXPECT_EQ(copy->scalar(QStringLiteral("SELECT COUNT(*) FROM customers")).toInt(), 5 + 1 + 200);
+    copy->close();
+
+    // Five kept: the two new ones and the three made last while ahead.
+    QStringList kept{QFileInfo(*small).fileName(), QFileInfo(*large).fileName()};
+    kept << ahead5.mid(2);
+    kept.sort();
+    EXPECT_EQ(exitBackupsIn(folder), kept);
+    // Nothing changed since the last one.
+    EXPECT_FALSE(DatabaseHelper::needsAutoBackupOnExit());
 }
 
 TEST_F(BackupTest, ExitWithoutALiveFileWritesNothing)

@@ -4,11 +4,14 @@
 #include "backup_fixture.h"
 #include "database/accounts/expense_store.h"
 #include "database/boundaries/refusal_check.h"
+#include "database/live_file_check.h"
+#include "support/event_wait.h"
 #include "support/purchase_fixture.h"
 #include "support/small_disk.h"
 #include "support/test_environment.h"
 
 #include <QDir>
+#include <QSignalSpy>
 
 #include <functional>
 
@@ -93,6 +96,38 @@ TEST_F(FullDiskWriteTest, SaleExpenseAndPurchaseAreRefusedWithOneSentenceThenSav
         EXPECT_EQ(failureTextOf(writer.save).toStdString(), "<no failure>");
         EXPECT_FALSE(tableSnapshot(*db) == before) << "nothing was saved once there was room";
     }
+}
+
+// The disk fills after saves whose pages are still only in the log, and the
+// final checkpoint of the exit backup cannot grow the file; once there is
+// room, the same running program checks and opens its books.
+TEST_F(FullDiskWriteTest, BooksWhosePagesAreStillInTheLogOpenAgainOnceThereIsRoom)
+{
+    const QString folder = QFileInfo(DatabaseHelper::databaseFilePath()).absolutePath();
+    erp::test::execute(*db, QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+    for (int i = 0; i < 100; ++i)
+        ExpenseStore(*db).saveExpense(expense());
+    disk->fill();
+    expectRefusedUnchanged(
+        *db, [&] { ExpenseStore(*db).saveExpense(expense()); }, fullSentence(folder));
+    EXPECT_NE(
+        failureTextOf([] { DatabaseHelper::instance().autoBackupOnExit(1, QStringLiteral("owner")); }).toStdString(),
+        "<no failure>");
+    disk->free();
+    // Another part of the running program still reads the books, so no
+    // close on the way to the open can move the log into the file.
+    const std::unique_ptr<Database> reader =
+        Database::open(DatabaseHelper::databaseFilePath(), Database::OpenMode::ReadOnly);
+    ASSERT_EQ(reader->scalar(QStringLiteral("SELECT COUNT(*) FROM expenses")).toInt(), 100);
+
+    LiveFileCheck check(DatabaseHelper::instance());
+    QSignalSpy finished(&check, &LiveFileCheck::finished);
+    check.start();
+    ASSERT_TRUE(finished.wait(kGenerousWaitMs));
+    EXPECT_EQ(finished.first().at(1).toString().toStdString(), "");
+    EXPECT_TRUE(finished.first().at(0).toBool());
+    db = &DatabaseHelper::instance().database();
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM expenses")).toInt(), 100);
 }
 
 // The live file where it always is; only the backup folder on the small disk.

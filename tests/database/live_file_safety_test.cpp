@@ -25,6 +25,11 @@ int writeAndWaitForKill()
         writes.execute(commit ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
         writes.execute(QStringLiteral("UPDATE customers SET name = 'Changed'"));
         writes.execute(QStringLiteral("INSERT INTO customers (name, mobile) VALUES ('Added', '9000000000')"));
+        // Enough rows that the file's new pages exist only in the log.
+        for (int i = 0; i < qEnvironmentVariableIntValue("ERP_TEST_GROW_ROWS"); ++i)
+            writes.execute(QStringLiteral("INSERT INTO customers (name, mobile) VALUES ('Grown %1 %2', '9000000001')")
+                               .arg(i)
+                               .arg(QString(400, QLatin1Char('x'))));
         if (commit)
             writes.execute(QStringLiteral("COMMIT"));
     });
@@ -76,6 +81,64 @@ TEST_F(LiveFileSafetyTest, ReopensAfterAWriterWasKilledMidWrite)
         EXPECT_EQ(db().scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
         helper().closeDatabase();
     }
+}
+
+TEST_F(LiveFileSafetyTest, OpensAFileWhoseNewPagesAreStillOnlyInItsLogAndRefusesOneCutShort)
+{
+    addCustomer(QStringLiteral("Kept"));
+    const QString copy = helper().backupDatabase();
+    helper().closeDatabase();
+    const qint64 before = QFileInfo(livePath()).size();
+    const QString ready = testHome() + QStringLiteral("/ready-grown");
+    ChildProcess writer(QStringLiteral("write-and-wait-for-kill"), testHome(),
+                        {{"ERP_TEST_DB", livePath().toUtf8()},
+                         {"ERP_TEST_COMMIT", "1"},
+                         {"ERP_TEST_GROW_ROWS", "300"},
+                         {"ERP_TEST_READY", ready.toUtf8()}});
+    ASSERT_TRUE(waitForFile(ready, 20000));
+    writer.kill();
+    qint64 committed = 0;
+    qint64 pageSize = 0;
+    {
+        // As after a checkpoint that found the disk full: the page count is
+        // past the main file's end.
+        auto reader = Database::open(livePath(), Database::OpenMode::ReadOnly);
+        pageSize = reader->scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+        committed = reader->scalar(QStringLiteral("PRAGMA page_count")).toLongLong() * pageSize;
+    }
+    ASSERT_GT(committed, QFileInfo(livePath()).size());
+    // The same file and log without the main file's last page, one the
+    // writer left alone, so the log does not hold it either.
+    const QString cut = testHome() + QStringLiteral("/cut.db");
+    ASSERT_TRUE(QFile::copy(livePath(), cut));
+    ASSERT_TRUE(QFile::copy(livePath() + QStringLiteral("-wal"), cut + QStringLiteral("-wal")));
+    ASSERT_TRUE(QFile::resize(cut, before - pageSize));
+    // A file without a log that holds a stray half page.
+    const qint64 whole = QFileInfo(copy).size();
+    {
+        QFile grown(copy);
+        ASSERT_TRUE(grown.open(QIODevice::Append));
+        grown.write(QByteArray(512, '\0'));
+    }
+
+    const QString incomplete = QStringLiteral("Bad state: The database file is incomplete: it holds %1 bytes of %2.");
+    const struct {
+        const char *name;
+        QString file;
+        QString failure;
+    } cases[] = {
+        {"pages only in the log", livePath(), QStringLiteral("<no failure>")},
+        {"pages missing from file and log", cut, incomplete.arg(before - pageSize).arg(committed)},
+        {"half a page past the end", copy, incomplete.arg(whole + 512).arg(whole)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(failureTextOf([&] { DatabaseHelper::validateCheaply(c.file); }).toStdString(),
+                  c.failure.toStdString());
+    }
+    // The books open with every committed row.
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM customers")).toInt(), 302);
+    EXPECT_EQ(db().scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
 }
 
 TEST_F(LiveFileSafetyTest, LiveFileRunsInWalWithFullSyncAndBackupsStandAlone)

@@ -68,7 +68,14 @@ void KeyboardShop::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
     if (!target)
         target = QApplication::activeWindow();
     ASSERT_NE(target, nullptr) << "nothing has the keyboard focus";
+    ++keysPressed;
     QTest::keyClick(target, key, modifiers);
+}
+
+void KeyboardShop::typeKeys(const QString &text)
+{
+    keysPressed += static_cast<int>(text.size());
+    typeHere(text);
 }
 
 void KeyboardShop::tabTo(const QString &name, bool backwards)

@@ -21,6 +21,11 @@ public:
     static QString focusName();
     // The key on whatever has the focus.
     static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Types into whatever has the focus, one key a character.
+    static void typeKeys(const QString &text);
+    // Every key pressed or typed through the two above (and so by the walks
+    // below: Tab, Enter, arrows), for walks that count what a task costs.
+    static inline int keysPressed = 0;
     // Tab (Shift+Tab when `backwards`) until a widget of this object name, or
     // a child of one, has the focus; fails after a whole round of the window.
     static void tabTo(const QString &name, bool backwards = false);

@@ -78,7 +78,7 @@ TEST_F(RootSyncTest, SigningOutDisconnectsTheServerSession)
     EXPECT_FALSE(controller->session());
     EXPECT_FALSE(controller->config());
     EXPECT_FALSE(controller->ready());
-    EXPECT_EQ(controller->statusText(), QStringLiteral("Sign in to Ostrel Server to enable automatic sync"));
+    EXPECT_EQ(controller->statusText(), QStringLiteral("Sign in to the company server to enable automatic sync"));
 }
 
 TEST_F(RootSyncTest, ClosingDuringACycleEndsItQuietlyThenBacksUp)

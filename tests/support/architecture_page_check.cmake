@@ -1,7 +1,10 @@
 # Fails when the architecture page names a path under src/ or tests/ that is
-# not in the tree, a `Class::member` that no header of src/ declares, or has a
-# heading without a space after its hashes (the
-# page is Markdown; a formatter once ran over it and broke both).
+# not in the tree, a `Class::member` that no header of src/ declares or a
+# `Class` that none of src/, tests/ or bench/ does, or has a heading without
+# a space after its hashes (the page is Markdown; a formatter once ran over it
+# and broke both). The page is
+# the map a newcomer follows, so a renamed class must not leave it pointing
+# nowhere.
 #   cmake -DPAGE=<docs/architecture.md> -DROOT=<source tree> -P architecture_page_check.cmake
 # A path may end in a placeholder ("src/models/<domain>/"); the part before
 # it must exist. Fenced code blocks are skipped.
@@ -75,8 +78,37 @@ if(members)
     endforeach()
 endif()
 
+# Every backticked name that stands alone in CamelCase (`LoadState`) is a
+# class, struct, enum or alias a header of src/, tests/ or bench/ defines (a
+# forward declaration may outlive its class).
+# Qt's own (`QPointer`) and capitals-only names (a CMake list) are not ours.
+string(REGEX MATCHALL "`[A-Z][A-Za-z0-9_]*`" named "${text}")
+list(REMOVE_DUPLICATES named)
+list(FILTER named INCLUDE REGEX "[a-z]")
+list(FILTER named EXCLUDE REGEX "^`Q[A-Z]")
+if(named)
+    file(GLOB_RECURSE headers "${ROOT}/src/*.h" "${ROOT}/tests/*.h" "${ROOT}/bench/*.h")
+    set(declared_names "")
+    foreach(header IN LISTS headers)
+        file(STRINGS "${header}" declarations
+             REGEX "^[ \t]*(template[ \t]*<[^>]*>[ \t]*)?((class|struct|enum|enum[ \t]+class|union)[ \t]+[A-Z][A-Za-z0-9_]*[ \t]*([:{]|final|$)|using[ \t]+[A-Z][A-Za-z0-9_]*[ \t]*=)")
+        foreach(declaration IN LISTS declarations)
+            string(REGEX REPLACE "^[ \t]*template[ \t]*<[^>]*>" "" declaration "${declaration}")
+            string(REGEX MATCH "(class|struct|enum|union|using)[ \t]+(class[ \t]+)?([A-Z][A-Za-z0-9_]*)" found "${declaration}")
+            list(APPEND declared_names "${CMAKE_MATCH_3}")
+        endforeach()
+    endforeach()
+    foreach(found IN LISTS named)
+        string(REPLACE "`" "" class "${found}")
+        list(FIND declared_names "${class}" at)
+        if(at EQUAL -1)
+            list(APPEND problems "${class} is declared in no header of src/, tests/ or bench/")
+        endif()
+    endforeach()
+endif()
+
 if(problems)
     list(JOIN problems "\n" shown)
     message(FATAL_ERROR "${PAGE}:\n${shown}")
 endif()
-message(STATUS "${PAGE}: every path exists and every heading is spaced")
+message(STATUS "${PAGE}: every path, class and member named exists and every heading is spaced")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/returns/return_store.h"
+#include "database/schema/party_balance_schema.h"
 #include "database/schema/return_schema.h"
 #include "models/customers/customer_account_announcer.h"
 #include "support/sales_fixture.h"
@@ -116,6 +117,8 @@ protected:
                                     "customer_id INTEGER, sale_number TEXT, sale_date TEXT, sale_status TEXT, "
                                     "amount REAL, received_amount REAL, balance_amount REAL, payment_status TEXT, "
                                     "payment_mode TEXT)"));
+        // Their change records, as the file's next open makes them.
+        db->transaction([](Transaction &txn) { PartyBalanceSchema::ensure(txn); });
     }
     qint64 addEsavaiBill(qint64 customerId, double total, double received = 0.0,
                          const QString &type = QStringLiteral("E-SEVAI"))

@@ -2,10 +2,16 @@
 # 1. Each of the nine top folders may include only the folders on its allow
 #    list (its own always): rules stay testable without a database, stores
 #    without screens, and the operating-system layer stands alone.
-# 2. No two folders at the second level (src/<a>/<b>, or src/<a> for the files
-#    directly in it) include each other, unless the pair is on the exception
-#    list below with the reason it still stands.
+# 2. The folders at the second level (src/<a>/<b>, or src/<a> for the files
+#    directly in it) include each other in no ring of any length: not
+#    a > b > a, nor a > b > c > a, and so on. A pair on the exception list
+#    below, with the reason it still stands, is one known ring: its two
+#    directions are set aside before rings are looked for, so a longer ring
+#    still fails. A ring is shown as its path, each step with a file making it.
 #   cmake -DSOURCE=<src folder> -P include_direction_check.cmake
+# -DWITHOUT_EXCEPTIONS=ON checks a tree that is not this program's (the
+# check's own test writes small ones) with an empty exception list.
+cmake_policy(SET CMP0057 NEW)
 set(folders main pages widgets services data database models utils platform config)
 set(allowed_main "pages|widgets|services|data|database|models|utils|platform|config")
 set(allowed_pages "widgets|services|data|database|models|utils|platform|config")
@@ -39,6 +45,9 @@ set(exceptions
     "database/sales|database/service" "job card invoices are sales documents, and a job card's stock moves with its quotation"
     "pages/server|pages/settings" "the server workspace opens the staged sync page, and settings opens the server workspace"
     "services/session|services/sync" "the session owns the sync controller, which reads the staff lease and the secure store")
+if(WITHOUT_EXCEPTIONS)
+    set(exceptions "")
+endif()
 
 set(problems "")
 set(edges "")
@@ -70,6 +79,9 @@ foreach(folder IN LISTS folders)
             string(REGEX MATCH "^[^/]+(/[^/]+)?" to "${to}")
             if(NOT to STREQUAL from)
                 list(APPEND edges "${from}>${to}")
+                if(NOT DEFINED "made_by_${from}+${to}")
+                    set("made_by_${from}+${to}" "src/${shown} includes \"${target}\"")
+                endif()
             endif()
         endforeach()
     endforeach()
@@ -81,33 +93,88 @@ foreach(edge IN LISTS edges)
     string(REPLACE ">" ";" ends "${edge}")
     list(GET ends 0 from)
     list(GET ends 1 to)
-    list(FIND edges "${to}>${from}" back)
-    if(back GREATER -1 AND from STRLESS to)
+    if("${to}>${from}" IN_LIST edges AND from STRLESS to)
         list(APPEND mutual "${from}|${to}")
     endif()
 endforeach()
 
 set(listed "")
 list(LENGTH exceptions count)
-math(EXPR last "${count} - 1")
-foreach(index RANGE 0 ${last} 2)
-    list(GET exceptions ${index} pair)
-    list(APPEND listed "${pair}")
-    list(FIND mutual "${pair}" found)
-    if(found EQUAL -1)
-        list(APPEND problems "exception ${pair} no longer includes both ways: remove it from the list")
+if(count GREATER 0)
+    math(EXPR last "${count} - 1")
+    foreach(index RANGE 0 ${last} 2)
+        list(GET exceptions ${index} pair)
+        list(APPEND listed "${pair}")
+        if(NOT pair IN_LIST mutual)
+            list(APPEND problems "exception ${pair} no longer includes both ways: remove it from the list")
+        endif()
+    endforeach()
+endif()
+
+# The graph rings are looked for in: every edge but the listed pairs'.
+set(nodes "")
+foreach(edge IN LISTS edges)
+    string(REPLACE ">" ";" ends "${edge}")
+    list(GET ends 0 from)
+    list(GET ends 1 to)
+    if("${from}|${to}" IN_LIST listed OR "${to}|${from}" IN_LIST listed)
+        continue()
     endif()
+    list(APPEND "next_${from}" "${to}")
+    list(APPEND nodes "${from}" "${to}")
 endforeach()
-foreach(pair IN LISTS mutual)
-    list(FIND listed "${pair}" found)
-    if(found EQUAL -1)
-        string(REPLACE "|" " and src/" shown "${pair}")
-        list(APPEND problems "src/${shown} include each other")
+list(REMOVE_DUPLICATES nodes)
+list(SORT nodes)
+
+# Each folder in name order: the shortest ring back to it through the folders
+# not yet taken. A ring is found from its first folder, so each is shown once
+# and every ring makes the check fail.
+set(taken "")
+foreach(start IN LISTS nodes)
+    set(queue "${start}")
+    set(visited "${start}")
+    set(closing "")
+    while(queue AND NOT closing)
+        list(POP_FRONT queue node)
+        set(targets ${next_${node}})
+        list(SORT targets)
+        foreach(to IN LISTS targets)
+            if(to STREQUAL start)
+                set(closing "${node}")
+                break()
+            endif()
+            if(to IN_LIST taken OR to IN_LIST visited)
+                continue()
+            endif()
+            list(APPEND visited "${to}")
+            set("came_from_${to}" "${node}")
+            list(APPEND queue "${to}")
+        endforeach()
+    endwhile()
+    if(closing)
+        set(ring "${closing}")
+        set(node "${closing}")
+        while(NOT node STREQUAL start)
+            set(node "${came_from_${node}}")
+            list(PREPEND ring "${node}")
+        endwhile()
+        list(APPEND ring "${start}")
+        set(path "src/${start}")
+        set(steps "")
+        set(previous "${start}")
+        list(SUBLIST ring 1 -1 rest)
+        foreach(node IN LISTS rest)
+            string(APPEND path " > src/${node}")
+            string(APPEND steps "\n    ${made_by_${previous}+${node}}")
+            set(previous "${node}")
+        endforeach()
+        list(APPEND problems "folders include each other in a ring: ${path}${steps}")
     endif()
+    list(APPEND taken "${start}")
 endforeach()
 
 if(problems)
     list(JOIN problems "\n" shown)
     message(FATAL_ERROR "Includes against the folder rule:\n${shown}")
 endif()
-message(STATUS "every src folder includes only what its allow list names, and no two folders include each other")
+message(STATUS "every src folder includes only what its allow list names, and no folders include each other in a ring")

@@ -1,26 +1,34 @@
-# Fails when a table, index, trigger or view is created in src/ outside
-# src/database/schema: a store never makes the tables it reads and writes, so
-# every file has one layout however its stores were used. A TEMP table a
-# read builds for itself is not part of the file and may stay where it is used.
+# Fails when a table, index, trigger or view is created, or a table altered, in
+# src/ outside src/database/schema: a store never makes or reshapes the tables
+# it reads and writes, so every file has one layout however its stores were
+# used, and a change of layout is a version step. A TEMP table a read builds
+# for itself is not part of the file and may stay where it is used.
 #   cmake -DSOURCE=<src folder> -P schema_home_check.cmake
+# -DWITHOUT_EXCEPTIONS=ON checks a tree that is not this program's (the
+# check's own test writes small ones) with an empty exception list.
 cmake_policy(SET CMP0007 NEW)
 # Files that still create one, each with why (no semicolon in a reason). The
 # check fails on a listed file that no longer does, so the list cannot go stale.
 set(exceptions
     "database/accounts/money_ledger.cpp" "the kept account money makes its marking triggers again when settle() meets a money table made after them, and drops and makes its indexes around a full rebuild (restore, check repair, change of zone)")
+if(WITHOUT_EXCEPTIONS)
+    set(exceptions "")
+endif()
 
-set(statement "CREATE[ \t]+(UNIQUE[ \t]+)?(TABLE|INDEX|TRIGGER|VIEW|VIRTUAL[ \t]+TABLE)[ \t\"]")
+set(statement "(CREATE[ \t]+(UNIQUE[ \t]+)?(TABLE|INDEX|TRIGGER|VIEW|VIRTUAL[ \t]+TABLE)|ALTER[ \t]+TABLE)[ \t\"]")
 file(GLOB_RECURSE files "${SOURCE}/*.h" "${SOURCE}/*.cpp")
 if(NOT files)
     message(FATAL_ERROR "No sources under ${SOURCE}")
 endif()
 set(listed "")
 list(LENGTH exceptions count)
-math(EXPR last "${count} - 1")
-foreach(index RANGE 0 ${last} 2)
-    list(GET exceptions ${index} path)
-    list(APPEND listed "${path}")
-endforeach()
+if(count GREATER 0)
+    math(EXPR last "${count} - 1")
+    foreach(index RANGE 0 ${last} 2)
+        list(GET exceptions ${index} path)
+        list(APPEND listed "${path}")
+    endforeach()
+endif()
 
 set(problems "")
 set(seen "")
@@ -82,6 +90,6 @@ endforeach()
 
 if(problems)
     list(JOIN problems "\n" shown)
-    message(FATAL_ERROR "Schema made outside src/database/schema:\n${shown}")
+    message(FATAL_ERROR "Schema made or altered outside src/database/schema:\n${shown}")
 endif()
-message(STATUS "every table, index, trigger and view of the file is made in src/database/schema")
+message(STATUS "every table, index, trigger and view of the file is made, and every table altered, in src/database/schema")

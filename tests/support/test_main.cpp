@@ -4,6 +4,7 @@
 #include "main/navigation_registry.h"
 #include "support/child_process.h"
 #include "support/test_environment.h"
+#include "widgets/form_input_policy.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -22,6 +23,8 @@ int main(int argc, char **argv)
         return *exitCode;
     // The program installs the screens behind every navigation target at start-up; so do the tests.
     erp::NavigationRegistry::install();
+    // And the one input rule of every form (the wheel, Enter, Ctrl+S).
+    erp::FormInputPolicy::install();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new erp::test::PerTestHome());
     return RUN_ALL_TESTS();

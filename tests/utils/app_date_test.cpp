@@ -3,6 +3,8 @@
 #include "support/local_zone.h"
 #include "support/qstring_printer.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -147,6 +149,17 @@ TEST(AppDateTest, StoredDatesShowAsDatesAndOtherTextsAsStored)
         EXPECT_EQ(AppDate::displayStored(c.value, QStringLiteral("none")), QString::fromUtf8(c.shown));
     }
     EXPECT_EQ(AppDate::displayStored(QVariant()), QString());
+}
+
+TEST(AppDateTest, MonthTitlesNameTheMonthInEnglishWhateverTheLocale)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Tamil, QLocale::India));
+    const std::pair<QDate, const char *> cases[] = {
+        {QDate(2026, 12, 1), "December 2026"}, {QDate(2027, 1, 31), "January 2027"}, {QDate(2026, 5, 15), "May 2026"}};
+    for (const auto &[month, title] : cases)
+        EXPECT_EQ(AppDate::monthTitle(month), QString::fromUtf8(title));
+    QLocale::setDefault(before);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // a button that was given a look of its own keeps it.
 #include "pages/dashboard/sales_target_dialog.h"
 #include "pages/login/first_run_password_step.h"
+#include "pages/services/service_invoice_saved_dialog.h"
 #include "support/button_look.h"
 #include "support/event_wait.h"
 #include "support/find_child.h"
@@ -12,7 +13,10 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -145,6 +149,51 @@ TEST_F(ButtonRolesTest, APageButtonKeepsThePlatformLookUnlessGivenARole)
     page.show();
     expectDrawn(plain, Drawn::Unchanged, "a page's plain button");
     expectDrawn(main, Drawn::Filled, "a page's main button");
+}
+
+// The room a button's own style leaves for its text while it has the
+// keyboard's focus, against the width the text needs.
+void expectTextFitsWhenFocused(QPushButton *button, const char *what)
+{
+    ASSERT_NE(button, nullptr) << what;
+    button->window()->activateWindow();
+    button->setFocus();
+    ASSERT_TRUE(test::eventually([button] { return button->hasFocus(); })) << what;
+    ASSERT_TRUE(test::layoutSettled(button)) << what;
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    ASSERT_TRUE(option.state.testFlag(QStyle::State_HasFocus)) << what;
+    const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    EXPECT_GE(room.width(), button->fontMetrics().horizontalAdvance(button->text())) << what;
+}
+
+// A focused button draws its focus ring inside the size it asked for: the
+// ring must not eat into its text ("VIEW INVOICE" lost its last letters).
+TEST_F(ButtonRolesTest, AFocusedButtonStillShowsAllOfItsText)
+{
+    const struct {
+        const char *what;
+        ButtonRole role;
+    } cases[] = {
+        {"filled", ButtonRole::Primary}, {"destructive", ButtonRole::Destructive}, {"outlined", ButtonRole::Secondary}};
+    for (const auto &c : cases) {
+        QDialog dialog;
+        auto *row = new QHBoxLayout(&dialog);
+        row->addStretch(1);
+        auto *button = new QPushButton(QStringLiteral("VIEW INVOICE"), &dialog);
+        ButtonRoles::set(button, c.role);
+        row->addWidget(button);
+        dialog.show();
+        expectTextFitsWhenFocused(button, c.what);
+    }
+
+    for (const bool gst : {false, true}) {
+        ServiceInvoiceSavedDialog saved(gst, QStringLiteral("GST-00001"), 1500.0, 500.0, 1000.0);
+        saved.show();
+        expectTextFitsWhenFocused(test::child<QPushButton>(&saved, "view-invoice"),
+                                  gst ? "GST Invoice Saved" : "Bill Saved");
+    }
 }
 
 } // namespace

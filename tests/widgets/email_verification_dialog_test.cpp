@@ -111,7 +111,7 @@ TEST_F(EmailVerificationDialogTest, AFiveDigitCodeIsRefusedAndTheCodeStepStays)
 
     QTest::keyClicks(field("verify-email-code"), QStringLiteral("12345"));
     press();
-    EXPECT_EQ(message(), QStringLiteral("Use HTTPS and enter the six-digit email code."));
+    EXPECT_EQ(message(), QStringLiteral("Use a secure server address (https://) and enter the six-digit email code."));
     EXPECT_TRUE(dialog->codeSent());
     EXPECT_EQ(field("verify-email-code")->text(), QStringLiteral("12345"));
     EXPECT_TRUE(server->requestsTo(QStringLiteral("api/v1/cloud/email/confirm")).isEmpty());

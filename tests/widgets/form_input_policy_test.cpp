@@ -109,6 +109,29 @@ TEST_F(FormInputPolicyTest, TheWheelOverAnUnfocusedBoxScrollsThePageAndChangesNo
     }
 }
 
+TEST_F(FormInputPolicyTest, AFieldTheFormGivesTheFocusToIsScrolledIntoView)
+{
+    // A field far below the fold, as the next line's item is after Enter.
+    auto *far = new QLineEdit(scroll->widget());
+    scroll->widget()->layout()->addWidget(far);
+    ASSERT_TRUE(test::layoutSettled(scroll));
+    scroll->verticalScrollBar()->setValue(0);
+    const auto wholeInView = [&] {
+        const QRect at(far->mapTo(scroll->viewport(), QPoint(0, 0)), far->size());
+        return scroll->viewport()->rect().contains(at);
+    };
+    ASSERT_FALSE(wholeInView());
+    far->setFocus();
+    EXPECT_TRUE(test::eventually(wholeInView));
+    // A field already in view keeps the page where it is.
+    const int scrolled = scroll->verticalScrollBar()->value();
+    far->clearFocus();
+    ASSERT_TRUE(test::drainEvents());
+    far->setFocus();
+    ASSERT_TRUE(test::drainEvents());
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), scrolled);
+}
+
 TEST_F(FormInputPolicyTest, AFocusedBoxTakesTheWheel)
 {
     time->setFocus();

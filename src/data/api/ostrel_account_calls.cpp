@@ -16,7 +16,7 @@ QFuture<QString> OstrelAccountCalls::startEmailVerification(const QString &compa
 {
     return OstrelFuture::guard<QString>([&]() -> QFuture<QString> {
         if (!config.isHttps()) {
-            throw OstrelApiException(QStringLiteral("Email verification requires HTTPS."));
+            throw OstrelApiException(QStringLiteral("Email verification requires a secure server address (https://)."));
         }
         const QString address = email.trimmed();
         static const QRegularExpression emailPattern(QStringLiteral("^[^\\s@]+@[^\\s@]+\\.[^\\s@]+$"));
@@ -53,7 +53,8 @@ QFuture<void> OstrelAccountCalls::confirmEmailVerification(const QString &challe
         const QString trimmed = code.trimmed();
         static const QRegularExpression sixDigits(QStringLiteral("^[0-9]{6}$"));
         if (!config.isHttps() || !sixDigits.match(trimmed).hasMatch()) {
-            throw OstrelApiException(QStringLiteral("Use HTTPS and enter the six-digit email code."));
+            throw OstrelApiException(
+                QStringLiteral("Use a secure server address (https://) and enter the six-digit email code."));
         }
         OstrelRequestOptions options;
         options.values = json{{"challenge_id", challengeId.toStdString()}, {"code", trimmed.toStdString()}};

@@ -114,7 +114,7 @@ QFuture<json> OstrelApiClient::documentRequest(const OstrelServerConfig &config,
 {
     return OstrelFuture::guard<json>([&]() -> QFuture<json> {
         if (session.accessToken.isEmpty()) {
-            throw OstrelApiException(QStringLiteral("Sign in to the Ostrel Server first."));
+            throw OstrelApiException(QStringLiteral("Sign in to the company server first."));
         }
         const bool write = method != "GET";
         checkSyncCancellation(write);
@@ -199,12 +199,12 @@ QFuture<json> OstrelApiClient::v9Request(const OstrelServerConfig &config, const
 {
     return OstrelFuture::guard<json>([&]() -> QFuture<json> {
         if (session.capabilities.baseApiVersion < 9) {
-            throw OstrelApiException(QStringLiteral("This module requires Ostrel Server API v9."));
+            throw OstrelApiException(QStringLiteral("This module needs a newer company server."));
         }
         static const QRegularExpression pathPattern(QStringLiteral("^[a-z0-9-]+(?:/[a-z0-9-]+)*$"));
         static const QList<QByteArray> methods = {"GET", "POST", "PATCH", "PUT"};
         if (!pathPattern.match(path).hasMatch() || !methods.contains(method)) {
-            throw OstrelApiException(QStringLiteral("Invalid API v9 operation."));
+            throw OstrelApiException(QStringLiteral("Unknown server action."));
         }
         static const QRegularExpression keyPattern(QStringLiteral("^[A-Za-z0-9_.:-]{8,100}$"));
         if (method != "GET" && (!options.idempotencyKey || !keyPattern.match(*options.idempotencyKey).hasMatch())) {
@@ -264,7 +264,8 @@ QFuture<json> OstrelApiClient::getAuthenticatedJson(const std::shared_ptr<Ostrel
                        {QByteArrayLiteral("authorization"), bearer(session)}};
     return transport->send(request).then([](OstrelHttpResponse response) {
         if (response.isRedirectFor("GET")) {
-            throw OstrelApiException(QStringLiteral("The server redirected the data request. Check the API address."));
+            throw OstrelApiException(
+                QStringLiteral("The server redirected the data request. Check the server address."));
         }
         switch (response.status) {
         case 200:

@@ -20,14 +20,14 @@ OstrelApiProbe::Result unavailable(const QString &message)
 
 OstrelApiProbe::Result unexpected()
 {
-    return unavailable(QStringLiteral("The server returned an unexpected health response."));
+    return unavailable(QStringLiteral("The server gave an unexpected answer to the connection test."));
 }
 
 OstrelApiProbe::Result judge(const OstrelHttpResponse &answer)
 {
     if (answer.status != 200) {
-        return unavailable(QStringLiteral("The API returned HTTP ") + QString::number(answer.status) +
-                           QStringLiteral(". Check the API address."));
+        return unavailable(QStringLiteral("The server answered with error ") + QString::number(answer.status) +
+                           QStringLiteral(". Check the server address."));
     }
     json health;
     try {
@@ -42,14 +42,11 @@ OstrelApiProbe::Result judge(const OstrelHttpResponse &answer)
     const bool versionAboveZero = version.is_number() && std::trunc(version.get<double>()) > 0;
     if (OstrelJson::at(health, "service") == json("brivane-ostrel-erp") && versionAboveZero &&
         OstrelJson::at(health, "database_ready") == json(true)) {
-        return {
-            OstrelApiProbe::State::ready,
-            QStringLiteral("The Ostrel ERP API reports that it is ready. This build still saves ERP data locally.")};
+        return {OstrelApiProbe::State::ready,
+                QStringLiteral("The company server is ready. This computer still saves its ERP data itself.")};
     }
-    return {
-        OstrelApiProbe::State::reachable,
-        QStringLiteral(
-            "The health endpoint responded, but Ostrel ERP compatibility is not confirmed. ERP data is still local.")};
+    return {OstrelApiProbe::State::reachable, QStringLiteral("The server answered, but it is not confirmed to be your "
+                                                             "company server. ERP data stays on this computer.")};
 }
 
 } // namespace
@@ -83,8 +80,8 @@ QFuture<OstrelApiProbe::Result> OstrelApiProbe::check(const OstrelServerConfig &
         } catch (const OstrelTransportFault &fault) {
             if (const std::optional<QString> text = fault.sentence(
                     {QStringLiteral("Connection timed out. Your ERP data is still local."),
-                     QStringLiteral("Could not reach the API. Check its address and network connection."),
-                     QStringLiteral("The server did not complete the health request."),
+                     QStringLiteral("Could not reach the server. Check its address and network connection."),
+                     QStringLiteral("The server did not complete the connection test."),
                      // An unreadable answer is judged as such below.
                      QString()}))
                 return unavailable(*text);

@@ -80,18 +80,19 @@ OstrelBackendCapabilities OstrelBackendCapabilities::fromHealth(const nlohmann::
         result.update = words({"customer", "product", "service_job_card", "service_job_card_credentials", "crm_lead",
                                "crm_followup", "crm_site_visit", "supplier", "staff", "attendance", "opening_balances",
                                "developer", "loan", "monthly_requirement"});
-        result.jobCardScope = QStringLiteral("API v9: complete server modules with API v8 CRM and API v7 Job Cards");
+        result.jobCardScope = QStringLiteral("All server modules with CRM and job card history");
         result.excluded = words({"offline_sync", "purchase_edit"});
     } else if (api >= 8 && tables >= 64) {
         result.create = createList().mid(0, 13);
         result.update = words({"customer", "product", "service_job_card", "service_job_card_credentials", "crm_lead",
                                "crm_followup", "crm_site_visit"});
-        result.jobCardScope = QStringLiteral("API v8: API v7 Job Cards + full CRM lead/activity/history access");
+        result.jobCardScope = QStringLiteral("Job card history with CRM leads, follow-ups and history");
         result.excluded = words({"supplier_master_api", "purchase_history_edit", "offline_sync"});
     } else if (api >= 7 && tables >= 64) {
         result.create = createList().mid(0, 9);
         result.update = words({"customer", "product", "service_job_card", "service_job_card_credentials"});
-        result.jobCardScope = QStringLiteral("API v7: list/detail/update + Parts/Labour + encrypted credentials");
+        result.jobCardScope =
+            QStringLiteral("Job card history, details and changes, Parts/Labour and saved login details");
         result.excluded =
             words({"supplier_master_api", "quotation_history_edit", "purchase_history_edit", "offline_sync"});
     } else if (api >= 6 && tables == 63) {
@@ -100,12 +101,11 @@ OstrelBackendCapabilities OstrelBackendCapabilities::fromHealth(const nlohmann::
         result.schemaTables = 63;
         result.create = createList().mid(0, 8);
         result.update = words({"customer", "product"});
-        result.jobCardScope = QStringLiteral("Create + Parts/Labour only; no server history/detail API");
+        result.jobCardScope = QStringLiteral("Create + Parts/Labour only; no server job card history");
         result.excluded = words({"supplier_master_api", "quotation_history_edit", "purchase_history_edit",
                                  "job_card_history_main_edit", "offline_sync"});
     } else {
-        throw OstrelApiException(
-            QStringLiteral("This Ostrel Server does not match the supported API v6/v7/v8/v9 contract."));
+        throw OstrelApiException(QStringLiteral("This company server is not one this program can work with."));
     }
     return result;
 }

@@ -83,7 +83,7 @@ void OstrelErrorDetail::refuseAccessAnswers(const OstrelHttpResponse &response, 
                                             const QString &label)
 {
     if (response.isRedirectFor(method)) {
-        throw OstrelApiException(QStringLiteral("Server redirect blocked. Check the API address."));
+        throw OstrelApiException(QStringLiteral("Server redirect blocked. Check the server address."));
     }
     if (response.status == 401) {
         throw OstrelApiException(QStringLiteral("The server session expired or was rejected. Sign in again."), 401);

@@ -72,8 +72,9 @@ bool OstrelHttpTransport::isThisComputer(const QString &host)
 QFuture<OstrelHttpResponse> OstrelHttpTransport::send(const OstrelHttpRequest &request)
 {
     if (request.carriesSecret && request.url.scheme() == QLatin1String("http") && !isThisComputer(request.url.host())) {
-        return OstrelFuture::failedWith<OstrelHttpResponse>(OstrelApiException(
-            QStringLiteral("Plain HTTP is only allowed to this computer. Use HTTPS for a server on your network.")));
+        return OstrelFuture::failedWith<OstrelHttpResponse>(
+            OstrelApiException(QStringLiteral("An unsecured address is only allowed to this computer. Use a secure "
+                                              "address (https://) for a server on your network.")));
     }
     if (m_closed) {
         return OstrelFuture::failedWith<OstrelHttpResponse>(OstrelTransportFault(

@@ -20,7 +20,7 @@ namespace {
 
 QString signInFirst()
 {
-    return QStringLiteral("Sign in to the Ostrel Server first.");
+    return QStringLiteral("Sign in to the company server first.");
 }
 
 json decideMasterAnswer(const OstrelHttpResponse &answer, const QByteArray &method, OstrelServerMaster::Kind master)
@@ -237,10 +237,11 @@ QFuture<OstrelServerCustomerPage> OstrelMasterCalls::loadCustomers(const OstrelS
                 } catch (...) {
                     OstrelTransportFault::rethrowWorded(
                         std::current_exception(),
-                        {QStringLiteral("Loading server customers timed out. Check the Windows SSH tunnel."),
+                        {QStringLiteral(
+                             "Loading server customers timed out. Check the connection to the company server."),
                          OstrelTransportFault::kServerUnreachable,
-                         QStringLiteral("The Ostrel Server did not complete the customer request."),
-                         QStringLiteral("The Ostrel Server returned unexpected customer data.")});
+                         QStringLiteral("The company server did not complete the customer request."),
+                         QStringLiteral("The company server returned unexpected customer data.")});
                 }
             });
     });

@@ -32,7 +32,7 @@ QFuture<OstrelBackendCapabilities> readCapabilities(const std::shared_ptr<Ostrel
 {
     if (answer.isRedirectFor("GET")) {
         throw OstrelApiException(
-            QStringLiteral("The server redirected the capability request. Check the API address."));
+            QStringLiteral("The server redirected the capability request. Check the server address."));
     }
     switch (answer.status) {
     case 200:
@@ -68,10 +68,11 @@ QFuture<OstrelServerSession> OstrelSignIn::signInAndLoadCapabilities(const Ostre
                 } catch (...) {
                     OstrelTransportFault::rethrowWorded(
                         std::current_exception(),
-                        {QStringLiteral("Server sign-in timed out. Check that the Windows SSH tunnel is open."),
+                        {QStringLiteral(
+                             "Server sign-in timed out. Check that the connection to the company server is open."),
                          OstrelTransportFault::kServerUnreachable,
-                         QStringLiteral("The Ostrel Server did not complete the request."),
-                         QStringLiteral("The Ostrel Server returned an unexpected response.")});
+                         QStringLiteral("The company server did not complete the request."),
+                         QStringLiteral("The company server returned an unexpected response.")});
                 }
             });
     });
@@ -84,7 +85,8 @@ QFuture<OstrelServerSession> OstrelSignIn::signInCompany(const QString &companyI
         const QString company = companyId.trimmed().toLower();
         const QString address = email.trimmed().toLower();
         if (!config.isHttps()) {
-            throw OstrelApiException(QStringLiteral("Company email sign-in requires a secure HTTPS address."));
+            throw OstrelApiException(
+                QStringLiteral("Company email sign-in requires a secure server address (https://)."));
         }
         static const QRegularExpression uuid(
             QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
@@ -133,7 +135,7 @@ QFuture<OstrelServerSession> OstrelSignIn::signInAndLoad(const std::shared_ptr<O
         .then([transport, config, companyId](OstrelHttpResponse answer) {
             if (answer.isRedirectFor("POST")) {
                 throw OstrelApiException(
-                    QStringLiteral("The server redirected the sign-in request. Check the API address."));
+                    QStringLiteral("The server redirected the sign-in request. Check the server address."));
             }
             if (answer.status == 401) {
                 throw OstrelApiException(companyId ? QStringLiteral("Invalid company, email or password.")

@@ -28,7 +28,7 @@ public:
     static inline const QString kCertificateRejected = QStringLiteral("The server certificate could not be verified.");
     // The socket-fault sentence of the requests made to the company server.
     static inline const QString kServerUnreachable =
-        QStringLiteral("Could not reach the Ostrel Server. Check the SSH tunnel and API address.");
+        QStringLiteral("Could not reach the company server. Check the connection and the server address.");
 
     OstrelTransportFault(Kind kind, const QString &detail,
                          const std::source_location &location = std::source_location::current())

@@ -77,30 +77,53 @@ QString paymentRows(const QString &source, bool customer)
 // The list's expense rows: ordinary, E-Sevai counter and site-fund entries.
 // Site-fund entries are listed but counted nowhere: their fund counts.
 // Counted entries come from a source with src, the row's own rowid.
-QString expenseRows(const QString &source, const QString &idExpression, bool counted)
+// `entered` (the moment the row was entered, or NULL) follows last, for
+// insertRows.
+QString expenseRows(const QString &source, const QString &idExpression, bool counted, const QString &entered)
 {
     return QStringLiteral("SELECT expense_date, 'Expense • ' || COALESCE(category, 'Other'), 'OUT', "
                           "COALESCE(description, ''), %1, branch, COALESCE(branch, ''), "
-                          "COALESCE(amount, 0) + 0.0, 1, %2, 0, %3, %4%6 FROM %5")
+                          "COALESCE(amount, 0) + 0.0, 1, %2, 0, %3, %4%6, %7 FROM %5")
         .arg(counted ? QStringLiteral("COALESCE(payment_mode, '')") : QStringLiteral("'Site Fund'"),
              counted ? isCash(QStringLiteral("payment_mode")) : QStringLiteral("0"),
              counted ? paise(QStringLiteral("amount")) : QStringLiteral("0"), idExpression, source,
-             counted ? QStringLiteral(", src") : QString());
+             counted ? QStringLiteral(", src") : QString(), entered);
+}
+
+// The column that holds when a row of `table` was entered; NULL in files
+// whose table never kept it.
+QString enteredColumn(const SqlReader &db, const QString &table, const QString &prefix = QString())
+{
+    return db.columnSet(table).contains(QStringLiteral("created_at")) ? prefix + QStringLiteral("created_at")
+                                                                      : QStringLiteral("NULL");
 }
 
 const QString kNames = QStringLiteral("date, type, direction, description, mode, branch, shown_branch, amount, "
                                       "listed, cash, in_paise, out_paise, expense_id");
 
-// Adds the rows of `select` (columns kNames, then src when `withSource`) to
-// `target` as rows of `unit`.
+// Adds the rows of `select` (columns kNames, then src when `withSource`,
+// then the moment the record was entered when `withEntered`) to `target` as
+// rows of `unit`. A record dated by its day alone would key at midnight,
+// below every timed movement of that day; entered on that very day, it keys
+// at the moment it was entered, so the list stays newest first across kinds.
+// Only the program's own local stamps ("yyyy-MM-ddTHH:mm:ss.zzz") count: a
+// column's default stamp is in UTC, not the shop's time.
 void insertRows(SqlExecutor &db, const QString &target, Unit unit, const QString &select, const QVariantList &args = {},
-                bool withSource = false)
+                bool withSource = false, bool withEntered = false)
 {
-    db.execute(QStringLiteral("WITH m (%1%2) AS (%3) INSERT INTO %7 (unit, src, sort, %1) "
-                              "SELECT %4, %5, %6(date), %1 FROM m")
+    const QString key = QLatin1String(kSortFunction);
+    const QString sort =
+        withEntered ? QStringLiteral("CASE WHEN typeof(date) = 'text' AND length(date) = 10 AND typeof(entered) = "
+                                     "'text' AND substr(entered, 11, 1) = 'T' AND substr(%1(entered), 1, 10) = date "
+                                     "THEN %1(entered) ELSE %1(date) END")
+                          .arg(key)
+                    : key + QStringLiteral("(date)");
+    db.execute(QStringLiteral("WITH m (%1%2%8) AS (%3) INSERT INTO %7 (unit, src, sort, %1) "
+                              "SELECT %4, %5, %6, %1 FROM m")
                    .arg(kNames, withSource ? QStringLiteral(", src") : QString(), select,
                         QString::number(static_cast<int>(unit)),
-                        withSource ? QStringLiteral("src") : QStringLiteral("0"), QLatin1String(kSortFunction), target),
+                        withSource ? QStringLiteral("src") : QStringLiteral("0"), sort, target,
+                        withEntered ? QStringLiteral(", entered") : QString()),
                args);
 }
 
@@ -256,23 +279,27 @@ void deriveOther(SqlExecutor &db, const QString &target, Unit unit, bool marked,
     const QString billLive = QStringLiteral("NOT ") + statusIs(QStringLiteral("bill_status"), "CANCELLED");
     switch (unit) {
     case MoneyMovementRules::Expenses:
-        insertRows(
-            db, target, unit,
-            expenseRows(rowsOfTable("expenses") + QStringLiteral(" ") + notCancelled, QStringLiteral("id"), true), {},
-            true);
+        insertRows(db, target, unit,
+                   expenseRows(rowsOfTable("expenses") + QStringLiteral(" ") + notCancelled, QStringLiteral("id"), true,
+                               enteredColumn(db, QStringLiteral("expenses"))),
+                   {}, true, true);
         return;
     case MoneyMovementRules::CounterExpenses:
         insertRows(db, target, unit,
                    expenseRows(rowsOfTable("esavai_expenses") + QStringLiteral(" ") + notCancelled,
-                               QStringLiteral("-(id + 1000000000)"), true),
-                   {}, true);
+                               QStringLiteral("-(id + 1000000000)"), true,
+                               enteredColumn(db, QStringLiteral("esavai_expenses"))),
+                   {}, true, true);
         return;
     case MoneyMovementRules::SiteFundExpenses:
         insertRows(db, target, unit,
                    expenseRows(QStringLiteral("(SELECT e.id, e.expense_date, e.category, e.description, "
-                                              "e.amount, f.branch ") +
+                                              "e.amount, f.branch, %1 AS created_at ")
+                                       .arg(enteredColumn(db, QStringLiteral("staff_site_fund_expenses"),
+                                                          QStringLiteral("e."))) +
                                    ExpenseStore::activeSiteFundEntriesSource() + QStringLiteral(")"),
-                               QStringLiteral("-(id + 2000000000)"), false));
+                               QStringLiteral("-(id + 2000000000)"), false, QStringLiteral("created_at")),
+                   {}, false, true);
         return;
     case MoneyMovementRules::CounterReceipts:
         // Walk-in counter money counts to the paisa; a row shows above 0.01.

@@ -127,6 +127,8 @@ QVariantMap CustomerAdvanceStore::createCustomerAdvanceVoucher(const Voucher &vo
         throw StateError(QStringLiteral("Customer is required for an Advance Voucher."));
     if (!std::isfinite(voucher.amount) || !(voucher.amount > Money::kTolerance))
         throw StateError(QStringLiteral("Advance amount must be greater than zero."));
+    if (!InputBounds::isWithinAmountLimit(voucher.amount))
+        throw StateError(InputBounds::amountLimitSentence(QStringLiteral("Advance amount")));
     const QString branch = voucher.branch.trimmed();
     if (branch.isEmpty() || AllBranches::is(branch))
         throw StateError(QStringLiteral("Select the actual branch for this Advance Voucher."));

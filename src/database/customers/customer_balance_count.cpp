@@ -161,6 +161,24 @@ private:
     std::unordered_set<qint64> m_unreadable;
 };
 
+// Rows of id, customer_id, status, grand total, advance and received money.
+void addBills(Statement &row, BalanceGathering &gathering)
+{
+    while (row.next()) {
+        const std::optional<qint64> customerId = row.integer(1);
+        if (!customerId || isCancelled(row, 2))
+            continue;
+        BalanceGathering::Bill bill;
+        bill.id = row.integer(0).value_or(0);
+        bill.customerId = *customerId;
+        bill.grandTotal = number(row, 3);
+        if (!(bill.grandTotal > 0.0))
+            continue;
+        bill.recorded = std::max(number(row, 4), number(row, 5));
+        gathering.addBill(bill);
+    }
+}
+
 void gatherBalances(const SqlReader &db, const QList<qint64> *ids, BalanceGathering &gathering)
 {
     if (hasCustomerColumn(db, QStringLiteral("bills"))) {
@@ -172,19 +190,12 @@ void gatherBalances(const SqlReader &db, const QList<qint64> *ids, BalanceGather
                                        QStringLiteral("advance_paid"), QStringLiteral("received_amount")})) +
                               among(QStringLiteral("customer_id"), ids));
         bindIds(row, ids);
-        while (row.next()) {
-            const std::optional<qint64> customerId = row.integer(1);
-            if (!customerId || isCancelled(row, 2))
-                continue;
-            BalanceGathering::Bill bill;
-            bill.id = row.integer(0).value_or(0);
-            bill.customerId = *customerId;
-            bill.grandTotal = number(row, 3);
-            if (!(bill.grandTotal > 0.0))
-                continue;
-            bill.recorded = std::max(number(row, 4), number(row, 5));
-            gathering.addBill(bill);
-        }
+        addBills(row, gathering);
+    }
+    for (const OtherDocuments &kind : otherDocuments(db)) {
+        Statement row(db, kind.select + among(QStringLiteral("customer_id"), ids));
+        bindIds(row, ids);
+        addBills(row, gathering);
     }
     if (hasCustomerColumn(db, QStringLiteral("customer_payments"))) {
         Statement row(db, QStringLiteral("SELECT %1 FROM customer_payments").arg(receiptColumns(db)) +
@@ -267,35 +278,43 @@ void gatherOwingBills(const SqlReader &db, const QList<qint64> *ids, QHash<qint6
                                        hasReturns(db)) +
                               among(QStringLiteral("customer_id"), ids));
     bindIds(billRow, ids);
-    while (billRow.next()) {
-        Bill bill;
-        bill.grandTotal = ColumnReader::number(billRow, 3);
-        if (!CustomerAccountSummary::isActiveBill(ColumnReader::value(billRow, 2), bill.grandTotal))
-            continue;
-        const std::optional<qint64> customerId = billRow.integer(1);
-        if (!customerId)
-            continue;
-        const QVariant id = ColumnReader::value(billRow, 0);
-        bill.key = id.toLongLong();
-        bill.hasId = Lenient::isPresent(id);
-        bill.customerId = *customerId;
-        bill.advancePaid = ColumnReader::number(billRow, 4);
-        bill.receivedAmount = ColumnReader::number(billRow, 5);
-        // The age counts from the due date, else the bill date.
-        const QVariant dueDate = ColumnReader::value(billRow, 7);
-        const bool hasDueDate = Lenient::isPresent(dueDate) && !dueDate.toString().trimmed().isEmpty();
-        bill.ageDate = IsoDate::parseDate(hasDueDate ? dueDate : ColumnReader::value(billRow, 6));
-        bill.netTotal = netOf(ColumnReader::value(billRow, 8));
-        bill.returnCredit = Lenient::toDouble(ColumnReader::value(billRow, 9));
-        receipted.insert(bill.key, {bill.customerId, 0.0});
-        if (billRow.integer(10).value_or(0) != 0) {
-            withReturns.append(QVariantMap{{QStringLiteral("id"), id},
-                                           {QStringLiteral("grand_total"), bill.grandTotal},
-                                           {QStringLiteral("advance_paid"), bill.advancePaid},
-                                           {QStringLiteral("received_amount"), bill.receivedAmount}});
-            withReturnsAt.push_back(bills.size());
+    const auto readBills = [&](Statement &rows) {
+        while (rows.next()) {
+            Bill bill;
+            bill.grandTotal = ColumnReader::number(rows, 3);
+            if (!CustomerAccountSummary::isActiveBill(ColumnReader::value(rows, 2), bill.grandTotal))
+                continue;
+            const std::optional<qint64> customerId = rows.integer(1);
+            if (!customerId)
+                continue;
+            const QVariant id = ColumnReader::value(rows, 0);
+            bill.key = id.toLongLong();
+            bill.hasId = Lenient::isPresent(id);
+            bill.customerId = *customerId;
+            bill.advancePaid = ColumnReader::number(rows, 4);
+            bill.receivedAmount = ColumnReader::number(rows, 5);
+            // The age counts from the due date, else the bill date.
+            const QVariant dueDate = ColumnReader::value(rows, 7);
+            const bool hasDueDate = Lenient::isPresent(dueDate) && !dueDate.toString().trimmed().isEmpty();
+            bill.ageDate = IsoDate::parseDate(hasDueDate ? dueDate : ColumnReader::value(rows, 6));
+            bill.netTotal = netOf(ColumnReader::value(rows, 8));
+            bill.returnCredit = Lenient::toDouble(ColumnReader::value(rows, 9));
+            receipted.insert(bill.key, {bill.customerId, 0.0});
+            if (rows.integer(10).value_or(0) != 0) {
+                withReturns.append(QVariantMap{{QStringLiteral("id"), id},
+                                               {QStringLiteral("grand_total"), bill.grandTotal},
+                                               {QStringLiteral("advance_paid"), bill.advancePaid},
+                                               {QStringLiteral("received_amount"), bill.receivedAmount}});
+                withReturnsAt.push_back(bills.size());
+            }
+            bills.push_back(bill);
         }
-        bills.push_back(bill);
+    };
+    readBills(billRow);
+    for (const OtherDocuments &kind : otherDocuments(db)) {
+        Statement row(db, kind.select + among(QStringLiteral("customer_id"), ids));
+        bindIds(row, ids);
+        readBills(row);
     }
     const Rows projected = withReturns.isEmpty() ? Rows() : SaleBillReturnProjection::project(db, withReturns);
     for (qsizetype i = 0; i < projected.size(); ++i) {

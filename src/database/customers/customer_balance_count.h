@@ -26,7 +26,8 @@ struct CustomerBalanceFigures {
 };
 
 // Counts customers' figures from the bills, receipts, customers and return
-// notes themselves.
+// notes themselves; the counter bills and developer-desk sales a customer's
+// ledger lists (OtherDocuments) count as its bills.
 //
 // The balance: opening balance (negative when PAYABLE) plus, for every bill
 // that is not cancelled and has a positive grand total, the grand total less

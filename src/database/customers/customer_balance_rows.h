@@ -100,6 +100,72 @@ inline QString hasReturns(const SqlReader &reader)
     return tests.isEmpty() ? QStringLiteral("0") : tests.join(QStringLiteral(" OR "));
 }
 
+// The documents a customer's account counts as its bills beside the sales
+// bills, as its ledger lists them (CustomerStore::getCustomerBills): the
+// E-Sevai counter bills and the developer-desk sales, each under the key the
+// receipts name it by, -(id + offset). The kept figures count them with the
+// sales bills, so the list, the dashboard and the ledger give one due.
+struct OtherDocuments {
+    QString table;
+    qint64 offset = 0;
+    // "SELECT <key>, customer_id, status, total, advance, received, date,
+    // NULL (due date), NULL (net total), NULL (return credit), 0 (returns)
+    // FROM <table>": the shape the bills are read in.
+    QString select;
+
+    // The document's own id when `key` names one of this kind.
+    std::optional<qint64> ownId(qint64 key) const
+    {
+        const qint64 id = -key - offset;
+        return id >= 0 && id < 1000000000 ? std::optional<qint64>(id) : std::nullopt;
+    }
+    // The keys of this kind's documents, as an SQL expression over its rows.
+    QString key() const { return QStringLiteral("-(id + %1)").arg(offset); }
+};
+
+// The kinds whose table the file has.
+inline QList<OtherDocuments> otherDocuments(const SqlReader &db)
+{
+    const auto column = [&db](const QString &table, const char *name) {
+        const QString wanted = QString::fromLatin1(name);
+        return db.columnSet(table).contains(wanted) ? SqlReader::quoteIdentifier(wanted) : QStringLiteral("NULL");
+    };
+    QList<OtherDocuments> kinds;
+    const QString esavai = QStringLiteral("esavai_bills");
+    if (hasCustomerColumn(db, esavai)) {
+        OtherDocuments kind{esavai, 1000000000, {}};
+        // Money taken at the counter is the bill's advance (0 when none).
+        const QString received = column(esavai, "received_amount");
+        kind.select = QStringLiteral("SELECT %1, customer_id, %2, %3, COALESCE(%4, 0.0), %4, %5, NULL, NULL, NULL, 0 "
+                                     "FROM esavai_bills")
+                          .arg(kind.key(), column(esavai, "bill_status"), column(esavai, "grand_total"), received,
+                               column(esavai, "bill_date"));
+        kinds.append(kind);
+    }
+    const QString developer = QStringLiteral("developer_sales");
+    if (hasCustomerColumn(db, developer)) {
+        OtherDocuments kind{developer, 2000000000, {}};
+        const QString received = column(developer, "received_amount");
+        kind.select = QStringLiteral("SELECT %1, customer_id, %2, %3, %4, %4, %5, NULL, NULL, NULL, 0 "
+                                     "FROM developer_sales")
+                          .arg(kind.key(), column(developer, "sale_status"), column(developer, "amount"), received,
+                               column(developer, "sale_date"));
+        kinds.append(kind);
+    }
+    return kinds;
+}
+
+// " UNION SELECT <key> FROM <table>[ WHERE <condition>]" for every other
+// kind: their keys beside a query of bill ids.
+inline QString otherDocumentKeys(const SqlReader &db, const QString &condition = {})
+{
+    QString sql;
+    for (const OtherDocuments &kind : otherDocuments(db))
+        sql += QStringLiteral(" UNION SELECT %1 FROM %2").arg(kind.key(), kind.table) +
+               (condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition);
+    return sql;
+}
+
 // The bill a receipt's bill_id names. Receipts match bills by the text of
 // the id, and a bill id is an integer: a stored integer names that bill, any
 // other value the bill whose id reads as exactly its text ("12" or 12.0 names

@@ -62,19 +62,7 @@ void countSlice(const SqlReader &db, const QList<qint64> *ids, QHash<qint64, Cus
     std::unordered_map<qint64, Bill> bills;
     Rows withReturns;
     std::vector<qint64> withReturnsOf;
-    {
-        Statement row(
-            db,
-            QStringLiteral("SELECT %1, %2 FROM bills b WHERE typeof(b.customer_id) = 'integer'%3")
-                .arg(ColumnReader::columnsOrNull(
-                         db, QStringLiteral("bills"),
-                         {QStringLiteral("id"), QStringLiteral("customer_id"), QStringLiteral("bill_status"),
-                          QStringLiteral("grand_total"), QStringLiteral("advance_paid"),
-                          QStringLiteral("received_amount"), QStringLiteral("bill_date"), QStringLiteral("due_date"),
-                          QStringLiteral("net_total"), QStringLiteral("return_credit_applied")}),
-                     hasReturns(db), ids ? QStringLiteral(" AND ") + inIds(QStringLiteral("b.id"), *ids) : QString()));
-        if (ids)
-            bindIds(row, *ids);
+    const auto readBills = [&](Statement &row) {
         while (row.next()) {
             const qint64 billId = row.integer(0).value_or(0);
             Bill bill;
@@ -105,6 +93,36 @@ void countSlice(const SqlReader &db, const QList<qint64> *ids, QHash<qint64, Cus
             }
             bills.emplace(billId, std::move(bill));
         }
+    };
+    {
+        Statement row(
+            db,
+            QStringLiteral("SELECT %1, %2 FROM bills b WHERE typeof(b.customer_id) = 'integer'%3")
+                .arg(ColumnReader::columnsOrNull(
+                         db, QStringLiteral("bills"),
+                         {QStringLiteral("id"), QStringLiteral("customer_id"), QStringLiteral("bill_status"),
+                          QStringLiteral("grand_total"), QStringLiteral("advance_paid"),
+                          QStringLiteral("received_amount"), QStringLiteral("bill_date"), QStringLiteral("due_date"),
+                          QStringLiteral("net_total"), QStringLiteral("return_credit_applied")}),
+                     hasReturns(db), ids ? QStringLiteral(" AND ") + inIds(QStringLiteral("b.id"), *ids) : QString()));
+        if (ids)
+            bindIds(row, *ids);
+        readBills(row);
+    }
+    for (const OtherDocuments &kind : otherDocuments(db)) {
+        QList<qint64> own;
+        if (ids) {
+            for (qint64 key : *ids) {
+                if (const std::optional<qint64> id = kind.ownId(key))
+                    own.append(*id);
+            }
+            if (own.isEmpty())
+                continue;
+        }
+        Statement row(db, kind.select + QStringLiteral(" WHERE typeof(customer_id) = 'integer'") +
+                              (ids ? QStringLiteral(" AND ") + inIds(QStringLiteral("id"), own) : QString()));
+        bindIds(row, own);
+        readBills(row);
     }
     if (bills.empty())
         return;

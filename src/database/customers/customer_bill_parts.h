@@ -16,7 +16,9 @@ class SqlExecutor;
 class SqlReader;
 
 // Each sales bill's part of its customer's figures, kept per bill in
-// customer_bill_balances so that a write recounts only the bills it touched:
+// customer_bill_balances so that a write recounts only the bills it touched
+// (counter bills and developer-desk sales among them, under the keys their
+// receipts name, customer_balance_rows::OtherDocuments):
 // what the bill adds to the balance (CustomerBalanceCount's rule: its grand
 // total less the larger of its recorded and receipted money, its posted
 // returns less their refunds taken off), whether an amount of it is no

@@ -5,8 +5,10 @@
 #include "database/customers/customer_selection_required.h"
 #include "models/customers/customer_entry_rules.h"
 #include "utils/erp_error.h"
+#include "utils/input_bounds.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace erp {
 
@@ -147,6 +149,8 @@ qint64 CustomerEntryStore::saveMaster(Database &db, const Customer &customer, bo
 
 qint64 CustomerEntryStore::saveMaster(Transaction &txn, const Customer &customer, bool update)
 {
+    if (!std::isnan(customer.openingBalance) && !InputBounds::isWithinAmountLimit(customer.openingBalance))
+        throw StateError(InputBounds::amountLimitSentence(QStringLiteral("Opening balance")));
     QList<Customer> candidates = duplicateCandidates(txn, customer.mobile);
     if (update) {
         candidates.removeIf([&](const Customer &candidate) { return candidate.id == customer.id; });

@@ -1,6 +1,7 @@
 #include "database/customers/party_balance_check.h"
 
 #include "database/customers/customer_balance_count.h"
+#include "database/customers/customer_balance_rows.h"
 #include "database/customers/customer_bill_parts.h"
 #include "database/customers/party_balance_ledger.h"
 #include "database/dashboard/dashboard_month_totals.h"
@@ -172,8 +173,9 @@ void compareBillParts(const SqlReader &db, QStringList &differences)
     if (!db.tableExists(QStringLiteral("customer_bill_balances")))
         return;
     const QList<qint64> pending = PartyBalanceLedger::pendingBills(db);
-    const QList<qint64> all = idsOf(db, QStringLiteral("SELECT bill_id FROM customer_bill_balances UNION SELECT id "
-                                                       "FROM bills"));
+    const QList<qint64> all =
+        idsOf(db, QStringLiteral("SELECT bill_id FROM customer_bill_balances UNION SELECT id FROM bills") +
+                      customer_balance_rows::otherDocumentKeys(db));
     const auto text = [](const std::optional<CustomerBillParts::Part> &part) {
         if (!part)
             return QStringLiteral("no row");

@@ -1,6 +1,7 @@
 #include "database/customers/party_balance_ledger.h"
 
 #include "database/customers/customer_balance_count.h"
+#include "database/customers/customer_balance_rows.h"
 #include "database/customers/customer_bill_parts.h"
 #include "database/dashboard/dashboard_month_totals.h"
 #include "database/purchases/supplier_account_store.h"
@@ -90,11 +91,17 @@ void writeCustomers(SqlExecutor &db, const QList<qint64> &customerIds)
         QVariantList args;
         for (qint64 id : slice)
             args.append(id);
-        for (const Row &row :
-             db.rawQuery(QStringLiteral("SELECT id FROM bills WHERE customer_id IN (%1) UNION SELECT bill_id FROM "
-                                        "customer_bill_balances WHERE customer_id IN (%1)")
-                             .arg(QStringList(slice.size(), QStringLiteral("?")).join(u',')),
-                         args + args))
+        const QString among = QStringList(slice.size(), QStringLiteral("?")).join(u',');
+        const QList<customer_balance_rows::OtherDocuments> others = customer_balance_rows::otherDocuments(db);
+        QVariantList bound = args + args;
+        for (qsizetype i = 0; i < others.size(); ++i)
+            bound += args;
+        for (const Row &row : db.rawQuery(
+                 QStringLiteral("SELECT id FROM bills WHERE customer_id IN (%1) UNION SELECT bill_id FROM "
+                                "customer_bill_balances WHERE customer_id IN (%1)")
+                         .arg(among) +
+                     customer_balance_rows::otherDocumentKeys(db, QStringLiteral("customer_id IN (%1)").arg(among)),
+                 bound))
             bills.append(row.value(QStringLiteral("id")).toLongLong());
     }
     CustomerBillParts::write(db, &bills);

@@ -3,6 +3,7 @@
 #include "database/customers/customer_due_tally.h"
 #include "database/dashboard/dashboard_date_sql.h"
 #include "database/dashboard/dashboard_month_totals.h"
+#include "database/products/inventory_figure_sql.h"
 #include "database/sales/sale_bill_return_projection.h"
 #include "database/schema/dashboard_indexes.h"
 #include "models/customers/customer_due_total.h"
@@ -268,8 +269,8 @@ Rows lowStock(const SqlReader &db)
     // Lowest stock first; equal stock keeps the table's order.
     const QString order = QStringLiteral("ORDER BY %1 ASC, id ASC").arg(stock);
     return db.rawQuery(QStringLiteral("SELECT * FROM products WHERE id IN (SELECT id FROM products "
-                                      "WHERE %1 >= 1 AND %2 <= %1 %3 LIMIT 5) %3")
-                           .arg(minimum, stock, order));
+                                      "WHERE %1 %2 LIMIT 5) %2")
+                           .arg(InventoryFigureSql::lowStock(stock, minimum), order));
 }
 
 } // namespace

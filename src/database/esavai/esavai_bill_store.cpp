@@ -31,6 +31,29 @@ QString storedTypeFor(const QString &billType)
     return billType.toUpper() == QLatin1String("XEROX") ? QStringLiteral("XEROX") : QStringLiteral("ESAVAI");
 }
 
+// The counter keeps its money in whole paise up to 999,999,999.99 rupees, a
+// paisa below the other money stores' bound; an amount above it is refused
+// in their words with the counter's own figure, before the exact arithmetic
+// would call it a matter of decimals.
+void requireWithinCounterLimit(double value, const QString &field)
+{
+    if (std::isfinite(value) && value > EsavaiMoney::kMaximumRupees)
+        throw StateError(field + QStringLiteral(" cannot be more than 999,999,999.99."));
+}
+
+void requireAmountsWithinCounterLimit(const EsavaiBillStore::NewBill &bill)
+{
+    if (storedTypeFor(bill.billType) == QLatin1String("ESAVAI")) {
+        requireWithinCounterLimit(bill.cashIn, QStringLiteral("Cash In"));
+        requireWithinCounterLimit(bill.cashUse, QStringLiteral("Cash Use"));
+    }
+    requireWithinCounterLimit(bill.receivedAmount, QStringLiteral("Received amount"));
+    for (const QVariantMap &item : bill.items) {
+        if (const std::optional<double> price = InputBounds::numberOf(item.value(QStringLiteral("unit_price"))))
+            requireWithinCounterLimit(*price, QStringLiteral("Unit price"));
+    }
+}
+
 bool isPreviewNumber(const QString &number)
 {
     static const QRegularExpression preview(QStringLiteral("^(XRX|ESV)-[0-9]+$"));
@@ -102,6 +125,7 @@ QString EsavaiBillStore::nextEsavaiNumber(const SqlReader &db, const QString &bi
 
 EsavaiBillStore::SavedBill EsavaiBillStore::saveEsavaiBill(const NewBill &bill)
 {
+    requireAmountsWithinCounterLimit(bill);
     const EsavaiMoney::Bill figures =
         EsavaiMoney::bill(bill.items, bill.billType, bill.cashIn, bill.cashUse, bill.receivedAmount);
     const QString type = bill.billType.toUpper();

@@ -4,6 +4,7 @@
 
 #include "database/esavai/internal_receipts.h"
 #include "utils/erp_error.h"
+#include "utils/timestamp.h"
 
 #include <cmath>
 
@@ -45,7 +46,9 @@ qint64 EsavaiExpenseStore::addEsavaiExpense(const NewExpense &expense)
                            {QStringLiteral("remarks"), expense.remarks},
                            {QStringLiteral("duplicate_guard_note"),
                             QStringLiteral("User confirmed not duplicated in main Payroll/Expense")},
-                           {QStringLiteral("expense_status"), QStringLiteral("ACTIVE")}});
+                           {QStringLiteral("expense_status"), QStringLiteral("ACTIVE")},
+                           // In the shop's time: the accounts list orders the day's entries by it.
+                           {QStringLiteral("created_at"), Timestamp::now()}});
     }));
 }
 

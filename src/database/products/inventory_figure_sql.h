@@ -14,10 +14,16 @@ public:
     static QString minimum() { return QStringLiteral("CAST(COALESCE(minimum_stock, 0) AS INTEGER)"); }
     static QString purchase() { return QStringLiteral("CAST(COALESCE(purchase_price, 0) AS REAL)"); }
     static QString sale() { return QStringLiteral("CAST(COALESCE(sale_price, 0) AS REAL)"); }
-    // A low-stock product (InventoryStockRules::lowStock): from 1 up to its
-    // minimum. Every "Low Stock" figure counts with it, so the dashboard and
-    // the stock report give one number for the same products.
-    static QString lowStock() { return QStringLiteral("(%1 >= 1 AND %1 <= %2)").arg(stock(), minimum()); }
+    // A low-stock product (InventoryStockRules::lowStock): at or below its
+    // minimum. Every low-stock figure, list and filter counts with it, so the
+    // dashboards, the inventory tiles and the stock report give one number
+    // for the same products. The second form takes a file's own reading of
+    // the two columns.
+    static QString lowStock() { return lowStock(stock(), minimum()); }
+    static QString lowStock(const QString &stock, const QString &minimum)
+    {
+        return QStringLiteral("(%1 <= %2)").arg(stock, minimum);
+    }
     // A sum of stock × price in whole paise (each product's value rounded
     // first), so no unrounded doubles are carried across products.
     static QString valuePaise(const QString &price)

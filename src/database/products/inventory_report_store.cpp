@@ -26,7 +26,7 @@ QString filterCondition(const QString &code)
 {
     using F = InventoryFigureSql;
     if (code == QLatin1String("LOW"))
-        return QStringLiteral(" AND %1 <= %2").arg(F::stock(), F::minimum());
+        return QStringLiteral(" AND ") + F::lowStock();
     if (code == QLatin1String("IN_STOCK") || code == QLatin1String("STOCK"))
         return QStringLiteral(" AND %1 > 0").arg(F::stock());
     if (code == QLatin1String("OUT_OF_STOCK"))

@@ -1,5 +1,6 @@
 #include "database/products/product_list_store.h"
 
+#include "database/products/inventory_figure_sql.h"
 #include "database/products/product_identity_store.h"
 #include "database/sqlite/folded_text.h"
 #include "database/sqlite/sql_text_function.h"
@@ -28,7 +29,7 @@ QString ProductListStore::where(const ProductListQuery &query, QVariantList &arg
     if (filter == QLatin1String("In Stock Products")) {
         sql += QStringLiteral(" AND COALESCE(stock, 0) >= 1");
     } else if (filter == QLatin1String("Low Stock")) {
-        sql += QStringLiteral(" AND COALESCE(stock, 0) >= 1 AND COALESCE(stock, 0) <= COALESCE(minimum_stock, 0)");
+        sql += QStringLiteral(" AND ") + InventoryFigureSql::lowStock();
     } else if (filter == QLatin1String("Out of Stock")) {
         sql += QStringLiteral(" AND COALESCE(stock, 0) = 0");
     } else if (filter == QLatin1String("Category") && query.category) {

@@ -223,4 +223,10 @@ qint64 ProductStore::adjustProductStock(qint64 productId, qint64 change, const Q
     });
 }
 
+QString ProductStore::productUnit(Transaction &txn, qint64 productId)
+{
+    const Rows rows = txn.rawQuery(QStringLiteral("SELECT * FROM products WHERE id = ? LIMIT 1"), {productId});
+    return ProductUnit::normalize(rows.isEmpty() ? QVariant() : rows.first().value(QStringLiteral("unit")));
+}
+
 } // namespace erp

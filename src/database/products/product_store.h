@@ -32,6 +32,9 @@ public:
     // The stock owner's new stock.
     qint64 adjustProductStock(qint64 productId, qint64 change, const QString &reason, const QString &notes);
 
+    // The product's normalised unit; "NOS" when the product or its unit is missing.
+    static QString productUnit(Transaction &txn, qint64 productId);
+
 private:
     Database &m_database;
 };

@@ -184,10 +184,4 @@ Rows PurchaseOrderStore::items(const SqlReader &db, qint64 orderId)
                        {orderId});
 }
 
-QString PurchaseOrderStore::productUnit(Transaction &txn, qint64 productId)
-{
-    const Rows rows = txn.rawQuery(QStringLiteral("SELECT * FROM products WHERE id = ? LIMIT 1"), {productId});
-    return ProductUnit::normalize(rows.isEmpty() ? QVariant() : rows.first().value(QStringLiteral("unit")));
-}
-
 } // namespace erp

@@ -62,9 +62,6 @@ public:
 
     // The order's item rows in entry order.
     static Rows items(const SqlReader &db, qint64 orderId);
-
-    // The product's normalised unit; "NOS" when the product or its unit is missing.
-    static QString productUnit(Transaction &txn, qint64 productId);
 };
 
 } // namespace erp

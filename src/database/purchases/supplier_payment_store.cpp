@@ -126,6 +126,8 @@ qint64 SupplierPaymentStore::insertSupplierPayment(const Payment &payment)
 {
     if (!std::isfinite(payment.amount) || payment.amount <= 0)
         throw StateError(QStringLiteral("Supplier payment amount must be greater than zero."));
+    if (!InputBounds::isWithinAmountLimit(payment.amount))
+        throw StateError(InputBounds::amountLimitSentence(QStringLiteral("Supplier payment amount")));
     const QString branch = payment.branch.trimmed();
     if (branch.isEmpty() || AllBranches::is(branch))
         throw StateError(QStringLiteral("Select the actual branch for this Supplier Payment."));

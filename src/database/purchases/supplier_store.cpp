@@ -4,6 +4,9 @@
 
 #include "database/sqlite/transaction.h"
 #include "utils/erp_error.h"
+#include "utils/input_bounds.h"
+
+#include <cmath>
 
 namespace erp {
 
@@ -15,6 +18,9 @@ const QString kCreditDays = QStringLiteral("credit_days");
 QVariantMap checkedSupplier(const SqlReader &reader, const QVariantMap &supplier)
 {
     SupplierStore::validateCreditDays(supplier.value(kCreditDays));
+    const std::optional<double> opening = InputBounds::numberOf(supplier.value(QStringLiteral("opening_balance")));
+    if (opening && !std::isnan(*opening) && !InputBounds::isWithinAmountLimit(*opening))
+        throw StateError(InputBounds::amountLimitSentence(QStringLiteral("Opening balance")));
     // Only the table's own columns reach the statement, so a map key never
     // becomes SQL text.
     QVariantMap row = reader.knownColumnsOnly(kSuppliers, supplier);

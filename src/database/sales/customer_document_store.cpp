@@ -217,12 +217,6 @@ CustomerDocumentResult CustomerDocumentStore::saveSale(std::optional<qint64> crm
     SaleAmountRules::requireValid(billValues, lines);
     GstInvoiceValidation::validate(Lenient::toText(billValues.value(QStringLiteral("bill_type"))), lines);
     requireBillDate(billValues);
-    // Older files lack the column; adding it is harmless even if the post fails.
-    if (!m_database.columnSet(kBillItems).contains(QStringLiteral("item_type"))) {
-        m_database.transaction(MoneyLedger::settledAfter([](Transaction &txn) {
-            txn.execute(QStringLiteral("ALTER TABLE bill_items ADD COLUMN item_type TEXT NOT NULL DEFAULT 'Product'"));
-        }));
-    }
 
     return m_database.transaction(
         MoneyLedger::settledAfter([&](Transaction &txn) {

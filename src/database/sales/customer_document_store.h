@@ -73,6 +73,8 @@ public:
     // Once per file: the advance receipts that older open job cards lack.
     // Answers the number of cards given a receipt (0 once it has run).
     static int repairLegacyJobAdvances(Database &database);
+    // The same inside the caller's transaction (the open's).
+    static int repairLegacyJobAdvances(Transaction &txn);
 
     // Category prefix and one above the highest sequence among the numbers
     // that are exactly that prefix and digits; at least three digits.
@@ -95,6 +97,9 @@ public:
     // The number nextBillNumber would give now, by the same rule; writes
     // nothing. A screen shows it ahead; the save still takes its own.
     static QString peekBillNumber(const SqlReader &db, const QString &billType);
+    // The date of the sales bill dated last (texts that begin with a
+    // yyyy-MM-dd date); none without one. One step down the date index.
+    static std::optional<QDate> newestBillDate(const SqlReader &db);
     // The indexes that keep number allocation fast on years of documents.
     static QList<PartialIndex> numberIndexes();
     // "REC-": one above the larger of the highest receipt id and number.

@@ -171,42 +171,45 @@ double CustomerDocumentStore::applyJobCardAdvanceToBill(Transaction &txn, qint64
 
 int CustomerDocumentStore::repairLegacyJobAdvances(Database &database)
 {
-    return database.transaction(
-        MoneyLedger::settledAfter([](Transaction &txn) {
-            if (!txn.rawQuery(QStringLiteral("SELECT 1 FROM brivane_data_repairs WHERE name = ?"), {kRepairName})
+    return database.transaction([](Transaction &txn) { return repairLegacyJobAdvances(txn); },
+                                Database::TransactionMode::Immediate);
+}
+
+int CustomerDocumentStore::repairLegacyJobAdvances(Transaction &caller)
+{
+    return MoneyLedger::settledAfter([](Transaction &txn) {
+        if (!txn.rawQuery(QStringLiteral("SELECT 1 FROM brivane_data_repairs WHERE name = ?"), {kRepairName}).isEmpty())
+            return 0;
+        const Rows cards = txn.rawQuery(
+            QStringLiteral("SELECT j.* FROM service_job_cards j JOIN customers c ON c.id = j.customer_id "
+                           "WHERE j.advance_amount > 0.01 "
+                           "AND UPPER(COALESCE(j.job_status, '')) NOT IN ('CANCELLED', 'INVOICED') "
+                           "AND UPPER(COALESCE(j.invoice_status, '')) != 'INVOICED' "
+                           "AND TRIM(COALESCE(j.invoice_number, '')) = '' "
+                           "AND NOT EXISTS (SELECT 1 FROM bills b WHERE b.service_job_card_id = j.id) ORDER BY j.id"));
+        int count = 0;
+        for (const Row &card : cards) {
+            const QString number = RowValue::text(card, QStringLiteral("job_card_number"));
+            const qint64 customerId = RowValue::integer(card, QStringLiteral("customer_id"));
+            if (!txn.rawQuery(QStringLiteral("SELECT 1 FROM customer_payments WHERE customer_id = ? "
+                                             "AND reference_number = ? LIMIT 1"),
+                              {customerId, reference(number)})
                      .isEmpty())
-                return 0;
-            const Rows cards = txn.rawQuery(QStringLiteral(
-                "SELECT j.* FROM service_job_cards j JOIN customers c ON c.id = j.customer_id "
-                "WHERE j.advance_amount > 0.01 "
-                "AND UPPER(COALESCE(j.job_status, '')) NOT IN ('CANCELLED', 'INVOICED') "
-                "AND UPPER(COALESCE(j.invoice_status, '')) != 'INVOICED' "
-                "AND TRIM(COALESCE(j.invoice_number, '')) = '' "
-                "AND NOT EXISTS (SELECT 1 FROM bills b WHERE b.service_job_card_id = j.id) ORDER BY j.id"));
-            int count = 0;
-            for (const Row &card : cards) {
-                const QString number = RowValue::text(card, QStringLiteral("job_card_number"));
-                const qint64 customerId = RowValue::integer(card, QStringLiteral("customer_id"));
-                if (!txn.rawQuery(QStringLiteral("SELECT 1 FROM customer_payments WHERE customer_id = ? "
-                                                 "AND reference_number = ? LIMIT 1"),
-                                  {customerId, reference(number)})
-                         .isEmpty())
-                    continue;
-                const QString created = RowValue::text(card, QStringLiteral("created_at"));
-                if (!IsoDate::parseDateTime(created))
-                    continue;
-                syncJobCardAdvance(txn, RowValue::text(card, QStringLiteral("branch"), kDefaultBranch), customerId,
-                                   number, created,
-                                   RowValue::text(card, QStringLiteral("advance_payment_mode"), QStringLiteral("Cash")),
-                                   RowValue::real(card, QStringLiteral("advance_amount")),
-                                   RowValue::text(card, QStringLiteral("advance_payment_reference")));
-                ++count;
-            }
-            txn.insert(QStringLiteral("brivane_data_repairs"),
-                       {{QStringLiteral("name"), kRepairName}, {QStringLiteral("completed_at"), Timestamp::now()}});
-            return count;
-        }),
-        Database::TransactionMode::Immediate);
+                continue;
+            const QString created = RowValue::text(card, QStringLiteral("created_at"));
+            if (!IsoDate::parseDateTime(created))
+                continue;
+            syncJobCardAdvance(txn, RowValue::text(card, QStringLiteral("branch"), kDefaultBranch), customerId, number,
+                               created,
+                               RowValue::text(card, QStringLiteral("advance_payment_mode"), QStringLiteral("Cash")),
+                               RowValue::real(card, QStringLiteral("advance_amount")),
+                               RowValue::text(card, QStringLiteral("advance_payment_reference")));
+            ++count;
+        }
+        txn.insert(QStringLiteral("brivane_data_repairs"),
+                   {{QStringLiteral("name"), kRepairName}, {QStringLiteral("completed_at"), Timestamp::now()}});
+        return count;
+    })(caller);
 }
 
 } // namespace erp

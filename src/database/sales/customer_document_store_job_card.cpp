@@ -12,6 +12,7 @@
 #include "models/service/service_job_card_input.h"
 #include "models/service/service_job_card_status_rules.h"
 #include "utils/erp_error.h"
+#include "utils/input_bounds.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
 #include "utils/timestamp.h"
@@ -121,6 +122,8 @@ CustomerDocumentResult CustomerDocumentStore::saveJobCard(std::optional<qint64> 
             const double advance = Lenient::toDouble(advanceValue);
             if (notANumber || !std::isfinite(advance) || advance < 0.0)
                 throw StateError(QStringLiteral("Job Card advance must be a non-negative amount."));
+            if (!InputBounds::isWithinAmountLimit(advance))
+                throw StateError(InputBounds::amountLimitSentence(QStringLiteral("Job Card advance")));
 
             qint64 cardId = 0;
             if (isNew) {

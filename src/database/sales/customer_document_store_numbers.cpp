@@ -5,6 +5,7 @@
 #include "database/sqlite/database.h"
 #include "models/sales/document_number_rules.h"
 #include "utils/erp_error.h"
+#include "utils/input_bounds.h"
 #include "utils/money.h"
 
 #include <algorithm>
@@ -128,6 +129,14 @@ QString CustomerDocumentStore::peekBillNumber(const SqlReader &db, const QString
 {
     const bool gst = billType == QLatin1String("GST");
     return documentNumber(billPrefix(gst), nextBillSequence(db, gst));
+}
+
+std::optional<QDate> CustomerDocumentStore::newestBillDate(const SqlReader &db)
+{
+    const QVariant newest = db.scalar(QStringLiteral(
+        "SELECT substr(bill_date, 1, 10) FROM bills WHERE bill_date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' "
+        "ORDER BY bill_date DESC LIMIT 1"));
+    return InputBounds::dateOf(Lenient::toText(newest));
 }
 
 QString CustomerDocumentStore::nextPaymentReceiptNumber(Transaction &txn)

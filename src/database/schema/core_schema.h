@@ -7,6 +7,7 @@
 namespace erp {
 
 class Database;
+class Transaction;
 
 // The table routines of the local database. Each creates its tables, indexes
 // and triggers when missing (IF NOT EXISTS) and adds missing columns, so every
@@ -51,6 +52,8 @@ public:
     // differ only by surrounding blanks are all kept; their trimmed texts are
     // returned so the caller can report them.
     static QStringList ensureProductSerialAllowsBarcodeOnly(Database &db);
+    // The same in the caller's transaction (the open's).
+    static QStringList ensureProductSerialAllowsBarcodeOnly(Transaction &txn);
 
     // --- quotations -------------------------------------------------------
     static void createQuotationTables(SqlExecutor &db);

@@ -71,48 +71,53 @@ QStringList CoreSchema::ensureProductSerialAllowsBarcodeOnly(Database &db)
 {
     if (!serialNumberIsNotNull(db))
         return {};
+    return db.transaction([](Transaction &txn) { return ensureProductSerialAllowsBarcodeOnly(txn); });
+}
 
-    return db.transaction([](Transaction &txn) {
-        // Serials that become equal once trimmed would break the UNIQUE key of
-        // the new table and leave the file unopenable. Such rows keep their
-        // text as stored; the trimmed texts go back to the caller to report.
-        const QString collisions = QStringLiteral("SELECT TRIM(serial_number) AS trimmed FROM product_serials "
-                                                  "WHERE TRIM(serial_number) <> '' "
-                                                  "GROUP BY TRIM(serial_number) HAVING COUNT(*) > 1");
-        QStringList clashing;
-        const Rows clashRows = txn.rawQuery(collisions + QStringLiteral(" ORDER BY trimmed"));
-        for (const Row &row : clashRows)
-            clashing << row.value(QStringLiteral("trimmed")).toString();
+QStringList CoreSchema::ensureProductSerialAllowsBarcodeOnly(Transaction &txn)
+{
+    if (!serialNumberIsNotNull(txn))
+        return {};
 
-        txn.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(kRebuildTable));
-        txn.execute(serialTableSql(kRebuildTable));
-        txn.execute(
-            QStringLiteral(
-                "INSERT INTO %1 (id, product_id, serial_number, barcode, purchase_bill_id, purchase_item_id, "
-                "purchase_number, branch, purchase_date, status, sale_bill_id, sale_bill_number, customer_id, "
-                "customer_name, service_job_card_id, service_job_card_number, warranty_months, "
-                "warranty_start_date, warranty_end_date, created_at) "
-                "SELECT s.id, s.product_id, "
-                "CASE WHEN c.trimmed IS NOT NULL THEN s.serial_number ELSE NULLIF(TRIM(s.serial_number), '') END, "
-                "COALESCE(s.barcode, ''), s.purchase_bill_id, s.purchase_item_id, "
-                "COALESCE(s.purchase_number, ''), COALESCE(s.branch, 'Head Office'), COALESCE(s.purchase_date, ''), "
-                "COALESCE(s.status, 'AVAILABLE'), s.sale_bill_id, COALESCE(s.sale_bill_number, ''), s.customer_id, "
-                "COALESCE(s.customer_name, ''), s.service_job_card_id, COALESCE(s.service_job_card_number, ''), "
-                "COALESCE(s.warranty_months, 0), COALESCE(s.warranty_start_date, ''), "
-                "COALESCE(s.warranty_end_date, ''), COALESCE(s.created_at, CURRENT_TIMESTAMP) "
-                "FROM product_serials s LEFT JOIN (%2) c ON c.trimmed = TRIM(s.serial_number)")
-                .arg(kRebuildTable, collisions));
-        // A trigger of another table that reads product_serials would make
-        // the rename fail while the table is gone; it comes back below with
-        // the alias guards that went with the old table.
-        txn.execute(QStringLiteral("DROP TRIGGER IF EXISTS product_alias_serial_guard"));
-        txn.execute(QStringLiteral("DROP TABLE product_serials"));
-        txn.execute(QStringLiteral("ALTER TABLE %1 RENAME TO product_serials").arg(kRebuildTable));
-        createSerialIndexes(txn);
-        if (txn.tableExists(QStringLiteral("product_identity_aliases")))
-            ProductRecordSchema::ensureIdentityAliases(txn);
-        return clashing;
-    });
+    // Serials that become equal once trimmed would break the UNIQUE key of
+    // the new table and leave the file unopenable. Such rows keep their
+    // text as stored; the trimmed texts go back to the caller to report.
+    const QString collisions = QStringLiteral("SELECT TRIM(serial_number) AS trimmed FROM product_serials "
+                                              "WHERE TRIM(serial_number) <> '' "
+                                              "GROUP BY TRIM(serial_number) HAVING COUNT(*) > 1");
+    QStringList clashing;
+    const Rows clashRows = txn.rawQuery(collisions + QStringLiteral(" ORDER BY trimmed"));
+    for (const Row &row : clashRows)
+        clashing << row.value(QStringLiteral("trimmed")).toString();
+
+    txn.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(kRebuildTable));
+    txn.execute(serialTableSql(kRebuildTable));
+    txn.execute(
+        QStringLiteral(
+            "INSERT INTO %1 (id, product_id, serial_number, barcode, purchase_bill_id, purchase_item_id, "
+            "purchase_number, branch, purchase_date, status, sale_bill_id, sale_bill_number, customer_id, "
+            "customer_name, service_job_card_id, service_job_card_number, warranty_months, "
+            "warranty_start_date, warranty_end_date, created_at) "
+            "SELECT s.id, s.product_id, "
+            "CASE WHEN c.trimmed IS NOT NULL THEN s.serial_number ELSE NULLIF(TRIM(s.serial_number), '') END, "
+            "COALESCE(s.barcode, ''), s.purchase_bill_id, s.purchase_item_id, "
+            "COALESCE(s.purchase_number, ''), COALESCE(s.branch, 'Head Office'), COALESCE(s.purchase_date, ''), "
+            "COALESCE(s.status, 'AVAILABLE'), s.sale_bill_id, COALESCE(s.sale_bill_number, ''), s.customer_id, "
+            "COALESCE(s.customer_name, ''), s.service_job_card_id, COALESCE(s.service_job_card_number, ''), "
+            "COALESCE(s.warranty_months, 0), COALESCE(s.warranty_start_date, ''), "
+            "COALESCE(s.warranty_end_date, ''), COALESCE(s.created_at, CURRENT_TIMESTAMP) "
+            "FROM product_serials s LEFT JOIN (%2) c ON c.trimmed = TRIM(s.serial_number)")
+            .arg(kRebuildTable, collisions));
+    // A trigger of another table that reads product_serials would make
+    // the rename fail while the table is gone; it comes back below with
+    // the alias guards that went with the old table.
+    txn.execute(QStringLiteral("DROP TRIGGER IF EXISTS product_alias_serial_guard"));
+    txn.execute(QStringLiteral("DROP TABLE product_serials"));
+    txn.execute(QStringLiteral("ALTER TABLE %1 RENAME TO product_serials").arg(kRebuildTable));
+    createSerialIndexes(txn);
+    if (txn.tableExists(QStringLiteral("product_identity_aliases")))
+        ProductRecordSchema::ensureIdentityAliases(txn);
+    return clashing;
 }
 
 void CoreSchema::createSerialInventoryTables(SqlExecutor &db)

@@ -142,6 +142,7 @@ void EsavaiSchema::ensureTables(SqlExecutor &db)
         "sale_status TEXT NOT NULL DEFAULT 'ACTIVE', "
         "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)",
         "CREATE INDEX IF NOT EXISTS idx_developer_sales_date ON developer_sales(sale_date, id)",
+        "CREATE INDEX IF NOT EXISTS idx_developer_sales_customer ON developer_sales(customer_id)",
         "CREATE TABLE IF NOT EXISTS developer_licenses ("
         "id INTEGER PRIMARY KEY AUTOINCREMENT, "
         "customer_id INTEGER REFERENCES customers(id), "

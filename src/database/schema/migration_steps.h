@@ -95,6 +95,10 @@ void migrateGstFigures(SqlExecutor &db);
 // migration_step_report_customer_balances.cpp).
 void migrateReportCustomerBalances(SqlExecutor &db);
 
+// Each sale line's item type, for files whose bill_items lack it (64,
+// migration_step_bill_item_type.cpp).
+void migrateBillItemType(SqlExecutor &db);
+
 // Columns every upgrade adds when missing, whatever the file's version.
 void addJobCardCustomerColumn(SqlExecutor &db);
 void addBillItemIgstColumn(SqlExecutor &db);

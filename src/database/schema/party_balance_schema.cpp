@@ -54,6 +54,15 @@ QString billPart(const QString &row, const char *column, const QString &conditio
         .arg(row, QLatin1String(column), condition);
 }
 
+// A counter bill or developer-desk sale, under the key its receipts name.
+QString documentPart(const QString &row, qint64 offset)
+{
+    return QStringLiteral(" UNION ALL SELECT %1, -(%2.id + %3) WHERE %2.id IS NOT NULL")
+        .arg(PartyBalanceLedger::kBill)
+        .arg(row)
+        .arg(offset);
+}
+
 const ChangeSource kSources[] = {
     {"bills",
      "id,customer_id,bill_status,grand_total,advance_paid,received_amount,bill_date,due_date,net_total,return_credit_"
@@ -66,6 +75,12 @@ const ChangeSource kSources[] = {
          return customerColumn(row, "customer_id") + QStringLiteral(" UNION ALL ") +
                 billCustomer(row, "bill_id", QStringLiteral("1")) + billPart(row, "bill_id");
      }},
+    // The counter bills and developer-desk sales a customer's ledger counts
+    // as its bills, kept under the keys their receipts name.
+    {"esavai_bills", "id,customer_id,bill_status,grand_total,received_amount,bill_date",
+     [](const QString &row) { return customerColumn(row, "customer_id") + documentPart(row, 1000000000); }},
+    {"developer_sales", "id,customer_id,sale_status,amount,received_amount,sale_date",
+     [](const QString &row) { return customerColumn(row, "customer_id") + documentPart(row, 2000000000); }},
     {"customers", "id,opening_balance,opening_balance_type,balance_type",
      [](const QString &row) { return customerColumn(row, "id"); }},
     {"document_returns", "kind,source_id,party_id,state,total_paise,refund_paise,return_date,branch",
@@ -106,8 +121,11 @@ bool hasColumns(SqlExecutor &db, const QString &table, const QString &sql)
     return true;
 }
 
-void ensureTriggers(SqlExecutor &db)
+// True when a table whose rows the figures count got its triggers only now:
+// the kept figures were counted without its rows.
+bool ensureTriggers(SqlExecutor &db)
 {
+    bool newSource = false;
     for (const ChangeSource &source : kSources) {
         const QString table = QString::fromLatin1(source.table);
         if (!db.tableExists(table))
@@ -147,9 +165,12 @@ void ensureTriggers(SqlExecutor &db)
                 continue;
             if (!stored.isEmpty())
                 db.execute(QStringLiteral("DROP TRIGGER %1").arg(SqlReader::quoteIdentifier(name)));
+            else
+                newSource = true;
             db.execute(sql);
         }
     }
+    return newSource;
 }
 
 // The supplier list reads a period's rows by their date text and every row
@@ -231,11 +252,9 @@ void PartyBalanceSchema::ensure(SqlExecutor &db)
     const bool freshParts = !db.tableExists(QStringLiteral("customer_bill_balances"));
     ensureSupplierBillDues(db);
     ensureCustomerBillParts(db);
-    ensureTriggers(db);
+    const bool newSource = ensureTriggers(db);
     ensureIrregularDateIndexes(db);
-    if (fresh)
-        PartyBalanceLedger::rebuild(db);
-    else if (freshDues || freshParts)
+    if (fresh || freshDues || freshParts || newSource)
         PartyBalanceLedger::rebuild(db);
 }
 

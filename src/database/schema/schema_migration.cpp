@@ -2,8 +2,11 @@
 
 #include "database/database_helper.h"
 #include "database/schema/migration_steps.h"
+#include "database/schema/schema_open_pass.h"
 
 #include <QList>
+
+#include <limits>
 
 namespace erp {
 
@@ -26,6 +29,9 @@ struct MigrationStep {
         return version == 0 || (oldVersion < fileBelow && version <= targetVersion);
     }
 };
+
+// A step due for a file of any version the target passes.
+constexpr int kEveryFile = std::numeric_limits<int>::max();
 
 // In the order the steps have always run: 44 to 49 first, and 8 to 12 only
 // for files below 7.
@@ -88,6 +94,8 @@ const QList<MigrationStep> &stepsInOrder()
         {54, migrateSyncOutbox},
         {55, migrateProductConsolidation},
         {56, migrateToV56},
+        // The kept figures read columns an older program added only at open.
+        {57, SchemaOpenPass::ensureBaseTables, kEveryFile},
         {57, migratePartyBalances},
         {58, migrateToV58},
         {59, migrateKeptDuesAndMonthTotals},
@@ -95,6 +103,7 @@ const QList<MigrationStep> &stepsInOrder()
         {61, migrateReportBillFigures},
         {62, migrateGstFigures},
         {63, migrateReportCustomerBalances},
+        {64, migrateBillItemType},
     };
     return steps;
 }

@@ -42,7 +42,9 @@ void add(SqlExecutor &db, const char *table, const char *column, const QString &
     CoreSchema::addColumnIfMissing(db, QString::fromLatin1(table), QString::fromLatin1(column), declaration);
 }
 
-void ensureBeforeSerialRebuild(SqlExecutor &db)
+} // namespace
+
+void SchemaOpenPass::ensureBaseTables(SqlExecutor &db)
 {
     add(db, "bill_items", "item_type", QStringLiteral("TEXT NOT NULL DEFAULT 'Product'"));
     CoreSchema::createCompanyProfileTables(db);
@@ -82,6 +84,8 @@ void ensureBeforeSerialRebuild(SqlExecutor &db)
     CoreSchema::createProductSerialTable(db);
 }
 
+namespace {
+
 void ensureAfterSerialRebuild(SqlExecutor &db)
 {
     add(db, "purchase_bills", "bill_status", QStringLiteral("TEXT NOT NULL DEFAULT 'ACTIVE'"));
@@ -115,11 +119,13 @@ void ensureAfterSerialRebuild(SqlExecutor &db)
     ProductRecordSchema::ensureConsolidation(db);
     ProductIdentityIndexes::ensure(db);
     CoreSchema::createSerialInventoryTables(db);
+    // The counter and developer-desk tables before the parties' figures,
+    // which count their documents as customers' bills.
+    EsavaiSchema::ensureTables(db);
     // Triggers for base tables made above.
     PartyBalanceSchema::ensure(db);
     DashboardTotalsSchema::ensure(db);
     // The kept account money over every money table, once all are made.
-    EsavaiSchema::ensureTables(db);
     MoneyLedger::ensureSchema(db);
     ReportBillFiguresSchema::ensure(db);
     ReportCustomerBalancesSchema::ensure(db);
@@ -148,28 +154,34 @@ QStringList SchemaOpenPass::lastSerialRebuildConflicts()
     return g_serialRebuildConflicts;
 }
 
-void SchemaOpenPass::ensureSchemaOnOpen(Database &db)
+void SchemaOpenPass::ensureSchemaOnOpen(Database &db, const std::function<void(Transaction &)> &upgrade)
 {
-    // The parties' kept figures first, so that the repairs below keep them too.
-    db.transaction([](Transaction &txn) { PartyBalanceSchema::ensure(txn); });
+    // Every commit from here on settles the parties' kept figures.
     PartyBalanceLedger::attach(db);
-    // Each part in one transaction; the serial-table rebuild between them
-    // runs in its own.
-    db.transaction([](Transaction &txn) { ensureBeforeSerialRebuild(txn); });
-    g_serialRebuildConflicts = CoreSchema::ensureProductSerialAllowsBarcodeOnly(db);
-    if (!g_serialRebuildConflicts.isEmpty()) {
+    QStringList conflicts;
+    // One transaction: a step that fails, of the upgrade or of the pass,
+    // leaves the file as it was, not upgraded and half passed.
+    db.transaction(
+        [&](Transaction &txn) {
+            if (upgrade)
+                upgrade(txn);
+            // The parties' kept figures first, so that the repairs below keep them too.
+            PartyBalanceSchema::ensure(txn);
+            ensureBaseTables(txn);
+            conflicts = CoreSchema::ensureProductSerialAllowsBarcodeOnly(txn);
+            ensureAfterSerialRebuild(txn);
+            if (!conflicts.isEmpty())
+                recordSerialRebuildConflicts(txn, conflicts);
+            OfflineSyncStore::retireDeletedHistoricalLoans(txn);
+            // Once per file, after the tables it reads.
+            CustomerDocumentStore::repairLegacyJobAdvances(txn);
+        },
+        Database::TransactionMode::Exclusive);
+    g_serialRebuildConflicts = conflicts;
+    if (!conflicts.isEmpty()) {
         qWarning().noquote() << "Serial numbers that differ only by surrounding blanks were kept apart:"
-                             << g_serialRebuildConflicts.join(QStringLiteral(", "));
+                             << conflicts.join(QStringLiteral(", "));
     }
-    const QStringList conflicts = g_serialRebuildConflicts;
-    db.transaction([&conflicts](Transaction &txn) {
-        ensureAfterSerialRebuild(txn);
-        if (!conflicts.isEmpty())
-            recordSerialRebuildConflicts(txn, conflicts);
-    });
-    db.transaction([](Transaction &txn) { OfflineSyncStore::retireDeletedHistoricalLoans(txn); });
-    // Once per file, in a transaction of its own, after the tables it reads.
-    CustomerDocumentStore::repairLegacyJobAdvances(db);
 }
 
 } // namespace erp

@@ -3,8 +3,8 @@
 #include "database/accounts/money_ledger.h"
 
 #include "database/products/product_identity_store.h"
+#include "database/products/product_store.h"
 #include "database/products/serial_stock_selection.h"
-#include "database/purchases/purchase_order_store.h"
 #include "database/service/service_job_card_stock.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
@@ -138,7 +138,7 @@ qint64 ServiceJobCardPartStore::saveServiceJobCardPartWithStock(const QVariantMa
             txn.insert(kParts,
                        {{QStringLiteral("unit"), RowValue::isPresent(part, QStringLiteral("unit"))
                                                      ? RowValue::text(part, QStringLiteral("unit"))
-                                                     : PurchaseOrderStore::productUnit(txn, productId)},
+                                                     : ProductStore::productUnit(txn, productId)},
                         {QStringLiteral("job_card_id"), jobCardId},
                         {QStringLiteral("product_id"), productId},
                         {QStringLiteral("product_name"), givenName.isEmpty() ? owner->name : givenName},

@@ -1,8 +1,8 @@
 #include "database/service/service_job_card_stock.h"
 
 #include "database/products/product_identity_store.h"
+#include "database/products/product_store.h"
 #include "database/products/serial_stock_selection.h"
-#include "database/purchases/purchase_order_store.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
 
@@ -118,8 +118,7 @@ QList<QVariantMap> ServiceJobCardStock::copyQuotationLines(Transaction &txn, con
                          {QStringLiteral("created_at"), copy.now}};
         if (copy.withTaxAndUnit) {
             const QString unit = RowValue::trimmedText(line, QStringLiteral("unit"));
-            part.insert(QStringLiteral("unit"),
-                        unit.isEmpty() ? PurchaseOrderStore::productUnit(txn, productId) : unit);
+            part.insert(QStringLiteral("unit"), unit.isEmpty() ? ProductStore::productUnit(txn, productId) : unit);
         }
         txn.insert(QStringLiteral("service_job_card_parts"), part, ConflictAlgorithm::Abort);
         if (reserved > 0)

@@ -65,6 +65,11 @@ QString CompanyIdentity::headOfficeTown() const
     return HeadOfficePlace::town(trimmedValue(m_profile, QStringLiteral("city")));
 }
 
+QString CompanyIdentity::headOfficeCity() const
+{
+    return trimmedValue(m_profile, QStringLiteral("city"));
+}
+
 QStringList CompanyIdentity::activeBranchNames() const
 {
     QStringList names;

@@ -36,6 +36,9 @@ public:
     // The town the head office is shown under: the profile's city,
     // "Kelvanur" while it is blank.
     QString headOfficeTown() const;
+    // The profile's city trimmed, blank while it names none: what printed
+    // documents name the head office by.
+    QString headOfficeCity() const;
 
     // Trimmed names of the loaded branches in their order, empty ones left
     // out; ["Head Office"] when none remains.

@@ -22,6 +22,11 @@ QString HeadOfficePlace::shownName(const QVariant &branch, const QString &town)
     return isHeadOffice(branch) ? HeadOfficePlace::town(town) : Lenient::toText(branch).trimmed();
 }
 
+QString HeadOfficePlace::printedName(const QVariant &branch, const QString &profileCity)
+{
+    return isHeadOffice(branch) ? profileCity.trimmed() : Lenient::toText(branch).trimmed();
+}
+
 QStringList HeadOfficePlace::alsoMatched(const QString &filterBranch, const QString &town)
 {
     // Only the head office's own names widen a filter; any other spelling

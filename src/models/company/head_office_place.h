@@ -24,6 +24,10 @@ public:
     // The shown name of a branch: the head office under `town` (itself read
     // through town()), any other branch as its trimmed text.
     static QString shownName(const QVariant &branch, const QString &town);
+    // The name a printed document gives a branch: the head office under the
+    // profile's city, nothing while it is blank (a printout names no town
+    // that is not the shop's); any other branch as its trimmed text.
+    static QString printedName(const QVariant &branch, const QString &profileCity);
     // What a filter for `filterBranch` takes besides its own text: for the
     // head office its other stored names ("Head Office", the fallback town
     // and the profile's town); nothing for another branch.

@@ -27,6 +27,8 @@ const QString kBillType = QStringLiteral("bill_type");
 const QString kReferenceNumber = QStringLiteral("reference_number");
 const QString kDueAmount = QStringLiteral("due_amount");
 const QString kDueDays = QStringLiteral("due_days");
+const QString kCustomerAdvance = QStringLiteral("Customer Advance");
+const QString kPaymentOnAccount = QStringLiteral("Payment on account");
 
 QVariant textOr(const QVariantMap &row, const QString &key, const QString &fallback = QString())
 {
@@ -155,9 +157,16 @@ CustomerLedger CustomerLedger::build(const CustomerAccountSummary &account, cons
     // The running balance is kept in whole paise so that thousands of rows
     // add up without drift.
     qint64 balance = Money::toPaise(opening);
+    // Money paid on account first clears the due the year opened with (it
+    // has no bill to go against); only what is paid beyond it is an advance.
+    qint64 openingDueLeft = std::max<qint64>(0, balance);
     ledger.m_rows.reserve(static_cast<qsizetype>(collected.size()) + 1);
     ledger.m_rows.append(openingRow);
     for (Keyed &entry : collected) {
+        if (openingDueLeft > 0 && entry.row.value(kParticulars).toString() == kCustomerAdvance) {
+            entry.row.insert(kParticulars, kPaymentOnAccount);
+            openingDueLeft -= Money::toPaise(entry.row.value(kCredit).toDouble());
+        }
         balance +=
             Money::toPaise(entry.row.value(kDebit).toDouble()) - Money::toPaise(entry.row.value(kCredit).toDouble());
         entry.row.insert(kBalance, Money::fromPaise(balance));
@@ -203,7 +212,7 @@ QString CustomerLedger::receiptName(const QVariantMap &receipt)
     if (amount < 0.0 || mentionsRefund(QStringLiteral("notes")) || mentionsRefund(kReferenceNumber))
         return QStringLiteral("Customer Refund");
     if (!Lenient::isPresent(receipt.value(QStringLiteral("bill_id"))) && amount > 0.0)
-        return QStringLiteral("Customer Advance");
+        return kCustomerAdvance;
     return QStringLiteral("Payment Received");
 }
 

@@ -46,7 +46,9 @@ public:
     double totalDue() const;
     int dueBillCount() const { return m_dueBillCount; }
 
-    // "Customer Refund", "Customer Advance" or "Payment Received".
+    // "Customer Refund", "Customer Advance" or "Payment Received". In the
+    // ledger an on-account receipt that clears the year's opening due reads
+    // "Payment on account" instead.
     static QString receiptName(const QVariantMap &receipt);
     // "<year>-04-01" of a "YYYY-YY" year; 2026 when its first part is no number.
     static QString financialYearStartDate(const QString &year);

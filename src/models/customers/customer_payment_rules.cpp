@@ -126,8 +126,11 @@ QString CustomerPaymentRules::historySubtitle(const QVariantMap &payment)
     QString line = day ? AppDate::display(*day) : Lenient::toText(date);
     line += QStringLiteral("  •  ") + Lenient::toText(payment.value(QStringLiteral("payment_mode")));
     const QVariant billId = payment.value(QStringLiteral("bill_id"));
-    if (Lenient::isPresent(billId))
-        line += QStringLiteral("  •  Bill #") + Lenient::toText(billId);
+    if (Lenient::isPresent(billId)) {
+        const QString number = Lenient::toText(payment.value(QStringLiteral("bill_number"))).trimmed();
+        line +=
+            QStringLiteral("  •  ") + (number.isEmpty() ? QStringLiteral("Bill #") + Lenient::toText(billId) : number);
+    }
     const QVariant server = payment.value(QStringLiteral("server_receipt_number"));
     if (Lenient::isPresent(server))
         line += QStringLiteral("\nServer receipt: ") + Lenient::toText(server);

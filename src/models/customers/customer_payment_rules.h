@@ -47,7 +47,8 @@ public:
     // in the notes) are not deleted from this screen.
     static bool isLocked(const QVariantMap &payment);
     // The history entry: "Customer Refund • " / "Customer Advance • " and the
-    // receipt number; then date, mode, bill and server receipt.
+    // receipt number; then date, mode, bill (its `bill_number` where the row
+    // carries one, else "Bill #" and its id) and server receipt.
     static QString historyTitle(const QVariantMap &payment);
     static QString historySubtitle(const QVariantMap &payment);
 };

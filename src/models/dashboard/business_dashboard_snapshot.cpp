@@ -1,5 +1,6 @@
 #include "models/dashboard/business_dashboard_snapshot.h"
 
+#include "models/products/inventory_stock_rules.h"
 #include "models/service/service_job_card_filter_rules.h"
 #include "utils/all_branches.h"
 #include "utils/iso_date.h"
@@ -281,7 +282,7 @@ BusinessDashboardSnapshot snapshotOf(const Bills &bills, const QString &branch, 
     for (qsizetype i = 0; i < products.size(); ++i) {
         const qint64 minimum = Lenient::toInt(products.value(i, minimumStock));
         const qint64 stock = Lenient::toInt(products.value(i, stockField));
-        if (minimum >= 1 && stock <= minimum)
+        if (InventoryStockRules::lowStock(stock, minimum))
             alerts.offer(stock, i);
     }
     snapshot.stockAlerts = alerts.rows(products);

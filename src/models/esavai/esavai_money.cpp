@@ -86,7 +86,7 @@ qint64 EsavaiMoney::scaled(double value, int decimals)
 namespace {
 
 constexpr qint64 kMaxQuantity = 9999999999LL; // thousandths
-constexpr qint64 kMaxAmount = 99999999999LL;  // paise
+constexpr qint64 kMaxAmount = EsavaiMoney::kMaximumPaise;
 constexpr int kMaxItems = 500;
 constexpr int kMaxNameLength = 250;
 

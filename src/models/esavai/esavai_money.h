@@ -13,6 +13,11 @@ namespace erp {
 // multiplying the double by 100 would give 28 and 267.
 class EsavaiMoney {
 public:
+    // The largest price, total or payment the counter bills, in paise and in
+    // rupees.
+    static constexpr qint64 kMaximumPaise = 99999999999LL;
+    static constexpr double kMaximumRupees = 999999999.99;
+
     // The value times 10^decimals, digits beyond `decimals` rounded half up.
     // Throws StateError "Enter a finite non-negative amount" for NaN, an
     // infinity or a value below 0; "Invalid decimal amount" when the text is

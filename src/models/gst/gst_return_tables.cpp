@@ -1,6 +1,7 @@
 #include "models/gst/gst_return_tables.h"
 
 #include "models/gst/gst_line_groups.h"
+#include "models/returns/return_rules.h"
 #include "utils/money.h"
 
 #include <QHash>
@@ -116,9 +117,11 @@ struct SeriesCount {
     }
 };
 
+// The number the note was posted with, as its paper and the registers print
+// it; an old note read without one keeps "RET-" and its id.
 QString noteNumber(const GstReturnNote &note)
 {
-    return QStringLiteral("RET-") + QString::number(note.id);
+    return ReturnRules::noteNumber(note.noteNumber, note.id);
 }
 
 } // namespace
@@ -262,14 +265,16 @@ GstReturnTables GstReturnTableRules::make(const GstBills &bills, const GstBills 
     }
     for (const SeriesCount &count : std::as_const(invoiceSeries))
         tables.documents.append(count.row);
-    if (!notes.isEmpty()) {
-        SeriesCount count;
+    QMap<QString, SeriesCount> noteSeries;
+    for (const GstReturnNote &note : notes) {
+        const QString number = noteNumber(note);
+        SeriesCount &count = noteSeries[series(number)];
         count.row.nature = QStringLiteral("Credit Note");
-        count.row.series = QStringLiteral("RET-");
-        for (const GstReturnNote &note : notes)
-            count.add(noteNumber(note), false);
-        tables.documents.append(count.row);
+        count.row.series = series(number);
+        count.add(number, false);
     }
+    for (const SeriesCount &count : std::as_const(noteSeries))
+        tables.documents.append(count.row);
     return tables;
 }
 

@@ -360,6 +360,8 @@ QList<LoanReport::MonthRow> LoanReport::detail(const Rows &reportLoans, const QL
             // A loan taken during the month owes nothing at its start.
             if (!loan.date || *loan.date <= slice.start)
                 row.opening += std::max<qint64>(0, loan.base - before);
+            else if (*loan.date < slice.end)
+                row.taken += loan.base;
             if (!loan.date || *loan.date < slice.end)
                 row.closing += std::max<qint64>(0, loan.base - toEnd);
         }

@@ -54,9 +54,12 @@ public:
         bool emi = false;
     };
 
+    // opening + taken - principal = closing: a loan taken inside the month
+    // is missing from its opening and shows as taken.
     struct MonthRow {
         QString period;
         qint64 opening = 0;
+        qint64 taken = 0;
         qint64 principal = 0;
         qint64 interest = 0;
         qint64 total = 0;

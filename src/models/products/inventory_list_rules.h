@@ -12,10 +12,6 @@ public:
     static inline const QString kTotalProducts = QStringLiteral("Total Products");
     static inline const QString kCategory = QStringLiteral("Category");
 
-    // The red "LOW" mark: stock at or below the minimum, so with a minimum
-    // of 0 an empty or negative stock is marked too.
-    static bool isLowMark(qint64 stock, qint64 minimumStock) { return stock <= minimumStock; }
-
     // "Product / Item", or "Product / Item • <filter or category>".
     static QString pageTitle(const QString &openingFilter, const std::optional<QString> &category);
     // The filter chip above the search; empty for "Total Products" (no chip).

@@ -11,7 +11,7 @@ QString InventoryStockRules::stockStatus(qint64 stock, qint64 minimumStock)
 {
     if (stock == 0)
         return QStringLiteral("OUT OF STOCK");
-    if (lowMark(stock, minimumStock))
+    if (lowStock(stock, minimumStock))
         return QStringLiteral("LOW STOCK");
     return QStringLiteral("OK");
 }

@@ -10,16 +10,13 @@ namespace erp {
 // statement of them that the screens and the tests share.
 class InventoryStockRules {
 public:
-    // Stock state: in stock above 0; low from 1 up to the minimum (so a low
-    // product is also in stock); out of stock at exactly 0. A negative stock
-    // is in none of the three.
+    // Stock state: in stock above 0; out of stock at exactly 0.
     static bool inStock(qint64 stock) { return stock > 0; }
-    static bool lowStock(qint64 stock, qint64 minimumStock) { return stock >= 1 && stock <= minimumStock; }
     static bool outOfStock(qint64 stock) { return stock == 0; }
-
-    // The red "LOW" mark and the stock report's LOW filter: at or below the
-    // minimum, 0 and negatives too. Counts of low-stock products use lowStock.
-    static bool lowMark(qint64 stock, qint64 minimumStock) { return stock <= minimumStock; }
+    // Low stock: at or below the minimum, so an empty or negative stock is
+    // low too. The one rule of every low-stock figure, list, filter and red
+    // "LOW" mark (InventoryFigureSql::lowStock states it in SQL).
+    static bool lowStock(qint64 stock, qint64 minimumStock) { return stock <= minimumStock; }
     // "OUT OF STOCK", "LOW STOCK" or "OK".
     static QString stockStatus(qint64 stock, qint64 minimumStock);
 

@@ -1,7 +1,5 @@
 #include "models/products/product_entry_rules.h"
 
-#include "models/customers/customer_entry_rules.h"
-
 #include <algorithm>
 
 namespace erp {
@@ -28,7 +26,7 @@ QString ProductEntryRules::normalizeBarcode(const QString &barcode)
 
 QString ProductEntryRules::nameKey(const QString &name)
 {
-    return CustomerEntryRules::cleanName(name).toLower();
+    return name.simplified().toLower();
 }
 
 std::optional<Product> ProductEntryRules::findByScannableCode(const QList<Product> &products, const QString &code)

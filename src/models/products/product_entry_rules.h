@@ -15,6 +15,8 @@ class ProductEntryRules {
 public:
     // Trimmed, with every whitespace character removed; case unchanged.
     static QString normalizeBarcode(const QString &barcode);
+    // Trimmed, every run of whitespace one space, lower-cased: the same key a
+    // customer's name gets, kept here so products need not include customers.
     static QString nameKey(const QString &name);
     // A barcode match anywhere in the list wins over an SKU match.
     static std::optional<Product> findByScannableCode(const QList<Product> &products, const QString &code);

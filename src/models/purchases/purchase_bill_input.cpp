@@ -51,6 +51,8 @@ void PurchaseBillInput::requireValid(const QVariantMap &bill, const QList<QVaria
     for (const Field &field : kBillAmounts)
         InputBounds::requireAmount(bill, key(field), label(field));
     InputBounds::requireNonNegativeAmount(bill, QStringLiteral("paid_amount"), QStringLiteral("Purchase paid amount"));
+    InputBounds::requireAmountWithinLimit(bill, QStringLiteral("grand_total"), QStringLiteral("Purchase grand total"));
+    InputBounds::requireAmountWithinLimit(bill, QStringLiteral("paid_amount"), QStringLiteral("Purchase paid amount"));
     for (const QVariantMap &line : items) {
         InputBounds::requireQuantity(line, QStringLiteral("quantity"), QStringLiteral("Purchase quantity"));
         for (const Field &field : kLineAmounts)

@@ -11,7 +11,8 @@ namespace erp {
 class PurchaseBillInput {
 public:
     // Throws ArgumentError naming the first amount, quantity or date that is
-    // not finite, a negative paid amount, a quantity above 1,000,000,000, or a
+    // not finite, a negative paid amount, a grand total or paid amount beyond
+    // 1,000,000,000, a quantity above 1,000,000,000, or a
     // purchase date that is no calendar date from 1900 to 2199. Missing and
     // blank values pass (the store reads them as 0, or as today).
     static void requireValid(const QVariantMap &bill, const QList<QVariantMap> &items);

@@ -1,5 +1,6 @@
 #include "models/reports/business_report_data.h"
 
+#include "models/products/inventory_stock_rules.h"
 #include "models/reports/business_report_rules.h"
 #include "models/reports/report_row_rules.h"
 #include "models/returns/return_rules.h"
@@ -181,8 +182,12 @@ double PurchaseReport::purchaseBalance(const QVariant &linkedBalance, const QVar
 
 bool InventoryReport::lowStock(const QVariantMap &product)
 {
-    return ReportRowRules::n(product.value(QStringLiteral("stock"))) <=
-           ReportRowRules::n(product.value(QStringLiteral("minimum_stock")));
+    // Whole units, as a product reads its stock.
+    const auto units = [&product](const char *column) {
+        const double value = ReportRowRules::n(product.value(QString::fromLatin1(column)));
+        return std::isfinite(value) ? static_cast<qint64>(std::trunc(value)) : qint64(0);
+    };
+    return InventoryStockRules::lowStock(units("stock"), units("minimum_stock"));
 }
 
 double InventoryReport::stockCost(const QVariantMap &product)

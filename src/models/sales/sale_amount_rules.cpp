@@ -20,6 +20,8 @@ struct AmountField {
 constexpr AmountField kAdvancePaid{"advance_paid", "Advance paid"};
 constexpr AmountField kReceivedAmount{"received_amount", "Received amount"};
 
+constexpr AmountField kGrandTotal{"grand_total", "Grand total"};
+
 constexpr AmountField kBillAmounts[] = {
     {"subtotal", "Subtotal"},
     {"discount", "Discount"},
@@ -27,7 +29,7 @@ constexpr AmountField kBillAmounts[] = {
     {"sgst", "SGST"},
     {"igst", "IGST"},
     {"gst_total", "GST total"},
-    {"grand_total", "Grand total"},
+    kGrandTotal,
     {"balance_amount", "Balance amount"},
     kAdvancePaid,
     kReceivedAmount,
@@ -68,6 +70,15 @@ void requireNotNegative(const QVariantMap &row, const AmountField &field)
             QStringLiteral("%1 cannot be negative. Correct it and save again.").arg(QLatin1String(field.label)));
 }
 
+// The figures a bill is charged and paid with stay within the bound every
+// money store keeps; beyond it the amount is a slip of the keyboard.
+void requireWithinLimit(const QVariantMap &row, const AmountField &field)
+{
+    const std::optional<double> number = numberOf(row.value(QString::fromLatin1(field.key)));
+    if (number && !InputBounds::isWithinAmountLimit(*number))
+        throw StateError(InputBounds::amountLimitSentence(QString::fromLatin1(field.label)));
+}
+
 } // namespace
 
 void SaleAmountRules::requireValid(const QVariantMap &billValues, const QList<QVariantMap> &lines)
@@ -88,6 +99,8 @@ void SaleAmountRules::requireValid(const QVariantMap &billValues, const QList<QV
     // Money handed back is a return or a refund, never a negative payment.
     requireNotNegative(billValues, kAdvancePaid);
     requireNotNegative(billValues, kReceivedAmount);
+    for (const AmountField &field : {kGrandTotal, kAdvancePaid, kReceivedAmount})
+        requireWithinLimit(billValues, field);
 }
 
 QString SaleAmountRules::paymentStatus(double paid, double grandTotal)

@@ -13,7 +13,8 @@ class SaleAmountRules {
 public:
     // Throws StateError with one sentence for the first amount of the bill or
     // of a line that is not a finite number, for a negative advance or
-    // received amount, or for a line quantity above 1,000,000,000. Missing,
+    // received amount, for a grand total, advance or received amount beyond
+    // 1,000,000,000, or for a line quantity above 1,000,000,000. Missing,
     // null and blank values pass (they mean 0).
     static void requireValid(const QVariantMap &billValues, const QList<QVariantMap> &lines);
 

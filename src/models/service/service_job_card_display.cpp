@@ -10,12 +10,6 @@
 
 namespace erp {
 
-namespace {
-
-const QString kRupee = QStringLiteral("\u20B9");
-
-} // namespace
-
 QString ServiceJobCardDisplay::jobType(const QVariantMap &row)
 {
     return RowValue::trimmedText(row, QStringLiteral("job_type")) == QLatin1String("New Installation")
@@ -49,15 +43,7 @@ bool ServiceJobCardDisplay::isWorkInProcessStatus(const QString &status)
 
 QString ServiceJobCardDisplay::estimateText(const QVariant &value)
 {
-    if (!value.isValid() || value.isNull())
-        return kRupee + QLatin1Char('0');
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return kRupee + MoneyText::shortestReal(value.toDouble());
-    default:
-        return kRupee + value.toString();
-    }
+    return MoneyText::screen(value);
 }
 
 QString ServiceJobCardDisplay::amountText(double amount)

@@ -20,9 +20,8 @@ public:
     // "WORK IN PROCESS" or "WORK ON PROCESS" in any case and spacing around.
     static bool isWorkInProcessStatus(const QString &status);
 
-    // "₹" and the stored estimate as its number prints: reals in their
-    // shortest form keeping ".0" when whole (1500 -> "₹1500.0"), integers as
-    // they are, texts as stored; "₹0" when missing.
+    // The stored estimate as screen money ("₹1500.00"), read leniently: a
+    // text that is no number and a missing value show "₹0.00".
     static QString estimateText(const QVariant &value);
     // "₹" and exactly two decimals ("₹1250.50").
     static QString amountText(double amount);

@@ -520,7 +520,8 @@ void ExpenseHistoryPage::printReport()
         const QByteArray pdf = A4LandscapeReport::pdf(document);
         // The job carries no name of its own; the printer gets the pages as built.
         printDialog().printDocument(
-            QString(), pdf, [document](QPagedPaintDevice &device) { A4LandscapeReport::render(device, document); });
+            QString(), pdf, [document](QPagedPaintDevice &device) { A4LandscapeReport::render(device, document); },
+            A4LandscapeReport::sheet());
     } catch (const std::exception &error) {
         if (self)
             ScreenFailure::show(this, QStringLiteral("Could not print expense report: "), error);

@@ -13,6 +13,7 @@
 #include "utils/erp_error.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
+#include "widgets/background_read.h"
 #include "widgets/card_list.h"
 #include "widgets/filled_button.h"
 #include "widgets/live_data_refresh_state.h"
@@ -148,6 +149,7 @@ BillHistoryPage::BillHistoryPage(SessionContext &session, Database &database, Pa
     m_search->setPlaceholderText(QStringLiteral("Search Invoice / Customer / Mobile"));
     m_search->addAction(MaterialIcons::icon(QStringLiteral("search"), ThemePalette::color(ThemeColor::TextMuted)),
                         QLineEdit::LeadingPosition);
+    m_searchRead = new BackgroundRead(database, this);
     m_searchTimer = new QTimer(this);
     m_searchTimer->setSingleShot(true);
     m_searchTimer->setInterval(kSearchDelayMs);
@@ -324,7 +326,8 @@ void BillHistoryPage::changeFilter(const QString &filter)
         button->setStyleSheet(on ? QStringLiteral("QPushButton { background: %1; color: white; }").arg(selected)
                                  : QStringLiteral("QPushButton { background: #e0e0e0; color: black; }"));
     }
-    if (changed && !isLoading())
+    // A search still being read asked for the old filter: it starts again.
+    if (changed && (m_searchRead->isRunning() || m_cards->state() != LoadState::State::Loading))
         startLoad(true);
 }
 
@@ -355,53 +358,61 @@ void BillHistoryPage::startLoad(bool queryOnly)
     // The tiles never follow the filter or the search: a change of either
     // only counts again, unless the tiles were never summed.
     m_countOnly = queryOnly && m_tilesKnown;
-    // Slices start small again: one sized on another search's rows could
-    // hold the window for seconds on this one.
-    m_searchStep = 2000;
     m_stepSize = 2000;
-    const bool searching = !m_query.search.trimmed().isEmpty();
-    try {
-        m_oneStep = searching && m_store.searchNarrows(m_query);
-    } catch (const std::exception &) {
-        m_oneStep = false;
-    }
-    if (searching) {
-        m_searchTo = m_store.maxBillId();
-        QTimer::singleShot(0, this, [this, generation] { searchStep(generation); });
+    m_oneStep = false;
+    m_searchMatching.reset();
+    if (!m_query.search.trimmed().isEmpty()) {
+        startSearch(generation);
         return;
     }
+    m_searchRead->cancel();
     showLoaded();
 }
 
-void BillHistoryPage::searchStep(int generation)
+namespace {
+
+struct SearchRead {
+    Rows firstPage;
+    bool narrows = false;
+    // The bills the search matches, when the index narrows it: counted here
+    // in one read, which on the window's thread would hold it.
+    std::optional<qint64> matching;
+};
+
+} // namespace
+
+void BillHistoryPage::startSearch(int generation)
 {
-    if (!m_live->isLatestLiveLoad(generation))
-        return;
-    const int wanted = m_model->pageSize();
-    try {
-        QElapsedTimer clock;
-        clock.start();
-        // Few candidates: the whole list in one read.
-        const qint64 from = m_oneStep ? 1 : std::max<qint64>(1, m_searchTo - m_searchStep + 1);
-        const Rows found =
-            m_store.getBillHistory(m_query, m_searchTo + 1, wanted - static_cast<int>(m_searchRows.size()),
-                                   from == 1 ? std::optional<qint64>() : std::optional<qint64>(from));
-        m_searchRows.append(found);
-        m_searchTo = from - 1;
-        const qint64 elapsed = std::max<qint64>(1, clock.elapsed());
-        m_searchStep = nextSliceSize(m_searchStep, elapsed);
-    } catch (const std::exception &error) {
-        showListState();
-        SnackBar::showMessage(this, ScreenFailure::text(QStringLiteral("Error loading bills: "), error));
-        return;
-    }
-    if (m_searchRows.size() < wanted && m_searchTo >= 1) {
-        QTimer::singleShot(0, this, [this, generation] { searchStep(generation); });
-        return;
-    }
-    m_searchReady = true;
-    showLoaded();
-    m_searchReady = false;
+    m_searchRead->start(
+        [query = m_query, wanted = m_model->pageSize(), countOnly = m_countOnly](Database &connection) {
+            const BillHistoryStore store(connection);
+            SearchRead read;
+            try {
+                read.narrows = store.searchNarrows(query);
+            } catch (const std::exception &) {
+                read.narrows = false;
+            }
+            read.firstPage = store.getBillHistory(query, std::nullopt, wanted);
+            if (countOnly && read.narrows)
+                read.matching = store.countMatching(query, std::numeric_limits<qint64>::min(), store.maxBillId());
+            return std::any(std::move(read));
+        },
+        [this, generation](const std::any &result, const QString &error) {
+            if (!m_live->isLatestLiveLoad(generation))
+                return;
+            if (!error.isEmpty()) {
+                showListState();
+                SnackBar::showMessage(this, QStringLiteral("Error loading bills: ") + error);
+                return;
+            }
+            SearchRead read = std::any_cast<SearchRead>(result);
+            m_oneStep = read.narrows;
+            m_searchMatching = read.matching;
+            m_searchRows = std::move(read.firstPage);
+            m_searchReady = true;
+            showLoaded();
+            m_searchReady = false;
+        });
 }
 
 void BillHistoryPage::showLoaded()
@@ -433,6 +444,13 @@ void BillHistoryPage::showListState()
 
 void BillHistoryPage::startSummary()
 {
+    if (m_countOnly && m_searchMatching) {
+        m_summary.matchingCount = *m_searchMatching;
+        m_summarizing = false;
+        showSummary();
+        Q_EMIT summaryReady();
+        return;
+    }
     m_summarizing = true;
     m_pending = {};
     m_nextTo = m_store.maxBillId();
@@ -512,7 +530,7 @@ QString BillHistoryPage::countLine() const
 
 bool BillHistoryPage::isLoading() const
 {
-    return m_cards->state() == LoadState::State::Loading;
+    return m_cards->state() == LoadState::State::Loading || m_searchRead->isRunning();
 }
 
 QListView *BillHistoryPage::list() const

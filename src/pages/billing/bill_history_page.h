@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -19,6 +20,7 @@ class QToolButton;
 
 namespace erp {
 
+class BackgroundRead;
 class CardList;
 class CardListView;
 struct NavigationContext;
@@ -69,6 +71,7 @@ public:
     void cancelBillFromHistory(const QVariantMap &bill);
     void deleteServiceInvoiceFromHistory(const QVariantMap &bill);
 
+    // True while the list is read, a search's first page included.
     bool isLoading() const;
     // True while the figures of the latest load are still being summed.
     bool isSummarizing() const { return m_summarizing; }
@@ -105,9 +108,9 @@ private:
     // the filter or the search, which leaves the tiles as they are.
     void startLoad(bool queryOnly);
     void startSummary();
-    // A search reads the list in slices between events until the first
-    // page is found, then shows it.
-    void searchStep(int generation);
+    // A search reads its first page on the read pool; the newest search's
+    // answer alone is shown.
+    void startSearch(int generation);
     void showLoaded();
     void summaryStep(int generation);
     void showSummary();
@@ -138,11 +141,12 @@ private:
     bool m_countOnly = false;
     // The search index narrows this search: it is read in one step.
     bool m_oneStep = false;
-    // The first page of the search being read, and where its next slice ends.
+    // The first page of the search, read on the pool.
+    BackgroundRead *m_searchRead = nullptr;
     QList<QVariantMap> m_searchRows;
     bool m_searchReady = false;
-    qint64 m_searchTo = 0;
-    qint64 m_searchStep = 2000;
+    // The search's count, read with its first page when the index narrows it.
+    std::optional<qint64> m_searchMatching;
 
     QLabel *m_tiles[4] = {};
     QLabel *m_cancelled = nullptr;

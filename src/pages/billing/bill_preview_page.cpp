@@ -58,7 +58,7 @@ InvoiceCompanyDetails BillPreviewPage::companyDetails(const SessionContext &sess
         details.branch.gstin = company.branchGstin(branch);
     }
     details.payment = InvoicePrintService::loadPaymentDetails(database);
-    details.headOfficeTown = company.headOfficeTown();
+    details.headOfficeTown = company.headOfficeCity();
     return details;
 }
 

@@ -6,6 +6,7 @@
 #include "services/session/session_context.h"
 #include "utils/app_date.h"
 #include "utils/money.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/date_field_keys.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/entry/customer_entry_controller.h"
@@ -33,9 +34,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <exception>
+#include <utility>
 
 namespace erp {
 
@@ -79,6 +82,9 @@ BillingPage::BillingPage(SessionContext &session, Database &database, PageStack 
     };
     buildUi();
     loadBillingData();
+    // The page opens ready for the customer, or for the first item when the
+    // opener chose the customer.
+    setFocusProxy(m_customerLocked ? m_itemTable->searchField() : m_customerFields->nameField());
 }
 
 BillingPage::~BillingPage() = default;
@@ -107,6 +113,16 @@ void BillingPage::buildUi()
     layout->addWidget(m_labourTable);
 
     layout->addWidget(buildTotalsCard());
+    // Keys first: a customer taken from the suggestions goes on to the first
+    // item; Enter in the empty item goes on to the payment taken.
+    connect(m_customerFields, &CustomerEntryFields::suggestionPicked, this, [this] {
+        if (m_itemTable->searchField()->isEnabled())
+            m_itemTable->searchField()->setFocus(Qt::OtherFocusReason);
+    });
+    m_itemTable->setOnEmptyEnter([this] {
+        m_received->setFocus(Qt::OtherFocusReason);
+        m_received->selectAll();
+    });
     m_save = DocumentForm::saveButton(QStringLiteral("save-bill"), QStringLiteral("SAVE BILL"),
                                       QStringLiteral("receipt"), m_form);
     connect(m_save, &QPushButton::clicked, this, [this] { saveBill(); });
@@ -251,6 +267,37 @@ void BillingPage::loadBillingData()
     // A failed read leaves the form usable with what it had.
     m_body->showContent();
     refresh();
+    m_openedState = typedState();
+}
+
+QStringList BillingPage::typedState() const
+{
+    const Customer draft = m_customer->draft();
+    QStringList state{draft.name.trimmed(), draft.mobile.trimmed(), draft.address.trimmed(),
+                      QString::number(Lenient::toDouble(m_received->text()), 'f', 2)};
+    for (const BillItem &item : m_items)
+        state << QStringLiteral("item %1 x %2").arg(item.product.id.value_or(0)).arg(item.quantity);
+    for (const LabourItem &labour : m_labour)
+        state << QStringLiteral("labour ") + labour.description;
+    state << QStringLiteral("pending labour ") + m_labourTable->description()->text().trimmed();
+    return state;
+}
+
+bool BillingPage::hasTypedInput() const
+{
+    return !m_saving && typedState() != m_openedState;
+}
+
+bool BillingPage::mayLeave()
+{
+    if (!hasTypedInput())
+        return true;
+    ConfirmDialog question(this, QStringLiteral("Leave this bill?"),
+                           QStringLiteral("This bill is not saved. Leaving loses what was typed."),
+                           QStringLiteral("STAY"), QStringLiteral("LEAVE"));
+    question.setObjectName(QStringLiteral("leave-bill-question"));
+    question.exec();
+    return question.confirmed();
 }
 
 bool BillingPage::isLoading() const
@@ -338,6 +385,32 @@ void BillingPage::showNextNumbers()
         m_plainNext->clear();
         showMessage(ScreenFailure::text(QStringLiteral("Could not read the next bill numbers: "), error));
     }
+}
+
+void BillingPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    warnOfClockBehindBills();
+}
+
+void BillingPage::warnOfClockBehindBills()
+{
+    if (std::exchange(m_clockChecked, true))
+        return;
+    std::optional<QDate> newest;
+    try {
+        newest = CustomerDocumentStore::newestBillDate(m_database);
+    } catch (const std::exception &) {
+        // Only a warning: a failed read keeps the form as it is.
+        return;
+    }
+    // A day's grace: a bill typed just past midnight, or on a machine whose
+    // zone differs, is no clock set back.
+    if (!newest || m_session.now().date().daysTo(*newest) <= 1)
+        return;
+    SnackBar::showWarning(this, QStringLiteral("The computer's date is earlier than your last bill (%1). Check the "
+                                               "date before billing.")
+                                    .arg(AppDate::display(*newest)));
 }
 
 void BillingPage::becameCurrent()

@@ -13,6 +13,7 @@
 #include <QFuture>
 #include <QHash>
 #include <QMap>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -23,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QShowEvent;
 
 namespace erp {
 
@@ -58,6 +60,9 @@ public:
     void setPreviewFactory(PreviewFactory factory) { m_previewFactory = std::move(factory); }
 
     bool canGoBack() const override { return !m_saving; }
+    // Typed and unsaved: leaving asks first.
+    bool mayLeave() override;
+    bool hasTypedInput() const;
     void becameCurrent() override;
 
     // Operations of the screen (its buttons run these).
@@ -94,6 +99,8 @@ public:
 protected:
     // A click anywhere in the invoice date opens the date picker.
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The first show says when the computer's date lies behind the bills.
+    void showEvent(QShowEvent *event) override;
 
 Q_SIGNALS:
     // A bill was posted (before its preview opens).
@@ -120,7 +127,13 @@ private:
     void showMessage(const QString &text, bool success = false);
     // The number the next GST and plain bill take, under their choices.
     void showNextNumbers();
+    // Once per form: a computer's date set back behind the bills already made
+    // would number new bills before them in the wrong year.
+    void warnOfClockBehindBills();
     std::optional<Product> loadedProduct(qint64 id);
+    // What the form holds that the user may have typed, to tell it from
+    // what it opened with.
+    QStringList typedState() const;
 
     SessionContext &m_session;
     Database &m_database;
@@ -136,10 +149,15 @@ private:
     QList<BillItem> m_items;
     QList<LabourItem> m_labour;
     QMap<qint64, QList<qint64>> m_serialSelections;
+    // Serials ticked for a line whose quantity changed since: the picker
+    // opens with them still ticked (as far as they fit).
+    QMap<qint64, QList<qint64>> m_serialSeeds;
     bool m_saving = false;
     bool m_choosingStock = false;
     bool m_initialApplied = false;
     bool m_customerLocked = false;
+    QStringList m_openedState;
+    bool m_clockChecked = false;
 
     CustomerEntryController *m_customer = nullptr;
     CustomerEntryFields *m_customerFields = nullptr;

@@ -72,8 +72,9 @@ std::optional<QList<qint64>> BillingPage::chooseStock(const Product &product, qi
     std::optional<QList<qint64>> chosen;
     try {
         const SerialStockSelection selection = SerialStockSelection::load(m_database, *product.id);
-        const std::optional<Rows> rows =
-            pickSerialStock(this, selection, product.name, quantity, m_serialSelections.value(*product.id), review);
+        const QList<qint64> previous = m_serialSelections.contains(*product.id) ? m_serialSelections.value(*product.id)
+                                                                                : m_serialSeeds.value(*product.id);
+        const std::optional<Rows> rows = pickSerialStock(this, selection, product.name, quantity, previous, review);
         if (rows) {
             chosen = QList<qint64>{};
             for (const Row &row : *rows)
@@ -189,8 +190,8 @@ void BillingPage::quantityEdited(int index, const QString &text)
         showMessage(QStringLiteral("Quantity must be 1 to %1").arg(stock));
     } else if (quantity != item.quantity) {
         item.quantity = quantity;
-        if (item.product.id)
-            m_serialSelections.remove(*item.product.id);
+        if (item.product.id && m_serialSelections.contains(*item.product.id))
+            m_serialSeeds.insert(*item.product.id, m_serialSelections.take(*item.product.id));
     }
     // Redrawn after the table's own edit has finished.
     QPointer<BillingPage> self(this);
@@ -248,8 +249,10 @@ void BillingPage::removeItem(int index)
     if (m_saving || index < 0 || index >= m_items.size())
         return;
     const BillItem removed = m_items.takeAt(index);
-    if (removed.product.id)
+    if (removed.product.id) {
         m_serialSelections.remove(*removed.product.id);
+        m_serialSeeds.remove(*removed.product.id);
+    }
     refresh();
 }
 
@@ -465,6 +468,7 @@ void BillingPage::saveBill()
         m_items.clear();
         m_labour.clear();
         m_serialSelections.clear();
+        m_serialSeeds.clear();
         m_received->setText(QStringLiteral("0"));
         m_paymentMode->setCurrentIndex(0);
         m_billDate = m_session.now();

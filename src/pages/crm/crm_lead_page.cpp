@@ -724,7 +724,8 @@ void CrmLeadPage::printReport(bool savePdf)
         const QString name = CrmLeadReport::pdfName(m_filter.priority);
         if (!savePdf) {
             printDialog().printDocument(
-                name, pdf, [table](QPagedPaintDevice &device) { A4LandscapeReport::render(device, table); });
+                name, pdf, [table](QPagedPaintDevice &device) { A4LandscapeReport::render(device, table); },
+                A4LandscapeReport::sheet());
             return;
         }
         const std::optional<QString> path = fileDialogs().saveFile(QStringLiteral("Save PDF"), name,

@@ -36,6 +36,7 @@ CustomerLedgerPdf::Statement CustomerLedgerOutputs::statement() const
     s.visibleRows = m_page->visibleLedgerRows();
     s.openingBalance = m_page->yearOpening();
     s.totalSales = m_page->totalSales();
+    s.totalReturned = m_page->totalReturned();
     s.totalReceived = m_page->totalReceived();
     s.closingBalance = m_page->closingBalance();
     s.totalDue = m_page->totalDue();

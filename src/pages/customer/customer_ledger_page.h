@@ -89,6 +89,7 @@ public:
     // (signed, negative when held for the customer).
     double yearOpening() const;
     double totalSales() const { return m_ledger.totalSales(); }
+    double totalReturned() const { return m_ledger.totalReturned(); }
     double totalReceived() const { return m_ledger.totalReceived(); }
     double closingBalance() const { return m_ledger.closingBalance(); }
     double totalDue() const { return m_ledger.totalDue(); }

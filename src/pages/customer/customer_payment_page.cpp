@@ -17,6 +17,7 @@
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 
+#include <QHash>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPlainTextEdit>
@@ -104,6 +105,15 @@ void CustomerPaymentPage::runLoad(int load)
         m_account = std::move(account);
         m_bills = m_account.bills();
         m_payments = m_account.payments();
+        // The history names a payment's bill by its number.
+        QHash<QString, QVariant> numbers;
+        for (const QVariantMap &bill : bills)
+            numbers.insert(idText(bill), bill.value(QStringLiteral("bill_number")));
+        for (QVariantMap &payment : m_payments) {
+            const auto number = numbers.constFind(Lenient::toText(payment.value(QStringLiteral("bill_id"))).trimmed());
+            if (number != numbers.cend())
+                payment.insert(QStringLiteral("bill_number"), *number);
+        }
         m_advance = advance;
         QStringList years = m_years;
         years.append(CustomerLedger::yearsOf(bills, payments));

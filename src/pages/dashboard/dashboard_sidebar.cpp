@@ -118,17 +118,22 @@ DashboardSidebar::DashboardSidebar(const SessionContext &session, QWidget *paren
     scroll->setWidget(list);
     layout->addWidget(scroll, 1);
 
-    m_userName = new QLabel(this);
+    // The signed-in user closes the list and scrolls with it, so on a short
+    // screen it never stands over the last entries.
+    m_userName = new QLabel(list);
+    m_userName->setObjectName(QStringLiteral("sidebar-user-name"));
     QFont nameFont = m_userName->font();
     nameFont.setBold(true);
     m_userName->setFont(nameFont);
     m_userName->setAlignment(Qt::AlignHCenter);
-    m_userScope = new QLabel(this);
+    m_userScope = new QLabel(list);
+    m_userScope->setObjectName(QStringLiteral("sidebar-user-scope"));
     m_userScope->setAlignment(Qt::AlignHCenter);
     m_userScope->setStyleSheet(ThemePalette::textStyle(ThemeColor::SidebarMuted));
     m_userScope->setWordWrap(true);
-    layout->addWidget(m_userName);
-    layout->addWidget(m_userScope);
+    m_entries->addSpacing(ThemePalette::kSpaceSmall);
+    m_entries->addWidget(m_userName);
+    m_entries->addWidget(m_userScope);
 
     refresh();
 }

@@ -699,7 +699,7 @@ void EsavaiBillForm::showSavedDialog(const QVariantMap &bill, const QList<QVaria
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     if (PageDialogRunner::run(&dialog, this, false) == QDialog::Accepted)
-        m_printer->print(bill, items, m_session.company().headOfficeTown());
+        m_printer->print(bill, items, m_session.company().headOfficeCity());
 }
 
 } // namespace erp

@@ -203,7 +203,7 @@ void EsavaiHistoryPanel::printRow(int row)
     try {
         const QList<QVariantMap> items =
             EsavaiBillStore(m_database).esavaiBillItems(bill.value(QStringLiteral("id")).toLongLong());
-        m_printer->print(bill, items, m_session.company().headOfficeTown());
+        m_printer->print(bill, items, m_session.company().headOfficeCity());
     } catch (const std::exception &error) {
         ScreenFailure::show(this, QStringLiteral("Could not print receipt: "), error);
     }

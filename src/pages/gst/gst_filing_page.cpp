@@ -7,6 +7,7 @@
 #include "pages/gst/gst_filing_tabs.h"
 #include "platform/file_dialogs.h"
 #include "platform/user_folders.h"
+#include "services/printing/a4_landscape_report.h"
 #include "services/printing/gst_filing_papers.h"
 #include "services/printing/gst_filing_pdf.h"
 #include "services/printing/pdf_fonts.h"
@@ -660,8 +661,9 @@ void GstFilingPage::printPdf()
             try {
                 const auto &print = std::any_cast<const GstPrint &>(result);
                 const std::shared_ptr<const GstFilingPdf> document = print.document;
-                printDialog().printDocument(name, print.pdf,
-                                            [document](QPagedPaintDevice &device) { document->render(device); });
+                printDialog().printDocument(
+                    name, print.pdf, [document](QPagedPaintDevice &device) { document->render(device); },
+                    A4LandscapeReport::sheet());
             } catch (const std::exception &error) {
                 if (alive)
                     ScreenFailure::show(this, leadIn, error);

@@ -5,6 +5,7 @@
 #include "pages/inventory/inventory_dialog_parts.h"
 #include "widgets/entry/default_number_focus.h"
 #include "widgets/entry/product_unit_field.h"
+#include "widgets/form_keys.h"
 #include "widgets/material_icons.h"
 #include "widgets/money_field_validator.h"
 #include "widgets/screen_failure.h"
@@ -71,8 +72,9 @@ AddProductDialog::AddProductDialog(Database &database, const QString &initialBar
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     setMinimumWidth(500);
     resize(500, 640);
-    // The dialog opens ready for the product's name.
+    // The dialog opens ready for the product's name; Enter in a field saves.
     m_name->setFocus();
+    FormKeys::submitOnEnter(this, [this] { save(); });
 }
 
 QLineEdit *AddProductDialog::field(const char *name, const QString &label, const QString &hint)

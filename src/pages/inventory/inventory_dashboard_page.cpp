@@ -132,6 +132,8 @@ InventoryDashboardPage::InventoryDashboardPage(SessionContext &session, Database
     m_detail->setObjectName(QStringLiteral("inventory-detail"));
     m_detail->push(buildAnalytics());
     contentLayout->addWidget(m_detail, 1);
+    connect(m_detail, &QStackedWidget::currentChanged, this,
+            [this] { m_tiles->setVisible(!m_report || m_detail->currentWidget() != m_report); });
 
     m_body = new LoadState(this);
     m_body->setContent(content);
@@ -195,15 +197,23 @@ QWidget *InventoryDashboardPage::buildHeader()
     }
     layout->addWidget(actions);
 
+    // The tiles take most of a short screen; a report folds them away (the
+    // buttons above stay, to change report or go back to the figures).
+    m_tiles = new QWidget(header);
+    m_tiles->setObjectName(QStringLiteral("inventory-tiles"));
+    auto *tilesLayout = new QVBoxLayout(m_tiles);
+    tilesLayout->setContentsMargins(0, 0, 0, 0);
+    tilesLayout->setSpacing(ThemePalette::kSpaceSmall);
+    layout->addWidget(m_tiles);
     auto addCards = [&](const QList<std::tuple<QString, QString, ThemeColor, bool>> &cards) {
         auto *row = new QHBoxLayout;
         row->setSpacing(ThemePalette::kSpaceSmall);
         for (const auto &[title, detail, color, tappable] : cards) {
-            auto *card = new InventoryKpiCard(title, detail, ThemePalette::color(color), tappable, header);
+            auto *card = new InventoryKpiCard(title, detail, ThemePalette::color(color), tappable, m_tiles);
             m_cards.insert(title, card);
             row->addWidget(card, 1);
         }
-        layout->addLayout(row);
+        tilesLayout->addLayout(row);
     };
     addCards({{QStringLiteral("Total Units"), QStringLiteral("Stock Units"), ThemeColor::Primary, false},
               {QStringLiteral("Purchase Value"), QStringLiteral("Current Stock Cost"), ThemeColor::Alert, false},
@@ -488,18 +498,26 @@ void InventoryDashboardPage::openAddProduct()
 
 void InventoryDashboardPage::openValuationReport()
 {
-    showDetailPage(new InventoryValuationProfitReportPage(m_database));
+    showReport(new InventoryValuationProfitReportPage(m_database));
 }
 
 void InventoryDashboardPage::openStockMovementReport()
 {
     SessionContext *session = &m_session;
-    showDetailPage(new InventoryStockMovementReportPage(m_database, [session] { return session->now().date(); }));
+    showReport(new InventoryStockMovementReportPage(m_database, [session] { return session->now().date(); }));
 }
 
 void InventoryDashboardPage::openStockReport()
 {
-    showDetailPage(new InventoryStockReportPage(m_session, m_database));
+    showReport(new InventoryStockReportPage(m_session, m_database));
+}
+
+void InventoryDashboardPage::showReport(QWidget *report)
+{
+    m_report = report;
+    showDetailPage(report);
+    // Refused while loading: the page is gone again.
+    m_tiles->setVisible(!m_report || m_detail->currentWidget() != m_report);
 }
 
 void InventoryDashboardPage::showInventoryDashboard()

@@ -5,6 +5,7 @@
 
 #include <QFuture>
 #include <QHash>
+#include <QPointer>
 #include <QPromise>
 #include <QWidget>
 
@@ -72,6 +73,8 @@ private:
     QWidget *buildAnalytics();
     void showFigures();
     void fillPanel(const QString &title, QWidget *content);
+    // A report over the analytics view; the tiles fold away while it shows.
+    void showReport(QWidget *report);
     // Reads the figures off the window's thread; the future ends once they
     // are shown (or the read failed), whichever read answers last.
     QFuture<void> readFigures();
@@ -89,6 +92,8 @@ private:
     LoadState *m_body = nullptr;
     PageStack *m_detail = nullptr;
     QHash<QString, InventoryKpiCard *> m_cards;
+    QWidget *m_tiles = nullptr;
+    QPointer<QWidget> m_report;
     QHash<QString, QVBoxLayout *> m_panels;
 };
 

@@ -41,7 +41,7 @@ Cell stockCell(const QVariantMap &row, int column)
         return {p.sku};
     case 3:
         return {QString::number(p.stock),
-                ThemePalette::color(R::lowMark(p.stock, p.minimumStock) ? ThemeColor::Danger : ThemeColor::Success),
+                ThemePalette::color(R::lowStock(p.stock, p.minimumStock) ? ThemeColor::Danger : ThemeColor::Success),
                 true};
     case 4:
         return {QString::number(p.minimumStock)};
@@ -191,8 +191,9 @@ void InventoryStockReportPage::printPdf()
         }
         // The job keeps the bridge's default name; the pages are not laid
         // out again for the chosen paper.
-        dialog->printDocument(QString(), pdf,
-                              [&report](QPagedPaintDevice &device) { A4LandscapeReport::render(device, report); });
+        dialog->printDocument(
+            QString(), pdf, [&report](QPagedPaintDevice &device) { A4LandscapeReport::render(device, report); },
+            A4LandscapeReport::sheet());
     } catch (const std::exception &error) {
         ScreenFailure::show(this, QStringLiteral("Error printing stock report PDF: "), error);
     }

@@ -1,6 +1,6 @@
 #include "pages/inventory/product_card.h"
 
-#include "models/products/inventory_list_rules.h"
+#include "models/products/inventory_stock_rules.h"
 #include "models/products/product.h"
 #include "models/sales/bill_figures.h"
 
@@ -45,7 +45,7 @@ QStringList ProductCard::lines(const QVariantMap &row)
 QString ProductCard::stockMark(const QVariantMap &row)
 {
     const Product product = Product::fromMap(row);
-    return InventoryListRules::isLowMark(product.stock, product.minimumStock) ? QStringLiteral("LOW") : QString();
+    return InventoryStockRules::lowStock(product.stock, product.minimumStock) ? QStringLiteral("LOW") : QString();
 }
 
 } // namespace erp

@@ -1,6 +1,6 @@
 #include "pages/inventory/product_details_dialog.h"
 
-#include "models/products/inventory_list_rules.h"
+#include "models/products/inventory_stock_rules.h"
 #include "models/products/product.h"
 #include "models/sales/bill_figures.h"
 #include "widgets/theme_palette.h"
@@ -16,7 +16,7 @@ ProductDetailsDialog::ProductDetailsDialog(const Product &product, QWidget *pare
 {
     setObjectName(QStringLiteral("product-details-dialog"));
     setWindowTitle(product.name);
-    const bool low = InventoryListRules::isLowMark(product.stock, product.minimumStock);
+    const bool low = InventoryStockRules::lowStock(product.stock, product.minimumStock);
     const bool hasBarcode = !product.barcode.trimmed().isEmpty();
 
     auto *layout = new QVBoxLayout(this);

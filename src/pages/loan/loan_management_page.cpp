@@ -37,6 +37,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <iterator>
+
 namespace erp {
 
 namespace {
@@ -230,11 +232,12 @@ void LoanManagementPage::buildReportSection(QVBoxLayout *column, QWidget *conten
     auto *detailTitle = new QLabel(QStringLiteral("Loan Detail Report"), detail);
     ThemePalette::applyFont(detailTitle, ThemeFont::CardHeading, true);
     detailLayout->addWidget(detailTitle);
-    m_detail = new QTableWidget(0, 6, detail);
+    m_detail = new QTableWidget(0, 7, detail);
     m_detail->setObjectName(QStringLiteral("loan-detail-report"));
     m_detail->setHorizontalHeaderLabels({QStringLiteral("Period"), QStringLiteral("Opening Balance"),
-                                         QStringLiteral("Principal Paid"), QStringLiteral("Interest Paid"),
-                                         QStringLiteral("Total Paid"), QStringLiteral("Closing Balance")});
+                                         QStringLiteral("New Loans"), QStringLiteral("Principal Paid"),
+                                         QStringLiteral("Interest Paid"), QStringLiteral("Total Paid"),
+                                         QStringLiteral("Closing Balance")});
     m_detail->verticalHeader()->setVisible(false);
     m_detail->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_detail->setSelectionMode(QAbstractItemView::NoSelection);
@@ -377,9 +380,10 @@ void LoanManagementPage::showReport()
     m_detail->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < rows.size(); ++r) {
         const LoanReport::MonthRow &month = rows.at(r);
-        const qint64 amounts[] = {month.opening, month.principal, month.interest, month.total, month.closing};
+        const qint64 amounts[] = {month.opening,  month.taken, month.principal,
+                                  month.interest, month.total, month.closing};
         m_detail->setItem(r, 0, new QTableWidgetItem(month.period));
-        for (int c = 0; c < 5; ++c) {
+        for (int c = 0; c < static_cast<int>(std::size(amounts)); ++c) {
             auto *item = new QTableWidgetItem(MoneyText::screen(static_cast<double>(amounts[c]) / 100.0));
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             m_detail->setItem(r, c + 1, item);

@@ -1,6 +1,7 @@
 #include "pages/returns/return_bill_chooser.h"
 
 #include "utils/row_value.h"
+#include "widgets/background_read.h"
 #include "widgets/paged_table_model.h"
 #include "widgets/theme_palette.h"
 
@@ -40,10 +41,11 @@ private:
 
 } // namespace
 
-ReturnBillChooser::ReturnBillChooser(ReturnHistoryStore &store, ReturnKind kind, ReturnHistoryStore::BillChoice choice,
+ReturnBillChooser::ReturnBillChooser(Database &database, ReturnKind kind, ReturnHistoryStore::BillChoice choice,
                                      const QString &title, QWidget *parent)
-    : QDialog(parent), m_store(store), m_kind(kind), m_choice(std::move(choice))
+    : QDialog(parent), m_database(database), m_kind(kind), m_choice(std::move(choice))
 {
+    m_read = new BackgroundRead(database, this);
     setObjectName(QStringLiteral("return-bill-chooser"));
     setWindowTitle(title);
     auto *layout = new QVBoxLayout(this);
@@ -56,10 +58,12 @@ ReturnBillChooser::ReturnBillChooser(ReturnHistoryStore &store, ReturnKind kind,
     m_model = new BillChoiceModel(
         kind,
         [this](int offset, int limit) {
+            if (offset == 0)
+                return m_firstPage.mid(0, limit);
             std::optional<qint64> before;
-            if (offset > 0 && offset <= m_model->rowCount())
+            if (offset <= m_model->rowCount())
                 before = RowValue::integer(m_model->rowAt(offset - 1), QStringLiteral("id"));
-            return m_store.eligibleBills(m_kind, m_choice, before, limit);
+            return ReturnHistoryStore(m_database).eligibleBills(m_kind, m_shownChoice, before, limit);
         },
         this);
     m_list = new QListView(this);
@@ -68,6 +72,7 @@ ReturnBillChooser::ReturnBillChooser(ReturnHistoryStore &store, ReturnKind kind,
     layout->addWidget(m_list, 1);
     m_empty = new QLabel(QStringLiteral("No eligible original bills"), this);
     m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->hide();
     layout->addWidget(m_empty);
     auto *buttons = new QDialogButtonBox(this);
     QPushButton *cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
@@ -91,11 +96,30 @@ ReturnBillChooser::ReturnBillChooser(ReturnHistoryStore &store, ReturnKind kind,
 
 void ReturnBillChooser::reload()
 {
+    m_read->start(
+        [kind = m_kind, choice = m_choice, limit = m_model->pageSize()](Database &connection) {
+            return std::any(ReturnHistoryStore(connection).eligibleBills(kind, choice, std::nullopt, limit));
+        },
+        [this, choice = m_choice](const std::any &result, const QString &error) {
+            // A failed read offers nothing, as a failed page does.
+            showFirstPage(error.isEmpty() ? std::any_cast<Rows>(result) : Rows(), choice);
+        });
+}
+
+void ReturnBillChooser::showFirstPage(QList<QVariantMap> rows, const ReturnHistoryStore::BillChoice &choice)
+{
+    m_firstPage = std::move(rows);
+    m_shownChoice = choice;
     m_model->reload();
     if (m_model->canFetchMore({}))
         m_model->fetchMore({});
     m_empty->setVisible(m_model->rowCount() == 0);
     m_list->setVisible(m_model->rowCount() > 0);
+}
+
+bool ReturnBillChooser::isLoading() const
+{
+    return m_read->isRunning();
 }
 
 bool ReturnBillChooser::isEmptyShown() const

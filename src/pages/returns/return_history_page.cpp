@@ -9,6 +9,7 @@
 #include "pages/returns/return_entry_page.h"
 #include "services/printing/return_note_print_service.h"
 #include "services/session/session_context.h"
+#include "services/sync/automatic_sync_controller.h"
 #include "utils/app_date.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
@@ -225,9 +226,14 @@ QWidget *ReturnHistoryPage::noteCard(const QVariantMap &note, QWidget *parent)
                                      QStringLiteral(" • Credit ") + money(note.value(QStringLiteral("credit_paise"))) +
                                      QStringLiteral(" • Refund ") + money(note.value(QStringLiteral("refund_paise"))),
                                  card));
-    layout->addWidget(new QLabel(QStringLiteral("Sync: ") + RowValue::text(note, QStringLiteral("sync_status")), card));
-    if (note.contains(QStringLiteral("sync_message")))
-        layout->addWidget(new QLabel(RowValue::text(note, QStringLiteral("sync_message")), card));
+    // A Local Only install sends nothing, so a sync state would only puzzle.
+    const auto *sync = dynamic_cast<const AutomaticSyncController *>(m_session.syncController());
+    if (sync && sync->cloudEnabled().value_or(false)) {
+        layout->addWidget(
+            new QLabel(QStringLiteral("Sync: ") + RowValue::text(note, QStringLiteral("sync_status")), card));
+        if (note.contains(QStringLiteral("sync_message")))
+            layout->addWidget(new QLabel(RowValue::text(note, QStringLiteral("sync_message")), card));
+    }
     const qint64 available = RowValue::integer(note, QStringLiteral("available_credit_paise"));
     if (RowValue::integer(note, QStringLiteral("credit_paise")) > 0)
         layout->addWidget(new QLabel(QStringLiteral("Unused credit: ") + MoneyText::screenPaise(available), card));
@@ -271,7 +277,7 @@ std::optional<QVariantMap> ReturnHistoryPage::chooseBill(const QString &dialogTi
 {
     if (m_chooser)
         return m_chooser(dialogTitle, choice);
-    ReturnBillChooser chooser(m_store, m_kind, choice, dialogTitle, this);
+    ReturnBillChooser chooser(m_database, m_kind, choice, dialogTitle, this);
     if (chooser.exec() != QDialog::Accepted)
         return std::nullopt;
     return chooser.chosen();
@@ -405,7 +411,7 @@ QByteArray ReturnHistoryPage::notePdf(const QVariantMap &note)
     withNoteDocument(note, [&](const QString &address, const QString &business, const QString &gstin, const Rows &lines,
                                const Row &source, const Row &party) {
         pdf = ReturnNotePrintService::build(address, business, gstin, lines, note, source, party,
-                                            m_session.company().headOfficeTown());
+                                            m_session.company().headOfficeCity());
     });
     return pdf;
 }
@@ -420,7 +426,7 @@ void ReturnHistoryPage::printNote(const QVariantMap &note)
         withNoteDocument(note, [&](const QString &address, const QString &business, const QString &gstin,
                                    const Rows &lines, const Row &source, const Row &party) {
             ReturnNotePrintService::print(address, business, gstin, lines, note, source, party, *m_printDialog,
-                                          m_session.company().headOfficeTown());
+                                          m_session.company().headOfficeCity());
         });
     } catch (const std::exception &error) {
         showError(error);

@@ -23,36 +23,36 @@ constexpr int kStatusIconPx = 26;
 
 QString explanation(qint64 level)
 {
+    const QString kept = QStringLiteral(" What you save here is saved on the company server; the records on this "
+                                        "computer stay as they are.");
     if (level < 8)
-        return QStringLiteral("API v7 business access. These screens read/write real Ostrel Server records and do "
-                              "not copy them into local SQLite.");
+        return QStringLiteral("Sales, quotations, purchases and job cards of your company server.") + kept;
     if (level == 8)
-        return QStringLiteral("API v8 business access. CRM + Job Card + Sales/Purchase server records stay on "
-                              "PostgreSQL and are not copied into local SQLite.");
-    return QStringLiteral("API v9 business access. Loan + Monthly Requirement + existing CRM, Job Card and business "
-                          "records stay on PostgreSQL and are not copied into local SQLite.");
+        return QStringLiteral("Sales, quotations, purchases, job cards and CRM leads of your company server.") + kept;
+    return QStringLiteral("Sales, quotations, purchases, job cards, CRM leads, loans and the monthly requirement of "
+                          "your company server.") +
+           kept;
 }
 
 QPair<QString, QString> status(qint64 level)
 {
     if (level < 7)
-        return {QStringLiteral("API v6 compatibility mode"),
-                QStringLiteral("Quotation history/edit, Purchase history/edit, Job Card history/detail/main-card "
-                               "edit, and Supplier master APIs are not available.")};
+        return {QStringLiteral("New records only"),
+                QStringLiteral("Your company server takes new sales, quotations, purchases and job cards. It keeps no "
+                               "quotation, purchase or job card history to open or edit here, and no supplier list.")};
     if (level == 7)
-        return {QStringLiteral("API v7 active"),
-                QStringLiteral("Job Card history/detail/update and encrypted CCTV/Computer/Mobile login details are "
-                               "available. Quotation/Purchase history/edit and Supplier master APIs are still outside "
-                               "this stage.")};
+        return {QStringLiteral("Job card history available"),
+                QStringLiteral("Job card history, details and changes, with the saved CCTV, computer and mobile login "
+                               "details, are available. Quotation and purchase history and the supplier list are not "
+                               "kept by your company server yet.")};
     if (level == 8)
-        return {QStringLiteral("API v8 active"),
-                QStringLiteral("CRM lead/activity/history + quotation reads/links and full API v7 Job Card support "
-                               "are available. Purchase history/edit and Supplier master APIs are still outside this "
-                               "stage.")};
-    return {QStringLiteral("API v9 active"),
-            QStringLiteral("Loan Management and Monthly Requirement server modules are available with existing CRM, "
-                           "Job Card, Accounts, Staff, E-Sevai and Developer server APIs. Local SQLite remains "
-                           "separate.")};
+        return {QStringLiteral("CRM and job cards available"),
+                QStringLiteral("CRM leads, follow-ups and history, their quotations, and the full job card history are "
+                               "available. Purchase history and the supplier list are not kept by your company "
+                               "server yet.")};
+    return {QStringLiteral("All server records available"),
+            QStringLiteral("Loans and the monthly requirement are available besides CRM, job cards, accounts, staff, "
+                           "E-Sevai and software desk records. The records on this computer stay separate.")};
 }
 
 } // namespace
@@ -64,7 +64,7 @@ ServerBatchBPage::ServerBatchBPage(OstrelServerConfig config, OstrelServerSessio
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    outer->addWidget(new AppBar(QStringLiteral("Ostrel Server"), this));
+    outer->addWidget(new AppBar(QStringLiteral("Company Server"), this));
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("server-hub-scroll"));
     m_scroll->setWidgetResizable(true);
@@ -106,8 +106,8 @@ void ServerBatchBPage::rebuild()
     card("server-hub-sales", QStringLiteral("receipt_long"), QStringLiteral("Sales"),
          QStringLiteral("Server history, detail and create invoice"), &ServerPageFactory::salesList);
     card("server-hub-quotation", QStringLiteral("request_quote"), QStringLiteral("Quotation"),
-         level < 8 ? QStringLiteral("Create only — server history/edit is not exposed by API v6/v7")
-                   : QStringLiteral("Create quotation; API v8 also exposes server list/detail for CRM linking"),
+         level < 8 ? QStringLiteral("Create only — your company server keeps no quotation history")
+                   : QStringLiteral("Create quotations; open the server's quotations to link them to CRM leads"),
          &ServerPageFactory::quotationEntry);
     card("server-hub-purchase", QStringLiteral("shopping_cart"), QStringLiteral("Purchase"),
          QStringLiteral("Create unpaid purchase — existing server Supplier ID required"),

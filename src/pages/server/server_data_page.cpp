@@ -74,7 +74,7 @@ void ServerDataPage::rebuild()
                                ThemePalette::kPagePadding);
     column->setSpacing(ThemePalette::kSpaceMedium);
 
-    auto *note = new QLabel(QStringLiteral("Ostrel Server records. Your local ERP data stays separate."), content);
+    auto *note = new QLabel(QStringLiteral("Company server records. Your local ERP data stays separate."), content);
     note->setObjectName(QStringLiteral("server-data-note"));
     note->setWordWrap(true);
     note->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
@@ -90,7 +90,7 @@ void ServerDataPage::rebuild()
     };
 
     if (level >= 9) {
-        auto *heading = new QLabel(QStringLiteral("API v9 Finance"), content);
+        auto *heading = new QLabel(QStringLiteral("Finance"), content);
         heading->setObjectName(QStringLiteral("server-data-v9-heading"));
         ThemePalette::applyFont(heading, ThemeFont::FormHeading, true);
         column->addWidget(heading);
@@ -121,14 +121,14 @@ void ServerDataPage::rebuild()
          QStringLiteral("List, search, details, add and edit"), opener(&ServerPageFactory::customerMasterList));
     tile("server-data-products", QStringLiteral("inventory_2"), QStringLiteral("Products"),
          QStringLiteral("List, search, details, add and edit"), opener(&ServerPageFactory::productMasterList));
-    tile("server-data-hub", QStringLiteral("cloud_upload"),
-         QStringLiteral("Batch B — Sales / Quotation / Purchase / Job Card"),
-         level < 9 ? QStringLiteral("Server business writes")
-                   : QStringLiteral("API v9 server business writes including Loan + Monthly Requirement"),
+    tile("server-data-hub", QStringLiteral("cloud_upload"), QStringLiteral("Sales / Quotation / Purchase / Job Card"),
+         level < 9 ? QStringLiteral("Server sales, quotations, purchases and job cards")
+                   : QStringLiteral("Server sales, quotations, purchases and job cards, with loans and the monthly "
+                                    "requirement"),
          [this] { open(new ServerBatchBPage(m_config, m_session)); });
     tile("server-data-suppliers", QStringLiteral("local_shipping"), QStringLiteral("Suppliers — unavailable"),
-         QStringLiteral("The deployed backend has no supplier list, detail, add or edit API. Backend support is "
-                        "required."),
+         QStringLiteral("Your company server keeps no supplier list yet, so suppliers cannot be listed, opened, "
+                        "added or edited here."),
          {}, false);
     column->addStretch(1);
     // The old tiles go with the old content.

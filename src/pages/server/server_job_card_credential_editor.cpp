@@ -85,8 +85,8 @@ ServerJobCardCredentialEditor::ServerJobCardCredentialEditor(OstrelServerConfig 
     buttons->addWidget(m_clearButton);
     buttons->addStretch(1);
     column->addLayout(buttons);
-    auto *note = new QLabel(QStringLiteral("API v7 encrypts password and pattern values at rest on the Ostrel Server."),
-                            m_content);
+    auto *note =
+        new QLabel(QStringLiteral("Passwords and patterns are kept encrypted on the company server."), m_content);
     note->setObjectName(QStringLiteral("job-card-login-note"));
     note->setWordWrap(true);
     note->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));

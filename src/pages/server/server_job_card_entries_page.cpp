@@ -81,8 +81,8 @@ ServerJobCardEntriesPage::ServerJobCardEntriesPage(OstrelServerConfig config, Os
     auto *title = new QLabel(QStringLiteral("Job Card created on server"), created);
     ThemePalette::applyFont(title, ThemeFont::CardHeading, true);
     texts->addWidget(title);
-    auto *note = new QLabel(QStringLiteral("Add Parts/Labour now if required. API v7 can reopen this Job Card later "
-                                           "with full server detail/history."),
+    auto *note = new QLabel(QStringLiteral("Add Parts/Labour now if required. A company server that keeps job card "
+                                           "history can reopen this Job Card later with its full details."),
                             created);
     note->setWordWrap(true);
     texts->addWidget(note);

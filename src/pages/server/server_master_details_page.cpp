@@ -71,7 +71,7 @@ ServerMasterDetailsPage::ServerMasterDetailsPage(OstrelServerConfig config, Ostr
     body->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceSmall, ThemePalette::kPagePadding,
                              ThemePalette::kSpaceSmall);
     body->setSpacing(ThemePalette::kSpaceSmall);
-    auto *line = new QLabel(QStringLiteral("Ostrel Server record"), this);
+    auto *line = new QLabel(QStringLiteral("Company server record"), this);
     line->setObjectName(QStringLiteral("details-source"));
     line->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
     body->addWidget(line);

@@ -88,7 +88,7 @@ ServerMasterEditPage::ServerMasterEditPage(OstrelServerConfig config, OstrelServ
     column->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kPagePadding, ThemePalette::kPagePadding,
                                ThemePalette::kPagePadding);
     column->setSpacing(ThemePalette::kSpaceTight);
-    auto *heading = new QLabel(QStringLiteral("Save to Ostrel Server"), form);
+    auto *heading = new QLabel(QStringLiteral("Save to Company Server"), form);
     heading->setObjectName(QStringLiteral("master-form-heading"));
     ThemePalette::applyFont(heading, ThemeFont::FormHeading, true);
     column->addWidget(heading);
@@ -264,7 +264,7 @@ void ServerMasterEditPage::save()
                 Q_EMIT self->saveFinished();
                 if (auto *stack = qobject_cast<PageStack *>(self->parentWidget())) {
                     stack->finish(self, true);
-                    SnackBar::showSuccess(stack, QStringLiteral("Saved to Ostrel Server."));
+                    SnackBar::showSuccess(stack, QStringLiteral("Saved to the company server."));
                 }
                 return;
             } catch (const OstrelApiException &error) {

@@ -60,7 +60,7 @@ ServerMasterPage::ServerMasterPage(OstrelServerConfig config, OstrelServerSessio
                              ThemePalette::kSpaceSmall);
     body->setSpacing(ThemePalette::kSpaceSmall);
     auto *info =
-        new QLabel(m_allowed ? QStringLiteral("Ostrel Server data only. Local ERP records stay separate.")
+        new QLabel(m_allowed ? QStringLiteral("Company server data only. Local ERP records stay separate.")
                              : QStringLiteral("Your server account has no ") + ServerMasterTexts::kind(kind).toLower() +
                                    QStringLiteral(" access. Sign in with an authorized account."),
                    this);

@@ -129,7 +129,7 @@ ServerMonthlyRequirementPage::ServerMonthlyRequirementPage(OstrelServerConfig co
     m_column->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceSmall, ThemePalette::kPagePadding,
                                  ThemePalette::kPagePadding);
     m_column->setSpacing(ThemePalette::kSpaceSmall);
-    auto *note = new QLabel(QStringLiteral("Ostrel Server data only. Local Monthly Requirement Planner data stays "
+    auto *note = new QLabel(QStringLiteral("Company server data only. Local Monthly Requirement Planner data stays "
                                            "unchanged and is not auto-merged."),
                             body);
     note->setWordWrap(true);

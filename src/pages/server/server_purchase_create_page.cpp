@@ -47,11 +47,11 @@ QFrame *supplierNotice(QWidget *parent)
                                         QString(), card),
                    0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
-    auto *title = new QLabel(QStringLiteral("Supplier API is not available"), card);
+    auto *title = new QLabel(QStringLiteral("Supplier list is not available"), card);
     ThemePalette::applyFont(title, ThemeFont::CardHeading, true);
     texts->addWidget(title);
-    auto *text = new QLabel(QStringLiteral("Enter an existing server Supplier ID. This Batch B screen saves the "
-                                           "Purchase as unpaid (paid amount 0)."),
+    auto *text = new QLabel(QStringLiteral("Enter an existing server Supplier ID. This screen saves the Purchase as "
+                                           "unpaid (paid amount 0)."),
                             card);
     text->setWordWrap(true);
     texts->addWidget(text);

@@ -353,7 +353,7 @@ bool ServerV9Form::confirmSave()
     else if (m_module.path.endsWith(QLatin1String("/settle")))
         text = QStringLiteral("Settle this fund and record the unspent remainder as returned?");
     else
-        text = QStringLiteral("Save ") + m_module.title + QStringLiteral(" to the Ostrel Server?");
+        text = QStringLiteral("Save ") + m_module.title + QStringLiteral(" to the company server?");
     return ConfirmDialog::ask(this,
                               cancel ? QStringLiteral("Confirm cancellation") : QStringLiteral("Confirm server save"),
                               text, QStringLiteral("Back"), QStringLiteral("Confirm"));

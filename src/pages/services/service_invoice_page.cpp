@@ -142,14 +142,20 @@ void ServiceInvoicePage::applyJobCard()
     }
     m_customerName->setText(value(QStringLiteral("customer_name")));
     m_mobile->setText(value(QStringLiteral("mobile_number")));
-    m_address->setText(value(QStringLiteral("customer_address")));
+    QString address = value(QStringLiteral("customer_address"));
     QString gstin = value(QStringLiteral("gstin"));
-    // A card keeps no GSTIN of its own: its customer's gives the place of supply.
+    // A card keeps no address or GSTIN of its own: its customer's are the
+    // bill-to address and give the place of supply.
     const qint64 customerId = Lenient::toInt(m_jobCard.value(QStringLiteral("customer_id")));
-    if (gstin.isEmpty() && customerId > 0) {
-        if (const std::optional<Customer> owner = CustomerStore(m_database).getCustomer(customerId))
-            gstin = owner->gst.trimmed();
+    if ((address.trimmed().isEmpty() || gstin.isEmpty()) && customerId > 0) {
+        if (const std::optional<Customer> owner = CustomerStore(m_database).getCustomer(customerId)) {
+            if (address.trimmed().isEmpty())
+                address = owner->address.trimmed();
+            if (gstin.isEmpty())
+                gstin = owner->gst.trimmed();
+        }
     }
+    m_address->setText(address);
     m_gstin->setText(gstin);
     const QString branch = value(QStringLiteral("branch"));
     if (!branch.isEmpty())

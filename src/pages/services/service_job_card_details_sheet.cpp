@@ -11,6 +11,7 @@
 #include "pages/services/service_job_card_credential_editor.h"
 #include "pages/services/service_labour_inline_entry.h"
 #include "pages/services/service_part_inline_entry.h"
+#include "utils/app_date.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
 #include "widgets/job_card_colors.h"
@@ -328,7 +329,7 @@ QWidget *ServiceJobCardDetailsSheet::buildDetailRows()
          text("complaint")},
         {QStringLiteral("Estimate Amount"),
          ServiceJobCardDisplay::estimateText(m_jobCard.value(QStringLiteral("estimate_amount")))},
-        {QStringLiteral("Expected Delivery"), text("delivery_date")},
+        {QStringLiteral("Expected Delivery"), AppDate::displayStored(m_jobCard.value(QStringLiteral("delivery_date")))},
         {QStringLiteral("Delivery Time"), text("delivery_time")},
         {QStringLiteral("Warranty"), text("warranty_status")},
         {QStringLiteral("Service Location"), text("service_location")},

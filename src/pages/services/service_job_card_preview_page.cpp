@@ -1,6 +1,7 @@
 #include "pages/services/service_job_card_preview_page.h"
 
 #include "services/session/session_context.h"
+#include "utils/app_date.h"
 #include "utils/money.h"
 #include "utils/money_text.h"
 #include "widgets/material_icons.h"
@@ -24,10 +25,12 @@ namespace {
 constexpr int kLabelWidth = 190;
 constexpr int kMaxWidth = 1000;
 
+enum class Shown { Text, Money, Date };
+
 struct RowSpec {
     const char *label;
     const char *key;
-    bool money;
+    Shown kind;
 };
 
 struct SectionSpec {
@@ -120,30 +123,30 @@ ServiceJobCardPreviewPage::ServiceJobCardPreviewPage(SessionContext &session, QV
     const SectionSpec sections[] = {
         {"Customer Details",
          "person",
-         {{"Customer", "customer_name", false},
-          {"Mobile Number", "mobile_number", false},
-          {"Customer ID", "customer_id", false}}},
+         {{"Customer", "customer_name", Shown::Text},
+          {"Mobile Number", "mobile_number", Shown::Text},
+          {"Customer ID", "customer_id", Shown::Text}}},
         {"Product / Service Details",
          "devices",
-         {{"Product / Project", "product_or_project", false},
-          {"Serial / IMEI", "serial_number", false},
-          {"Service Complaint Checklist", "complaint", false},
-          {"Warranty", "warranty_status", false},
-          {"Service Location", "service_location", false}}},
+         {{"Product / Project", "product_or_project", Shown::Text},
+          {"Serial / IMEI", "serial_number", Shown::Text},
+          {"Service Complaint Checklist", "complaint", Shown::Text},
+          {"Warranty", "warranty_status", Shown::Text},
+          {"Service Location", "service_location", Shown::Text}}},
         {"Estimate & Payment",
          "payments",
-         {{"Estimated Amount", "estimate_amount", true},
-          {"Advance Amount", "advance_amount", true},
-          {"Balance Amount", "balance_amount", true},
-          {"Advance Payment Mode", "advance_payment_mode", false},
-          {"Payment Reference", "advance_payment_reference", false}}},
+         {{"Estimated Amount", "estimate_amount", Shown::Money},
+          {"Advance Amount", "advance_amount", Shown::Money},
+          {"Balance Amount", "balance_amount", Shown::Money},
+          {"Advance Payment Mode", "advance_payment_mode", Shown::Text},
+          {"Payment Reference", "advance_payment_reference", Shown::Text}}},
         {"Delivery / Assignment",
          "calendar_month",
-         {{"Expected Delivery", "delivery_date", false},
-          {"Delivery Time", "delivery_time", false},
-          {"Technician", "technician", false},
-          {"Accessories / Materials", "accessories", false}}},
-        {"Technician Work Record", "engineering", {{"Work Details", "notes", false}}},
+         {{"Expected Delivery", "delivery_date", Shown::Date},
+          {"Delivery Time", "delivery_time", Shown::Text},
+          {"Technician", "technician", Shown::Text},
+          {"Accessories / Materials", "accessories", Shown::Text}}},
+        {"Technician Work Record", "engineering", {{"Work Details", "notes", Shown::Text}}},
     };
     for (const SectionSpec &section : sections) {
         auto *box = new QFrame(card);
@@ -170,7 +173,12 @@ ServiceJobCardPreviewPage::ServiceJobCardPreviewPage(SessionContext &session, QV
             semi.setWeight(QFont::DemiBold);
             name->setFont(semi);
             const QString key = QString::fromLatin1(spec.key);
-            auto *shown = new QLabel(spec.money ? MoneyText::screen(m_jobCard.value(key)) : value(m_jobCard, key), box);
+            QString text = value(m_jobCard, key);
+            if (spec.kind == Shown::Money)
+                text = MoneyText::screen(m_jobCard.value(key));
+            else if (spec.kind == Shown::Date && text != QLatin1String("-"))
+                text = AppDate::displayStored(m_jobCard.value(key));
+            auto *shown = new QLabel(text, box);
             shown->setObjectName(QStringLiteral("value_") + key);
             shown->setWordWrap(true);
             shown->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -1,9 +1,11 @@
 #include "pages/settings/backup_card.h"
 
+#include "database/database_helper.h"
 #include "utils/app_date.h"
 #include "widgets/material_icons.h"
 #include "widgets/theme_palette.h"
 
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -90,8 +92,14 @@ BackupCard::BackupCard(const QString &path, const Actions &actions, QWidget *par
     chips->setContentsMargins(0, 0, 0, 0);
     m_type = chip(QStringLiteral("backup-type"), m_chips);
     m_folder = chip(QStringLiteral("backup-folder-kind"), m_chips);
+    // A file written while the computer's clock was ahead: its date is no
+    // guide to how recent it is.
+    m_datedAhead = chip(QStringLiteral("backup-dated-ahead"), m_chips);
+    m_datedAhead->setText(QStringLiteral("DATED IN THE FUTURE"));
+    m_datedAhead->hide();
     chips->addWidget(m_type);
     chips->addWidget(m_folder);
+    chips->addWidget(m_datedAhead);
     chips->addStretch(1);
     m_storedAt = line(QStringLiteral("backup-stored-at"), this, ThemeColor::TextMuted);
     m_storedAt->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -246,6 +254,8 @@ void BackupCard::refresh()
         m_type->setText(backupType(fileName(m_path)));
         const bool active = info.value("is_active_folder", false);
         m_folder->setText(active ? QStringLiteral("ACTIVE BACKUP FOLDER") : QStringLiteral("OLD / OTHER LOCATION"));
+        m_datedAhead->setVisible(
+            DatabaseHelper::isDatedInTheFuture(QDateTime::fromString(textOf(info, "modified_at"), Qt::ISODateWithMs)));
         const QString stored = textOf(info, "file_path");
         m_storedAt->setText(QStringLiteral("Stored at: ") + (stored.isEmpty() ? m_path : stored));
     } else if (m_inspection) {

@@ -16,7 +16,8 @@ namespace erp {
 
 // One backup file in the backup list: its name, then "Validating backup..."
 // until its inspection arrives, then either its description (dates, sizes,
-// schema, row counts, type and folder) or its validation error in red.
+// schema, row counts, type and folder, and whether it is dated in the
+// future) or its validation error in red.
 // From 620 wide RESTORE stands above LOCATION beside the details; narrower,
 // RESTORE and EXPORT sit below them.
 class BackupCard : public QFrame {
@@ -67,6 +68,7 @@ private:
     QLabel *m_counts = nullptr;
     QLabel *m_type = nullptr;
     QLabel *m_folder = nullptr;
+    QLabel *m_datedAhead = nullptr;
     QLabel *m_storedAt = nullptr;
     QLabel *m_error = nullptr;
     QWidget *m_chips = nullptr;

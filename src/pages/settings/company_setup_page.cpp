@@ -300,7 +300,31 @@ CompanyBranchCard *CompanySetupPage::appendBranch()
     m_branchList->addWidget(card);
     renumberBranches();
     applyWidth();
+    placeInTabOrder(card);
     return card;
+}
+
+void CompanySetupPage::placeInTabOrder(QWidget *card)
+{
+    // A card built after the form joins the window's tab chain at its end,
+    // behind SAVE & CONTINUE: its fields move in just before the button.
+    const auto takesTab = [](const QWidget *widget) {
+        return (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy();
+    };
+    QList<QWidget *> fields;
+    for (QWidget *at = m_saveButton->nextInFocusChain(); at && at != m_saveButton; at = at->nextInFocusChain()) {
+        if (card->isAncestorOf(at) && takesTab(at))
+            fields.append(at);
+    }
+    QWidget *previous = m_saveButton->previousInFocusChain();
+    while (previous && previous != m_saveButton && (!takesTab(previous) || card->isAncestorOf(previous)))
+        previous = previous->previousInFocusChain();
+    if (!previous || previous == m_saveButton)
+        return;
+    for (QWidget *field : std::as_const(fields)) {
+        QWidget::setTabOrder(previous, field);
+        previous = field;
+    }
 }
 
 void CompanySetupPage::addBranch()

@@ -68,6 +68,7 @@ protected:
 private:
     void buildForm();
     CompanyBranchCard *appendBranch();
+    void placeInTabOrder(QWidget *card);
     void renumberBranches();
     void applyWidth();
     void setSaving(bool saving);

@@ -183,11 +183,12 @@ void MobileAccessPage::sendChange(bool pairing, bool active)
         const bool https = address.scheme() == QLatin1String("https");
         // The administrator's password travels with the change.
         if (!https && !isLoopback(address.host()))
-            throw StateError(QStringLiteral("Use HTTPS or the local company tunnel to verify your password."));
+            throw StateError(QStringLiteral(
+                "Use the company's secure address (https://) or the local company tunnel to verify your password."));
         const QPointer<MobileAccessPage> self(this);
         if (pairing) {
             if (!https)
-                throw StateError(QStringLiteral("Use the company HTTPS address to create a phone QR."));
+                throw StateError(QStringLiteral("Use the company's secure address (https://) to create a phone QR."));
             json body = m_dialogResult;
             body["company_id"] = m_companyId.toStdString();
             OstrelRequestOptions options;

@@ -126,10 +126,11 @@ ServerConnectionPage::ServerConnectionPage(SessionContext &session, PageStack *s
     m_address = field(QStringLiteral("Company server address"), QStringLiteral("server-address"));
     m_address->setPlaceholderText(QStringLiteral("http://127.0.0.1:28000"));
     m_address->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoPredictiveText);
-    m_allowHttp = new QCheckBox(QStringLiteral("Allow HTTP for a local connection"), content);
+    m_allowHttp = new QCheckBox(QStringLiteral("Allow an unsecured address for a local connection"), content);
     m_allowHttp->setObjectName(QStringLiteral("allow-http"));
     column->addWidget(m_allowHttp, 0, Qt::AlignLeft);
-    column->addWidget(wrapped(QStringLiteral("Only localhost/private IPv4 addresses are accepted."), content));
+    column->addWidget(
+        wrapped(QStringLiteral("Only this computer's or your shop network's addresses are accepted."), content));
     m_test = new QPushButton(QStringLiteral("Test connection"), content);
     m_test->setObjectName(QStringLiteral("test-connection"));
     OutlinedButton::apply(m_test);
@@ -141,7 +142,7 @@ ServerConnectionPage::ServerConnectionPage(SessionContext &session, PageStack *s
     auto *divider = new QFrame(content);
     divider->setFrameShape(QFrame::HLine);
     column->addWidget(divider);
-    auto *heading = new QLabel(QStringLiteral("Company access — Windows / Android"), content);
+    auto *heading = new QLabel(QStringLiteral("Company access from this device"), content);
     ThemePalette::applyFont(heading, ThemeFont::CardHeading, true);
     column->addWidget(heading);
     column->addWidget(wrapped(QStringLiteral("Connect to your company server before signing in. This device remembers "
@@ -152,7 +153,7 @@ ServerConnectionPage::ServerConnectionPage(SessionContext &session, PageStack *s
     m_companyEmail->setObjectName(QStringLiteral("company-email-switch"));
     column->addWidget(m_companyEmail, 0, Qt::AlignLeft);
     column->addWidget(
-        wrapped(QStringLiteral("Requires company email setup and a secure HTTPS server address."), content));
+        wrapped(QStringLiteral("Requires company email setup and a secure server address (https://)."), content));
     m_companyIdRow = new QWidget(content);
     auto *idColumn = new QVBoxLayout(m_companyIdRow);
     idColumn->setContentsMargins(0, 0, 0, 0);
@@ -414,7 +415,8 @@ void ServerConnectionPage::verifyEmail()
     if (!m_shownSession || !m_shownConfig || m_signingIn)
         return;
     if (!m_shownConfig->isHttps()) {
-        m_statusMessage = QStringLiteral("Email verification requires your secure company HTTPS address.");
+        m_statusMessage =
+            QStringLiteral("Email verification requires your company's secure server address (https://).");
         refresh();
         return;
     }
@@ -514,13 +516,13 @@ void ServerConnectionPage::rebuildStatusCard()
     row(QStringLiteral("ERP user"), {shownName, session.user.role});
     row(QStringLiteral("Branch"), {session.user.branchScope});
     if (m_shownConfig)
-        row(QStringLiteral("Endpoint"), {m_shownConfig->endpointText()});
+        row(QStringLiteral("Address"), {m_shownConfig->endpointText()});
     const bool developer = m_session.canAccess(QStringLiteral("developer"));
     const OstrelBackendCapabilities &capabilities = session.capabilities;
     if (developer) {
-        row(QStringLiteral("Package"), {QString::number(capabilities.packageVersion)});
-        row(QStringLiteral("Base API"), {QString::number(capabilities.baseApiVersion)});
-        row(QStringLiteral("Tables"), {QString::number(capabilities.schemaTables)});
+        row(QStringLiteral("Server package"), {QString::number(capabilities.packageVersion)});
+        row(QStringLiteral("Server level"), {QString::number(capabilities.baseApiVersion)});
+        row(QStringLiteral("Server record kinds"), {QString::number(capabilities.schemaTables)});
         row(QStringLiteral("Create"), capabilities.create);
         row(QStringLiteral("Update"), capabilities.update);
         row(QStringLiteral("Job-card scope"), {capabilities.jobCardScope});
@@ -531,10 +533,11 @@ void ServerConnectionPage::rebuildStatusCard()
         auto *line = new QFrame(m_card);
         line->setFrameShape(QFrame::HLine);
         column->addWidget(line);
-        column->addWidget(wrapped(QStringLiteral("Manage server Customers, Products and API v6 Batch B business writes "
-                                                 "on Windows. Server records stay separate from your local ERP. "
-                                                 "Suppliers require backend support."),
-                                  m_card));
+        column->addWidget(
+            wrapped(QStringLiteral("Manage the server's Customers and Products and its sales, quotations, "
+                                   "purchases and job cards. Server records stay separate from your "
+                                   "local ERP. Suppliers need a company server that keeps them."),
+                    m_card));
     }
     if (developer && m_shownConfig) {
         auto *open = new QPushButton(QStringLiteral("Open Server Data"), m_card);
@@ -558,7 +561,7 @@ void ServerConnectionPage::refresh()
 {
     const bool allowed = DataConnectionMode::canConfigure(m_session);
     m_appBar->setTitle(allowed ? QStringLiteral("Company Server Connection")
-                               : QStringLiteral("Ostrel Server Connection"));
+                               : QStringLiteral("Company Server Connection"));
     m_denied->setVisible(!allowed);
     m_body->setVisible(allowed);
     const bool connected = m_shownSession.has_value();

@@ -36,7 +36,7 @@ class ServerConnectionPage : public QWidget, public StackedPage {
 
 public:
     static inline const char *const kSignedIn =
-        "Server sign-in succeeded. Local SQLite remains the active ERP data store.";
+        "Server sign-in succeeded. This computer keeps working on its own ERP data.";
     static inline const char *const kRestored = "Connected automatically using remembered device sign-in.";
     static inline const char *const kCleared = "Remembered sign-in removed from this device.";
 

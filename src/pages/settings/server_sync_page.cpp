@@ -39,7 +39,7 @@ struct StageText {
 
 const std::array<StageText, 3> kStages = {{
     {"Sync Missing Customers + Products", "stage1-sync", "Starting…", "Sync missing masters?",
-     "Safe mode creates only missing Customers and Products on the Ostrel Server. Existing server rows are not "
+     "Safe mode creates only missing Customers and Products on the company server. Existing server rows are not "
      "overwritten. Sales, Service, Loan and Monthly Requirement records are not changed in this step.",
      "Sync Missing"},
     {"Stage 2: Sync Sales + Service Job Cards", "stage2-sync", "Starting Stage 2…", "Sync Sales + Service Job Cards?",

@@ -232,8 +232,8 @@ bool StaffManagementPage::isLoading() const
 
 void StaffManagementPage::showLists()
 {
-    m_titles[AttendanceTab]->setText(QStringLiteral("Attendance • ") + monthKey(m_attendanceMonth));
-    m_titles[PayrollTab]->setText(QStringLiteral("Payroll • ") + monthKey(m_payrollMonth));
+    m_titles[AttendanceTab]->setText(QStringLiteral("Attendance • ") + AppDate::monthTitle(m_attendanceMonth));
+    m_titles[PayrollTab]->setText(QStringLiteral("Payroll • ") + AppDate::monthTitle(m_payrollMonth));
     m_staffList->showRows(m_staff);
     const QString month = monthKey(m_attendanceMonth);
     Database &database = m_database;

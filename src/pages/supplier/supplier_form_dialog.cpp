@@ -6,6 +6,7 @@
 #include "utils/money.h"
 #include "utils/row_value.h"
 #include "widgets/button_roles.h"
+#include "widgets/form_keys.h"
 #include "widgets/gstin_warning_line.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
@@ -76,6 +77,8 @@ SupplierFormDialog::SupplierFormDialog(Database &database, const QVariantMap &su
     layout->addLayout(buttons);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    // Enter in a field saves, as on Add Customer (the address takes it as a new line).
+    FormKeys::submitOnEnter(this, [this] { save(); });
 }
 
 QLineEdit *SupplierFormDialog::addLine(const QString &name, const QString &label, const QString &value)

@@ -18,6 +18,7 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/crm_colors.h"
 #include "widgets/date_picker_dialog.h"
+#include "widgets/entry/default_number_focus.h"
 #include "widgets/filled_button.h"
 #include "widgets/load_state.h"
 #include "widgets/material_icons.h"
@@ -254,6 +255,7 @@ QWidget *SupplierPaymentPage::buildForm(QWidget *parent)
     m_amount = new QLineEdit(form);
     m_amount->setObjectName(QStringLiteral("payment-amount"));
     MoneyFieldValidator::apply(m_amount);
+    m_amountDefault = new DefaultNumberFocus(m_amount, 0);
     fields->addRow(QStringLiteral("Payment Amount *"), m_amount);
     m_modeBox = new QComboBox(form);
     m_modeBox->setObjectName(QStringLiteral("payment-mode"));
@@ -555,13 +557,15 @@ void SupplierPaymentPage::setFinancialYear(const QString &year)
 void SupplierPaymentPage::selectPurchase(int row)
 {
     const QList<QVariantMap> outstanding = outstandingPurchases();
+    // The bill's due is only a default: clicking or tabbing into the field
+    // selects it, so what the user types replaces it.
     if (row < 0 || row >= outstanding.size()) {
         m_selected.reset();
-        m_amount->clear();
+        m_amountDefault->offerDefault(QString());
     } else {
         m_selected = outstanding.at(row);
         const double due = purchaseDue(*m_selected);
-        m_amount->setText(due > 0 ? QString::number(due, 'f', 2) : QString());
+        m_amountDefault->offerDefault(due > 0 ? QString::number(due, 'f', 2) : QString());
     }
     m_purchaseBox->setCurrentIndex(m_selected ? row : -1);
     refreshView();

@@ -19,6 +19,7 @@ class QVBoxLayout;
 
 namespace erp {
 
+class DefaultNumberFocus;
 class LoadState;
 
 class Database;
@@ -121,6 +122,7 @@ private:
     QComboBox *m_purchaseBox = nullptr;
     QPushButton *m_useAdvance = nullptr;
     QLineEdit *m_amount = nullptr;
+    DefaultNumberFocus *m_amountDefault = nullptr;
     QComboBox *m_modeBox = nullptr;
     QPushButton *m_dateButton = nullptr;
     QLineEdit *m_reference = nullptr;

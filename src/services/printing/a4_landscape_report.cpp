@@ -3,6 +3,7 @@
 #include "services/printing/a4_pdf_writer.h"
 #include "services/printing/pdf_fonts.h"
 #include "services/printing/pdf_glyph_batch.h"
+#include "services/printing/print_dialog_service.h"
 #include "utils/erp_error.h"
 
 #include <QFontMetricsF>
@@ -563,6 +564,11 @@ A4LandscapeReport::Document A4LandscapeReport::document(const Table &table)
     document.body = {Block::line(table.title, 18, true), Block::space(4), Block::line(table.subtitle, 10),
                      Block::space(10), Block::grid(columns, table.rows, 8, 8)};
     return document;
+}
+
+QPageLayout A4LandscapeReport::sheet()
+{
+    return PrintDialogService::sheet(QPageSize::A4, QPageLayout::Landscape);
 }
 
 QByteArray A4LandscapeReport::pdf(const Table &table)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPageLayout>
 #include <QString>
 #include <QStringList>
 
@@ -83,6 +84,8 @@ public:
     // The finished PDF.
     static QByteArray pdf(const Table &table);
     static QByteArray pdf(const Document &document);
+    // A4 landscape: the sheet the report is laid out on and printed on.
+    static QPageLayout sheet();
     // Draws the report on any paged device (a printer), scaled to its sheet;
     // answers the number of pages.
     static int render(QPagedPaintDevice &device, const Table &table);

@@ -203,12 +203,13 @@ void CustomerLedgerPdf::render(const Statement &s, QPagedPaintDevice &device)
     }
     pages.advance(boxHeight + kGap);
 
-    // The four figures.
+    // The summary reads as a sum: Opening + Sales - Returns - Received = Balance.
     const QList<std::pair<QString, double>> cells{{QStringLiteral("Opening"), s.openingBalance},
                                                   {QStringLiteral("Sales"), s.totalSales},
+                                                  {QStringLiteral("Returns"), s.totalReturned},
                                                   {QStringLiteral("Received"), s.totalReceived},
                                                   {QStringLiteral("Balance"), s.closingBalance}};
-    const qreal cellWidth = kContentWidth / 4;
+    const qreal cellWidth = kContentWidth / static_cast<qreal>(cells.size());
     const PdfTextBlock sample(QStringLiteral("Rs."), PdfFonts::font(10, true));
     const qreal summaryHeight = PdfTextBlock(QStringLiteral("Opening"), PdfFonts::font(8)).height(cellWidth) +
                                 sample.height(cellWidth) + 2 * kBoxPad;

@@ -13,7 +13,8 @@ namespace erp {
 
 // The customer ledger statement as an A4 PDF: on every page the business
 // name, "CUSTOMER LEDGER" and a rule above and "<business> - Customer Ledger"
-// below; then the customer box, the four summary figures, the transactions
+// below; then the customer box, the five summary figures (opening, sales,
+// returns, received and the balance they leave), the transactions
 // (their heading repeated on each page the table continues on) and the
 // closing balance. Amounts read "Rs. 1250.00", negative ones "Rs. -300.00".
 class CustomerLedgerPdf {
@@ -31,6 +32,7 @@ public:
         QList<QVariantMap> visibleRows;
         double openingBalance = 0.0;
         double totalSales = 0.0;
+        double totalReturned = 0.0;
         double totalReceived = 0.0;
         double closingBalance = 0.0;
         double totalDue = 0.0;

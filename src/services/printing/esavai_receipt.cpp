@@ -1,13 +1,12 @@
 #include "services/printing/esavai_receipt.h"
 
-#include "models/company/head_office_place.h"
-
 #include "services/printing/a4_pdf_writer.h"
 #include "services/printing/pdf_fonts.h"
 #include "services/printing/pdf_line_page.h"
 #include "services/printing/print_dialog_service.h"
 #include "utils/erp_error.h"
 
+#include <QFontMetricsF>
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -35,6 +34,29 @@ double amountOf(const QVariant &value)
 QString rupees(const QVariant &value)
 {
     return QStringLiteral("Rs. ") + QString::number(amountOf(value), 'f', 2);
+}
+
+// Column shares that fit the widest text of each figure column, headers
+// included (cells keep 3 points of padding on each side, and a point more
+// against rounding), so every amount a bill may carry prints whole; the work
+// name gets the rest.
+QList<qreal> columnShares(const QList<QStringList> &rows, const QFont &headerFont, const QFont &font)
+{
+    const QFontMetricsF headerMetrics(headerFont);
+    const QFontMetricsF metrics(font);
+    const qreal width = kPageWidth - 2 * kMargin;
+    QList<qreal> shares(rows.isEmpty() ? 0 : rows.first().size(), 0.0);
+    qreal figures = 0;
+    for (int column = 1; column < shares.size(); ++column) {
+        qreal widest = 0;
+        for (int row = 0; row < rows.size(); ++row)
+            widest = std::max(widest, (row == 0 ? headerMetrics : metrics).horizontalAdvance(rows[row].at(column)));
+        shares[column] = (widest + 7) / width;
+        figures += shares[column];
+    }
+    if (!shares.isEmpty())
+        shares[0] = std::max(0.0, 1.0 - figures);
+    return shares;
 }
 
 } // namespace
@@ -65,9 +87,9 @@ void EsavaiReceipt::render(QPagedPaintDevice &device, const QVariantMap &bill, c
     const QFont text = PdfFonts::font(kTextPoints);
     const QFont bold = PdfFonts::font(kTextPoints, true);
     PdfLinePage page(device, painter, QSizeF(kPageWidth, kPageHeight), kMargin);
-    const QList<qreal> shares = {0.46, 0.12, 0.21, 0.21};
     page.line(QStringLiteral("BRIVANE ZURI - E-SEVAI"), PdfFonts::font(18, true));
-    page.line(HeadOfficePlace::town(headOfficeTown) + QStringLiteral(" | NON-GST RECEIPT"), text);
+    const QString town = headOfficeTown.trimmed();
+    page.line((town.isEmpty() ? QString() : town + QStringLiteral(" | ")) + QStringLiteral("NON-GST RECEIPT"), text);
     page.gap(10);
     page.line(QStringLiteral("Bill No: ") + bill.value(QStringLiteral("bill_number")).toString(), text);
     page.line(QStringLiteral("Date: ") +
@@ -79,15 +101,17 @@ void EsavaiReceipt::render(QPagedPaintDevice &device, const QVariantMap &bill, c
     if (!mobile.isEmpty())
         page.line(QStringLiteral("Mobile: ") + mobile, text);
     page.gap(10);
-    page.row({QStringLiteral("Work / Product"), QStringLiteral("Qty"), QStringLiteral("Rate"), QStringLiteral("Total")},
-             shares, bold);
+    QList<QStringList> rows{
+        {QStringLiteral("Work / Product"), QStringLiteral("Qty"), QStringLiteral("Rate"), QStringLiteral("Total")}};
     for (const QVariantMap &item : items) {
         // Whole quantities, halves upwards.
         const qint64 quantity = static_cast<qint64>(std::floor(amountOf(item.value(QStringLiteral("quantity"))) + 0.5));
-        page.row({item.value(QStringLiteral("item_name")).toString(), QString::number(quantity),
-                  rupees(item.value(QStringLiteral("unit_price"))), rupees(item.value(QStringLiteral("total")))},
-                 shares, text);
+        rows.append({item.value(QStringLiteral("item_name")).toString(), QString::number(quantity),
+                     rupees(item.value(QStringLiteral("unit_price"))), rupees(item.value(QStringLiteral("total")))});
     }
+    const QList<qreal> shares = columnShares(rows, bold, text);
+    for (int i = 0; i < rows.size(); ++i)
+        page.row(rows.at(i), shares, i == 0 ? bold : text);
     page.gap(10);
     if (bill.value(QStringLiteral("bill_type")).toString() == QLatin1String("ESAVAI")) {
         page.line(QStringLiteral("Cash Use (Bank): ") + rupees(bill.value(QStringLiteral("cash_use"))), text);

@@ -13,7 +13,7 @@ namespace erp {
 // The counter's A5 receipt of one E-Sevai / Xerox bill: a stored bill row (or
 // a saved-bill map) and its lines. Lines that do not fit one page continue
 // on further A5 pages. The counter's place heads it: `headOfficeTown`, the
-// company profile's town ("Kelvanur" when blank).
+// company profile's town (none when blank).
 class EsavaiReceipt {
 public:
     static QByteArray pdf(const QVariantMap &bill, const QList<QVariantMap> &items,

@@ -26,7 +26,7 @@ InvoiceCompanyDetails InvoiceCompanyDetails::forBranch(const CompanyIdentity &id
     details.phone = identity.branchPhone(branch);
     details.gstin = identity.branchGstin(branch);
     details.payment = payment;
-    details.headOfficeTown = identity.headOfficeTown();
+    details.headOfficeTown = identity.headOfficeCity();
     return details;
 }
 

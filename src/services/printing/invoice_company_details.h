@@ -27,7 +27,7 @@ struct InvoiceCompanyDetails {
     QString email;
     InvoiceBranchDetails branch;
     InvoicePaymentDetails payment;
-    // The town the head office's bills print under; blank: "Kelvanur".
+    // The town the head office's bills print under; blank: none.
     QString headOfficeTown;
 
     // The seller as the identity knows it for one branch: the business name

@@ -178,11 +178,10 @@ int InvoiceLayout::render(QPagedPaintDevice &device) const
 qreal InvoiceLayout::header(QPainter *painter, qreal top) const
 {
     const InvoiceDocument &doc = m_document;
-    QList<PdfTextBlock> lines{
-        PdfTextBlock(doc.businessName, font(22, true), Qt::AlignHCenter),
-        PdfTextBlock(doc.branchName, font(12, true), Qt::AlignHCenter),
-        PdfTextBlock(doc.address, font(8), Qt::AlignHCenter),
-    };
+    QList<PdfTextBlock> lines{PdfTextBlock(doc.businessName, font(22, true), Qt::AlignHCenter)};
+    if (!doc.branchName.isEmpty())
+        lines << PdfTextBlock(doc.branchName, font(12, true), Qt::AlignHCenter);
+    lines << PdfTextBlock(doc.address, font(8), Qt::AlignHCenter);
     if (!doc.phone.isEmpty())
         lines << PdfTextBlock(QStringLiteral("Mobile: ") + doc.phone, font(8), Qt::AlignHCenter);
     if (!doc.email.isEmpty())

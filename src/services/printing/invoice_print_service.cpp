@@ -3,9 +3,9 @@
 #include "database/company/payment_settings_store.h"
 #include "database/database_helper.h"
 #include "database/sqlite/sql_executor.h"
+#include "models/company/head_office_place.h"
 #include "models/gst/gst_states.h"
 #include "models/products/product_unit.h"
-#include "models/reports/business_report_rules.h"
 #include "models/sales/gst_tax_rows.h"
 #include "models/sales/sale_tax_heads.h"
 #include "services/printing/a4_pdf_writer.h"
@@ -153,7 +153,7 @@ InvoiceDocument InvoicePrintService::document(const QVariantMap &bill, const QSt
     doc.title = doc.gst ? QStringLiteral("TAX INVOICE") : QStringLiteral("INVOICE");
 
     doc.businessName = company.displayBusinessName();
-    doc.branchName = BusinessReportRules::branchName(branch, company.headOfficeTown);
+    doc.branchName = HeadOfficePlace::printedName(branch, company.headOfficeTown);
     doc.address = company.letterheadAddress();
     doc.phone = company.letterheadPhone();
     doc.email = company.letterheadEmail();

@@ -2,8 +2,8 @@
 
 #include "services/printing/print_dialog_service.h"
 
+#include "models/company/head_office_place.h"
 #include "models/gst/return_place_of_supply.h"
-#include "models/reports/business_report_rules.h"
 #include "models/returns/return_rules.h"
 #include "services/printing/a4_pdf_writer.h"
 #include "services/printing/pdf_fonts.h"
@@ -122,7 +122,9 @@ ReturnNoteLayout noteLayout(const QString &branchAddress, const QString &busines
                       party.value(QStringLiteral("address"))});
     const QString sourceDate =
         AppDate::format(source.value(sale ? QStringLiteral("bill_date") : QStringLiteral("purchase_date")), QString());
-    const QString returnDate = RowValue::text(returnRow, QStringLiteral("return_date")).section(QLatin1Char('T'), 0, 0);
+    // The note's own date as every other date on it: dd-MM-yyyy.
+    const QString storedReturnDate = RowValue::text(returnRow, QStringLiteral("return_date"));
+    const QString returnDate = AppDate::format(storedReturnDate, storedReturnDate.section(QLatin1Char('T'), 0, 0));
 
     QList<QStringList> rows;
     for (const Row &line : lines)
@@ -139,8 +141,9 @@ ReturnNoteLayout noteLayout(const QString &branchAddress, const QString &busines
                               : QStringLiteral("Return reference: ") +
                                     RowValue::text(returnRow, QStringLiteral("request_key")),
                    base);
-    layout.addLine(QStringLiteral("Date: ") + returnDate + QStringLiteral("    Branch: ") +
-                       BusinessReportRules::branchName(returnRow.value(QStringLiteral("branch")), headOfficeTown),
+    const QString branch = HeadOfficePlace::printedName(returnRow.value(QStringLiteral("branch")), headOfficeTown);
+    layout.addLine(QStringLiteral("Date: ") + returnDate +
+                       (branch.isEmpty() ? QString() : QStringLiteral("    Branch: ") + branch),
                    base);
     layout.addLine((sale ? QStringLiteral("Original invoice: ") : QStringLiteral("Original bill: ")) +
                        RowValue::text(returnRow, QStringLiteral("source_number")) +

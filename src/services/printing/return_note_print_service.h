@@ -18,7 +18,7 @@ public:
     // document_return_lines rows in id order, `source` the bills or
     // purchase_bills row and `party` the customers or suppliers row (empty
     // when not found); the head office's branch prints as `headOfficeTown`
-    // ("Kelvanur" when blank). A row without a note number prints as a
+    // (no branch is named while it is blank). A row without a note number prints as a
     // return statement with its request key. Throws on a snapshot that is
     // not a JSON object and on a failure of the PDF writer.
     static QByteArray build(const QString &branchAddress, const QString &businessName, const QString &branchGstin,

@@ -2,7 +2,7 @@
 
 #include "database/database_helper.h"
 #include "models/company/company_identity.h"
-#include "models/reports/business_report_rules.h"
+#include "models/company/head_office_place.h"
 #include "models/service/service_job_card_notes.h"
 #include "services/printing/a4_pdf_writer.h"
 #include "services/printing/pdf_fonts.h"
@@ -79,7 +79,7 @@ ServiceJobCardPrintService::Letterhead::forJobCard(const CompanyIdentity &identi
     if (branch.isEmpty())
         branch = identity.activeBranchNames().value(0);
     return {identity.businessName(),
-            BusinessReportRules::branchName(branch, identity.headOfficeTown()),
+            HeadOfficePlace::printedName(branch, identity.headOfficeCity()),
             identity.branchAddress(branch),
             identity.branchPhone(branch),
             identity.email(),
@@ -90,7 +90,8 @@ ServiceJobCardLayout ServiceJobCardPrintService::layout(const QVariantMap &jobCa
 {
     ServiceJobCardLayout page;
     page.addCentredLine(letterhead.businessName, PdfFonts::font(24, true));
-    page.addCentredLine(letterhead.branchName, PdfFonts::font(11, true), 3);
+    if (!letterhead.branchName.isEmpty())
+        page.addCentredLine(letterhead.branchName, PdfFonts::font(11, true), 3);
     if (!letterhead.address.trimmed().isEmpty())
         page.addCentredLine(letterhead.address, PdfFonts::font(8), 2);
     if (!letterhead.phone.trimmed().isEmpty())

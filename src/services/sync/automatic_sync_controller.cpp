@@ -38,7 +38,7 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-const QString kSignInText = QStringLiteral("Sign in to Ostrel Server to enable automatic sync");
+const QString kSignInText = QStringLiteral("Sign in to the company server to enable automatic sync");
 const QString kLocalOnlyText = QStringLiteral("Local Only — records stay on this device; cloud sync is off");
 const QString kOfflineRetained = QStringLiteral("Offline — pending changes retained; automatic retry");
 constexpr qint64 kRefreshSeconds = 300;

@@ -392,6 +392,7 @@ void CustomerEntryFields::pickSuggestion(int row)
     m_popup->hide();
     m_controller->select(customer);
     m_name->clearFocus();
+    Q_EMIT suggestionPicked();
 }
 
 void CustomerEntryFields::applyWidthRule()

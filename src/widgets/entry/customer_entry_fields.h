@@ -76,6 +76,10 @@ public:
     QString nameError() const;
     QString mobileError() const;
 
+Q_SIGNALS:
+    // A customer was taken from the name's suggestions (Enter or a click).
+    void suggestionPicked();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 

@@ -39,6 +39,23 @@ void DefaultNumberFocus::bind(QLineEdit *field)
     m_textConnection = connect(field, &QLineEdit::textChanged, this, &DefaultNumberFocus::textChanged);
 }
 
+void DefaultNumberFocus::offerDefault(const QString &text)
+{
+    m_defaultText = text;
+    m_handled = false;
+    m_hadFocus = false;
+    if (!m_field)
+        return;
+    // Known before the change arrives, so it does not count as an edit.
+    m_lastText = text;
+    m_field->setText(text);
+    // Already in the field: the default is selected at once.
+    if (m_enabled && m_field->hasFocus()) {
+        m_handled = true;
+        m_field->selectAll();
+    }
+}
+
 bool DefaultNumberFocus::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_field && event->type() == QEvent::FocusIn)
@@ -71,6 +88,13 @@ void DefaultNumberFocus::selectionStep()
 {
     if (!m_enabled || !m_field)
         return;
+    // An offered default is selected at every focus while the field still
+    // holds it, so what is typed always replaces it.
+    if (m_defaultText && !m_defaultText->isEmpty() && m_field->text() == *m_defaultText) {
+        m_handled = true;
+        m_field->selectAll();
+        return;
+    }
     if (m_handled) {
         m_field->deselect();
         return;
@@ -78,7 +102,7 @@ void DefaultNumberFocus::selectionStep()
     m_handled = true;
     bool ok = false;
     const double value = m_field->text().trimmed().toDouble(&ok);
-    if (ok && value == static_cast<double>(m_defaultValue))
+    if (!m_defaultText && ok && value == static_cast<double>(m_defaultValue))
         m_field->selectAll();
     else
         m_field->deselect();

@@ -27,6 +27,10 @@ public:
     void setResetKey(const QVariant &key);
     // Binds another field (starting over), as when the owner swaps fields.
     void bind(QLineEdit *field);
+    // A default the owner computes (a bill's due): the field takes the text,
+    // and every focus, by mouse as by Tab, selects it whole while the field
+    // still holds it, so what is typed replaces it.
+    void offerDefault(const QString &text);
 
     bool isSpent() const { return m_handled; }
     // The selection was already made for this value (in an earlier editor of
@@ -45,6 +49,7 @@ private:
     int m_defaultValue;
     bool m_enabled;
     QVariant m_resetKey;
+    std::optional<QString> m_defaultText;
     std::optional<QString> m_lastText;
     bool m_handled = false;
     bool m_hadFocus = false;

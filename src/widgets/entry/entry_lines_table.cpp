@@ -108,7 +108,14 @@ QModelIndex EntryLinesTable::nextEditable(const QModelIndex &from, bool forward)
 void EntryLinesTable::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
     if (hint != QAbstractItemDelegate::EditNextItem && hint != QAbstractItemDelegate::EditPreviousItem) {
+        // The editor lies over its cell (an edit opened by code need not move
+        // the current cell).
+        const QModelIndex edited = editor ? indexAt(editor->geometry().center()) : currentIndex();
+        const int row = edited.row();
+        const int column = edited.column();
         QTableView::closeEditor(editor, hint);
+        if (hint == QAbstractItemDelegate::SubmitModelCache && row >= 0)
+            Q_EMIT editSubmitted(row, column);
         return;
     }
     const bool forward = hint == QAbstractItemDelegate::EditNextItem;

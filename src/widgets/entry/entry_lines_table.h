@@ -43,6 +43,10 @@ public:
     // How much narrower than its full width the flexible column is now.
     int narrowedBy() const;
 
+Q_SIGNALS:
+    // Enter took a cell's edit (the editor is closed by then).
+    void editSubmitted(int row, int column);
+
 protected:
     // Tab in a cell's editor goes on to the next editable cell of the lines
     // and, after the last one, out of the table to the next control (Shift+Tab

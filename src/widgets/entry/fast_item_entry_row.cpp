@@ -176,8 +176,17 @@ FastItemEntryRow::FastItemEntryRow(ProductLookup *lookup, OnSelected onSelected,
     connect(m_search, &QLineEdit::textEdited, this, &FastItemEntryRow::searchEdited);
     connect(m_search, &QLineEdit::returnPressed, this, [this] {
         const QString text = m_search->text();
+        if (text.trimmed().isEmpty() && m_onEmptyEnter && m_enabled && !m_busy) {
+            m_onEmptyEnter();
+            return;
+        }
         m_search->clearFocus();
         selectExactCode(text);
+    });
+    // Qty and Enter: the line is done, the next one starts.
+    connect(m_table, &EntryLinesTable::editSubmitted, this, [this](int, int column) {
+        if (column == kQuantityColumn && m_search->isEnabled())
+            m_search->setFocus(Qt::OtherFocusReason);
     });
     connect(m_popup, &SuggestionPopup::picked, this, [this](int row) {
         if (row < 0 || row >= m_matches->rowCount())
@@ -270,8 +279,27 @@ void FastItemEntryRow::selectExactCode(const QString &text)
 {
     if (m_busy || !m_enabled)
         return;
-    if (const std::optional<Product> product = m_lookup->findByScannableCode(text))
+    if (const std::optional<Product> product = m_lookup->findByScannableCode(text)) {
         select(*product);
+        return;
+    }
+    if (const std::optional<Product> named = namedProduct(text))
+        select(*named);
+}
+
+std::optional<Product> FastItemEntryRow::namedProduct(const QString &text) const
+{
+    const QString typed = text.trimmed();
+    if (typed.isEmpty())
+        return std::nullopt;
+    const QList<Product> matches = m_lookup->itemMatches(typed, 0, ProductSearchRules::kItemRowMaximumMatches);
+    if (matches.size() == 1)
+        return matches.first();
+    for (const Product &product : matches) {
+        if (product.name.trimmed().compare(typed, Qt::CaseInsensitive) == 0)
+            return product;
+    }
+    return std::nullopt;
 }
 
 void FastItemEntryRow::finishSelection(bool succeeded)

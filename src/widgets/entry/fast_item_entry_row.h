@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -22,11 +23,13 @@ class SuggestionPopup;
 
 // The keyboard-first product table of bills, quotations and job card parts:
 // the document's lines above one empty row whose Product cell searches. Two
-// typed letters offer up to 15 matches to click; Enter never picks a
-// suggestion but looks the text up as an exact barcode or SKU, as a scanner
-// types it. The chosen product goes to the page, which adds the line; the
-// search then clears. A second choice while the page is still adding the
-// first is ignored.
+// typed letters offer up to 15 matches to click or to pick by Up / Down and
+// Enter; Enter on a text looks it up as an exact barcode or SKU, as a scanner
+// types it, else takes the one product the text names (the only match, or
+// the match of exactly that name). The chosen product goes to the page, which
+// adds the line; the search then clears. Enter in a line's Qty goes back to
+// the search for the next line. A second choice while the page is still
+// adding the first is ignored.
 class FastItemEntryRow : public QWidget {
     Q_OBJECT
 
@@ -52,6 +55,8 @@ public:
 
     // Without it there is no bulk button.
     void setOnBulkAdd(std::function<void()> onBulkAdd);
+    // Enter in the empty search: the lines are done (the page moves on).
+    void setOnEmptyEnter(std::function<void()> onEmptyEnter) { m_onEmptyEnter = std::move(onEmptyEnter); }
     void setRows(QList<FastItemExistingRow> rows);
     // New texts for one line already shown; fields the page placed in its
     // cells keep their focus.
@@ -73,12 +78,14 @@ public:
 private:
     void searchEdited(const QString &text);
     void selectExactCode(const QString &text);
+    std::optional<Product> namedProduct(const QString &text) const;
     void finishSelection(bool succeeded);
     void updateActive();
 
     ProductLookup *m_lookup;
     OnSelected m_onSelected;
     std::function<void()> m_onBulkAdd;
+    std::function<void()> m_onEmptyEnter;
     QList<FastItemExistingRow> m_rows;
     bool m_enabled = true;
     bool m_busy = false;

@@ -9,11 +9,10 @@ namespace {
 using json = nlohmann::ordered_json;
 using State = OstrelApiProbe::State;
 
-const QString kReady =
-    QStringLiteral("The Ostrel ERP API reports that it is ready. This build still saves ERP data locally.");
+const QString kReady = QStringLiteral("The company server is ready. This computer still saves its ERP data itself.");
 const QString kReachable = QStringLiteral(
-    "The health endpoint responded, but Ostrel ERP compatibility is not confirmed. ERP data is still local.");
-const QString kUnexpected = QStringLiteral("The server returned an unexpected health response.");
+    "The server answered, but it is not confirmed to be your company server. ERP data stays on this computer.");
+const QString kUnexpected = QStringLiteral("The server gave an unexpected answer to the connection test.");
 
 json health(const json &apiVersion, bool databaseReady = true, const char *service = "brivane-ostrel-erp")
 {
@@ -40,13 +39,13 @@ TEST_F(ApiProbe, JudgesTheHealthAnswer)
         {FakeAnswer::raw(200, "ok"), State::unavailable, kUnexpected},
         {FakeAnswer::raw(200, "{\"status\":\"ok\xc3\"}", "application/json"), State::unavailable, kUnexpected},
         {FakeAnswer::redirect(301, QStringLiteral("/health2")), State::unavailable,
-         QStringLiteral("The API returned HTTP 301. Check the API address.")},
+         QStringLiteral("The server answered with error 301. Check the server address.")},
         {FakeAnswer::raw(503, "down"), State::unavailable,
-         QStringLiteral("The API returned HTTP 503. Check the API address.")},
+         QStringLiteral("The server answered with error 503. Check the server address.")},
         {FakeAnswer::noAnswer(), State::unavailable,
          QStringLiteral("Connection timed out. Your ERP data is still local.")},
         {FakeAnswer::closeMidBody(), State::unavailable,
-         QStringLiteral("The server did not complete the health request.")},
+         QStringLiteral("The server did not complete the connection test.")},
     };
     for (const auto &c : cases) {
         server->answerOnce("GET", QStringLiteral("health"), c.answer);
@@ -92,7 +91,7 @@ TEST_F(ApiProbe, TransportFailuresOfHttpsAndOfNoServer)
     EXPECT_EQ(resultOf(OstrelApiProbe::check(
                            OstrelServerConfig::parse(QStringLiteral("http://127.0.0.1:%1").arg(port), true)))
                   .message,
-              QStringLiteral("Could not reach the API. Check its address and network connection."));
+              QStringLiteral("Could not reach the server. Check its address and network connection."));
 }
 
 TEST(OstrelServerMasterRule, RoleOrPermissionAllowsAKind)

@@ -135,8 +135,8 @@ TEST_F(DeviceSession, EnrolmentMustConfirmTheSameUser)
 TEST_F(DeviceSession, CredentialCallsToAnotherComputerOverPlainHttpSendNothing)
 {
     const auto lan = OstrelServerConfig::parse(QStringLiteral("http://10.0.0.5:8000"), true);
-    const QString refused =
-        QStringLiteral("Plain HTTP is only allowed to this computer. Use HTTPS for a server on your network.");
+    const QString refused = QStringLiteral("An unsecured address is only allowed to this computer. Use a secure "
+                                           "address (https://) for a server on your network.");
     EXPECT_EQ(failureOf(OstrelDeviceSession().restoreDevice(lan, kCredential)).message, refused);
     EXPECT_EQ(failureOf(OstrelDeviceSession().enrollDevice(lan, kCredential, session)).message, refused);
     EXPECT_EQ(
@@ -170,7 +170,7 @@ TEST_F(AccountCalls, EmailVerificationRefusesBeforeAnyRequest)
     EXPECT_EQ(failureOf(OstrelAccountCalls().startEmailVerification(
                             QStringLiteral("c"), *config, QStringLiteral("a@b.in"), QStringLiteral("pw"), session))
                   .message,
-              QStringLiteral("Email verification requires HTTPS."));
+              QStringLiteral("Email verification requires a secure server address (https://)."));
     EXPECT_EQ(failureOf(OstrelAccountCalls().startEmailVerification(QStringLiteral("c"), *secureConfig,
                                                                     QStringLiteral("a b@c.in"), QStringLiteral("pw"),
                                                                     session))
@@ -182,7 +182,7 @@ TEST_F(AccountCalls, EmailVerificationRefusesBeforeAnyRequest)
         EXPECT_EQ(failureOf(OstrelAccountCalls().confirmEmailVerification(challenge, code, QStringLiteral("c"),
                                                                           https ? *secureConfig : *config, session))
                       .message,
-                  QStringLiteral("Use HTTPS and enter the six-digit email code."));
+                  QStringLiteral("Use a secure server address (https://) and enter the six-digit email code."));
     }
     EXPECT_TRUE(secure->requests().isEmpty());
     EXPECT_TRUE(server->requests().isEmpty());

@@ -61,7 +61,7 @@ TEST_F(DocumentRequest, WithoutATokenNothingIsSent)
 {
     session.accessToken.clear();
     const ApiFailure failure = failureOf(request("GET", QStringLiteral("api/v1/sales")));
-    EXPECT_EQ(failure.message, QStringLiteral("Sign in to the Ostrel Server first."));
+    EXPECT_EQ(failure.message, QStringLiteral("Sign in to the company server first."));
     EXPECT_FALSE(failure.status.has_value());
     EXPECT_TRUE(server->requests().isEmpty());
 }
@@ -81,27 +81,27 @@ TEST_F(DocumentRequest, AnswersMapToTheirSentenceStatusAndWritingFlag)
     const StatusCase cases[] = {
         {"GET",
          FakeAnswer::redirect(301, QStringLiteral("/elsewhere")),
-         QStringLiteral("Server redirect blocked. Check the API address."),
+         QStringLiteral("Server redirect blocked. Check the server address."),
          {},
          false},
         {"GET",
          FakeAnswer::redirect(302, QStringLiteral("/elsewhere")),
-         QStringLiteral("Server redirect blocked. Check the API address."),
+         QStringLiteral("Server redirect blocked. Check the server address."),
          {},
          false},
         {"GET",
          FakeAnswer::redirect(307, QStringLiteral("/elsewhere")),
-         QStringLiteral("Server redirect blocked. Check the API address."),
+         QStringLiteral("Server redirect blocked. Check the server address."),
          {},
          false},
         {"GET",
          FakeAnswer::redirect(308, QStringLiteral("/elsewhere")),
-         QStringLiteral("Server redirect blocked. Check the API address."),
+         QStringLiteral("Server redirect blocked. Check the server address."),
          {},
          false},
         {"POST",
          FakeAnswer::redirect(303, QStringLiteral("/elsewhere")),
-         QStringLiteral("Server redirect blocked. Check the API address."),
+         QStringLiteral("Server redirect blocked. Check the server address."),
          {},
          false},
         {"POST", FakeAnswer::redirect(302, QStringLiteral("/elsewhere")),

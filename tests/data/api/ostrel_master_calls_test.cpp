@@ -126,7 +126,7 @@ TEST_F(MasterCalls, AnswersMapToTheMasterWording)
          QStringLiteral("The server record or operation is unavailable. Refresh the list."), 405, false},
         {false,
          FakeAnswer::redirect(308, QStringLiteral("/x")),
-         QStringLiteral("Server redirect blocked. Check the API address."),
+         QStringLiteral("Server redirect blocked. Check the server address."),
          {},
          false},
         {true, FakeAnswer::closeMidBody(201), kUncertain, {}, true},
@@ -191,7 +191,7 @@ TEST_F(MasterCalls, ListPagesAndRecords)
               QStringLiteral("Invalid server record ID."));
     session.accessToken.clear();
     EXPECT_EQ(failureOf(OstrelMasterCalls::loadMaster(*config, 5, M::customers, session)).message,
-              QStringLiteral("Sign in to the Ostrel Server first."));
+              QStringLiteral("Sign in to the company server first."));
 }
 
 TEST_F(MasterCalls, CustomerPicker)
@@ -214,16 +214,17 @@ TEST_F(MasterCalls, CustomerPicker)
         QString message;
     } cases[] = {
         {FakeAnswer::json(200, {{"items", json::object()}}),
-         QStringLiteral("The Ostrel Server returned unexpected customer data.")},
+         QStringLiteral("The company server returned unexpected customer data.")},
         {FakeAnswer::json(200, {{"items", {1}}}),
-         QStringLiteral("The Ostrel Server returned unexpected customer data.")},
+         QStringLiteral("The company server returned unexpected customer data.")},
         {FakeAnswer::redirect(302, QStringLiteral("/x")),
-         QStringLiteral("The server redirected the data request. Check the API address.")},
+         QStringLiteral("The server redirected the data request. Check the server address.")},
         {FakeAnswer::detail(401, "x"), QStringLiteral("The server session expired or was rejected. Sign in again.")},
         {FakeAnswer::detail(403, "x"), QStringLiteral("This ERP user is not allowed to view server customers.")},
         {FakeAnswer::detail(500, "x"), QStringLiteral("Server customer request failed with HTTP 500.")},
-        {FakeAnswer::noAnswer(), QStringLiteral("Loading server customers timed out. Check the Windows SSH tunnel.")},
-        {FakeAnswer::closeMidBody(), QStringLiteral("The Ostrel Server did not complete the customer request.")},
+        {FakeAnswer::noAnswer(),
+         QStringLiteral("Loading server customers timed out. Check the connection to the company server.")},
+        {FakeAnswer::closeMidBody(), QStringLiteral("The company server did not complete the customer request.")},
     };
     for (const auto &c : cases) {
         server->answerOnce("GET", QStringLiteral("api/v1/customers"), c.answer);

@@ -72,18 +72,18 @@ TEST_F(SignIn, LoginAndCapabilityAnswersMapToTheirSentences)
         QString message;
     } cases[] = {
         {FakeAnswer::redirect(303, QStringLiteral("/x")), FakeAnswer::json(200, capabilityAnswer()),
-         QStringLiteral("The server redirected the sign-in request. Check the API address.")},
+         QStringLiteral("The server redirected the sign-in request. Check the server address.")},
         {FakeAnswer::detail(401, "bad"), FakeAnswer::json(200, capabilityAnswer()),
          QStringLiteral("Invalid ERP username or password.")},
         {FakeAnswer::detail(500, "bad"), FakeAnswer::json(200, capabilityAnswer()),
          QStringLiteral("Server sign-in failed with HTTP 500.")},
         {FakeAnswer::json(200, {{"access_token", ""}, {"user", json::object()}}),
          FakeAnswer::json(200, capabilityAnswer()),
-         QStringLiteral("The Ostrel Server returned an unexpected response.")},
+         QStringLiteral("The company server returned an unexpected response.")},
         {FakeAnswer::raw(200, "<html>"), FakeAnswer::json(200, capabilityAnswer()),
-         QStringLiteral("The Ostrel Server returned an unexpected response.")},
+         QStringLiteral("The company server returned an unexpected response.")},
         {FakeAnswer::json(200, loginAnswer()), FakeAnswer::redirect(302, QStringLiteral("/x")),
-         QStringLiteral("The server redirected the capability request. Check the API address.")},
+         QStringLiteral("The server redirected the capability request. Check the server address.")},
         {FakeAnswer::json(200, loginAnswer()), FakeAnswer::detail(401, "x"),
          QStringLiteral("The server session was rejected. Sign in again.")},
         {FakeAnswer::json(200, loginAnswer()), FakeAnswer::detail(403, "x"),
@@ -92,11 +92,11 @@ TEST_F(SignIn, LoginAndCapabilityAnswersMapToTheirSentences)
          QStringLiteral("Capability check failed with HTTP 503.")},
         {FakeAnswer::json(200, loginAnswer()),
          FakeAnswer::json(200, {{"package_version", 0}, {"base_api_version", 9}, {"schema_tables", 70}}),
-         QStringLiteral("The Ostrel Server returned an unexpected response.")},
+         QStringLiteral("The company server returned an unexpected response.")},
         {FakeAnswer::noAnswer(), FakeAnswer::json(200, capabilityAnswer()),
-         QStringLiteral("Server sign-in timed out. Check that the Windows SSH tunnel is open.")},
+         QStringLiteral("Server sign-in timed out. Check that the connection to the company server is open.")},
         {FakeAnswer::closeMidBody(), FakeAnswer::json(200, capabilityAnswer()),
-         QStringLiteral("The Ostrel Server did not complete the request.")},
+         QStringLiteral("The company server did not complete the request.")},
     };
     for (const auto &c : cases) {
         server->answerOnce("POST", QStringLiteral("api/v1/login"), c.login);
@@ -127,9 +127,9 @@ TEST_F(SignIn, WithoutACapabilityEndpointTheHealthAnswerDecides)
         {json{{"api_version", 7}, {"tables", 63}}, 6, 63, 8, nullptr},
         {json{{"api_version", "7"}, {"tables", 64}}, 7, 64, 9, nullptr},
         {json{{"api_version", 5}, {"tables", 63}}, 0, 0, 0,
-         "This Ostrel Server does not match the supported API v6/v7/v8/v9 contract."},
+         "This company server is not one this program can work with."},
         {json{{"api_version", 9}, {"tables", 62}}, 0, 0, 0,
-         "This Ostrel Server does not match the supported API v6/v7/v8/v9 contract."},
+         "This company server is not one this program can work with."},
     };
     for (const auto &c : cases) {
         server->answerOnce("POST", QStringLiteral("api/v1/login"), FakeAnswer::json(200, loginAnswer()));
@@ -163,7 +163,7 @@ TEST_F(SignIn, NoServerListeningCannotBeReached)
     const auto closed = OstrelServerConfig::parse(QStringLiteral("http://127.0.0.1:%1").arg(port), true);
     EXPECT_EQ(failureOf(OstrelSignIn::signInAndLoadCapabilities(closed, QStringLiteral("ravi"), QStringLiteral("pw")))
                   .message,
-              QStringLiteral("Could not reach the Ostrel Server. Check the SSH tunnel and API address."));
+              QStringLiteral("Could not reach the company server. Check the connection and the server address."));
 }
 
 class CompanySignIn : public ApiFixture {
@@ -205,7 +205,7 @@ TEST_F(CompanySignIn, RefusalsAndFailures)
         QString message;
     } cases[] = {
         {false, kCompany, QStringLiteral("a@b.in"), QStringLiteral("pw"), FakeAnswer::json(200, loginAnswer()),
-         QStringLiteral("Company email sign-in requires a secure HTTPS address.")},
+         QStringLiteral("Company email sign-in requires a secure server address (https://).")},
         {true, QStringLiteral("not-a-uuid"), QStringLiteral("a@b.in"), QStringLiteral("pw"),
          FakeAnswer::json(200, loginAnswer()), QStringLiteral("Enter your Company ID, verified email and password.")},
         {true, kCompany, QStringLiteral("a@b"), QStringLiteral("pw"), FakeAnswer::json(200, loginAnswer()),

@@ -38,12 +38,12 @@ TEST_F(V9Request, ChecksBeforeSendingRefuseWithoutARequest)
         std::optional<QString> key;
         QString message;
     } cases[] = {
-        {8, "customers", "GET", {}, QStringLiteral("This module requires Ostrel Server API v9.")},
-        {9, "Customers", "GET", {}, QStringLiteral("Invalid API v9 operation.")},
-        {9, "/customers", "GET", {}, QStringLiteral("Invalid API v9 operation.")},
-        {9, "customers/", "GET", {}, QStringLiteral("Invalid API v9 operation.")},
-        {9, "customers//1", "GET", {}, QStringLiteral("Invalid API v9 operation.")},
-        {9, "customers", "DELETE", QStringLiteral("abcdefgh"), QStringLiteral("Invalid API v9 operation.")},
+        {8, "customers", "GET", {}, QStringLiteral("This module needs a newer company server.")},
+        {9, "Customers", "GET", {}, QStringLiteral("Unknown server action.")},
+        {9, "/customers", "GET", {}, QStringLiteral("Unknown server action.")},
+        {9, "customers/", "GET", {}, QStringLiteral("Unknown server action.")},
+        {9, "customers//1", "GET", {}, QStringLiteral("Unknown server action.")},
+        {9, "customers", "DELETE", QStringLiteral("abcdefgh"), QStringLiteral("Unknown server action.")},
         {9, "customers", "POST", {}, QStringLiteral("A save request key is required.")},
         {9, "customers", "POST", QStringLiteral("abcdefg"), QStringLiteral("A save request key is required.")},
         {9, "customers", "PATCH", QStringLiteral("abcd efgh"), QStringLiteral("A save request key is required.")},
@@ -213,8 +213,8 @@ TEST_F(V9Request, PlainHttpCarriesNoSecretToAnotherComputer)
 {
     const auto lan = OstrelServerConfig::parse(QStringLiteral("http://10.0.0.5:8000"), true);
     const ApiFailure failure = failureOf(client.v9Request(lan, QStringLiteral("customers"), session));
-    EXPECT_EQ(failure.message,
-              QStringLiteral("Plain HTTP is only allowed to this computer. Use HTTPS for a server on your network."));
+    EXPECT_EQ(failure.message, QStringLiteral("An unsecured address is only allowed to this computer. Use a secure "
+                                              "address (https://) for a server on your network."));
     EXPECT_FALSE(failure.status.has_value());
     EXPECT_FALSE(failure.writing);
 

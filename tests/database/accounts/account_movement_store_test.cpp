@@ -462,6 +462,54 @@ TEST_F(AccountMovementStoreTest, ExpenseRowsCarryTheirListIdAndCancelledOnesLeav
     EXPECT_EQ(movements.periodTotals(kHead, QStringLiteral("Month"), kToday).cashOut, 0);
 }
 
+// An expense is dated by its day alone. Entered on that day, it lists by the
+// moment it was entered among the day's timed receipts, newest first across
+// kinds; one entered on a later day for an earlier one keeps its own day.
+TEST_F(AccountMovementStoreTest, ExpensesListAmongTheDaysReceiptsByWhenTheyWereEntered)
+{
+    const auto expense = [this](const char *table, const char *day, const char *entered, double amount) {
+        insert(*db, QString::fromLatin1(table),
+               map({{"expense_date", QString::fromLatin1(day)},
+                    {"branch", kHead},
+                    {"category", QStringLiteral("Food")},
+                    {"description", QStringLiteral("Tea")},
+                    {"amount", amount},
+                    {"payment_mode", QStringLiteral("Cash")},
+                    {"created_at", QString::fromLatin1(entered)}}));
+    };
+    payment("customer_payments", 100, QStringLiteral("Cash"), QStringLiteral("2026-12-18T10:00:00.000"));
+    expense("esavai_expenses", "2026-12-18", "2026-12-18T12:00:00.000", 20);
+    expense("expenses", "2026-12-18", "2026-12-18T15:30:00.000", 30);
+    payment("customer_payments", 400, QStringLiteral("Cash"), QStringLiteral("2026-12-18T16:00:00.000"));
+    expense("expenses", "2026-12-17", "2026-12-18T17:00:00.000", 50);
+    // A column's default stamp is in UTC, not the shop's time: the day rules.
+    expense("expenses", "2026-12-18", "2026-12-18 23:00:00", 70);
+    payment("customer_payments", 600, QStringLiteral("Cash"), QStringLiteral("2026-12-17T09:00:00.000"));
+    AccountMovementStore(*db).refresh(kHead);
+
+    const QString receipt = QStringLiteral("Customer Receipt");
+    const QString spent = QStringLiteral("Expense • Food");
+    const QString in = QStringLiteral("IN");
+    const QString out = QStringLiteral("OUT");
+    const QString cash = QStringLiteral("Cash");
+    EXPECT_EQ(listed(kHead, QStringLiteral("Month")), (QList<Listed>{{receipt, in, 400, cash},
+                                                                     {spent, out, 30, cash},
+                                                                     {spent, out, 20, cash},
+                                                                     {receipt, in, 100, cash},
+                                                                     {spent, out, 70, cash},
+                                                                     {receipt, in, 600, cash},
+                                                                     {spent, out, 50, cash}}));
+    // Their days are kept: the back-dated expense still counts on 17 December.
+    const Rows days = db->rawQuery(QStringLiteral("SELECT substr(sort, 1, 10) AS day, amount FROM money_movements "
+                                                  "WHERE type = ? ORDER BY amount"),
+                                   {spent});
+    QStringList dayOf;
+    for (const Row &row : days)
+        dayOf.append(row.value(QStringLiteral("day")).toString());
+    EXPECT_EQ(dayOf, (QStringList{QStringLiteral("2026-12-18"), QStringLiteral("2026-12-18"),
+                                  QStringLiteral("2026-12-17"), QStringLiteral("2026-12-18")}));
+}
+
 // The money the ledger keeps, record by record as each is written, is what
 // the plain rules make of every record, and a store reading it on a
 // connection of its own answers the rule's balances, over odd rows: refunds,

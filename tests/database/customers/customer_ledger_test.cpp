@@ -1,4 +1,5 @@
 #include "database/customers/customer_store.h"
+#include "database/schema/party_balance_schema.h"
 #include "support/masters_fixture.h"
 #include "support/test_writes.h"
 
@@ -35,6 +36,8 @@ protected:
             QStringLiteral("CREATE TABLE developer_sales (id INTEGER PRIMARY KEY AUTOINCREMENT, customer_id INTEGER, "
                            "sale_number TEXT, sale_date TEXT, sale_status TEXT, amount REAL, received_amount REAL, "
                            "balance_amount REAL, payment_status TEXT, payment_mode TEXT, branch TEXT)"));
+        // Their change records, as the file's next open makes them.
+        db().transaction([](Transaction &txn) { PartyBalanceSchema::ensure(txn); });
     }
 
     static void dropCounterTables()

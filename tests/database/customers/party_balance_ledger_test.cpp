@@ -1,10 +1,18 @@
 #include "database/customers/customer_balance_count.h"
+#include "database/customers/customer_due_tally.h"
+#include "database/customers/customer_list_store.h"
+#include "database/customers/customer_payment_store.h"
+#include "database/customers/customer_store.h"
 #include "database/customers/party_balance_check.h"
 #include "database/customers/party_balance_ledger.h"
 #include "database/schema/party_balance_schema.h"
+#include "models/customers/customer.h"
+#include "models/customers/customer_account_summary.h"
+#include "models/customers/customer_due_total.h"
 #include "support/database_fixtures.h"
 #include "support/purchase_fixture.h"
 #include "support/return_note_rows.h"
+#include "utils/money.h"
 
 #include <QFile>
 
@@ -63,6 +71,24 @@ TEST_F(PartyBalanceLedgerTest, TheRecountFindsEveryWriteTheLedgerMissed)
                          {"payment_date", QStringLiteral("2026-04-11")},
                          {"amount", 250.0}}));
          }},
+        {"E-Sevai counter bill", "party_balance_esavai_bills_insert", false,
+         [](Database &file, qint64 party, int round) {
+             insert(file, QStringLiteral("esavai_bills"),
+                    map({{"bill_number", QStringLiteral("ESV-T%1").arg(round)},
+                         {"bill_type", QStringLiteral("SERVICE")},
+                         {"customer_id", party},
+                         {"bill_date", QStringLiteral("2026-04-12")},
+                         {"grand_total", 300.0}}));
+         }},
+        {"developer-desk sale", "party_balance_developer_sales_insert", false,
+         [](Database &file, qint64 party, int round) {
+             insert(file, QStringLiteral("developer_sales"),
+                    map({{"sale_number", QStringLiteral("DEV-T%1").arg(round)},
+                         {"customer_id", party},
+                         {"product_name", QStringLiteral("Billing App")},
+                         {"sale_date", QStringLiteral("2026-04-13")},
+                         {"amount", 1200.0}}));
+         }},
         {"customer opening balance", "party_balance_customers_update", false,
          [](Database &file, qint64 party, int round) {
              update(file, QStringLiteral("customers"), map({{"opening_balance", 300.0 + round}}),
@@ -115,6 +141,120 @@ TEST_F(PartyBalanceLedgerTest, TheRecountFindsEveryWriteTheLedgerMissed)
         });
         EXPECT_EQ(PartyBalanceCheck::differences(*db), QStringList());
     }
+}
+
+// A customer's due is the one its ledger shows, counter bills and
+// developer-desk sales included: after each write the kept balance, the
+// customer list, the dashboard's due total and the recount all read the
+// ledger's closing balance.
+TEST_F(PartyBalanceLedgerTest, CounterBillsAndDeskSalesCountInTheDueAsTheLedgerCountsThem)
+{
+    // Receipts as the customer payment page records them.
+    int number = 0;
+    const auto receipt = [&](qint64 billId, double amount) {
+        CustomerPaymentStore::Payment payment;
+        payment.billId = billId;
+        payment.branch = QStringLiteral("Head Office");
+        payment.customerId = customer;
+        payment.financialYear = QStringLiteral("2026-27");
+        payment.paymentDate = QStringLiteral("2026-05-0%1T10:00:00.000").arg(++number);
+        payment.amount = amount;
+        payment.paymentMode = QStringLiteral("Cash");
+        CustomerPaymentStore(*db).insertCustomerPayment(payment);
+    };
+    qint64 counter = 0;
+    qint64 sale = 0;
+    const struct {
+        const char *name;
+        std::function<void()> write;
+        double due;
+        int owingBills;
+    } writes[] = {
+        {"a sales bill",
+         [&] {
+             insert(*db, QStringLiteral("bills"),
+                    map({{"bill_number", QStringLiteral("GST-D1")},
+                         {"bill_type", QStringLiteral("GST")},
+                         {"customer_id", customer},
+                         {"bill_date", QStringLiteral("2026-04-10")},
+                         {"grand_total", 23000.0}}));
+         },
+         23000, 1},
+        {"a counter bill part paid at the counter",
+         [&] {
+             counter = insert(*db, QStringLiteral("esavai_bills"),
+                              map({{"bill_number", QStringLiteral("ESV-D1")},
+                                   {"bill_type", QStringLiteral("SERVICE")},
+                                   {"customer_id", customer},
+                                   {"bill_date", QStringLiteral("2026-04-11")},
+                                   {"grand_total", 500.0},
+                                   {"received_amount", 200.0}}));
+         },
+         23300, 2},
+        {"a developer-desk sale",
+         [&] {
+             sale = insert(*db, QStringLiteral("developer_sales"),
+                           map({{"sale_number", QStringLiteral("DEV-D1")},
+                                {"customer_id", customer},
+                                {"product_name", QStringLiteral("Billing App")},
+                                {"sale_date", QStringLiteral("2026-04-12")},
+                                {"amount", 1500.0}}));
+         },
+         24800, 3},
+        {"a receipt on the sale", [&] { receipt(-(sale + 2000000000), 300.0); }, 24500, 3},
+        {"the rest of the counter bill paid", [&] { receipt(-(counter + 1000000000), 300.0); }, 24200, 2},
+        {"the sale cancelled",
+         [&] {
+             update(*db, QStringLiteral("developer_sales"), map({{"sale_status", QStringLiteral("CANCELLED")}}),
+                    QStringLiteral("id = ?"), {sale});
+         },
+         23000, 1},
+    };
+    for (const auto &write : writes) {
+        SCOPED_TRACE(write.name);
+        write.write();
+        const Customer record = *CustomerStore(*db).getCustomer(customer);
+        const CustomerAccountSummary ledger = CustomerAccountSummary::calculate(
+            CustomerStore(*db).getCustomerBills(customer), record, CustomerStore(*db).getCustomerPayments(customer));
+        EXPECT_NEAR(ledger.closingBalance(), write.due, 0.005);
+        EXPECT_EQ(ledger.dueBillCount(), write.owingBills);
+
+        EXPECT_EQ(
+            db->scalar(QStringLiteral("SELECT balance_paise FROM customer_balances WHERE customer_id = ?"), {customer})
+                .toLongLong(),
+            Money::toPaise(write.due));
+        EXPECT_EQ(
+            db->scalar(QStringLiteral("SELECT unpaid_bills FROM customer_balances WHERE customer_id = ?"), {customer})
+                .toInt(),
+            write.owingBills);
+        EXPECT_EQ(CustomerListStore(*db).getDueBalances()->value(customer), Money::toPaise(write.due));
+        const CustomerDueTotal dashboard = CustomerDueTally::totals(*db);
+        EXPECT_NEAR(dashboard.total, write.due, 0.005);
+        EXPECT_EQ(dashboard.count, 1);
+        EXPECT_EQ(PartyBalanceCheck::differences(*db), QStringList());
+    }
+}
+
+// A file whose kept figures were counted before counter bills and
+// developer-desk sales counted: the open that makes their change records
+// counts the figures again.
+TEST_F(PartyBalanceLedgerTest, AFileKeptWithoutCounterBillsIsCountedAgainOnOpen)
+{
+    for (const char *trigger : {"party_balance_esavai_bills_insert", "party_balance_esavai_bills_update",
+                                "party_balance_esavai_bills_delete", "party_balance_developer_sales_insert",
+                                "party_balance_developer_sales_update", "party_balance_developer_sales_delete"})
+        execute(*db, QStringLiteral("DROP TRIGGER %1").arg(QString::fromLatin1(trigger)));
+    insert(*db, QStringLiteral("esavai_bills"),
+           map({{"bill_number", QStringLiteral("ESV-U1")},
+                {"bill_type", QStringLiteral("SERVICE")},
+                {"customer_id", customer},
+                {"bill_date", QStringLiteral("2026-04-11")},
+                {"grand_total", 450.0}}));
+    ASSERT_FALSE(PartyBalanceCheck::differences(*db).isEmpty());
+
+    db->transaction([](Transaction &txn) { PartyBalanceSchema::ensure(txn); });
+    EXPECT_EQ(PartyBalanceCheck::differences(*db), QStringList());
+    EXPECT_EQ(CustomerListStore(*db).getDueBalances()->value(customer), 45000);
 }
 
 // Each write of a customer's money counts again only the bills it touches;

@@ -147,7 +147,8 @@ TEST_F(GstReturnTablesTest, AMonthsTablesAreNetOfItsCreditNotesAndSumToThe3BFigu
     // Table 9B: Selvam's note, against his invoice.
     ASSERT_EQ(tables.cdnr.size(), 1);
     EXPECT_EQ(tables.cdnr.at(0).gstin, kSelvam);
-    EXPECT_EQ(tables.cdnr.at(0).number, QStringLiteral("RET-%1").arg(selvamNote));
+    // Under the number it was posted with: Selvam's return was the first.
+    EXPECT_EQ(tables.cdnr.at(0).number, QStringLiteral("CN-00001"));
     EXPECT_EQ(tables.cdnr.at(0).original, QStringLiteral("TN/0002"));
     EXPECT_NEAR(tables.cdnr.at(0).totals.taxable, 3000, 0.005);
     EXPECT_NEAR(tables.cdnr.at(0).totals.cgst, 270, 0.005);
@@ -172,7 +173,9 @@ TEST_F(GstReturnTablesTest, AMonthsTablesAreNetOfItsCreditNotesAndSumToThe3BFigu
     EXPECT_EQ(tables.documents.at(0).last, QStringLiteral("TN/0006"));
     EXPECT_EQ(tables.documents.at(0).total, 6);
     EXPECT_EQ(tables.documents.at(0).cancelled, 1);
-    EXPECT_EQ(tables.documents.at(1).first, QStringLiteral("RET-%1").arg(std::min(selvamNote, phoneNote)));
+    EXPECT_EQ(tables.documents.at(1).series, QStringLiteral("CN-"));
+    EXPECT_EQ(tables.documents.at(1).first, QStringLiteral("CN-00001"));
+    EXPECT_EQ(tables.documents.at(1).last, QStringLiteral("CN-00002"));
     EXPECT_EQ(tables.documents.at(1).total, 2);
 
     // GSTR-1: 31,000 + 3,000 − 3,000 = 31,000 taxable; tax 5,580 + 540 −
@@ -287,7 +290,7 @@ TEST_F(GstReturnTablesTest, ThePapersCarryEveryTableWithItsTotalsAndTheSetOffFig
     // Selvam's note in table 9B, as the portal asks for it.
     const QList<QStringList> notes =
         section(csvRows, QStringLiteral("Credit / Debit Notes to Registered Buyers (Table 9B)"));
-    EXPECT_EQ(notes.at(1), QStringList({kSelvam, QStringLiteral("Ravi Kumar"), QStringLiteral("RET-%1").arg(selvamNote),
+    EXPECT_EQ(notes.at(1), QStringList({kSelvam, QStringLiteral("Ravi Kumar"), QStringLiteral("CN-00001"),
                                         QStringLiteral("20-04-2026"), QStringLiteral("TN/0002"), kShopState,
                                         QStringLiteral("18.00"), QStringLiteral("3540.00"), QStringLiteral("3000.00"),
                                         QStringLiteral("0.00"), QStringLiteral("270.00"), QStringLiteral("270.00")}));

@@ -104,10 +104,10 @@ TEST_F(InventoryFiguresTest, StockStatesAndValuesFollowTheRulesOverOddRows)
     EXPECT_NEAR(figures.purchaseValue, purchase, 0.01);
     EXPECT_NEAR(figures.saleValue, sale, 0.01);
 
-    // And by hand: 3/5 is in stock and low, 1/0 in stock only, 0/5 out only,
-    // -2 in none and lowers the units and values.
+    // And by hand: 3/5 is in stock and low, 1/0 in stock only, 0/5 out and
+    // low, -2 low only and lowers the units and values.
     EXPECT_EQ(figures.inStockCount, 3);
-    EXPECT_EQ(figures.lowStockCount, 2);   // 3 of 5 and 2 of 2
+    EXPECT_EQ(figures.lowStockCount, 5);   // all but 1 of 0
     EXPECT_EQ(figures.outOfStockCount, 2); // 0 of 5 and 0 of 0
     EXPECT_EQ(figures.totalUnits, 3 + 1 + 0 - 2 + 0 + 2);
     EXPECT_NEAR(figures.purchaseValue, 30 + 100 - 80 + 0.67, 0.001);
@@ -121,8 +121,10 @@ TEST_F(InventoryFiguresTest, StockStatesAndValuesFollowTheRulesOverOddRows)
     EXPECT_NEAR(figures.topProfitable.first().value, 300.0 / 13.0, 1e-9);
     EXPECT_EQ(InventoryStockRules::percent(figures.topProfitable.last().value), QStringLiteral("0.00%"));
 
+    // The five newest low ones: empty and negative stock are low too.
     EXPECT_EQ(names(figures.lowStockProducts),
-              (QStringList{QStringLiteral("Two of two"), QStringLiteral("Three of five")}));
+              (QStringList{QStringLiteral("Two of two"), QStringLiteral("No figures"), QStringLiteral("Minus two"),
+                           QStringLiteral("Empty of five"), QStringLiteral("Three of five")}));
 
     const auto dialog = InventoryDashboardStore(db()).categoryNames();
     EXPECT_EQ(names(dialog),

@@ -68,8 +68,10 @@ TEST_F(ProductListStoreTest, OpeningFiltersCategoriesAndSearchSelectTheSameRowsT
           QStringLiteral("Empty"), QStringLiteral("Empty no minimum"), QStringLiteral("Minus two")}},
         {query(QStringLiteral("In Stock Products")),
          {QStringLiteral("Null category"), QStringLiteral("Six of five"), QStringLiteral("Five of five")}},
-        // 1 <= stock <= minimum: 0 of minimum 0 is not low here.
-        {query(QStringLiteral("Low Stock")), {QStringLiteral("Five of five")}},
+        // At or below the minimum: 0 of minimum 0 and -2 are low too.
+        {query(QStringLiteral("Low Stock")),
+         {QStringLiteral("Five of five"), QStringLiteral("Empty"), QStringLiteral("Empty no minimum"),
+          QStringLiteral("Minus two")}},
         // Exactly 0; -2 is in none of the states.
         {query(QStringLiteral("Out of Stock")), {QStringLiteral("Empty"), QStringLiteral("Empty no minimum")}},
         {query(QStringLiteral("Category"), QStringLiteral("Cables")), {QStringLiteral("Empty no minimum")}},

@@ -77,6 +77,21 @@ TEST_F(ProductRecordsTest, InsertNormalisesBarcodeAndUnitAndRefusesTakenBarcodes
     EXPECT_NO_THROW(ProductStore(helper().database()).ensureProductBarcodeAvailable(QStringLiteral(" \t ")));
 }
 
+TEST_F(ProductRecordsTest, ProductUnitIsNormalised)
+{
+    erp::test::execute(db(), QStringLiteral("INSERT INTO products (id, name, unit) VALUES (1, 'Wire', 'metre'), "
+                                            "(2, 'Bolt', ' Box '), (3, 'Odd', '')"));
+    struct Case {
+        qint64 id;
+        const char *unit;
+    };
+    const Case cases[] = {{1, "METER"}, {2, "BOX"}, {3, "NOS"}, {404, "NOS"}};
+    db().transaction([&](Transaction &txn) {
+        for (const Case &c : cases)
+            EXPECT_EQ(ProductStore::productUnit(txn, c.id), QString::fromUtf8(c.unit)) << c.id;
+    });
+}
+
 TEST_F(ProductRecordsTest, UpdateKeepsItsOwnBarcodeButNotAnothers)
 {
     Product cable = newProduct(QStringLiteral("Cable"), QStringLiteral("AB12"));

@@ -353,21 +353,6 @@ TEST_F(PurchaseOrderStoreTest, MarkReceivedWithoutSyncMetadataStillReceives)
     EXPECT_EQ(order(id).value(QStringLiteral("order_status")).toString(), QStringLiteral("RECEIVED"));
 }
 
-TEST_F(PurchaseOrderStoreTest, ProductUnitIsNormalised)
-{
-    erp::test::execute(*db, QStringLiteral("INSERT INTO products (id, name, unit) VALUES (1, 'Wire', 'metre'), "
-                                           "(2, 'Bolt', ' Box '), (3, 'Odd', '')"));
-    struct Case {
-        qint64 id;
-        const char *unit;
-    };
-    const Case cases[] = {{1, "METER"}, {2, "BOX"}, {3, "NOS"}, {404, "NOS"}};
-    db->transaction([&](Transaction &txn) {
-        for (const Case &c : cases)
-            EXPECT_EQ(PurchaseOrderStore::productUnit(txn, c.id), QString::fromUtf8(c.unit)) << c.id;
-    });
-}
-
 TEST(PurchaseOrderSchemaTest, ExtendsOlderTablesOnceAndSkipsMissingOnes)
 {
     auto db = Database::open(test::testHome() + QStringLiteral("/older.db"));

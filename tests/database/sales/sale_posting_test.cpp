@@ -436,6 +436,9 @@ TEST_F(SalePostingTest, OlderBillItemsTableGetsItsItemTypeColumn)
 {
     erp::test::execute(*db, QStringLiteral("ALTER TABLE bill_items DROP COLUMN item_type"));
     ASSERT_FALSE(db->columnSet(QStringLiteral("bill_items")).contains(QStringLiteral("item_type")));
+    // The file's open gives it the column back; a sale never reshapes a table.
+    DatabaseHelper::instance().closeDatabase();
+    db = &programDatabase();
     const auto result = sell({labourLine(QStringLiteral("Visit"), 1)}, billValues(QStringLiteral("BILL"), 250.0));
     EXPECT_EQ(rowOf("bill_items", 1).value(QStringLiteral("item_type")), QStringLiteral("Service"));
     EXPECT_EQ(result.lines.size(), 1);

@@ -122,6 +122,42 @@ TEST(CustomerLedgerTest, ReceiptsAreNamedAndSidedByTheirAmountBillAndNotes)
     }
 }
 
+// Money paid on account clears the due the year opened with before any of
+// it is an advance; a receipt that pays part of that due is named for it.
+TEST(CustomerLedgerTest, APaymentOnAccountThatPaysTheOpeningDueIsNoAdvance)
+{
+    struct Case {
+        const char *name;
+        double opening;
+        const char *type;
+        QStringList particulars;
+    };
+    const QStringList onAccount(2, QStringLiteral("Payment on account"));
+    const Case cases[] = {
+        {"opening due of 1000", 1000, "RECEIVABLE", onAccount + QStringList{QStringLiteral("Customer Advance")}},
+        {"opening due of 2000", 2000, "RECEIVABLE", onAccount + QStringList{QStringLiteral("Payment on account")}},
+        {"no opening due", 0, "RECEIVABLE", QStringList(3, QStringLiteral("Customer Advance"))},
+        {"opening held for the customer", 500, "PAYABLE", QStringList(3, QStringLiteral("Customer Advance"))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CustomerLedger ledger =
+            ledgerOf({ledgerBill(1, "GST-1", "2027-05-01", 5000)},
+                     {ledgerReceipt(4, QVariant(), "2027-05-02", 600), ledgerReceipt(5, QVariant(1), "2027-05-03", 100),
+                      ledgerReceipt(6, QVariant(), "2027-05-04", 600), ledgerReceipt(7, QVariant(), "2027-05-05", 300)},
+                     ledgerCustomer(c.opening, c.type));
+        QStringList named;
+        for (const QVariantMap &entry : ledger.rows()) {
+            if (entry.value(QStringLiteral("type")).toString() == QLatin1String("payment") &&
+                entry.value(QStringLiteral("reference")).toString() != QLatin1String("REC-5"))
+                named.append(entry.value(QStringLiteral("particulars")).toString());
+        }
+        EXPECT_EQ(named, c.particulars);
+        EXPECT_EQ(ledger.rows().at(3).value(QStringLiteral("particulars")).toString(),
+                  QStringLiteral("Payment Received"));
+    }
+}
+
 TEST(CustomerLedgerTest, AReturnNoteCreditsItsPaiseAsRupees)
 {
     QVariantMap sold = ledgerBill(1, "GST-1", "2027-05-01", 200);

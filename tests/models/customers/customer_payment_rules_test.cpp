@@ -95,6 +95,10 @@ TEST(CustomerPaymentRulesTest, HistoryEntriesShowTheirKindAndOnlyOrdinaryOnesMay
     EXPECT_EQ(Rules::historySubtitle(renumbered),
               QStringLiteral("03-05-2026  •  UPI  •  Bill #4\nServer receipt: SRV-12"));
     EXPECT_EQ(Rules::historySubtitle(receipt(QVariant(), 50, "")), QStringLiteral("03-05-2026  •  UPI"));
+    // A row that carries its bill's number is named by it.
+    QVariantMap numbered = receipt(1, 50, "");
+    numbered.insert(QStringLiteral("bill_number"), txt("GST-00001"));
+    EXPECT_EQ(Rules::historySubtitle(numbered), QStringLiteral("03-05-2026  •  UPI  •  GST-00001"));
     EXPECT_EQ(Rules::dateForDatabase(at(2026, 4, 5, 9, 7).addSecs(5)), QStringLiteral("2026-04-05T09:07:05"));
 }
 

@@ -124,7 +124,8 @@ TEST_F(BusinessDashboardSnapshotTest, StockAlertsUseWholeNumbers)
 {
     const auto snapshot =
         BusinessDashboardSnapshot::fromRows(bills, QStringLiteral("Branch 2"), jobCards, payments, products, march2026);
-    EXPECT_EQ(idsOf(snapshot.stockAlerts), (QList<int>{5, 3, 2}));
+    // At or below the minimum, empty and negative stock too; lowest first.
+    EXPECT_EQ(idsOf(snapshot.stockAlerts), (QList<int>{6, 1, 5, 3, 2}));
 }
 
 TEST_F(BusinessDashboardSnapshotTest, ListsAreCapped)

@@ -81,6 +81,39 @@ TEST(GstReturnTableRulesTest, ANumberSeriesIsTheNumberBeforeItsTrailingDigitsAnd
     EXPECT_EQ(tables.documents.first().cancelled, 1);
 }
 
+TEST(GstReturnTableRulesTest, CreditNotesGoUnderTheNumberTheyWerePostedWithInTheNotesTableAndTheDocumentsIssued)
+{
+    // Two notes posted with their own numbers and one of an old file read
+    // without one, all to a registered buyer.
+    GstReturnNotes notes;
+    const std::pair<qint64, QVariant> posted[] = {
+        {7, QStringLiteral("CN-00010")}, {8, QStringLiteral("CN-00002")}, {3, QVariant()}};
+    for (const auto &[id, number] : posted) {
+        GstReturnNote note;
+        note.id = id;
+        note.noteNumber = number;
+        note.sourceNumber = QStringLiteral("GST-1");
+        note.partyGstin = QStringLiteral("29AABCK5678D1ZB");
+        note.lines = {line18(id, 118, true)};
+        notes.append(note);
+    }
+    const GstReturnTables tables = GstReturnTableRules::make({}, {}, GstLineGroups(), notes, QStringLiteral("33"));
+    QStringList cdnr;
+    for (const GstDocumentRateRow &row : tables.cdnr)
+        cdnr << row.number;
+    cdnr.sort();
+    EXPECT_EQ(cdnr, QStringList({QStringLiteral("CN-00002"), QStringLiteral("CN-00010"), QStringLiteral("RET-3")}));
+    ASSERT_EQ(tables.documents.size(), 2);
+    EXPECT_EQ(tables.documents[0].series, QStringLiteral("CN-"));
+    EXPECT_EQ(tables.documents[0].first, QStringLiteral("CN-00002"));
+    EXPECT_EQ(tables.documents[0].last, QStringLiteral("CN-00010"));
+    EXPECT_EQ(tables.documents[0].total, 2);
+    EXPECT_EQ(tables.documents[1].series, QStringLiteral("RET-"));
+    EXPECT_EQ(tables.documents[1].total, 1);
+    for (const GstDocumentSeries &row : tables.documents)
+        EXPECT_EQ(row.nature, QStringLiteral("Credit Note"));
+}
+
 // A registered buyer's invoice of one 18% line whose halves fall on a half
 // paisa.
 GstBill registered(qint64 id)

@@ -323,6 +323,11 @@ TEST(LoanReportTest, MonthRowsCarryBalancesFromMonthToMonth)
         }
     }
     EXPECT_EQ(rows.at(3).opening - rows.at(2).closing, 40000);
+    // Each row adds up on its own: May's loan shows as taken.
+    EXPECT_EQ(rows.at(1).taken, 60000);
+    for (const LoanReport::MonthRow &r : rows) {
+        EXPECT_EQ(r.opening + r.taken - r.principal, r.closing) << r.period.toStdString();
+    }
 
     // Opening paid above the total owes nothing rather than a negative sum.
     const QList<LoanReport::MonthRow> over =
@@ -330,6 +335,24 @@ TEST(LoanReportTest, MonthRowsCarryBalancesFromMonthToMonth)
     ASSERT_EQ(over.size(), 1);
     EXPECT_EQ(over.first().opening, 0);
     EXPECT_EQ(over.first().closing, 0);
+}
+
+// A loan of 5,00,000 taken on the 10th with its first EMI's principal paid
+// on the 25th: Opening 0 + New Loans 5,00,000 - Principal = Closing.
+TEST(LoanReportTest, AMonthRowWithALoanTakenInsideItAddsUp)
+{
+    const Rows loans = {loan(1, 500000, QStringLiteral("2026-11-10T11:00:00.000"))};
+    const QList<LoanReport::Payment> payments = LoanReport::reportPayments(
+        loans, LoanReport::paymentsOf({payment(1, QStringLiteral("2026-11-25T10:00:00.000"), 11876.22, 4166.67)}));
+    const QList<LoanReport::MonthRow> rows =
+        LoanReport::detail(loans, payments, LoanReport::selectedRange(filterOf(LoanReport::kMonth, 11, 2026), kToday));
+    ASSERT_EQ(rows.size(), 1);
+    const LoanReport::MonthRow &row = rows.first();
+    EXPECT_EQ(row.opening, 0);
+    EXPECT_EQ(row.taken, 50000000);
+    EXPECT_EQ(row.principal, 1187622);
+    EXPECT_EQ(row.closing, 48812378);
+    EXPECT_EQ(row.opening + row.taken - row.principal, row.closing);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "models/products/inventory_list_rules.h"
+#include "models/products/inventory_stock_rules.h"
 #include "models/products/new_product_form.h"
 #include "models/products/product_serial_rules.h"
 #include "models/products/stock_adjustment_input.h"
@@ -27,10 +28,10 @@ TEST(InventoryListRulesTest, TitleAndChipNameTheOpeningFilter)
         EXPECT_EQ(InventoryListRules::pageTitle(QString::fromUtf8(c.filter), c.category), QString::fromUtf8(c.title));
         EXPECT_EQ(InventoryListRules::chipText(QString::fromUtf8(c.filter), c.category), QString::fromUtf8(c.chip));
     }
-    EXPECT_TRUE(InventoryListRules::isLowMark(0, 0));
-    EXPECT_TRUE(InventoryListRules::isLowMark(-2, 0));
-    EXPECT_TRUE(InventoryListRules::isLowMark(5, 5));
-    EXPECT_FALSE(InventoryListRules::isLowMark(6, 5));
+    EXPECT_TRUE(InventoryStockRules::lowStock(0, 0));
+    EXPECT_TRUE(InventoryStockRules::lowStock(-2, 0));
+    EXPECT_TRUE(InventoryStockRules::lowStock(5, 5));
+    EXPECT_FALSE(InventoryStockRules::lowStock(6, 5));
 }
 
 NewProductForm::Texts named(const QString &name)

@@ -204,15 +204,16 @@ TEST(ServiceJobCardDisplayTest, HistoryTimesUseATwelveHourClock)
         EXPECT_EQ(ServiceJobCardDisplay::historyTime(QString::fromUtf8(input)), QString::fromUtf8(shown)) << input;
 }
 
-TEST(ServiceJobCardDisplayTest, EstimatesPrintAsTheirStoredNumber)
+TEST(ServiceJobCardDisplayTest, EstimatesShowAsScreenMoney)
 {
+    const auto s = [](const char *text) { return QString::fromUtf8(text); };
     const QString rupee = QStringLiteral("\u20B9");
-    EXPECT_EQ(ServiceJobCardDisplay::estimateText(1500.0), rupee + QStringLiteral("1500.0"));
-    EXPECT_EQ(ServiceJobCardDisplay::estimateText(1234.5), rupee + QStringLiteral("1234.5"));
-    EXPECT_EQ(ServiceJobCardDisplay::estimateText(0.1), rupee + QStringLiteral("0.1"));
-    EXPECT_EQ(ServiceJobCardDisplay::estimateText(1500000.0), rupee + QStringLiteral("1500000.0"));
-    EXPECT_EQ(ServiceJobCardDisplay::estimateText(QVariant()), rupee + QStringLiteral("0"));
-    EXPECT_EQ(ServiceJobCardDisplay::estimateText(qint64(700)), rupee + QStringLiteral("700"));
+    const QList<std::pair<QVariant, QString>> cases{
+        {1500.0, s("1500.00")},  {1234.5, s("1234.50")},     {0.1, s("0.10")},          {1500000.0, s("1500000.00")},
+        {QVariant(), s("0.00")}, {qint64(700), s("700.00")}, {s("1500"), s("1500.00")}, {s("abc"), s("0.00")},
+        {0.005, s("0.01")},      {2.675, s("2.68")}};
+    for (const auto &[stored, shown] : cases)
+        EXPECT_EQ(ServiceJobCardDisplay::estimateText(stored), rupee + shown) << stored.toString().toStdString();
     EXPECT_EQ(ServiceJobCardDisplay::amountText(1250.5), rupee + QStringLiteral("1250.50"));
 }
 

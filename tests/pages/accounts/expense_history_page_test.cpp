@@ -335,6 +335,9 @@ TEST_F(ExpenseHistoryPageTest, ReportsGoToTheChosenFileOrThePrinterAndACancelled
     ASSERT_EQ(printer.jobs.size(), 1);
     EXPECT_TRUE(printer.jobs.first().name.isEmpty());
     EXPECT_TRUE(printer.jobs.first().pdf.startsWith("%PDF"));
+    // The dialog asks the printer for the report's own A4 landscape sheet.
+    EXPECT_EQ(printer.jobs.first().sheet.pageSize().id(), QPageSize::A4);
+    EXPECT_EQ(printer.jobs.first().sheet.orientation(), QPageLayout::Landscape);
     EXPECT_TRUE(snackText().isEmpty());
 
     // A write that fails names the failure and leaves nothing behind.

@@ -4,6 +4,7 @@
 #include "pages/billing/bill_card.h"
 #include "support/event_wait.h"
 #include "support/find_child.h"
+#include "support/sql_activity_recorder.h"
 #include "support/tool_tip_probe.h"
 #include "support/widget_pixels.h"
 #include "widgets/entry/customer_entry_fields.h"
@@ -12,8 +13,13 @@
 #include "widgets/theme_palette.h"
 
 #include <QAbstractItemModelTester>
+#include <QFileInfo>
 #include <QLayout>
 #include <QMessageBox>
+
+#include <atomic>
+#include <chrono>
+#include <future>
 
 namespace erp::test {
 namespace {
@@ -153,6 +159,71 @@ TEST_F(BillHistoryPageTest, SearchWaitsForTheTypingToPauseAndIgnoresCaseAndSpace
     EXPECT_EQ(history->countLine(), QStringLiteral("All Invoices: 1"));
     typeInto(history->searchField(), QStringLiteral("30123"));
     QTRY_COMPARE_WITH_TIMEOUT(listedNumbers(), QStringList({QStringLiteral("GST-00012")}), erp::test::kGenerousWaitMs);
+}
+
+// Watches the statements of the file from its open on.
+class BillHistorySearchReadsTest : public BillHistoryPageTest {
+protected:
+    SqlActivityRecorder recorder;
+};
+
+TEST_F(BillHistorySearchReadsTest, EachSearchIsReadOffTheWindowsThreadAndTheNewestIsShown)
+{
+    addBill({.number = "GST-00011"});
+    addBill({.number = "GST-00012"});
+    addBill({.number = "GST-00021"});
+    openHistory();
+    const QString file = QFileInfo(db->path()).absoluteFilePath();
+    const QByteArray listing = "ORDER BY id DESC LIMIT ?";
+    const int onWindow = recorder.countOnMainThread(file, listing);
+    const int everywhere = recorder.count(file, listing);
+
+    // Holds the next search statement on its pool thread until released.
+    std::atomic<bool> holdNext{false};
+    std::atomic<bool> held{false};
+    std::shared_ptr<std::promise<void>> release;
+    const auto holdNextSearch = [&] {
+        release = std::make_shared<std::promise<void>>();
+        held = false;
+        holdNext = true;
+        recorder.setStatementHook(
+            [&, released = release->get_future().share()](const SqlActivityRecorder::Event &event) {
+                if (event.onMainThread || !event.sql.contains("LIKE ? ESCAPE") || !holdNext.exchange(false))
+                    return;
+                held = true;
+                released.wait_for(std::chrono::milliseconds(erp::test::kGenerousWaitMs));
+            });
+    };
+    const auto releaseAndSettle = [&] {
+        release->set_value();
+        waitForList();
+        ASSERT_TRUE(erp::test::drainEvents());
+        recorder.setStatementHook({});
+    };
+
+    // The user types on while the first search is read: the newer search is
+    // answered, and the older answer, let go afterwards, never replaces it.
+    holdNextSearch();
+    QTest::keyClicks(history->searchField(), QStringLiteral("gst-0002"));
+    ASSERT_TRUE(erp::test::eventually([&] { return held.load(); }));
+    EXPECT_TRUE(history->isLoading());
+    typeInto(history->searchField(), QStringLiteral("gst-0001"));
+    ASSERT_TRUE(erp::test::eventually([&] { return listedNumbers().size() == 2; }));
+    releaseAndSettle();
+    EXPECT_EQ(listedNumbers(), QStringList({QStringLiteral("GST-00012"), QStringLiteral("GST-00011")}));
+    EXPECT_EQ(history->countLine(), QStringLiteral("All Invoices: 2"));
+
+    // A filter chosen while a search is read reads again for it.
+    holdNextSearch();
+    typeInto(history->searchField(), QStringLiteral("gst-000"));
+    ASSERT_TRUE(erp::test::eventually([&] { return held.load(); }));
+    QTest::mouseClick(history->filterButton(QStringLiteral("NON_GST")), Qt::LeftButton);
+    releaseAndSettle();
+    EXPECT_TRUE(listedNumbers().isEmpty());
+    EXPECT_EQ(history->countLine(), QStringLiteral("Non-GST Invoices: 0"));
+
+    EXPECT_GT(recorder.count(file, listing), everywhere);
+    EXPECT_EQ(recorder.countOnMainThread(file, listing), onWindow);
 }
 
 TEST_F(BillHistoryPageTest, OnlyTheUsersBranchIsListed)

@@ -153,7 +153,8 @@ TEST_F(BillPreviewPageTest, AHeadOfficeBillIsLetterheadedWithTheProfilesTown)
         const char *city;
         const char *town;
     };
-    const Case cases[] = {{"", "Kelvanur"}, {"Thanjavur", "Thanjavur"}};
+    // Without a town the address follows the business name: no stand-in town.
+    const Case cases[] = {{"", "12 Main Road, Tamil Nadu, 613001"}, {"Thanjavur", "Thanjavur"}};
     const QString path = QDir(testHome()).filePath(QStringLiteral("bill-letterhead-test.pdf"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.city);
@@ -171,6 +172,7 @@ TEST_F(BillPreviewPageTest, AHeadOfficeBillIsLetterheadedWithTheProfilesTown)
         const qsizetype business = lines.indexOf(QStringLiteral("Brivane Traders"));
         ASSERT_GE(business, 0) << lines.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(lines.value(business + 1), QString::fromUtf8(c.town));
+        EXPECT_FALSE(lines.join(QLatin1Char(' ')).contains(QStringLiteral("Kelvanur")));
         QFile::remove(path);
         stack->back();
     }

@@ -95,6 +95,85 @@ protected:
     qint64 count(const QString &sql) { return db->scalar(sql).toLongLong(); }
 };
 
+// The computer's clock as the session reads it, and the last bill's day.
+class BillingClockTest : public BillingPageTest {
+protected:
+    static QDateTime today() { return QDateTime(QDate(2027, 3, 30), QTime(10, 0)); }
+    void SetUp() override
+    {
+        BillingPageTest::SetUp();
+        session = makeSession(store, [] { return today(); });
+        signInAdmin();
+    }
+    void addBillDated(const QString &date)
+    {
+        insert(
+            *db, QStringLiteral("bills"),
+            map({{"bill_number", QStringLiteral("GST-%1").arg(count(QStringLiteral("SELECT COUNT(*) FROM bills")) + 7)},
+                 {"bill_type", QStringLiteral("GST")},
+                 {"bill_date", date},
+                 {"branch", QStringLiteral("Head Office")},
+                 {"grand_total", 100.0},
+                 {"balance_amount", 100.0}}));
+    }
+    static QString warning(const char *lastBill)
+    {
+        return QStringLiteral("The computer's date is earlier than your last bill (%1). Check the date before billing.")
+            .arg(QString::fromLatin1(lastBill));
+    }
+};
+
+TEST_F(BillingClockTest, TheFormSaysOnceThatTheDateIsBehindTheLastBillAndStillBills)
+{
+    addBillDated(QStringLiteral("2027-04-02T18:30:00.000"));
+    addBillDated(QStringLiteral("2027-04-05"));
+    addBillDated(QStringLiteral("2026-12-01"));
+    open();
+    ASSERT_TRUE(eventually([this] { return !snack().isEmpty(); }));
+    EXPECT_EQ(snack(), warning("05-04-2027"));
+    EXPECT_FALSE(snackIsError());
+
+    typeLabour(QStringLiteral("Fitting"), QStringLiteral("1"), QStringLiteral("200"), QStringLiteral("9987"),
+               QStringLiteral("18"));
+    typeCustomer(QStringLiteral("Asha Devi"), QStringLiteral("9876501234"));
+    clickSave();
+    EXPECT_TRUE(snack().endsWith(QStringLiteral("saved successfully"))) << snack().toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bills WHERE bill_date LIKE '2027-03-30%'")), 1);
+
+    // Back on the form for the next bill, nothing is said again.
+    ASSERT_TRUE(stack->back());
+    ASSERT_EQ(stack->top(), page);
+    ASSERT_TRUE(drainEvents());
+    EXPECT_NE(snack(), warning("05-04-2027"));
+}
+
+TEST_F(BillingClockTest, ADateUpToADayBehindOrAheadSaysNothing)
+{
+    const struct {
+        const char *lastBill;
+        const char *shown;
+    } cases[] = {
+        {"2027-03-31T23:59:00.000", nullptr},      {"2027-03-30", nullptr},      {"2026-04-01", nullptr},
+        {"2027-04-01T00:10:00.000", "01-04-2027"}, {"2028-01-15", "15-01-2028"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lastBill);
+        erp::test::execute(*db, QStringLiteral("DELETE FROM bills"));
+        addBillDated(QString::fromLatin1(c.lastBill));
+        open();
+        ASSERT_TRUE(layoutSettled(window.get()));
+        if (c.shown) {
+            ASSERT_TRUE(eventually([this] { return !snack().isEmpty(); }));
+            EXPECT_EQ(snack(), warning(c.shown));
+        } else {
+            EXPECT_EQ(snack(), QString());
+        }
+        ASSERT_TRUE(stack->back());
+        if (SnackBar *bar = SnackBar::current(stack))
+            bar->hide();
+    }
+}
+
 TEST_F(BillingPageTest, OpensWithBothBillTypesAndAPendingNumber)
 {
     open();
@@ -259,6 +338,57 @@ TEST_F(BillingPageTest, QuantityEditClearsSerialsAndSaveReopensThePicker)
         << snack().toStdString();
     ASSERT_TRUE(test::drainEvents());
     EXPECT_EQ(page->items().first().quantity, 2);
+}
+
+// A serial chosen for a line stays chosen when its Qty is raised by keys:
+// the picker that completes the choice opens with it ticked, and the bill
+// sells it with the one added.
+TEST_F(BillingPageTest, RaisingQtyByKeysKeepsTheChosenSerialTicked)
+{
+    const qint64 camera = addProduct(QStringLiteral("Turret Camera"), 3, 118, 18);
+    addSerial(camera, QStringLiteral("TC-1"));
+    const qint64 second = addSerial(camera, QStringLiteral("TC-2"));
+    addSerial(camera, QStringLiteral("TC-3"));
+    open();
+    confirmSerials({1});
+    pick(camera);
+    ASSERT_EQ(page->serialSelections().value(camera), QList<qint64>{second});
+
+    // The Qty cell is open for typing once the line is added (the offscreen
+    // platform hands activation back to the window only when asked).
+    window->activateWindow();
+    ASSERT_TRUE(test::eventually([this] { return window->isActiveWindow(); }));
+    ASSERT_TRUE(test::eventually([] { return qobject_cast<QLineEdit *>(QApplication::focusWidget()) != nullptr; }));
+    QWidget *quantity = QApplication::focusWidget();
+    QTest::keyClick(quantity, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(quantity, QStringLiteral("2"));
+    QTest::keyClick(quantity, Qt::Key_Return);
+    ASSERT_TRUE(test::eventually([this] { return page->items().first().quantity == 2; }));
+    ASSERT_TRUE(test::drainEvents());
+
+    typeCustomer(QStringLiteral("Asha Devi"), QStringLiteral("9876501234"));
+    QString summary;
+    QList<qint64> ticked;
+    onSerialPicker(3, [&](SerialStockPicker *picker) {
+        summary = test::child<QLabel>(picker, "serial-summary")->text();
+        ticked = picker->choices()->chosenIds();
+        const qint64 third = picker->choices()->rowAt(2).value(QStringLiteral("id")).toLongLong();
+        if (!picker->choices()->chosenIds().contains(third))
+            picker->choices()->toggle(third);
+        // Two ticked confirm; anything else leaves the bill unsaved.
+        if (picker->confirmButton()->isEnabled())
+            QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);
+        else
+            picker->reject();
+    });
+    clickSave();
+    EXPECT_EQ(summary, QStringLiteral("Selected 1 of 2"));
+    EXPECT_EQ(ticked, QList<qint64>{second});
+    ASSERT_TRUE(test::eventually([this] { return count(QStringLiteral("SELECT COUNT(*) FROM bills")) == 1; }));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM product_serials WHERE status = 'SOLD'")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM product_serials WHERE status = 'SOLD' AND "
+                                   "serial_number IN ('TC-2', 'TC-3')")),
+              2);
 }
 
 TEST_F(BillingPageTest, RefusalsLeaveTheFormAsItWas)

@@ -90,6 +90,9 @@ TEST_F(CrmLeadExportTest, PdfIsSavedAndPrintedOverTheSameLeads)
     ASSERT_EQ(printer.jobs.size(), 1);
     EXPECT_EQ(printer.jobs.first().name, QStringLiteral("CRM_High_Leads.pdf"));
     EXPECT_TRUE(printer.jobs.first().pdf.startsWith("%PDF"));
+    // The dialog asks the printer for the report's own A4 landscape sheet.
+    EXPECT_EQ(printer.jobs.first().sheet.pageSize().id(), QPageSize::A4);
+    EXPECT_EQ(printer.jobs.first().sheet.orientation(), QPageLayout::Landscape);
 }
 
 TEST_F(CrmLeadExportTest, NothingVisibleOpensNoDialog)

@@ -9,6 +9,7 @@
 #include "utils/money.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
@@ -164,6 +165,45 @@ TEST_F(CustomerLedgerOutputsTest, ALaterYearOpensWithTheBalanceBroughtForwardAnd
     ASSERT_TRUE(loaded.wait(2000));
     EXPECT_EQ(textOf(ledger, "opening-card-amount"), QStringLiteral("₹15000.00"));
     EXPECT_EQ(textOf(ledger, "closing-balance-card-amount"), QStringLiteral("₹110000.00"));
+}
+
+// The summary box reads as a sum: the figures under Opening, Sales,
+// Returns, Received and Balance, in that order, add up.
+TEST_F(CustomerLedgerOutputsTest, TheSummaryCountsReturnsSoItsFiguresAddUp)
+{
+    execute(*db, QStringLiteral("UPDATE customers SET opening_balance = 125000 WHERE id = ?"), {customerId});
+    const qint64 bill = addBill(QStringLiteral("GST-401"), 7000);
+    addReceipt(bill, 2000);
+    addReceipt(QVariant(), 25000, QString(), QStringLiteral("2026-06-01T10:00:00"));
+    insertReturnNote(*db, QStringLiteral("ret-401"), 0,
+                     map({{"source_id", bill},
+                          {"source_number", QStringLiteral("GST-401")},
+                          {"party_id", customerId},
+                          {"total_paise", 10000},
+                          {"due_reduction_paise", 10000}}));
+    openLedger(customer());
+    ASSERT_NEAR(ledger->closingBalance(), 104900.0, 0.01);
+
+    const QStringList lines = pdfText(printedPdf()).split(QLatin1Char('\n'));
+    const QStringList labels{QStringLiteral("Opening"), QStringLiteral("Sales"), QStringLiteral("Returns"),
+                             QStringLiteral("Received"), QStringLiteral("Balance")};
+    const QRegularExpression labelLine(QStringLiteral("^\\s*") + labels.join(QStringLiteral("\\s+")) +
+                                       QStringLiteral("\\s*$"));
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < lines.size() && at < 0; ++i) {
+        if (labelLine.match(lines[i]).hasMatch())
+            at = i;
+    }
+    ASSERT_GE(at, 0) << lines.join(QLatin1Char('\n')).toStdString();
+    QList<double> figures;
+    const QRegularExpression rupees(QStringLiteral("Rs\\. (-?\\d+\\.\\d\\d)"));
+    for (qsizetype i = at + 1; i < lines.size() && figures.isEmpty(); ++i) {
+        for (auto it = rupees.globalMatch(lines[i]); it.hasNext();)
+            figures.append(it.next().captured(1).toDouble());
+    }
+    ASSERT_EQ(figures.size(), labels.size()) << lines.mid(at, 3).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(figures, (QList<double>{125000.0, 7000.0, 100.0, 27000.0, 104900.0}));
+    EXPECT_NEAR(figures[0] + figures[1] - figures[2] - figures[3], figures[4], 0.01);
 }
 
 TEST_F(CustomerLedgerOutputsTest, AFilteredStatementKeepsTheOpeningRowAndTheFullFigures)

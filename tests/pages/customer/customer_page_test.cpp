@@ -438,6 +438,20 @@ TEST_F(CustomerPageTest, AWrongGstinCheckCharacterWarnsUnderTheFieldAndStillSave
               QStringLiteral("29AABCK5678D1ZC"));
 }
 
+TEST_F(CustomerPageTest, CtrlSInTheFormSavesIt)
+{
+    openList();
+    AddCustomerPage *form = openForm();
+    ASSERT_NE(form, nullptr);
+    typeInto(child<QLineEdit>(form, "customer-name"), QStringLiteral("Karthik Stores"));
+    typeInto(child<QLineEdit>(form, "customer-mobile"), QStringLiteral("7000000009"));
+    clearSnack();
+    QTest::keyClick(child<QLineEdit>(form, "customer-mobile"), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(snack(), QStringLiteral("Customer saved successfully"));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT name FROM customers WHERE mobile = '7000000009'")).toString(),
+              QStringLiteral("Karthik Stores"));
+}
+
 TEST_F(CustomerPageTest, TheLayoutFollowsTheWindowWidth)
 {
     const struct {

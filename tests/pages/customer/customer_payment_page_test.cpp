@@ -337,6 +337,21 @@ TEST_F(CustomerPaymentPageTest, MoneyOnAccountAgainstAnOpeningDueIsNoAdvanceAndA
     EXPECT_DOUBLE_EQ(billRow(bill).value(QStringLiteral("balance_amount")).toDouble(), 5000);
 }
 
+TEST_F(CustomerPaymentPageTest, TheHistoryNamesABillByItsNumber)
+{
+    addBill(QStringLiteral("GST-00007"), 900);
+    const qint64 bill = addBill(QStringLiteral("GST-00001"), 1000);
+    addReceipt(bill, 200);
+    addReceipt(QVariant(), 50, QStringLiteral("walk-in"));
+    openPayment();
+    QStringList subtitles;
+    for (QWidget *row : payment->findChildren<QWidget *>(QStringLiteral("payment-history-row")))
+        subtitles.append(test::child<QLabel>(row, "payment-subtitle")->text());
+    ASSERT_EQ(subtitles.size(), 2);
+    EXPECT_EQ(subtitles.filter(QStringLiteral("  •  GST-00001")).size(), 1) << subtitles.join(u'|').toStdString();
+    EXPECT_TRUE(subtitles.filter(QStringLiteral("Bill #")).isEmpty()) << subtitles.join(u'|').toStdString();
+}
+
 TEST_F(CustomerPaymentPageTest, SettlementAndRefundReceiptsCannotBeDeletedButOrdinaryOnesCan)
 {
     const qint64 bill = addBill(QStringLiteral("GST-1"), 5000);

@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
@@ -268,6 +269,48 @@ TEST_F(DashboardPageTest, EveryEntryOfAnMdShowsItsIconAndWholeLabelInTheSidebar)
     auto *bar = test::child<QScrollBar>(test::child<DashboardSidebar>(page, "dashboard-sidebar"), "sidebar-scroll-bar");
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->styleSheet().contains(ThemePalette::css(ThemeColor::SidebarBackground)));
+}
+
+TEST_F(DashboardPageTest, OnASmallScreenEveryEntryShowsOrTheUserFooterScrollsWithTheList)
+{
+    signInAdmin();
+    DashboardPage *page = open(1280, 720);
+    auto *sidebar = test::child<DashboardSidebar>(page, "dashboard-sidebar");
+    auto *bar = test::child<QScrollBar>(sidebar, "sidebar-scroll-bar");
+    auto *list = sidebar->findChild<QScrollArea *>();
+    ASSERT_NE(list, nullptr);
+    QLabel *user = nullptr;
+    for (QLabel *label : sidebar->findChildren<QLabel *>()) {
+        if (label->text() == session->fullName() && label->isVisible())
+            user = label;
+    }
+    ASSERT_NE(user, nullptr) << "the sidebar shows no signed-in user";
+    ASSERT_TRUE(test::layoutSettled(sidebar));
+    bar->setValue(0);
+    ASSERT_TRUE(test::drainEvents());
+    const QRect listShown(list->viewport()->mapTo(sidebar, QPoint(0, 0)), list->viewport()->size());
+    const auto onSidebar = [sidebar](const QWidget *widget) {
+        return QRect(widget->mapTo(sidebar, QPoint(0, 0)), widget->size());
+    };
+    QStringList outOfSight;
+    for (NavigationTarget target : NavigationTargets::sidebarTargets()) {
+        const QPushButton *entry = sidebar->entryButton(target);
+        ASSERT_NE(entry, nullptr);
+        if (!listShown.contains(onSidebar(entry)))
+            outOfSight.append(NavigationTargets::label(target));
+    }
+    if (outOfSight.isEmpty())
+        return;
+    // Entries past the bottom are reached by scrolling the list, and the
+    // user's name moves up with it instead of standing below it for good.
+    const QRect userAtTop = onSidebar(user);
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(test::drainEvents());
+    EXPECT_LT(onSidebar(user).top(), userAtTop.top())
+        << "the footer stays put while " << outOfSight.join(QStringLiteral(", ")).toStdString() << " need scrolling";
+    const QPushButton *last = sidebar->entryButton(NavigationTargets::sidebarTargets().last());
+    EXPECT_TRUE(listShown.contains(onSidebar(last)));
+    EXPECT_FALSE(onSidebar(user).intersects(onSidebar(last)));
 }
 
 TEST_F(DashboardPageTest, TheSidebarEntryWithTheKeyboardsFocusShowsARing)

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -335,6 +336,17 @@ TEST_F(EsavaiDashboardPageTest, StoredTimestampsReadAsDatesInTheExpenseAndBillLi
               QStringLiteral("19-12-2026"));
 }
 
+// The text pdftotext reads from a PDF's bytes.
+QString pdfText(const QByteArray &pdf)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-"), QStringLiteral("-")});
+    process.write(pdf);
+    process.closeWriteChannel();
+    process.waitForFinished(kGenerousWaitMs);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
 TEST_F(EsavaiDashboardPageTest, HistorySearchesOnEnterAndFiltersByKind)
 {
     EsavaiBillStore counter(*db);
@@ -367,6 +379,10 @@ TEST_F(EsavaiDashboardPageTest, HistorySearchesOnEnterAndFiltersByKind)
     // The dialog asks the printer for the receipt's own A5 sheet.
     EXPECT_EQ(printer.jobs.first().sheet.pageSize().id(), QPageSize::A5);
     EXPECT_EQ(printer.jobs.first().sheet.orientation(), QPageLayout::Portrait);
+    // The profile names no town: nor does the receipt's heading.
+    const QString receipt = pdfText(printer.jobs.first().pdf);
+    EXPECT_TRUE(receipt.contains(QStringLiteral("\nNON-GST RECEIPT\n"))) << receipt.toStdString();
+    EXPECT_FALSE(receipt.contains(QStringLiteral("Kelvanur"))) << receipt.toStdString();
 
     auto *search = child<QLineEdit>(panel, "esavai-history-search");
     search->setFocus();

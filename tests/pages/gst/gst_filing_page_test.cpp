@@ -698,6 +698,9 @@ TEST_F(GstFilingFilesTest, ExportsWriteTheChosenFileAndACancelWritesNothing)
     finishExport(page);
     ASSERT_EQ(printer.jobs.size(), 1);
     EXPECT_TRUE(printer.jobs.first().pdf.startsWith("%PDF"));
+    // The dialog asks the printer for the report's own A4 landscape sheet.
+    EXPECT_EQ(printer.jobs.first().sheet.pageSize().id(), QPageSize::A4);
+    EXPECT_EQ(printer.jobs.first().sheet.orientation(), QPageLayout::Landscape);
     EXPECT_EQ(SnackBar::current(page), nullptr);
 }
 

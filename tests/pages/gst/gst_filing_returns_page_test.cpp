@@ -185,8 +185,7 @@ TEST_F(GstFilingReturnsTest, TheFilesListTheCreditNotes)
     EXPECT_EQ(rows.at(3), QString());
     const qsizetype notes = rows.indexOf(QStringLiteral("Credit / Debit Notes to Registered Buyers (Table 9B)"));
     ASSERT_GT(notes, 0);
-    EXPECT_TRUE(rows.value(notes + 2).startsWith(
-        QStringLiteral("33ABCDE1234F1Z5,Ravi,RET-%1,08-04-2026,GST-1,").arg(saleReturn)))
+    EXPECT_TRUE(rows.value(notes + 2).startsWith(QStringLiteral("33ABCDE1234F1Z5,Ravi,CN-00001,08-04-2026,GST-1,")))
         << rows.value(notes + 2).toStdString();
 
     dialogs.answer = QDir(testHome()).filePath(QStringLiteral("papers.xlsx"));

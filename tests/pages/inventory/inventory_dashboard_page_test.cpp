@@ -1,3 +1,5 @@
+#include "database/dashboard/dashboard_figures_store.h"
+#include "models/dashboard/business_dashboard_snapshot.h"
 #include "pages/inventory/inventory_dashboard_page.h"
 #include "pages/inventory/inventory_kpi_card.h"
 #include "pages/inventory/inventory_page.h"
@@ -15,6 +17,7 @@
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -129,7 +132,8 @@ TEST_F(InventoryDashboardPageTest, CardsMatchTheListsTheyOpenAndTheDetailAreaHol
     open();
     EXPECT_EQ(card(QStringLiteral("Total Products"))->value(), QStringLiteral("4"));
     EXPECT_EQ(card(QStringLiteral("In Stock Products"))->value(), QStringLiteral("2"));
-    EXPECT_EQ(card(QStringLiteral("Low Stock"))->value(), QStringLiteral("1"));
+    // At or below the minimum: 3 of 5, 0 of 5 and -2 of 0.
+    EXPECT_EQ(card(QStringLiteral("Low Stock"))->value(), QStringLiteral("3"));
     EXPECT_EQ(card(QStringLiteral("Out of Stock"))->value(), QStringLiteral("1"));
     EXPECT_EQ(card(QStringLiteral("Category"))->value(), QStringLiteral("2"));
     // Sale 520 over purchase 400.
@@ -175,6 +179,9 @@ TEST_F(InventoryDashboardPageTest, CardsMatchTheListsTheyOpenAndTheDetailAreaHol
         << tools->countLine().toStdString();
 }
 
+// Low stock is stock at or below the minimum, so empty and negative stock
+// count: the tile, the list it opens, the stock report's card and LOW filter
+// and the main dashboard's inventory alerts name the same products.
 TEST_F(InventoryDashboardPageTest, TheDashboardAndTheStockReportCountTheSameLowStockProducts)
 {
     struct Product {
@@ -184,9 +191,9 @@ TEST_F(InventoryDashboardPageTest, TheDashboardAndTheStockReportCountTheSameLowS
         bool low;
     };
     const Product products[] = {
-        {"Zero of zero", 0, 0, false}, {"Minus two of five", -2, 5, false}, {"Empty of five", 0, 5, false},
-        {"One of one", 1, 1, true},    {"Three of five", 3, 5, true},       {"Five of five", 5, 5, true},
-        {"Six of five", 6, 5, false},  {"One of none", 1, 0, false},
+        {"Zero of zero", 0, 0, true}, {"Minus two of five", -2, 5, true}, {"Empty of five", 0, 5, true},
+        {"One of one", 1, 1, true},   {"Three of five", 3, 5, true},      {"Five of five", 5, 5, true},
+        {"Six of five", 6, 5, false}, {"One of none", 1, 0, false},
     };
     qint64 low = 0;
     for (const Product &p : products) {
@@ -195,11 +202,46 @@ TEST_F(InventoryDashboardPageTest, TheDashboardAndTheStockReportCountTheSameLowS
     }
     open();
     EXPECT_EQ(card(QStringLiteral("Low Stock"))->value(), QString::number(low));
+    // The five newest of them.
+    const QStringList panel = panelTexts(QStringLiteral("Low Stock Products"));
+    EXPECT_TRUE(panel.contains(QStringLiteral("Minus two of five"))) << panel.join(u'|').toStdString();
+    EXPECT_TRUE(panel.contains(QStringLiteral("Empty of five"))) << panel.join(u'|').toStdString();
+    EXPECT_FALSE(panel.contains(QStringLiteral("Six of five")));
+    EXPECT_FALSE(panel.contains(QStringLiteral("One of none")));
+
+    QTest::mouseClick(card(QStringLiteral("Low Stock")), Qt::LeftButton);
+    auto *list = qobject_cast<InventoryPage *>(page->detailStack()->top());
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(erp::test::eventually([&] { return list->countLine() == QStringLiteral("Products: %1").arg(low); }))
+        << list->countLine().toStdString();
+    QTest::mouseClick(test::child<QPushButton>(page.get(), "show-dashboard"), Qt::LeftButton);
+    waitLoaded();
+
     QTest::mouseClick(test::child<QPushButton>(page.get(), "show-stock-report"), Qt::LeftButton);
     auto *report = qobject_cast<InventoryStockReportPage *>(page->detailStack()->top());
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(report->cardValue(QStringLiteral("Low Stock")), QString::number(low));
     EXPECT_EQ(report->cardValue(QStringLiteral("Out of Stock")), card(QStringLiteral("Out of Stock"))->value());
+    auto *filter = test::child<QComboBox>(report, "report-filter");
+    filter->setFocus();
+    const int lowEntry = filter->findText(QStringLiteral("Low Stock"));
+    ASSERT_GE(lowEntry, 0);
+    while (filter->currentIndex() < lowEntry)
+        QTest::keyClick(filter, Qt::Key_Down);
+    while (filter->currentIndex() > lowEntry)
+        QTest::keyClick(filter, Qt::Key_Up);
+    EXPECT_TRUE(erp::test::eventually([&] {
+        return report->countLine() == QStringLiteral("Showing %1 of %2 products").arg(low).arg(8);
+    })) << report->countLine().toStdString();
+
+    // The main dashboard's alerts: the lowest stock first, five at most.
+    QStringList alerts;
+    for (const QVariantMap &row :
+         DashboardFiguresStore(*db).getDashboardSnapshot(QStringLiteral("All Branches"), 2026, 5).stockAlerts)
+        alerts << row.value(QStringLiteral("name")).toString();
+    EXPECT_EQ(alerts, (QStringList{QStringLiteral("Minus two of five"), QStringLiteral("Zero of zero"),
+                                   QStringLiteral("Empty of five"), QStringLiteral("One of one"),
+                                   QStringLiteral("Three of five")}));
 }
 
 TEST_F(InventoryDashboardPageTest, TheTilesFollowAStockAdjustmentMadeInTheDetailArea)

@@ -6,6 +6,7 @@
 #include "support/legacy_alias.h"
 #include "widgets/theme_palette.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,6 +81,37 @@ TEST_F(InventoryPageDialogsTest, AddProductRefusesBadInputAndStoresWhatWasTyped)
     // The opening stock is the row's own: no history entry.
     EXPECT_EQ(historyRows(), 0);
     EXPECT_EQ(listedNames().value(0), QStringLiteral("Cable"));
+}
+
+TEST_F(InventoryPageDialogsTest, AddProductSavesOnEnterInAFieldAndOnCtrlS)
+{
+    open();
+    struct Key {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    int saved = 0;
+    for (const Key &key :
+         {Key{"Enter", Qt::Key_Return, Qt::NoModifier}, Key{"Ctrl+S", Qt::Key_S, Qt::ControlModifier}}) {
+        SCOPED_TRACE(key.name);
+        const QString name = QStringLiteral("Cable by ") + QLatin1String(key.name);
+        bool stayedOpen = false;
+        onNextModalDialog<AddProductDialog>(page.get(), [&](AddProductDialog *dialog) {
+            typeInto(child<QLineEdit>(dialog, "new-product-name"), name);
+            typeInto(child<QLineEdit>(dialog, "new-product-opening-stock"), QStringLiteral("3"));
+            QTest::keyClick(dialog->focusWidget(), key.key, key.modifiers);
+            if (dialog->isVisible()) {
+                stayedOpen = true;
+                dialog->reject();
+            }
+        });
+        QTest::mouseClick(child<QPushButton>(page.get(), "add-spare"), Qt::LeftButton);
+        EXPECT_FALSE(stayedOpen) << key.name << " left the dialog open";
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM products WHERE name = ? AND stock = 3"), {name}), 1);
+        saved += stayedOpen ? 0 : 1;
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM products")), saved);
 }
 
 TEST_F(InventoryPageDialogsTest, OpenedForAddingTheDialogComesUpOnItsOwn)

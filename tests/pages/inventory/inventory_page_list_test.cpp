@@ -32,8 +32,12 @@ TEST_F(InventoryPageListTest, OpeningFiltersFollowTheStockRules)
     EXPECT_EQ(page->pageTitle(), QStringLiteral("Product / Item • Out of Stock"));
     EXPECT_EQ(page->chipText(), QStringLiteral("Out of Stock"));
 
+    // At or below the minimum, so empty and negative stock too: the list
+    // holds exactly the products marked LOW.
     open(QStringLiteral("Low Stock"));
-    EXPECT_EQ(listedNames(), QStringList{QStringLiteral("Five of five")});
+    EXPECT_EQ(listedNames(),
+              (QStringList{QStringLiteral("Five of five"), QStringLiteral("Empty"), QStringLiteral("Minus two")}));
+    EXPECT_EQ(page->countLine(), QStringLiteral("Products: 3"));
     EXPECT_EQ(markOf(QStringLiteral("Five of five")), QStringLiteral("LOW"));
 
     open(QStringLiteral("Total Products"));
@@ -41,7 +45,7 @@ TEST_F(InventoryPageListTest, OpeningFiltersFollowTheStockRules)
     EXPECT_EQ(page->pageTitle(), QStringLiteral("Product / Item"));
     EXPECT_TRUE(page->chipText().isEmpty());
     EXPECT_EQ(page->countLine(), QStringLiteral("Products: 4"));
-    // Newest first; 0 of minimum 0 is marked although "Low Stock" leaves it out.
+    // Newest first; 0 of minimum 0 is marked, as "Low Stock" lists it.
     EXPECT_EQ(listedNames(), QStringList({QStringLiteral("Six of five"), QStringLiteral("Five of five"),
                                           QStringLiteral("Empty"), QStringLiteral("Minus two")}));
     EXPECT_EQ(markOf(QStringLiteral("Empty")), QStringLiteral("LOW"));

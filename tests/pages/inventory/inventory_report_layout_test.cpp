@@ -111,7 +111,7 @@ protected:
     std::unique_ptr<InventoryDashboardPage> page;
 };
 
-TEST_F(InventoryReportLayoutTest, ReportsAt1366x768ShowTheirRowsWholeAndTheirCellsUncut)
+TEST_F(InventoryReportLayoutTest, ReportsAt1366x768ShowTwelveRowsWholeAndTheirCellsUncut)
 {
     addProducts();
     for (const char *button : {"show-stock-report", "showValuation", "showStockMovement"}) {
@@ -128,6 +128,9 @@ TEST_F(InventoryReportLayoutTest, ReportsAt1366x768ShowTheirRowsWholeAndTheirCel
         const int rowHeight = table->verticalHeader()->defaultSectionSize();
         EXPECT_GE(wholeRowsShown(report) * rowHeight, report->height() / 2)
             << wholeRowsShown(report) << " rows of " << rowHeight << "px in " << report->height() << "px";
+        // The dashboard's tiles fold away over a report, so it shows a screenful.
+        EXPECT_GE(wholeRowsShown(report), 12)
+            << "the report is " << report->height() << "px of " << page->height() << "px";
 
         // No cell in view is cut short.
         QAbstractItemModel *model = table->model();
@@ -151,6 +154,11 @@ TEST_F(InventoryReportLayoutTest, ReportsAt1366x768ShowTheirRowsWholeAndTheirCel
         QTest::keyClick(table, Qt::Key_Home, Qt::ControlModifier);
         ASSERT_TRUE(test::layoutSettled(report));
         EXPECT_TRUE(test::child<QWidget>(report, "report-search")->visibleRegion().boundingRect().height() > 0);
+        // Leaving the report by Escape shows the tiles again.
+        QTest::keyClick(table, Qt::Key_Escape);
+        ASSERT_TRUE(erp::test::eventually([this] { return page->detailStack()->depth() == 1; }));
+        ASSERT_TRUE(test::layoutSettled(page.get()));
+        EXPECT_TRUE(test::child<QWidget>(page.get(), "inventory-tiles")->isVisible());
     }
 }
 

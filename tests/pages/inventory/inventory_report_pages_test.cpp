@@ -134,9 +134,9 @@ TEST_F(InventoryReportPagesTest, StockReportFiltersRowsButCardsCountEveryProduct
                                     QAbstractItemModelTester::FailureReportingMode::Warning);
 
     EXPECT_EQ(report->countLine(), QStringLiteral("Showing 4 of 4 products"));
-    // Low counts as the dashboard does (1 up to the minimum): stock 0 or below
-    // is not, though its row is marked low.
-    EXPECT_EQ(report->cardValue(QStringLiteral("Low Stock")), QStringLiteral("0"));
+    // Low counts as the dashboard does (at or below the minimum): stock 0 or
+    // below is low too, as its row is marked.
+    EXPECT_EQ(report->cardValue(QStringLiteral("Low Stock")), QStringLiteral("2"));
     EXPECT_EQ(report->cardValue(QStringLiteral("Out of Stock")), QStringLiteral("1"));
     const QList<QStringList> rows = table();
     ASSERT_EQ(rows.size(), 4);
@@ -192,6 +192,9 @@ TEST_F(InventoryReportPagesTest, StockReportSavesAndPrintsTheShownRows)
     QTest::mouseClick(child<QToolButton>("print-stock-report"), Qt::LeftButton);
     ASSERT_EQ(printer.jobs.size(), 1);
     EXPECT_TRUE(printer.jobs.first().pdf.startsWith("%PDF"));
+    // The dialog asks the printer for the report's own A4 landscape sheet.
+    EXPECT_EQ(printer.jobs.first().sheet.pageSize().id(), QPageSize::A4);
+    EXPECT_EQ(printer.jobs.first().sheet.orientation(), QPageLayout::Landscape);
     EXPECT_TRUE(snack().isEmpty() || snack() == QLatin1String("Stock Report PDF is ready."));
 }
 

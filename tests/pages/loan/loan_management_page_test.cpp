@@ -551,11 +551,20 @@ TEST_F(LoanManagementPageTest, TheReportFollowsItsFiltersAndTheCardsStackOnANarr
     ASSERT_EQ(table->rowCount(), 12);
     EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("April 2025"));
     EXPECT_EQ(table->item(11, 0)->text(), QStringLiteral("March 2026"));
-    // June: the loan of the 15th is in the closing only.
+    // June: the loan of the 15th is missing from the opening and shows as
+    // a new loan, so the row adds up to its closing.
+    const QStringList headers{QStringLiteral("Period"),         QStringLiteral("Opening Balance"),
+                              QStringLiteral("New Loans"),      QStringLiteral("Principal Paid"),
+                              QStringLiteral("Interest Paid"),  QStringLiteral("Total Paid"),
+                              QStringLiteral("Closing Balance")};
+    ASSERT_EQ(table->columnCount(), headers.size());
+    for (int c = 0; c < table->columnCount(); ++c)
+        EXPECT_EQ(table->horizontalHeaderItem(c)->text(), headers.at(c));
     EXPECT_EQ(table->item(2, 1)->text(), QStringLiteral("₹0.00"));
-    EXPECT_EQ(table->item(2, 5)->text(), QStringLiteral("₹1000.00"));
-    EXPECT_EQ(table->item(4, 2)->text(), QStringLiteral("₹100.00"));
-    EXPECT_EQ(table->item(4, 5)->text(), QStringLiteral("₹900.00"));
+    EXPECT_EQ(table->item(2, 2)->text(), QStringLiteral("₹1000.00"));
+    EXPECT_EQ(table->item(2, 6)->text(), QStringLiteral("₹1000.00"));
+    EXPECT_EQ(table->item(4, 3)->text(), QStringLiteral("₹100.00"));
+    EXPECT_EQ(table->item(4, 6)->text(), QStringLiteral("₹900.00"));
 
     choose(test::child<QComboBox>(page, "loan-report-status"), QStringLiteral("Active"));
     EXPECT_EQ(page->summaryValue(QStringLiteral("Closed Loan Count")), QStringLiteral("0"));

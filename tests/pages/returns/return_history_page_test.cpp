@@ -5,13 +5,20 @@
 #include "pages/returns/return_bill_chooser.h"
 #include "pages/returns/return_entry_page.h"
 #include "pages/returns/return_history_page.h"
+#include "support/connection_mode_sync.h"
 #include "support/return_note_rows.h"
+#include "support/sql_activity_recorder.h"
 #include "utils/all_branches.h"
 
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+
+#include <atomic>
+#include <chrono>
+#include <future>
 
 namespace erp::test {
 namespace {
@@ -150,13 +157,14 @@ TEST_F(ReturnHistoryPageTest, CancelledBillsAndServiceInvoicesAreNeverOffered)
 {
     addProductBill("BILL-1", 100.0, 1, "CANCELLED");
     addProductBill("BILL-2", 100.0, 1, "ACTIVE", 7);
-    ReturnHistoryStore reads(*db);
     ReturnHistoryStore::BillChoice choice;
     choice.branchScope = AllBranches::kName;
-    ReturnBillChooser chooser(reads, ReturnKind::sale, choice, QStringLiteral("Choose original bill"));
+    ReturnBillChooser chooser(*db, ReturnKind::sale, choice, QStringLiteral("Choose original bill"));
+    ASSERT_TRUE(erp::test::eventually([&] { return !chooser.isLoading(); }));
     EXPECT_TRUE(chooser.isEmptyShown());
     addProductBill("BILL-3", 100.0, 1);
-    ReturnBillChooser offered(reads, ReturnKind::sale, choice, QStringLiteral("Choose original bill"));
+    ReturnBillChooser offered(*db, ReturnKind::sale, choice, QStringLiteral("Choose original bill"));
+    ASSERT_TRUE(erp::test::eventually([&] { return !offered.isLoading(); }));
     EXPECT_FALSE(offered.isEmptyShown());
     ASSERT_EQ(offered.model()->rowCount(), 1);
     EXPECT_EQ(offered.model()->data(offered.model()->index(0, 0)).toString(),
@@ -208,6 +216,102 @@ TEST_F(ReturnHistoryPageTest, ASyncedNotePrintsTheServersNumber)
                 {"receipt_json", QStringLiteral("{\"note\":{\"note_number\":\"CN-2026-7\"}}")}}));
     EXPECT_EQ(reads.serverNoteNumber(note), std::optional<QString>(QStringLiteral("CN-2026-7")));
     EXPECT_FALSE(returns->notePdf(returns->notes().first()).isEmpty());
+}
+
+// A note's sync state is news only where notes go to the company server.
+TEST_F(ReturnHistoryPageTest, ANoteShowsItsSyncStateOnlyWhenTheShopSyncsWithTheServer)
+{
+    const qint64 bill = addProductBill("BILL-00001", 300.0, 3);
+    insertReturnNote(
+        *db, QStringLiteral("note-1"), 0,
+        map({{"source_id", bill}, {"party_id", customer}, {"source_number", QStringLiteral("BILL-00001")}}));
+    ConnectionModeSync sync(helper(), *session);
+    struct Case {
+        const char *name;
+        std::optional<bool> cloud;
+        bool syncShown;
+    };
+    const Case cases[] = {
+        {"no sync engine", std::nullopt, false}, {"local only", false, false}, {"company server", true, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        session->setSyncController(c.cloud ? &sync.controller() : nullptr);
+        if (c.cloud)
+            sync.choose(*c.cloud);
+        openReturns();
+        ASSERT_EQ(returns->notes().size(), 1);
+        const QStringList shown = returns->texts();
+        const bool syncShown = std::any_of(
+            shown.cbegin(), shown.cend(), [](const QString &text) { return text.startsWith(QStringLiteral("Sync:")); });
+        EXPECT_EQ(syncShown, c.syncShown) << shown.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("Damaged"))) << shown.join(QStringLiteral(" | ")).toStdString();
+        stack->pop();
+    }
+    session->setSyncController(nullptr);
+}
+
+// Watches the statements of the file from its open on.
+class ReturnBillChooserReadsTest : public ReturnHistoryPageTest {
+protected:
+    SqlActivityRecorder recorder;
+
+    QStringList offeredNumbers(const ReturnBillChooser &chooser) const
+    {
+        QStringList numbers;
+        for (int row = 0; row < chooser.model()->rowCount(); ++row)
+            numbers << chooser.model()->rowAt(row).value(QStringLiteral("bill_number")).toString();
+        return numbers;
+    }
+};
+
+TEST_F(ReturnBillChooserReadsTest, TheBillsAndEachSearchAreReadOffTheWindowsThreadTheNewestShown)
+{
+    addProductBill("BILL-00011", 100.0, 1);
+    addProductBill("BILL-00012", 100.0, 1);
+    addProductBill("BILL-00021", 100.0, 1);
+    const QString file = QFileInfo(db->path()).absoluteFilePath();
+    const QByteArray listing = "ORDER BY id DESC LIMIT ?";
+    const int onWindowBefore = recorder.countOnMainThread(file, listing);
+    ReturnHistoryStore::BillChoice choice;
+    choice.branchScope = AllBranches::kName;
+    ReturnBillChooser chooser(*db, ReturnKind::sale, choice, QStringLiteral("Choose original bill"));
+    chooser.show();
+    ASSERT_TRUE(erp::test::eventually([&] { return !chooser.isLoading(); }));
+    EXPECT_EQ(offeredNumbers(chooser),
+              QStringList({QStringLiteral("BILL-00021"), QStringLiteral("BILL-00012"), QStringLiteral("BILL-00011")}));
+
+    // The first search's read is held on its pool thread while the user
+    // types on: the newer search is answered, and the older answer, let go
+    // afterwards, never replaces it.
+    std::atomic<bool> holdNext{true};
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> held{false};
+    recorder.setStatementHook([&, released](const SqlActivityRecorder::Event &event) {
+        if (event.onMainThread || !event.sql.contains("LIKE ? ESCAPE") || !holdNext.exchange(false))
+            return;
+        held = true;
+        released.wait_for(std::chrono::milliseconds(erp::test::kGenerousWaitMs));
+    });
+    QTest::keyClicks(chooser.searchField(), QStringLiteral("bill-0002"));
+    ASSERT_TRUE(erp::test::eventually([&] { return held.load(); }));
+    typeInto(chooser.searchField(), QStringLiteral("bill-0001"));
+    ASSERT_TRUE(erp::test::eventually([&] { return offeredNumbers(chooser).size() == 2; }));
+    release.set_value();
+    ASSERT_TRUE(erp::test::drainEvents());
+    recorder.setStatementHook({});
+    EXPECT_FALSE(chooser.isLoading());
+    EXPECT_EQ(offeredNumbers(chooser), QStringList({QStringLiteral("BILL-00012"), QStringLiteral("BILL-00011")}));
+    EXPECT_FALSE(chooser.isEmptyShown());
+
+    chooser.searchField()->clear();
+    QTest::keyClicks(chooser.searchField(), QStringLiteral("nobody"));
+    ASSERT_TRUE(erp::test::eventually([&] { return chooser.isEmptyShown(); }));
+    EXPECT_TRUE(offeredNumbers(chooser).isEmpty());
+
+    // Every list read ran on the pool.
+    EXPECT_GE(recorder.count(file, listing), 4);
+    EXPECT_EQ(recorder.countOnMainThread(file, listing), onWindowBefore);
 }
 
 } // namespace

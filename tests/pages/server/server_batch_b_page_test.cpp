@@ -7,12 +7,14 @@
 namespace erp::test {
 namespace {
 
-const QString kV7Line = QStringLiteral("API v7 business access. These screens read/write real Ostrel Server records "
-                                       "and do not copy them into local SQLite.");
-const QString kV9Line = QStringLiteral("API v9 business access. Loan + Monthly Requirement + existing CRM, Job Card "
-                                       "and business records stay on PostgreSQL and are not copied into local SQLite.");
-const QString kCreateOnly = QStringLiteral("Create only — server history/edit is not exposed by API v6/v7");
-const QString kWithList = QStringLiteral("Create quotation; API v8 also exposes server list/detail for CRM linking");
+const QString kKept = QStringLiteral(" What you save here is saved on the company server; the records on this "
+                                     "computer stay as they are.");
+const QString kV7Line = QStringLiteral("Sales, quotations, purchases and job cards of your company server.") + kKept;
+const QString kV9Line = QStringLiteral("Sales, quotations, purchases, job cards, CRM leads, loans and the monthly "
+                                       "requirement of your company server.") +
+                        kKept;
+const QString kCreateOnly = QStringLiteral("Create only — your company server keeps no quotation history");
+const QString kWithList = QStringLiteral("Create quotations; open the server's quotations to link them to CRM leads");
 
 class ServerBatchBPageTest : public ServerPagesFixture {};
 
@@ -40,55 +42,54 @@ TEST_F(ServerBatchBPageTest, CardsAndStatusFollowTheApiLevel)
          kV7Line,
          kCreateOnly,
          QStringLiteral("job-card-entry"),
-         QStringLiteral("API v6 compatibility mode")},
+         QStringLiteral("New records only")},
         {6,
          QStringLiteral("MD"),
          {sales, quotation, purchase, jobCard},
          kV7Line,
          kCreateOnly,
          QStringLiteral("job-card-entry"),
-         QStringLiteral("API v6 compatibility mode")},
+         QStringLiteral("New records only")},
         {7,
          QStringLiteral("MD"),
          {sales, quotation, purchase, jobCard},
          kV7Line,
          kCreateOnly,
          QStringLiteral("job-card-list"),
-         QStringLiteral("API v7 active")},
+         QStringLiteral("Job card history available")},
         {8,
          QStringLiteral("MD"),
          {sales, quotation, purchase, crm, jobCard},
-         QStringLiteral("API v8 business access. CRM + Job Card + Sales/Purchase server records stay on PostgreSQL "
-                        "and are not copied into local SQLite."),
+         QStringLiteral("Sales, quotations, purchases, job cards and CRM leads of your company server.") + kKept,
          kWithList,
          QStringLiteral("job-card-list"),
-         QStringLiteral("API v8 active")},
+         QStringLiteral("CRM and job cards available")},
         {9,
          QStringLiteral(" account "),
          {sales, quotation, purchase, crm, jobCard, loans, planner},
          kV9Line,
          kWithList,
          QStringLiteral("job-card-list"),
-         QStringLiteral("API v9 active")},
+         QStringLiteral("All server records available")},
         {9,
          QStringLiteral("CEO"),
          {sales, quotation, purchase, crm, jobCard, loans},
          kV9Line,
          kWithList,
          QStringLiteral("job-card-list"),
-         QStringLiteral("API v9 active")},
+         QStringLiteral("All server records available")},
         {10,
          QStringLiteral("MD"),
          {sales, quotation, purchase, crm, jobCard, loans, planner},
          kV9Line,
          kWithList,
          QStringLiteral("job-card-list"),
-         QStringLiteral("API v9 active")},
+         QStringLiteral("All server records available")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "level " << c.level << " role " << c.role.toStdString());
         auto *page = show(new ServerBatchBPage(*config, signIn(c.level, c.role, QStringLiteral("Main"))));
-        EXPECT_EQ(child<QLabel>(page, "page-title")->text(), QStringLiteral("Ostrel Server"));
+        EXPECT_EQ(child<QLabel>(page, "page-title")->text(), QStringLiteral("Company Server"));
         EXPECT_EQ(child<QLabel>(page, "server-hub-note")->text(), c.line);
         EXPECT_EQ(cardNames(page), c.cards);
         EXPECT_EQ(textOf(child<ModuleCard>(page, "server-hub-quotation")).subtitle, c.quotationSubtitle);
@@ -123,9 +124,8 @@ TEST_F(ServerBatchBPageTest, EachCardOpensItsPageAndTheHubStays)
         EXPECT_EQ(stack->top(), page);
     }
     EXPECT_EQ(child<QLabel>(page, "server-hub-status-text")->text(),
-              QStringLiteral("Loan Management and Monthly Requirement server modules are available with existing "
-                             "CRM, Job Card, Accounts, Staff, E-Sevai and Developer server APIs. Local SQLite remains "
-                             "separate."));
+              QStringLiteral("Loans and the monthly requirement are available besides CRM, job cards, accounts, "
+                             "staff, E-Sevai and software desk records. The records on this computer stay separate."));
 }
 
 } // namespace

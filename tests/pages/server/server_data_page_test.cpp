@@ -23,16 +23,17 @@ TEST_F(ServerDataPageTest, LevelEightShowsTheMastersHubAndSupplierCardWithoutFin
     ServerDataPage *page = openMenu(signIn(8, QStringLiteral("MD"), QStringLiteral("All Branches")));
     EXPECT_EQ(child<QLabel>(page, "page-title")->text(), QStringLiteral("Server Data"));
     EXPECT_EQ(child<QLabel>(page, "server-data-note")->text(),
-              QStringLiteral("Ostrel Server records. Your local ERP data stays separate."));
+              QStringLiteral("Company server records. Your local ERP data stays separate."));
     EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("server-data-v9-heading")), nullptr);
     EXPECT_EQ(cardNames(page), QStringList({QStringLiteral("server-data-sync"), QStringLiteral("server-data-customers"),
                                             QStringLiteral("server-data-products"), QStringLiteral("server-data-hub"),
                                             QStringLiteral("server-data-suppliers")}));
-    EXPECT_EQ(textOf(child<ModuleCard>(page, "server-data-hub")).subtitle, QStringLiteral("Server business writes"));
+    EXPECT_EQ(textOf(child<ModuleCard>(page, "server-data-hub")).subtitle,
+              QStringLiteral("Server sales, quotations, purchases and job cards"));
     const CardText suppliers = textOf(child<ModuleCard>(page, "server-data-suppliers"));
     EXPECT_EQ(suppliers.title, QStringLiteral("Suppliers — unavailable"));
-    EXPECT_EQ(suppliers.subtitle, QStringLiteral("The deployed backend has no supplier list, detail, add or edit API. "
-                                                 "Backend support is required."));
+    EXPECT_EQ(suppliers.subtitle, QStringLiteral("Your company server keeps no supplier list yet, so suppliers "
+                                                 "cannot be listed, opened, added or edited here."));
     EXPECT_EQ(
         child<ModuleCard>(page, "server-data-suppliers")->findChild<QLabel *>(QStringLiteral("module-card-chevron")),
         nullptr);
@@ -75,7 +76,7 @@ TEST_F(ServerDataPageTest, FinanceTilesFollowRoleScopeAndPermissions)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ServerDataPage *page = openMenu(signIn(9, c.role, c.scope, c.permissions));
-        EXPECT_EQ(child<QLabel>(page, "server-data-v9-heading")->text(), QStringLiteral("API v9 Finance"));
+        EXPECT_EQ(child<QLabel>(page, "server-data-v9-heading")->text(), QStringLiteral("Finance"));
         auto *loans = child<ModuleCard>(page, "server-data-loans");
         EXPECT_EQ(textOf(loans), (CardText{QStringLiteral("Loan Management — Server"), c.loanSubtitle}));
         EXPECT_EQ(tap(loans), c.loanSubtitle == kLoanSubtitle ? QStringLiteral("loan-module-list")
@@ -93,7 +94,8 @@ TEST_F(ServerDataPageTest, FinanceTilesFollowRoleScopeAndPermissions)
                 stack->back();
         }
         EXPECT_EQ(textOf(child<ModuleCard>(page, "server-data-hub")).subtitle,
-                  QStringLiteral("API v9 server business writes including Loan + Monthly Requirement"));
+                  QStringLiteral(
+                      "Server sales, quotations, purchases and job cards, with loans and the monthly requirement"));
         stack->replaceAll(new QWidget);
     }
 }

@@ -109,7 +109,7 @@ TEST_F(ServerJobCardCredentialEditorTest, NoStoredDetailsLoadAsEmptyFields)
     EXPECT_FALSE(child<QLabel>(editor(), "job-card-login-loading")->isVisible());
     EXPECT_TRUE(field(Field::DvrUserId)->isVisible());
     EXPECT_EQ(child<QLabel>(editor(), "job-card-login-note")->text(),
-              QStringLiteral("API v7 encrypts password and pattern values at rest on the Ostrel Server."));
+              QStringLiteral("Passwords and patterns are kept encrypted on the company server."));
 }
 
 TEST_F(ServerJobCardCredentialEditorTest, StoredDetailsLoadWithThePatternOfTheirCategory)

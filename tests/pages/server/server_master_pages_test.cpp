@@ -264,7 +264,7 @@ TEST_F(ServerMasterPagesTest, CardsShowTheKindsLinesOrTheServerId)
 
 TEST_F(ServerMasterPagesTest, TheAccountsRoleAndPermissionsDecideWhoMayAdd)
 {
-    const QString open = QStringLiteral("Ostrel Server data only. Local ERP records stay separate.");
+    const QString open = QStringLiteral("Company server data only. Local ERP records stay separate.");
     const struct {
         const char *name;
         QString role;
@@ -415,7 +415,7 @@ TEST_F(ServerMasterPagesTest, ANewRecordSendsEveryKeyTypedAndAnEditOnlyTheChange
                                       R"("minimum_stock":0,"supplier":""})"));
     EXPECT_EQ(stack->top(), list) << "a saved form closes";
     ASSERT_NE(SnackBar::current(stack.get()), nullptr);
-    EXPECT_EQ(SnackBar::current(stack.get())->text(), QStringLiteral("Saved to Ostrel Server."));
+    EXPECT_EQ(SnackBar::current(stack.get())->text(), QStringLiteral("Saved to the company server."));
     waitIdle(list);
     EXPECT_EQ(list->rowCount(), 1) << "the list reloads and shows the new record";
 
@@ -558,7 +558,7 @@ TEST_F(ServerMasterPagesTest, DetailsShowEveryFieldAndReloadAfterASave)
     type(form(), QStringLiteral("stock"), QStringLiteral("9"));
     pressSave(form());
     EXPECT_EQ(stack->top(), details);
-    EXPECT_EQ(SnackBar::current(stack.get())->text(), QStringLiteral("Saved to Ostrel Server."));
+    EXPECT_EQ(SnackBar::current(stack.get())->text(), QStringLiteral("Saved to the company server."));
     waitIdle(details);
     EXPECT_EQ(requests("GET", QStringLiteral("api/v1/products/1")).size(), reads + 1);
     EXPECT_EQ(child<QLabel>(details, "details-value-stock")->text(), QStringLiteral("9"));

@@ -239,7 +239,7 @@ TEST_F(ServerV9DetailPageTest, CancelSendsTheReasonAfterConfirmationAndTheReload
     waitLoaded(page);
 
     EXPECT_EQ(asked, QStringLiteral("Confirm cancellation | Save Cancel Loan Payments #") + QString::number(id) +
-                         QStringLiteral(" to the Ostrel Server?"));
+                         QStringLiteral(" to the company server?"));
     const QList<FakeRequest> cancels =
         server->requestsTo(QStringLiteral("api/v1/") + recordPath + QStringLiteral("/cancel"));
     ASSERT_EQ(cancels.size(), 1);
@@ -335,7 +335,7 @@ TEST_F(ServerV9DetailPageTest, EachActionFormPostsItsPlainBodyToItsPathAndReload
          "/expenses",
          201,
          {{"amount", "250.50"}, {"description", "Cement"}},
-         "Save Site Fund Expense to the Ostrel Server?",
+         "Save Site Fund Expense to the company server?",
          {{"expense_date", "<today>"}, {"category", "Other"}, {"description", "Cement"}, {"amount", "250.50"}}},
         {"site-fund settlement",
          "staff/site-funds",
@@ -353,7 +353,7 @@ TEST_F(ServerV9DetailPageTest, EachActionFormPostsItsPlainBodyToItsPathAndReload
          "/payments",
          201,
          {{"amount", "80"}, {"reference_number", "UPI-77"}},
-         "Save E-Sevai Payment to the Ostrel Server?",
+         "Save E-Sevai Payment to the company server?",
          {{"amount", "80"}, {"payment_date", "<today>"}, {"payment_mode", "Cash"}, {"reference_number", "UPI-77"}}},
     };
     for (const ActionCase &c : cases) {

@@ -135,7 +135,7 @@ TEST_F(ServerV9FormTest, AnEditSendsOnlyWhatChangedAndClearsWithNullOrEmptyText)
     EXPECT_EQ(writes().first().json(),
               json({{"values", {{"monthly_salary", "16000.50"}, {"leave_date", nullptr}, {"notes", ""}}}}));
     EXPECT_EQ(confirmations,
-              QStringList{QStringLiteral("Confirm server save | Save Staff Management to the Ostrel Server?")});
+              QStringList{QStringLiteral("Confirm server save | Save Staff Management to the company server?")});
     ASSERT_EQ(results.size(), 1);
     EXPECT_TRUE(results.first() && results.first()->toBool()) << "a confirmed save closes with true";
     EXPECT_EQ(modules.rows(QStringLiteral("staff")).last()["leave_date"], nullptr);

@@ -128,8 +128,10 @@ TEST_F(JobCardDetailsSheetTest, TheHistoryTimelineWritesTimesOnATwelveHourClock)
 
 TEST_F(JobCardDetailsSheetTest, DetailsShowTheEstimateAndTotalsFollowNewParts)
 {
-    const qint64 id = jobCard(QStringLiteral("JC-EST"), QStringLiteral("Work in Process"),
-                              QStringLiteral("2026-05-06T09:00:00"), {{QStringLiteral("estimate_amount"), 1500.0}});
+    const qint64 id =
+        jobCard(QStringLiteral("JC-EST"), QStringLiteral("Work in Process"), QStringLiteral("2026-05-06T09:00:00"),
+                {{QStringLiteral("estimate_amount"), 1500.0},
+                 {QStringLiteral("delivery_date"), QStringLiteral("2026-12-26T20:41:41.195")}});
     test::insert(*db, QStringLiteral("service_job_card_labour"),
                  test::map({{"job_card_id", id},
                             {"description", QStringLiteral("Fitting")},
@@ -137,7 +139,8 @@ TEST_F(JobCardDetailsSheetTest, DetailsShowTheEstimateAndTotalsFollowNewParts)
                             {"amount", 250.5},
                             {"total", 250.5}}));
     ServiceJobCardDetailsSheet *sheet = openSheet(id);
-    EXPECT_EQ(test::child<QLabel>(sheet, "detail:Estimate Amount")->text(), QStringLiteral("\u20B91500.0"));
+    EXPECT_EQ(test::child<QLabel>(sheet, "detail:Estimate Amount")->text(), QStringLiteral("\u20B91500.00"));
+    EXPECT_EQ(test::child<QLabel>(sheet, "detail:Expected Delivery")->text(), QStringLiteral("26-12-2026"));
     EXPECT_EQ(test::child<QLabel>(sheet, "detail:Serial Number")->text(), QStringLiteral("-"));
     auto totalOf = [sheet](const char *name) {
         return test::child<QLabel>(sheet->findChild<QWidget *>(QString::fromUtf8(name)), "total-value")->text();

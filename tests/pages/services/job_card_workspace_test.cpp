@@ -152,6 +152,18 @@ TEST_F(JobCardWorkspaceTest, TheWaitingFigureCountsExactTextsOnly)
     EXPECT_EQ(waiting->subtitle(), QStringLiteral("Approval 1 \u2022 Parts 0 \u2022 Warranty 0"));
 }
 
+TEST_F(JobCardWorkspaceTest, ACardsEstimateShowsAsMoney)
+{
+    jobCard(QStringLiteral("JC-1"), QStringLiteral("New / Received"), QStringLiteral("2026-05-06T09:00:00.000"),
+            {{QStringLiteral("estimate_amount"), 1500.0}});
+    open();
+    ASSERT_EQ(listedNumbers(), QStringList{QStringLiteral("JC-1")});
+    // The first line of the card the list paints: the number, the estimate after it.
+    const CardListDescription::Line first = ServiceJobCardCard::description().lines.value(0);
+    ASSERT_TRUE(first.trailing);
+    EXPECT_EQ(first.trailing(page->listModel()->rowAt(0)), QStringLiteral("\u20B91500.00"));
+}
+
 TEST_F(JobCardWorkspaceTest, AnEmptyListStillShowsTheFigures)
 {
     jobCard(QStringLiteral("JC-1"), QStringLiteral("Site Visit"));

@@ -376,6 +376,25 @@ TEST_F(ServiceInvoicePageTest, AGstSaveWritesEverythingShowsTheDialogAndClosesWi
     EXPECT_EQ(cardRow(card).value(QStringLiteral("job_status")).toString(), QStringLiteral("Invoiced"));
 }
 
+// A card keeps its customer, not the customer's address: the invoice bills
+// to the address the customer master holds, and the saved bill keeps it.
+TEST_F(ServiceInvoicePageTest, TheCardsCustomerAddressIsTheInvoicesBillToAddress)
+{
+    update(*db, QStringLiteral("customers"),
+           map({{"address", QStringLiteral(" 4 Car Street ")}, {"city", QStringLiteral("Thanjavur")}}),
+           QStringLiteral("id = ?"), {customer});
+    const qint64 card = workedCard(0.0);
+    open(cardRow(card));
+    EXPECT_EQ(test::child<QLineEdit>(invoice, "address")->text(), QStringLiteral("4 Car Street"));
+    giveHsn(0, QStringLiteral("8471"), QStringLiteral("18"));
+    onSavedDialog(
+        [this](ServiceInvoiceSavedDialog *) { QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(5, 5)); });
+    clickSave();
+    ASSERT_TRUE(erp::test::eventually([this] { return results == 1; }));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT customer_address FROM bills")).toString(),
+              QStringLiteral("4 Car Street"));
+}
+
 TEST_F(ServiceInvoicePageTest, ViewInvoicePutsTheSavedBillInThePagesPlace)
 {
     const qint64 card = workedCard(0.0);

@@ -3,6 +3,7 @@
 #include "database/schema/store_table_schema.h"
 #include "database/service/service_job_card_credential_store.h"
 #include "models/service/job_card_confirmation_message.h"
+#include "pages/services/service_invoice_page.h"
 #include "services/service/job_card_credential_cipher.h"
 #include "support/event_wait.h"
 #include "support/find_child.h"
@@ -10,6 +11,9 @@
 #include "widgets/entry/customer_choice_dialog.h"
 #include "widgets/job_card_credential_input_fields.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QUrlQuery>
@@ -59,6 +63,38 @@ TEST_F(JobCardFormSaveTest, TheFirstSaveCreatesAndEveryLaterSaveUpdatesTheSameCa
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT technician FROM service_job_cards WHERE id = ?"), {id}).toString(),
               QStringLiteral("Suresh"));
     EXPECT_EQ(recorded->saved.size(), 2);
+}
+
+// What the form takes of a new customer is the customer's: the address and
+// the city typed on the card land in the customer master, and the card's
+// invoice bills to that address.
+TEST_F(JobCardFormSaveTest, ANewCustomersAddressAndCityReachTheMasterAndTheCardsInvoice)
+{
+    ServiceJobCardPage *form = openForm();
+    fillMinimal(form);
+    type(test::child<QPlainTextEdit>(form, "customer-address"), QStringLiteral("4 Car Street"));
+    QTest::mouseClick(test::child<QToolButton>(form, "more-customer-details"), Qt::LeftButton);
+    type(test::child<QLineEdit>(form, "customer-city"), QStringLiteral("Thanjavur"));
+    save(form);
+    ASSERT_EQ(notice(form), QStringLiteral("Job Card JC-CCTV001 saved successfully."));
+    const Row created =
+        db->rawQuery(QStringLiteral("SELECT * FROM customers WHERE mobile = ?"), {QStringLiteral("9123456780")})
+            .value(0);
+    EXPECT_EQ(created.value(QStringLiteral("address")).toString(), QStringLiteral("4 Car Street"));
+    EXPECT_EQ(created.value(QStringLiteral("city")).toString(), QStringLiteral("Thanjavur"));
+
+    onDialog<QMessageBox>([](QMessageBox *question) {
+        for (QAbstractButton *button : question->buttons()) {
+            if (button->text() == QStringLiteral("GST Invoice"))
+                QTest::mouseClick(button, Qt::LeftButton);
+        }
+    });
+    const Row card =
+        db->rawQuery(QStringLiteral("SELECT * FROM service_job_cards WHERE id = ?"), {heldId(form)}).value(0);
+    auto *invoice = new ServiceInvoicePage(*session, *db, stack, card);
+    stack->push(invoice);
+    ASSERT_TRUE(eventually([invoice] { return !invoice->isLoading() && !QApplication::activeModalWidget(); }));
+    EXPECT_EQ(test::child<QLineEdit>(invoice, "address")->text(), QStringLiteral("4 Car Street"));
 }
 
 TEST_F(JobCardFormSaveTest, TheSaveMessageLeavesTheDocumentButtonsFree)

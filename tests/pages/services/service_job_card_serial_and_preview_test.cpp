@@ -140,9 +140,13 @@ TEST_F(JobCardPreviewTest, ThePreviewShowsTheRecordAsItIs)
         {{{QStringLiteral("notes"), QStringLiteral("SERVICE CHECKLIST:\n- PENDING: A")}},
          QStringLiteral("Work Details"),
          QStringLiteral("SERVICE CHECKLIST:\n- PENDING: A")},
-        {{{QStringLiteral("delivery_date"), QStringLiteral("2026-05-08T15:30:00.000")}},
+        {{{QStringLiteral("delivery_date"), QStringLiteral("2026-12-26T20:41:41.195")}},
          QStringLiteral("Expected Delivery"),
-         QStringLiteral("2026-05-08T15:30:00.000")},
+         QStringLiteral("26-12-2026")},
+        {{{QStringLiteral("delivery_date"), QStringLiteral("2026-05-08")}},
+         QStringLiteral("Expected Delivery"),
+         QStringLiteral("08-05-2026")},
+        {{}, QStringLiteral("Expected Delivery"), QStringLiteral("-")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label.toStdString());

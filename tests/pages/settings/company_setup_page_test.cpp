@@ -316,5 +316,32 @@ TEST_F(CompanySetupPageTest, FocusStartsInTheNameAndGoesToTheFirstFieldInError)
     EXPECT_EQ(stack->focusWidget(), page->branchCards().first()->field(QStringLiteral("branch_name"))->lineEdit());
 }
 
+TEST_F(CompanySetupPageTest, TabReachesANewBranchsFieldsBeforeSaveAndContinue)
+{
+    CompanySetupPage *page = open(true);
+    auto *add = test::child<QPushButton>(page, "add-branch");
+    add->setFocus();
+    QTest::keyClick(add, Qt::Key_Return);
+    ASSERT_FALSE(page->branchCards().isEmpty());
+    CompanyBranchCard *card = page->branchCards().last();
+    QWidget *branchName = card->field(QStringLiteral("branch_name"))->lineEdit();
+    ASSERT_TRUE(test::layoutSettled(card));
+
+    // From the company's name, Tab walks the whole form down to the button.
+    QLineEdit *start = page->field(QStringLiteral("business_name"))->lineEdit();
+    start->setFocus();
+    QStringList walked;
+    bool metTheBranch = false;
+    for (int step = 0; step < 200 && stack->focusWidget() != page->saveButton(); ++step) {
+        QWidget *focus = stack->focusWidget();
+        ASSERT_NE(focus, nullptr);
+        metTheBranch = metTheBranch || focus == branchName;
+        walked << focus->objectName();
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    ASSERT_EQ(stack->focusWidget(), page->saveButton()) << walked.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(metTheBranch) << "Tab passed the new branch by: " << walked.join(QLatin1Char(' ')).toStdString();
+}
+
 } // namespace
 } // namespace erp::test

@@ -213,6 +213,33 @@ TEST_F(DatabaseBackupPageTest, TheFirstBackupIsMadeFromTheEmptyListAndAudited)
     EXPECT_FALSE(page->isBusy());
 }
 
+TEST_F(DatabaseBackupPageTest, ABackupWrittenWhileTheClockWasAheadSaysItIsDatedInTheFuture)
+{
+    signInAdmin();
+    const QString today = helper().backupDatabase();
+    const QString ahead = QFileInfo(today).absolutePath() + QStringLiteral("/brivane_erp_ahead.db");
+    ASSERT_TRUE(QFile::copy(today, ahead));
+    {
+        QFile file(ahead);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addYears(1), QFileDevice::FileModificationTime));
+    }
+    open();
+    waitForInspections();
+    const struct {
+        QString path;
+        bool datedAhead;
+    } cases[] = {{today, false}, {ahead, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        BackupCard *card = cardOf(c.path);
+        EXPECT_EQ(stateOf(card), QStringLiteral("valid"));
+        QLabel *chip = child<QLabel>(card, "backup-dated-ahead");
+        EXPECT_EQ(chip->isVisible(), c.datedAhead);
+        EXPECT_EQ(chip->text(), QStringLiteral("DATED IN THE FUTURE"));
+    }
+}
+
 // Counts the paints a widget receives while the page is busy.
 class BusyPaints : public QObject {
 public:

@@ -232,7 +232,8 @@ TEST_F(MobileAccessPageTest, PlainLoopbackHttpChangesPhonesButRefusesAPairing)
     confirmDialog(QStringLiteral("9876543210"), 0, kMobilePassword);
     ASSERT_TRUE(
         changeBy(page, [&] { QTest::mouseClick(child<QPushButton>(page, "create-phone-qr"), Qt::LeftButton); }));
-    EXPECT_EQ(shownError(page), QStringLiteral("Bad state: Use the company HTTPS address to create a phone QR."));
+    EXPECT_EQ(shownError(page),
+              QStringLiteral("Bad state: Use the company's secure address (https://) to create a phone QR."));
     EXPECT_TRUE(server->requestsTo(kPairing).isEmpty());
     EXPECT_EQ(shownDialog<PairingQrDialog>(), nullptr);
     EXPECT_EQ(server->requestsTo(kDevices).size(), asked);

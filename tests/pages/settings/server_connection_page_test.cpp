@@ -3,6 +3,7 @@
 #include "pages/server/server_data_page.h"
 #include "support/button_look.h"
 #include "support/drawn_text.h"
+#include "support/shop_words.h"
 #include "widgets/email_verification_dialog.h"
 
 #include <QCheckBox>
@@ -103,13 +104,13 @@ TEST_P(ServerAddressTest, TestConnectionTakesOnlyHttpsOrAllowedLocalHttp)
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, ServerAddressTest,
-    ::testing::Values(AddressCase{"HttpUnticked", "http://127.0.0.1:28000", false,
-                                  "Use HTTPS, or explicitly allow an HTTP test to a local IP address."},
-                      AddressCase{"HttpTickedForAPublicAddress", "http://8.8.8.8:28000", true,
-                                  "Use HTTPS, or explicitly allow an HTTP test to a local IP address."},
-                      AddressCase{
-                          "HttpTickedOnThisComputer", "server", true,
-                          "The Ostrel ERP API reports that it is ready. This build still saves ERP data locally."}),
+    ::testing::Values(
+        AddressCase{"HttpUnticked", "http://127.0.0.1:28000", false,
+                    "Use a secure address (https://), or allow an unsecured address for a local connection."},
+        AddressCase{"HttpTickedForAPublicAddress", "http://8.8.8.8:28000", true,
+                    "Use a secure address (https://), or allow an unsecured address for a local connection."},
+        AddressCase{"HttpTickedOnThisComputer", "server", true,
+                    "The company server is ready. This computer still saves its ERP data itself."}),
     [](const auto &test) { return std::string(test.param.name); });
 
 TEST_F(ServerConnectionPageTest, CompanyEmailSignInOverHttpGivesTheClientsHttpsSentence)
@@ -121,7 +122,7 @@ TEST_F(ServerConnectionPageTest, CompanyEmailSignInOverHttpGivesTheClientsHttpsS
     type(child<QLineEdit>(page, "company-id"), QString::fromLatin1(kCompany));
     QTest::mouseClick(child<QCheckBox>(page, "allow-http"), Qt::LeftButton);
     signIn(page, QStringLiteral("http://127.0.0.1:28000"));
-    EXPECT_EQ(status(page), QStringLiteral("Company email sign-in requires a secure HTTPS address."));
+    EXPECT_EQ(status(page), QStringLiteral("Company email sign-in requires a secure server address (https://)."));
     EXPECT_TRUE(child<QLineEdit>(page, "server-password")->text().isEmpty());
     EXPECT_FALSE(page->shownSession().has_value());
 }
@@ -133,7 +134,7 @@ TEST_F(ServerConnectionPageTest, AGoodSignInEnrolsSwitchesToTheDeviceSessionAndC
     signIn(page, server->address(), QStringLiteral("server-secret"));
 
     EXPECT_EQ(status(page),
-              QStringLiteral("Server sign-in succeeded. Local SQLite remains the active ERP data store."));
+              QStringLiteral("Server sign-in succeeded. This computer keeps working on its own ERP data."));
     EXPECT_TRUE(child<QLineEdit>(page, "server-password")->text().isEmpty());
     ASSERT_TRUE(page->shownSession().has_value());
     EXPECT_EQ(page->shownSession()->accessToken, QStringLiteral("device-token"));
@@ -147,7 +148,7 @@ TEST_F(ServerConnectionPageTest, AGoodSignInEnrolsSwitchesToTheDeviceSessionAndC
     EXPECT_FALSE(child<QCheckBox>(page, "company-email-switch")->isEnabled());
     EXPECT_TRUE(child<QPushButton>(page, "verify-email")->isVisible());
     EXPECT_EQ(cardLabels(page).mid(0, 3),
-              (QStringList{QStringLiteral("ERP user"), QStringLiteral("Branch"), QStringLiteral("Endpoint")}));
+              (QStringList{QStringLiteral("ERP user"), QStringLiteral("Branch"), QStringLiteral("Address")}));
 }
 
 TEST_F(ServerConnectionPageTest, AFailedSignInEmptiesThePasswordAndLeavesTheEngineDisconnected)
@@ -193,8 +194,44 @@ TEST_F(ServerConnectionPageTest, WithoutDeveloperTheCardHasThreeRowsAndNoServerD
     auto *page = push<ServerConnectionPage>();
     signIn(page, server->address());
     EXPECT_EQ(cardLabels(page),
-              (QStringList{QStringLiteral("ERP user"), QStringLiteral("Branch"), QStringLiteral("Endpoint")}));
+              (QStringList{QStringLiteral("ERP user"), QStringLiteral("Branch"), QStringLiteral("Address")}));
     EXPECT_TRUE(page->findChildren<QPushButton *>(QStringLiteral("open-server-data")).isEmpty());
+}
+
+// Before and after signing in, for a developer and for a manager, the page
+// speaks of the company server in the shop's words.
+TEST_F(ServerConnectionPageTest, ThePageSpeaksTheShopsWordsBeforeAndAfterSignIn)
+{
+    for (const bool developer : {true, false}) {
+        SCOPED_TRACE(developer ? "developer" : "manager");
+        if (!developer)
+            signInOther(QStringLiteral("Manager"), {QStringLiteral("dashboard"), QStringLiteral("data_management")});
+        ASSERT_EQ(session->canAccess(QStringLiteral("developer")), developer);
+        setMode(true);
+        auto *page = push<ServerConnectionPage>();
+        QStringList texts = pageTexts(page);
+        EXPECT_EQ(developerJargon(texts), QStringList()) << texts.join(QStringLiteral(" | ")).toStdString();
+        // What a connection test answers: refused, ready and unreachable.
+        server->answer(
+            "GET", QStringLiteral("health"),
+            FakeAnswer::json(
+                200,
+                {{"status", "ok"}, {"service", "brivane-ostrel-erp"}, {"api_version", 9}, {"database_ready", true}}));
+        for (const bool allowed : {false, true}) {
+            type(child<QLineEdit>(page, "server-address"), server->address());
+            if (child<QCheckBox>(page, "allow-http")->isChecked() != allowed)
+                QTest::mouseClick(child<QCheckBox>(page, "allow-http"), Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(page, "test-connection"), Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([page] { return !page->isTesting(); }, 10000));
+            ASSERT_FALSE(page->testMessage().isEmpty());
+            EXPECT_EQ(developerJargon({page->testMessage()}), QStringList());
+        }
+        signIn(page, server->address());
+        ASSERT_FALSE(cardLabels(page).isEmpty());
+        texts = pageTexts(page);
+        EXPECT_EQ(developerJargon(texts), QStringList()) << texts.join(QStringLiteral(" | ")).toStdString();
+        stack->pop();
+    }
 }
 
 TEST_F(ServerConnectionPageTest, ADeveloperSeesTheContractAndOpensServerData)
@@ -204,10 +241,10 @@ TEST_F(ServerConnectionPageTest, ADeveloperSeesTheContractAndOpensServerData)
     auto *page = push<ServerConnectionPage>();
     signIn(page, server->address());
     EXPECT_EQ(cardLabels(page),
-              (QStringList{QStringLiteral("ERP user"), QStringLiteral("Branch"), QStringLiteral("Endpoint"),
-                           QStringLiteral("Package"), QStringLiteral("Base API"), QStringLiteral("Tables"),
-                           QStringLiteral("Create"), QStringLiteral("Update"), QStringLiteral("Job-card scope"),
-                           QStringLiteral("Excluded")}));
+              (QStringList{QStringLiteral("ERP user"), QStringLiteral("Branch"), QStringLiteral("Address"),
+                           QStringLiteral("Server package"), QStringLiteral("Server level"),
+                           QStringLiteral("Server record kinds"), QStringLiteral("Create"), QStringLiteral("Update"),
+                           QStringLiteral("Job-card scope"), QStringLiteral("Excluded")}));
     QStringList values;
     for (const QLabel *value : page->findChildren<QLabel *>(QStringLiteral("server-status-value")))
         values.append(value->text());

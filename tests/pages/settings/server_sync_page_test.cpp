@@ -177,8 +177,8 @@ TEST_F(ServerSyncPageTest, StagesTwoAndThreeNeedVersionNine)
         const char *button;
         const char *card;
         const char *message;
-    } cases[] = {{"stage2-sync", "stage2-result", "Stage 2 requires Ostrel Server API v9."},
-                 {"stage3-sync", "stage3-result", "Stage 3 requires Ostrel Server API v9."}};
+    } cases[] = {{"stage2-sync", "stage2-result", "Stage 2 needs a newer company server."},
+                 {"stage3-sync", "stage3-result", "Stage 3 needs a newer company server."}};
     for (const auto &c : cases) {
         runStage(page, c.button);
         EXPECT_EQ(page->errorText().value_or(QString()), QString::fromUtf8(c.message));

@@ -330,7 +330,7 @@ TEST_F(ReviewPageTest, ASafeRetryKeepsTheMasterResultWhenStageTwoFails)
     answerNextConfirmation(true, nullptr, &title);
     act(page, child<QPushButton>(page, "safe-retry"));
     EXPECT_EQ(title, QStringLiteral("Retry masters + Sales/Service?"));
-    EXPECT_EQ(page->errorText().value_or(QString()), QStringLiteral("Stage 2 requires Ostrel Server API v9."));
+    EXPECT_EQ(page->errorText().value_or(QString()), QStringLiteral("Stage 2 needs a newer company server."));
     EXPECT_EQ(labelText(page, "master-retry-text"),
               QStringLiteral("Master retry: 1 created / 0 already linked / 0 review"));
     EXPECT_TRUE(page->findChildren<QWidget *>(QStringLiteral("sales-retry")).isEmpty());

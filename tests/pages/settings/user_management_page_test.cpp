@@ -5,8 +5,7 @@
 #include "pages/settings/settings_page_fixture.h"
 #include "pages/settings/user_form_dialog.h"
 #include "pages/settings/user_management_page.h"
-#include "services/sync/automatic_sync_controller.h"
-#include "services/sync/data_connection_mode.h"
+#include "support/connection_mode_sync.h"
 #include "support/drawn_text.h"
 #include "support/event_wait.h"
 #include "support/find_child.h"
@@ -20,7 +19,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -398,17 +396,11 @@ TEST_F(UserManagementPageTest, HistoryAndAuditShowTheNewest150AndAnActorlessRowA
 TEST_F(UserManagementPageTest, CloudStaffAccessShowsOnlyInCompanyServerMode)
 {
     signInAdmin();
-    QTemporaryDir folder;
-    const QString modePath = folder.filePath(QStringLiteral("mode.json"));
-    AutomaticSyncController::Options options;
-    options.connectionModePath = modePath;
-    options.supportFolder = folder.path();
-    AutomaticSyncController controller(helper(), *session, options);
-    session->setSyncController(&controller);
+    ConnectionModeSync sync(helper(), *session);
+    session->setSyncController(&sync.controller());
     for (const bool cloud : {false, true}) {
         SCOPED_TRACE(cloud ? "company server" : "local only");
-        DataConnectionMode(modePath).write(cloud);
-        controller.loadConnectionMode();
+        sync.choose(cloud);
         open();
         EXPECT_EQ(child<QToolButton>(page, "cloud-staff-access")->isVisible(), cloud);
         EXPECT_TRUE(child<QToolButton>(page, "refresh-users")->isVisible());

@@ -207,15 +207,25 @@ TEST_F(StaffManagementPageTest, MonthStepsCrossTheYearEnd)
         return static_cast<QLabel *>(nullptr);
     }();
     ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->text(), QStringLiteral("Attendance • 2026-12"));
+    EXPECT_EQ(title->text(), QStringLiteral("Attendance • December 2026"));
     EXPECT_EQ(test::child<QLabel>(page, "attendance-list-empty")->text(),
               QStringLiteral("No attendance entries this month."));
     pressIn(page, "attendance-next");
-    EXPECT_EQ(title->text(), QStringLiteral("Attendance • 2027-01"));
+    EXPECT_EQ(title->text(), QStringLiteral("Attendance • January 2027"));
     EXPECT_EQ(lines(page, "attendance-list").size(), 1);
     pressIn(page, "attendance-previous");
-    EXPECT_EQ(title->text(), QStringLiteral("Attendance • 2026-12"));
+    EXPECT_EQ(title->text(), QStringLiteral("Attendance • December 2026"));
     EXPECT_TRUE(lines(page, "attendance-list").isEmpty());
+
+    openTab(page, StaffManagementPage::PayrollTab);
+    QLabel *payroll = nullptr;
+    for (QLabel *label : page->findChildren<QLabel *>(QStringLiteral("staff-tab-title")))
+        if (label->isVisible())
+            payroll = label;
+    ASSERT_NE(payroll, nullptr);
+    EXPECT_EQ(payroll->text(), QStringLiteral("Payroll • December 2026"));
+    pressIn(page, "payroll-next");
+    EXPECT_EQ(payroll->text(), QStringLiteral("Payroll • January 2027"));
 }
 
 TEST_F(StaffManagementPageTest, AttendanceEntriesReplaceRefuseAndMoveTheMonth)

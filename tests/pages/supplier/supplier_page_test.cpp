@@ -192,6 +192,34 @@ TEST_F(SupplierPageTest, AWrongGstinCheckCharacterWarnsUnderTheFieldAndStillSave
               QStringLiteral("27AAPFU0939F1ZW"));
 }
 
+TEST_F(SupplierPageTest, TheFormSavesOnEnterInAFieldAndOnCtrlS)
+{
+    openMaster();
+    struct Key {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    for (const Key &key :
+         {Key{"Enter", Qt::Key_Return, Qt::NoModifier}, Key{"Ctrl+S", Qt::Key_S, Qt::ControlModifier}}) {
+        SCOPED_TRACE(key.name);
+        const QString name = QStringLiteral("Kovai Traders ") + QLatin1String(key.name);
+        bool stayedOpen = false;
+        onDialog<SupplierFormDialog>([&](SupplierFormDialog *dialog) {
+            typeInto(on<QLineEdit>(dialog, QStringLiteral("supplier-name")), name);
+            QTest::keyClick(dialog->focusWidget(), key.key, key.modifiers);
+            if (dialog->isVisible()) {
+                stayedOpen = true;
+                dialog->reject();
+            }
+        });
+        QTest::mouseClick(on<QPushButton>(master, QStringLiteral("add-supplier")), Qt::LeftButton);
+        waitLoaded();
+        EXPECT_FALSE(stayedOpen) << key.name << " left the form open";
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM suppliers WHERE name = ?"), {name}).toInt(), 1);
+    }
+}
+
 TEST_F(SupplierPageTest, DueDaysAreCheckedBeforeAnythingIsWritten)
 {
     openMaster();

@@ -158,6 +158,82 @@ TEST_F(SupplierPaymentPageTest, ABillPaymentTakesItsDueAndAPickedDate)
     EXPECT_EQ(historyTitles(), QStringList{QStringLiteral("SPAY-00001")});
 }
 
+// The bill's due fills the amount only as a default: clicked or tabbed into,
+// the field takes what the user types, and that is what is paid.
+TEST_F(SupplierPaymentPageTest, TypedAmountReplacesTheBillsDue)
+{
+    struct Case {
+        const char *name;
+        double bill;
+        // A newer bill listed first and passed over by keys; 0 for none.
+        double passedOver;
+        bool byMouse;
+        // Clicked into, then into the reference and back before typing.
+        bool leftAndBack;
+        const char *typed;
+        double paid;
+        const char *remaining;
+    };
+    const Case cases[] = {
+        {"click, part of a large bill", 9600, 0, true, false, "5000", 5000, "₹4600.00"},
+        {"click, part of a small bill", 12, 0, true, false, "5", 5, "₹7.00"},
+        {"tab, part of a large bill", 9600, 0, false, false, "5000", 5000, "₹4600.00"},
+        {"click, the second bill picked", 9600, 450, true, false, "5000", 5000, "₹5050.00"},
+        {"click, away and back", 9600, 0, true, true, "5000", 5000, "₹4600.00"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 supplier = addSupplier(QString::fromUtf8(c.name));
+        const qint64 bill = addBill(supplier, QStringLiteral("2026-04-20"), c.bill);
+        if (c.passedOver > 0)
+            addBill(supplier, QStringLiteral("2026-04-20"), c.passedOver);
+        openPayments(supplier);
+        // The window is the user's again once the last case's dialog closed.
+        window->activateWindow();
+        ASSERT_TRUE(eventually([&] { return window->isActiveWindow(); }));
+        ASSERT_TRUE(layoutSettled(payment));
+        auto *billBox = on<QComboBox>(payment, QStringLiteral("payment-purchase"));
+        auto *amount = on<QLineEdit>(payment, QStringLiteral("payment-amount"));
+        billBox->setFocus();
+        const int row = c.passedOver > 0 ? 1 : 0;
+        for (int down = 0; down <= row; ++down)
+            QTest::keyClick(billBox, Qt::Key_Down);
+        ASSERT_EQ(billBox->currentIndex(), row);
+        ASSERT_EQ(amount->text(), QString::number(c.bill, 'f', 2));
+        if (c.byMouse) {
+            QTest::mouseClick(amount, Qt::LeftButton, {}, QPoint(amount->width() - 4, amount->height() / 2));
+        } else {
+            QTest::keyClick(billBox, Qt::Key_Tab);
+        }
+        ASSERT_TRUE(eventually([&] { return amount->hasFocus(); }));
+        drainEvents();
+        if (c.leftAndBack) {
+            auto *reference = on<QLineEdit>(payment, QStringLiteral("payment-reference"));
+            QTest::mouseClick(reference, Qt::LeftButton);
+            ASSERT_TRUE(eventually([&] { return reference->hasFocus(); }));
+            QTest::mouseClick(amount, Qt::LeftButton, {}, QPoint(amount->width() - 4, amount->height() / 2));
+            ASSERT_TRUE(eventually([&] { return amount->hasFocus(); }));
+            drainEvents();
+        }
+        QTest::keyClicks(amount, QString::fromUtf8(c.typed));
+        EXPECT_EQ(amount->text(), QString::fromUtf8(c.typed));
+
+        QString remaining;
+        onDialog<QDialog>([&](QDialog *dialog) {
+            remaining = on<QLabel>(dialog, QStringLiteral("saved-remaining"))->text();
+            dialog->reject();
+        });
+        QTest::mouseClick(on<QPushButton>(payment, QStringLiteral("save-payment")), Qt::LeftButton);
+        EXPECT_EQ(remaining, QStringLiteral("Remaining Due: ") + QString::fromUtf8(c.remaining));
+        const Rows paid = db->rawQuery(QStringLiteral("SELECT amount FROM supplier_payments WHERE "
+                                                      "supplier_id = ? AND purchase_bill_id = ?"),
+                                       {supplier, bill});
+        ASSERT_EQ(paid.size(), 1);
+        EXPECT_DOUBLE_EQ(paid.value(0).value(QStringLiteral("amount")).toDouble(), c.paid);
+        stack->back();
+    }
+}
+
 TEST_F(SupplierPaymentPageTest, BillsListUnderTheirFinancialYear)
 {
     const qint64 metro = addSupplier(QStringLiteral("Metro Traders"));

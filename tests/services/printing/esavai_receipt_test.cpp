@@ -53,7 +53,7 @@ TEST_F(EsavaiReceiptTest, AnEsavaiReceiptCarriesItsCashLinesOnOneA5Page)
     const QString path = PdfProbe::save(EsavaiReceipt::pdf(bill("ESAVAI", "98765 43210"), items()));
     EXPECT_EQ(PdfProbe::pageCount(path), 1);
     const QString text = PdfProbe::flat(PdfProbe::text(path, 0, true));
-    for (const char *expected : {"BRIVANE ZURI - E-SEVAI", "Kelvanur | NON-GST RECEIPT", "Bill No: ESV-00007",
+    for (const char *expected : {"BRIVANE ZURI - E-SEVAI", "E-SEVAI NON-GST RECEIPT Bill No: ESV-00007",
                                  "Date: 2026-05-02", "Customer: Walk-in", "Mobile: 98765 43210",
                                  "Cash Use (Bank): Rs. 100.00", "Cash In: Rs. 150.00", "Service Income: Rs. 50.00",
                                  "Bill Total: Rs. 150.00", "Received: Rs. 120.00", "Payment: UPI", "Thank you."}) {
@@ -71,18 +71,57 @@ TEST_F(EsavaiReceiptTest, AnEsavaiReceiptCarriesItsCashLinesOnOneA5Page)
     EXPECT_TRUE(details.contains(s("419.53 x 595.28 pts"))) << details.toStdString();
 }
 
-TEST_F(EsavaiReceiptTest, TheReceiptIsHeadedWithTheTownItIsGiven)
+TEST_F(EsavaiReceiptTest, TheReceiptIsHeadedWithTheTownItIsGivenAndNoneWithout)
 {
     struct Case {
         const char *town;
         const char *heading;
     };
-    const Case cases[] = {{"", "Kelvanur | NON-GST RECEIPT"}, {" Thanjavur ", "Thanjavur | NON-GST RECEIPT"}};
+    // Without a town the heading names none.
+    const Case cases[] = {{"", "E-SEVAI NON-GST RECEIPT Bill No"},
+                          {"  ", "E-SEVAI NON-GST RECEIPT Bill No"},
+                          {" Thanjavur ", "E-SEVAI Thanjavur | NON-GST RECEIPT Bill No"}};
     for (const Case &c : cases) {
         const QString path = PdfProbe::save(EsavaiReceipt::pdf(bill("ESAVAI", ""), items(), s(c.town)));
         const QString text = PdfProbe::flat(PdfProbe::text(path, 0, true));
         EXPECT_TRUE(text.contains(s(c.heading))) << c.town << " in " << text.toStdString();
-        EXPECT_EQ(text.contains(s("Kelvanur")), QString::fromUtf8(c.heading).startsWith(s("Kelvanur"))) << c.town;
+        EXPECT_FALSE(text.contains(s("Kelvanur"))) << c.town << " in " << text.toStdString();
+        EXPECT_FALSE(text.contains(s("| NON-GST")) && QString::fromUtf8(c.town).trimmed().isEmpty()) << c.town;
+    }
+}
+
+TEST_F(EsavaiReceiptTest, EveryAmountUpToTheLargestABillTakesPrintsWhole)
+{
+    struct Case {
+        const char *name;
+        double quantity;
+        double rate;
+        double total;
+        const char *row;
+        bool headerWhole;
+    };
+    // The largest quantity a bill takes is 9999999.999, the largest amount
+    // 999999999.99; the work name keeps what the figures leave.
+    // At the largest amounts the figures take nearly the whole width, and
+    // the work column's header shortens with the name.
+    const Case cases[] = {{"Patta transfer", 1, 1000, 1000, "Patta transfer 1 Rs. 1000.00 Rs. 1000.00", true},
+                          {"Patta transfer", 12, 9999.5, 119994, "Patta transfer 12 Rs. 9999.50 Rs. 119994.00", true},
+                          {"Copy", 9999999.999, 0.01, 99999.99, "Copy 10000000 Rs. 0.01 Rs. 99999.99", true},
+                          {"A4", 1, 999999999.99, 999999999.99, "A4 1 Rs. 999999999.99 Rs. 999999999.99", false},
+                          {"A4", 9999999.999, 99.99, 999999999.99, "A4 10000000 Rs. 99.99 Rs. 999999999.99", false}};
+    for (const Case &c : cases) {
+        const QList<QVariantMap> lines = {{{s("item_name"), s(c.name)},
+                                           {s("quantity"), c.quantity},
+                                           {s("unit_price"), c.rate},
+                                           {s("total"), c.total}}};
+        const QString path = PdfProbe::save(EsavaiReceipt::pdf(bill("XEROX", ""), lines));
+        const QString text = PdfProbe::flat(PdfProbe::text(path, 0, true));
+        EXPECT_TRUE(text.contains(s(c.row))) << c.row << " in " << text.toStdString();
+        EXPECT_TRUE(text.contains(s("Qty Rate Total"))) << c.row << " in " << text.toStdString();
+        if (c.headerWhole) {
+            EXPECT_TRUE(text.contains(s("Work / Product Qty Rate Total"))) << c.row << " in " << text.toStdString();
+            EXPECT_FALSE(text.contains(QChar(0x2026))) << c.row << " in " << text.toStdString();
+        }
     }
 }
 

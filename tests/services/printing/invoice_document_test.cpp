@@ -251,8 +251,9 @@ TEST(InvoiceDocument, LetterheadPrefersTheBranchAndFallsBackToTheProfile)
               QStringList({s("UPI ID"), s("Bank Name"), s("Account Holder"), s("Account Number"), s("IFSC Code")}));
     EXPECT_EQ(rowValue(doc.paymentDetails, "IFSC Code"), s("SBIN0000001"));
 
-    for (const char *headOffice : {"", "head office", "HEAD OFFICE"})
-        EXPECT_EQ(documentOf(gstBill(), {}, {}, s(headOffice)).branchName, s("Kelvanur"));
+    // Without a town in the profile the head office's bill names none.
+    for (const char *headOffice : {"", "head office", "HEAD OFFICE", "Kelvanur"})
+        EXPECT_EQ(documentOf(gstBill(), {}, {}, s(headOffice)).branchName, QString()) << headOffice;
     const InvoiceDocument unnamed = documentOf(gstBill(), {}, {});
     EXPECT_EQ(unnamed.businessName, s("Your Business"));
     EXPECT_EQ(unnamed.footer, s("Thank you for your business - Your Business"));

@@ -88,7 +88,9 @@ TEST_F(ReturnNotePdfTest, TitleFollowsKindAndNoteNumber)
                                                                sale ? bill : purchase, sale ? customer : Row{}));
         EXPECT_TRUE(pdf.contains(c.title)) << pdf.toStdString();
         EXPECT_TRUE(pdf.contains(c.reference));
-        EXPECT_TRUE(pdf.contains(s("Date: 2024-06-01 Branch: Kelvanur")));
+        // No town is given: the head office's note names no branch.
+        EXPECT_TRUE(pdf.contains(s("Date: 01-06-2024 Original"))) << pdf.toStdString();
+        EXPECT_FALSE(pdf.contains(s("Branch:"))) << pdf.toStdString();
         EXPECT_TRUE(pdf.contains(s("Original bill remains unchanged")));
         EXPECT_TRUE(pdf.contains(s("1/1")));
         EXPECT_TRUE(pdf.contains(s("Refund: INR 0.00 / UPI")));
@@ -98,6 +100,29 @@ TEST_F(ReturnNotePdfTest, TitleFollowsKindAndNoteNumber)
                                       : s("Original bill: GST-0042 dated 20-05-2024")));
         EXPECT_TRUE(pdf.contains(sale ? s("Recipient: Ravi Kumar") : s("Supplier: Kovai Traders")));
         EXPECT_TRUE(pdf.contains(s("For Brivane Traders Authorised Signatory"))) << pdf.toStdString();
+    }
+}
+
+TEST_F(ReturnNotePdfTest, TheHeadOfficeBranchPrintsAsTheProfilesTownAndAsNothingWithoutOne)
+{
+    struct Case {
+        const char *branch;
+        const char *town;
+        const char *dateLine;
+    };
+    const Case cases[] = {{"Head Office", " Thanjavur ", "Date: 01-06-2024 Branch: Thanjavur Original"},
+                          {"Kelvanur", "Thanjavur", "Date: 01-06-2024 Branch: Thanjavur Original"},
+                          {"Head Office", "", "Date: 01-06-2024 Original"},
+                          {"Kelvanur", " ", "Date: 01-06-2024 Original"},
+                          {" North ", "", "Date: 01-06-2024 Branch: North Original"}};
+    const Row bill{{s("customer_name"), s("Ravi Kumar")}, {s("bill_date"), s("2024-05-30")}};
+    for (const Case &c : cases) {
+        Row returnRow = note("sale", 0);
+        returnRow.insert(s("branch"), s(c.branch));
+        const QString pdf = text(ReturnNotePrintService::build(s("12 Temple Street"), s("Brivane Traders"), QString(),
+                                                               lines(1), returnRow, bill, {}, s(c.town)));
+        EXPECT_TRUE(pdf.contains(s(c.dateLine))) << c.branch << "/" << c.town << ": " << pdf.toStdString();
+        EXPECT_FALSE(pdf.contains(s("Kelvanur"))) << c.branch << "/" << c.town << ": " << pdf.toStdString();
     }
 }
 

@@ -138,10 +138,9 @@ TEST_F(JobCardPdfTest, AHeadOfficeCardIsLetterheadedWithTheProfilesTown)
         const char *heading;
     };
     const Case cases[] = {
-        {"", "Head Office", "Brivane Traders Kelvanur"},
-        {"Thanjavur", "Head Office", "Brivane Traders Thanjavur"},
-        {"Thanjavur", "", "Brivane Traders Thanjavur"},
-        {"Thanjavur", " North ", "Brivane Traders North"},
+        {"", "Head Office", "Brivane Traders 12 Main Road,"}, {"", "", "Brivane Traders 12 Main Road,"},
+        {" ", "Kelvanur", "Brivane Traders 12 Main Road,"},   {"Thanjavur", "Head Office", "Brivane Traders Thanjavur"},
+        {"Thanjavur", "", "Brivane Traders Thanjavur"},       {"Thanjavur", " North ", "Brivane Traders North"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.city) + " / " + c.branch);
@@ -150,7 +149,8 @@ TEST_F(JobCardPdfTest, AHeadOfficeCardIsLetterheadedWithTheProfilesTown)
         jobCard.insert(s("branch"), s(c.branch));
         const QString text = PdfProbe::flat(
             PdfProbe::text(PdfProbe::save(ServiceJobCardPrintService::buildJobCardPdf(jobCard, *session, helper()))));
-        EXPECT_TRUE(text.startsWith(s(c.heading) + QLatin1Char(' '))) << text.toStdString();
+        EXPECT_TRUE(text.startsWith(s(c.heading))) << text.toStdString();
+        EXPECT_FALSE(text.contains(s("Kelvanur"))) << text.toStdString();
     }
 }
 

@@ -138,7 +138,7 @@ TEST_F(SyncCycleEdgeTest, AnotherSignedInUserSeesNoServerSessionAndTheNextCycleD
     EXPECT_FALSE(controller->config());
 
     runCycle();
-    EXPECT_EQ(controller->statusText(), QStringLiteral("Sign in to Ostrel Server to enable automatic sync"));
+    EXPECT_EQ(controller->statusText(), QStringLiteral("Sign in to the company server to enable automatic sync"));
 }
 
 } // namespace

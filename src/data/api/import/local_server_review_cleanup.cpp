@@ -22,7 +22,7 @@ using Records = QList<LocalServerRecord>;
 
 namespace {
 
-const QString kSignIn = QStringLiteral("Sign in to the Ostrel Server first.");
+const QString kSignIn = QStringLiteral("Sign in to the company server first.");
 
 void requireToken(const OstrelServerSession &session)
 {

@@ -130,7 +130,7 @@ QFuture<LocalServerSyncResult> LocalServerSyncService::syncMissingMasters(const 
 {
     return OstrelFuture::guard<LocalServerSyncResult>([&]() {
         if (session.accessToken.isEmpty()) {
-            throw OstrelApiException(QStringLiteral("Sign in to the Ostrel Server first."));
+            throw OstrelApiException(QStringLiteral("Sign in to the company server first."));
         }
         return LocalServerMasterStage::run(config, session, CustomerStore(m_database).getCustomers(),
                                            ProductStore(m_database).getProducts(), LocalServerSyncOverrides::load(),
@@ -144,7 +144,7 @@ namespace {
 void requireV9(const OstrelServerSession &session, const QString &versionMessage)
 {
     if (session.accessToken.isEmpty()) {
-        throw OstrelApiException(QStringLiteral("Sign in to the Ostrel Server first."));
+        throw OstrelApiException(QStringLiteral("Sign in to the company server first."));
     }
     if (session.capabilities.baseApiVersion < 9) {
         throw OstrelApiException(versionMessage);
@@ -158,7 +158,7 @@ LocalServerSyncService::syncSalesAndService(const OstrelServerConfig &config, co
                                             const Progress &progress) const
 {
     return OstrelFuture::guard<LocalServerTransactionSyncResult>([&]() {
-        requireV9(session, QStringLiteral("Stage 2 requires Ostrel Server API v9."));
+        requireV9(session, QStringLiteral("Stage 2 needs a newer company server."));
         return std::make_shared<LocalServerDocumentStage>(m_database, *this, config, session, m_client, progress)
             ->start();
     });
@@ -169,7 +169,7 @@ QFuture<LocalServerLoanSyncResult> LocalServerSyncService::syncLoans(const Ostre
                                                                      const Progress &progress) const
 {
     return OstrelFuture::guard<LocalServerLoanSyncResult>([&]() {
-        requireV9(session, QStringLiteral("Stage 3 requires Ostrel Server API v9."));
+        requireV9(session, QStringLiteral("Stage 3 needs a newer company server."));
         return std::make_shared<LocalServerLoanStage>(m_database, *this, config, session, m_client, progress)->start();
     });
 }
@@ -181,7 +181,7 @@ LocalServerSyncService::updateServerSaleFromLocal(const QString &invoiceNumber, 
     using json = nlohmann::ordered_json;
     using R = LocalServerSaleRecord;
     return OstrelFuture::guard<json>([&]() {
-        requireV9(session, QStringLiteral("Edited invoice sync requires Ostrel Server API v9."));
+        requireV9(session, QStringLiteral("Edited invoice sync needs a newer company server."));
         const QString number = invoiceNumber.trimmed();
         if (number.isEmpty()) {
             throw OstrelApiException(QStringLiteral("Invalid invoice number."));

@@ -128,10 +128,10 @@ TEST_F(DocumentStage, RefusesWithoutSignInOrVersion)
 {
     session.capabilities.baseApiVersion = 8;
     EXPECT_EQ(failureOf(service().syncSalesAndService(*config, session, {})).message,
-              QStringLiteral("Stage 2 requires Ostrel Server API v9."));
+              QStringLiteral("Stage 2 needs a newer company server."));
     session.accessToken.clear();
     EXPECT_EQ(failureOf(service().syncSalesAndService(*config, session, {})).message,
-              QStringLiteral("Sign in to the Ostrel Server first."));
+              QStringLiteral("Sign in to the company server first."));
     EXPECT_TRUE(server->requests().isEmpty());
 }
 
@@ -368,7 +368,7 @@ TEST_F(SaleUpdate, RefusalsComeBeforeAnythingIsSent)
     EXPECT_EQ(refusal(QStringLiteral("GST-3")), QStringLiteral("Invoice has no items."));
     EXPECT_TRUE(posts(QStringLiteral("sales-update")).isEmpty());
     session.capabilities.baseApiVersion = 8;
-    EXPECT_EQ(refusal(QStringLiteral("GST-2")), QStringLiteral("Edited invoice sync requires Ostrel Server API v9."));
+    EXPECT_EQ(refusal(QStringLiteral("GST-2")), QStringLiteral("Edited invoice sync needs a newer company server."));
 }
 
 } // namespace

@@ -168,7 +168,7 @@ TEST_F(LoanStage, AutomaticSyncAndIdentityRefusals)
     EXPECT_TRUE(server->requestsTo(QStringLiteral("api/v1/sync-import/loans")).isEmpty());
     session.capabilities.baseApiVersion = 8;
     EXPECT_EQ(failureOf(service().syncLoans(*config, session, {})).message,
-              QStringLiteral("Stage 3 requires Ostrel Server API v9."));
+              QStringLiteral("Stage 3 needs a newer company server."));
 }
 
 } // namespace

@@ -178,7 +178,7 @@ TEST_F(MasterStage, AccessDecidesWhichMastersAreTouched)
     session.accessToken.clear();
     const qsizetype before = server->requests().size();
     const ApiFailure failure = failureOf(service().syncMissingMasters(*config, session, {}));
-    EXPECT_EQ(failure.message, QStringLiteral("Sign in to the Ostrel Server first."));
+    EXPECT_EQ(failure.message, QStringLiteral("Sign in to the company server first."));
     EXPECT_FALSE(failure.writing);
     EXPECT_EQ(server->requests().size(), before);
 }

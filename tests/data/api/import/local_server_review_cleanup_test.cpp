@@ -145,7 +145,7 @@ TEST_F(ReviewCleanup, ListsWhatStageOneCannotSettleWithReasonsAndCandidates)
 
     session.accessToken.clear();
     EXPECT_EQ(failureOf(service().loadReviewItems(*config, session)).message,
-              QStringLiteral("Sign in to the Ostrel Server first."));
+              QStringLiteral("Sign in to the company server first."));
 }
 
 TEST_F(ReviewCleanup, LinksNeedALiveServerRecord)
