@@ -5,6 +5,7 @@
 #include "support/child_process.h"
 #include "support/test_writes.h"
 
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -30,7 +31,12 @@ int postBillsUntilKilled()
     QFile ready(qEnvironmentVariable("ERP_TEST_READY"));
     ready.open(QIODevice::WriteOnly);
     ready.close();
-    for (;;) {
+    const QString committed = qEnvironmentVariable("ERP_TEST_COMMITTED");
+    for (bool first = true;; first = false) {
+        if (!first && !committed.isEmpty() && !QFileInfo::exists(committed)) {
+            QFile marker(committed);
+            marker.open(QIODevice::WriteOnly);
+        }
         CustomerDocumentStore store(db);
         store.saveSale(
             std::nullopt,
@@ -80,16 +86,24 @@ class CrashRecoveryTest : public BackupTest {
 protected:
     // Starts the role, kills it after a random time (sometimes while it still
     // opens the file) and opens the books again through the program.
-    void killAtRandom(const QString &role, const QMap<QByteArray, QByteArray> &environment, int trial)
+    // With `afterACommit`, every third trial is killed only after the child
+    // says a bill is committed, so some kills land among committed bills
+    // however slowly a loaded machine runs the child.
+    void killAtRandom(const QString &role, const QMap<QByteArray, QByteArray> &environment, int trial,
+                      bool afterACommit = false)
     {
         helper().closeDatabase();
         const QString ready = testHome() + QStringLiteral("/ready-%1").arg(trial);
+        const QString committed = testHome() + QStringLiteral("/committed-%1").arg(trial);
         QMap<QByteArray, QByteArray> variables = environment;
         variables.insert("ERP_TEST_READY", ready.toUtf8());
+        variables.insert("ERP_TEST_COMMITTED", committed.toUtf8());
         ChildProcess child(role, testHome(), variables);
         ASSERT_TRUE(child.started());
-        if (trial % 3 != 0) {
-            ASSERT_TRUE(waitForFile(ready, 30000));
+        if (afterACommit && trial % 3 == 1) {
+            ASSERT_TRUE(waitForFile(committed, 60000));
+        } else if (trial % 3 != 0) {
+            ASSERT_TRUE(waitForFile(ready, 60000));
         }
         QThread::msleep(QRandomGenerator::global()->bounded(1, 250));
         child.kill();
@@ -110,7 +124,7 @@ TEST_F(CrashRecoveryTest, KilledWhilePostingBillsEveryCommittedBillIsWhole)
                        {QStringLiteral("sale_price"), 100.0}});
     const int trials = trialCount();
     for (int trial = 0; trial < trials; ++trial) {
-        killAtRandom(QStringLiteral("post-bills-until-killed"), {}, trial);
+        killAtRandom(QStringLiteral("post-bills-until-killed"), {}, trial, true);
         SCOPED_TRACE(trial);
         const qint64 bills = scalarOf(QStringLiteral("SELECT COUNT(*) FROM bills"));
         // Each bill has its two lines, one receipt and one stock movement.

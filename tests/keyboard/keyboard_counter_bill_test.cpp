@@ -76,15 +76,17 @@ TEST_F(KeyboardCounterBillTest, ATwoItemGstBillForAKnownCustomerWithNoMouseEvent
     // New Bill opens on the customer; Enter on the one found takes her and
     // goes on to the first item.
     SHOP_STEP(waitForFocus(QStringLiteral("customer-name")));
-    typeKeys(QStringLiteral("Asha"));
-    // The suggestions come as she types; Enter takes the first.
-    ASSERT_TRUE(waitUntil([page] {
+    // The suggestions come as she types, read off the window's thread; Enter
+    // takes the first once they show, as she sees them.
+    const auto suggestionsShown = [page] {
         for (const SuggestionPopup *popup : page->findChildren<SuggestionPopup *>()) {
             if (popup->isVisible())
                 return true;
         }
         return false;
-    }));
+    };
+    typeKeys(QStringLiteral("Asha"));
+    ASSERT_TRUE(waitUntil(suggestionsShown));
     press(Qt::Key_Return);
     SHOP_STEP(waitForFocus(QStringLiteral("fast-item-empty-row")));
     ASSERT_TRUE(page->customerController()->isChosen()) << "Enter took no customer";
@@ -92,20 +94,27 @@ TEST_F(KeyboardCounterBillTest, ATwoItemGstBillForAKnownCustomerWithNoMouseEvent
     // The item and Enter pick it and go to its Qty; Qty and Enter go on to
     // the next line's item.
     typeKeys(QStringLiteral("HDMI"));
+    ASSERT_TRUE(waitUntil(suggestionsShown));
     press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([page] { return page->items().size() == 1; })) << lastSnack().toStdString();
     ASSERT_TRUE(waitUntil(inQuantity)) << "the focus is on " << focusName().toStdString() << ", not the Qty";
     typeKeys(QStringLiteral("2"));
     press(Qt::Key_Return);
     SHOP_STEP(waitForFocus(QStringLiteral("fast-item-empty-row")));
-    EXPECT_EQ(page->items().at(0).quantity, 2);
+    // The page takes the typed Qty just after the editor closes, and redraws
+    // its lines after that: both are done before the next item is typed, as
+    // they are long before a person's next key.
+    EXPECT_TRUE(waitUntil([page] { return page->items().at(0).quantity == 2; }));
+    settle();
 
     typeKeys(QStringLiteral("Wireless"));
+    ASSERT_TRUE(waitUntil(suggestionsShown));
     press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([page] { return page->items().size() == 2; })) << lastSnack().toStdString();
     ASSERT_TRUE(waitUntil(inQuantity)) << "the focus is on " << focusName().toStdString() << ", not the Qty";
     press(Qt::Key_Return);
     SHOP_STEP(waitForFocus(QStringLiteral("fast-item-empty-row")));
+    settle();
 
     // Enter on the empty item: the lines are done, the payment comes next.
     press(Qt::Key_Return);

@@ -104,7 +104,7 @@ void KeyboardShop::tabTo(const QString &name, bool backwards)
 
 void KeyboardShop::waitForFocus(const QString &name)
 {
-    ASSERT_TRUE(waitUntil([name] { return isOrIsIn(focused(), name); }, 5000))
+    ASSERT_TRUE(waitUntil([name] { return isOrIsIn(focused(), name); }))
         << "the focus is on " << focusName().toStdString() << ", not " << name.toStdString();
 }
 

@@ -49,8 +49,9 @@ TEST_F(KeyboardWorkspaceTest, ACustomerWithAnOpeningDuePaysPartOnAccount)
     SHOP_STEP(pressButton(customers, QStringLiteral("Add Customer")));
     SHOP_STEP(waitFor(QStringLiteral("add-customer-page")));
 
-    // The form opens on the name; Tab walks it and Enter in a field saves.
-    ASSERT_EQ(focusName(), QStringLiteral("customer-name"));
+    // The form opens on the name (given once the page shows); Tab walks it
+    // and Enter in a field saves.
+    SHOP_STEP(waitForFocus(QStringLiteral("customer-name")));
     typeHere(kCustomer);
     press(Qt::Key_Tab);
     ASSERT_EQ(focusName(), QStringLiteral("customer-mobile"));

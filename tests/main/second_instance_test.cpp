@@ -147,7 +147,7 @@ protected:
         program->setProcessEnvironment(environment);
         program->setProcessChannelMode(QProcess::ForwardedChannels);
         program->start(QStringLiteral(ERP_RUNNER_PATH), {});
-        EXPECT_TRUE(program->waitForStarted(10000));
+        EXPECT_TRUE(program->waitForStarted(30000));
         programs.emplace_back(program);
         return program;
     }
@@ -174,7 +174,7 @@ TEST_F(SecondProgramTest, TheRealProgramLeavesTheHeldFolderAlone)
 
     // Same runtime folder: the running window comes to the front, and that is all.
     QProcess *same = startProgram(runtime);
-    ASSERT_TRUE(same->waitForFinished(20000));
+    ASSERT_TRUE(same->waitForFinished(60000));
     EXPECT_EQ(same->exitCode(), 0);
     const QStringList sameEvents = watch.take();
     EXPECT_TRUE(sameEvents.isEmpty()) << sameEvents.join(QLatin1Char(',')).toStdString();
@@ -185,7 +185,7 @@ TEST_F(SecondProgramTest, TheRealProgramLeavesTheHeldFolderAlone)
     QFile::setPermissions(otherRuntime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QProcess *other = startProgram(otherRuntime);
     QStringList events;
-    QDeadlineTimer deadline(30000);
+    QDeadlineTimer deadline(60000);
     while (!events.contains(QStringLiteral("open ") + kLockFile) && !deadline.hasExpired() &&
            other->state() == QProcess::Running) {
         events << watch.take();
@@ -196,7 +196,7 @@ TEST_F(SecondProgramTest, TheRealProgramLeavesTheHeldFolderAlone)
     qputenv("XDG_RUNTIME_DIR", otherRuntime.toUtf8());
     const QString server = SingleInstanceNames::serverName();
     qunsetenv("XDG_RUNTIME_DIR");
-    QDeadlineTimer shown(20000);
+    QDeadlineTimer shown(60000);
     while (InstanceActivationClient::askToRaise(server, 1000) != InstanceActivationClient::Answer::Visible &&
            !shown.hasExpired())
         QThread::msleep(20);

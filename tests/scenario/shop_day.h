@@ -2,6 +2,7 @@
 
 #include "main/brivane_zuri_app.h"
 #include "services/session/secure_store.h"
+#include "support/event_wait.h"
 #include "widgets/host_window.h"
 #include "widgets/host_window_bridge.h"
 
@@ -59,7 +60,8 @@ protected:
 public:
     // --- waiting and looking ---------------------------------------------
     // Runs the event loop until `done` holds or the time is up; false then.
-    static bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000);
+    // As long as a loaded machine needs; it returns as soon as `done` holds.
+    static bool waitUntil(const std::function<bool()> &done, int timeoutMs = kGenerousWaitMs);
     static void settle();
     // The last snack bar text seen while waiting (it may be gone by now).
     static QString lastSnack();

@@ -4,6 +4,7 @@
 #include "services/printing/pdf_fonts.h"
 #include "services/printing/pdf_line_page.h"
 #include "services/printing/print_dialog_service.h"
+#include "utils/app_date.h"
 #include "utils/erp_error.h"
 
 #include <QFontMetricsF>
@@ -92,9 +93,9 @@ void EsavaiReceipt::render(QPagedPaintDevice &device, const QVariantMap &bill, c
     page.line((town.isEmpty() ? QString() : town + QStringLiteral(" | ")) + QStringLiteral("NON-GST RECEIPT"), text);
     page.gap(10);
     page.line(QStringLiteral("Bill No: ") + bill.value(QStringLiteral("bill_number")).toString(), text);
-    page.line(QStringLiteral("Date: ") +
-                  bill.value(QStringLiteral("bill_date")).toString().section(QLatin1Char('T'), 0, 0),
-              text);
+    // dd-MM-yyyy, as every other date the program prints.
+    const QString storedDate = bill.value(QStringLiteral("bill_date")).toString();
+    page.line(QStringLiteral("Date: ") + AppDate::format(storedDate, storedDate.section(QLatin1Char('T'), 0, 0)), text);
     const QString name = bill.value(QStringLiteral("customer_name")).toString().trimmed();
     page.line(QStringLiteral("Customer: ") + (name.isEmpty() ? QStringLiteral("Walk-in") : name), text);
     const QString mobile = bill.value(QStringLiteral("customer_mobile")).toString().trimmed();

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace erp::test {
 namespace {
@@ -40,10 +41,9 @@ protected:
         QTest::mouseClick(child<QPushButton>(page, "status-chip-Won"), Qt::LeftButton);
         child<QComboBox>(page, "priority-filter")->setCurrentText(QStringLiteral("High"));
     }
-    QString target(const QString &name)
-    {
-        return QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(name);
-    }
+    // A folder of this test's own: a second run of the suite at once wrote the same names.
+    QTemporaryDir exports;
+    QString target(const QString &name) { return exports.filePath(name); }
 };
 
 TEST_F(CrmLeadExportTest, ExcelHoldsEveryHighWonLead)

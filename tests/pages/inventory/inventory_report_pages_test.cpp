@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -172,7 +173,9 @@ TEST_F(InventoryReportPagesTest, StockReportSavesAndPrintsTheShownRows)
     filter(QStringLiteral("Low Stock"));
 
     QString suggested;
-    const QString target = QDir::temp().filePath(QStringLiteral("i57-stock-report.pdf"));
+    // A folder of this test's own: another run of the suite at once would write the same name.
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("stock-report.pdf"));
     SaveAsShareService share([&](const QString &name, const QString &) {
         suggested = name;
         return target;

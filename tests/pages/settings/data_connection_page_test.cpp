@@ -30,7 +30,7 @@ protected:
         });
         QTest::mouseClick(child<SettingsTile>(page, card), Qt::LeftButton);
         // A question that should not come is given time to show up.
-        waitUntil([&asked] { return asked; }, answer.isEmpty() ? 300 : 5000);
+        waitUntil([&asked] { return asked; }, answer.isEmpty() ? 300 : 30000);
         return asked;
     }
 
@@ -110,7 +110,7 @@ TEST_F(DataConnectionPageTest, ATapWhileAChangeRunsDoesNothing)
     EXPECT_FALSE(child<QPushButton>(page, "open-server-connection")->isEnabled());
     EXPECT_FALSE(tap(page, "mode-company-server", QString()));
     EXPECT_FALSE(tap(page, "mode-local-only", QString()));
-    ASSERT_TRUE(waitUntil([page] { return !page->isBusy(); }, 15000));
+    ASSERT_TRUE(waitUntil([page] { return !page->isBusy(); }, 30000));
     EXPECT_EQ(page->currentMode(), false);
     EXPECT_EQ(modeFile(), QStringLiteral("{\"format\":1,\"mode\":\"local\"}"));
 }

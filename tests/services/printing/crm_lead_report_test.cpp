@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,9 @@ const Rows kLeads{
 
 QString written(const QByteArray &bytes, const QString &name)
 {
-    const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(name);
+    // A folder of this process's own: a second run of the suite at once wrote the same names.
+    static QTemporaryDir folder;
+    const QString path = folder.filePath(name);
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);

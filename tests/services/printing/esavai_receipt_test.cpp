@@ -54,7 +54,7 @@ TEST_F(EsavaiReceiptTest, AnEsavaiReceiptCarriesItsCashLinesOnOneA5Page)
     EXPECT_EQ(PdfProbe::pageCount(path), 1);
     const QString text = PdfProbe::flat(PdfProbe::text(path, 0, true));
     for (const char *expected : {"BRIVANE ZURI - E-SEVAI", "E-SEVAI NON-GST RECEIPT Bill No: ESV-00007",
-                                 "Date: 2026-05-02", "Customer: Walk-in", "Mobile: 98765 43210",
+                                 "Date: 02-05-2026", "Customer: Walk-in", "Mobile: 98765 43210",
                                  "Cash Use (Bank): Rs. 100.00", "Cash In: Rs. 150.00", "Service Income: Rs. 50.00",
                                  "Bill Total: Rs. 150.00", "Received: Rs. 120.00", "Payment: UPI", "Thank you."}) {
         EXPECT_TRUE(text.contains(s(expected))) << expected << " in " << text.toStdString();

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,10 @@ ExpenseReport::Content content(const Rows &shown)
 
 QString saved(const QByteArray &bytes, const QString &name)
 {
-    const QString path = QDir::temp().filePath(QStringLiteral("expense-report-test-") + name);
+    // Each test process writes in a folder of its own: two runs of the suite at once shared one name in the
+    // system's temporary folder and read each other's half-written workbooks.
+    static QTemporaryDir folder;
+    const QString path = folder.filePath(name);
     QFile file(path);
     file.open(QIODevice::WriteOnly);
     file.write(bytes);
