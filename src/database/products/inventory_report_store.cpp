@@ -14,8 +14,8 @@ namespace {
 
 constexpr const char *kMatches = "erp_inventory_report_matches";
 
-// The unit's cost of goods; its columns named by table, since the purchase
-// lines it asks have columns of the same names.
+// The unit's cost of goods; its columns named by table, since the kept
+// arrivals it asks have an id of their own.
 QString costOfGoods()
 {
     return ReportSql::goodsCost(QStringLiteral("products.id"),

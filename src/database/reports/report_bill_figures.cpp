@@ -1,6 +1,7 @@
 #include "database/reports/report_bill_figures.h"
 
 #include "database/accounts/money_ledger_check.h"
+#include "database/reports/goods_cost_arrivals.h"
 #include "database/reports/report_sql.h"
 #include "database/reports/report_store.h"
 #include "models/reports/report_filter.h"
@@ -149,6 +150,8 @@ void ReportBillFigures::derive(SqlExecutor &db, const QString &bills)
 
 void ReportBillFigures::settle(SqlExecutor &db)
 {
+    // First the arrivals the bills' costs read; they mark the bills they price.
+    GoodsCostArrivals::settle(db);
     if (!kept(db) || db.rawQuery(QStringLiteral("SELECT 1 FROM report_bill_pending LIMIT 1")).isEmpty())
         return;
     db.execute(QStringLiteral("DELETE FROM report_bill_figures WHERE id IN (SELECT id FROM report_bill_pending)"));
@@ -160,6 +163,7 @@ void ReportBillFigures::rebuild(SqlExecutor &db)
 {
     if (!kept(db))
         return;
+    GoodsCostArrivals::rebuild(db);
     db.execute(QStringLiteral("DELETE FROM report_bill_figures"));
     derive(db, QStringLiteral("1"));
     db.execute(QStringLiteral("DELETE FROM report_bill_pending"));
@@ -171,7 +175,8 @@ QStringList ReportBillFigures::differences(SqlExecutor &db)
         return {};
     if (!kept(db))
         return {QStringLiteral("The kept report bill figures are missing")};
-    QStringList found;
+    // The arrivals first: the bills' costs below are recomputed from them.
+    QStringList found = GoodsCostArrivals::differences(db);
     const qint64 pending = db.scalar(QStringLiteral("SELECT COUNT(*) FROM report_bill_pending")).toLongLong();
     if (pending > 0)
         found << QStringLiteral("%1 bills changed without the ledger: %2")

@@ -116,33 +116,22 @@ void ReportSql::install(const SqlReader &reader)
     SqlTextFunction::installPredicate(reader, kClaimsInputCredit, 4, claimsInputCreditTest);
 }
 
+QString ReportSql::claimsInputCredit(const QString &status, const QString &gstTotal, const QString &gstin,
+                                     const QString &linesGst)
+{
+    return QStringLiteral("%1(%2, %3, %4, %5)")
+        .arg(QLatin1String(kClaimsInputCredit), status, gstTotal, gstin, linesGst);
+}
+
 QString ReportSql::goodsCost(const QString &product, const QString &unitCost, const QString &beforeMovement)
 {
-    const auto n = [](const char *column) { return number(QLatin1String(column)); };
-    const QString lineTax = QStringLiteral("(%1 + %2 + %3)").arg(n("pi.cgst"), n("pi.sgst"), n("pi.igst"));
-    // The priced line's share without its GST: one line of the purchase at
-    // that rate, the product's own first (an ORDER BY of a subquery cannot
-    // name the outer row, so two lookups).
-    const auto share = [&](const QString &which) {
-        return QStringLiteral("(SELECT CASE WHEN %1 > 0 THEN MIN(1.0, MAX(0.0, (%1 - %2) / %1)) ELSE 1.0 END FROM "
-                              "purchase_items pi WHERE pi.purchase_bill_id = pb.id AND ROUND(%3, 2) = ROUND(%4, 2)%5 "
-                              "ORDER BY pi.id DESC LIMIT 1)")
-            .arg(n("pi.total"), lineTax, n("pi.purchase_rate"), n("ph.unit_cost"), which);
-    };
-    const QString lineShare = QStringLiteral("COALESCE(%1, %2, 1.0)")
-                                  .arg(share(QStringLiteral(" AND pi.product_id = ph.product_id")), share(QString()));
-    const QString claimed =
-        QStringLiteral("%1(pb.bill_status, pb.gst_total, pb.supplier_gstin, (SELECT TOTAL%2 FROM purchase_items "
-                       "pi WHERE pi.purchase_bill_id = pb.id))")
-            .arg(QLatin1String(kClaimsInputCredit), lineTax);
-    // The purchase that priced the unit: the product's newest stock arrival
-    // at that cost (before the movement, when one is given).
-    const QString bound = beforeMovement.isEmpty() ? QString() : QStringLiteral(" AND ph.id < %1").arg(beforeMovement);
-    return QStringLiteral("(%1 * COALESCE((SELECT CASE WHEN %2 THEN %3 ELSE 1.0 END FROM stock_history ph JOIN "
-                          "purchase_bills pb ON pb.id = ph.reference_id WHERE ph.entry_type = 'PURCHASE' AND "
-                          "ph.product_id = %4 AND ph.reference_type = 'PURCHASE_BILL' AND ph.quantity_change > 0 AND "
-                          "ROUND(%5, 2) = ROUND(%1, 2)%6 ORDER BY ph.id DESC LIMIT 1), 1.0))")
-        .arg(unitCost, claimed, lineShare, product, n("ph.unit_cost"), bound);
+    // The purchase that priced the unit: the product's newest kept arrival
+    // at that cost (before the movement, when one is given); one seek of
+    // the arrivals' lookup index.
+    const QString bound = beforeMovement.isEmpty() ? QString() : QStringLiteral(" AND a.id < %1").arg(beforeMovement);
+    return QStringLiteral("(%1 * COALESCE((SELECT a.share FROM goods_cost_arrivals a WHERE a.product_id = %2 AND "
+                          "a.cost = ROUND(%1, 2)%3 ORDER BY a.id DESC LIMIT 1), 1.0))")
+        .arg(unitCost, product, bound);
 }
 
 QString ReportSql::returnCostShare()

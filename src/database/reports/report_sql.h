@@ -28,9 +28,14 @@ public:
     // unit cost): without its GST when the purchase that priced it, the
     // product's newest stock arrival at that cost (before the stock
     // movement `beforeMovement`, when given), is one whose GST the shop
-    // claims as input credit (`GstFilingRules::claimsInputCredit`); the full
-    // cost otherwise, also when no purchase priced it.
+    // claims as input credit; the full cost otherwise, also when no purchase
+    // priced it. Read from the kept arrivals (`GoodsCostArrivals`).
     static QString goodsCost(const QString &product, const QString &unitCost, const QString &beforeMovement = {});
+    // Whether a purchase's GST is input credit the shop claims
+    // (`GstFilingRules::claimsInputCredit`), as SQL over its status, GST
+    // total, supplier GSTIN and its lines' GST; needs install().
+    static QString claimsInputCredit(const QString &status, const QString &gstTotal, const QString &gstin,
+                                     const QString &linesGst);
     // A sale return line's cost of goods as a share of its kept cost (SQL
     // over the line `l` and its note `r`): the cost of goods of the stock
     // its bill issued of that product over what that stock cost; NULL for a

@@ -3,6 +3,7 @@
 #include "database/accounts/money_ledger.h"
 #include "database/reports/report_bill_figures.h"
 #include "database/reports/report_sql.h"
+#include "database/schema/goods_cost_arrivals_schema.h"
 #include "database/schema/report_indexes.h"
 #include "database/sqlite/sql_executor.h"
 
@@ -49,25 +50,6 @@ QString byCard(const char *row)
     return QStringLiteral("f.card > 0 AND f.card = %1.job_card_id").arg(QLatin1String(row));
 }
 
-// The sales bills whose stock left after an arrival of the purchase `id`
-// (an SQL value): their cost of goods asks that purchase.
-QString soldAfterPurchase(const QString &id)
-{
-    return markKept(QStringLiteral("f.id IN (SELECT CAST(s.reference_id AS INTEGER) FROM stock_history ph JOIN "
-                                   "stock_history s ON s.product_id = ph.product_id AND s.id > ph.id WHERE "
-                                   "ph.reference_id = %1 AND ph.entry_type = 'PURCHASE' AND s.entry_type = 'SALE')")
-                        .arg(id));
-}
-
-// The sales bills whose stock left after the stock arrival `row`.
-QString soldAfterArrival(const char *row)
-{
-    return markKept(QStringLiteral("%1.entry_type = 'PURCHASE' AND f.id IN (SELECT CAST(s.reference_id AS INTEGER) "
-                                   "FROM stock_history s WHERE s.product_id = %1.product_id AND s.id > %1.id AND "
-                                   "s.entry_type = 'SALE')")
-                        .arg(QLatin1String(row)));
-}
-
 struct Watch {
     const char *table;
     // Only these columns' updates change a figure; empty: every column.
@@ -93,19 +75,7 @@ const QList<Watch> &watches()
         {"stock_history",
          {QStringLiteral("entry_type"), QStringLiteral("reference_id"), QStringLiteral("reference_type"),
           QStringLiteral("quantity_change"), QStringLiteral("unit_cost"), QStringLiteral("product_id")},
-         [](const char *row) { return markBill(saleBill(row)) + soldAfterArrival(row); }},
-        // Whether a purchase's GST is claimed, and its lines' share without
-        // it, price the cost of goods sold after it.
-        {"purchase_bills",
-         {QStringLiteral("id"), QStringLiteral("bill_status"), QStringLiteral("gst_total"),
-          QStringLiteral("supplier_gstin")},
-         [](const char *row) { return soldAfterPurchase(QStringLiteral("%1.id").arg(QLatin1String(row))); }},
-        {"purchase_items",
-         {QStringLiteral("purchase_bill_id"), QStringLiteral("product_id"), QStringLiteral("purchase_rate"),
-          QStringLiteral("cgst"), QStringLiteral("sgst"), QStringLiteral("igst"), QStringLiteral("total")},
-         [](const char *row) {
-             return soldAfterPurchase(QStringLiteral("%1.purchase_bill_id").arg(QLatin1String(row)));
-         }},
+         [](const char *row) { return markBill(saleBill(row)); }},
         {"service_job_cards",
          {QStringLiteral("id"), QStringLiteral("invoice_number")},
          [](const char *row) { return markKept(byInvoice(row)); }},
@@ -120,10 +90,6 @@ QString triggerName(const char *table, const char *event)
 {
     return QStringLiteral("report_bill_figures_%1_%2").arg(QLatin1String(table), QLatin1String(event));
 }
-
-// The trigger of the newest watch: a file without it kept its figures
-// before the cost of goods asked the purchases, and derives them again.
-const QString kNewestTrigger = QStringLiteral("report_bill_figures_purchase_items_ins");
 
 void installTriggers(SqlExecutor &db)
 {
@@ -140,12 +106,6 @@ void installTriggers(SqlExecutor &db)
         db.execute(QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3 END")
                        .arg(triggerName(watch.table, "del"), table, watch.marks("OLD")));
     }
-}
-
-bool triggerExists(const SqlReader &db, const QString &name)
-{
-    return !db.rawQuery(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = ?"), {name})
-                .isEmpty();
 }
 
 // Made here also for a file whose figures were kept before them.
@@ -184,9 +144,12 @@ void ReportBillFiguresSchema::ensure(SqlExecutor &db)
                 return;
         }
     }
+    // The cost of goods the bills' costs read; made new, the bills kept
+    // before it counted their stock at the price paid, and count it again.
+    const bool newCosts = GoodsCostArrivalsSchema::ensure(db);
     MoneyLedger::keepAlso(ReportBillFigures::ledgerFigures());
     if (ReportBillFigures::kept(db)) {
-        if (!triggerExists(db, kNewestTrigger)) {
+        if (newCosts) {
             ReportIndexes::ensure(db);
             installTriggers(db);
             ReportBillFigures::rebuild(db);

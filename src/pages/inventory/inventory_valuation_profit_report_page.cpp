@@ -6,7 +6,8 @@
 #include "models/reports/profit_loss_figures.h"
 #include "pages/inventory/inventory_report_model.h"
 #include "utils/money.h"
-#include "widgets/screen_failure.h"
+#include "widgets/background_read.h"
+#include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
 
 namespace erp {
@@ -76,41 +77,98 @@ InventoryValuationProfitReportPage::InventoryValuationProfitReportPage(Database 
          QStringLiteral("Sale Price"), QStringLiteral("Profit / Unit"), QStringLiteral("Margin %"),
          QStringLiteral("Purchase Value"), QStringLiteral("Sale Value"), QStringLiteral("Potential Profit")},
         [this](int offset, int limit) {
-            return m_store.page({filterCode(), searchText()}, offset, limit);
+            if (!m_loaded)
+                return Rows();
+            // The first page came with the totals, read off the window's thread.
+            if (offset == 0 && m_firstPage) {
+                Rows rows = std::move(*m_firstPage);
+                m_firstPage.reset();
+                return rows;
+            }
+            return m_store.page(query(), offset, limit);
         },
         valuationCell, this));
+    m_read = new BackgroundRead(database, this);
     loadReport();
 }
+
+bool InventoryValuationProfitReportPage::isReadingTotals() const
+{
+    return m_read->isRunning();
+}
+
+InventoryReportQuery InventoryValuationProfitReportPage::query() const
+{
+    return {filterCode(), searchText(), true};
+}
+
+namespace {
+
+// What one read off the window's thread brings back: the count of every
+// product, the totals of the shown ones and the first page of them.
+struct ValuationRead {
+    qint64 all = 0;
+    InventoryReportTotals shown;
+    Rows firstPage;
+};
+
+} // namespace
 
 void InventoryValuationProfitReportPage::loadReport()
 {
     setLoading(true);
-    qint64 all = 0;
-    try {
-        all = m_store.totals().products;
-    } catch (const std::exception &error) {
-        // The previous table and figures stay.
-        setLoading(false);
-        ScreenFailure::show(this, kLoadFailed, error);
-        return;
-    }
-    m_allCount = all;
-    m_loaded = true;
-    setLoading(false);
-    applyFilter();
+    startRead(true);
 }
 
 void InventoryValuationProfitReportPage::applyFilter()
 {
     if (isLoading() || !m_loaded)
         return;
-    InventoryReportTotals shown;
-    try {
-        shown = m_store.totals({filterCode(), searchText(), true});
-    } catch (const std::exception &error) {
-        ScreenFailure::show(this, kLoadFailed, error);
-        return;
-    }
+    startRead(false);
+}
+
+void InventoryValuationProfitReportPage::startRead(bool everything)
+{
+    const InventoryReportQuery current = query();
+    const int pageSize = model()->pageSize();
+    const qint64 known = m_allCount;
+    const int serial = ++m_filterRead;
+    m_read->start(
+        [current, pageSize, known, everything](Database &connection) {
+            const InventoryReportStore store(connection);
+            ValuationRead read;
+            read.all = everything ? store.totals().products : known;
+            read.shown = store.totals(current);
+            read.firstPage = store.page(current, 0, pageSize);
+            return std::any(std::move(read));
+        },
+        [this, serial, current, everything](const std::any &result, const QString &error) {
+            if (everything)
+                setLoading(false);
+            if (serial != m_filterRead)
+                return;
+            if (!error.isEmpty()) {
+                // The previous table and figures stay.
+                SnackBar::showError(this, kLoadFailed + error);
+                return;
+            }
+            const auto &read = std::any_cast<const ValuationRead &>(result);
+            if (everything) {
+                m_allCount = read.all;
+                m_loaded = true;
+            }
+            // The user changed the search or filter while this was read.
+            if (current.filter != filterCode() || current.search != searchText()) {
+                applyFilter();
+                return;
+            }
+            m_firstPage = read.firstPage;
+            showTotals(read.shown);
+        });
+}
+
+void InventoryValuationProfitReportPage::showTotals(const InventoryReportTotals &shown)
+{
     using R = InventoryStockRules;
     setCard(QStringLiteral("Total Units"), QString::number(shown.units));
     setCard(QStringLiteral("Purchase Value"), R::money(shown.costValue));

@@ -7,8 +7,8 @@
 #include "database/reports/report_store.h"
 #include "database/reports/report_table_store.h"
 #include "database/returns/return_store.h"
-#include "database/schema/report_bill_figures_schema.h"
 #include "database/schema/return_schema.h"
+#include "database/schema/schema_migration.h"
 #include "database/sqlite/transaction.h"
 #include "support/purchase_fixture.h"
 #include "utils/all_branches.h"
@@ -204,10 +204,10 @@ TEST_F(ReportGoodsCostTest, ASaleReturnTakesBackItsCostOfGoods)
     EXPECT_NEAR(ReportTableStore(*db).bills(month()).figures().salesProductCost, 1200.0, 0.005);
 }
 
-// A file that kept its bill figures before the cost of goods left out the
-// claimed GST holds the router sold at the 1180 paid and none of the
-// purchase watches; opened again, it derives them anew: 1000.
-TEST_F(ReportGoodsCostTest, FiguresKeptAtThePricePaidAreDerivedAgainOnOpen)
+// A file of the version before the kept arrivals kept its bill figures at
+// the price paid: the router sold at 1180. Its upgrade fills the arrivals
+// from the stored purchases and counts the bill again: 1000.
+TEST_F(ReportGoodsCostTest, TheUpgradeFillsTheArrivalsAndCountsKeptBillsAgain)
 {
     const qint64 router = addProduct(QStringLiteral("Router"), 0, 1180.0);
     const qint64 registered =
@@ -218,21 +218,73 @@ TEST_F(ReportGoodsCostTest, FiguresKeptAtThePricePaidAreDerivedAgainOnOpen)
     sell({productLine(router, QStringLiteral("Router"), 1, 1770.0)}, values);
 
     db->transaction([](Transaction &txn) {
-        for (const char *table : {"purchase_bills", "purchase_items"}) {
-            for (const char *event : {"ins", "upd", "del"})
-                txn.execute(QStringLiteral("DROP TRIGGER report_bill_figures_%1_%2")
-                                .arg(QLatin1String(table), QLatin1String(event)));
-        }
+        const Rows triggers = txn.rawQuery(QStringLiteral(
+            "SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'goods_cost_arrivals_%'"));
+        ASSERT_EQ(triggers.size(), 9);
+        for (const Row &trigger : triggers)
+            txn.execute(QStringLiteral("DROP TRIGGER %1").arg(trigger.value(QStringLiteral("name")).toString()));
+        txn.execute(QStringLiteral("DROP TABLE goods_cost_arrivals"));
+        txn.execute(QStringLiteral("DROP TABLE goods_cost_pending"));
         txn.execute(QStringLiteral("UPDATE report_bill_figures SET cost = 1180"));
     });
-    EXPECT_NEAR(profitLoss().salesProductCost, 1180.0, 0.005);
 
-    db->transaction([](Transaction &txn) { ReportBillFiguresSchema::ensure(txn); });
+    db->transaction([](Transaction &txn) { SchemaMigration::runUpgradeSteps(txn, 64, 65); });
     EXPECT_NEAR(profitLoss().salesProductCost, 1000.0, 0.005);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM goods_cost_arrivals")).toLongLong(), 1);
     // And the purchase is watched again.
     execute(*db, QStringLiteral("UPDATE purchase_bills SET supplier_gstin = '' WHERE id = ?"), {registered});
     EXPECT_NEAR(profitLoss().salesProductCost, 1180.0, 0.005);
 }
+
+// A write to the purchase that priced a unit sold moves its cost; the
+// teardown checks the kept arrivals and bill figures against the plain rule.
+// Bought: 2 routers at 1180 incl. 18% GST (tax 360) from a registered
+// supplier, a router at 1180 x 2000 / 2360 = 1000; one sold at cost 1000.
+struct PurchaseChange {
+    const char *what;
+    const char *sql; // over the purchase's id
+    double cost;     // the router sold, after it
+};
+
+class PurchaseChangeTest : public ReportGoodsCostTest, public ::testing::WithParamInterface<PurchaseChange> {};
+
+TEST_P(PurchaseChangeTest, MovesTheCostOfTheUnitsItPriced)
+{
+    const qint64 router = addProduct(QStringLiteral("Router"), 0, 1180.0);
+    const qint64 registered =
+        purchase(QStringLiteral("SUP-1"), QStringLiteral("29AABCK5678D1ZB"), taxedLine(router, 2, 1180.0, 18));
+    QVariantMap values = billValues(QStringLiteral("GST"), 1770.0, 0.0, 1770.0, QStringLiteral("2027-03-10"));
+    values.insert(QStringLiteral("gst_total"), 270.0);
+    values.insert(QStringLiteral("subtotal"), 1500.0);
+    sell({productLine(router, QStringLiteral("Router"), 1, 1770.0)}, values);
+    ASSERT_NEAR(profitLoss().salesProductCost, 1000.0, 0.005);
+
+    execute(*db, QString::fromLatin1(GetParam().sql), {registered});
+    EXPECT_NEAR(profitLoss().salesProductCost, GetParam().cost, 0.005);
+    EXPECT_NEAR(ReportStore::billSums(ReportBillRead(*db).readKept(month())).salesCost, GetParam().cost, 0.005);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, PurchaseChangeTest,
+    ::testing::Values(
+        PurchaseChange{"cancelled", "UPDATE purchase_bills SET bill_status = 'CANCELLED' WHERE id = ?", 1180.0},
+        PurchaseChange{"lines without GST", "UPDATE purchase_items SET cgst = 0, sgst = 0 WHERE purchase_bill_id = ?",
+                       1180.0},
+        // Tax 90 of 2360: a router at 1180 x 2270 / 2360 = 1135.
+        PurchaseChange{"less GST on the line",
+                       "UPDATE purchase_items SET cgst = 45, sgst = 45 WHERE purchase_bill_id = ?", 1135.0},
+        PurchaseChange{"arrival removed",
+                       "DELETE FROM stock_history WHERE reference_id = ? AND entry_type = 'PURCHASE'", 1180.0},
+        PurchaseChange{"arrival at another cost",
+                       "UPDATE stock_history SET unit_cost = 1100 WHERE reference_id = ? AND entry_type = 'PURCHASE'",
+                       1180.0},
+        PurchaseChange{"purchase removed", "DELETE FROM purchase_bills WHERE id = ?", 1180.0},
+        PurchaseChange{"the same saved again", "UPDATE purchase_bills SET gst_total = gst_total WHERE id = ?", 1000.0}),
+    [](const ::testing::TestParamInfo<PurchaseChange> &change) {
+        QString name = QString::fromLatin1(change.param.what);
+        name.replace(QLatin1Char(' '), QLatin1Char('_'));
+        return name.toStdString();
+    });
 
 } // namespace
 } // namespace erp::test

@@ -250,6 +250,8 @@ TEST_F(InventoryReportPagesTest, ValuationValuesStockWithoutClaimableGstAndSaysS
     purchase(QStringLiteral("PUR-2"), QString(), cable, 3, 50, 0);
 
     auto *report = show(new InventoryValuationProfitReportPage(*db));
+    // The cards and first page are read off the window's thread.
+    EXPECT_TRUE(erp::test::eventually([report] { return !report->isLoading() && !report->isReadingTotals(); }));
     const auto *note = child<QLabel>("cost-basis-note");
     EXPECT_TRUE(note->isVisible());
     EXPECT_TRUE(note->text().startsWith(QStringLiteral("Stock and product cost valued at cost without claimable GST")))
@@ -277,6 +279,11 @@ TEST_F(InventoryReportPagesTest, ValuationShowsProfitSignsFiltersAndKeepsTheTabl
     add(QStringLiteral("Even"), 0, 0, 20, 20);
     add(QStringLiteral("Minus three"), -3, 0, 10, 15);
     auto *report = show(new InventoryValuationProfitReportPage(*db));
+    // The cards and first page are read off the window's thread.
+    const auto settled = [report] {
+        EXPECT_TRUE(erp::test::eventually([report] { return !report->isLoading() && !report->isReadingTotals(); }));
+    };
+    settled();
     QList<QStringList> rows = table();
     ASSERT_EQ(rows.size(), 3);
     // Newest first: Minus three, Even, No sale.
@@ -289,22 +296,27 @@ TEST_F(InventoryReportPagesTest, ValuationShowsProfitSignsFiltersAndKeepsTheTabl
     EXPECT_EQ(report->cardValue(QStringLiteral("Total Units")), QStringLiteral("-1"));
 
     filter(QStringLiteral("No / Negative Profit"));
+    settled();
     EXPECT_EQ(report->countLine(), QStringLiteral("Showing 2 of 3 products"));
     filter(QStringLiteral("In Stock"));
+    settled();
     rows = table();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first().at(1), QStringLiteral("No sale"));
 
     search(QStringLiteral("nothing like it"));
+    settled();
     EXPECT_EQ(report->countLine(), QStringLiteral("Showing 0 of 3 products"));
     EXPECT_TRUE(emptyShown());
     EXPECT_EQ(report->cardValue(QStringLiteral("Sale Value")), QStringLiteral("₹0.00"));
     EXPECT_EQ(report->cardValue(QStringLiteral("Profit Margin")), QStringLiteral("0.00%"));
 
     search(QString());
+    settled();
     ASSERT_EQ(table().size(), 1);
     erp::test::execute(*db, QStringLiteral("ALTER TABLE products RENAME TO products_away"));
     QTest::mouseClick(child<QToolButton>("refresh-report"), Qt::LeftButton);
+    settled();
     EXPECT_TRUE(snack().startsWith(QStringLiteral("Error loading valuation report: "))) << snack().toStdString();
     EXPECT_TRUE(child<QTableView>("report-table")->isVisible());
     EXPECT_EQ(table().size(), 1);
