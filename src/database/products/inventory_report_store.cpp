@@ -2,7 +2,6 @@
 
 #include "database/products/inventory_figure_sql.h"
 #include "database/products/product_identity_store.h"
-#include "database/reports/report_sql.h"
 #include "database/sqlite/folded_text.h"
 #include "database/sqlite/sql_text_function.h"
 #include "models/products/product.h"
@@ -18,8 +17,8 @@ constexpr const char *kMatches = "erp_inventory_report_matches";
 // arrivals it asks have an id of their own.
 QString costOfGoods()
 {
-    return ReportSql::goodsCost(QStringLiteral("products.id"),
-                                QStringLiteral("CAST(COALESCE(products.purchase_price, 0) AS REAL)"));
+    return InventoryFigureSql::goodsCost(QStringLiteral("products.id"),
+                                         QStringLiteral("CAST(COALESCE(products.purchase_price, 0) AS REAL)"));
 }
 
 QString filterCondition(const QString &code)
@@ -44,7 +43,6 @@ QString filterCondition(const QString &code)
 InventoryReportStore::InventoryReportStore(const SqlReader &database) : m_database(database)
 {
     SqlTextFunction::installPredicate(m_database, kMatches, 5, FoldedText::inAnyOther);
-    ReportSql::install(m_database);
 }
 
 QString InventoryReportStore::where(const InventoryReportQuery &query, QVariantList &args) const

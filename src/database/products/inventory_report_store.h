@@ -25,7 +25,7 @@ struct InventoryReportTotals {
     qint64 units = 0;
     double purchaseValue = 0;
     // The stock at its cost of goods: without the GST claimed as input
-    // credit (`ReportSql::goodsCost`); 0 unless the query asks for it.
+    // credit (`InventoryFigureSql::goodsCost`); 0 unless the query asks for it.
     double costValue = 0;
     double saleValue = 0;
     // Low-stock products (1 up to the minimum, as the dashboard counts them),

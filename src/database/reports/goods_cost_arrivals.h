@@ -11,7 +11,7 @@ namespace erp {
 // that is cost of goods (goods_cost_arrivals, made by GoodsCostArrivalsSchema):
 // its product, its unit cost rounded to paise and the share, its line's price
 // without GST over the price paid when the purchase's GST is claimed as input
-// credit (`GstFilingRules::claimsInputCredit`), else 1. `ReportSql::goodsCost`
+// credit (`GstFilingRules::claimsInputCredit`), else 1. `InventoryFigureSql::goodsCost`
 // looks a unit's arrival up here, so a report asks no purchase line per sale
 // line. Triggers mark the purchases a write to an arrival, a purchase or its
 // lines changes; ReportBillFigures settles the marks first, in the writer's

@@ -1,6 +1,7 @@
 #include "database/reports/report_bill_figures.h"
 
 #include "database/accounts/money_ledger_check.h"
+#include "database/products/inventory_figure_sql.h"
 #include "database/reports/goods_cost_arrivals.h"
 #include "database/reports/report_sql.h"
 #include "database/reports/report_store.h"
@@ -34,7 +35,8 @@ QString keptCost()
     return QStringLiteral("CASE WHEN f.card <= 0 AND f.cost IS NULL THEN (SELECT TOTAL(%1 * %2) FROM bill_items i LEFT "
                           "JOIN products p ON p.id = %3 WHERE i.bill_id = f.id AND %3 >= 1) ELSE f.cost END")
         .arg(ReportSql::number(QStringLiteral("i.quantity")),
-             ReportSql::goodsCost(QStringLiteral("p.id"), ReportSql::number(QStringLiteral("p.purchase_price"))),
+             InventoryFigureSql::goodsCost(QStringLiteral("p.id"),
+                                           ReportSql::number(QStringLiteral("p.purchase_price"))),
              ReportSql::id(QStringLiteral("i.product_id")));
 }
 
@@ -140,7 +142,8 @@ void ReportBillFigures::derive(SqlExecutor &db, const QString &bills)
             "FROM bills b WHERE "
             "%14) kb")
             .arg(number("quantity"), number("cost_price"), number("s.quantity_change"),
-                 ReportSql::goodsCost(QStringLiteral("s.product_id"), number("s.unit_cost"), QStringLiteral("s.id")),
+                 InventoryFigureSql::goodsCost(QStringLiteral("s.product_id"), number("s.unit_cost"),
+                                               QStringLiteral("s.id")),
                  ReportSql::active(QStringLiteral("b.bill_status")), ReportSql::day(QStringLiteral("b.bill_date")),
                  billNumber, card, ReportSql::trimmedText(QStringLiteral("b.bill_type")), number("b.gst_total"),
                  number("b.grand_total"), number("b.subtotal"), ReportSql::id(QStringLiteral("b.customer_id")), bills,

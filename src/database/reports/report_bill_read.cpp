@@ -1,5 +1,6 @@
 #include "database/reports/report_bill_read.h"
 
+#include "database/products/inventory_figure_sql.h"
 #include "database/reports/report_bill_figures.h"
 #include "database/reports/report_id_table.h"
 #include "database/reports/report_sql.h"
@@ -157,10 +158,10 @@ template <typename Bills> void ReportBillRead::addLinesCost(Bills &bills, const 
     // gone costs nothing.
     IdTable<double> prices(ReportRowRules::id(m_database.scalar(QStringLiteral("SELECT MAX(id) FROM products"))));
     {
-        Statement products(m_database,
-                           QStringLiteral("SELECT p.id, %1 FROM products p")
-                               .arg(ReportSql::goodsCost(QStringLiteral("p.id"),
-                                                         ReportSql::number(QStringLiteral("p.purchase_price")))));
+        Statement products(
+            m_database, QStringLiteral("SELECT p.id, %1 FROM products p")
+                            .arg(InventoryFigureSql::goodsCost(QStringLiteral("p.id"),
+                                                               ReportSql::number(QStringLiteral("p.purchase_price")))));
         while (products.next()) {
             if (const std::optional<qint64> id = storedId(products, 0))
                 prices[*id] = storedNumber(products, 1);
@@ -650,8 +651,9 @@ void ReportBillRead::addSalesCost(ReportBillRows &bills) const
                        "UPPER(COALESCE(CAST(s.reference_type AS TEXT), '')) IN ('SALES_BILL', 'BILL', "
                        "'OFFLINE_SALE') GROUP BY s.reference_id")
             .arg(ReportSql::number(QStringLiteral("s.quantity_change")),
-                 ReportSql::goodsCost(QStringLiteral("s.product_id"), ReportSql::number(QStringLiteral("s.unit_cost")),
-                                      QStringLiteral("s.id"))),
+                 InventoryFigureSql::goodsCost(QStringLiteral("s.product_id"),
+                                               ReportSql::number(QStringLiteral("s.unit_cost")),
+                                               QStringLiteral("s.id"))),
         sales, [&](const Statement &row) {
             const std::optional<qint64> id = storedId(row, 0);
             if (ReportBillRow *bill = id ? billAt(*id) : nullptr) {

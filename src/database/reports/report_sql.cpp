@@ -1,6 +1,7 @@
 #include "database/reports/report_sql.h"
 
 #include "database/dashboard/dashboard_date_sql.h"
+#include "database/products/inventory_figure_sql.h"
 #include "database/sqlite/sql_text_function.h"
 #include "models/company/head_office_place.h"
 #include "models/gst/gst_filing_rows.h"
@@ -123,17 +124,6 @@ QString ReportSql::claimsInputCredit(const QString &status, const QString &gstTo
         .arg(QLatin1String(kClaimsInputCredit), status, gstTotal, gstin, linesGst);
 }
 
-QString ReportSql::goodsCost(const QString &product, const QString &unitCost, const QString &beforeMovement)
-{
-    // The purchase that priced the unit: the product's newest kept arrival
-    // at that cost (before the movement, when one is given); one seek of
-    // the arrivals' lookup index.
-    const QString bound = beforeMovement.isEmpty() ? QString() : QStringLiteral(" AND a.id < %1").arg(beforeMovement);
-    return QStringLiteral("(%1 * COALESCE((SELECT a.share FROM goods_cost_arrivals a WHERE a.product_id = %2 AND "
-                          "a.cost = ROUND(%1, 2)%3 ORDER BY a.id DESC LIMIT 1), 1.0))")
-        .arg(unitCost, product, bound);
-}
-
 QString ReportSql::returnCostShare()
 {
     // The stock the return's cost was read from (ReturnCostRules): the
@@ -145,7 +135,8 @@ QString ReportSql::returnCostShare()
                           "s.product_id = l.product_id AND UPPER(CAST(s.entry_type AS TEXT)) = 'SALE' AND "
                           "UPPER(COALESCE(CAST(s.reference_type AS TEXT), '')) IN ('SALES_BILL', 'BILL', "
                           "'OFFLINE_SALE')) END")
-        .arg(units, unitCost, goodsCost(QStringLiteral("s.product_id"), unitCost, QStringLiteral("s.id")));
+        .arg(units, unitCost,
+             InventoryFigureSql::goodsCost(QStringLiteral("s.product_id"), unitCost, QStringLiteral("s.id")));
 }
 
 bool ReportSql::plainDate(QByteArrayView text)

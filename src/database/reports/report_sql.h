@@ -24,13 +24,6 @@ public:
     // Makes the rules callable on this connection; once per connection.
     static void install(const SqlReader &reader);
 
-    // A unit's cost of goods (SQL over a product id and its GST-inclusive
-    // unit cost): without its GST when the purchase that priced it, the
-    // product's newest stock arrival at that cost (before the stock
-    // movement `beforeMovement`, when given), is one whose GST the shop
-    // claims as input credit; the full cost otherwise, also when no purchase
-    // priced it. Read from the kept arrivals (`GoodsCostArrivals`).
-    static QString goodsCost(const QString &product, const QString &unitCost, const QString &beforeMovement = {});
     // Whether a purchase's GST is input credit the shop claims
     // (`GstFilingRules::claimsInputCredit`), as SQL over its status, GST
     // total, supplier GSTIN and its lines' GST; needs install().

@@ -2,6 +2,7 @@
 
 #include "database/accounts/account_cash_flow_store.h"
 #include "database/accounts/expense_store.h"
+#include "database/products/inventory_figure_sql.h"
 #include "database/reports/report_bill_figures.h"
 #include "database/reports/report_bill_read.h"
 #include "database/reports/report_sql.h"
@@ -127,10 +128,12 @@ ReportClause ReportStore::billRows(const ReportFilter &filter)
             "FROM bj LEFT JOIN mv ON mv.bid = bj.id LEFT JOIN li ON li.bid = bj.id LEFT JOIN pc ON pc.jid = bj.jid")
             .arg(bills.sql, jobId, gst, grand, ReportSql::number(QStringLiteral("pb.subtotal")),
                  ReportSql::number(QStringLiteral("s.quantity_change")),
-                 ReportSql::goodsCost(QStringLiteral("s.product_id"), ReportSql::number(QStringLiteral("s.unit_cost")),
-                                      QStringLiteral("s.id")),
+                 InventoryFigureSql::goodsCost(QStringLiteral("s.product_id"),
+                                               ReportSql::number(QStringLiteral("s.unit_cost")),
+                                               QStringLiteral("s.id")),
                  ReportSql::number(QStringLiteral("i.quantity")),
-                 ReportSql::goodsCost(QStringLiteral("p.id"), ReportSql::number(QStringLiteral("p.purchase_price"))),
+                 InventoryFigureSql::goodsCost(QStringLiteral("p.id"),
+                                               ReportSql::number(QStringLiteral("p.purchase_price"))),
                  ReportSql::id(QStringLiteral("i.product_id")), ReportSql::number(QStringLiteral("quantity")),
                  ReportSql::number(QStringLiteral("cost_price")), newestCards);
     return {sql, bills.args};

@@ -24,10 +24,21 @@ struct Watch {
     const char *purchase;
     // Only these columns' updates change a share.
     QStringList columns;
-    // A row the arrivals can read (empty: every row); a sale movement,
-    // most of the stock's writes, marks nothing.
-    const char *when;
+    // A row the arrivals can read; a sale movement, most of the stock's
+    // writes, marks nothing, nor does a purchase or line without stock
+    // arrivals (one saved before its stock, or written by a program that
+    // keeps no arrivals).
+    QString when;
 };
+
+// The purchase `%1.<column>` has stock arrivals (by the report index on the
+// stock's references).
+QString hasArrivals(const char *column)
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM stock_history WHERE reference_type = 'PURCHASE_BILL' AND "
+                          "reference_id = %1.%2 AND entry_type = 'PURCHASE')")
+        .arg(QStringLiteral("%1"), QLatin1String(column));
+}
 
 const QList<Watch> &watches()
 {
@@ -36,30 +47,27 @@ const QList<Watch> &watches()
          "reference_id",
          {QStringLiteral("entry_type"), QStringLiteral("reference_type"), QStringLiteral("reference_id"),
           QStringLiteral("quantity_change"), QStringLiteral("unit_cost"), QStringLiteral("product_id")},
-         "%1.entry_type = 'PURCHASE'"},
+         QStringLiteral("%1.entry_type = 'PURCHASE'")},
         {"purchase_bills",
          "id",
          {QStringLiteral("id"), QStringLiteral("bill_status"), QStringLiteral("gst_total"),
           QStringLiteral("supplier_gstin")},
-         ""},
+         hasArrivals("id")},
         {"purchase_items",
          "purchase_bill_id",
          {QStringLiteral("purchase_bill_id"), QStringLiteral("product_id"), QStringLiteral("purchase_rate"),
           QStringLiteral("cgst"), QStringLiteral("sgst"), QStringLiteral("igst"), QStringLiteral("total")},
-         ""},
+         hasArrivals("purchase_bill_id")},
     };
     return list;
 }
 
-// " WHEN ..." for the rows `rows` (NEW, OLD or both); empty for a table
-// whose every row counts.
+// " WHEN ..." for the rows `rows` (NEW, OLD or both).
 QString when(const Watch &watch, std::initializer_list<const char *> rows)
 {
-    if (QLatin1String(watch.when).isEmpty())
-        return {};
     QStringList tests;
     for (const char *row : rows)
-        tests << QString::fromLatin1(watch.when).arg(QLatin1String(row));
+        tests << QString(watch.when).arg(QLatin1String(row));
     return QStringLiteral(" WHEN ") + tests.join(QStringLiteral(" OR "));
 }
 

@@ -26,10 +26,6 @@ const QList<ReportIndex> &reportIndexes()
         // The stock movement report's issue-row test.
         {"idx_stock_history_reference_product", "stock_history",
          QStringLiteral("stock_history(reference_type, reference_id, product_id)")},
-        // A product's stock arrivals, for the purchase that priced a unit's
-        // cost of goods (`ReportSql::goodsCost`).
-        {"idx_stock_history_report_arrivals", "stock_history",
-         QStringLiteral("stock_history(product_id, id) WHERE entry_type = 'PURCHASE'")},
         // A bill's lines at today's purchase price read from the index alone.
         {"idx_bill_items_report_cost", "bill_items", QStringLiteral("bill_items(bill_id, product_id, quantity)")},
         // A bill's receipts summed from the index alone.

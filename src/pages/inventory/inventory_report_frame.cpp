@@ -226,8 +226,14 @@ void InventoryReportFrame::fitHead()
     const int cardsHeight =
         m_cards->layout()->heightForWidth(m_scroll->viewport()->width() - 2 * ThemePalette::kPagePadding);
     m_cards->setMinimumHeight(cardsHeight);
-    const int headHeight =
+    int headHeight =
         cardsHeight + m_controls->sizeHint().height() + m_count->sizeHint().height() + 2 * ThemePalette::kSpaceMedium;
+    // The notes wrap too, and take a gap of their own only when there are any.
+    if (!m_notes->isEmpty()) {
+        const int width = m_scroll->viewport()->width() - 2 * ThemePalette::kPagePadding;
+        headHeight += (m_notes->hasHeightForWidth() ? m_notes->heightForWidth(width) : m_notes->sizeHint().height()) +
+                      ThemePalette::kSpaceMedium;
+    }
     // The app bar above counts: it is header to the user though it stays.
     m_tallHead = m_bar->height() + headHeight > height() / 3;
     // A tall head scrolls away: the table is then as tall as the whole view.

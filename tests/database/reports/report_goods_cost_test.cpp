@@ -4,6 +4,7 @@
 // Purchases and the sale are saved through the program's own stores.
 #include "database/products/inventory_report_store.h"
 #include "database/reports/report_bill_read.h"
+#include "database/reports/report_party_store.h"
 #include "database/reports/report_store.h"
 #include "database/reports/report_table_store.h"
 #include "database/returns/return_store.h"
@@ -116,6 +117,14 @@ TEST_F(ReportGoodsCostTest, GrossProfitAndStockCountGoodsWithoutClaimedGst)
     EXPECT_NEAR(ReportStore::billSums(ReportBillRead(*db).read(month())).salesCost, 5090.0, 0.005);
     EXPECT_NEAR(ReportStore::billSums(ReportBillRead(*db).readKept(month())).salesCost, 5090.0, 0.005);
     EXPECT_NEAR(ReportTableStore(*db).bills(month()).figures().salesProductCost, 5090.0, 0.005);
+    // The CUSTOMER PROFIT tab, from the kept figures and from the bills read.
+    const ReportBillRows bills = ReportStore(*db).readPeriodBills(month());
+    for (const CustomerProfitReport &customers :
+         {ReportPartyStore(*db).customerProfit(month()), ReportPartyStore(*db).customerProfit(month(), &bills)}) {
+        EXPECT_NEAR(customers.revenue, 7550.0, 0.005);
+        EXPECT_NEAR(customers.cost, 5090.0, 0.005);
+        EXPECT_NEAR(customers.grossProfit, 2460.0, 0.005);
+    }
 
     // The inventory report and the valuation report value the stock alike.
     EXPECT_NEAR(ReportTableStore(*db).inventory().stockCostValue, 8860.0, 0.005);
@@ -202,6 +211,7 @@ TEST_F(ReportGoodsCostTest, ASaleReturnTakesBackItsCostOfGoods)
 
     EXPECT_NEAR(profitLoss().salesProductCost, 1200.0, 0.005);
     EXPECT_NEAR(ReportTableStore(*db).bills(month()).figures().salesProductCost, 1200.0, 0.005);
+    EXPECT_NEAR(ReportPartyStore(*db).customerProfit(month()).cost, 1200.0, 0.005);
 }
 
 // A file of the version before the kept arrivals kept its bill figures at
