@@ -127,12 +127,14 @@ QString ReportSql::claimsInputCredit(const QString &status, const QString &gstTo
 QString ReportSql::returnCostShare()
 {
     // The stock the return's cost was read from (ReturnCostRules): the
-    // bill's sale movements of the line's product.
+    // bill's sale movements of the line's product, found by the bill (a
+    // few rows) and not by the product, whose index holds all its years'
+    // movements (the unary plus keeps the planner off it).
     const QString units = QStringLiteral("-%1").arg(number(QStringLiteral("s.quantity_change")));
     const QString unitCost = number(QStringLiteral("s.unit_cost"));
     return QStringLiteral("CASE WHEN r.kind = 'sale' THEN (SELECT CASE WHEN TOTAL(%1 * %2) > 0 THEN TOTAL(%1 * %3) / "
                           "TOTAL(%1 * %2) END FROM stock_history s WHERE s.reference_id = r.source_id AND "
-                          "s.product_id = l.product_id AND UPPER(CAST(s.entry_type AS TEXT)) = 'SALE' AND "
+                          "+s.product_id = l.product_id AND UPPER(CAST(s.entry_type AS TEXT)) = 'SALE' AND "
                           "UPPER(COALESCE(CAST(s.reference_type AS TEXT), '')) IN ('SALES_BILL', 'BILL', "
                           "'OFFLINE_SALE')) END")
         .arg(units, unitCost,
