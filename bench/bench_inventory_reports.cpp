@@ -94,14 +94,15 @@ int main(int argc, char **argv)
         db.transaction([](Transaction &txn) { ReportIndexes::ensure(txn); });
     const auto today = [] { return QDate(2026, 12, 16); };
 
-    std::vector<double> dashboard, dashboardShown, movementShown, stockReport, valuation, movement, keystroke, filter,
-        yearPage, yearCards;
+    std::vector<double> dashboard, dashboardShown, movementShown, stockReport, valuation, valuationShown, movement,
+        keystroke, filter, yearPage, yearCards;
     for (int run = 0; run < runs; ++run) {
         openThenWait<InventoryDashboardPage>(
             dashboard, dashboardShown, [&] { return new InventoryDashboardPage(session, db, nullptr); },
             [](const InventoryDashboardPage &page) { return page.isLoading(); });
-        openPage<InventoryValuationProfitReportPage>(valuation,
-                                                     [&] { return new InventoryValuationProfitReportPage(db); });
+        openThenWait<InventoryValuationProfitReportPage>(
+            valuation, valuationShown, [&] { return new InventoryValuationProfitReportPage(db); },
+            [](const InventoryValuationProfitReportPage &page) { return page.isLoading() || page.isReadingTotals(); });
         openThenWait<InventoryStockMovementReportPage>(
             movement, movementShown, [&] { return new InventoryStockMovementReportPage(db, today); },
             [](const InventoryStockMovementReportPage &page) { return page.isLoading() || page.isReadingTotals(); });
@@ -150,7 +151,8 @@ int main(int argc, char **argv)
     benchReport("open the inventory dashboard (window thread)", dashboard);
     benchReport("dashboard figures shown after (read off the window's thread)", dashboardShown);
     benchReport("open the stock report, first page", stockReport);
-    benchReport("open the valuation report, first page", valuation);
+    benchReport("open the valuation report (window thread)", valuation);
+    benchReport("valuation cards and first page shown after", valuationShown);
     benchReport("open the stock movement report (window thread)", movement);
     benchReport("movement cards and first page shown after", movementShown);
     benchReport("stock report search keystroke", keystroke);

@@ -86,6 +86,12 @@ TEST_F(LiveFileSafetyTest, ReopensAfterAWriterWasKilledMidWrite)
 TEST_F(LiveFileSafetyTest, OpensAFileWhoseNewPagesAreStillOnlyInItsLogAndRefusesOneCutShort)
 {
     addCustomer(QStringLiteral("Kept"));
+    // Pages of one row's text end the file, which neither the writer below
+    // nor the check reads: the cut below then takes a page only that row
+    // needs, wherever the schema's own pages lie.
+    erp::test::execute(db(),
+                       QStringLiteral("INSERT INTO app_security_audit (action, details) VALUES ('TEST_FILLER', ?)"),
+                       {QString(3 * 4096, QLatin1Char('x'))});
     const QString copy = helper().backupDatabase();
     helper().closeDatabase();
     const qint64 before = QFileInfo(livePath()).size();

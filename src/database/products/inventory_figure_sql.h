@@ -30,6 +30,21 @@ public:
     {
         return QStringLiteral("COALESCE(SUM(CAST(ROUND(%1 * %2 * 100) AS INTEGER)), 0)").arg(stock(), price);
     }
+    // A unit's cost of goods (SQL over a product id and its GST-inclusive
+    // unit cost): without its GST when the purchase that priced it, the
+    // product's newest stock arrival at that cost (before the stock
+    // movement `beforeMovement`, when given), is one whose GST the shop
+    // claims as input credit; the full cost otherwise, also when no purchase
+    // priced it. Read from the arrivals the reports keep (`GoodsCostArrivals`):
+    // one seek of their lookup index.
+    static QString goodsCost(const QString &product, const QString &unitCost, const QString &beforeMovement = {})
+    {
+        const QString bound =
+            beforeMovement.isEmpty() ? QString() : QStringLiteral(" AND a.id < %1").arg(beforeMovement);
+        return QStringLiteral("(%1 * COALESCE((SELECT a.share FROM goods_cost_arrivals a WHERE a.product_id = %2 AND "
+                              "a.cost = ROUND(%1, 2)%3 ORDER BY a.id DESC LIMIT 1), 1.0))")
+            .arg(unitCost, product, bound);
+    }
     // The unit margin, 0 without a sale price.
     static QString unitMargin()
     {

@@ -1,6 +1,8 @@
 #include "database/reports/report_bill_figures.h"
 
 #include "database/accounts/money_ledger_check.h"
+#include "database/products/inventory_figure_sql.h"
+#include "database/reports/goods_cost_arrivals.h"
 #include "database/reports/report_sql.h"
 #include "database/reports/report_store.h"
 #include "models/reports/report_filter.h"
@@ -26,13 +28,15 @@ QString rounded(const QString &column)
 }
 
 // A kept bill's cost: a sales bill without sale movements (cost NULL) at its
-// lines and today's purchase prices; a line whose product is gone costs
-// nothing.
+// lines and today's purchase prices (as cost of goods); a line whose product
+// is gone costs nothing.
 QString keptCost()
 {
     return QStringLiteral("CASE WHEN f.card <= 0 AND f.cost IS NULL THEN (SELECT TOTAL(%1 * %2) FROM bill_items i LEFT "
                           "JOIN products p ON p.id = %3 WHERE i.bill_id = f.id AND %3 >= 1) ELSE f.cost END")
-        .arg(ReportSql::number(QStringLiteral("i.quantity")), ReportSql::number(QStringLiteral("p.purchase_price")),
+        .arg(ReportSql::number(QStringLiteral("i.quantity")),
+             InventoryFigureSql::goodsCost(QStringLiteral("p.id"),
+                                           ReportSql::number(QStringLiteral("p.purchase_price"))),
              ReportSql::id(QStringLiteral("i.product_id")));
 }
 
@@ -126,7 +130,7 @@ void ReportBillFigures::derive(SqlExecutor &db, const QString &bills)
             "FROM "
             "customer_payments p WHERE p.bill_id = kb.id), 0.0), "
             // Parts cost of a service invoice; the stock a sales bill's sale
-            // movements took, at the cost it left at.
+            // movements took, at the cost of goods it left at.
             "CASE WHEN card > 0 THEN (SELECT TOTAL(%1 * %2) FROM service_job_card_parts WHERE job_card_id = card) "
             "ELSE (SELECT CASE WHEN COUNT(*) > 0 THEN MAX(0.0, TOTAL(-%3 * %4)) END FROM stock_history s WHERE "
             "s.reference_id = kb.id AND UPPER(CAST(s.entry_type AS TEXT)) = 'SALE' AND "
@@ -137,7 +141,9 @@ void ReportBillFigures::derive(SqlExecutor &db, const QString &bills)
             "b.customer_id AS stored_customer, b.grand_total, b.advance_paid, b.received_amount, b.payment_date "
             "FROM bills b WHERE "
             "%14) kb")
-            .arg(number("quantity"), number("cost_price"), number("s.quantity_change"), number("s.unit_cost"),
+            .arg(number("quantity"), number("cost_price"), number("s.quantity_change"),
+                 InventoryFigureSql::goodsCost(QStringLiteral("s.product_id"), number("s.unit_cost"),
+                                               QStringLiteral("s.id")),
                  ReportSql::active(QStringLiteral("b.bill_status")), ReportSql::day(QStringLiteral("b.bill_date")),
                  billNumber, card, ReportSql::trimmedText(QStringLiteral("b.bill_type")), number("b.gst_total"),
                  number("b.grand_total"), number("b.subtotal"), ReportSql::id(QStringLiteral("b.customer_id")), bills,
@@ -147,6 +153,8 @@ void ReportBillFigures::derive(SqlExecutor &db, const QString &bills)
 
 void ReportBillFigures::settle(SqlExecutor &db)
 {
+    // First the arrivals the bills' costs read; they mark the bills they price.
+    GoodsCostArrivals::settle(db);
     if (!kept(db) || db.rawQuery(QStringLiteral("SELECT 1 FROM report_bill_pending LIMIT 1")).isEmpty())
         return;
     db.execute(QStringLiteral("DELETE FROM report_bill_figures WHERE id IN (SELECT id FROM report_bill_pending)"));
@@ -158,6 +166,7 @@ void ReportBillFigures::rebuild(SqlExecutor &db)
 {
     if (!kept(db))
         return;
+    GoodsCostArrivals::rebuild(db);
     db.execute(QStringLiteral("DELETE FROM report_bill_figures"));
     derive(db, QStringLiteral("1"));
     db.execute(QStringLiteral("DELETE FROM report_bill_pending"));
@@ -169,7 +178,8 @@ QStringList ReportBillFigures::differences(SqlExecutor &db)
         return {};
     if (!kept(db))
         return {QStringLiteral("The kept report bill figures are missing")};
-    QStringList found;
+    // The arrivals first: the bills' costs below are recomputed from them.
+    QStringList found = GoodsCostArrivals::differences(db);
     const qint64 pending = db.scalar(QStringLiteral("SELECT COUNT(*) FROM report_bill_pending")).toLongLong();
     if (pending > 0)
         found << QStringLiteral("%1 bills changed without the ledger: %2")

@@ -1,5 +1,6 @@
 #include "database/reports/report_bill_read.h"
 
+#include "database/products/inventory_figure_sql.h"
 #include "database/reports/report_bill_figures.h"
 #include "database/reports/report_id_table.h"
 #include "database/reports/report_sql.h"
@@ -153,13 +154,14 @@ template <typename Bills> void ReportBillRead::addLinesCost(Bills &bills, const 
         if (priced.contains(bills[i].id))
             place[bills[i].id] = i + 1;
     }
-    // The bills' lines at today's purchase price; a line whose product is
+    // The bills' lines at today's purchase price as cost of goods; a line whose product is
     // gone costs nothing.
     IdTable<double> prices(ReportRowRules::id(m_database.scalar(QStringLiteral("SELECT MAX(id) FROM products"))));
     {
         Statement products(
-            m_database,
-            QStringLiteral("SELECT id, %1 FROM products").arg(ReportSql::number(QStringLiteral("purchase_price"))));
+            m_database, QStringLiteral("SELECT p.id, %1 FROM products p")
+                            .arg(InventoryFigureSql::goodsCost(QStringLiteral("p.id"),
+                                                               ReportSql::number(QStringLiteral("p.purchase_price")))));
         while (products.next()) {
             if (const std::optional<qint64> id = storedId(products, 0))
                 prices[*id] = storedNumber(products, 1);
@@ -639,16 +641,19 @@ void ReportBillRead::addSalesCost(ReportBillRows &bills) const
         return at > 0 ? &bills[at - 1] : nullptr;
     };
 
-    // Stock that left for a sales bill, at the cost it left at.
+    // Stock that left for a sales bill, at the cost of goods it left at.
     QList<qint64> withoutMovements;
     QSet<qint64> moved;
     forEachRun(
         m_database,
-        QStringLiteral("SELECT reference_id, TOTAL(-%1 * %2) FROM stock_history WHERE reference_id BETWEEN ? "
-                       "AND ? AND UPPER(CAST(entry_type AS TEXT)) = 'SALE' AND "
-                       "UPPER(COALESCE(CAST(reference_type AS TEXT), '')) IN ('SALES_BILL', 'BILL', "
-                       "'OFFLINE_SALE') GROUP BY reference_id")
-            .arg(ReportSql::number(QStringLiteral("quantity_change")), ReportSql::number(QStringLiteral("unit_cost"))),
+        QStringLiteral("SELECT s.reference_id, TOTAL(-%1 * %2) FROM stock_history s WHERE s.reference_id BETWEEN ? "
+                       "AND ? AND UPPER(CAST(s.entry_type AS TEXT)) = 'SALE' AND "
+                       "UPPER(COALESCE(CAST(s.reference_type AS TEXT), '')) IN ('SALES_BILL', 'BILL', "
+                       "'OFFLINE_SALE') GROUP BY s.reference_id")
+            .arg(ReportSql::number(QStringLiteral("s.quantity_change")),
+                 InventoryFigureSql::goodsCost(QStringLiteral("s.product_id"),
+                                               ReportSql::number(QStringLiteral("s.unit_cost")),
+                                               QStringLiteral("s.id"))),
         sales, [&](const Statement &row) {
             const std::optional<qint64> id = storedId(row, 0);
             if (ReportBillRow *bill = id ? billAt(*id) : nullptr) {

@@ -1,8 +1,11 @@
 #include "database/reports/report_sql.h"
 
 #include "database/dashboard/dashboard_date_sql.h"
+#include "database/products/inventory_figure_sql.h"
 #include "database/sqlite/sql_text_function.h"
 #include "models/company/head_office_place.h"
+#include "models/gst/gst_filing_rows.h"
+#include "models/gst/gst_filing_rules.h"
 #include "models/reports/report_day_text.h"
 #include "models/reports/report_filter.h"
 #include "models/reports/report_row_rules.h"
@@ -21,6 +24,7 @@ constexpr const char *kDay = "report_day";
 constexpr const char *kMonth = "report_month";
 constexpr const char *kFolded = "report_folded";
 constexpr const char *kPlainDate = "report_plain_date";
+constexpr const char *kClaimsInputCredit = "report_claims_input_credit";
 
 QString textOf(QByteArrayView utf8)
 {
@@ -45,6 +49,17 @@ bool activeTest(const QByteArrayView *utf8, int)
 bool plainDateTest(const QByteArrayView *utf8, int)
 {
     return ReportSql::plainDate(utf8[0]);
+}
+
+// A purchase's status, GST total and supplier GSTIN, then its lines' GST.
+bool claimsInputCreditTest(const QByteArrayView *utf8, int)
+{
+    GstPurchase purchase;
+    purchase.billStatus = textOf(utf8[0]);
+    purchase.gstTotal = textOf(utf8[1]);
+    purchase.supplierGstin = textOf(utf8[2]);
+    purchase.classify();
+    return GstFilingRules::claimsInputCredit(purchase, ReportRowRules::n(textOf(utf8[3])));
 }
 
 std::optional<QByteArray> readDay(QByteArrayView utf8)
@@ -99,6 +114,31 @@ void ReportSql::install(const SqlReader &reader)
     SqlTextFunction::install(reader, kMonth, monthBody);
     SqlTextFunction::install(reader, kFolded, foldedBody);
     SqlTextFunction::installPredicate(reader, kPlainDate, 1, plainDateTest);
+    SqlTextFunction::installPredicate(reader, kClaimsInputCredit, 4, claimsInputCreditTest);
+}
+
+QString ReportSql::claimsInputCredit(const QString &status, const QString &gstTotal, const QString &gstin,
+                                     const QString &linesGst)
+{
+    return QStringLiteral("%1(%2, %3, %4, %5)")
+        .arg(QLatin1String(kClaimsInputCredit), status, gstTotal, gstin, linesGst);
+}
+
+QString ReportSql::returnCostShare()
+{
+    // The stock the return's cost was read from (ReturnCostRules): the
+    // bill's sale movements of the line's product, found by the bill (a
+    // few rows) and not by the product, whose index holds all its years'
+    // movements (the unary plus keeps the planner off it).
+    const QString units = QStringLiteral("-%1").arg(number(QStringLiteral("s.quantity_change")));
+    const QString unitCost = number(QStringLiteral("s.unit_cost"));
+    return QStringLiteral("CASE WHEN r.kind = 'sale' THEN (SELECT CASE WHEN TOTAL(%1 * %2) > 0 THEN TOTAL(%1 * %3) / "
+                          "TOTAL(%1 * %2) END FROM stock_history s WHERE s.reference_id = r.source_id AND "
+                          "+s.product_id = l.product_id AND UPPER(CAST(s.entry_type AS TEXT)) = 'SALE' AND "
+                          "UPPER(COALESCE(CAST(s.reference_type AS TEXT), '')) IN ('SALES_BILL', 'BILL', "
+                          "'OFFLINE_SALE')) END")
+        .arg(units, unitCost,
+             InventoryFigureSql::goodsCost(QStringLiteral("s.product_id"), unitCost, QStringLiteral("s.id")));
 }
 
 bool ReportSql::plainDate(QByteArrayView text)

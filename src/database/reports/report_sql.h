@@ -24,6 +24,17 @@ public:
     // Makes the rules callable on this connection; once per connection.
     static void install(const SqlReader &reader);
 
+    // Whether a purchase's GST is input credit the shop claims
+    // (`GstFilingRules::claimsInputCredit`), as SQL over its status, GST
+    // total, supplier GSTIN and its lines' GST; needs install().
+    static QString claimsInputCredit(const QString &status, const QString &gstTotal, const QString &gstin,
+                                     const QString &linesGst);
+    // A sale return line's cost of goods as a share of its kept cost (SQL
+    // over the line `l` and its note `r`): the cost of goods of the stock
+    // its bill issued of that product over what that stock cost; NULL for a
+    // purchase return or a bill without such stock.
+    static QString returnCostShare();
+
     // The lenient number and integer id of a column.
     static QString number(const QString &column);
     static QString id(const QString &column);

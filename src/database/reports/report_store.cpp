@@ -2,6 +2,7 @@
 
 #include "database/accounts/account_cash_flow_store.h"
 #include "database/accounts/expense_store.h"
+#include "database/products/inventory_figure_sql.h"
 #include "database/reports/report_bill_figures.h"
 #include "database/reports/report_bill_read.h"
 #include "database/reports/report_sql.h"
@@ -108,7 +109,7 @@ ReportClause ReportStore::billRows(const ReportFilter &filter)
         QStringLiteral(
             "WITH pb AS MATERIALIZED (%1), jm AS MATERIALIZED (%13), "
             "bj AS MATERIALIZED (SELECT pb.*, (%2) AS jid, (%3) AS gst, %4 AS grand, %5 AS subtotal_n FROM pb), "
-            // Stock that left for a sales bill, at the cost it left at.
+            // Stock that left for a sales bill, at the cost of goods it left at.
             "mv AS MATERIALIZED (SELECT s.reference_id AS bid, TOTAL(-%6 * %7) AS cost FROM stock_history s "
             "WHERE s.reference_id IN (SELECT id FROM bj WHERE jid <= 0) AND UPPER(CAST(s.entry_type AS TEXT)) = 'SALE' "
             "AND UPPER(COALESCE(CAST(s.reference_type AS TEXT), '')) IN ('SALES_BILL', 'BILL', 'OFFLINE_SALE') "
@@ -127,10 +128,14 @@ ReportClause ReportStore::billRows(const ReportFilter &filter)
             "FROM bj LEFT JOIN mv ON mv.bid = bj.id LEFT JOIN li ON li.bid = bj.id LEFT JOIN pc ON pc.jid = bj.jid")
             .arg(bills.sql, jobId, gst, grand, ReportSql::number(QStringLiteral("pb.subtotal")),
                  ReportSql::number(QStringLiteral("s.quantity_change")),
-                 ReportSql::number(QStringLiteral("s.unit_cost")), ReportSql::number(QStringLiteral("i.quantity")),
-                 ReportSql::number(QStringLiteral("p.purchase_price")), ReportSql::id(QStringLiteral("i.product_id")),
-                 ReportSql::number(QStringLiteral("quantity")), ReportSql::number(QStringLiteral("cost_price")),
-                 newestCards);
+                 InventoryFigureSql::goodsCost(QStringLiteral("s.product_id"),
+                                               ReportSql::number(QStringLiteral("s.unit_cost")),
+                                               QStringLiteral("s.id")),
+                 ReportSql::number(QStringLiteral("i.quantity")),
+                 InventoryFigureSql::goodsCost(QStringLiteral("p.id"),
+                                               ReportSql::number(QStringLiteral("p.purchase_price"))),
+                 ReportSql::id(QStringLiteral("i.product_id")), ReportSql::number(QStringLiteral("quantity")),
+                 ReportSql::number(QStringLiteral("cost_price")), newestCards);
     return {sql, bills.args};
 }
 
@@ -316,13 +321,13 @@ Rows ReportStore::periodLoanEntries(const ReportFilter &filter) const
 Rows ReportStore::periodReturnLines(const ReportFilter &filter) const
 {
     const ReportClause date = ReportSql::date(filter, QStringLiteral("r.return_date"));
-    return ReturnStore(m_database).reportTableLines(date.sql, date.args);
+    return ReturnStore(m_database).reportTableLines(date.sql, date.args, ReportSql::returnCostShare());
 }
 
 Rows ReportStore::periodReturnFigures(const ReportFilter &filter) const
 {
     const ReportClause date = ReportSql::date(filter, QStringLiteral("r.return_date"));
-    return ReturnStore(m_database).reportLineFigures(date.sql, date.args);
+    return ReturnStore(m_database).reportLineFigures(date.sql, date.args, ReportSql::returnCostShare());
 }
 
 } // namespace erp

@@ -94,6 +94,8 @@ public:
     // The posted return lines whose stored date can fall in the period, in
     // load order, with what the report tables show and sum
     // (ReturnStore::reportTableLines); the filter's rules still decide on each.
+    // A sale return line's cost is its cost of goods (`ReportSql::returnCostShare`),
+    // as the bills' costs are.
     Rows periodReturnLines(const ReportFilter &filter) const;
     // The same lines with only the columns the figures sum
     // (ReturnStore::reportLineFigures).

@@ -1,5 +1,6 @@
 #include "database/reports/report_table_store.h"
 
+#include "database/products/inventory_figure_sql.h"
 #include "database/purchases/purchase_bill_store.h"
 #include "database/reports/report_bill_figures.h"
 #include "database/reports/report_bill_read.h"
@@ -548,8 +549,10 @@ InventoryReport ReportTableStore::inventory() const
 {
     InventoryReport report;
     for (const Row &product : m_database.rawQuery(
-             QStringLiteral("SELECT name, category, sku, stock, minimum_stock, purchase_price, sale_price "
-                            "FROM products ORDER BY LOWER(name), id")))
+             QStringLiteral("SELECT name, category, sku, stock, minimum_stock, purchase_price, sale_price, %1 AS "
+                            "cost_of_goods FROM products p ORDER BY LOWER(name), id")
+                 .arg(InventoryFigureSql::goodsCost(QStringLiteral("p.id"),
+                                                    ReportSql::number(QStringLiteral("p.purchase_price"))))))
         report.add(product);
     return report;
 }

@@ -271,19 +271,22 @@ Rows ReturnStore::reportLines(const QString &noteCondition, const QVariantList &
     return reportLinesOf(LineColumns::whole, noteCondition, args);
 }
 
-Rows ReturnStore::reportTableLines(const QString &noteCondition, const QVariantList &args) const
+Rows ReturnStore::reportTableLines(const QString &noteCondition, const QVariantList &args,
+                                   const QString &costShare) const
 {
-    return reportLinesOf(LineColumns::shown, noteCondition, args);
+    return reportLinesOf(LineColumns::shown, noteCondition, args, costShare);
 }
 
-Rows ReturnStore::reportLineFigures(const QString &noteCondition, const QVariantList &args) const
+Rows ReturnStore::reportLineFigures(const QString &noteCondition, const QVariantList &args,
+                                    const QString &costShare) const
 {
     // A few keys a row: the whole line (its snapshot above all) costs more
     // to make into a row than the sums that read it.
-    return reportLinesOf(LineColumns::figures, noteCondition, args);
+    return reportLinesOf(LineColumns::figures, noteCondition, args, costShare);
 }
 
-Rows ReturnStore::reportLinesOf(LineColumns columns, const QString &noteCondition, const QVariantList &args) const
+Rows ReturnStore::reportLinesOf(LineColumns columns, const QString &noteCondition, const QVariantList &args,
+                                const QString &costShare) const
 {
     if (!m_db.tableExists(kReturns))
         return {};
@@ -302,11 +305,12 @@ Rows ReturnStore::reportLinesOf(LineColumns columns, const QString &noteConditio
     const QString lineKey = whole ? QStringLiteral("id") : QStringLiteral("_order_line");
     Rows lines = m_db.rawQuery(
         QStringLiteral("SELECT %1, r.kind, r.branch, r.return_date, r.party_id, c.server_return_id AS cost_receipt, "
-                       "c.cost_paise AS server_cost_paise%3 FROM document_return_lines l "
+                       "c.cost_paise AS server_cost_paise%3%4 FROM document_return_lines l "
                        "JOIN document_returns r ON r.id = l.return_id LEFT JOIN return_server_costs c ON "
                        "c.return_id = l.return_id AND c.source_item_id = l.source_item_id WHERE r.state = 'posted'%2")
             .arg(lineColumns, condition,
-                 whole ? QString() : QStringLiteral(", r.id AS %1, l.id AS %2").arg(noteKey, lineKey)),
+                 whole ? QString() : QStringLiteral(", r.id AS %1, l.id AS %2").arg(noteKey, lineKey),
+                 costShare.isEmpty() ? QString() : QStringLiteral(", (%1) AS _cost_share").arg(costShare)),
         args);
     std::vector<ReturnLineOrder> order;
     order.reserve(static_cast<std::size_t>(lines.size()));
@@ -315,11 +319,16 @@ Rows ReturnStore::reportLinesOf(LineColumns columns, const QString &noteConditio
         const auto id = [&](const QString &key) { return whole ? line.value(key) : line.take(key); };
         order.push_back(ReturnLineOrder::of(line.value(QStringLiteral("return_date")), id(noteKey).toLongLong(),
                                             id(lineKey).toLongLong(), i));
-        if (!RowValue::isPresent(line, QStringLiteral("cost_receipt")))
-            continue;
-        line.insert(QStringLiteral("cost_paise"), line.value(QStringLiteral("server_cost_paise")));
-        if (whole)
-            line.insert(QStringLiteral("cost_basis"), line.value(QStringLiteral("server_cost_basis")));
+        if (RowValue::isPresent(line, QStringLiteral("cost_receipt"))) {
+            line.insert(QStringLiteral("cost_paise"), line.value(QStringLiteral("server_cost_paise")));
+            if (whole)
+                line.insert(QStringLiteral("cost_basis"), line.value(QStringLiteral("server_cost_basis")));
+        }
+        const QVariant share = line.take(QStringLiteral("_cost_share"));
+        const QVariant cost = line.value(QStringLiteral("cost_paise"));
+        if (Lenient::isNumber(share) && Lenient::isPresent(cost))
+            line.insert(QStringLiteral("cost_paise"),
+                        Money::toPaise(Money::fromPaise(Lenient::toInt(cost)) * Lenient::toDouble(share)));
     }
     std::sort(order.begin(), order.end());
     Rows sorted;

@@ -77,16 +77,22 @@ public:
     // The same lines with what the report tables show and sum: the figures'
     // columns below and the line's return_id, quantity and snapshot and the
     // note's source_number.
-    Rows reportTableLines(const QString &noteCondition = {}, const QVariantList &args = {}) const;
+    // `costShare`, when given, is the caller's own SQL factor over the line
+    // (`l.`) and its note (`r.`) that its cost_paise is taken at (rounded to
+    // the paisa); NULL keeps the cost.
+    Rows reportTableLines(const QString &noteCondition = {}, const QVariantList &args = {},
+                          const QString &costShare = {}) const;
     // The same lines with only what the report figures sum: the note's kind,
     // branch, return_date and party_id, and the line's tax and total paise
     // and cost_paise (the server-confirmed cost where there is one).
-    Rows reportLineFigures(const QString &noteCondition = {}, const QVariantList &args = {}) const;
+    Rows reportLineFigures(const QString &noteCondition = {}, const QVariantList &args = {},
+                           const QString &costShare = {}) const;
 
 private:
     enum class LineColumns { whole, shown, figures };
     // reportLines(), reportTableLines() or reportLineFigures().
-    Rows reportLinesOf(LineColumns columns, const QString &noteCondition, const QVariantList &args) const;
+    Rows reportLinesOf(LineColumns columns, const QString &noteCondition, const QVariantList &args,
+                       const QString &costShare = {}) const;
     // Posted notes (allocations) of the given bills, or of every bill of the kind.
     Rows postedNotesOf(ReturnKind kind, const std::optional<QVariantList> &sourceIds,
                        const QString &columns = QStringLiteral("*")) const;

@@ -99,6 +99,11 @@ void migrateReportCustomerBalances(SqlExecutor &db);
 // migration_step_bill_item_type.cpp).
 void migrateBillItemType(SqlExecutor &db);
 
+// Each purchase arrival's share of cost of goods kept for the reports, and
+// the kept bill figures' costs counted again at it (65,
+// migration_step_goods_cost_arrivals.cpp).
+void migrateGoodsCostArrivals(SqlExecutor &db);
+
 // Columns every upgrade adds when missing, whatever the file's version.
 void addJobCardCustomerColumn(SqlExecutor &db);
 void addBillItemIgstColumn(SqlExecutor &db);

@@ -3,6 +3,7 @@
 #include "database/accounts/money_ledger.h"
 #include "database/reports/report_bill_figures.h"
 #include "database/reports/report_sql.h"
+#include "database/schema/goods_cost_arrivals_schema.h"
 #include "database/schema/report_indexes.h"
 #include "database/sqlite/sql_executor.h"
 
@@ -73,7 +74,7 @@ const QList<Watch> &watches()
          }},
         {"stock_history",
          {QStringLiteral("entry_type"), QStringLiteral("reference_id"), QStringLiteral("reference_type"),
-          QStringLiteral("quantity_change"), QStringLiteral("unit_cost")},
+          QStringLiteral("quantity_change"), QStringLiteral("unit_cost"), QStringLiteral("product_id")},
          [](const char *row) { return markBill(saleBill(row)); }},
         {"service_job_cards",
          {QStringLiteral("id"), QStringLiteral("invoice_number")},
@@ -88,6 +89,23 @@ const QList<Watch> &watches()
 QString triggerName(const char *table, const char *event)
 {
     return QStringLiteral("report_bill_figures_%1_%2").arg(QLatin1String(table), QLatin1String(event));
+}
+
+void installTriggers(SqlExecutor &db)
+{
+    for (const Watch &watch : watches()) {
+        const QString table = SqlReader::quoteIdentifier(QLatin1String(watch.table));
+        for (const char *event : {"ins", "upd", "del"})
+            db.execute(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(triggerName(watch.table, event)));
+        db.execute(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END")
+                       .arg(triggerName(watch.table, "ins"), table, watch.marks("NEW")));
+        db.execute(QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE%2 ON %3 BEGIN %4 %5 END")
+                       .arg(triggerName(watch.table, "upd"),
+                            db.updateOfColumns(QLatin1String(watch.table), watch.columns), table, watch.marks("OLD"),
+                            watch.marks("NEW")));
+        db.execute(QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3 END")
+                       .arg(triggerName(watch.table, "del"), table, watch.marks("OLD")));
+    }
 }
 
 // Made here also for a file whose figures were kept before them.
@@ -126,8 +144,16 @@ void ReportBillFiguresSchema::ensure(SqlExecutor &db)
                 return;
         }
     }
+    // The cost of goods the bills' costs read; made new, the bills kept
+    // before it counted their stock at the price paid, and count it again.
+    const bool newCosts = GoodsCostArrivalsSchema::ensure(db);
     MoneyLedger::keepAlso(ReportBillFigures::ledgerFigures());
     if (ReportBillFigures::kept(db)) {
+        if (newCosts) {
+            ReportIndexes::ensure(db);
+            installTriggers(db);
+            ReportBillFigures::rebuild(db);
+        }
         // Marks a program that never made the schema left (it settles none).
         ReportBillFigures::settle(db);
         ensureReadIndexes(db);
@@ -150,17 +176,7 @@ void ReportBillFiguresSchema::ensure(SqlExecutor &db)
     db.execute(QStringLiteral(
         "CREATE INDEX IF NOT EXISTS report_bill_figures_card ON report_bill_figures(card) WHERE card > 0"));
     ensureReadIndexes(db);
-    for (const Watch &watch : watches()) {
-        const QString table = SqlReader::quoteIdentifier(QLatin1String(watch.table));
-        db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER INSERT ON %2 BEGIN %3 END")
-                       .arg(triggerName(watch.table, "ins"), table, watch.marks("NEW")));
-        db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER UPDATE%2 ON %3 BEGIN %4 %5 END")
-                       .arg(triggerName(watch.table, "upd"),
-                            db.updateOfColumns(QLatin1String(watch.table), watch.columns), table, watch.marks("OLD"),
-                            watch.marks("NEW")));
-        db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER DELETE ON %2 BEGIN %3 END")
-                       .arg(triggerName(watch.table, "del"), table, watch.marks("OLD")));
-    }
+    installTriggers(db);
 }
 
 } // namespace erp

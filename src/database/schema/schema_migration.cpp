@@ -104,6 +104,7 @@ const QList<MigrationStep> &stepsInOrder()
         {62, migrateGstFigures},
         {63, migrateReportCustomerBalances},
         {64, migrateBillItemType},
+        {65, migrateGoodsCostArrivals},
     };
     return steps;
 }

@@ -259,6 +259,11 @@ bool GstFilingRules::isGstPurchase(const GstPurchase &purchase)
     return purchase.gst;
 }
 
+bool GstFilingRules::claimsInputCredit(const GstPurchase &purchase, double linesGst)
+{
+    return !purchase.cancelled && purchase.gst && linesGst > 0 && isValidGstin(purchase.gstin);
+}
+
 QString GstFilingRules::salesClass(const GstBill &bill)
 {
     return bill.gstin.isEmpty() ? QStringLiteral("B2C") : QStringLiteral("B2B");

@@ -153,6 +153,11 @@ public:
     static bool isGstInvoice(const GstBill &bill);
     static bool isGstPurchase(const GstPurchase &purchase);
     static QString salesClass(const GstBill &bill);
+    // Whether a purchase's GST is input credit the shop claims: an active
+    // GST purchase whose lines carry GST (`linesGst`, their CGST + SGST +
+    // IGST), from a supplier whose GSTIN has the valid form. The ITC
+    // register and the cost of goods the reports count both ask this.
+    static bool claimsInputCredit(const GstPurchase &purchase, double linesGst);
 
     static GstTaxTotals taxTotals(const GstRows &items);
     static GstTaxTotals taxTotals(const GstLines &items);

@@ -228,19 +228,14 @@ GstPurchaseRegister GstFilingView::purchaseRegister()
     return cached<GstPurchaseRegister>(QStringLiteral("_purchaseRegister"), [this] {
         const GstLineGroups lines = itemsByPurchase();
         const GstPurchases purchases = periodPurchases();
-        // Suppliers repeat: each GSTIN's form is checked once.
-        QHash<QString, bool> validGstins;
         GstPurchaseRegister rows;
         rows.reserve(purchases.size());
         for (const GstPurchase &purchase : purchases) {
             GstPurchaseEntry entry{purchase, lines.totals(purchase.id), 0.0, QStringLiteral("No GST")};
             if (entry.totals.gst > 0) {
-                const QString &gstin = purchase.gstin;
-                auto valid = validGstins.constFind(gstin);
-                if (valid == validGstins.cend())
-                    valid = validGstins.insert(gstin, GstFilingRules::isValidGstin(gstin));
-                entry.potentialItc = *valid ? entry.totals.gst : 0.0;
-                entry.itcStatus = *valid ? QStringLiteral("Potential ITC") : QStringLiteral("Review GSTIN");
+                const bool claimed = GstFilingRules::claimsInputCredit(purchase, entry.totals.gst);
+                entry.potentialItc = claimed ? entry.totals.gst : 0.0;
+                entry.itcStatus = claimed ? QStringLiteral("Potential ITC") : QStringLiteral("Review GSTIN");
             }
             rows.append(entry);
         }

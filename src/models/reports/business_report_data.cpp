@@ -190,10 +190,17 @@ bool InventoryReport::lowStock(const QVariantMap &product)
     return InventoryStockRules::lowStock(units("stock"), units("minimum_stock"));
 }
 
+double InventoryReport::stockCost(const QVariantMap &product)
+{
+    const auto cost = product.constFind(QStringLiteral("cost_of_goods"));
+    return ReportRowRules::n(product.value(QStringLiteral("stock"))) *
+           ReportRowRules::n(cost != product.cend() ? *cost : product.value(QStringLiteral("purchase_price")));
+}
+
 void InventoryReport::add(const QVariantMap &product)
 {
     const double stock = ReportRowRules::n(product.value(QStringLiteral("stock")));
-    stockCostValue += stock * ReportRowRules::n(product.value(QStringLiteral("purchase_price")));
+    stockCostValue += stockCost(product);
     potentialSaleValue += stock * ReportRowRules::n(product.value(QStringLiteral("sale_price")));
     if (lowStock(product))
         ++lowStockItems;

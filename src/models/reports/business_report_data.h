@@ -180,6 +180,10 @@ struct InventoryReport {
 
     // Stock at or below its minimum (0 and 0 too) is low.
     static bool lowStock(const QVariantMap &product);
+    // The product's stock at its cost of goods (`cost_of_goods`, the unit
+    // cost without claimed GST, when the row carries it; else its purchase
+    // price).
+    static double stockCost(const QVariantMap &product);
     void add(const QVariantMap &product);
 };
 

@@ -67,6 +67,11 @@ struct ProfitLossFigures {
     // The warning every profit tab shows while returned lines lack their
     // original cost; empty when none does.
     static QString returnCostWarning(qint64 linesWithoutCost);
+    // The basis of every cost of goods and stock value the reports show.
+    static inline const QString kCostBasisNote =
+        QStringLiteral("Stock and product cost valued at cost without claimable GST: GST purchases from registered "
+                       "suppliers count without the GST claimed as input tax credit; other purchases count at their "
+                       "full cost.");
 };
 
 } // namespace erp

@@ -94,6 +94,9 @@ InventoryReportFrame::InventoryReportFrame(const QString &objectName, const QStr
     head->setSpacing(ThemePalette::kSpaceMedium);
     head->addWidget(m_cards);
     head->addLayout(m_controls);
+    m_notes = new QVBoxLayout;
+    m_notes->setContentsMargins(0, 0, 0, 0);
+    head->addLayout(m_notes);
     head->addWidget(m_count);
 
     auto *scrolled = new QWidget(this);
@@ -129,6 +132,15 @@ QString InventoryReportFrame::cardValue(const QString &label) const
 {
     const QLabel *value = m_cardValues.value(label);
     return value ? value->text() : QString();
+}
+
+void InventoryReportFrame::addNote(const QString &text, const QString &name)
+{
+    auto *note = new QLabel(text, this);
+    note->setObjectName(name);
+    note->setWordWrap(true);
+    note->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
+    m_notes->addWidget(note);
 }
 
 void InventoryReportFrame::addCard(const QString &label, const QString &icon)
@@ -214,8 +226,14 @@ void InventoryReportFrame::fitHead()
     const int cardsHeight =
         m_cards->layout()->heightForWidth(m_scroll->viewport()->width() - 2 * ThemePalette::kPagePadding);
     m_cards->setMinimumHeight(cardsHeight);
-    const int headHeight =
+    int headHeight =
         cardsHeight + m_controls->sizeHint().height() + m_count->sizeHint().height() + 2 * ThemePalette::kSpaceMedium;
+    // The notes wrap too, and take a gap of their own only when there are any.
+    if (!m_notes->isEmpty()) {
+        const int width = m_scroll->viewport()->width() - 2 * ThemePalette::kPagePadding;
+        headHeight += (m_notes->hasHeightForWidth() ? m_notes->heightForWidth(width) : m_notes->sizeHint().height()) +
+                      ThemePalette::kSpaceMedium;
+    }
     // The app bar above counts: it is header to the user though it stays.
     m_tallHead = m_bar->height() + headHeight > height() / 3;
     // A tall head scrolls away: the table is then as tall as the whole view.

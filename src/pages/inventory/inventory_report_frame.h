@@ -15,6 +15,7 @@ class QLineEdit;
 class QScrollArea;
 class QTableView;
 class QToolButton;
+class QVBoxLayout;
 
 namespace erp {
 
@@ -52,6 +53,8 @@ protected:
                          const QString &emptyText, QWidget *parent);
 
     void addCard(const QString &label, const QString &icon);
+    // A plain line under the controls saying how the figures are reckoned.
+    void addNote(const QString &text, const QString &name);
     void setCard(const QString &label, const QString &value);
     void setModel(InventoryReportModel *model);
     // Loading state: the table area shows a progress indicator and the
@@ -78,6 +81,7 @@ private:
     QLineEdit *m_search = nullptr;
     QComboBox *m_filter = nullptr;
     QHBoxLayout *m_controls = nullptr;
+    QVBoxLayout *m_notes = nullptr;
     QLabel *m_count = nullptr;
     QWidget *m_head = nullptr;
     QScrollArea *m_scroll = nullptr;

@@ -3,8 +3,11 @@
 #include "database/sqlite/database.h"
 #include "models/products/inventory_stock_rules.h"
 #include "models/products/product.h"
+#include "models/reports/profit_loss_figures.h"
 #include "pages/inventory/inventory_report_model.h"
-#include "widgets/screen_failure.h"
+#include "utils/money.h"
+#include "widgets/background_read.h"
+#include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
 
 namespace erp {
@@ -18,6 +21,9 @@ InventoryReportModel::Cell valuationCell(const QVariantMap &row, int column)
     using R = InventoryStockRules;
     const Product p = Product::fromMap(row);
     const double stock = static_cast<double>(p.stock);
+    // Profit and stock value count the unit at its cost of goods; the
+    // purchase price column stays the price paid.
+    const double cost = Lenient::toDouble(row.value(QStringLiteral("cost_of_goods")));
     const auto signColor = [](double amount) {
         return ThemePalette::color(amount >= 0 ? ThemeColor::Success : ThemeColor::Danger);
     };
@@ -31,17 +37,17 @@ InventoryReportModel::Cell valuationCell(const QVariantMap &row, int column)
     case 3:
         return {R::money(p.salePrice)};
     case 4: {
-        const double profit = p.salePrice - p.purchasePrice;
+        const double profit = p.salePrice - cost;
         return {R::money(profit), signColor(profit), true};
     }
     case 5:
-        return {R::percent(R::margin(p.salePrice, p.purchasePrice))};
+        return {R::percent(R::margin(p.salePrice, cost))};
     case 6:
-        return {R::money(p.purchasePrice * stock)};
+        return {R::money(cost * stock)};
     case 7:
         return {R::money(stock * p.salePrice)};
     default: {
-        const double potential = stock * p.salePrice - p.purchasePrice * stock;
+        const double potential = stock * p.salePrice - cost * stock;
         return {R::money(potential), signColor(potential), true};
     }
     }
@@ -65,52 +71,110 @@ InventoryValuationProfitReportPage::InventoryValuationProfitReportPage(Database 
     addCard(QStringLiteral("Sale Value"), QStringLiteral("sell"));
     addCard(QStringLiteral("Potential Profit"), QStringLiteral("trending_up"));
     addCard(QStringLiteral("Profit Margin"), QStringLiteral("percent"));
+    addNote(ProfitLossFigures::kCostBasisNote, QStringLiteral("cost-basis-note"));
     setModel(new InventoryReportModel(
         {QStringLiteral("Product"), QStringLiteral("Stock"), QStringLiteral("Purchase Price"),
          QStringLiteral("Sale Price"), QStringLiteral("Profit / Unit"), QStringLiteral("Margin %"),
          QStringLiteral("Purchase Value"), QStringLiteral("Sale Value"), QStringLiteral("Potential Profit")},
         [this](int offset, int limit) {
-            return m_store.page({filterCode(), searchText()}, offset, limit);
+            if (!m_loaded)
+                return Rows();
+            // The first page came with the totals, read off the window's thread.
+            if (offset == 0 && m_firstPage) {
+                Rows rows = std::move(*m_firstPage);
+                m_firstPage.reset();
+                return rows;
+            }
+            return m_store.page(query(), offset, limit);
         },
         valuationCell, this));
+    m_read = new BackgroundRead(database, this);
     loadReport();
 }
+
+bool InventoryValuationProfitReportPage::isReadingTotals() const
+{
+    return m_read->isRunning();
+}
+
+InventoryReportQuery InventoryValuationProfitReportPage::query() const
+{
+    return {filterCode(), searchText(), true};
+}
+
+namespace {
+
+// What one read off the window's thread brings back: the count of every
+// product, the totals of the shown ones and the first page of them.
+struct ValuationRead {
+    qint64 all = 0;
+    InventoryReportTotals shown;
+    Rows firstPage;
+};
+
+} // namespace
 
 void InventoryValuationProfitReportPage::loadReport()
 {
     setLoading(true);
-    qint64 all = 0;
-    try {
-        all = m_store.totals().products;
-    } catch (const std::exception &error) {
-        // The previous table and figures stay.
-        setLoading(false);
-        ScreenFailure::show(this, kLoadFailed, error);
-        return;
-    }
-    m_allCount = all;
-    m_loaded = true;
-    setLoading(false);
-    applyFilter();
+    startRead(true);
 }
 
 void InventoryValuationProfitReportPage::applyFilter()
 {
     if (isLoading() || !m_loaded)
         return;
-    InventoryReportTotals shown;
-    try {
-        shown = m_store.totals({filterCode(), searchText()});
-    } catch (const std::exception &error) {
-        ScreenFailure::show(this, kLoadFailed, error);
-        return;
-    }
+    startRead(false);
+}
+
+void InventoryValuationProfitReportPage::startRead(bool everything)
+{
+    const InventoryReportQuery current = query();
+    const int pageSize = model()->pageSize();
+    const qint64 known = m_allCount;
+    const int serial = ++m_filterRead;
+    m_read->start(
+        [current, pageSize, known, everything](Database &connection) {
+            const InventoryReportStore store(connection);
+            ValuationRead read;
+            read.all = everything ? store.totals().products : known;
+            read.shown = store.totals(current);
+            read.firstPage = store.page(current, 0, pageSize);
+            return std::any(std::move(read));
+        },
+        [this, serial, current, everything](const std::any &result, const QString &error) {
+            if (everything)
+                setLoading(false);
+            if (serial != m_filterRead)
+                return;
+            if (!error.isEmpty()) {
+                // The previous table and figures stay.
+                SnackBar::showError(this, kLoadFailed + error);
+                return;
+            }
+            const auto &read = std::any_cast<const ValuationRead &>(result);
+            if (everything) {
+                m_allCount = read.all;
+                m_loaded = true;
+            }
+            // The user changed the search or filter while this was read.
+            if (current.filter != filterCode() || current.search != searchText()) {
+                applyFilter();
+                return;
+            }
+            m_firstPage = read.firstPage;
+            showTotals(read.shown);
+        });
+}
+
+void InventoryValuationProfitReportPage::showTotals(const InventoryReportTotals &shown)
+{
     using R = InventoryStockRules;
     setCard(QStringLiteral("Total Units"), QString::number(shown.units));
-    setCard(QStringLiteral("Purchase Value"), R::money(shown.purchaseValue));
+    setCard(QStringLiteral("Purchase Value"), R::money(shown.costValue));
     setCard(QStringLiteral("Sale Value"), R::money(shown.saleValue));
     setCard(QStringLiteral("Potential Profit"), R::money(shown.potentialProfit()));
-    setCard(QStringLiteral("Profit Margin"), R::percent(R::margin(shown.saleValue, shown.purchaseValue)));
+    setCard(QStringLiteral("Profit Margin"), R::percent(R::margin(shown.saleValue, shown.costValue)));
     model()->reload();
     showRows(shown.products, QStringLiteral("Showing %1 of %2 products").arg(shown.products).arg(m_allCount));
 }

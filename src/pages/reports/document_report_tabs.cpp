@@ -1,5 +1,6 @@
 #include "pages/reports/document_report_tabs.h"
 
+#include "models/reports/profit_loss_figures.h"
 #include "models/reports/report_row_rules.h"
 #include "utils/app_date.h"
 #include "utils/money.h"
@@ -93,6 +94,7 @@ QWidget *DocumentReportTabs::salesTab(const BillReport &report, QWidget *parent)
     const auto metric = [content](const char *title, double value) {
         return ReportCells::metric(QString::fromUtf8(title), value, {}, content);
     };
+    layout->addWidget(ReportCells::note(ProfitLossFigures::kCostBasisNote, QStringLiteral("cost-basis-note"), content));
     layout->addWidget(ReportCells::wrapMetrics(
         {metric("Net Sales", figures.salesRevenue), metric("Invoice Total incl. GST", report.salesInvoiceTotal),
          metric("Sales Returns incl. GST", Money::fromPaise(report.returns.saleTotalPaise)),
@@ -202,6 +204,7 @@ QWidget *DocumentReportTabs::inventoryTab(const InventoryReport &report, bool al
     QWidget *content = column(parent, &layout);
     if (!allBranches)
         layout->addWidget(ReportCells::note(kInventoryNote, QStringLiteral("inventory-note"), content));
+    layout->addWidget(ReportCells::note(ProfitLossFigures::kCostBasisNote, QStringLiteral("cost-basis-note"), content));
     Options products = count();
     products.icon = QStringLiteral("inventory_2");
     Options low = count();
@@ -229,11 +232,7 @@ QWidget *DocumentReportTabs::inventoryTab(const InventoryReport &report, bool al
         moneyColumn(QStringLiteral("Purchase Price"), QStringLiteral("purchase_price")),
         moneyColumn(QStringLiteral("Sale Price"), QStringLiteral("sale_price")),
         Column{QStringLiteral("Stock Cost Value"),
-               [](const QVariantMap &row) {
-                   return ReportCells::money(ReportRowRules::n(row.value(QStringLiteral("stock"))) *
-                                             ReportRowRules::n(row.value(QStringLiteral("purchase_price"))));
-               },
-               true},
+               [](const QVariantMap &row) { return ReportCells::money(InventoryReport::stockCost(row)); }, true},
     };
     layout->addWidget(rowsTable(columns, report.products, QStringLiteral("inventory-table"), content));
     layout->addStretch();

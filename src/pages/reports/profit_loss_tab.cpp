@@ -70,6 +70,7 @@ void ProfitLossTab::showFigures(const ProfitLossFigures &f, const std::optional<
                                                 metric(QStringLiteral("Total Revenue"), f.totalRevenue()),
                                                 metric(QStringLiteral("GST Collected"), f.gstCollected)},
                                                content));
+    column->addWidget(ReportCells::note(ProfitLossFigures::kCostBasisNote, QStringLiteral("cost-basis-note"), content));
     column->addWidget(ReportCells::wrapMetrics(
         {metric(QStringLiteral("Product Cost"), f.salesProductCost),
          metric(QStringLiteral("Service Parts Cost"), f.serviceProductCost),

@@ -1,3 +1,5 @@
+#include "database/purchases/purchase_bill_save.h"
+#include "database/purchases/supplier_store.h"
 #include "pages/inventory/inventory_report_model.h"
 #include "pages/inventory/inventory_stock_movement_report_page.h"
 #include "pages/inventory/inventory_stock_report_page.h"
@@ -199,12 +201,89 @@ TEST_F(InventoryReportPagesTest, StockReportSavesAndPrintsTheShownRows)
     EXPECT_TRUE(snack().isEmpty() || snack() == QLatin1String("Stock Report PDF is ready."));
 }
 
+// Bought through the purchase store as the purchase screen saves it (the
+// rate includes the line's GST):
+//   Router: 2 at 1180 incl. 18% GST from a registered supplier (GSTIN
+//     29AABCK5678D1ZB): taxable 2000, GST 360 claimed as input credit, so a
+//     router costs 1180 x 2000 / 2360 = 1000; sale price 1770.
+//   Cable: 3 at 50 on a purchase without GST: a cable costs 50; sale 60.
+// Router row: profit / unit 1770 - 1000 = 770, margin 770 / 1770 = 43.50%,
+// stock value 2 x 1000 = 2000, sale value 3540, potential profit 1540.
+// Cards: stock value 2000 + 150 = 2150, sale value 3540 + 180 = 3720,
+// potential profit 3720 - 2150 = 1570, margin 1570 / 3720 = 42.20%.
+TEST_F(InventoryReportPagesTest, ValuationValuesStockWithoutClaimableGstAndSaysSo)
+{
+    const qint64 router = add(QStringLiteral("Router"), 0, 0, 0, 1770);
+    const qint64 cable = add(QStringLiteral("Cable"), 0, 0, 0, 60);
+    const qint64 supplier =
+        SupplierStore(*db).insertSupplier({{QStringLiteral("name"), QStringLiteral("Metro Traders")}});
+    const auto purchase = [&](const QString &number, const QString &gstin, qint64 product, qint64 quantity, double rate,
+                              double gstRate) {
+        const double total = rate * static_cast<double>(quantity);
+        const double taxable = total * 100.0 / (100.0 + gstRate);
+        const double tax = total - taxable;
+        const QVariantMap line{{QStringLiteral("product_id"), product},
+                               {QStringLiteral("quantity"), quantity},
+                               {QStringLiteral("purchase_rate"), rate},
+                               {QStringLiteral("gst_percentage"), gstRate},
+                               {QStringLiteral("taxable_amount"), taxable},
+                               {QStringLiteral("cgst"), tax / 2},
+                               {QStringLiteral("sgst"), tax / 2},
+                               {QStringLiteral("igst"), 0.0},
+                               {QStringLiteral("total"), total}};
+        const QVariantMap bill{{QStringLiteral("purchase_number"), number},
+                               {QStringLiteral("supplier_id"), supplier},
+                               {QStringLiteral("purchase_date"), QStringLiteral("2027-03-02")},
+                               {QStringLiteral("supplier_name"), QStringLiteral("Metro Traders")},
+                               {QStringLiteral("supplier_gstin"), gstin},
+                               {QStringLiteral("branch"), QStringLiteral("Head Office")},
+                               {QStringLiteral("payment_mode"), QStringLiteral("Cash")},
+                               {QStringLiteral("subtotal"), taxable},
+                               {QStringLiteral("cgst"), tax / 2},
+                               {QStringLiteral("sgst"), tax / 2},
+                               {QStringLiteral("gst_total"), tax},
+                               {QStringLiteral("grand_total"), total},
+                               {QStringLiteral("paid_amount"), total}};
+        PurchaseBillSave(*db).savePurchaseBill(bill, {line});
+    };
+    purchase(QStringLiteral("PUR-1"), QStringLiteral("29AABCK5678D1ZB"), router, 2, 1180, 18);
+    purchase(QStringLiteral("PUR-2"), QString(), cable, 3, 50, 0);
+
+    auto *report = show(new InventoryValuationProfitReportPage(*db));
+    // The cards and first page are read off the window's thread.
+    EXPECT_TRUE(erp::test::eventually([report] { return !report->isLoading() && !report->isReadingTotals(); }));
+    const auto *note = child<QLabel>("cost-basis-note");
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(note->text().startsWith(QStringLiteral("Stock and product cost valued at cost without claimable GST")))
+        << note->text().toStdString();
+    const QList<QStringList> rows = table();
+    ASSERT_EQ(rows.size(), 2);
+    // Newest first: Cable, Router.
+    const QStringList routerRow = rows.at(1);
+    EXPECT_EQ(routerRow.at(1), QStringLiteral("Router"));
+    EXPECT_EQ(routerRow.at(3), QStringLiteral("₹1180.00"));
+    EXPECT_EQ(routerRow.at(5), QStringLiteral("₹770.00"));
+    EXPECT_EQ(routerRow.at(6), QStringLiteral("43.50%"));
+    EXPECT_EQ(routerRow.at(7), QStringLiteral("₹2000.00"));
+    EXPECT_EQ(routerRow.at(9), QStringLiteral("₹1540.00"));
+    EXPECT_EQ(rows.at(0).at(7), QStringLiteral("₹150.00"));
+    EXPECT_EQ(report->cardValue(QStringLiteral("Purchase Value")), QStringLiteral("₹2150.00"));
+    EXPECT_EQ(report->cardValue(QStringLiteral("Sale Value")), QStringLiteral("₹3720.00"));
+    EXPECT_EQ(report->cardValue(QStringLiteral("Potential Profit")), QStringLiteral("₹1570.00"));
+    EXPECT_EQ(report->cardValue(QStringLiteral("Profit Margin")), QStringLiteral("42.20%"));
+}
+
 TEST_F(InventoryReportPagesTest, ValuationShowsProfitSignsFiltersAndKeepsTheTableOnAFailedRefresh)
 {
     add(QStringLiteral("No sale"), 2, 0, 50, 0);
     add(QStringLiteral("Even"), 0, 0, 20, 20);
     add(QStringLiteral("Minus three"), -3, 0, 10, 15);
     auto *report = show(new InventoryValuationProfitReportPage(*db));
+    // The cards and first page are read off the window's thread.
+    const auto settled = [report] {
+        EXPECT_TRUE(erp::test::eventually([report] { return !report->isLoading() && !report->isReadingTotals(); }));
+    };
+    settled();
     QList<QStringList> rows = table();
     ASSERT_EQ(rows.size(), 3);
     // Newest first: Minus three, Even, No sale.
@@ -217,22 +296,27 @@ TEST_F(InventoryReportPagesTest, ValuationShowsProfitSignsFiltersAndKeepsTheTabl
     EXPECT_EQ(report->cardValue(QStringLiteral("Total Units")), QStringLiteral("-1"));
 
     filter(QStringLiteral("No / Negative Profit"));
+    settled();
     EXPECT_EQ(report->countLine(), QStringLiteral("Showing 2 of 3 products"));
     filter(QStringLiteral("In Stock"));
+    settled();
     rows = table();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first().at(1), QStringLiteral("No sale"));
 
     search(QStringLiteral("nothing like it"));
+    settled();
     EXPECT_EQ(report->countLine(), QStringLiteral("Showing 0 of 3 products"));
     EXPECT_TRUE(emptyShown());
     EXPECT_EQ(report->cardValue(QStringLiteral("Sale Value")), QStringLiteral("₹0.00"));
     EXPECT_EQ(report->cardValue(QStringLiteral("Profit Margin")), QStringLiteral("0.00%"));
 
     search(QString());
+    settled();
     ASSERT_EQ(table().size(), 1);
     erp::test::execute(*db, QStringLiteral("ALTER TABLE products RENAME TO products_away"));
     QTest::mouseClick(child<QToolButton>("refresh-report"), Qt::LeftButton);
+    settled();
     EXPECT_TRUE(snack().startsWith(QStringLiteral("Error loading valuation report: "))) << snack().toStdString();
     EXPECT_TRUE(child<QTableView>("report-table")->isVisible());
     EXPECT_EQ(table().size(), 1);

@@ -247,6 +247,8 @@ TEST_F(ReportsPageTest, EmptyFileShowsZeroCardsAndTheTenTabs)
     EXPECT_EQ(labelText(page, QStringLiteral("net-result-value")), QStringLiteral("₹0.00"));
     EXPECT_TRUE(test::child<QFrame>(page, "net-result-card")->property("profit").toBool());
     EXPECT_EQ(page->findChild<QFrame *>(QStringLiteral("return-cost-warning")), nullptr);
+    // The basis of the costs stands beside them.
+    EXPECT_EQ(labelText(page, QStringLiteral("cost-basis-note")), ProfitLossFigures::kCostBasisNote);
 
     // Another tab: no rows yet, no returns section.
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
@@ -613,6 +615,7 @@ TEST_F(ReportsPageTest, PurchaseAndInventoryTabs)
     EXPECT_EQ(card(inventory, QStringLiteral("Products")), QStringLiteral("2"));
     EXPECT_EQ(card(inventory, QStringLiteral("Low Stock Items")), QStringLiteral("0"));
     EXPECT_TRUE(labelText(inventory, QStringLiteral("inventory-note")).isEmpty()) << "no note for all branches";
+    EXPECT_EQ(labelText(inventory, QStringLiteral("cost-basis-note")), ProfitLossFigures::kCostBasisNote);
     EXPECT_EQ(tableRows(page, QStringLiteral("inventory-table")).value(1).value(0), QStringLiteral("Adapter"));
 
     // One branch: the company-wide note, the same figures whatever the period.
