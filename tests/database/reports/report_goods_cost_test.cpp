@@ -71,6 +71,21 @@ protected:
     }
 
     ProfitLossFigures profitLoss() { return ReportStore(*db).profitLoss(month()); }
+
+    // Two routers at 1180 incl. 18% GST from a registered supplier (a router
+    // costs 1000 without the claimed GST), one sold at 1770 on 2027-03-10;
+    // the purchase's id.
+    qint64 buyTwoRoutersAndSellOne()
+    {
+        const qint64 router = addProduct(QStringLiteral("Router"), 0, 1180.0);
+        const qint64 registered =
+            purchase(QStringLiteral("SUP-1"), QStringLiteral("29AABCK5678D1ZB"), taxedLine(router, 2, 1180.0, 18));
+        QVariantMap values = billValues(QStringLiteral("GST"), 1770.0, 0.0, 1770.0, QStringLiteral("2027-03-10"));
+        values.insert(QStringLiteral("gst_total"), 270.0);
+        values.insert(QStringLiteral("subtotal"), 1500.0);
+        sell({productLine(router, QStringLiteral("Router"), 1, 1770.0)}, values);
+        return registered;
+    }
 };
 
 // Three products bought in March 2027 and partly sold on one GST bill:
@@ -219,13 +234,7 @@ TEST_F(ReportGoodsCostTest, ASaleReturnTakesBackItsCostOfGoods)
 // from the stored purchases and counts the bill again: 1000.
 TEST_F(ReportGoodsCostTest, TheUpgradeFillsTheArrivalsAndCountsKeptBillsAgain)
 {
-    const qint64 router = addProduct(QStringLiteral("Router"), 0, 1180.0);
-    const qint64 registered =
-        purchase(QStringLiteral("SUP-1"), QStringLiteral("29AABCK5678D1ZB"), taxedLine(router, 2, 1180.0, 18));
-    QVariantMap values = billValues(QStringLiteral("GST"), 1770.0, 0.0, 1770.0, QStringLiteral("2027-03-10"));
-    values.insert(QStringLiteral("gst_total"), 270.0);
-    values.insert(QStringLiteral("subtotal"), 1500.0);
-    sell({productLine(router, QStringLiteral("Router"), 1, 1770.0)}, values);
+    const qint64 registered = buyTwoRoutersAndSellOne();
 
     db->transaction([](Transaction &txn) {
         const Rows triggers = txn.rawQuery(QStringLiteral(
@@ -260,13 +269,7 @@ class PurchaseChangeTest : public ReportGoodsCostTest, public ::testing::WithPar
 
 TEST_P(PurchaseChangeTest, MovesTheCostOfTheUnitsItPriced)
 {
-    const qint64 router = addProduct(QStringLiteral("Router"), 0, 1180.0);
-    const qint64 registered =
-        purchase(QStringLiteral("SUP-1"), QStringLiteral("29AABCK5678D1ZB"), taxedLine(router, 2, 1180.0, 18));
-    QVariantMap values = billValues(QStringLiteral("GST"), 1770.0, 0.0, 1770.0, QStringLiteral("2027-03-10"));
-    values.insert(QStringLiteral("gst_total"), 270.0);
-    values.insert(QStringLiteral("subtotal"), 1500.0);
-    sell({productLine(router, QStringLiteral("Router"), 1, 1770.0)}, values);
+    const qint64 registered = buyTwoRoutersAndSellOne();
     ASSERT_NEAR(profitLoss().salesProductCost, 1000.0, 0.005);
 
     execute(*db, QString::fromLatin1(GetParam().sql), {registered});
