@@ -2,6 +2,7 @@
 
 #include "widgets/button_roles.h"
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -20,8 +21,24 @@ namespace erp {
 
 namespace {
 
-// Scrolls the nearest scroll area around a focused field until the whole
-// field shows; a field already in view stays where it is.
+// Where a focused field stands inside `content`. An editor open in a table
+// is measured by its cell: the table places its editors a moment after a row
+// grows, while the cell is already where the row will show.
+QRect placeIn(QWidget *field, QWidget *content)
+{
+    for (QWidget *up = field->parentWidget(); up && up != content; up = up->parentWidget()) {
+        auto *view = qobject_cast<QAbstractItemView *>(up);
+        if (!view || field->parentWidget() != view->viewport() || !view->currentIndex().isValid())
+            continue;
+        const QRect cell = view->visualRect(view->currentIndex());
+        if (cell.isValid())
+            return QRect(view->viewport()->mapTo(content, cell.topLeft()), cell.size());
+    }
+    return QRect(field->mapTo(content, QPoint(0, 0)), field->size());
+}
+
+// Scrolls each scroll area around a focused field, the inner first, until
+// the whole field shows; a field already in view stays where it is.
 void bringIntoView(QWidget *field)
 {
     if (!field || !field->isVisible() || field != QApplication::focusWidget())
@@ -30,12 +47,33 @@ void bringIntoView(QWidget *field)
         auto *area = qobject_cast<QScrollArea *>(up);
         if (!area || !area->widget() || !area->widget()->isAncestorOf(field))
             continue;
-        const QRect shown = area->viewport()->rect();
-        const QRect at(field->mapTo(area->viewport(), QPoint(0, 0)), field->size());
+        const QRect at = placeIn(field, area->widget());
+        const QRect shown(-area->widget()->pos(), area->viewport()->size());
         if (!shown.contains(at))
-            area->ensureWidgetVisible(field, 0, 12);
-        return;
+            area->ensureVisible(at.center().x(), at.center().y(), at.width() / 2, at.height() / 2 + 12);
     }
+}
+
+// The field the focus last went to, kept in view while its page settles
+// (a line added grows the table, a customer taken fills the address) until
+// the user's next key, click or wheel turn: from then on where the page
+// stands is hers.
+QPointer<QWidget> &fieldToKeepInView()
+{
+    static QPointer<QWidget> field;
+    return field;
+}
+
+void revealSoon(QWidget *field)
+{
+    static bool queued = false;
+    if (!field || queued)
+        return;
+    queued = true;
+    QTimer::singleShot(0, qApp, [] {
+        queued = false;
+        bringIntoView(fieldToKeepInView());
+    });
 }
 
 bool inDialog(const QWidget *widget)
@@ -92,9 +130,8 @@ void FormInputPolicy::install()
     // A form that moves the focus itself (Enter to the next field, a line
     // added) leaves it where the user can see it, as Tab does.
     QObject::connect(qApp, &QApplication::focusChanged, installed, [](QWidget *, QWidget *now) {
-        if (!now)
-            return;
-        QTimer::singleShot(0, now, [field = QPointer<QWidget>(now)] { bringIntoView(field); });
+        fieldToKeepInView() = now;
+        revealSoon(now);
     });
 }
 
@@ -117,6 +154,13 @@ bool FormInputPolicy::eventFilter(QObject *watched, QEvent *event)
     if (!widget)
         return false;
     switch (event->type()) {
+    case QEvent::LayoutRequest:
+        if (QWidget *field = fieldToKeepInView(); field && widget->isAncestorOf(field))
+            revealSoon(field);
+        break;
+    case QEvent::MouseButtonPress:
+        fieldToKeepInView() = nullptr;
+        break;
     case QEvent::Polish:
         if (qobject_cast<QAbstractSpinBox *>(widget) || qobject_cast<QComboBox *>(widget)) {
             if (widget->focusPolicy() == Qt::WheelFocus)
@@ -139,6 +183,8 @@ bool FormInputPolicy::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     case QEvent::KeyPress: {
+        // A key that moves the focus arms the next field when the focus lands.
+        fieldToKeepInView() = nullptr;
         auto *key = static_cast<QKeyEvent *>(event);
         // A page's buttons are never auto-default either: Enter on one that
         // has the focus presses it, as Space does; so does Enter on a tool
@@ -164,6 +210,7 @@ bool FormInputPolicy::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     case QEvent::Wheel:
+        fieldToKeepInView() = nullptr;
         return wheelOverUnfocused(widget, static_cast<QWheelEvent *>(event));
     default:
         break;

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLineEdit>
+#include <QScrollArea>
 
 #include <iostream>
 
@@ -44,6 +45,26 @@ protected:
         return false;
     }
 };
+
+// The focused field lies wholly inside every scroll area around it: she sees
+// what she types into.
+::testing::AssertionResult focusInView()
+{
+    QWidget *field = KeyboardShop::focused();
+    if (!field)
+        return ::testing::AssertionFailure() << "nothing has the focus";
+    for (QWidget *up = field->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(up);
+        if (!area)
+            continue;
+        const QRect at(field->mapTo(area->viewport(), QPoint(0, 0)), field->size());
+        if (!area->viewport()->rect().contains(at))
+            return ::testing::AssertionFailure()
+                   << KeyboardShop::focusName().toStdString() << " at y " << at.top() << "-" << at.bottom()
+                   << " of a page showing 0-" << area->viewport()->height() - 1;
+    }
+    return ::testing::AssertionSuccess();
+}
 
 TEST_F(KeyboardCounterBillTest, ATwoItemGstBillForAKnownCustomerWithNoMouseEvent)
 {
@@ -90,6 +111,8 @@ TEST_F(KeyboardCounterBillTest, ATwoItemGstBillForAKnownCustomerWithNoMouseEvent
     press(Qt::Key_Return);
     SHOP_STEP(waitForFocus(QStringLiteral("fast-item-empty-row")));
     ASSERT_TRUE(page->customerController()->isChosen()) << "Enter took no customer";
+    settle();
+    EXPECT_TRUE(focusInView());
 
     // The item and Enter pick it and go to its Qty; Qty and Enter go on to
     // the next line's item.
@@ -98,6 +121,8 @@ TEST_F(KeyboardCounterBillTest, ATwoItemGstBillForAKnownCustomerWithNoMouseEvent
     press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([page] { return page->items().size() == 1; })) << lastSnack().toStdString();
     ASSERT_TRUE(waitUntil(inQuantity)) << "the focus is on " << focusName().toStdString() << ", not the Qty";
+    settle();
+    EXPECT_TRUE(focusInView());
     typeKeys(QStringLiteral("2"));
     press(Qt::Key_Return);
     SHOP_STEP(waitForFocus(QStringLiteral("fast-item-empty-row")));
