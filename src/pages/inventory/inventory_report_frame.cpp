@@ -83,6 +83,9 @@ InventoryReportFrame::InventoryReportFrame(const QString &objectName, const QStr
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setStretchLastSection(true);
     connect(m_table->verticalScrollBar(), &QScrollBar::valueChanged, this, &InventoryReportFrame::followTable);
+    // The columns fit the rows in view; rows shown before the table had its
+    // height were measured against none, so it measures again once it has.
+    m_table->viewport()->installEventFilter(this);
 
     m_body = new LoadState(this);
     m_body->setEmptyText(emptyText);
@@ -215,6 +218,11 @@ bool InventoryReportFrame::eventFilter(QObject *watched, QEvent *event)
     // The view below the app bar settles after the page: fit to it then.
     if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
         fitHead();
+    if (watched == m_table->viewport() && event->type() == QEvent::Resize &&
+        static_cast<QResizeEvent *>(event)->oldSize().height() < static_cast<QResizeEvent *>(event)->size().height())
+        // After the view has laid out its header for the new size; the
+        // header's own pass keeps the last column stretched.
+        QMetaObject::invokeMethod(m_table->horizontalHeader(), "resizeSections", Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
 }
 

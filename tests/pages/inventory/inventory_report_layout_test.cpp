@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <memory>
+#include <utility>
 
 using namespace erp;
 
@@ -108,6 +109,28 @@ protected:
         return rows;
     }
 
+    // The cells in view whose text is wider than their column.
+    static QStringList cellsCut(QTableView *table)
+    {
+        QStringList cut;
+        QAbstractItemModel *model = table->model();
+        const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            if (!table->viewport()->rect().intersects(table->visualRect(model->index(r, 0))))
+                continue;
+            for (int c = 0; c < model->columnCount(); ++c) {
+                const QModelIndex index = model->index(r, c);
+                QFont font = table->font();
+                if (const QVariant role = index.data(Qt::FontRole); role.isValid())
+                    font = role.value<QFont>();
+                const int needed = QFontMetrics(font).horizontalAdvance(index.data().toString()) + 2 * margin;
+                if (table->columnWidth(c) < needed)
+                    cut.append(QStringLiteral("row %1 column %2: %3").arg(r).arg(c).arg(index.data().toString()));
+            }
+        }
+        return cut;
+    }
+
     std::unique_ptr<InventoryDashboardPage> page;
 };
 
@@ -132,22 +155,7 @@ TEST_F(InventoryReportLayoutTest, ReportsAt1366x768ShowTwelveRowsWholeAndTheirCe
         EXPECT_GE(wholeRowsShown(report), 12)
             << "the report is " << report->height() << "px of " << page->height() << "px";
 
-        // No cell in view is cut short.
-        QAbstractItemModel *model = table->model();
-        const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
-        for (int r = 0; r < model->rowCount(); ++r) {
-            if (!table->viewport()->rect().intersects(table->visualRect(model->index(r, 0))))
-                continue;
-            for (int c = 0; c < model->columnCount(); ++c) {
-                const QModelIndex index = model->index(r, c);
-                QFont font = table->font();
-                if (const QVariant role = index.data(Qt::FontRole); role.isValid())
-                    font = role.value<QFont>();
-                const int needed = QFontMetrics(font).horizontalAdvance(index.data().toString()) + 2 * margin;
-                EXPECT_GE(table->columnWidth(c), needed)
-                    << "row " << r << " column " << c << ": " << index.data().toString().toStdString();
-            }
-        }
+        EXPECT_EQ(cellsCut(table), QStringList());
         // The columns fill the table's width.
         EXPECT_GE(table->horizontalHeader()->length(), table->viewport()->width());
         // Back at the top the head shows again.
@@ -163,3 +171,36 @@ TEST_F(InventoryReportLayoutTest, ReportsAt1366x768ShowTwelveRowsWholeAndTheirCe
 }
 
 } // namespace
+
+// A new shop's first two products: the columns still fit their texts, not
+// only their headings.
+TEST_F(InventoryReportLayoutTest, AShopsFirstFewProductsShowUncut)
+{
+    for (const auto &[name, sku] : {std::pair{"USB Mouse", "MS-01"}, std::pair{"USB Keyboard", "KB-01"}}) {
+        const qint64 id = erp::test::insert(*db, QStringLiteral("products"),
+                                            {{QStringLiteral("name"), QString::fromLatin1(name)},
+                                             {QStringLiteral("sku"), QString::fromLatin1(sku)},
+                                             {QStringLiteral("category"), QStringLiteral("Accessories")},
+                                             {QStringLiteral("stock"), 2},
+                                             {QStringLiteral("minimum_stock"), 2},
+                                             {QStringLiteral("purchase_price"), 200.0},
+                                             {QStringLiteral("sale_price"), 350.0}});
+        erp::test::insert(*db, QStringLiteral("stock_history"),
+                          {{QStringLiteral("product_id"), id},
+                           {QStringLiteral("entry_type"), QStringLiteral("OPENING")},
+                           {QStringLiteral("quantity_change"), 2},
+                           {QStringLiteral("stock_before"), 0},
+                           {QStringLiteral("stock_after"), 2},
+                           {QStringLiteral("unit_cost"), 200.0},
+                           {QStringLiteral("entry_date"), QStringLiteral("2026-12-19T10:30:00")}});
+    }
+    for (const char *button : {"show-stock-report", "showValuation", "showStockMovement"}) {
+        SCOPED_TRACE(button);
+        InventoryReportFrame *report = openReport(button);
+        ASSERT_NE(report, nullptr);
+        auto *table = test::child<QTableView>(report, "report-table");
+        ASSERT_GT(table->model()->rowCount(), 0);
+        ASSERT_TRUE(test::layoutSettled(report));
+        EXPECT_EQ(cellsCut(table), QStringList());
+    }
+}
