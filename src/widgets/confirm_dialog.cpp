@@ -20,6 +20,7 @@ ConfirmDialog::ConfirmDialog(QWidget *parent, const QString &title, const QStrin
     setInformativeText(text);
     m_cancel = addButton(cancelLabel, QMessageBox::RejectRole);
     m_confirm = addButton(confirmLabel, QMessageBox::DestructiveRole);
+    m_confirm->setObjectName(QStringLiteral("question-confirm"));
     setDefaultButton(m_cancel);
     setEscapeButton(m_cancel);
     // A message box sizes itself to its text, and a window manager's title

@@ -1,6 +1,8 @@
 #include "widgets/form_input_policy.h"
 
 #include "widgets/button_roles.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/page_stack.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -10,16 +12,25 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 namespace erp {
 
 namespace {
+
+constexpr char kWatchedForSave[] = "erpWatchedForSave";
+constexpr char kEndsTyping[] = "erpEndsTyping";
 
 // Where a focused field stands inside `content`. An editor open in a table
 // is measured by its cell: the table places its editors a moment after a row
@@ -98,6 +109,13 @@ bool savesItsForm(const QPushButton *button)
            !text.contains(QLatin1String("excel"), Qt::CaseInsensitive);
 }
 
+// A form's own CANCEL: the user has said the typing goes.
+bool dropsItsForm(const QPushButton *button)
+{
+    return button->text().remove(QLatin1Char('&')).simplified().compare(QLatin1String("cancel"), Qt::CaseInsensitive) ==
+           0;
+}
+
 // The save button of the form around `widget`: the nearest that shows one.
 QPushButton *saveButtonAround(QWidget *widget)
 {
@@ -110,6 +128,29 @@ QPushButton *saveButtonAround(QWidget *widget)
             break;
     }
     return nullptr;
+}
+
+// The page a widget belongs to: the page of the nearest page stack around
+// it, else its window.
+QWidget *pageAround(QWidget *widget)
+{
+    for (QWidget *at = widget; at && !at->isWindow(); at = at->parentWidget()) {
+        if (qobject_cast<PageStack *>(at->parentWidget()))
+            return at;
+    }
+    return widget->window();
+}
+
+// What was typed in the page around a save button is in the user's hands
+// once it is pressed: a refused save says so itself.
+void forgetTyping(QWidget *page)
+{
+    for (QLineEdit *field : page->findChildren<QLineEdit *>())
+        field->setModified(false);
+    for (QTextEdit *field : page->findChildren<QTextEdit *>())
+        field->document()->setModified(false);
+    for (QPlainTextEdit *field : page->findChildren<QPlainTextEdit *>())
+        field->document()->setModified(false);
 }
 
 bool holdsFocus(const QWidget *control)
@@ -148,6 +189,47 @@ QWidget *FormInputPolicy::wheelValueControl(QWidget *widget)
     return nullptr;
 }
 
+bool FormInputPolicy::holdsUnsavedTyping(QWidget *page)
+{
+    if (!page)
+        return false;
+    // Only what the user can see: a form off screen was never typed into, and
+    // a locked one (its save disabled) cannot keep what it holds anyway.
+    const auto shown = [](const QWidget *widget) { return widget->isVisible(); };
+    const QList<QPushButton *> buttons = page->findChildren<QPushButton *>();
+    if (std::none_of(buttons.begin(), buttons.end(), [&](const QPushButton *button) {
+            return shown(button) && button->isEnabled() && savesItsForm(button);
+        }))
+        return false;
+    const QList<QLineEdit *> lines = page->findChildren<QLineEdit *>();
+    if (std::any_of(lines.begin(), lines.end(), [&](const QLineEdit *field) {
+            return field->isModified() && !field->text().isEmpty() && !field->isReadOnly() && shown(field);
+        }))
+        return true;
+    const QList<QTextEdit *> texts = page->findChildren<QTextEdit *>();
+    if (std::any_of(texts.begin(), texts.end(), [&](const QTextEdit *field) {
+            return field->document()->isModified() && !field->document()->isEmpty() && !field->isReadOnly() &&
+                   shown(field);
+        }))
+        return true;
+    const QList<QPlainTextEdit *> plain = page->findChildren<QPlainTextEdit *>();
+    return std::any_of(plain.begin(), plain.end(), [&](const QPlainTextEdit *field) {
+        return field->document()->isModified() && !field->document()->isEmpty() && !field->isReadOnly() && shown(field);
+    });
+}
+
+bool FormInputPolicy::mayLeave(QWidget *page)
+{
+    if (!holdsUnsavedTyping(page))
+        return true;
+    ConfirmDialog question(page, QStringLiteral("Leave this form?"),
+                           QStringLiteral("What was typed here is not saved. Leaving loses it."),
+                           QStringLiteral("STAY"), QStringLiteral("LEAVE"));
+    question.setObjectName(QStringLiteral("leave-form-question"));
+    question.exec();
+    return question.confirmed();
+}
+
 bool FormInputPolicy::eventFilter(QObject *watched, QEvent *event)
 {
     auto *widget = qobject_cast<QWidget *>(watched);
@@ -168,6 +250,17 @@ bool FormInputPolicy::eventFilter(QObject *watched, QEvent *event)
         } else if (auto *button = qobject_cast<QPushButton *>(widget)) {
             stopAutoDefault(button);
             ButtonRoles::dress(button);
+            if (!button->property(kWatchedForSave).toBool()) {
+                button->setProperty(kWatchedForSave, true);
+                // Read as it is pressed: a save button may call itself
+                // "Saving…" by the time its click is heard.
+                connect(button, &QPushButton::pressed, button,
+                        [button] { button->setProperty(kEndsTyping, savesItsForm(button) || dropsItsForm(button)); });
+                connect(button, &QPushButton::clicked, button, [button] {
+                    if (button->property(kEndsTyping).toBool())
+                        forgetTyping(pageAround(button));
+                });
+            }
         }
         break;
     case QEvent::Show:

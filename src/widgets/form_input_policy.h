@@ -21,7 +21,9 @@ namespace erp {
 // - Ctrl+S presses the save button of the form around the focus (the nearest
 //   visible, enabled button whose text begins with "Save");
 // - push buttons nobody styled take the kit's filled or outlined look
-//   (ButtonRoles).
+//   (ButtonRoles);
+// - a page left by Escape or its back arrow while it holds what the user
+//   typed since it was last saved asks first (mayLeave).
 class FormInputPolicy : public QObject {
     Q_OBJECT
 
@@ -31,6 +33,12 @@ public:
     // The spin, date / time or combo box a wheel turn over `widget` would
     // change (the widget itself or the box it is part of); none otherwise.
     static QWidget *wheelValueControl(QWidget *widget);
+
+    // True when `page` shows an enabled save button and a field the user has
+    // typed into since the page was shown, last saved or cancelled.
+    static bool holdsUnsavedTyping(QWidget *page);
+    // Asks before `page` is left holding unsaved typing; true to leave.
+    static bool mayLeave(QWidget *page);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

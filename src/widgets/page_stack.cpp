@@ -2,6 +2,7 @@
 
 #include "utils/erp_error.h"
 #include "widgets/app_bar.h"
+#include "widgets/form_input_policy.h"
 #include "widgets/stacked_page.h"
 
 #include <QApplication>
@@ -61,6 +62,11 @@ private:
 };
 
 } // namespace
+
+bool StackedPage::mayLeave()
+{
+    return FormInputPolicy::mayLeave(dynamic_cast<QWidget *>(this));
+}
 
 PageStack::PageStack(QWidget *parent) : QStackedWidget(parent)
 {
@@ -124,7 +130,8 @@ bool PageStack::back()
     if (page && !page->canGoBack())
         return false;
     // The question runs its own event loop: the page may be gone after it.
-    if (page && (!page->mayLeave() || !top || currentWidget() != top))
+    const bool leave = page ? page->mayLeave() : FormInputPolicy::mayLeave(top);
+    if (!leave || !top || currentWidget() != top)
         return false;
     popWith(page ? page->backResult() : std::nullopt);
     return true;

@@ -16,8 +16,9 @@ public:
     // False while the page must not be left (a save is running).
     virtual bool canGoBack() const { return true; }
     // Asked as the user goes back (Escape, the back arrow): a page holding
-    // what the user typed may ask first; false stays on it.
-    virtual bool mayLeave() { return true; }
+    // what the user typed may ask first; false stays on it. By default a
+    // form asks when it holds typing it has not saved.
+    virtual bool mayLeave();
     // What the opener hears when the user goes back: nothing, unless the page
     // already changed something the opener shows.
     virtual std::optional<QVariant> backResult() const { return std::nullopt; }

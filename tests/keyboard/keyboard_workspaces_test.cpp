@@ -297,6 +297,72 @@ TEST_F(KeyboardWorkspaceTest, ACrmLeadForAKnownCustomerWithAFollowUp)
               1);
 }
 
+// Escape leaves an untouched form at once; with something typed it asks
+// first, STAY (Escape in the question) keeps the typing and LEAVE leaves it.
+TEST_F(KeyboardWorkspaceTest, EscapeAsksBeforeLeavingAFormWithTypedInput)
+{
+    SHOP_STEP(firstStartByKeys());
+    const struct {
+        const char *workspace;
+        const char *opener;
+        const char *page;
+        const char *field;
+        const char *savedCount;
+    } forms[] = {
+        {"customers", "app-bar-add-customer", "add-customer-page", "customer-name", "SELECT COUNT(*) FROM customers"},
+        {"purchase", "add-purchase-bill", "purchase-bill-page", "supplier-invoice-number",
+         "SELECT COUNT(*) FROM purchase_bills"},
+        {"accounts", "accounts-new-expense", "expense-entry-page", "expense-description",
+         "SELECT COUNT(*) FROM expenses"},
+    };
+    for (const auto &form : forms) {
+        SCOPED_TRACE(form.page);
+        const QString pageName = QString::fromLatin1(form.page);
+        const auto open = [&] {
+            SHOP_STEP(openByKeys(QString::fromLatin1(form.workspace)));
+            SHOP_STEP(tabTo(QString::fromLatin1(form.opener)));
+            press(Qt::Key_Return);
+            SHOP_STEP(waitFor(pageName));
+        };
+        int questions = 0;
+        const auto answer = [&](bool leave) {
+            // The keys go to the question itself: on a loaded machine the
+            // focus may still be on the page behind it a moment after it shows.
+            onDialog(QStringLiteral("leave-form-question"), [&questions, leave](QDialog *question) {
+                ++questions;
+                if (leave)
+                    QTest::keyClick(child<QAbstractButton>(question, QStringLiteral("question-confirm")),
+                                    Qt::Key_Space);
+                else
+                    QTest::keyClick(question, Qt::Key_Escape);
+            });
+        };
+
+        SHOP_STEP(open());
+        QWidget *page = workspaceTop();
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([this, page] { return workspaceTop() != page; })) << "an untouched form stayed";
+        EXPECT_EQ(questions, 0);
+
+        SHOP_STEP(open());
+        page = workspaceTop();
+        SHOP_STEP(tabTo(QString::fromLatin1(form.field)));
+        typeHere(QStringLiteral("Half typed"));
+        answer(false);
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&questions] { return questions == 1; })) << "Escape asked nothing";
+        settle();
+        EXPECT_EQ(workspaceTop(), page);
+        EXPECT_EQ(child<QLineEdit>(page, QString::fromLatin1(form.field))->text(), QStringLiteral("Half typed"));
+
+        answer(true);
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&questions] { return questions == 2; }));
+        ASSERT_TRUE(waitUntil([this, page] { return workspaceTop() != page; })) << "LEAVE stayed";
+        EXPECT_EQ(count(QString::fromLatin1(form.savedCount)), 0);
+    }
+}
+
 TEST_F(KeyboardWorkspaceTest, AnESevaiWorkBillForAKnownCustomer)
 {
     SHOP_STEP(firstStartByKeys());

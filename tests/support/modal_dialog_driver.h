@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <functional>
@@ -22,6 +24,17 @@ template <typename T> void onNextModalDialog(QObject *owner, std::function<void(
         act(dialog);
     });
     timer->start();
+}
+
+// Answers LEAVE to the question a form asks when it is left holding unsaved
+// typing; `asked` turns true once it came.
+inline void leaveWhenAsked(QObject *owner, bool *asked)
+{
+    onNextModalDialog<QMessageBox>(owner, [asked](QMessageBox *question) {
+        *asked = question->objectName() == QLatin1String("leave-form-question");
+        if (auto *leave = question->findChild<QAbstractButton *>(QStringLiteral("question-confirm")))
+            leave->click();
+    });
 }
 
 } // namespace erp::test

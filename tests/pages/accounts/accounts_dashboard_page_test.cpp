@@ -5,6 +5,7 @@
 
 #include "support/button_look.h"
 #include "support/database_fixtures.h"
+#include "support/modal_dialog_driver.h"
 #include "support/sql_activity_recorder.h"
 #include "widgets/app_bar.h"
 
@@ -321,7 +322,10 @@ TEST_F(AccountsDashboardPageTest, SavedEntriesReloadTheDashboardAndGoingBackDoes
     auto *form = qobject_cast<ExpenseEntryPage *>(stack->top());
     ASSERT_NE(form, nullptr);
     typeInto(child<QLineEdit>(form, "expense-description"), QStringLiteral("Stationery"));
+    bool asked = false;
+    test::leaveWhenAsked(stack.get(), &asked);
     stack->back();
+    EXPECT_TRUE(asked) << "the typed expense was left without a question";
     EXPECT_EQ(stack->top(), page);
     EXPECT_EQ(page->loadsStarted(), loads);
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM expenses")).toInt(), 0);

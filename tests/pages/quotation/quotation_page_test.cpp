@@ -3,6 +3,7 @@
 #include "pages/quotation/quotation_dashboard_model.h"
 #include "support/event_wait.h"
 #include "support/find_child.h"
+#include "support/modal_dialog_driver.h"
 #include "utils/timestamp.h"
 #include "widgets/entry/customer_choice_dialog.h"
 #include "widgets/entry/customer_entry_controller.h"
@@ -208,7 +209,10 @@ TEST_F(QuotationPageTest, ChecksStopTheSaveWithTheirSentenceAndWriteNothing)
     EXPECT_EQ(test::child<QLineEdit>(form, "discount")->text(), QStringLiteral("10"));
     EXPECT_FALSE(test::child<QLabel>(form, "discount-error")->isVisible());
     EXPECT_EQ(test::child<QLabel>(form, QStringLiteral("Grand Total"))->text(), QStringLiteral("₹108.00"));
+    bool asked = false;
+    test::leaveWhenAsked(stack, &asked);
     stack->back();
+    EXPECT_TRUE(asked);
 }
 
 TEST_F(QuotationPageTest, ATakenMobileOpensTheChooserAndWritesNothing)

@@ -6,6 +6,7 @@
 #include "pages/crm/crm_lead_conversions.h"
 #include "pages/crm/crm_lead_page.h"
 #include "support/find_child.h"
+#include "support/modal_dialog_driver.h"
 #include "utils/row_value.h"
 #include "widgets/job_card_credential_input_fields.h"
 #include "widgets/theme_palette.h"
@@ -215,7 +216,10 @@ TEST_F(JobCardFormPageTest, TheBalanceFollowsAndTheAdvanceIsCheckedOnSave)
     ServiceJobCardPage *form = openForm();
     type(test::child<QLineEdit>(form, "advance-amount"), QStringLiteral("-1"));
     EXPECT_EQ(test::child<QLineEdit>(form, "advance-amount")->text(), QStringLiteral("1"));
+    bool asked = false;
+    test::leaveWhenAsked(stack, &asked);
     stack->back();
+    EXPECT_TRUE(asked);
 }
 
 TEST_F(JobCardFormPageTest, ABlankProductStopsTheSaveUnderItsField)
