@@ -21,7 +21,6 @@
 #include "widgets/snack_bar.h"
 
 #include <QLineEdit>
-#include <QPromise>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -50,13 +49,10 @@ std::optional<qint64> wholeNumber(const QString &text)
 
 QFuture<void> notAdded()
 {
-    // The entry row keeps the search text of a choice that booked nothing.
-    QPromise<void> promise;
-    promise.start();
-    QFuture<void> future = promise.future();
-    future.cancel();
-    promise.finish();
-    return future;
+    // The entry row keeps the search text of a choice that booked nothing: an
+    // empty future is a cancelled one. The booking itself ran on the window's
+    // thread (a local write), so there is nothing to wait for.
+    return QFuture<void>();
 }
 
 } // namespace
