@@ -128,6 +128,22 @@ std::optional<QDateTime> AppDate::parse(const QVariant &value)
     return parseDayFirst(text);
 }
 
+std::optional<QDate> AppDate::dayFirst(const QString &text)
+{
+    for (const QString &pattern :
+         {kDisplayPattern, QStringLiteral("dd/MM/yyyy"), QStringLiteral("d-M-yyyy"), QStringLiteral("d/M/yyyy")}) {
+        const QDate day = QDate::fromString(text, pattern);
+        if (day.isValid())
+            return day;
+    }
+    return std::nullopt;
+}
+
+QString AppDate::displayDateTime(const QDateTime &moment)
+{
+    return moment.toString(kDisplayDateTimePattern);
+}
+
 QString AppDate::display(const QDate &date)
 {
     return date.toString(kDisplayPattern);

@@ -23,10 +23,15 @@ public:
     // forms dd-MM-yyyy, dd/MM/yyyy, d-M-yyyy, d/M/yyyy as local midnight.
     // Impossible dates (31-02-2026, 2026-02-30) give none rather than rolling over.
     static std::optional<QDateTime> parse(const QVariant &value);
+    // A day-first text as QDate reads it in one of dd-MM-yyyy, dd/MM/yyyy,
+    // d-M-yyyy and d/M/yyyy (the first that fits), none otherwise.
+    static std::optional<QDate> dayFirst(const QString &text);
 
     // The one date text on screen: "dd-MM-yyyy".
     static QString display(const QDate &date);
     static QString display(const QDateTime &date);
+    // A date-time on screen as it stands, no zone conversion: "dd-MM-yyyy HH:mm".
+    static QString displayDateTime(const QDateTime &moment);
     // The parsed value's date on screen; a value that is no date shows as
     // its own text ("" for null).
     static QString display(const QVariant &value);

@@ -18,8 +18,25 @@ public:
     static QString screen(const QVariant &amount);
     // Integer paise (or hundredths) on screen.
     static QString screenPaise(qint64 paise);
-    // In a PDF: "Rs. " and the amount ("Rs. 2345.50", "Rs. -5.00").
+    // In a PDF: "Rs. " and the amount ("Rs. 2345.50", "Rs. -5.00"); the PDF
+    // fonts have no rupee sign.
     static QString pdf(double amount);
+    // In a report PDF's tables and totals, and on the server planner's cards
+    // that match them: "Rs " without the point ("Rs 1250.50").
+    static QString reportPdf(double amount);
+    // On a return note: integer paise after "INR " ("INR 1250.50").
+    static QString inrPaise(qint64 paise);
+    // A row's amount as it was stored, on screen or in a PDF: a real in its
+    // shortest form with ".0" on whole values ("₹1500.0", "Rs. 100000.0"),
+    // an integer or a text as it is, nothing as `missing`.
+    static QString screenAsStored(const QVariant &amount, const QString &missing = QString());
+    static QString pdfAsStored(const QVariant &amount, const QString &missing = QString());
+    // The same after "INR ", as internal documents print it ("INR 150.0").
+    static QString inrAsStored(const QVariant &amount, const QString &missing = QString());
+    // On the dashboard's tiles, in Indian units: "₹1.25 Cr" from ten million,
+    // "₹3.40 L" from one lakh, else whole rupees ("₹45230"; a negative amount
+    // always so, "₹-2500000").
+    static QString screenCompact(double amount);
     // In a workbook cell: the number itself, in paise, never -0.
     static double workbook(double amount);
     // The amount alone with two decimals ("2345.50"), as a field shows it.
@@ -27,6 +44,9 @@ public:
     // A stored real as it reads back: the shortest decimal form, with ".0"
     // on whole values ("15000.0", "0.1").
     static QString shortestReal(double value);
+
+private:
+    static QString asStored(const QVariant &amount, const QString &missing);
 };
 
 } // namespace erp

@@ -1,5 +1,6 @@
 #include "widgets/cancelled_payment_settlement_dialog.h"
 
+#include "utils/money_text.h"
 #include "widgets/button_roles.h"
 #include "widgets/filled_button.h"
 #include "widgets/theme_palette.h"
@@ -52,8 +53,8 @@ QWidget *option(QRadioButton *radio, const QString &explanation, QWidget *parent
 
 QString CancelledPaymentSettlementDialog::message(bool customerSide, const QString &documentNumber, double amount)
 {
-    return (customerSide ? QStringLiteral("Received") : QStringLiteral("Paid")) + QStringLiteral(" amount: ₹") +
-           QString::number(amount, 'f', 2) + QLatin1Char('\n') + documentNumber +
+    return (customerSide ? QStringLiteral("Received") : QStringLiteral("Paid")) + QStringLiteral(" amount: ") +
+           MoneyText::screen(amount) + QLatin1Char('\n') + documentNumber +
            QStringLiteral(" is being cancelled. Choose what should happen to this money.");
 }
 

@@ -5,6 +5,7 @@
 #include "services/printing/internal_documents.h"
 #include "services/session/session_context.h"
 #include "utils/erp_error.h"
+#include "utils/money_text.h"
 #include "utils/row_value.h"
 #include "widgets/cancellation_guard.h"
 #include "widgets/internal_fields_dialog.h"
@@ -35,8 +36,8 @@ const QStringList &expenseKeys()
 
 QString entryOf(const QVariantMap &row)
 {
-    return RowValue::plainText(row.value(QStringLiteral("description"))) + QStringLiteral(" - INR ") +
-           RowValue::plainText(row.value(QStringLiteral("amount"))) + QLatin1Char('\n') +
+    return RowValue::plainText(row.value(QStringLiteral("description"))) + QStringLiteral(" - ") +
+           MoneyText::inrAsStored(row.value(QStringLiteral("amount"))) + QLatin1Char('\n') +
            RowValue::plainText(row.value(QStringLiteral("expense_date"))) + QStringLiteral(" / ") +
            RowValue::plainText(row.value(QStringLiteral("payment_mode"))) + QStringLiteral(" / ") +
            RowValue::plainText(row.value(QStringLiteral("expense_status")));

@@ -13,6 +13,7 @@
 #include "pages/inventory/inventory_page.h"
 #include "pages/inventory/inventory_report_frame.h"
 #include "pages/reports/reports_page.h"
+#include "utils/money_text.h"
 #include "widgets/page_stack.h"
 #include "widgets/paged_table_model.h"
 
@@ -375,13 +376,13 @@ void ShopMonth::theDashboardsMonthAgreesWithTheReports()
         ADD_FAILURE() << "no tile " << label.toStdString();
         return QString();
     };
-    EXPECT_EQ(tileShown(QStringLiteral("Invoice")), DashboardFormat::money(invoiced))
+    EXPECT_EQ(tileShown(QStringLiteral("Invoice")), MoneyText::screenCompact(invoiced))
         << "the dashboard's month of bills is not the sales and service reports' invoice totals";
     const double received =
         scalar(QStringLiteral("SELECT TOTAL(amount) FROM customer_payments WHERE payment_date LIKE '2027-03%'"))
             .toDouble();
     ASSERT_GT(received, 0.0);
-    EXPECT_EQ(tileShown(QStringLiteral("Collections")), DashboardFormat::money(received))
+    EXPECT_EQ(tileShown(QStringLiteral("Collections")), MoneyText::screenCompact(received))
         << "the dashboard's collections are not the month's receipts";
 }
 

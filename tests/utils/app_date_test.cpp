@@ -4,6 +4,7 @@
 #include "support/qstring_printer.h"
 
 #include <QLocale>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,36 @@ TEST(AppDateTest, StoredDatesShowAsDatesAndOtherTextsAsStored)
         EXPECT_EQ(AppDate::displayStored(c.value, QStringLiteral("none")), QString::fromUtf8(c.shown));
     }
     EXPECT_EQ(AppDate::displayStored(QVariant()), QString());
+}
+
+// Typed day-first dates read the way QDate reads each form, the padded form
+// first; a date the calendar lacks or another order is none.
+TEST(AppDateTest, DayFirstTextsReadInTheirFourFormsOnly)
+{
+    const std::pair<const char *, QDate> cases[] = {
+        {"05-04-2026", QDate(2026, 4, 5)},
+        {"05/04/2026", QDate(2026, 4, 5)},
+        {"5-4-2026", QDate(2026, 4, 5)},
+        {"5/4/2026", QDate(2026, 4, 5)},
+        {"31-12-2026", QDate(2026, 12, 31)},
+        {"31-02-2026", QDate()},
+        {"2026-04-05", QDate()},
+        {"05.04.2026", QDate()},
+        {"", QDate()},
+    };
+    for (const auto &[text, day] : cases) {
+        const std::optional<QDate> read = AppDate::dayFirst(QString::fromLatin1(text));
+        EXPECT_EQ(read.value_or(QDate()), day) << text;
+        EXPECT_EQ(read.has_value(), day.isValid()) << text;
+    }
+}
+
+TEST(AppDateTest, DateTimesShowTheirOwnFieldsToTheMinute)
+{
+    EXPECT_EQ(AppDate::displayDateTime(QDateTime(QDate(2026, 4, 5), QTime(9, 7, 59))),
+              QStringLiteral("05-04-2026 09:07"));
+    EXPECT_EQ(AppDate::displayDateTime(QDateTime(QDate(2026, 12, 31), QTime(23, 59), QTimeZone::utc())),
+              QStringLiteral("31-12-2026 23:59"));
 }
 
 TEST(AppDateTest, MonthTitlesNameTheMonthInEnglishWhateverTheLocale)

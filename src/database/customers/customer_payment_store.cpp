@@ -144,13 +144,13 @@ void planSalesBill(Transaction &txn, const Payment &payment, ReceiptPlan &plan)
         throw StateError(QStringLiteral("Selected bill has no outstanding balance."));
     if (payment.amount > due + 0.000001)
         throw StateError(
-            QStringLiteral("Customer payment cannot be greater than bill due ₹%1.").arg(MoneyText::fixed2(due)));
+            QStringLiteral("Customer payment cannot be greater than bill due %1.").arg(MoneyText::screen(due)));
 }
 
 [[noreturn]] void refuseOverCounterDue(double due)
 {
     throw StateError(
-        QStringLiteral("Customer payment cannot be greater than E-Sevai bill due ₹%1.").arg(MoneyText::fixed2(due)));
+        QStringLiteral("Customer payment cannot be greater than E-Sevai bill due %1.").arg(MoneyText::screen(due)));
 }
 
 void planCounterBill(Transaction &txn, const Payment &payment, ReceiptPlan &plan)

@@ -5,6 +5,7 @@
 #include "database/purchases/purchase_site_fund_entries.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
+#include "utils/money_text.h"
 #include "utils/row_value.h"
 
 #include <algorithm>
@@ -25,8 +26,8 @@ PurchasePaymentRows::Initial PurchasePaymentRows::initialPayment(const QVariantM
     // books never record as an advance.
     const double total = RowValue::real(bill, QStringLiteral("grand_total"));
     if (payment.paid > total + Money::kTolerance)
-        throw StateError(
-            QStringLiteral("Paid amount cannot be greater than the Purchase Bill total ₹%1.").arg(total, 0, 'f', 2));
+        throw StateError(QStringLiteral("Paid amount cannot be greater than the Purchase Bill total %1.")
+                             .arg(MoneyText::screen(total)));
     return payment;
 }
 

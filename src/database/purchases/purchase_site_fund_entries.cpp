@@ -3,6 +3,7 @@
 #include "database/staff/staff_site_fund_store.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
+#include "utils/money_text.h"
 #include "utils/row_value.h"
 #include "utils/timestamp.h"
 
@@ -48,7 +49,7 @@ qint64 PurchaseSiteFundEntries::insertPurchaseSiteFundEntry(Transaction &txn, co
                              .arg(fundBranch, billBranch));
     const double remaining = StaffSiteFundStore::siteFundRemainingBalanceInTxn(txn, payment.fundId);
     if (payment.amount > remaining + 0.01)
-        throw StateError(QStringLiteral("Site Fund balance is only ₹%1.").arg(remaining, 0, 'f', 2));
+        throw StateError(QStringLiteral("Site Fund balance is only %1.").arg(MoneyText::screen(remaining)));
 
     QVariantMap entry;
     entry.insert(QStringLiteral("site_fund_id"), payment.fundId);

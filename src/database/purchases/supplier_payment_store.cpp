@@ -10,6 +10,7 @@
 #include "utils/erp_error.h"
 #include "utils/input_bounds.h"
 #include "utils/money.h"
+#include "utils/money_text.h"
 #include "utils/row_value.h"
 #include "utils/timestamp.h"
 
@@ -147,8 +148,8 @@ qint64 SupplierPaymentStore::insertSupplierPayment(const Payment &payment)
             if (due.due() <= 0)
                 throw StateError(QStringLiteral("Selected Purchase Bill has no outstanding balance."));
             if (payment.amount > due.due() + 0.000001)
-                throw StateError(QStringLiteral("Supplier payment cannot be greater than Purchase Bill due ₹%1.")
-                                     .arg(due.due(), 0, 'f', 2));
+                throw StateError(QStringLiteral("Supplier payment cannot be greater than Purchase Bill due %1.")
+                                     .arg(MoneyText::screen(due.due())));
         }
         // The number shown on the form is a preview; another payment may have
         // taken it since.

@@ -172,11 +172,6 @@ QString ExpenseHistoryRules::filterLabel(const ExpenseHistoryFilter &filter)
     return parts.join(QStringLiteral("  \u2022  "));
 }
 
-QString ExpenseHistoryRules::pdfMoney(double amount)
-{
-    return QStringLiteral("Rs ") + QString::number(Money::roundPaise(amount), 'f', 2);
-}
-
 QString ExpenseHistoryRules::rowCategory(const QVariantMap &row)
 {
     const QVariant category = row.value(QStringLiteral("category"));

@@ -66,8 +66,6 @@ public:
     // "Branch: … • Period: … • Category: …", the custom days and "Cancelled
     // shown" when they apply, joined by two spaces, a bullet, two spaces.
     static QString filterLabel(const ExpenseHistoryFilter &filter);
-    // "Rs " and two decimals, as the report PDF prints money.
-    static QString pdfMoney(double amount);
 
     // How a listed row reads: "<category> • <description>", and the date,
     // branch and mode that are not blank joined by " • ".

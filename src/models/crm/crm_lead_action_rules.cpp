@@ -2,6 +2,7 @@
 
 #include "models/crm/crm_lead_form_rules.h"
 #include "models/customers/customer_whatsapp_number.h"
+#include "utils/app_date.h"
 #include "utils/money.h"
 
 #include <QDateTime>
@@ -140,10 +141,9 @@ QString CrmLeadActionRules::displayDateTime(const QVariant &value)
     const QString text = Lenient::toText(value);
     if (text.isEmpty())
         return QStringLiteral("-");
-    const QString format = QStringLiteral("dd-MM-yyyy HH:mm");
     if (text.size() == 10) {
         const QDate date = QDate::fromString(text, Qt::ISODate);
-        return date.isValid() ? QDateTime(date, QTime(0, 0)).toString(format) : text;
+        return date.isValid() ? AppDate::displayDateTime(QDateTime(date, QTime(0, 0))) : text;
     }
     QDateTime moment = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!moment.isValid())
@@ -153,7 +153,7 @@ QString CrmLeadActionRules::displayDateTime(const QVariant &value)
     // A zone-less text is shown as written; a zoned one in UTC.
     if (moment.timeSpec() != Qt::LocalTime)
         moment = moment.toUTC();
-    return moment.toString(format);
+    return AppDate::displayDateTime(moment);
 }
 
 QString CrmLeadActionRules::currentStatus(const QVariantMap &lead)

@@ -2,6 +2,7 @@
 
 #include "models/crm/crm_followup_rules.h"
 #include "utils/money.h"
+#include "utils/money_text.h"
 
 #include <algorithm>
 
@@ -65,7 +66,7 @@ CrmSiteVisitRules::Entries CrmSiteVisitRules::initialEntries(const QVariantMap &
     entries.nextFollowUpDate = visitOrLead(visit, "next_follow_up_date", lead, "next_follow_up");
     const QVariant estimate =
         visit ? visit->value(QStringLiteral("estimated_value")) : lead.value(QStringLiteral("expected_value"));
-    entries.estimatedValue = QString::number(Lenient::toDouble(estimate), 'f', 2);
+    entries.estimatedValue = MoneyText::fixed2(Lenient::toDouble(estimate));
     const QString status = visit ? Lenient::toText(visit->value(QStringLiteral("status"))) : QString();
     entries.status = statuses().contains(status) ? status : statuses().first();
     return entries;

@@ -1,5 +1,7 @@
 #include "models/customers/customer_form_values.h"
 
+#include "utils/money_text.h"
+
 #include <cmath>
 
 namespace erp {
@@ -18,7 +20,7 @@ std::optional<double> CustomerFormValues::amount(const QString &text)
 
 QString CustomerFormValues::amountText(double amount)
 {
-    return amount == 0.0 ? QString() : QString::number(amount, 'f', 2);
+    return amount == 0.0 ? QString() : MoneyText::fixed2(amount);
 }
 
 } // namespace erp

@@ -5,6 +5,7 @@
 #include "utils/app_date.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
+#include "utils/money_text.h"
 
 #include <QRegularExpression>
 
@@ -264,13 +265,6 @@ QStringList CustomerLedger::yearsOf(const QList<QVariantMap> &bills, const QList
     return years;
 }
 
-QString CustomerLedger::money(double amount)
-{
-    const qint64 paise = Money::toPaise(amount);
-    const QString digits = QString::number(Money::fromPaise(paise < 0 ? -paise : paise), 'f', 2);
-    return QStringLiteral("₹") + (paise < 0 ? QStringLiteral("-") : QString()) + digits;
-}
-
 bool CustomerLedger::owes(const QVariantMap &billRow)
 {
     return Lenient::toDouble(billRow.value(kDueAmount)) > Money::kTolerance;
@@ -281,14 +275,14 @@ QString CustomerLedger::dueLine(const QVariantMap &billRow)
     if (!owes(billRow))
         return QStringLiteral("Paid");
     return CustomerDueRules::ageLabel(billRow.value(kDueDays).toInt()) + QStringLiteral(" • ") +
-           money(Lenient::toDouble(billRow.value(kDueAmount)));
+           MoneyText::screen(Lenient::toDouble(billRow.value(kDueAmount)));
 }
 
 QString CustomerLedger::dueDetail(const QVariantMap &billRow)
 {
     if (!owes(billRow))
         return QStringLiteral("Paid");
-    return money(Lenient::toDouble(billRow.value(kDueAmount))) + QStringLiteral(" • ") +
+    return MoneyText::screen(Lenient::toDouble(billRow.value(kDueAmount))) + QStringLiteral(" • ") +
            CustomerDueRules::ageLabel(billRow.value(kDueDays).toInt());
 }
 

@@ -60,8 +60,6 @@ public:
     // The financial years the bills' and receipts' dates fall in.
     static QStringList yearsOf(const QList<QVariantMap> &bills, const QList<QVariantMap> &payments);
 
-    // "₹" and the amount with two decimals, no grouping, the minus after the sign.
-    static QString money(double amount);
     // A bill row's due as its entry shows it: "Paid" for a due of 0.01 or
     // less, else "<age> • <due>"; the details sheet puts the two the other way.
     static QString dueLine(const QVariantMap &billRow);

@@ -5,6 +5,7 @@
 #include "utils/app_date.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
+#include "utils/money_text.h"
 
 #include <QSet>
 
@@ -45,7 +46,7 @@ std::optional<QString> CustomerPaymentRules::refusal(double amount, double curre
     // One paisa over the due is taken, as typed figures round.
     if (amountPaise > duePaise + 1)
         return QStringLiteral("Payment cannot be greater than current due ") +
-               CustomerLedger::money(Money::fromPaise(duePaise)) + QLatin1Char('.');
+               MoneyText::screen(Money::fromPaise(duePaise)) + QLatin1Char('.');
     if (selected) {
         const QString status = Lenient::toText(selected->bill.value(QStringLiteral("bill_status"))).trimmed().toUpper();
         if (status == QLatin1String("CANCELLED"))
@@ -56,7 +57,7 @@ std::optional<QString> CustomerPaymentRules::refusal(double amount, double curre
         // The store takes a bill's due exactly: no paisa over.
         if (amountPaise > billPaise)
             return QStringLiteral("Payment cannot be greater than selected bill due ") +
-                   CustomerLedger::money(Money::fromPaise(billPaise)) + QLatin1Char('.');
+                   MoneyText::screen(Money::fromPaise(billPaise)) + QLatin1Char('.');
     }
     return std::nullopt;
 }

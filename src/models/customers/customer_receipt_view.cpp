@@ -1,5 +1,6 @@
 #include "models/customers/customer_receipt_view.h"
 
+#include "utils/app_date.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
 
@@ -28,11 +29,7 @@ bool readsAsDate(const QVariant &value)
         return false;
     if (IsoDate::parseDateTime(text))
         return true;
-    for (const char *format : {"dd-MM-yyyy", "dd/MM/yyyy", "d-M-yyyy", "d/M/yyyy"}) {
-        if (QDate::fromString(text, QString::fromLatin1(format)).isValid())
-            return true;
-    }
-    return false;
+    return AppDate::dayFirst(text).has_value();
 }
 
 QVariant modeOrCash(const QVariant &mode)

@@ -3,6 +3,7 @@
 #include "models/customers/customer_due_rules.h"
 #include "models/customers/customer_ledger.h"
 #include "utils/all_branches.h"
+#include "utils/money_text.h"
 
 #include <QStringList>
 
@@ -23,7 +24,7 @@ QString CustomerWhatsAppMessages::dueReminder(const QString &businessName, const
     return QStringList{businessName,
                        QString(),
                        QStringLiteral("Dear ") + customerName + QLatin1Char(','),
-                       QStringLiteral("Your pending payment is ") + CustomerLedger::money(due) + QStringLiteral(" (") +
+                       QStringLiteral("Your pending payment is ") + MoneyText::screen(due) + QStringLiteral(" (") +
                            ageText(days) + QStringLiteral(")."),
                        QStringLiteral("Kindly arrange the payment at your convenience."),
                        QString(),
@@ -48,17 +49,17 @@ QString CustomerWhatsAppMessages::ledgerStatement(const Statement &s)
     if (s.branch != AllBranches::kName)
         lines.append(QStringLiteral("Branch: ") + s.branch);
     lines.append(QString());
-    lines.append(QStringLiteral("Opening Balance: ") + CustomerLedger::money(s.openingBalance));
-    lines.append(QStringLiteral("Sales: ") + CustomerLedger::money(s.totalSales));
-    lines.append(QStringLiteral("Received: ") + CustomerLedger::money(s.totalReceived));
-    lines.append(QStringLiteral("Outstanding Due: ") + CustomerLedger::money(s.totalDue) + QLatin1Char(' ') +
+    lines.append(QStringLiteral("Opening Balance: ") + MoneyText::screen(s.openingBalance));
+    lines.append(QStringLiteral("Sales: ") + MoneyText::screen(s.totalSales));
+    lines.append(QStringLiteral("Received: ") + MoneyText::screen(s.totalReceived));
+    lines.append(QStringLiteral("Outstanding Due: ") + MoneyText::screen(s.totalDue) + QLatin1Char(' ') +
                  billCount(s.dueBillCount));
     if (s.dueFilter != CustomerDueRules::kAllTransactions)
         lines.append(QStringLiteral("Due Filter: ") + s.dueFilter);
     const QString status = s.closingBalance > 0.01    ? QStringLiteral("Outstanding Balance")
                            : s.closingBalance < -0.01 ? QStringLiteral("Customer Advance")
                                                       : QStringLiteral("Balance Cleared");
-    lines.append(status + QStringLiteral(": ") + CustomerLedger::money(std::abs(s.closingBalance)));
+    lines.append(status + QStringLiteral(": ") + MoneyText::screen(std::abs(s.closingBalance)));
     lines.append(QString());
     lines.append(QStringLiteral("Thank you for your business."));
     lines.append(s.companyPhone.isEmpty() ? s.businessName : s.businessName + QStringLiteral(" - ") + s.companyPhone);

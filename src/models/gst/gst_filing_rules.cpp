@@ -6,6 +6,7 @@
 #include "models/gst/gstin_check.h"
 #include "models/reports/report_row_rules.h"
 #include "utils/money.h"
+#include "utils/money_text.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -177,9 +178,8 @@ QString GstFilingRules::text(const QVariant &value)
 
 QString GstFilingRules::fixed2(double value)
 {
-    const QString written = QString::number(value, 'f', 2);
-    // A tiny negative rounds to "-0.00"; nobody means that.
-    return written == QLatin1String("-0.00") ? QStringLiteral("0.00") : written;
+    // As every amount is written: rounded to paise, never "-0.00".
+    return MoneyText::fixed2(value);
 }
 
 QString GstFilingRules::normalizeGstin(const QVariant &value)

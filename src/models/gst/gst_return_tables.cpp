@@ -3,6 +3,7 @@
 #include "models/gst/gst_line_groups.h"
 #include "models/returns/return_rules.h"
 #include "utils/money.h"
+#include "utils/money_text.h"
 
 #include <QHash>
 #include <QMap>
@@ -326,8 +327,7 @@ GstOutwardCheck GstReturnTableRules::check(const GstReturnTables &tables, const 
         const QString cause = std::fabs(apart) <= 0.005 * double(roundedRows) + Money::kTolerance
                                   ? QStringLiteral("each table row rounded to paise")
                                   : QStringLiteral("lines outside the GSTR-1 tables");
-        differences.append(
-            QStringLiteral("%1 ₹%2 apart (%3)").arg(what, GstFilingRules::fixed2(std::fabs(apart)), cause));
+        differences.append(QStringLiteral("%1 %2 apart (%3)").arg(what, MoneyText::screen(std::fabs(apart)), cause));
     };
     compare(QStringLiteral("Taxable value"), check.gstr1.taxable, check.gstr3b.taxable, rows);
     compare(QStringLiteral("Tax"), check.gstr1.gst, check.gstr3b.gst, 3 * rows);

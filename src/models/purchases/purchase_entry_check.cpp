@@ -19,7 +19,7 @@ QString siteFundProblem(const PurchaseEntry &entry, qint64 paid)
         RowValue::text(*entry.selectedSiteFund, QStringLiteral("fund_status")).toUpper() != QStringLiteral("OPEN"))
         return QStringLiteral("Selected Site Fund is not available.");
     if (paid > Money::toPaise(entry.siteFundAvailable) + 1)
-        return QStringLiteral("Site Fund available balance is only ₹") + MoneyText::fixed2(entry.siteFundAvailable) +
+        return QStringLiteral("Site Fund available balance is only ") + MoneyText::screen(entry.siteFundAvailable) +
                QStringLiteral(".");
     return {};
 }

@@ -52,8 +52,8 @@ QString PurchaseSiteFunds::label(const QVariantMap &fund)
     QString site = RowValue::text(fund, QStringLiteral("site_name"));
     if (site.trimmed().isEmpty())
         site = QStringLiteral("Site Fund");
-    return RowValue::text(fund, QStringLiteral("staff_name")) + QStringLiteral(" - ") + site + QStringLiteral(" (₹") +
-           MoneyText::fixed2(RowValue::real(fund, QStringLiteral("balance_amount"))) + QStringLiteral(")");
+    return RowValue::text(fund, QStringLiteral("staff_name")) + QStringLiteral(" - ") + site + QStringLiteral(" (") +
+           MoneyText::screen(RowValue::real(fund, QStringLiteral("balance_amount"))) + QStringLiteral(")");
 }
 
 } // namespace erp

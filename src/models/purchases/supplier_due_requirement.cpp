@@ -1,6 +1,7 @@
 #include "models/purchases/supplier_due_requirement.h"
 
 #include "utils/all_branches.h"
+#include "utils/app_date.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
 
@@ -37,12 +38,7 @@ std::optional<QDate> readDate(const QVariant &value)
         return std::nullopt;
     if (const auto iso = IsoDate::parseDate(text))
         return iso;
-    for (const char *format : {"dd-MM-yyyy", "dd/MM/yyyy", "d-M-yyyy", "d/M/yyyy"}) {
-        const QDate day = QDate::fromString(text, QString::fromLatin1(format));
-        if (day.isValid())
-            return day;
-    }
-    return std::nullopt;
+    return AppDate::dayFirst(text);
 }
 
 // Credit days must be a whole number; 30.5 or "30" are not.

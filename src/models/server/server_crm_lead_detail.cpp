@@ -90,8 +90,8 @@ ServerCrmLeadDetail::RowText ServerCrmLeadDetail::quotationRow(const json &quota
 {
     const auto total = quotation.is_object() && quotation.contains("grand_total") ? quotation["grand_total"] : json();
     return {text(quotation, "quotation_number") + kDot + text(quotation, "customer_name"),
-            text(quotation, "quotation_date") + kDot + text(quotation, "status") + QStringLiteral("\nRs. ") +
-                ServerCrmValues::_crmMoney(total)};
+            text(quotation, "quotation_date") + kDot + text(quotation, "status") + QLatin1Char('\n') +
+                ServerCrmValues::_crmRupees(total)};
 }
 
 bool ServerCrmLeadDetail::isCompleted(const json &followup)

@@ -1,6 +1,6 @@
 #include "models/server/server_crm_values.h"
 
-#include "utils/money.h"
+#include "utils/money_text.h"
 
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -42,10 +42,13 @@ QString ServerCrmValues::_crmText(const nlohmann::ordered_json &value)
 
 QString ServerCrmValues::_crmMoney(const nlohmann::ordered_json &value)
 {
-    const double number = decimalOf(value);
-    // An unreadable or endless amount shows as none; a rounded -0 as 0.
-    const double rounded = std::isfinite(number) ? Money::roundPaise(number) + 0.0 : 0.0;
-    return QString::number(rounded == 0 ? 0.0 : rounded, 'f', 2);
+    // An unreadable or endless amount shows as 0.00, and so does a rounded -0.
+    return MoneyText::fixed2(decimalOf(value));
+}
+
+QString ServerCrmValues::_crmRupees(const nlohmann::ordered_json &value)
+{
+    return MoneyText::pdf(decimalOf(value));
 }
 
 qint64 ServerCrmValues::wholeNumber(const nlohmann::ordered_json &value)

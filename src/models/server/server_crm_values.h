@@ -16,6 +16,8 @@ public:
     // The value read leniently as a decimal (0 when unreadable or not finite),
     // with exactly two decimals ("1250.50").
     static QString _crmMoney(const nlohmann::ordered_json &value);
+    // The same after "Rs. ", as the CRM screens show an amount ("Rs. 1250.50").
+    static QString _crmRupees(const nlohmann::ordered_json &value);
     // Ids and counts: a number truncated toward zero, otherwise its text
     // parsed as a whole number, otherwise 0.
     static qint64 wholeNumber(const nlohmann::ordered_json &value);

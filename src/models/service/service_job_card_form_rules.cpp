@@ -57,7 +57,7 @@ QString ServiceJobCardFormRules::formatInitialAmount(const QVariant &value)
         return {};
     if (number == std::trunc(number))
         return QString::number(number, 'f', 0);
-    return QString::number(number, 'f', 2);
+    return MoneyText::fixed2(number);
 }
 
 QString ServiceJobCardFormRules::carriedNotes(const QVariantMap &prefill)

@@ -1,5 +1,6 @@
 #include "models/service/service_job_card_notes.h"
 
+#include "utils/app_date.h"
 #include "utils/iso_date.h"
 
 namespace erp {
@@ -218,7 +219,7 @@ QString ServiceJobCardNotes::technicianNoteTime(const QVariant &value)
     const std::optional<QDateTime> moment = IsoDate::parseDateTime(text);
     if (!moment)
         return text;
-    return moment->toString(QStringLiteral("dd-MM-yyyy HH:mm"));
+    return AppDate::displayDateTime(*moment);
 }
 
 } // namespace erp

@@ -18,10 +18,8 @@ QString text(const QVariantMap &row, const char *key)
 
 QString amount(const QVariantMap &row, const char *key)
 {
-    return MoneyText::fixed2(RowValue::real(row, QLatin1String(key)));
+    return MoneyText::screen(RowValue::real(row, QLatin1String(key)));
 }
-
-const QString kRupee = QStringLiteral("\u20B9");
 
 } // namespace
 
@@ -56,9 +54,9 @@ QString ServiceWhatsAppMessages::invoiceMessage(const QString &businessName, con
         QStringLiteral("Customer: ") + customer,
         QStringLiteral("Mobile: ") + RowValue::trimmedText(jobCard, QStringLiteral("mobile_number")),
         QString(),
-        QStringLiteral("Invoice Total: ") + kRupee + amount(bill, "grand_total"),
-        QStringLiteral("Received: ") + kRupee + MoneyText::fixed2(receivedAmount(bill)),
-        QStringLiteral("Balance: ") + kRupee + amount(bill, "balance_amount"),
+        QStringLiteral("Invoice Total: ") + amount(bill, "grand_total"),
+        QStringLiteral("Received: ") + MoneyText::screen(receivedAmount(bill)),
+        QStringLiteral("Balance: ") + amount(bill, "balance_amount"),
         QStringLiteral("Payment Status: ") + paymentStatus(bill),
         QString(),
         QStringLiteral("Thank you for choosing ") + businessName + QLatin1Char('.'),
@@ -89,9 +87,9 @@ QString ServiceWhatsAppMessages::completedJobCardMessage(const QString &business
         QString(),
         QStringLiteral("Technician: ") + (technician.isEmpty() ? QStringLiteral("-") : technician),
         QString(),
-        QStringLiteral("Estimate Amount: ") + kRupee + amount(jobCard, "estimate_amount"),
-        QStringLiteral("Advance Amount: ") + kRupee + amount(jobCard, "advance_amount"),
-        QStringLiteral("Balance Amount: ") + kRupee + amount(jobCard, "balance_amount"),
+        QStringLiteral("Estimate Amount: ") + amount(jobCard, "estimate_amount"),
+        QStringLiteral("Advance Amount: ") + amount(jobCard, "advance_amount"),
+        QStringLiteral("Balance Amount: ") + amount(jobCard, "balance_amount"),
         QString(),
         QStringLiteral("Service Status: Completed"),
         QString(),

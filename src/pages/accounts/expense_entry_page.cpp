@@ -6,6 +6,7 @@
 #include "pages/accounts/account_form_parts.h"
 #include "services/session/session_context.h"
 #include "utils/app_date.h"
+#include "utils/money_text.h"
 #include "utils/row_value.h"
 #include "widgets/date_field_keys.h"
 #include "widgets/date_picker_dialog.h"
@@ -152,7 +153,7 @@ ExpenseEntryPage::ExpenseEntryPage(SessionContext &session, Database &database, 
         m_description->setText(RowValue::text(row, QStringLiteral("description")));
         m_reference->setText(RowValue::text(row, QStringLiteral("reference_number")));
         m_notes->setPlainText(RowValue::text(row, QStringLiteral("notes")));
-        m_amount->setText(QString::number(RowValue::real(row, QStringLiteral("amount")), 'f', 2));
+        m_amount->setText(MoneyText::fixed2(RowValue::real(row, QStringLiteral("amount"))));
         const QString stored = RowValue::text(row, QStringLiteral("branch"));
         if (m_session.allowedBranches(false).contains(stored))
             branch = stored;

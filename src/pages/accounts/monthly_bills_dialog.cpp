@@ -1,6 +1,7 @@
 #include "pages/accounts/monthly_bills_dialog.h"
 
 #include "pages/accounts/account_form_parts.h"
+#include "utils/money_text.h"
 #include "widgets/filled_button.h"
 #include "widgets/theme_palette.h"
 
@@ -72,7 +73,7 @@ MonthlyBillsDialog::MonthlyBillsDialog(const QString &monthLabel, const QString 
     layout->addWidget(branchName);
     const auto field = [&](const char *name, const char *caption, double amount) {
         QLineEdit *edit = AccountFormParts::amountField(QString::fromLatin1(name), body);
-        edit->setText(QString::number(amount, 'f', 2));
+        edit->setText(MoneyText::fixed2(amount));
         layout->addWidget(AccountFormParts::captioned(QString::fromLatin1(caption), edit));
         return edit;
     };

@@ -1,6 +1,7 @@
 #include "pages/accounts/opening_balance_dialog.h"
 
 #include "pages/accounts/account_form_parts.h"
+#include "utils/money_text.h"
 #include "widgets/filled_button.h"
 #include "widgets/money_field_validator.h"
 #include "widgets/theme_palette.h"
@@ -59,9 +60,9 @@ OpeningBalanceDialog::OpeningBalanceDialog(const QString &branch, double cash, d
     ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
     layout->addWidget(title);
     m_cash = AccountFormParts::amountField(QStringLiteral("opening-cash"), this);
-    m_cash->setText(QString::number(cash, 'f', 2));
+    m_cash->setText(MoneyText::fixed2(cash));
     m_digital = AccountFormParts::amountField(QStringLiteral("opening-digital"), this);
-    m_digital->setText(QString::number(digital, 'f', 2));
+    m_digital->setText(MoneyText::fixed2(digital));
     // Opening balances may be below zero.
     for (QLineEdit *field : {m_cash, m_digital})
         MoneyFieldValidator::apply(field, MoneyFieldValidator::Sign::MayBeNegative);

@@ -6,6 +6,7 @@
 #include "services/session/session_context.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
+#include "utils/money_text.h"
 #include "widgets/entry/bulk_product_picker.h"
 #include "widgets/entry/customer_entry_controller.h"
 #include "widgets/entry/customer_entry_fields.h"
@@ -345,7 +346,7 @@ void BillingPage::refreshLines()
         row.gst = gst ? QString::number(item.effectiveGst(), 'f', 0) : QStringLiteral("0");
         row.amount = BillFigures::shown(item.total());
         row.quantity = QString::number(item.quantity);
-        row.rate = QString::number(item.rate, 'f', 2);
+        row.rate = MoneyText::fixed2(item.rate);
         row.unit = item.unit;
         if (!m_saving) {
             row.onUnitChosen = [this, i](const QString &unit) {

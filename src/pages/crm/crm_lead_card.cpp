@@ -66,8 +66,8 @@ QStringList CrmLeadCard::detailLines(const QVariantMap &lead)
     return {
         orDash(lead.value(QStringLiteral("mobile"))),
         text(lead, "department") + QStringLiteral(" \u2022 ") + text(lead, "lead_source") +
-            QStringLiteral(" \u2022 Expected: \u20B9") +
-            MoneyText::fixed2(Lenient::toDouble(lead.value(QStringLiteral("expected_value")))),
+            QStringLiteral(" \u2022 Expected: ") +
+            MoneyText::screen(Lenient::toDouble(lead.value(QStringLiteral("expected_value")))),
         QStringLiteral("Follow-up: ") + AppDate::format(lead.value(QStringLiteral("next_follow_up"))) +
             QStringLiteral(" \u2022 Assigned: ") + orDash(lead.value(QStringLiteral("assigned_to"))),
         QStringLiteral("Next action: ") + (action.isEmpty() ? QStringLiteral("-") : action),

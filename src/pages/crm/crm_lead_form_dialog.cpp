@@ -352,10 +352,10 @@ void CrmLeadFormDialog::pickFollowUpDate()
 {
     const QString text = m_nextFollowUp->text().trimmed();
     QDate initial;
-    for (const char *pattern : {"dd-MM-yyyy", "dd-MM-yy", "yyyy-MM-dd"}) {
+    for (const QString &pattern : {AppDate::kDisplayPattern, QStringLiteral("dd-MM-yy"), AppDate::kStoragePattern}) {
         if (text.isEmpty())
             break;
-        initial = QDate::fromString(text, QLatin1String(pattern));
+        initial = QDate::fromString(text, pattern);
         if (initial.isValid())
             break;
     }

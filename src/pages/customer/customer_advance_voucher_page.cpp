@@ -167,7 +167,7 @@ void CustomerAdvanceVoucherPage::buildUi()
 
 void CustomerAdvanceVoucherPage::render()
 {
-    m_availableLabel->setText(QStringLiteral("Available Advance: ") + CustomerLedger::money(m_available));
+    m_availableLabel->setText(QStringLiteral("Available Advance: ") + MoneyText::screen(m_available));
     m_dateButton->setText(AppDate::display(m_date));
     {
         const QSignalBlocker blocker(m_branchBox);

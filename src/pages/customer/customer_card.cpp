@@ -2,6 +2,7 @@
 
 #include "models/customers/customer_ledger.h"
 #include "utils/money.h"
+#include "utils/money_text.h"
 #include "utils/row_value.h"
 
 namespace erp {
@@ -56,7 +57,7 @@ CardListDescription CustomerCard::description()
              const double opening = Lenient::toDouble(row.value(QStringLiteral("opening_balance")));
              if (opening <= 0)
                  return QString();
-             return CustomerLedger::money(opening) + (receivable(row) ? QStringLiteral(" ↓") : QStringLiteral(" ↑"));
+             return MoneyText::screen(opening) + (receivable(row) ? QStringLiteral(" ↓") : QStringLiteral(" ↑"));
          },
          [](const QVariantMap &row) {
              return ThemePalette::color(receivable(row) ? ThemeColor::Danger : ThemeColor::Success);
@@ -95,7 +96,7 @@ CardListDescription CustomerCard::description()
 
 QString CustomerCard::dueBadgeText(qint64 duePaise, int days)
 {
-    return CustomerLedger::money(Money::fromPaise(duePaise)) + QStringLiteral(" • ") +
+    return MoneyText::screen(Money::fromPaise(duePaise)) + QStringLiteral(" • ") +
            (days > 0 ? QStringLiteral("%1 days").arg(days) : QStringLiteral("Due today"));
 }
 

@@ -11,6 +11,7 @@
 #include "utils/all_branches.h"
 #include "utils/app_date.h"
 #include "utils/money.h"
+#include "utils/money_text.h"
 #include "utils/row_value.h"
 #include "widgets/app_bar.h"
 #include "widgets/background_read.h"
@@ -53,7 +54,7 @@ QString text(const QVariantMap &row, const char *key)
 
 QString money(const QVariantMap &row, const char *key)
 {
-    return CustomerLedger::money(Lenient::toDouble(row.value(QString::fromLatin1(key))));
+    return MoneyText::screen(Lenient::toDouble(row.value(QString::fromLatin1(key))));
 }
 
 QString orText(const QString &value, const QString &fallback)
@@ -310,10 +311,10 @@ void CustomerCompleteHistoryPage::render()
     const double owing = outstanding();
     const QString owingTitle = Rules::outstandingTitle(owing);
     const QList<std::pair<QString, QString>> cards{
-        {QStringLiteral("Opening"), CustomerLedger::money(m_customer.openingBalance)},
-        {QStringLiteral("Sales"), CustomerLedger::money(salesTotal())},
-        {QStringLiteral("Received"), CustomerLedger::money(paymentTotal())},
-        {owingTitle, CustomerLedger::money(std::abs(owing))},
+        {QStringLiteral("Opening"), MoneyText::screen(m_customer.openingBalance)},
+        {QStringLiteral("Sales"), MoneyText::screen(salesTotal())},
+        {QStringLiteral("Received"), MoneyText::screen(paymentTotal())},
+        {owingTitle, MoneyText::screen(std::abs(owing))},
         {QStringLiteral("Jobs"), QString::number(m_history.jobCards.size())},
         {QStringLiteral("Quotations"), QString::number(m_history.quotations.size())},
         {QStringLiteral("CRM Leads"), QString::number(m_history.leads.size())},
@@ -413,7 +414,7 @@ void CustomerCompleteHistoryPage::renderSections()
                 first = orText(text(row, "bill_number"), QStringLiteral("Sales Invoice"));
                 second = AppDate::format(row.value(QStringLiteral("bill_date"))) + QStringLiteral("  •  ") +
                          text(row, "bill_type");
-                right = CustomerLedger::money(Rules::total(row));
+                right = MoneyText::screen(Rules::total(row));
                 break;
             case Section::Payments:
                 first = orText(text(row, "receipt_number"), QStringLiteral("Payment"));
@@ -430,7 +431,7 @@ void CustomerCompleteHistoryPage::renderSections()
                 first = text(row, "quotation_number");
                 second = AppDate::format(row.value(QStringLiteral("quotation_date"))) + QStringLiteral("  •  ") +
                          text(row, "status");
-                right = CustomerLedger::money(Rules::total(row));
+                right = MoneyText::screen(Rules::total(row));
                 break;
             case Section::Leads:
                 first = text(row, "lead_number") + QStringLiteral(" • ") + text(row, "status");
@@ -514,7 +515,7 @@ void CustomerCompleteHistoryPage::showDetails(Section section, int index)
                  date(QStringLiteral("Date"), "bill_date"),
                  line(QStringLiteral("Type"), "bill_type"),
                  line(QStringLiteral("Branch"), "branch"),
-                 {QStringLiteral("Total"), CustomerLedger::money(Rules::total(row))}};
+                 {QStringLiteral("Total"), MoneyText::screen(Rules::total(row))}};
         break;
     case Section::Payments:
         title = QStringLiteral("Payment");
@@ -530,7 +531,7 @@ void CustomerCompleteHistoryPage::showDetails(Section section, int index)
                  date(QStringLiteral("Date"), "quotation_date"),
                  line(QStringLiteral("Status"), "status"),
                  line(QStringLiteral("Branch"), "branch"),
-                 {QStringLiteral("Total"), CustomerLedger::money(Rules::total(row))}};
+                 {QStringLiteral("Total"), MoneyText::screen(Rules::total(row))}};
         break;
     case Section::JobCards:
         title = QStringLiteral("Service Job Card");

@@ -1,6 +1,7 @@
 #include "pages/customer/customer_details_dialog.h"
 
 #include "models/customers/customer_ledger.h"
+#include "utils/money_text.h"
 #include "widgets/material_icons.h"
 #include "widgets/theme_palette.h"
 
@@ -74,11 +75,11 @@ CustomerDetailsDialog::CustomerDetailsDialog(const Customer &customer, QWidget *
     addRow(QStringLiteral("category"), QStringLiteral("Customer Type"), customer.customerType);
     column->addWidget(divider(body));
     addRow(QStringLiteral("account_balance_wallet"), QStringLiteral("Opening Balance"),
-           CustomerLedger::money(customer.openingBalance));
+           MoneyText::screen(customer.openingBalance));
     addRow(customer.openingBalanceType == Customer::kReceivable ? QStringLiteral("arrow_downward")
                                                                 : QStringLiteral("arrow_upward"),
            QStringLiteral("Balance Type"), customer.openingBalanceType);
-    addRow(QStringLiteral("credit_card"), QStringLiteral("Credit Limit"), CustomerLedger::money(customer.creditLimit));
+    addRow(QStringLiteral("credit_card"), QStringLiteral("Credit Limit"), MoneyText::screen(customer.creditLimit));
     column->addWidget(divider(body));
     auto tile = [&](const char *name, const QString &icon, const QString &heading, const QString &subtitle,
                     Choice choice) {

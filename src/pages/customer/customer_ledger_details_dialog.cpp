@@ -3,6 +3,7 @@
 #include "models/customers/customer_ledger.h"
 #include "utils/app_date.h"
 #include "utils/money.h"
+#include "utils/money_text.h"
 #include "widgets/theme_palette.h"
 
 #include <QDialogButtonBox>
@@ -18,7 +19,7 @@ namespace {
 QString amountOrDash(const QVariant &value)
 {
     const double amount = Lenient::toDouble(value);
-    return amount > 0.0 ? CustomerLedger::money(amount) : QStringLiteral("-");
+    return amount > 0.0 ? MoneyText::screen(amount) : QStringLiteral("-");
 }
 
 } // namespace
@@ -51,7 +52,7 @@ CustomerLedgerDetailsDialog::CustomerLedgerDetailsDialog(const QVariantMap &row,
     addLine(QStringLiteral("Debit"), amountOrDash(row.value(QStringLiteral("debit"))));
     addLine(QStringLiteral("Credit"), amountOrDash(row.value(QStringLiteral("credit"))));
     addLine(QStringLiteral("Running Balance"),
-            CustomerLedger::money(Lenient::toDouble(row.value(QStringLiteral("balance")))));
+            MoneyText::screen(Lenient::toDouble(row.value(QStringLiteral("balance")))));
     if (type == CustomerLedger::kBill)
         addLine(QStringLiteral("Due"), CustomerLedger::dueDetail(row));
 

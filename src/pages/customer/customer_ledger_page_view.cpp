@@ -10,6 +10,7 @@
 #include "pages/customer/customer_money_widgets.h"
 #include "services/session/session_context.h"
 #include "utils/money.h"
+#include "utils/money_text.h"
 #include "widgets/app_bar.h"
 #include "widgets/card_list_delegate.h"
 #include "widgets/filled_button.h"
@@ -325,14 +326,14 @@ void CustomerLedgerPage::renderFigures()
         m_dueLine->setText(
             QStringLiteral("%1 %2 • %3 outstanding")
                 .arg(count)
-                .arg(count == 1 ? QStringLiteral("bill") : QStringLiteral("bills"), CustomerLedger::money(due)));
+                .arg(count == 1 ? QStringLiteral("bill") : QStringLiteral("bills"), MoneyText::screen(due)));
     } else {
         m_dueTitle->setText(QStringLiteral("No Due Amount"));
         m_dueLine->setText(QStringLiteral("All bills are cleared for this financial year"));
     }
-    m_openingAmount->setText(CustomerLedger::money(yearOpening()));
-    m_salesAmount->setText(CustomerLedger::money(totalSales()));
-    m_receivedAmount->setText(CustomerLedger::money(totalReceived()));
+    m_openingAmount->setText(MoneyText::screen(yearOpening()));
+    m_salesAmount->setText(MoneyText::screen(totalSales()));
+    m_receivedAmount->setText(MoneyText::screen(totalReceived()));
     const double closing = closingBalance();
     ThemeColor closingTone = ThemeColor::Success;
     if (closing > Money::kTolerance) {
@@ -345,11 +346,11 @@ void CustomerLedgerPage::renderFigures()
         m_closingTitle->setText(QStringLiteral("Balance Cleared"));
     }
     CustomerMoneyWidgets::tint(m_closingCard, closingTone);
-    m_closingAmount->setText(CustomerLedger::money(std::abs(closing)));
+    m_closingAmount->setText(MoneyText::screen(std::abs(closing)));
     m_closingAmount->setStyleSheet(ThemePalette::textStyle(closingTone));
     const double returned = m_account.totalReturned();
     m_returnsCard->setVisible(returned > 0.0);
-    m_returnsAmount->setText(CustomerLedger::money(returned));
+    m_returnsAmount->setText(MoneyText::screen(returned));
 }
 
 void CustomerLedgerPage::renderSettlementHistory()
@@ -379,7 +380,7 @@ void CustomerLedgerPage::renderSettlementHistory()
         texts->addWidget(line);
         layout->addLayout(texts, 1);
         auto *amount =
-            new QLabel(CustomerLedger::money(Lenient::toDouble(settlement.value(QStringLiteral("amount")))), row);
+            new QLabel(MoneyText::screen(Lenient::toDouble(settlement.value(QStringLiteral("amount")))), row);
         amount->setObjectName(QStringLiteral("settlement-amount"));
         ThemePalette::applyFont(amount, ThemeFont::CardHeading, true);
         layout->addWidget(amount);

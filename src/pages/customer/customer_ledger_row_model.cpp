@@ -3,6 +3,7 @@
 #include "models/customers/customer_ledger.h"
 #include "utils/app_date.h"
 #include "utils/money.h"
+#include "utils/money_text.h"
 
 namespace erp {
 
@@ -11,7 +12,7 @@ namespace {
 QString side(const QVariantMap &row, const QString &key)
 {
     const double amount = Lenient::toDouble(row.value(key));
-    return amount > 0.0 ? CustomerLedger::money(amount) : QString();
+    return amount > 0.0 ? MoneyText::screen(amount) : QString();
 }
 
 } // namespace
@@ -46,7 +47,7 @@ QVariant CustomerLedgerRowModel::data(const QModelIndex &index, int role) const
     case CreditTextRole:
         return side(row, QStringLiteral("credit"));
     case BalanceTextRole:
-        return CustomerLedger::money(Lenient::toDouble(row.value(QStringLiteral("balance"))));
+        return MoneyText::screen(Lenient::toDouble(row.value(QStringLiteral("balance"))));
     case KindRole:
         return kind;
     default:

@@ -2,6 +2,7 @@
 
 #include "models/customers/customer.h"
 #include "models/customers/customer_ledger.h"
+#include "utils/money_text.h"
 #include "widgets/theme_palette.h"
 
 #include <QComboBox>
@@ -61,7 +62,7 @@ QFrame *CustomerMoneyWidgets::figureCard(const QString &objectName, const QStrin
     auto *caption = new QLabel(title, card);
     caption->setObjectName(objectName + QStringLiteral("-title"));
     caption->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
-    *amount = new QLabel(CustomerLedger::money(0), card);
+    *amount = new QLabel(MoneyText::screen(0), card);
     (*amount)->setObjectName(objectName + QStringLiteral("-amount"));
     ThemePalette::applyFont(*amount, ThemeFont::CardHeading, true);
     layout->addWidget(caption);

@@ -18,6 +18,7 @@
 #include "services/session/session_context.h"
 #include "utils/all_branches.h"
 #include "utils/money.h"
+#include "utils/money_text.h"
 #include "widgets/app_bar.h"
 #include "widgets/background_read.h"
 #include "widgets/card_list.h"
@@ -546,7 +547,7 @@ void CustomerPage::render()
                                          {Filter::kCollection, m_figures.collectionPaise},
                                          {Filter::kDue, m_figures.duePendingPaise}};
     for (auto it = m_metricAmounts.cbegin(); it != m_metricAmounts.cend(); ++it) {
-        it.value()->setText(CustomerLedger::money(Money::fromPaise(amounts.value(it.key()))));
+        it.value()->setText(MoneyText::screen(Money::fromPaise(amounts.value(it.key()))));
         QPushButton *card = m_metricCards.value(it.key());
         const bool current = it.key() == m_metric;
         card->setProperty("current", current);

@@ -318,7 +318,7 @@ void CustomerPaymentPage::deletePayment(const QVariantMap &payment)
     }
     const QString question =
         QStringLiteral("Delete payment ") + Lenient::toText(payment.value(QStringLiteral("receipt_number"))) +
-        QStringLiteral(" for ") + CustomerLedger::money(Lenient::toDouble(payment.value(QStringLiteral("amount")))) +
+        QStringLiteral(" for ") + MoneyText::screen(Lenient::toDouble(payment.value(QStringLiteral("amount")))) +
         QLatin1Char('?');
     QPointer<CustomerPaymentPage> self(this);
     if (!ConfirmDialog::ask(this, QStringLiteral("Delete Payment?"), question) || !self)
@@ -359,7 +359,7 @@ void CustomerPaymentPage::applyCustomerAdvance()
         return;
     }
     const QString number = Lenient::toText(m_selected->value(QStringLiteral("bill_number")));
-    const QString question = QStringLiteral("Apply ") + CustomerLedger::money(amount) +
+    const QString question = QStringLiteral("Apply ") + MoneyText::screen(amount) +
                              QStringLiteral(" Customer Advance to ") +
                              (number.isEmpty() ? QStringLiteral("this invoice") : number) +
                              QStringLiteral("?\n\nNo Cash/Bank movement will be created.");
@@ -373,7 +373,7 @@ void CustomerPaymentPage::applyCustomerAdvance()
         const double applied = CustomerAdvanceStore(m_database, &m_session.customerLedgerSync())
                                    .applyCustomerAdvanceToBill(billId, *m_customer.id, amount);
         if (self) {
-            showSuccess(CustomerLedger::money(applied) + QStringLiteral(" Customer Advance applied."));
+            showSuccess(MoneyText::screen(applied) + QStringLiteral(" Customer Advance applied."));
             runLoad(++m_load);
             m_selected.reset();
             render();

@@ -5,6 +5,7 @@
 #include "services/session/session_context.h"
 #include "utils/app_date.h"
 #include "utils/money.h"
+#include "utils/money_text.h"
 #include "widgets/app_bar.h"
 #include "widgets/filled_button.h"
 #include "widgets/load_state.h"
@@ -279,17 +280,17 @@ void CustomerPaymentPage::render()
     m_save->setEnabled(!m_saving);
     m_save->setText(m_saving ? QStringLiteral("SAVING...") : QStringLiteral("SAVE PAYMENT"));
 
-    m_salesAmount->setText(CustomerLedger::money(m_totalSales));
-    m_receivedAmount->setText(CustomerLedger::money(m_totalReceived));
-    m_dueAmount->setText(CustomerLedger::money(m_currentDue));
+    m_salesAmount->setText(MoneyText::screen(m_totalSales));
+    m_receivedAmount->setText(MoneyText::screen(m_totalReceived));
+    m_dueAmount->setText(MoneyText::screen(m_currentDue));
     const bool owing = m_currentDue > Money::kTolerance;
     CustomerMoneyWidgets::tint(m_dueCard, owing ? ThemeColor::Danger : ThemeColor::Success);
     m_dueIcon->setPixmap(
         MaterialIcons::pixmap(owing ? QStringLiteral("account_balance_wallet") : QStringLiteral("check_circle"), 26,
                               ThemePalette::color(owing ? ThemeColor::Danger : ThemeColor::Success)));
-    m_currentDueAmount->setText(CustomerLedger::money(m_currentDue));
+    m_currentDueAmount->setText(MoneyText::screen(m_currentDue));
     m_advanceCard->setVisible(m_advance > Money::kTolerance);
-    m_advanceAmount->setText(CustomerLedger::money(m_advance));
+    m_advanceAmount->setText(MoneyText::screen(m_advance));
     renderBillCard();
     for (QToolButton *remove : m_history->findChildren<QToolButton *>(QStringLiteral("delete-payment")))
         remove->setEnabled(!m_saving);
@@ -303,8 +304,8 @@ void CustomerPaymentPage::renderBillCard()
         QStringList ids{QString()};
         for (const QVariantMap &bill : offeredBills()) {
             texts.append(Lenient::toText(bill.value(QStringLiteral("bill_number"))) + QStringLiteral(" | Total ") +
-                         CustomerLedger::money(Lenient::toDouble(bill.value(QStringLiteral("grand_total")))) +
-                         QStringLiteral(" | Due ") + CustomerLedger::money(billDueAmount(bill)));
+                         MoneyText::screen(Lenient::toDouble(bill.value(QStringLiteral("grand_total")))) +
+                         QStringLiteral(" | Due ") + MoneyText::screen(billDueAmount(bill)));
             ids.append(Lenient::toText(bill.value(QStringLiteral("id"))));
         }
         QStringList shownTexts;
@@ -329,13 +330,13 @@ void CustomerPaymentPage::renderBillCard()
     const double due = billDueAmount(*m_selected);
     m_billNumber->setText(QStringLiteral("Bill: ") + Lenient::toText(m_selected->value(QStringLiteral("bill_number"))));
     m_billTotal->setText(QStringLiteral("Bill Total: ") +
-                         CustomerLedger::money(Lenient::toDouble(m_selected->value(QStringLiteral("grand_total")))));
-    m_billDue->setText(QStringLiteral("Bill Due: ") + CustomerLedger::money(due));
+                         MoneyText::screen(Lenient::toDouble(m_selected->value(QStringLiteral("grand_total")))));
+    m_billDue->setText(QStringLiteral("Bill Due: ") + MoneyText::screen(due));
     const qint64 id = Lenient::toInt(m_selected->value(QStringLiteral("id")));
     const bool offer = m_advance > Money::kTolerance && id > 0 && due > Money::kTolerance;
     m_useAdvance->setVisible(offer);
     m_useAdvance->setEnabled(!m_saving);
-    m_useAdvance->setText(QStringLiteral("USE CUSTOMER ADVANCE ") + CustomerLedger::money(std::min(m_advance, due)));
+    m_useAdvance->setText(QStringLiteral("USE CUSTOMER ADVANCE ") + MoneyText::screen(std::min(m_advance, due)));
 }
 
 void CustomerPaymentPage::renderHistory()
@@ -395,8 +396,8 @@ void CustomerPaymentPage::appendHistory(int generation, qsizetype from)
         texts->addWidget(title);
         texts->addWidget(subtitle);
         line->addLayout(texts, 1);
-        auto *amount = new QLabel(
-            CustomerLedger::money(std::abs(Lenient::toDouble(payment.value(QStringLiteral("amount"))))), row);
+        auto *amount =
+            new QLabel(MoneyText::screen(std::abs(Lenient::toDouble(payment.value(QStringLiteral("amount"))))), row);
         amount->setObjectName(QStringLiteral("payment-amount-shown"));
         amount->setStyleSheet(ThemePalette::textStyle(colour));
         ThemePalette::applyFont(amount, ThemeFont::CardHeading, true);

@@ -1,6 +1,7 @@
 #include "pages/customer/customer_payment_saved_dialog.h"
 
 #include "models/customers/customer_ledger.h"
+#include "utils/money_text.h"
 #include "widgets/button_roles.h"
 #include "widgets/material_icons.h"
 #include "widgets/theme_palette.h"
@@ -28,9 +29,9 @@ CustomerPaymentSavedDialog::CustomerPaymentSavedDialog(const QString &receiptNum
     ThemePalette::applyFont(title, ThemeFont::DialogTitle, true);
     head->addWidget(title, 1);
     layout->addLayout(head);
-    m_lines = {QStringLiteral("Receipt No: ") + receiptNumber,
-               QStringLiteral("Received: ") + CustomerLedger::money(amount), QStringLiteral("Payment Mode: ") + mode,
-               QStringLiteral("Remaining Due: ") + CustomerLedger::money(remainingDue)};
+    m_lines = {QStringLiteral("Receipt No: ") + receiptNumber, QStringLiteral("Received: ") + MoneyText::screen(amount),
+               QStringLiteral("Payment Mode: ") + mode,
+               QStringLiteral("Remaining Due: ") + MoneyText::screen(remainingDue)};
     for (const QString &line : m_lines) {
         auto *label = new QLabel(line, this);
         label->setObjectName(QStringLiteral("saved-line"));

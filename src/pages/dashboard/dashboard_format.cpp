@@ -4,16 +4,6 @@
 
 namespace erp {
 
-QString DashboardFormat::money(double amount)
-{
-    const QString rupee = QStringLiteral("\u20B9");
-    if (amount >= 10000000.0)
-        return rupee + QString::number(amount / 10000000.0, 'f', 2) + QStringLiteral(" Cr");
-    if (amount >= 100000.0)
-        return rupee + QString::number(amount / 100000.0, 'f', 2) + QStringLiteral(" L");
-    return rupee + QString::number(static_cast<qint64>(std::llround(amount)));
-}
-
 QString DashboardFormat::monthName(int month)
 {
     static const char *const names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",

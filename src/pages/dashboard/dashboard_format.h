@@ -8,10 +8,6 @@ namespace erp {
 // The dashboard's texts for money, months and financial years.
 class DashboardFormat {
 public:
-    // Rupees in Indian units: "₹1.25 Cr" from ten million, "₹3.40 L" from one
-    // lakh, otherwise whole rupees without separators ("₹45230"; negative
-    // amounts always take this form).
-    static QString money(double amount);
     // "Apr 2026".
     static QString monthLabel(const QDate &date);
     // "Jan" .. "Dec".

@@ -3,6 +3,7 @@
 #include "pages/dashboard/dashboard_format.h"
 #include "pages/dashboard/dashboard_tile.h"
 #include "services/session/session_context.h"
+#include "utils/money_text.h"
 #include "widgets/material_icons.h"
 
 #include <QGridLayout>
@@ -260,12 +261,12 @@ QWidget *DashboardOverview::metricCards(QWidget *parent) const
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(ThemePalette::kSpaceMedium);
     const QList<QWidget *> cards = {
-        metricCard(QStringLiteral("Invoice"), DashboardFormat::money(snapshot.monthSales),
+        metricCard(QStringLiteral("Invoice"), MoneyText::screenCompact(snapshot.monthSales),
                    QStringLiteral("receipt_long"), ThemeColor::Primary, NavigationTarget::Invoice, box),
-        metricCard(QStringLiteral("Collections"), DashboardFormat::money(snapshot.monthCollections),
+        metricCard(QStringLiteral("Collections"), MoneyText::screenCompact(snapshot.monthCollections),
                    QStringLiteral("payments"), ThemeColor::Success, NavigationTarget::Customers, box),
         metricCard(QStringLiteral("Customer Due (%1 customers)").arg(m_figures.customerDueCount),
-                   DashboardFormat::money(m_figures.customerDueTotal), QStringLiteral("account_balance_wallet"),
+                   MoneyText::screenCompact(m_figures.customerDueTotal), QStringLiteral("account_balance_wallet"),
                    ThemeColor::Danger, NavigationTarget::Customers, box),
         metricCard(QStringLiteral("Active Job Cards (all branches)"), QString::number(snapshot.activeJobCards),
                    QStringLiteral("build"), ThemeColor::Accent, NavigationTarget::ServiceJobCards, box),

@@ -5,6 +5,7 @@
 #include "pages/dashboard/dashboard_tile.h"
 #include "utils/app_date.h"
 #include "utils/money.h"
+#include "utils/money_text.h"
 #include "widgets/material_icons.h"
 
 #include <QFrame>
@@ -57,8 +58,8 @@ QWidget *DashboardOverview::salesPanel(QWidget *parent)
     column->addWidget(heading(QStringLiteral("Monthly Invoice vs Target"), QStringLiteral("bar_chart"), {}, panel));
 
     auto *line = new QHBoxLayout;
-    auto *figures = new QLabel(DashboardFormat::money(sales) + QStringLiteral(" / ") +
-                                   (target > 0 ? DashboardFormat::money(target) : QStringLiteral("No target")),
+    auto *figures = new QLabel(MoneyText::screenCompact(sales) + QStringLiteral(" / ") +
+                                   (target > 0 ? MoneyText::screenCompact(target) : QStringLiteral("No target")),
                                panel);
     figures->setObjectName(QStringLiteral("sales-against-target"));
     QFont bold = figures->font();
@@ -297,13 +298,13 @@ QWidget *DashboardOverview::activityPanel(QWidget *parent) const
         const QVariant date = bill.value(QStringLiteral("bill_date"));
         addActivityRow(column, AppDate::formatDateTime(date, Lenient::toText(date)), QStringLiteral("Invoice"),
                        textOr(bill, "bill_number"), textOr(bill, "customer_name"),
-                       DashboardFormat::money(Lenient::toDouble(bill.value(QStringLiteral("grand_total")))), panel);
+                       MoneyText::screenCompact(Lenient::toDouble(bill.value(QStringLiteral("grand_total")))), panel);
     }
     for (const QVariantMap &payment : snapshot.recentPayments.mid(0, 3)) {
         const QVariant date = payment.value(QStringLiteral("payment_date"));
         addActivityRow(column, AppDate::formatDateTime(date, Lenient::toText(date)), QStringLiteral("Payment Received"),
                        textOr(payment, "receipt_number"), QString(),
-                       DashboardFormat::money(Lenient::toDouble(payment.value(QStringLiteral("amount")))), panel);
+                       MoneyText::screenCompact(Lenient::toDouble(payment.value(QStringLiteral("amount")))), panel);
     }
     return panel;
 }

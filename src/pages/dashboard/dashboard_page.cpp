@@ -20,7 +20,7 @@
 #include "widgets/snack_bar.h"
 
 #include <QFrame>
-#include <QPromise>
+#include <QFuture>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -123,10 +123,7 @@ void DashboardPage::startLiveRefresh()
     // reload the figures while the overview is on screen.
     m_live = new LiveDataRefreshState(this, m_session.syncController(), [this] {
         reloadLiveData();
-        QPromise<void> done;
-        done.start();
-        done.finish();
-        return done.future();
+        return QtFuture::makeReadyFuture();
     });
     m_live->setVisibleCheck([this] { return liveDataVisible(); });
     if (m_stack) {
@@ -183,41 +180,18 @@ void DashboardPage::load()
     }
     refreshSelectors();
     renderBody();
+    // On the window's thread: each figure is a few rows of totals the file keeps (bench_dashboard times it).
     Figures figures;
     try {
         Database &db = DatabaseHelper::instance().database();
         figures.salesTarget = CompanyStore(db).getDashboardSalesTarget(DashboardFormat::yearMonth(m_month), m_branch);
         DashboardFiguresStore figuresStore(db);
         figures.snapshot = figuresStore.getDashboardSnapshot(m_branch, m_month.year(), m_month.month());
-        const std::optional<CustomerDueTotal> due = figuresStore.getCustomerDueTotal(kDueStepRows);
-        if (!due) {
-            // A first count on a large file: the rest follows between events.
-            continueDueCount(number, figures);
-            return;
-        }
-        finishLoad(number, figures, due->total, due->count);
+        const CustomerDueTotal due = figuresStore.getCustomerDueTotal().value_or(CustomerDueTotal());
+        finishLoad(number, figures, due.total, due.count);
     } catch (const std::exception &error) {
         failLoad(number, ScreenFailure::text(error));
     }
-}
-
-void DashboardPage::continueDueCount(int number, const Figures &figures)
-{
-    QTimer::singleShot(0, this, [this, number, figures] {
-        if (!isLatestLiveLoad(number))
-            return;
-        try {
-            const std::optional<CustomerDueTotal> due =
-                DashboardFiguresStore(DatabaseHelper::instance().database()).getCustomerDueTotal(kDueStepRows);
-            if (!due) {
-                continueDueCount(number, figures);
-                return;
-            }
-            finishLoad(number, figures, due->total, due->count);
-        } catch (const std::exception &error) {
-            failLoad(number, ScreenFailure::text(error));
-        }
-    });
 }
 
 void DashboardPage::finishLoad(int number, const Figures &figures, double dueTotal, int dueCount)

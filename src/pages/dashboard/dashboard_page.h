@@ -43,8 +43,6 @@ class DashboardPage : public QWidget {
 
 public:
     static constexpr int kWideWidth = 980;
-    // Rows of a first customer-due count read per turn of the event loop.
-    static constexpr qint64 kDueStepRows = 25000;
 
     // Asks for a monthly target; none when the user cancels.
     using TargetPrompt =
@@ -145,7 +143,6 @@ private:
     void startLiveRefresh();
     void requestBackgroundSync();
 
-    void continueDueCount(int number, const Figures &figures);
     void finishLoad(int number, const Figures &figures, double dueTotal, int dueCount);
     void failLoad(int number, const QString &text);
     // Still on screen: in the window's navigator and not signed out.

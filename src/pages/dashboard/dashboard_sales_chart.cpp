@@ -1,6 +1,7 @@
 #include "pages/dashboard/dashboard_sales_chart.h"
 
 #include "pages/dashboard/dashboard_format.h"
+#include "utils/money_text.h"
 #include "widgets/theme_palette.h"
 
 #include <QFontInfo>
@@ -56,7 +57,7 @@ QString DashboardSalesChart::barToolTip(int index) const
     if (index < 0 || index >= m_values.size())
         return {};
     return DashboardFormat::monthLabel(barMonth(index)) + QStringLiteral(": ") +
-           DashboardFormat::money(m_values.at(index));
+           MoneyText::screenCompact(m_values.at(index));
 }
 
 QRectF DashboardSalesChart::barRect(int index) const

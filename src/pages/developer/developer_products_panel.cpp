@@ -77,8 +77,8 @@ QWidget *DeveloperProductsPanel::buildCard(const QVariantMap &product, QWidget *
                                : QStringLiteral("dev-product-inactive-icon"));
     row->addWidget(icon);
     auto *text = new QLabel(RowValue::text(product, QStringLiteral("product_name")) + QLatin1Char('\n') +
-                                RowValue::text(product, QStringLiteral("category")) + QStringLiteral(" • Default ₹") +
-                                MoneyText::fixed2(RowValue::real(product, QStringLiteral("default_price"))),
+                                RowValue::text(product, QStringLiteral("category")) + QStringLiteral(" • Default ") +
+                                MoneyText::screen(RowValue::real(product, QStringLiteral("default_price"))),
                             card);
     text->setObjectName(QStringLiteral("dev-product-text"));
     row->addWidget(text, 1);

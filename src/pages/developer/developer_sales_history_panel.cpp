@@ -121,7 +121,7 @@ QWidget *DeveloperSalesHistoryPanel::buildCard(const QVariantMap &sale, QWidget 
     amount->setObjectName(QStringLiteral("dev-sale-amount-text"));
     ThemePalette::applyFont(amount, ThemeFont::CardHeading, true);
     auto *due = new QLabel(
-        QStringLiteral("Due ₹") + MoneyText::fixed2(RowValue::real(sale, QStringLiteral("balance_amount"))), card);
+        QStringLiteral("Due ") + MoneyText::screen(RowValue::real(sale, QStringLiteral("balance_amount"))), card);
     due->setObjectName(QStringLiteral("dev-sale-due-text"));
     ThemePalette::applyFont(due, ThemeFont::Fine, false);
     money->addWidget(amount, 0, Qt::AlignRight);

@@ -2,8 +2,10 @@
 
 #include "pages/inventory/inventory_report_model.h"
 #include "widgets/app_bar.h"
+#include "widgets/background_read.h"
 #include "widgets/load_state.h"
 #include "widgets/material_icons.h"
+#include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
 #include "widgets/wrap_layout.h"
 
@@ -194,6 +196,78 @@ void InventoryReportFrame::setLoading(bool loading)
         m_body->showContent();
     else
         m_body->showEmpty();
+}
+
+bool InventoryReportFrame::isReadingTotals() const
+{
+    return m_read && m_read->isRunning();
+}
+
+void InventoryReportFrame::readInBackground(Database &database, const QStringList &titles,
+                                            InventoryReportModel::CellOf cellOf, BackgroundReport report)
+{
+    setModel(new InventoryReportModel(
+        titles, [this](int offset, int limit) { return shownRows(offset, limit); }, std::move(cellOf), this));
+    m_report = std::move(report);
+    m_read = new BackgroundRead(database, this);
+}
+
+void InventoryReportFrame::loadInBackground()
+{
+    setLoading(true);
+    startRead(true);
+}
+
+void InventoryReportFrame::filterInBackground()
+{
+    if (isLoading())
+        m_refilter = true;
+    if (isLoading() || !m_loaded)
+        return;
+    startRead(false);
+}
+
+Rows InventoryReportFrame::shownRows(int offset, int limit)
+{
+    if (!m_loaded)
+        return Rows();
+    // The first page came with the figures, read off the window's thread.
+    if (offset == 0 && m_firstPage) {
+        Rows rows = std::move(*m_firstPage);
+        m_firstPage.reset();
+        return rows;
+    }
+    return m_report.page(offset, limit);
+}
+
+void InventoryReportFrame::startRead(bool everything)
+{
+    // This read takes the controls as they are now.
+    m_refilter = false;
+    const int serial = ++m_readSerial;
+    std::function<BackgroundReport::Result(Database &)> read = m_report.read(everything);
+    m_read->start([read = std::move(read)](Database &connection) { return std::any(read(connection)); },
+                  [this, serial, everything](const std::any &result, const QString &error) {
+                      if (everything)
+                          setLoading(false);
+                      if (serial != m_readSerial)
+                          return;
+                      if (!error.isEmpty()) {
+                          SnackBar::showError(this, m_report.failure + error);
+                          return;
+                      }
+                      const auto &answer = std::any_cast<const BackgroundReport::Result &>(result);
+                      if (everything) {
+                          m_report.keepWhole(answer.figures);
+                          m_loaded = true;
+                      }
+                      if (std::exchange(m_refilter, false)) {
+                          applyFilter();
+                          return;
+                      }
+                      m_firstPage = answer.firstPage;
+                      m_report.show(answer.figures);
+                  });
 }
 
 void InventoryReportFrame::showRows(qint64 shown, const QString &countLine)

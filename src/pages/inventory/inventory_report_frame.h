@@ -1,11 +1,16 @@
 #pragma once
 
+#include "pages/inventory/inventory_report_model.h"
+#include "utils/row.h"
 #include "widgets/stacked_page.h"
 
 #include <QHash>
 #include <QList>
 #include <QWidget>
 
+#include <any>
+#include <functional>
+#include <optional>
 #include <utility>
 
 class QComboBox;
@@ -20,7 +25,8 @@ class QVBoxLayout;
 namespace erp {
 
 class AppBar;
-class InventoryReportModel;
+class BackgroundRead;
+class Database;
 class LoadState;
 
 // What the three inventory reports share on screen: an app bar with "Refresh
@@ -43,6 +49,8 @@ public:
     QString countLine() const;
     // A card's value as shown.
     QString cardValue(const QString &label) const;
+    // True while a report read in the background is still running.
+    bool isReadingTotals() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -63,6 +71,37 @@ protected:
     // After a filtering: the count line and the table or the empty line.
     void showRows(qint64 shown, const QString &countLine);
 
+    // A report whose figures and first page are read off the window's thread.
+    struct BackgroundReport {
+        // What one read brings back: the report's own figures and the first
+        // page of the shown rows.
+        struct Result {
+            std::any figures;
+            Rows firstPage;
+        };
+        // Made on the window's thread with the current controls; runs on the
+        // pool. `everything` also reads the figures of the whole report.
+        std::function<std::function<Result(Database &connection)>(bool everything)> read;
+        // A full load's figures, kept before anything is shown.
+        std::function<void(const std::any &figures)> keepWhole;
+        // The shown figures, after the first page is in hand.
+        std::function<void(const std::any &figures)> show;
+        // A page of the shown rows past the first.
+        std::function<Rows(int offset, int limit)> page;
+        // Leads the red line of a read that failed; what was shown stays.
+        QString failure;
+    };
+    // Sets the table of `titles` (without "#"), its rows none before the
+    // first load, the first page as the read brought it, the others through
+    // the report's `page`.
+    void readInBackground(Database &database, const QStringList &titles, InventoryReportModel::CellOf cellOf,
+                          BackgroundReport report);
+    // loadReport and applyFilter of a report read in the background: only the
+    // newest read is shown, and a filter changed during a full load filters
+    // again once it ends.
+    void loadInBackground();
+    void filterInBackground();
+
     QString searchText() const;
     QString filterCode() const;
     QHBoxLayout *controlRow() const { return m_controls; }
@@ -73,6 +112,8 @@ private:
     // Whether the head is tall for the page now, and the table's height to match.
     void fitHead();
     void followTable(int tableScroll);
+    void startRead(bool everything);
+    Rows shownRows(int offset, int limit);
 
     AppBar *m_bar = nullptr;
     QToolButton *m_refresh = nullptr;
@@ -91,6 +132,15 @@ private:
     bool m_tallHead = false;
     // What a finished load returns to: the empty line at first.
     bool m_hasRows = false;
+
+    BackgroundReport m_report;
+    BackgroundRead *m_read = nullptr;
+    // Only the newest read is shown.
+    int m_readSerial = 0;
+    bool m_loaded = false;
+    // The controls changed while a full load ran.
+    bool m_refilter = false;
+    std::optional<Rows> m_firstPage;
 };
 
 } // namespace erp

@@ -6,10 +6,8 @@
 #include "utils/app_date.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
-#include "widgets/background_read.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/material_icons.h"
-#include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
 
 #include <QHBoxLayout>
@@ -20,6 +18,17 @@ namespace erp {
 namespace {
 
 const QString kLoadFailed = QStringLiteral("Error loading stock movement report: ");
+
+// A read's figures: the totals of every movement and those of the shown ones.
+struct MovementFigures {
+    StockMovementTotals all;
+    StockMovementTotals shown;
+};
+
+bool unfiltered(const StockMovementQuery &query)
+{
+    return query.search.trimmed().isEmpty() && query.type == QLatin1String("ALL") && !query.from && !query.to;
+}
 
 QString textOr(const QVariant &value)
 {
@@ -80,7 +89,7 @@ InventoryStockMovementReportPage::InventoryStockMovementReportPage(Database &dat
                             {QStringLiteral("ADJUSTMENT"), QStringLiteral("Adjustment")},
                             {QStringLiteral("SERVICE"), QStringLiteral("Service")}},
                            QStringLiteral("No matching stock movements found."), parent),
-      m_database(database), m_store(database), m_today(std::move(today))
+      m_store(database), m_today(std::move(today))
 {
     m_pickDay = [this](const QString &title, const QDate &initial, const QDate &first, const QDate &last) {
         return DatePickerDialog::pick(this, title, initial, first, last);
@@ -101,30 +110,18 @@ InventoryStockMovementReportPage::InventoryStockMovementReportPage(Database &dat
     addCard(QStringLiteral("Net Movement"), QStringLiteral("swap_vert"));
     addCard(QStringLiteral("Movement Value"), QStringLiteral("currency_rupee"));
     addCard(QStringLiteral("Transactions"), QStringLiteral("receipt_long"));
-    setModel(new InventoryReportModel(
+    readInBackground(
+        database,
         {QStringLiteral("Date"), QStringLiteral("Product"), QStringLiteral("Type"), QStringLiteral("Qty"),
          QStringLiteral("Before"), QStringLiteral("After"), QStringLiteral("Unit Cost"), QStringLiteral("Reference"),
          QStringLiteral("Notes")},
-        [this](int offset, int limit) {
-            if (!m_loaded)
-                return Rows();
-            // The first page came with the totals, read off the window's thread.
-            if (offset == 0 && m_firstPage) {
-                Rows rows = std::move(*m_firstPage);
-                m_firstPage.reset();
-                return rows;
-            }
-            return m_store.page(query(), offset, limit);
-        },
-        movementCell, this));
-    m_read = new BackgroundRead(database, this);
+        movementCell,
+        {[this](bool everything) { return read(everything); },
+         [this](const std::any &figures) { m_all = std::any_cast<const MovementFigures &>(figures).all; },
+         [this](const std::any &figures) { showTotals(std::any_cast<const MovementFigures &>(figures).shown); },
+         [this](int offset, int limit) { return m_store.page(query(), offset, limit); }, kLoadFailed});
     updateDateButtons();
     loadReport();
-}
-
-bool InventoryStockMovementReportPage::isReadingTotals() const
-{
-    return m_read->isRunning();
 }
 
 StockMovementQuery InventoryStockMovementReportPage::query() const
@@ -132,81 +129,29 @@ StockMovementQuery InventoryStockMovementReportPage::query() const
     return {searchText(), filterCode(), m_from, m_to};
 }
 
-namespace {
-
-// What one read off the window's thread brings back: the totals of every
-// movement, those of the shown ones and the first page of them.
-struct MovementRead {
-    StockMovementTotals all;
-    StockMovementTotals shown;
-    Rows firstPage;
-};
-
-bool sameQuery(const StockMovementQuery &a, const StockMovementQuery &b)
-{
-    return a.search == b.search && a.type == b.type && a.from == b.from && a.to == b.to;
-}
-
-bool unfiltered(const StockMovementQuery &query)
-{
-    return query.search.trimmed().isEmpty() && query.type == QLatin1String("ALL") && !query.from && !query.to;
-}
-
-} // namespace
-
 void InventoryStockMovementReportPage::loadReport()
 {
-    setLoading(true);
-    startRead(true);
+    loadInBackground();
 }
 
 void InventoryStockMovementReportPage::applyFilter()
 {
-    if (isLoading() || !m_loaded)
-        return;
-    startRead(false);
+    filterInBackground();
 }
 
-void InventoryStockMovementReportPage::startRead(bool everything)
+std::function<InventoryReportFrame::BackgroundReport::Result(Database &)>
+InventoryStockMovementReportPage::read(bool everything) const
 {
     // The totals sum a million derived sale rows on a busy file, and the
     // newest page merges two sources: both are read off the window's thread.
-    const StockMovementQuery current = query();
-    const int pageSize = model()->pageSize();
-    const StockMovementTotals known = m_all;
-    const int serial = ++m_filterRead;
-    m_read->start(
-        [current, pageSize, known, everything](Database &connection) {
-            const StockMovementStore store(connection);
-            MovementRead read;
-            read.all = everything ? store.totals({}) : known;
-            // Nothing narrows the list: the totals of every movement are the shown ones.
-            read.shown = unfiltered(current) ? read.all : store.totals(current);
-            read.firstPage = store.page(current, 0, pageSize);
-            return std::any(std::move(read));
-        },
-        [this, serial, current, everything](const std::any &result, const QString &error) {
-            if (everything)
-                setLoading(false);
-            if (serial != m_filterRead)
-                return;
-            if (!error.isEmpty()) {
-                SnackBar::showError(this, kLoadFailed + error);
-                return;
-            }
-            const auto &read = std::any_cast<const MovementRead &>(result);
-            if (everything) {
-                m_all = read.all;
-                m_loaded = true;
-            }
-            // The user changed the filter while this was read.
-            if (!sameQuery(current, query())) {
-                applyFilter();
-                return;
-            }
-            m_firstPage = read.firstPage;
-            showTotals(read.shown);
-        });
+    return [current = query(), pageSize = model()->pageSize(), known = m_all, everything](Database &connection) {
+        const StockMovementStore store(connection);
+        MovementFigures figures;
+        figures.all = everything ? store.totals({}) : known;
+        // Nothing narrows the list: the totals of every movement are the shown ones.
+        figures.shown = unfiltered(current) ? figures.all : store.totals(current);
+        return BackgroundReport::Result{figures, store.page(current, 0, pageSize)};
+    };
 }
 
 void InventoryStockMovementReportPage::showTotals(const StockMovementTotals &shown)

@@ -10,8 +10,6 @@ class QPushButton;
 
 namespace erp {
 
-class BackgroundRead;
-
 class Database;
 
 // "Stock Movement Report": every stock movement (history rows and the sale
@@ -39,29 +37,21 @@ public:
     void setDayPicker(PickDay pick) { m_pickDay = std::move(pick); }
     std::optional<QDate> fromDate() const { return m_from; }
     std::optional<QDate> toDate() const { return m_to; }
-    // True while the cards' totals are being read off the window's thread.
-    bool isReadingTotals() const;
 
 private:
     StockMovementQuery query() const;
     void updateDateButtons();
     void showTotals(const StockMovementTotals &shown);
-    // Reads the shown totals and first page (and with `everything`, the
-    // totals of every movement) off the window's thread.
-    void startRead(bool everything);
+    // The shown totals and first page (and with `everything`, the totals of
+    // every movement), read off the window's thread.
+    std::function<BackgroundReport::Result(Database &connection)> read(bool everything) const;
 
-    Database &m_database;
     StockMovementStore m_store;
     std::function<QDate()> m_today;
     PickDay m_pickDay;
     std::optional<QDate> m_from;
     std::optional<QDate> m_to;
     StockMovementTotals m_all;
-    bool m_loaded = false;
-    BackgroundRead *m_read = nullptr;
-    // Only the newest filter's totals are shown.
-    int m_filterRead = 0;
-    std::optional<Rows> m_firstPage;
     QPushButton *m_fromButton = nullptr;
     QPushButton *m_toButton = nullptr;
     QPushButton *m_clear = nullptr;

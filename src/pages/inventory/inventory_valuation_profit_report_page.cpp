@@ -6,8 +6,6 @@
 #include "models/reports/profit_loss_figures.h"
 #include "pages/inventory/inventory_report_model.h"
 #include "utils/money.h"
-#include "widgets/background_read.h"
-#include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
 
 namespace erp {
@@ -15,6 +13,13 @@ namespace erp {
 namespace {
 
 const QString kLoadFailed = QStringLiteral("Error loading valuation report: ");
+
+// A read's figures: the count of every product (on a full load) and the
+// totals of the shown ones.
+struct ValuationFigures {
+    qint64 all = 0;
+    InventoryReportTotals shown;
+};
 
 InventoryReportModel::Cell valuationCell(const QVariantMap &row, int column)
 {
@@ -72,29 +77,17 @@ InventoryValuationProfitReportPage::InventoryValuationProfitReportPage(Database 
     addCard(QStringLiteral("Potential Profit"), QStringLiteral("trending_up"));
     addCard(QStringLiteral("Profit Margin"), QStringLiteral("percent"));
     addNote(ProfitLossFigures::kCostBasisNote, QStringLiteral("cost-basis-note"));
-    setModel(new InventoryReportModel(
+    readInBackground(
+        database,
         {QStringLiteral("Product"), QStringLiteral("Stock"), QStringLiteral("Purchase Price"),
          QStringLiteral("Sale Price"), QStringLiteral("Profit / Unit"), QStringLiteral("Margin %"),
          QStringLiteral("Purchase Value"), QStringLiteral("Sale Value"), QStringLiteral("Potential Profit")},
-        [this](int offset, int limit) {
-            if (!m_loaded)
-                return Rows();
-            // The first page came with the totals, read off the window's thread.
-            if (offset == 0 && m_firstPage) {
-                Rows rows = std::move(*m_firstPage);
-                m_firstPage.reset();
-                return rows;
-            }
-            return m_store.page(query(), offset, limit);
-        },
-        valuationCell, this));
-    m_read = new BackgroundRead(database, this);
+        valuationCell,
+        {[this](bool everything) { return read(everything); },
+         [this](const std::any &figures) { m_allCount = std::any_cast<const ValuationFigures &>(figures).all; },
+         [this](const std::any &figures) { showTotals(std::any_cast<const ValuationFigures &>(figures).shown); },
+         [this](int offset, int limit) { return m_store.page(query(), offset, limit); }, kLoadFailed});
     loadReport();
-}
-
-bool InventoryValuationProfitReportPage::isReadingTotals() const
-{
-    return m_read->isRunning();
 }
 
 InventoryReportQuery InventoryValuationProfitReportPage::query() const
@@ -102,69 +95,27 @@ InventoryReportQuery InventoryValuationProfitReportPage::query() const
     return {filterCode(), searchText(), true};
 }
 
-namespace {
-
-// What one read off the window's thread brings back: the count of every
-// product, the totals of the shown ones and the first page of them.
-struct ValuationRead {
-    qint64 all = 0;
-    InventoryReportTotals shown;
-    Rows firstPage;
-};
-
-} // namespace
-
 void InventoryValuationProfitReportPage::loadReport()
 {
-    setLoading(true);
-    startRead(true);
+    loadInBackground();
 }
 
 void InventoryValuationProfitReportPage::applyFilter()
 {
-    if (isLoading() || !m_loaded)
-        return;
-    startRead(false);
+    filterInBackground();
 }
 
-void InventoryValuationProfitReportPage::startRead(bool everything)
+std::function<InventoryReportFrame::BackgroundReport::Result(Database &)>
+InventoryValuationProfitReportPage::read(bool everything) const
 {
-    const InventoryReportQuery current = query();
-    const int pageSize = model()->pageSize();
-    const qint64 known = m_allCount;
-    const int serial = ++m_filterRead;
-    m_read->start(
-        [current, pageSize, known, everything](Database &connection) {
-            const InventoryReportStore store(connection);
-            ValuationRead read;
-            read.all = everything ? store.totals().products : known;
-            read.shown = store.totals(current);
-            read.firstPage = store.page(current, 0, pageSize);
-            return std::any(std::move(read));
-        },
-        [this, serial, current, everything](const std::any &result, const QString &error) {
-            if (everything)
-                setLoading(false);
-            if (serial != m_filterRead)
-                return;
-            if (!error.isEmpty()) {
-                // The previous table and figures stay.
-                SnackBar::showError(this, kLoadFailed + error);
-                return;
-            }
-            const auto &read = std::any_cast<const ValuationRead &>(result);
-            if (everything) {
-                m_allCount = read.all;
-                m_loaded = true;
-            }
-            // The user changed the search or filter while this was read.
-            if (current.filter != filterCode() || current.search != searchText()) {
-                applyFilter();
-                return;
-            }
-            m_firstPage = read.firstPage;
-            showTotals(read.shown);
-        });
+    return [current = query(), pageSize = model()->pageSize(), everything](Database &connection) {
+        const InventoryReportStore store(connection);
+        ValuationFigures figures;
+        if (everything)
+            figures.all = store.totals().products;
+        figures.shown = store.totals(current);
+        return BackgroundReport::Result{figures, store.page(current, 0, pageSize)};
+    };
 }
 
 void InventoryValuationProfitReportPage::showTotals(const InventoryReportTotals &shown)

@@ -3,11 +3,10 @@
 #include "database/products/inventory_report_store.h"
 #include "pages/inventory/inventory_report_frame.h"
 
-#include <optional>
+#include <functional>
 
 namespace erp {
 
-class BackgroundRead;
 class Database;
 
 // "Stock Valuation & Profit Report": per product its prices, profit per unit,
@@ -22,23 +21,16 @@ public:
 
     void loadReport() override;
     void applyFilter() override;
-    // True while the cards' totals are being read off the window's thread.
-    bool isReadingTotals() const;
 
 private:
     InventoryReportQuery query() const;
     void showTotals(const InventoryReportTotals &shown);
-    // Reads the shown totals and first page (and with `everything`, the
-    // count of every product) off the window's thread.
-    void startRead(bool everything);
+    // The shown totals and first page (and with `everything`, the count of
+    // every product), read off the window's thread.
+    std::function<BackgroundReport::Result(Database &connection)> read(bool everything) const;
 
     InventoryReportStore m_store;
     qint64 m_allCount = 0;
-    bool m_loaded = false;
-    BackgroundRead *m_read = nullptr;
-    // Only the newest filter's totals are shown.
-    int m_filterRead = 0;
-    std::optional<Rows> m_firstPage;
 };
 
 } // namespace erp

@@ -101,8 +101,8 @@ LoanPaymentDialog::LoanPaymentDialog(const QVariantMap &loan, const QDateTime &n
     // The split is proposed once, when the dialog opens on an EMI.
     if (m_type->currentText() == kEmi) {
         const LoanEmiRules::Split split = LoanEmiRules::suggestEmiSplit(loan);
-        m_principal->setText(QString::number(split.principal, 'f', 2));
-        m_interest->setText(QString::number(split.interest, 'f', 2));
+        m_principal->setText(MoneyText::fixed2(split.principal));
+        m_interest->setText(MoneyText::fixed2(split.interest));
     }
     connect(m_principal, &QLineEdit::textChanged, this, &LoanPaymentDialog::refresh);
     connect(m_interest, &QLineEdit::textChanged, this, &LoanPaymentDialog::refresh);
@@ -136,7 +136,7 @@ void LoanPaymentDialog::typeChosen()
 {
     const bool full = m_type->currentText() == kFull;
     if (full)
-        m_principal->setText(QString::number(m_outstanding, 'f', 2));
+        m_principal->setText(MoneyText::fixed2(m_outstanding));
     m_principal->setEnabled(!full);
     refresh();
 }

@@ -2,6 +2,7 @@
 
 #include "models/products/product_unit.h"
 #include "services/printing/purchase_order_pdf.h"
+#include "utils/money_text.h"
 #include "utils/row_value.h"
 #include "widgets/theme_palette.h"
 
@@ -14,6 +15,9 @@
 namespace erp {
 
 namespace {
+
+// An amount the row lacks shows as 0.
+const QString kNone = QStringLiteral("0");
 
 constexpr int kContentWidth = 650;
 
@@ -61,17 +65,17 @@ PurchaseOrderDetailsDialog::PurchaseOrderDetailsDialog(const Row &order, const R
         texts->addWidget(label(RowValue::text(item, QStringLiteral("product_name")), row));
         auto *detail = label(
             ProductUnit::quantity(item.value(QStringLiteral("quantity")), item.value(QStringLiteral("unit"))) +
-                QStringLiteral(" × ₹") + PurchaseOrderPdf::storedNumber(item.value(QStringLiteral("purchase_rate"))),
+                QStringLiteral(" × ") + MoneyText::screenAsStored(item.value(QStringLiteral("purchase_rate")), kNone),
             row, QStringLiteral("item-quantity"));
         detail->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
         texts->addWidget(detail);
         line->addLayout(texts, 1);
-        line->addWidget(label(QStringLiteral("₹") + PurchaseOrderPdf::storedNumber(item.value(QStringLiteral("total"))),
-                              row, QStringLiteral("item-total")));
+        line->addWidget(label(MoneyText::screenAsStored(item.value(QStringLiteral("total")), kNone), row,
+                              QStringLiteral("item-total")));
         layout->addWidget(row);
     }
     auto *total =
-        label(QStringLiteral("Total: ₹") + PurchaseOrderPdf::storedNumber(order.value(QStringLiteral("grand_total"))),
+        label(QStringLiteral("Total: ") + MoneyText::screenAsStored(order.value(QStringLiteral("grand_total")), kNone),
               content, QStringLiteral("details-total"));
     QFont bold = total->font();
     bold.setBold(true);

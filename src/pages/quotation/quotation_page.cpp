@@ -7,6 +7,7 @@
 #include "utils/app_date.h"
 #include "utils/iso_date.h"
 #include "utils/money.h"
+#include "utils/money_text.h"
 #include "widgets/app_bar.h"
 #include "widgets/entry/customer_entry_controller.h"
 #include "widgets/entry/customer_entry_fields.h"
@@ -300,7 +301,7 @@ void QuotationPage::loadExistingQuotation()
         m_session.normalizeBranch(Lenient::isPresent(branch) ? Lenient::toText(branch) : m_session.defaultBranch());
     const double discount = Lenient::toDouble(quotation.value(QStringLiteral("discount")));
     m_lines.setLoadedDiscount(discount);
-    m_discount->setText(QString::number(discount, 'f', 2));
+    m_discount->setText(MoneyText::fixed2(discount));
     m_notes->setPlainText(Lenient::toText(quotation.value(QStringLiteral("notes"))));
     QList<QuotationLine> loaded;
     for (const QVariantMap &item : std::as_const(m_inputs.initialItems))

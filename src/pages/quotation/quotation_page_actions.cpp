@@ -6,6 +6,7 @@
 #include "pages/quotation/quotation_history_page.h"
 #include "services/session/session_context.h"
 #include "utils/money.h"
+#include "utils/money_text.h"
 #include "utils/timestamp.h"
 #include "widgets/entry/bulk_product_picker.h"
 #include "widgets/entry/customer_entry_controller.h"
@@ -148,7 +149,7 @@ void QuotationPage::refreshLines()
             row.gst = QString::number(line.gstPercentage, 'f', 0);
             row.amount = Rules::money(line.amount());
             row.quantity = QString::number(line.quantity);
-            row.rate = QString::number(line.rate, 'f', 2);
+            row.rate = MoneyText::fixed2(line.rate);
             row.unit = line.unit;
             if (!m_saving) {
                 row.onUnitChosen = [this, i](const QString &unit) { m_lines.setUnit(i, unit); };

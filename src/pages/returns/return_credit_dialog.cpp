@@ -147,7 +147,7 @@ void ReturnCreditDialog::select(int index)
     m_selectedId = Lenient::toInt(m_credits.at(index).value(QStringLiteral("id")));
     m_available->setText(QStringLiteral("Available: ") + MoneyText::screenPaise(available()));
     const qint64 prefill = std::min(available(), m_outstandingPaise);
-    m_amount->setText(QString::number(static_cast<double>(prefill) / 100.0, 'f', 2));
+    m_amount->setText(MoneyText::fixed2(Money::fromPaise(prefill)));
     m_amountError->hide();
 }
 

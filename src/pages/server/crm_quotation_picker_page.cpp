@@ -124,8 +124,8 @@ void CrmQuotationPickerPage::showRows()
         auto *row = new CrmActivityRow(QStringLiteral("request_quote"), ThemePalette::color(ThemeColor::Primary),
                                        ServerCrmValues::text(quotation, "quotation_number") + QStringLiteral(" • ") +
                                            ServerCrmValues::text(quotation, "customer_name"),
-                                       ServerCrmValues::text(quotation, "status") + QStringLiteral(" • Rs. ") +
-                                           ServerCrmValues::_crmMoney(total));
+                                       ServerCrmValues::text(quotation, "status") + QStringLiteral(" • ") +
+                                           ServerCrmValues::_crmRupees(total));
         row->setObjectName(QStringLiteral("quotation-row"));
         row->setProperty(kRowProperty, i);
         row->setCursor(Qt::PointingHandCursor);

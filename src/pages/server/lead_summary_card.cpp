@@ -64,8 +64,7 @@ LeadSummaryCard::LeadSummaryCard(const nlohmann::ordered_json &lead, QWidget *pa
         QString value;
         if (key == QLatin1String("expected_value")) {
             const auto found = lead.find(line.key);
-            value = QStringLiteral("Rs. ") +
-                    ServerCrmValues::_crmMoney(found == lead.end() ? nlohmann::ordered_json() : *found);
+            value = ServerCrmValues::_crmRupees(found == lead.end() ? nlohmann::ordered_json() : *found);
         } else {
             value = ServerCrmValues::text(lead, line.key);
         }

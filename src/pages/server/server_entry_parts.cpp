@@ -1,8 +1,8 @@
 #include "pages/server/server_entry_parts.h"
 
 #include "data/api/ostrel_api_exception.h"
-#include "models/server/server_value_rules.h"
 #include "pages/server/server_record_picker_page.h"
+#include "utils/money_text.h"
 #include "widgets/filled_button.h"
 #include "widgets/load_state.h"
 #include "widgets/page_stack.h"
@@ -59,9 +59,9 @@ ServerEntryParts::Items ServerEntryParts::items(QWidget *parent, QVBoxLayout *co
 
 void ServerEntryParts::Totals::show(const ServerDocumentTotals &figures) const
 {
-    subtotal->setText(QStringLiteral("Subtotal: ₹") + ServerValueRules::_money(figures.subtotal));
-    gstTotal->setText(QStringLiteral("GST: ₹") + ServerValueRules::_money(figures.gstTotal));
-    grandTotal->setText(QStringLiteral("Grand total: ₹") + ServerValueRules::_money(figures.grandTotal));
+    subtotal->setText(QStringLiteral("Subtotal: ") + MoneyText::screen(figures.subtotal));
+    gstTotal->setText(QStringLiteral("GST: ") + MoneyText::screen(figures.gstTotal));
+    grandTotal->setText(QStringLiteral("Grand total: ") + MoneyText::screen(figures.grandTotal));
 }
 
 ServerEntryParts::Totals ServerEntryParts::totals(QWidget *parent, QVBoxLayout *column, const QString &prefix)

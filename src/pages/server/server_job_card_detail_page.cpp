@@ -10,6 +10,7 @@
 #include "pages/server/server_job_card_detail_rules.h"
 #include "pages/server/server_line_list_model.h"
 #include "pages/server/server_list_widgets.h"
+#include "utils/money_text.h"
 #include "widgets/app_bar.h"
 #include "widgets/card_list_delegate.h"
 #include "widgets/load_state.h"
@@ -70,7 +71,7 @@ QLabel *plainLabel(const char *name, ThemeColor colour, QWidget *parent)
 
 QString money(const json &line, const char *key)
 {
-    return QStringLiteral("₹") + ServerValueRules::_money(ServerValueRules::_doubleOf(OstrelJson::at(line, key)));
+    return MoneyText::screen(ServerValueRules::_doubleOf(OstrelJson::at(line, key)));
 }
 
 } // namespace
@@ -277,8 +278,8 @@ void ServerJobCardDetailPage::_applyJob(const json &card)
                             OstrelJson::field(card, "service_category"));
     m_productLine->setText(OstrelJson::field(card, "product_or_project"));
     m_advanceCaption->setText(
-        QStringLiteral("Advance (Estimate ₹%1)")
-            .arg(ServerValueRules::_money(ServerValueRules::_doubleOf(OstrelJson::at(card, "estimate_amount")))));
+        QStringLiteral("Advance (Estimate %1)")
+            .arg(MoneyText::screen(ServerValueRules::_doubleOf(OstrelJson::at(card, "estimate_amount")))));
     placeEditor();
 }
 

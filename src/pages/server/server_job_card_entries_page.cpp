@@ -5,6 +5,7 @@
 #include "pages/server/job_card_labour_dialog.h"
 #include "pages/server/job_card_part_dialog.h"
 #include "pages/server/server_record_picker_page.h"
+#include "utils/money_text.h"
 #include "widgets/app_bar.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
@@ -166,9 +167,8 @@ void ServerJobCardEntriesPage::addRow(bool part, const json &line)
     quantity->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
     texts->addWidget(quantity);
     layout->addLayout(texts, 1);
-    auto *amount = new QLabel(QStringLiteral("₹") + ServerValueRules::_money(ServerValueRules::_doubleOf(
-                                                        OstrelJson::at(line, part ? "amount" : "total"))),
-                              row);
+    auto *amount = new QLabel(
+        MoneyText::screen(ServerValueRules::_doubleOf(OstrelJson::at(line, part ? "amount" : "total"))), row);
     amount->setObjectName(QStringLiteral("line-amount"));
     ThemePalette::applyFont(amount, ThemeFont::CardHeading, true);
     layout->addWidget(amount);

@@ -78,7 +78,7 @@ QString textAt(const json &object, const char *key)
     return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString::fromStdString(value.dump());
 }
 
-QWidget *amountCard(const QString &label, const QString &amount, QWidget *parent)
+QWidget *amountCard(const QString &label, double amount, QWidget *parent)
 {
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("planner-amount"));
@@ -90,7 +90,7 @@ QWidget *amountCard(const QString &label, const QString &amount, QWidget *parent
     auto *caption = new QLabel(label, card);
     caption->setObjectName(QStringLiteral("planner-amount-label"));
     caption->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
-    auto *value = new QLabel(QStringLiteral("Rs ") + amount, card);
+    auto *value = new QLabel(MoneyText::reportPdf(amount), card);
     value->setObjectName(QStringLiteral("planner-amount-value"));
     ThemePalette::applyFont(value, ThemeFont::CardHeading, true);
     inside->addWidget(caption);
@@ -192,17 +192,17 @@ void ServerMonthlyRequirementPage::buildDenied()
     column->addStretch(1);
 }
 
-QString ServerMonthlyRequirementPage::money(const json &value)
+double ServerMonthlyRequirementPage::amountOf(const json &value)
 {
     if (value.is_number())
-        return MoneyText::fixed2(value.get<double>());
+        return value.get<double>();
     if (value.is_null())
-        return QStringLiteral("0.00");
+        return 0.0;
     const QString text =
         value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString::fromStdString(value.dump());
     bool ok = false;
     const double parsed = text.trimmed().toDouble(&ok);
-    return MoneyText::fixed2(ok ? parsed : 0.0);
+    return ok ? parsed : 0.0;
 }
 
 void ServerMonthlyRequirementPage::showEvent(QShowEvent *event)
@@ -270,7 +270,7 @@ void ServerMonthlyRequirementPage::showSummary()
     auto *cards = new QWidget(m_summaryView);
     auto *wrap = new WrapLayout(cards, ThemePalette::kSpaceSmall);
     for (const AmountKey &amount : kAmounts)
-        wrap->addWidget(amountCard(QString::fromUtf8(amount.label), money(valueAt(*m_summary, amount.key)), cards));
+        wrap->addWidget(amountCard(QString::fromUtf8(amount.label), amountOf(valueAt(*m_summary, amount.key)), cards));
     column->addWidget(cards);
     const json plans = valueAt(*m_summary, "plans");
     if (plans.is_array()) {

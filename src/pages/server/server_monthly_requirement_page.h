@@ -47,9 +47,9 @@ public:
     // summary is of the month typed.
     std::optional<nlohmann::ordered_json> selectedPlan() const;
 
-    // An amount of the summary as shown: two decimals, 0 for a missing or
-    // unreadable value.
-    static QString money(const nlohmann::ordered_json &value);
+    // An amount of the summary, 0 for a missing or unreadable value; a card
+    // shows it as the report papers print money ("Rs 1250.50").
+    static double amountOf(const nlohmann::ordered_json &value);
 
 Q_SIGNALS:
     void loadFinished();

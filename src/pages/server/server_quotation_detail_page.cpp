@@ -108,7 +108,7 @@ void ServerQuotationDetailPage::showQuotation(const json &answer)
                                    QStringLiteral("Qty ") + ServerCrmValues::text(item, "quantity") +
                                        QStringLiteral(" × ") + ServerCrmValues::_crmMoney(valueAt(item, "rate")));
             row->setObjectName(QStringLiteral("quotation-line"));
-            auto *total = new QLabel(QStringLiteral("Rs. ") + ServerCrmValues::_crmMoney(valueAt(item, "total")));
+            auto *total = new QLabel(ServerCrmValues::_crmRupees(valueAt(item, "total")));
             total->setObjectName(QStringLiteral("quotation-line-total"));
             row->setTrailing(total);
             rows->addWidget(row);

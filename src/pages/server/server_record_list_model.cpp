@@ -2,6 +2,7 @@
 
 #include "models/server/ostrel_json.h"
 #include "models/server/server_value_rules.h"
+#include "utils/money_text.h"
 
 namespace erp {
 
@@ -48,8 +49,8 @@ QString ServerRecordListModel::subtitleFor(OstrelServerMaster::Kind kind, const 
     if (kind == OstrelServerMaster::customers)
         return OstrelJson::field(record, "mobile") + QStringLiteral("  •  ") + OstrelJson::field(record, "city");
     const QString stock = OstrelJson::field(record, "stock");
-    return QStringLiteral("Stock ") + (stock.isEmpty() ? QStringLiteral("0") : stock) + QStringLiteral("  •  ₹") +
-           ServerValueRules::_money(ServerValueRules::_doubleOf(OstrelJson::at(record, "sale_price")));
+    return QStringLiteral("Stock ") + (stock.isEmpty() ? QStringLiteral("0") : stock) + QStringLiteral("  •  ") +
+           MoneyText::screen(ServerValueRules::_doubleOf(OstrelJson::at(record, "sale_price")));
 }
 
 } // namespace erp

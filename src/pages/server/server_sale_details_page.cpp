@@ -5,6 +5,7 @@
 #include "models/server/ostrel_json.h"
 #include "models/server/server_value_rules.h"
 #include "pages/server/server_page_parts.h"
+#include "utils/money_text.h"
 #include "widgets/app_bar.h"
 #include "widgets/load_state.h"
 #include "widgets/theme_palette.h"
@@ -26,7 +27,7 @@ using json = nlohmann::ordered_json;
 
 QString rupees(const json &value)
 {
-    return QStringLiteral("₹") + ServerValueRules::_money(ServerValueRules::_doubleOf(value));
+    return MoneyText::screen(ServerValueRules::_doubleOf(value));
 }
 
 QString bullet()

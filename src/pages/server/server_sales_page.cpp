@@ -8,6 +8,7 @@
 #include "pages/server/server_page_factory.h"
 #include "pages/server/server_page_parts.h"
 #include "pages/server/server_sale_details_page.h"
+#include "utils/money_text.h"
 #include "widgets/app_bar.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
@@ -140,8 +141,7 @@ QString ServerSalesPage::titleFor(const nlohmann::ordered_json &record)
 QString ServerSalesPage::subtitleFor(const nlohmann::ordered_json &record)
 {
     return OstrelJson::field(record, "bill_date") + bullet() + OstrelJson::field(record, "bill_type") + bullet() +
-           QStringLiteral("₹") +
-           ServerValueRules::_money(ServerValueRules::_doubleOf(OstrelJson::at(record, "grand_total")));
+           MoneyText::screen(ServerValueRules::_doubleOf(OstrelJson::at(record, "grand_total")));
 }
 
 void ServerSalesPage::load(bool fresh)

@@ -9,6 +9,7 @@
 #include "services/session/session_context.h"
 #include "utils/app_date.h"
 #include "utils/money.h"
+#include "utils/money_text.h"
 #include "utils/row_value.h"
 #include "widgets/date_field_keys.h"
 #include "widgets/entry/default_number_focus.h"
@@ -537,8 +538,8 @@ void ServiceInvoicePage::refreshItems()
         const double qty = Lenient::toDouble(line.value(QStringLiteral("qty")));
         const double rate = Lenient::toDouble(line.value(QStringLiteral("rate")));
         QString subtitle = (labour ? QStringLiteral("Labour") : QStringLiteral("Material / Part")) +
-                           QStringLiteral("  •  Qty: ") + QString::number(qty, 'f', 0) + QStringLiteral(" × ₹") +
-                           QString::number(Money::roundPaise(rate), 'f', 2);
+                           QStringLiteral("  •  Qty: ") + QString::number(qty, 'f', 0) + QStringLiteral(" × ") +
+                           MoneyText::screen(rate);
         if (gst)
             subtitle += QStringLiteral("\nHSN/SAC: ") + RowValue::text(line, QStringLiteral("hsn_code")) +
                         QStringLiteral(" • GST: ") + ServiceInvoiceLines::gstText(line) + QLatin1Char('%');

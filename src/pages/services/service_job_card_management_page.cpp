@@ -341,8 +341,8 @@ QFuture<void> ServiceJobCardManagementPage::startLoad(bool live)
         m_loading = true;
         showResult();
     }
-    // The read runs after the spinner has been painted; a newer load started
-    // meanwhile makes this one drop its result.
+    // The read runs on the window's thread too, once the spinner has been
+    // painted; a newer load started meanwhile makes this one drop its result.
     QPointer<ServiceJobCardManagementPage> self(this);
     QTimer::singleShot(0, this, [self, load, done] {
         if (self)

@@ -34,8 +34,9 @@ class SessionContext;
 
 // "Service/Install JC": every service and installation job card, narrowed
 // by search text, category, creation date and workflow stage, with the stage
-// figures of what the search, category and date let through. The list is read
-// a page at a time; a tap opens the card's details sheet, from which status
+// figures of what the search, category and date let through. The ids and
+// figures are read on the window's thread, in slices between events; the rows
+// a page at a time. A tap opens the card's details sheet, from which status
 // changes, completion, cancellation and technician notes start. It reloads by
 // itself after a sync cycle, when it is uncovered and when the application
 // resumes; only the newest load may change the screen.
@@ -113,10 +114,12 @@ private:
     void finishLoad(int load, const std::shared_ptr<QPromise<void>> &done);
     // Filters changed: list and figures again, without the spinner.
     void applyFilters();
-    // The figures and the first page of the current filters, read in slices
-    // of ids, newest first: the first slice now, the others between events,
-    // so no step holds the window long. False (and the message shown) when
-    // the read failed; `announce` emits jobCardsLoaded once it is complete.
+    // The figures and the first page of the current filters, read on the
+    // window's thread in slices of ids, newest first: the first slice now, the
+    // others between events, so no step holds the window long (the filters'
+    // first page is there when a control's change returns). False (and the
+    // message shown) when the read failed; `announce` emits jobCardsLoaded
+    // once it is complete.
     bool readList(bool announce = false);
     bool readSlice(int generation);
     void showResult();

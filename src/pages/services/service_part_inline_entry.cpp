@@ -21,7 +21,6 @@
 #include "widgets/snack_bar.h"
 
 #include <QLineEdit>
-#include <QPromise>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -50,13 +49,10 @@ std::optional<qint64> wholeNumber(const QString &text)
 
 QFuture<void> notAdded()
 {
-    // The entry row keeps the search text of a choice that booked nothing.
-    QPromise<void> promise;
-    promise.start();
-    QFuture<void> future = promise.future();
-    future.cancel();
-    promise.finish();
-    return future;
+    // The entry row keeps the search text of a choice that booked nothing: an
+    // empty future is a cancelled one. The booking itself ran on the window's
+    // thread (a local write), so there is nothing to wait for.
+    return QFuture<void>();
 }
 
 } // namespace
@@ -423,7 +419,7 @@ void ServicePartInlineEntry::placeFields()
         rate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         MoneyFieldValidator::apply(rate);
         rate->setMinimumHeight(kFieldHeight);
-        rate->setText(QString::number(displayedRate(row), 'f', 2));
+        rate->setText(MoneyText::fixed2(displayedRate(row)));
         auto *rateFocus = new DefaultNumberFocus(rate, 0);
         rateFocus->setObjectName(QStringLiteral("service-inline-rate-focus-") + QString::number(partId));
         connect(rate, &QLineEdit::textEdited, this, [this, partId](const QString &text) { rateTyped(partId, text); });
@@ -458,7 +454,7 @@ void ServicePartInlineEntry::syncFields(bool force)
             const bool settled = !m_displayedRates.contains(partId) && !fields.rate->hasFocus();
             const std::optional<double> typed = InlineEntryRefresh::decimal(fields.rate->text());
             if ((force || settled) && (!typed || std::fabs(*typed - shown) >= 0.005))
-                fields.rate->setText(QString::number(shown, 'f', 2));
+                fields.rate->setText(MoneyText::fixed2(shown));
         }
     }
 }
@@ -564,7 +560,7 @@ FastItemExistingRow ServicePartInlineEntry::describe(const Row &row)
     else if (!serial.isEmpty())
         line.warning = QStringLiteral("Serial: ") + serial;
     line.quantity = QString::number(quantity);
-    line.rate = QString::number(rate, 'f', 2);
+    line.rate = MoneyText::fixed2(rate);
     // Run after the click has left the table: the removal redraws it.
     line.actions = {{QStringLiteral("close"), QStringLiteral("Remove"),
                      [this, partId] { QTimer::singleShot(0, this, [this, partId] { removePart(partId); }); },

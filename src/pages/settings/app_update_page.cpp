@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
-#include <QPromise>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -44,16 +43,6 @@ QString failureText(const std::exception_ptr &failure)
     } catch (...) {
         return QStringLiteral("Something went wrong.");
     }
-}
-
-// A finished action: the user chose not to go on.
-QFuture<void> nothingToDo()
-{
-    QPromise<void> promise;
-    QFuture<void> future = promise.future();
-    promise.start();
-    promise.finish();
-    return future;
 }
 
 } // namespace
@@ -210,14 +199,14 @@ QFuture<void> AppUpdatePage::installAction()
     if (!m_session.canAccess(kPermission))
         throw UpdateFailure(kAdministratorOnly);
     if (!m_release)
-        return nothingToDo();
+        return QtFuture::makeReadyFuture(); // no release found to install
     const bool confirmed = ConfirmDialog::ask(
         this, QStringLiteral("Update this ERP?"),
         QStringLiteral("Save all work first. After the download is verified, close ERP normally. The update waits for "
                        "it to close, backs up local data and updates the existing installation."),
         QStringLiteral("Later"), QStringLiteral("Download update"));
     if (!confirmed)
-        return nothingToDo();
+        return QtFuture::makeReadyFuture(); // the user chose not to go on
 
     const AppRelease release = *m_release;
     const QString folder = AppUpdateService::updateFolder(release);

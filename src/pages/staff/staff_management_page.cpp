@@ -414,9 +414,9 @@ void StaffManagementPage::openStaffForm(const std::optional<QVariantMap> &staff)
     dialog->pairLast();
     dialog->addDate(QStringLiteral("staff-join-date"), QStringLiteral("Join Date *"),
                     IsoDate::parseDate(row.value(QStringLiteral("join_date"))).value_or(m_session.now().date()));
-    QLineEdit *salary = dialog->addAmount(
-        QStringLiteral("staff-salary"), QStringLiteral("Monthly Salary *"),
-        staff ? QString::number(RowValue::real(row, QStringLiteral("monthly_salary")), 'f', 2) : QString());
+    QLineEdit *salary =
+        dialog->addAmount(QStringLiteral("staff-salary"), QStringLiteral("Monthly Salary *"),
+                          staff ? MoneyText::fixed2(RowValue::real(row, QStringLiteral("monthly_salary"))) : QString());
     dialog->pairLast();
     QPlainTextEdit *notes =
         dialog->addNotes(QStringLiteral("staff-notes"), QStringLiteral("Notes"), text(row, "notes"));

@@ -565,7 +565,7 @@ void SupplierPaymentPage::selectPurchase(int row)
     } else {
         m_selected = outstanding.at(row);
         const double due = purchaseDue(*m_selected);
-        m_amountDefault->offerDefault(due > 0 ? QString::number(due, 'f', 2) : QString());
+        m_amountDefault->offerDefault(due > 0 ? MoneyText::fixed2(due) : QString());
     }
     m_purchaseBox->setCurrentIndex(m_selected ? row : -1);
     refreshView();

@@ -6,6 +6,7 @@
 #include "services/printing/print_dialog_service.h"
 #include "utils/app_date.h"
 #include "utils/erp_error.h"
+#include "utils/money_text.h"
 
 #include <QFontMetricsF>
 #include <QPageSize>
@@ -34,7 +35,7 @@ double amountOf(const QVariant &value)
 
 QString rupees(const QVariant &value)
 {
-    return QStringLiteral("Rs. ") + QString::number(amountOf(value), 'f', 2);
+    return MoneyText::pdf(amountOf(value));
 }
 
 // Column shares that fit the widest text of each figure column, headers

@@ -2,6 +2,7 @@
 
 #include "models/accounts/expense_history_rules.h"
 #include "utils/money.h"
+#include "utils/money_text.h"
 
 namespace erp {
 
@@ -69,10 +70,10 @@ A4LandscapeReport::Document ExpenseReport::document(const Content &content)
 
     QList<QStringList> totals;
     for (const auto &[category, total] : figures.categoryTotals)
-        totals.append({category, Rules::pdfMoney(total)});
+        totals.append({category, MoneyText::reportPdf(total)});
     document.body = {
         Block::strip({{QStringLiteral("Total Expense"), 10, true},
-                      {Rules::pdfMoney(figures.overallTotal), 10, true},
+                      {MoneyText::reportPdf(figures.overallTotal), 10, true},
                       {QString::number(figures.activeCount) + QStringLiteral(" active entries"), 10, false}}),
         Block::space(12),
         Block::line(QStringLiteral("Category-wise Expense Total"), 12, true),
@@ -89,7 +90,7 @@ A4LandscapeReport::Document ExpenseReport::document(const Content &content)
     rows.reserve(content.shown.size());
     for (const Row &row : content.shown) {
         rows.append({Rules::rowDate(row), Rules::rowCategory(row), text(row, "description"),
-                     Rules::pdfMoney(Rules::rowAmount(row)), text(row, "payment_mode"), text(row, "branch"),
+                     MoneyText::reportPdf(Rules::rowAmount(row)), text(row, "payment_mode"), text(row, "branch"),
                      text(row, "reference_number"), status(row)});
     }
     document.body.append(Block::grid({{QStringLiteral("Date"), 0.9},

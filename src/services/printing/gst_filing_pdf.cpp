@@ -5,6 +5,7 @@
 #include "services/printing/gst_filing_papers.h"
 #include "services/printing/gst_return_papers.h"
 #include "services/printing/pdf_fonts.h"
+#include "utils/money_text.h"
 
 #include <QPagedPaintDevice>
 
@@ -22,7 +23,7 @@ QString textOf(const QVariant &value)
 
 QString moneyOf(const QVariant &value)
 {
-    return GstFilingPdf::money(GstFilingRules::number(value));
+    return MoneyText::reportPdf(GstFilingRules::number(value));
 }
 
 // The columns by title and weight; those from `firstRight` on hold amounts.
@@ -35,11 +36,6 @@ QList<Column> columnsOf(const QStringList &titles, const QList<double> &weights,
 }
 
 } // namespace
-
-QString GstFilingPdf::money(double value)
-{
-    return QStringLiteral("Rs ") + GstFilingRules::fixed2(value);
-}
 
 GstFilingPdf::GstFilingPdf(const GstFilingPapers &papers)
 {
@@ -55,15 +51,16 @@ GstFilingPdf::GstFilingPdf(const GstFilingPapers &papers)
     body.append(Block::space(6));
     const GstTaxTotals &sales = papers.salesTaxTotals;
     QList<QStringList> summary = {
-        {QStringLiteral("Taxable Sales"), money(sales.taxable)},
-        {QStringLiteral("Output CGST"), money(sales.cgst)},
-        {QStringLiteral("Output SGST"), money(sales.sgst)},
-        {QStringLiteral("Output IGST"), money(sales.igst)},
-        {QStringLiteral("Potential ITC"), money(papers.potentialItc)},
-        {QStringLiteral("Purchase Taxable"), money(papers.purchaseTaxTotals.taxable)},
+        {QStringLiteral("Taxable Sales"), MoneyText::reportPdf(sales.taxable)},
+        {QStringLiteral("Output CGST"), MoneyText::reportPdf(sales.cgst)},
+        {QStringLiteral("Output SGST"), MoneyText::reportPdf(sales.sgst)},
+        {QStringLiteral("Output IGST"), MoneyText::reportPdf(sales.igst)},
+        {QStringLiteral("Potential ITC"), MoneyText::reportPdf(papers.potentialItc)},
+        {QStringLiteral("Purchase Taxable"), MoneyText::reportPdf(papers.purchaseTaxTotals.taxable)},
         {QStringLiteral("Cancelled invoices excluded"), QString::number(papers.cancelledBills)}};
     for (const auto &[label, value] : papers.summaryLines())
-        summary.append({label, value.typeId() == QMetaType::Double ? money(value.toDouble()) : value.toString()});
+        summary.append(
+            {label, value.typeId() == QMetaType::Double ? MoneyText::reportPdf(value.toDouble()) : value.toString()});
     body.append(
         Block::grid(columnsOf({QStringLiteral("Particular"), QStringLiteral("Value")}, {3, 2}, 1), summary, 9, 8, 0.6));
 
@@ -74,8 +71,9 @@ GstFilingPdf::GstFilingPdf(const GstFilingPapers &papers)
     saleRows.reserve(papers.salesRegister.size());
     for (const GstSaleEntry &row : papers.salesRegister)
         saleRows.append({dateOf(row.bill.billDate), textOf(row.bill.billNumber), row.supplyClass,
-                         textOf(row.bill.customerName), textOf(row.bill.customerGst), money(row.totals.taxable),
-                         money(row.totals.cgst), money(row.totals.sgst), money(row.totals.igst),
+                         textOf(row.bill.customerName), textOf(row.bill.customerGst),
+                         MoneyText::reportPdf(row.totals.taxable), MoneyText::reportPdf(row.totals.cgst),
+                         MoneyText::reportPdf(row.totals.sgst), MoneyText::reportPdf(row.totals.igst),
                          moneyOf(row.bill.grandTotal)});
     body.append(Block::grid(
         columnsOf({QStringLiteral("Date"), QStringLiteral("Invoice"), QStringLiteral("Class"),
@@ -91,8 +89,8 @@ GstFilingPdf::GstFilingPdf(const GstFilingPapers &papers)
     for (const GstPurchaseEntry &row : papers.purchaseRegister)
         purchaseRows.append({dateOf(row.purchase.purchaseDate), textOf(row.purchase.purchaseNumber),
                              textOf(row.purchase.supplierName), textOf(row.purchase.supplierGstin),
-                             textOf(row.purchase.supplierInvoiceNumber), money(row.totals.taxable),
-                             money(row.totals.gst), money(row.potentialItc)});
+                             textOf(row.purchase.supplierInvoiceNumber), MoneyText::reportPdf(row.totals.taxable),
+                             MoneyText::reportPdf(row.totals.gst), MoneyText::reportPdf(row.potentialItc)});
     body.append(
         Block::grid(columnsOf({QStringLiteral("Date"), QStringLiteral("Purchase"), QStringLiteral("Supplier"),
                                QStringLiteral("GSTIN"), QStringLiteral("Supplier Inv"), QStringLiteral("Taxable"),
@@ -111,7 +109,7 @@ GstFilingPdf::GstFilingPdf(const GstFilingPapers &papers)
                 if (dated && i == table.dateColumn)
                     row.append(dates(cell));
                 else if (cell.typeId() == QMetaType::Double)
-                    row.append(i >= table.firstAmount ? money(cell.toDouble())
+                    row.append(i >= table.firstAmount ? MoneyText::reportPdf(cell.toDouble())
                                                       : GstFilingRules::fixed2(cell.toDouble()));
                 else
                     row.append(textOf(cell));

@@ -23,9 +23,6 @@ class GstFilingPdf {
 public:
     static constexpr double kMargin = 22;
 
-    // "Rs " and two decimals, no grouping ("Rs 1250.50").
-    static QString money(double value);
-
     // Builds the document; throws when the document fonts are missing.
     explicit GstFilingPdf(const GstFilingPapers &papers);
 

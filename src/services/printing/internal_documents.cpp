@@ -5,6 +5,7 @@
 #include "services/printing/pdf_line_page.h"
 #include "services/printing/print_dialog_service.h"
 #include "utils/erp_error.h"
+#include "utils/money_text.h"
 #include "utils/row_value.h"
 
 #include <QPageSize>
@@ -64,9 +65,9 @@ QStringList InternalDocuments::billLines(const QVariantMap &bill, const QList<QV
                          plain(item.value(QStringLiteral("unit_price"))) + QStringLiteral(" = ") +
                          plain(item.value(QStringLiteral("total")));
     }
-    lines << QStringLiteral("Total INR ") + plain(bill.value(column(developer, "grand_total", "amount")))
-          << QStringLiteral("Received INR ") + plain(bill.value(QStringLiteral("received_amount")))
-          << QStringLiteral("Balance INR ") + plain(bill.value(QStringLiteral("balance_amount")))
+    lines << QStringLiteral("Total ") + MoneyText::inrAsStored(bill.value(column(developer, "grand_total", "amount")))
+          << QStringLiteral("Received ") + MoneyText::inrAsStored(bill.value(QStringLiteral("received_amount")))
+          << QStringLiteral("Balance ") + MoneyText::inrAsStored(bill.value(QStringLiteral("balance_amount")))
           << bill.value(QStringLiteral("payment_mode")).toString() + QStringLiteral(" / ") +
                  bill.value(QStringLiteral("payment_status")).toString()
           << bill.value(column(developer, "remarks", "notes")).toString();

@@ -8,6 +8,7 @@
 #include "utils/app_date.h"
 #include "utils/json_writer.h"
 #include "utils/money.h"
+#include "utils/money_text.h"
 #include "utils/row_value.h"
 #include <nlohmann/json.hpp>
 
@@ -44,8 +45,8 @@ ReturnNoteLayout orderLayout(const Row &order, const Rows &items)
     layout.setTable({QStringLiteral("Product"), QStringLiteral("Qty / Unit"), QStringLiteral("Rate"),
                      QStringLiteral("GST"), QStringLiteral("Total")},
                     {4, 2, 2, 1.4, 2}, rows, 16);
-    layout.addLine(QStringLiteral("Grand Total: INR ") +
-                       PurchaseOrderPdf::storedNumber(order.value(QStringLiteral("grand_total"))),
+    layout.addLine(QStringLiteral("Grand Total: ") +
+                       MoneyText::inrAsStored(order.value(QStringLiteral("grand_total")), QStringLiteral("0")),
                    PdfFonts::font(kBodySize, true), 12);
     layout.addLine(RowValue::text(order, QStringLiteral("notes")), body);
     layout.addLine(QStringLiteral("Purchase order only. This document is not a tax invoice or payment receipt."), body);

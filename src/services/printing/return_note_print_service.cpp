@@ -11,6 +11,7 @@
 #include "utils/app_date.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
+#include "utils/money_text.h"
 #include "utils/row_value.h"
 
 #include <QJsonDocument>
@@ -25,12 +26,12 @@ constexpr int kDefaultSize = 10;
 
 QString rupees(const QVariant &paise)
 {
-    return QString::number(static_cast<double>(Lenient::toInt(paise)) / 100.0, 'f', 2);
+    return MoneyText::fixed2(Money::fromPaise(Lenient::toInt(paise)));
 }
 
 QString amount(const Row &row, const char *column)
 {
-    return QStringLiteral("INR ") + rupees(row.value(QString::fromLatin1(column)));
+    return MoneyText::inrPaise(Lenient::toInt(row.value(QString::fromLatin1(column))));
 }
 
 // The first of the values that is not null, as text.
@@ -90,7 +91,7 @@ QStringList headLines(const Rows &lines)
         for (auto it = heads[head].cbegin(); it != heads[head].cend(); ++it) {
             const QString rate =
                 it.key() > 0 ? QLatin1Char(' ') + QString::number(it.key()) + QLatin1Char('%') : QString();
-            out << names[head] + rate + QStringLiteral(": INR ") + rupees(it.value());
+            out << names[head] + rate + QStringLiteral(": ") + MoneyText::inrPaise(it.value());
         }
     }
     return out;

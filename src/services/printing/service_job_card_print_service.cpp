@@ -12,12 +12,12 @@
 #include "utils/app_date.h"
 #include "utils/erp_error.h"
 #include "utils/money.h"
+#include "utils/money_text.h"
 #include "utils/row_value.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QStandardPaths>
 
 namespace erp {
@@ -38,19 +38,6 @@ QString shown(const QString &text)
 QString shown(const QVariantMap &jobCard, const char *key)
 {
     return shown(value(jobCard, key));
-}
-
-// The stored number as written: a real keeps its point ("1500.0"), an
-// integer has none, a missing value gives nothing.
-QString storedAmountText(const QVariant &amount)
-{
-    if (amount.typeId() == QMetaType::Double) {
-        QString shortest = QString::number(amount.toDouble(), 'g', QLocale::FloatingPointShortest);
-        if (!shortest.contains(QLatin1Char('.')) && !shortest.contains(QLatin1Char('e')))
-            shortest += QStringLiteral(".0");
-        return shortest;
-    }
-    return Lenient::toText(amount);
 }
 
 void addNotes(ServiceJobCardLayout &layout, const QVariantMap &jobCard)
@@ -128,10 +115,9 @@ ServiceJobCardLayout ServiceJobCardPrintService::layout(const QVariantMap &jobCa
     addNotes(page, jobCard);
 
     page.addSectionTitle(QStringLiteral("ESTIMATE & DELIVERY"));
-    page.addTwoColumnBox(QStringLiteral("Estimated Amount"),
-                         QStringLiteral("Rs. ") + storedAmountText(jobCard.value(QStringLiteral("estimate_amount"))),
-                         QStringLiteral("Expected Delivery"),
-                         AppDate::format(jobCard.value(QStringLiteral("delivery_date"))));
+    page.addTwoColumnBox(
+        QStringLiteral("Estimated Amount"), MoneyText::pdfAsStored(jobCard.value(QStringLiteral("estimate_amount"))),
+        QStringLiteral("Expected Delivery"), AppDate::format(jobCard.value(QStringLiteral("delivery_date"))));
     page.addSingleBox(QStringLiteral("Expected Delivery Time"), shown(jobCard, "delivery_time"));
 
     page.addSectionTitle(QStringLiteral("WARRANTY"));

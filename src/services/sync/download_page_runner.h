@@ -14,11 +14,12 @@ namespace erp {
 class Database;
 class Transaction;
 
-// Applies the items of one download page in batches: one transaction per
-// batch, kept short so the window stays responsive, with a return to the event
-// loop and a still-current check between batches. The stream's cursor moves
-// inside the last batch's transaction, and only while the cycle is still
-// current, so a page is either wholly recorded as read or read again.
+// Applies the items of one download page in batches on the window's thread,
+// where every write runs: one transaction per batch, kept short so the window
+// stays responsive, with a return to the event loop and a still-current check
+// between batches. The stream's cursor moves inside the last batch's
+// transaction, and only while the cycle is still current, so a page is
+// either wholly recorded as read or read again.
 class DownloadPageRunner {
 public:
     // Applies one item inside the batch transaction. It records its own

@@ -1,6 +1,7 @@
 #include "widgets/entry/bulk_product_picker.h"
 
 #include "models/products/product_lookup.h"
+#include "utils/money_text.h"
 #include "widgets/button_roles.h"
 #include "widgets/entry/entry_lines_model.h"
 #include "widgets/entry/entry_lines_table.h"
@@ -34,9 +35,9 @@ constexpr int kPlusColumn = 3;
 QString productLine(const Product &product)
 {
     return product.name + QLatin1Char('\n') +
-           QStringLiteral("Stock %1  •  ₹%2  •  GST %3%  •  HSN %4")
+           QStringLiteral("Stock %1  •  %2  •  GST %3%  •  HSN %4")
                .arg(product.stock)
-               .arg(product.salePrice, 0, 'f', 2)
+               .arg(MoneyText::screen(product.salePrice))
                .arg(product.gstPercentage, 0, 'f', 0)
                .arg(product.hsnCode);
 }

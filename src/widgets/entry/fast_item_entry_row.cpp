@@ -2,6 +2,7 @@
 
 #include "models/products/product_lookup.h"
 #include "models/products/product_search_rules.h"
+#include "utils/money_text.h"
 #include "widgets/entry/entry_lines_model.h"
 #include "widgets/entry/entry_lines_table.h"
 #include "widgets/entry/lookup_list_model.h"
@@ -35,9 +36,9 @@ QString matchText(const QVariantMap &row)
 {
     const Product product = Product::fromMap(row);
     return product.name + QLatin1Char('\n') +
-           QStringLiteral("Stock %1  •  Rate ₹%2  •  HSN %3  •  GST %4%")
+           QStringLiteral("Stock %1  •  Rate %2  •  HSN %3  •  GST %4%")
                .arg(product.stock)
-               .arg(product.salePrice, 0, 'f', 2)
+               .arg(MoneyText::screen(product.salePrice))
                .arg(product.hsnCode)
                .arg(product.gstPercentage, 0, 'f', 0);
 }

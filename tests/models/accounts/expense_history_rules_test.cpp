@@ -47,7 +47,7 @@ TEST(ExpenseHistoryRulesTest, PickingOneCustomEndMovesTheOtherOnlyWhenReversed)
     EXPECT_EQ(Rules::pickCustomDate(from, to, QDate(2026, 3, 8), false), std::pair(from, QDate(2026, 3, 8)));
 }
 
-TEST(ExpenseHistoryRulesTest, FilterLabelAndReportMoney)
+TEST(ExpenseHistoryRulesTest, FilterLabelNamesEachChosenFilter)
 {
     ExpenseHistoryFilter filter;
     filter.branch = QStringLiteral("All Branches");
@@ -61,9 +61,6 @@ TEST(ExpenseHistoryRulesTest, FilterLabelAndReportMoney)
     EXPECT_EQ(Rules::filterLabel(filter),
               QStringLiteral("Branch: All Branches  \u2022  Period: Custom  \u2022  Category: Food  \u2022  From "
                              "05-03-2026 to 10-03-2026  \u2022  Cancelled shown"));
-    EXPECT_EQ(Rules::pdfMoney(1250), QStringLiteral("Rs 1250.00"));
-    EXPECT_EQ(Rules::pdfMoney(0.005), QStringLiteral("Rs 0.01"));
-    EXPECT_EQ(Rules::pdfMoney(-12.5), QStringLiteral("Rs -12.50"));
 }
 
 TEST(ExpenseHistoryRulesTest, RowTextsLeaveOutBlankParts)

@@ -321,12 +321,8 @@ TEST(CustomerLedgerTest, FinancialYearsAreTheFixedFiveTodaysAndTheGivenOnesSorte
         EXPECT_EQ(CustomerLedger::financialYearStartDate(txt(c.year)), txt(c.start));
 }
 
-TEST(CustomerLedgerTest, MoneyAndSettlementTextsReadAsTheScreenShowsThem)
+TEST(CustomerLedgerTest, SettlementTextsReadAsTheScreenShowsThem)
 {
-    EXPECT_EQ(CustomerLedger::money(1250), QStringLiteral("₹1250.00"));
-    EXPECT_EQ(CustomerLedger::money(-250), QStringLiteral("₹-250.00"));
-    EXPECT_EQ(CustomerLedger::money(-0.001), QStringLiteral("₹0.00"));
-    EXPECT_EQ(CustomerLedger::money(1234567.5), QStringLiteral("₹1234567.50"));
     EXPECT_EQ(CustomerLedger::settlementLabel(txt("customer_advance")), QStringLiteral("Customer Advance created"));
     EXPECT_EQ(CustomerLedger::settlementLabel(txt("CUSTOMER_REFUND")), QStringLiteral("Customer Refund"));
     EXPECT_EQ(CustomerLedger::settlementLabel(txt("CUSTOMER_ADVANCE_APPLIED")),

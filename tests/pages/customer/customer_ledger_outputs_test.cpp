@@ -7,6 +7,7 @@
 #include "services/printing/customer_ledger_pdf.h"
 #include "support/recording_url_launcher.h"
 #include "utils/money.h"
+#include "utils/money_text.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -139,7 +140,7 @@ TEST_F(CustomerLedgerOutputsTest, ALaterYearOpensWithTheBalanceBroughtForwardAnd
     auto *list = new CustomerPage(*session, *db, stack);
     stack->push(list);
     ASSERT_TRUE(erp::test::eventually([list] { return !list->isLoading(); }));
-    const QString listed = CustomerLedger::money(Money::fromPaise(list->duePaise(customerId)));
+    const QString listed = MoneyText::screen(Money::fromPaise(list->duePaise(customerId)));
     EXPECT_EQ(listed, QStringLiteral("₹113500.00"));
 
     openLedger(customer());

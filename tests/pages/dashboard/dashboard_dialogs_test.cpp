@@ -31,18 +31,6 @@ QPushButton *button(const QWidget *root, const QString &text)
     return nullptr;
 }
 
-TEST(DashboardFormatTest, MoneyUsesIndianUnits)
-{
-    const std::pair<double, const char *> cases[] = {
-        {45230.40, "\u20B945230"},      {99999.60, "\u20B9100000"},
-        {100000.0, "\u20B91.00 L"},     {340000.0, "\u20B93.40 L"},
-        {12500000.0, "\u20B91.25 Cr"},  {0.0, "\u20B90"},
-        {-2500000.0, "\u20B9-2500000"}, {0.5, "\u20B91"},
-    };
-    for (const auto &[amount, text] : cases)
-        EXPECT_EQ(DashboardFormat::money(amount), QString::fromUtf8(text)) << amount;
-}
-
 TEST(DashboardFormatTest, FinancialYearAndMonthTexts)
 {
     EXPECT_EQ(DashboardFormat::financialYearStart(QDate(2027, 3, 15)), 2026);

@@ -125,6 +125,28 @@ TEST_F(EsavaiReceiptTest, EveryAmountUpToTheLargestABillTakesPrintsWhole)
     }
 }
 
+// A bill's amounts print rounded to paise; one that rounds to nothing
+// prints as zero, never as "Rs. -0.00".
+TEST_F(EsavaiReceiptTest, TheBillsAmountsPrintRoundedAndNothingPrintsWithAMinus)
+{
+    struct Case {
+        QVariant received;
+        const char *printed;
+    };
+    const Case cases[] = {{-0.004, "Received: Rs. 0.00"},    {-0.001, "Received: Rs. 0.00"},
+                          {-0.005, "Received: Rs. -0.01"},   {0.004, "Received: Rs. 0.00"},
+                          {120.005, "Received: Rs. 120.01"}, {s("-0.004"), "Received: Rs. 0.00"},
+                          {-25.5, "Received: Rs. -25.50"}};
+    for (const Case &c : cases) {
+        QVariantMap shown = bill("ESAVAI", "");
+        shown.insert(s("received_amount"), c.received);
+        const QString text =
+            PdfProbe::flat(PdfProbe::text(PdfProbe::save(EsavaiReceipt::pdf(shown, items())), 0, true));
+        EXPECT_TRUE(text.contains(s(c.printed))) << c.printed << " in " << text.toStdString();
+        EXPECT_FALSE(text.contains(s("-0.00"))) << c.printed << " in " << text.toStdString();
+    }
+}
+
 TEST_F(EsavaiReceiptTest, AXeroxReceiptHasNoCashLinesNoEmptyMobileAndContinuesOnMorePages)
 {
     const QString path = PdfProbe::save(EsavaiReceipt::pdf(bill("XEROX", " "), items(40)));

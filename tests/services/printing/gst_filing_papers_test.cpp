@@ -297,12 +297,5 @@ TEST(GstFilingPdf, WithoutInvoicesTheTablesShowTheirHeadersAlone)
     EXPECT_TRUE(text.contains(u("Page 1 of %1").arg(pages)));
 }
 
-TEST(GstFilingPdf, MoneyHasRupeesAndTwoDecimalsWithoutGrouping)
-{
-    EXPECT_EQ(GstFilingPdf::money(1250.5), u("Rs 1250.50"));
-    EXPECT_EQ(GstFilingPdf::money(1234567), u("Rs 1234567.00"));
-    EXPECT_EQ(GstFilingPdf::money(-0.001), u("Rs 0.00"));
-}
-
 } // namespace
 } // namespace erp::test

@@ -117,6 +117,24 @@ TEST_F(JobCardPdfTest, DetailsBoxesAndLetterhead)
         EXPECT_FALSE(bare.contains(s(absent))) << absent;
 }
 
+// The estimate prints as the card holds it, at every size: a lakh is no
+// "1e+05", a whole real keeps its ".0", an integer and a text stay as they are.
+TEST_F(JobCardPdfTest, TheEstimatePrintsAsTheCardHoldsIt)
+{
+    const std::pair<QVariant, const char *> cases[] = {
+        {100000.0, "Estimated Amount: Rs. 100000.0"},    {1250000.0, "Estimated Amount: Rs. 1250000.0"},
+        {2345.5, "Estimated Amount: Rs. 2345.5"},        {QVariant(qlonglong(1500)), "Estimated Amount: Rs. 1500"},
+        {s("1200.50"), "Estimated Amount: Rs. 1200.50"},
+    };
+    for (const auto &[estimate, shown] : cases) {
+        QVariantMap held = card("Completed", "");
+        held.insert(s("estimate_amount"), estimate);
+        const QString text = printed(held);
+        EXPECT_TRUE(text.contains(s(shown))) << shown << "\n" << text.toStdString();
+        EXPECT_FALSE(text.contains(s("e+"))) << shown;
+    }
+}
+
 TEST_F(JobCardPdfTest, LetterheadComesFromTheCompanyOfTheCardsBranch)
 {
     CompanyStore(*db).saveCompanyProfile({{s("business_name"), s("Brivane Traders")}},
