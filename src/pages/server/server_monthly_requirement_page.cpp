@@ -5,7 +5,7 @@
 #include "models/users/app_access_policy.h"
 #include "pages/server/server_list_widgets.h"
 #include "pages/server/server_page_factory.h"
-#include "pages/server/v9_record_view.h"
+#include "pages/server/server_record_values.h"
 #include "utils/money_text.h"
 #include "widgets/app_bar.h"
 #include "widgets/filled_button.h"
@@ -165,7 +165,7 @@ ServerMonthlyRequirementPage::ServerMonthlyRequirementPage(OstrelServerConfig co
 
     m_progress = ServerListWidgets::busyBar(QStringLiteral("planner-progress"), body);
     m_column->addWidget(m_progress);
-    m_errorLine = new V9Error(QString(), body);
+    m_errorLine = new ServerErrorLine(QString(), body);
     m_column->addWidget(m_errorLine);
     m_column->addStretch(1);
     scroll->setWidget(body);
@@ -344,8 +344,8 @@ void ServerMonthlyRequirementPage::edit()
         }
     }
     QPointer<ServerMonthlyRequirementPage> self(this);
-    stack->push(ServerPageFactory::v9Form(m_config, m_session, m_client, V9Catalogue::v9MonthlyRequirementModule(),
-                                          std::nullopt, initial),
+    stack->push(ServerPageFactory::moduleForm(m_config, m_session, m_client, V9Catalogue::v9MonthlyRequirementModule(),
+                                              std::nullopt, initial),
                 [self](const std::optional<QVariant> &result) {
                     if (self && result)
                         self->load();

@@ -20,7 +20,7 @@ class QVBoxLayout;
 
 namespace erp {
 
-class V9Error;
+class ServerErrorLine;
 
 // The company server's monthly requirement summary of a month and branch
 // (payroll, bills, loan EMIs, balances and the totals the server works out)
@@ -78,7 +78,7 @@ private:
     QPushButton *m_loadButton = nullptr;
     QPushButton *m_editButton = nullptr;
     QProgressBar *m_progress = nullptr;
-    V9Error *m_errorLine = nullptr;
+    ServerErrorLine *m_errorLine = nullptr;
     QWidget *m_summaryView = nullptr;
     QVBoxLayout *m_column = nullptr;
 };
