@@ -17,6 +17,8 @@ class QVBoxLayout;
 
 namespace erp {
 
+class ServerPagedLoad;
+
 // Chooses the server quotation to link to a CRM lead: searches the server's
 // quotations (the first hundred matches; the user narrows the search rather
 // than paging) and closes with the id of the row clicked, as a qint64. Each
@@ -35,8 +37,8 @@ public:
     // Opens the row's quotation read-only.
     void preview(int row);
 
-    bool isLoading() const { return m_loading; }
-    QString errorText() const { return m_error; }
+    bool isLoading() const;
+    QString errorText() const;
     int rowCount() const { return int(m_rows.size()); }
 
 Q_SIGNALS:
@@ -53,8 +55,7 @@ private:
     OstrelServerSession m_session;
     OstrelApiClient m_client;
     QList<nlohmann::ordered_json> m_rows;
-    bool m_loading = true;
-    QString m_error;
+    ServerPagedLoad *m_load = nullptr;
 
     QLineEdit *m_search = nullptr;
     QToolButton *m_searchButton = nullptr;

@@ -14,12 +14,13 @@ class QLineEdit;
 class QListView;
 class QProgressBar;
 class QPushButton;
-class QStackedWidget;
 class QToolButton;
 
 namespace erp {
 
+class LoadState;
 class ServerCrmLeadListModel;
+class ServerPagedLoad;
 
 // The CRM leads kept on the company server, a hundred at a time: a search
 // that later pages keep to until the list is loaded afresh, filters by
@@ -46,8 +47,8 @@ public:
     // Opens the form for a new lead.
     void createLead();
 
-    bool isLoading() const { return m_loading; }
-    QString errorText() const { return m_error; }
+    bool isLoading() const;
+    QString errorText() const;
     int leadCount() const;
     bool hasMore() const;
 
@@ -71,8 +72,7 @@ private:
     QString m_status;
     QString m_priority;
     QString m_temperature;
-    bool m_loading = false;
-    QString m_error;
+    ServerPagedLoad *m_load = nullptr;
 
     QToolButton *m_refresh = nullptr;
     QPushButton *m_newLead = nullptr;
@@ -82,9 +82,8 @@ private:
     QList<QComboBox *> m_filterBoxes;
     QLabel *m_errorLabel = nullptr;
     QProgressBar *m_progress = nullptr;
-    QStackedWidget *m_body = nullptr;
+    LoadState *m_body = nullptr;
     QListView *m_list = nullptr;
-    QLabel *m_empty = nullptr;
     ServerCrmLeadListModel *m_model = nullptr;
     QPointer<QPushButton> m_loadMore;
 };

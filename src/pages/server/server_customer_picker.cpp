@@ -1,22 +1,21 @@
 #include "pages/server/server_customer_picker.h"
 
-#include "data/api/ostrel_api_exception.h"
 #include "data/api/ostrel_master_calls.h"
 #include "pages/server/server_cards.h"
 #include "pages/server/server_list_widgets.h"
+#include "pages/server/server_paged_load.h"
 #include "pages/server/server_record_list_model.h"
 #include "widgets/app_bar.h"
 #include "widgets/card_list_delegate.h"
 #include "widgets/card_painter.h"
+#include "widgets/load_state.h"
 #include "widgets/page_stack.h"
-#include "widgets/screen_failure.h"
 #include "widgets/theme_palette.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
@@ -59,9 +58,13 @@ ServerCustomerPicker::ServerCustomerPicker(OstrelServerConfig config, OstrelServ
     body->addLayout(searchRow);
     m_progress = ServerListWidgets::busyBar(QStringLiteral("v9-customer-progress"), this);
     body->addWidget(m_progress);
-    m_errorLabel = ServerListWidgets::errorLine(QStringLiteral("v9-customer-error"), this);
+    m_errorLabel = LoadState::errorLine(QStringLiteral("v9-customer-error"), this);
     body->addWidget(m_errorLabel);
     outer->addLayout(body);
+    m_load = new ServerPagedLoad(QStringLiteral("Server customers could not be loaded."), this);
+    m_load->showOn(m_progress, m_errorLabel);
+    connect(m_load, &ServerPagedLoad::stateChanged, this, &ServerCustomerPicker::applyState);
+    connect(m_load, &ServerPagedLoad::finished, this, &ServerCustomerPicker::loadFinished);
 
     m_model = new QStandardItemModel(this);
     m_list = ServerListWidgets::cardList(QStringLiteral("v9-customer-list"), this);
@@ -103,59 +106,50 @@ void ServerCustomerPicker::loadMore()
     load(false);
 }
 
+bool ServerCustomerPicker::isLoading() const
+{
+    return m_load->isLoading();
+}
+
+QString ServerCustomerPicker::errorText() const
+{
+    return m_load->errorText();
+}
+
 void ServerCustomerPicker::load(bool fresh)
 {
-    if (m_loading)
+    if (isLoading())
         return;
-    m_loading = true;
-    m_error.clear();
     if (fresh) {
         m_searchText = m_search->text();
         m_model->clear();
-        m_more = false;
     }
-    applyState();
-    QPointer<ServerCustomerPicker> self(this);
-    OstrelMasterCalls::loadCustomers(m_config, m_model->rowCount(), m_searchText, m_session)
-        .then(this, [self](QFuture<OstrelServerCustomerPage> done) {
-            if (!self)
-                return;
-            QString error;
-            try {
-                const OstrelServerCustomerPage page = done.result();
-                for (const OstrelServerCustomer &customer : page.items) {
-                    auto *item = new QStandardItem;
-                    item->setData(customer.name, ServerRecordListModel::TitleRole);
-                    item->setData(QStringLiteral("#%1 • %2").arg(customer.id).arg(customer.mobile),
-                                  ServerRecordListModel::SubtitleRole);
-                    item->setData(customer.id, kIdRole);
-                    item->setData(customer.name, kNameRole);
-                    item->setData(customer.mobile, kMobileRole);
-                    item->setEditable(false);
-                    self->m_model->appendRow(item);
-                }
-                // A server without a page size would offer more for ever.
-                self->m_more = page.limit > 0 && page.count >= page.limit;
-            } catch (const OstrelApiException &failure) {
-                error = failure.message();
-            } catch (const std::exception &failure) {
-                error = ScreenFailure::text(failure);
+    m_load->begin(fresh);
+    m_load->follow<OstrelServerCustomerPage>(
+        OstrelMasterCalls::loadCustomers(m_config, m_model->rowCount(), m_searchText, m_session),
+        [this](const OstrelServerCustomerPage &page) {
+            for (const OstrelServerCustomer &customer : page.items) {
+                auto *item = new QStandardItem;
+                item->setData(customer.name, ServerRecordListModel::TitleRole);
+                item->setData(QStringLiteral("#%1 • %2").arg(customer.id).arg(customer.mobile),
+                              ServerRecordListModel::SubtitleRole);
+                item->setData(customer.id, kIdRole);
+                item->setData(customer.name, kNameRole);
+                item->setData(customer.mobile, kMobileRole);
+                item->setEditable(false);
+                m_model->appendRow(item);
             }
-            self->m_error = error;
-            self->m_loading = false;
-            self->applyState();
-            Q_EMIT self->loadFinished();
+            // A server without a page size would offer more for ever.
+            return page.limit > 0 && page.count >= page.limit;
         });
 }
 
 void ServerCustomerPicker::applyState()
 {
-    m_searchButton->setEnabled(!m_loading);
-    m_progress->setVisible(m_loading);
-    m_errorLabel->setText(m_error);
-    m_errorLabel->setVisible(!m_error.isEmpty());
-    m_moreButton->setVisible(m_more);
-    m_moreButton->setEnabled(!m_loading);
+    const bool loading = isLoading();
+    m_searchButton->setEnabled(!loading);
+    m_moreButton->setVisible(m_load->hasMore());
+    m_moreButton->setEnabled(!loading);
 }
 
 void ServerCustomerPicker::choose(int row)

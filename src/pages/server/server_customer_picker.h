@@ -16,6 +16,8 @@ class QStandardItemModel;
 
 namespace erp {
 
+class ServerPagedLoad;
+
 // "Select customer" for the customer fields of the version-9 form: searches
 // the server's customers a page at a time and closes with {"id", "name",
 // "mobile"} of the tapped one (a QVariant holding the JSON object).
@@ -32,8 +34,8 @@ public:
     void loadMore();
     void choose(int row);
 
-    bool isLoading() const { return m_loading; }
-    QString errorText() const { return m_error; }
+    bool isLoading() const;
+    QString errorText() const;
 
 Q_SIGNALS:
     void loadFinished();
@@ -49,10 +51,8 @@ private:
     OstrelServerSession m_session;
     OstrelApiClient m_client;
     QString m_searchText;
-    bool m_loading = false;
-    bool m_more = false;
+    ServerPagedLoad *m_load = nullptr;
     bool m_shown = false;
-    QString m_error;
     QLineEdit *m_search = nullptr;
     QPushButton *m_searchButton = nullptr;
     QProgressBar *m_progress = nullptr;

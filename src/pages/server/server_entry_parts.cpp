@@ -132,12 +132,11 @@ ServerEntryParts::Failure ServerEntryParts::failureOf(std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const OstrelApiException &failure) {
         return {failure.message(), failure.writing()};
-    } catch (const std::exception &failure) {
-        // Raised after the request left: whether it arrived is not known.
-        return {ScreenFailure::text(failure), true};
     } catch (...) {
-        return {QStringLiteral("Save result could not be confirmed. Check the tunnel and server records before "
-                               "saving again."),
+        // Raised after the request left: whether it arrived is not known.
+        return {ScreenFailure::shown(std::current_exception(),
+                                     QStringLiteral("Save result could not be confirmed. Check the tunnel and server "
+                                                    "records before saving again.")),
                 true};
     }
 }

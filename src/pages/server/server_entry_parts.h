@@ -69,7 +69,7 @@ public:
                            std::function<void(const nlohmann::ordered_json &)> chosen);
 
     // A failed save as the form shows it: a server failure's own message,
-    // any other failure's text; uncertain unless the server client knows that
+    // any other failure worded by `ScreenFailure::shown`; uncertain unless the server client knows that
     // the write did not reach the server.
     struct Failure {
         QString message;

@@ -19,6 +19,7 @@ class QToolButton;
 namespace erp {
 
 class ServerJobCardListModel;
+class ServerPagedLoad;
 
 // The job cards on the company server: a search with the "Status" and
 // "Category" filters, the first 200 matches in server order, a new job card
@@ -39,8 +40,8 @@ public:
     // Opens the detail of the job card in this row.
     void openJobCard(int row);
 
-    bool isLoading() const { return m_loading; }
-    QString errorText() const { return m_error; }
+    bool isLoading() const;
+    QString errorText() const;
 
 Q_SIGNALS:
     // A load ended, with or without rows.
@@ -60,9 +61,8 @@ private:
     OstrelApiClient m_client;
     QString m_status;
     QString m_category;
-    bool m_loading = false;
+    ServerPagedLoad *m_load = nullptr;
     bool m_shown = false;
-    QString m_error;
     QToolButton *m_refresh = nullptr;
     QLineEdit *m_search = nullptr;
     QToolButton *m_searchButton = nullptr;

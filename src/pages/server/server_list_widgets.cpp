@@ -21,11 +21,6 @@ QProgressBar *ServerListWidgets::busyBar(const QString &name, QWidget *parent)
     return bar;
 }
 
-QLabel *ServerListWidgets::errorLine(const QString &name, QWidget *parent)
-{
-    return LoadState::errorLine(name, parent);
-}
-
 QToolButton *ServerListWidgets::iconButton(const QString &name, const QString &icon, const QString &tip,
                                            QWidget *parent)
 {

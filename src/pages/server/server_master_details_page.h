@@ -19,6 +19,8 @@ class QScrollArea;
 
 namespace erp {
 
+class ServerPagedLoad;
+
 // One server customer or product, read only: its name, its server id and
 // every field of the kind in form order, with the way to edit it.
 class ServerMasterDetailsPage : public QWidget {
@@ -33,8 +35,8 @@ public:
     // Opens the form on the record shown (when the account may edit).
     void edit();
 
-    bool isLoading() const { return m_loading; }
-    QString errorText() const { return m_error; }
+    bool isLoading() const;
+    QString errorText() const;
     bool hasRecord() const { return m_record.has_value(); }
 
 Q_SIGNALS:
@@ -50,9 +52,8 @@ private:
     qint64 m_id;
     OstrelApiClient m_client;
     bool m_allowed = false;
-    bool m_loading = false;
+    ServerPagedLoad *m_load = nullptr;
     std::optional<nlohmann::ordered_json> m_record;
-    QString m_error;
     QToolButton *m_refresh = nullptr;
     QPushButton *m_edit = nullptr;
     QProgressBar *m_progress = nullptr;

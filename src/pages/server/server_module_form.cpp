@@ -11,6 +11,7 @@
 #include "pages/server/server_record_values.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/filled_button.h"
+#include "widgets/load_state.h"
 #include "widgets/outlined_button.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
@@ -115,9 +116,8 @@ ServerModuleForm::ServerModuleForm(OstrelServerConfig config, OstrelServerSessio
         column->addWidget(m_previewHolder);
     }
 
-    m_errorLine = new ServerErrorLine(QString(), form);
-    m_errorLine->setObjectName(QStringLiteral("v9-form-error"));
-    m_errorLine->hide();
+    m_errorLine = LoadState::errorLine(QStringLiteral("v9-form-error"), form);
+    m_errorLine->setContentsMargins(0, ThemePalette::kSpaceSmall, 0, 0);
     column->addWidget(m_errorLine);
     m_progress = ServerListWidgets::busyBar(QStringLiteral("v9-form-progress"), form);
     column->addWidget(m_progress);
@@ -331,10 +331,9 @@ void ServerModuleForm::previewPayroll()
                 self->m_preview = preview;
                 auto *view = new ServerRecordValues(preview, self->m_previewHolder);
                 self->m_previewHolder->layout()->addWidget(view);
-            } catch (const OstrelApiException &failure) {
-                self->m_error = failure.message();
-            } catch (const std::exception &failure) {
-                self->m_error = ScreenFailure::text(failure);
+            } catch (...) {
+                self->m_error = ScreenFailure::shown(std::current_exception(),
+                                                     QStringLiteral("The payroll preview could not be loaded."));
             }
             self->m_busy = false;
             self->applyState();
@@ -414,8 +413,9 @@ void ServerModuleForm::send()
         } catch (const OstrelApiException &failure) {
             self->m_uncertain = self->m_uncertain || failure.writing();
             self->m_error = self->m_uncertain ? kUncertain + QLatin1Char('\n') + failure.message() : failure.message();
-        } catch (const std::exception &failure) {
-            const QString text = ScreenFailure::text(failure);
+        } catch (...) {
+            const QString text =
+                ScreenFailure::shown(std::current_exception(), QStringLiteral("The server record could not be saved."));
             self->m_error = self->m_uncertain ? kUncertain + QLatin1Char('\n') + text : text;
         }
         if (!self->m_uncertain)

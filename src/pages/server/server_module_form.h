@@ -24,7 +24,6 @@ class QVBoxLayout;
 
 namespace erp {
 
-class ServerErrorLine;
 class EsavaiItemRows;
 
 // The one create and edit form of every version-9 module: one control per
@@ -106,7 +105,7 @@ private:
     EsavaiItemRows *m_items = nullptr;
     QPushButton *m_previewButton = nullptr;
     QWidget *m_previewHolder = nullptr;
-    ServerErrorLine *m_errorLine = nullptr;
+    QLabel *m_errorLine = nullptr;
     QProgressBar *m_progress = nullptr;
     QPushButton *m_save = nullptr;
     QPushButton *m_leave = nullptr;

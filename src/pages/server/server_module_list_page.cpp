@@ -6,14 +6,15 @@
 #include "pages/server/server_list_widgets.h"
 #include "pages/server/server_module_row_model.h"
 #include "pages/server/server_page_factory.h"
+#include "pages/server/server_paged_load.h"
 #include "widgets/app_bar.h"
 #include "widgets/card_list_delegate.h"
 #include "widgets/card_painter.h"
 #include "widgets/filled_button.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/outlined_button.h"
 #include "widgets/page_stack.h"
-#include "widgets/screen_failure.h"
 #include "widgets/theme_palette.h"
 
 #include <QHBoxLayout>
@@ -164,14 +165,13 @@ ServerModuleListPage::ServerModuleListPage(OstrelServerConfig config, OstrelServ
 
     m_progress = ServerListWidgets::busyBar(QStringLiteral("v9-list-progress"), this);
     body->addWidget(m_progress);
-    m_errorLabel = ServerListWidgets::errorLine(QStringLiteral("v9-list-error"), this);
+    m_errorLabel = LoadState::errorLine(QStringLiteral("v9-list-error"), this);
     body->addWidget(m_errorLabel);
-    m_empty = new QLabel(QStringLiteral("No matching records."), this);
-    m_empty->setObjectName(QStringLiteral("v9-list-empty"));
-    m_empty->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
-    m_empty->hide();
-    body->addWidget(m_empty);
     outer->addLayout(body);
+    m_load = new ServerPagedLoad(QStringLiteral("Server records could not be loaded."), this);
+    m_load->showOn(m_progress, m_errorLabel);
+    connect(m_load, &ServerPagedLoad::stateChanged, this, &ServerModuleListPage::applyState);
+    connect(m_load, &ServerPagedLoad::finished, this, &ServerModuleListPage::loadFinished);
 
     m_model = new ServerModuleRowModel(this);
     m_list = ServerListWidgets::cardList(QStringLiteral("v9-list-rows"), this);
@@ -185,7 +185,10 @@ ServerModuleListPage::ServerModuleListPage(OstrelServerConfig config, OstrelServ
     auto *rows = new QVBoxLayout;
     const int side = ThemePalette::kPagePadding - CardPainter::kMargin;
     rows->setContentsMargins(side, 0, side, ThemePalette::kSpaceSmall);
-    rows->addWidget(m_list, 1);
+    m_rows = new LoadState(this);
+    m_rows->setContent(m_list);
+    m_rows->setEmptyText(QStringLiteral("No matching records."));
+    rows->addWidget(m_rows, 1);
     m_moreButton = new QPushButton(QStringLiteral("Load more records"), this);
     m_moreButton->setObjectName(QStringLiteral("v9-list-more"));
     m_moreButton->hide();
@@ -228,6 +231,21 @@ void ServerModuleListPage::showEvent(QShowEvent *event)
     }
 }
 
+bool ServerModuleListPage::isLoading() const
+{
+    return m_load->isLoading();
+}
+
+bool ServerModuleListPage::hasMore() const
+{
+    return m_load->hasMore();
+}
+
+QString ServerModuleListPage::errorText() const
+{
+    return m_load->errorText();
+}
+
 void ServerModuleListPage::reload()
 {
     load(true);
@@ -240,23 +258,19 @@ void ServerModuleListPage::loadMore()
 
 void ServerModuleListPage::load(bool reset)
 {
-    if (m_loading)
+    if (isLoading())
         return;
     if (!allowed()) {
-        m_error = QStringLiteral(
-            "This user does not have access. Supplier and Developer masters require All Branches scope.");
-        applyState();
-        Q_EMIT loadFinished();
+        m_load->refuse(QStringLiteral(
+            "This user does not have access. Supplier and Developer masters require All Branches scope."));
         return;
     }
     if (reset) {
         for (const auto &[key, field] : std::as_const(m_filters)) {
             const QString text = field->text().trimmed();
             if (!text.isEmpty() && !positiveId(text)) {
-                m_error =
-                    QStringLiteral("Use a positive record ID for ") + V9DisplayText::v9Label(key) + QLatin1Char('.');
-                applyState();
-                Q_EMIT loadFinished();
+                m_load->refuse(QStringLiteral("Use a positive record ID for ") + V9DisplayText::v9Label(key) +
+                               QLatin1Char('.'));
                 return;
             }
         }
@@ -268,65 +282,50 @@ void ServerModuleListPage::load(bool reset)
                 m_applied.append({key, field->text().trimmed()});
         }
         m_model->clear();
-        m_more = false;
     }
-    m_loading = true;
-    m_error.clear();
-    applyState();
+    m_load->begin(reset);
 
     OstrelRequestOptions options;
     options.query = m_applied;
     options.query.append({QStringLiteral("limit"), QString::number(kPageSize)});
     options.query.append({QStringLiteral("offset"), QString::number(m_model->loadedCount())});
-    QPointer<ServerModuleListPage> self(this);
-    m_client.v9Request(m_config, m_module.path, m_session, QByteArrayLiteral("GET"), options)
-        .then(this, [self](QFuture<json> done) {
-            if (!self)
-                return;
-            QString error;
-            try {
-                const json answer = done.result();
-                const json &items = answer.is_object() && answer.contains("items") ? answer["items"] : json();
-                bool valid = items.is_array();
-                for (const json &item : valid ? items : json::array())
-                    valid = valid && item.is_object();
-                if (!valid)
-                    throw OstrelApiException(QStringLiteral("The server returned an invalid record list."));
-                QList<json> rows;
-                rows.reserve(static_cast<qsizetype>(items.size()));
-                for (const json &item : items)
-                    rows.append(item);
-                self->m_model->append(rows);
-                self->m_more = rows.size() == kPageSize;
-            } catch (const OstrelApiException &failure) {
-                error = failure.message();
-            } catch (const std::exception &failure) {
-                error = ScreenFailure::text(failure);
-            }
-            self->m_error = error;
-            self->m_loading = false;
-            self->applyState();
-            Q_EMIT self->loadFinished();
+    m_load->follow<json>(
+        m_client.v9Request(m_config, m_module.path, m_session, QByteArrayLiteral("GET"), options),
+        [this](const json &answer) {
+            const json &items = answer.is_object() && answer.contains("items") ? answer["items"] : json();
+            bool valid = items.is_array();
+            for (const json &item : valid ? items : json::array())
+                valid = valid && item.is_object();
+            if (!valid)
+                throw OstrelApiException(QStringLiteral("The server returned an invalid record list."));
+            QList<json> rows;
+            rows.reserve(static_cast<qsizetype>(items.size()));
+            for (const json &item : items)
+                rows.append(item);
+            m_model->append(rows);
+            // A full page: the server may have more.
+            return rows.size() == kPageSize;
         });
 }
 
 void ServerModuleListPage::applyState()
 {
-    m_refresh->setEnabled(!m_loading);
+    const bool loading = isLoading();
+    m_refresh->setEnabled(!loading);
     if (m_branch)
-        m_branch->setEnabled(!m_loading);
+        m_branch->setEnabled(!loading);
     for (const auto &filter : std::as_const(m_filters))
-        filter.second->setEnabled(!m_loading);
+        filter.second->setEnabled(!loading);
     if (m_apply)
-        m_apply->setEnabled(!m_loading);
+        m_apply->setEnabled(!loading);
     if (m_create)
-        m_create->setEnabled(!m_loading);
-    m_progress->setVisible(m_loading);
-    m_errorLabel->setText(m_error);
-    m_errorLabel->setVisible(!m_error.isEmpty());
-    m_empty->setVisible(!m_loading && m_error.isEmpty() && m_model->rowCount() == 0);
-    m_moreButton->setVisible(m_more);
-    m_moreButton->setEnabled(!m_loading);
+        m_create->setEnabled(!loading);
+    if (!loading && errorText().isEmpty() && m_model->rowCount() == 0)
+        m_rows->showEmpty();
+    else
+        m_rows->showContent();
+    m_moreButton->setVisible(hasMore());
+    m_moreButton->setEnabled(!loading);
 }
 
 void ServerModuleListPage::openRow(int shown)

@@ -22,7 +22,9 @@ class QToolButton;
 
 namespace erp {
 
+class LoadState;
 class ServerModuleRowModel;
+class ServerPagedLoad;
 
 // The records of one version-9 module on the company server, 100 at a time,
 // with the module's optional record-ID filters and, for a module that is not
@@ -49,9 +51,9 @@ public:
     // "Create" ("Mark attendance" for attendance).
     void create();
 
-    bool isLoading() const { return m_loading; }
-    bool hasMore() const { return m_more; }
-    QString errorText() const { return m_error; }
+    bool isLoading() const;
+    bool hasMore() const;
+    QString errorText() const;
     int loadedCount() const;
     int shownCount() const;
     // The query of the last reload that passed its checks.
@@ -79,9 +81,7 @@ private:
     OstrelApiClient m_client;
     bool m_picker = false;
     bool m_shown = false;
-    bool m_loading = false;
-    bool m_more = false;
-    QString m_error;
+    ServerPagedLoad *m_load = nullptr;
     QList<QPair<QString, QString>> m_applied;
     QToolButton *m_refresh = nullptr;
     QLineEdit *m_branch = nullptr;
@@ -91,7 +91,7 @@ private:
     QPushButton *m_create = nullptr;
     QProgressBar *m_progress = nullptr;
     QLabel *m_errorLabel = nullptr;
-    QLabel *m_empty = nullptr;
+    LoadState *m_rows = nullptr;
     QListView *m_list = nullptr;
     ServerModuleRowModel *m_model = nullptr;
     QPushButton *m_moreButton = nullptr;

@@ -5,14 +5,14 @@
 #include "pages/server/server_list_widgets.h"
 #include "pages/server/server_module_list_page.h"
 #include "pages/server/server_page_factory.h"
+#include "pages/server/server_paged_load.h"
 #include "pages/server/server_record_value_list.h"
 #include "pages/server/server_record_value_model.h"
-#include "pages/server/server_record_values.h"
 #include "widgets/app_bar.h"
 #include "widgets/filled_button.h"
+#include "widgets/load_state.h"
 #include "widgets/outlined_button.h"
 #include "widgets/page_stack.h"
-#include "widgets/screen_failure.h"
 #include "widgets/theme_palette.h"
 
 #include <QGridLayout>
@@ -124,8 +124,13 @@ ServerModuleRecordPage::ServerModuleRecordPage(OstrelServerConfig config, Ostrel
     column->setSpacing(ThemePalette::kSpaceSmall);
     m_progress = ServerListWidgets::busyBar(QStringLiteral("v9-detail-progress"), body);
     column->addWidget(m_progress);
-    m_errorLine = new ServerErrorLine(QString(), body);
+    m_errorLine = LoadState::errorLine(QStringLiteral("v9-error"), body);
+    m_errorLine->setContentsMargins(0, ThemePalette::kSpaceSmall, 0, 0);
     column->addWidget(m_errorLine);
+    m_load = new ServerPagedLoad(QStringLiteral("The server record could not be loaded."), this);
+    m_load->showOn(m_progress, m_errorLine);
+    connect(m_load, &ServerPagedLoad::stateChanged, this, &ServerModuleRecordPage::applyState);
+    connect(m_load, &ServerPagedLoad::finished, this, &ServerModuleRecordPage::loadFinished);
     m_actionRow = new QWidget(body);
     m_actionRow->setObjectName(QStringLiteral("v9-detail-actions"));
     new QGridLayout(m_actionRow);
@@ -281,32 +286,28 @@ void ServerModuleRecordPage::showEvent(QShowEvent *event)
 
 void ServerModuleRecordPage::reload()
 {
-    if (m_loading)
+    if (!m_load->begin(true))
         return;
-    m_loading = true;
-    m_error.clear();
-    applyState();
-    QPointer<ServerModuleRecordPage> self(this);
-    m_client.v9Request(m_config, recordPath(), m_session, QByteArrayLiteral("GET"), OstrelRequestOptions())
-        .then(this, [self](QFuture<json> done) {
-            if (!self)
-                return;
-            try {
-                json answer = done.result();
-                if (!answer.is_object())
-                    throw OstrelApiException(QStringLiteral("The server returned an invalid record."));
-                self->m_record = std::move(answer);
-                self->m_actions = self->actionsFor(*self->m_record);
-                self->rebuildRecord();
-            } catch (const OstrelApiException &failure) {
-                self->m_error = failure.message();
-            } catch (const std::exception &failure) {
-                self->m_error = ScreenFailure::text(failure);
-            }
-            self->m_loading = false;
-            self->applyState();
-            Q_EMIT self->loadFinished();
+    m_load->follow<json>(
+        m_client.v9Request(m_config, recordPath(), m_session, QByteArrayLiteral("GET"), OstrelRequestOptions()),
+        [this](const json &answer) {
+            if (!answer.is_object())
+                throw OstrelApiException(QStringLiteral("The server returned an invalid record."));
+            m_record = answer;
+            m_actions = actionsFor(*m_record);
+            rebuildRecord();
+            return false;
         });
+}
+
+bool ServerModuleRecordPage::isLoading() const
+{
+    return m_load->isLoading();
+}
+
+QString ServerModuleRecordPage::errorText() const
+{
+    return m_load->errorText();
 }
 
 void ServerModuleRecordPage::rebuildRecord()
@@ -335,10 +336,7 @@ void ServerModuleRecordPage::rebuildRecord()
 
 void ServerModuleRecordPage::applyState()
 {
-    m_refresh->setEnabled(!m_loading);
-    m_progress->setVisible(m_loading);
-    m_errorLine->setText(m_error);
-    m_errorLine->setVisible(!m_error.isEmpty());
+    m_refresh->setEnabled(!isLoading());
     m_actionRow->setVisible(m_record.has_value());
     m_view->setVisible(m_record.has_value());
 }

@@ -15,12 +15,13 @@
 #include <optional>
 
 class QHBoxLayout;
+class QLabel;
 class QProgressBar;
 class QToolButton;
 
 namespace erp {
 
-class ServerErrorLine;
+class ServerPagedLoad;
 class ServerRecordValueList;
 
 // One record of a version-9 module as the company server returns it, with
@@ -42,8 +43,8 @@ public:
     // on screen offers no such action.
     bool runAction(const QString &label);
 
-    bool isLoading() const { return m_loading; }
-    QString errorText() const { return m_error; }
+    bool isLoading() const;
+    QString errorText() const;
     bool hasRecord() const { return m_record.has_value(); }
     // The action buttons offered now, in their order on screen.
     QStringList actionLabels() const;
@@ -82,13 +83,12 @@ private:
     V9Module m_module;
     qint64 m_id = 0;
     bool m_shown = false;
-    bool m_loading = false;
-    QString m_error;
+    ServerPagedLoad *m_load = nullptr;
     std::optional<nlohmann::ordered_json> m_record;
     QList<Action> m_actions;
     QToolButton *m_refresh = nullptr;
     QProgressBar *m_progress = nullptr;
-    ServerErrorLine *m_errorLine = nullptr;
+    QLabel *m_errorLine = nullptr;
     QWidget *m_actionRow = nullptr;
     ServerRecordValueList *m_view = nullptr;
 };

@@ -1,17 +1,16 @@
 #include "pages/server/server_module_report_page.h"
 
-#include "data/api/ostrel_api_exception.h"
 #include "data/api/v9_catalogue.h"
 #include "pages/server/server_list_widgets.h"
 #include "pages/server/server_page_factory.h"
+#include "pages/server/server_paged_load.h"
 #include "pages/server/server_record_value_list.h"
 #include "pages/server/server_record_value_model.h"
-#include "pages/server/server_record_values.h"
 #include "widgets/app_bar.h"
 #include "widgets/filled_button.h"
+#include "widgets/load_state.h"
 #include "widgets/outlined_button.h"
 #include "widgets/page_stack.h"
-#include "widgets/screen_failure.h"
 #include "widgets/theme_palette.h"
 
 #include <QDate>
@@ -78,8 +77,13 @@ ServerModuleReportPage::ServerModuleReportPage(OstrelServerConfig config, Ostrel
     }
     m_progress = ServerListWidgets::busyBar(QStringLiteral("v9-report-progress"), form);
     m_column->addWidget(m_progress);
-    m_errorLine = new ServerErrorLine(QString(), form);
+    m_errorLine = LoadState::errorLine(QStringLiteral("v9-error"), form);
+    m_errorLine->setContentsMargins(0, ThemePalette::kSpaceSmall, 0, 0);
     m_column->addWidget(m_errorLine);
+    m_load = new ServerPagedLoad(QStringLiteral("The server report could not be loaded."), this);
+    m_load->showOn(m_progress, m_errorLine);
+    connect(m_load, &ServerPagedLoad::stateChanged, this, &ServerModuleReportPage::applyState);
+    connect(m_load, &ServerPagedLoad::finished, this, &ServerModuleReportPage::loadFinished);
     outer->addWidget(form);
 
     m_view = new ServerRecordValueList(ThemePalette::kPagePadding, this);
@@ -186,7 +190,7 @@ void ServerModuleReportPage::showEvent(QShowEvent *event)
 
 void ServerModuleReportPage::load(bool next)
 {
-    if (m_loading)
+    if (isLoading())
         return;
     if (!isPayments() && !checkFields())
         return;
@@ -205,9 +209,7 @@ void ServerModuleReportPage::load(bool next)
             }
         }
     }
-    m_loading = true;
-    m_error.clear();
-    applyState();
+    m_load->begin(!next);
 
     OstrelRequestOptions options;
     options.query = m_query;
@@ -215,30 +217,15 @@ void ServerModuleReportPage::load(bool next)
         options.query.append({QStringLiteral("limit"), QString::number(kPageSize)});
         options.query.append({QStringLiteral("offset"), QString::number(m_offset)});
     }
-    QPointer<ServerModuleReportPage> self(this);
-    m_client.v9Request(m_config, m_path, m_session, QByteArrayLiteral("GET"), options)
-        .then(this, [self, next](QFuture<json> done) {
-            if (!self)
-                return;
-            try {
-                self->showAnswer(done.result(), next);
-            } catch (const OstrelApiException &failure) {
-                self->m_error = failure.message();
-            } catch (const std::exception &failure) {
-                self->m_error = ScreenFailure::text(failure);
-            }
-            self->m_loading = false;
-            self->applyState();
-            Q_EMIT self->loadFinished();
-        });
+    m_load->follow<json>(m_client.v9Request(m_config, m_path, m_session, QByteArrayLiteral("GET"), options),
+                         [this, next](const json &answer) { return showAnswer(answer, next); });
 }
 
-void ServerModuleReportPage::showAnswer(const json &answer, bool next)
+bool ServerModuleReportPage::showAnswer(const json &answer, bool next)
 {
     const auto found = answer.is_object() ? answer.find("items") : answer.end();
     const bool list = answer.is_object() && found != answer.end() && found->is_array();
     const json items = list ? *found : json();
-    m_more = pages() && list && items.size() == kPageSize;
     if (next && list && m_report) {
         // The first answer's totals stay; only its items grow, by rows
         // added after the cards already shown.
@@ -254,12 +241,29 @@ void ServerModuleReportPage::showAnswer(const json &answer, bool next)
     }
     if (list)
         m_offset += static_cast<qint64>(items.size());
+    // A full page of a paged report: the server may have more.
+    return pages() && list && items.size() == kPageSize;
+}
+
+bool ServerModuleReportPage::isLoading() const
+{
+    return m_load->isLoading();
+}
+
+bool ServerModuleReportPage::hasMore() const
+{
+    return m_load->hasMore();
+}
+
+QString ServerModuleReportPage::errorText() const
+{
+    return m_load->errorText();
 }
 
 void ServerModuleReportPage::editOpening()
 {
     auto *stack = qobject_cast<PageStack *>(parentWidget());
-    if (!m_report || m_loading || !stack)
+    if (!m_report || isLoading() || !stack)
         return;
     QPointer<ServerModuleReportPage> self(this);
     stack->push(ServerPageFactory::moduleForm(m_config, m_session, m_client, V9Catalogue::v9OpeningBalancesModule(),
@@ -274,23 +278,21 @@ void ServerModuleReportPage::editOpening()
 
 void ServerModuleReportPage::applyState()
 {
+    const bool loading = isLoading();
     for (const Field *field : {&m_branch, &m_from, &m_to}) {
         if (field->edit)
-            field->edit->setEnabled(!m_loading);
+            field->edit->setEnabled(!loading);
     }
     if (m_loadButton)
-        m_loadButton->setEnabled(!m_loading);
-    m_progress->setVisible(m_loading);
-    m_errorLine->setText(m_error);
-    m_errorLine->setVisible(!m_error.isEmpty());
+        m_loadButton->setEnabled(!loading);
     m_view->setVisible(m_report.has_value());
     if (m_openingButton) {
         m_openingButton->setVisible(m_report.has_value());
-        m_openingButton->setEnabled(!m_loading);
+        m_openingButton->setEnabled(!loading);
     }
-    m_moreButton->setVisible(m_more);
-    m_moreButton->setEnabled(!m_loading);
-    m_actions->setVisible(m_more || (m_openingButton && m_report.has_value()));
+    m_moreButton->setVisible(hasMore());
+    m_moreButton->setEnabled(!loading);
+    m_actions->setVisible(hasMore() || (m_openingButton && m_report.has_value()));
 }
 
 } // namespace erp

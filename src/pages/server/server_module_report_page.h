@@ -21,7 +21,7 @@ class QVBoxLayout;
 
 namespace erp {
 
-class ServerErrorLine;
+class ServerPagedLoad;
 class ServerRecordValueList;
 
 // One report the company server computes through its version-9 API
@@ -42,9 +42,9 @@ public:
     // "Update opening balances": the form over the report held.
     void editOpening();
 
-    bool isLoading() const { return m_loading; }
-    bool hasMore() const { return m_more; }
-    QString errorText() const { return m_error; }
+    bool isLoading() const;
+    bool hasMore() const;
+    QString errorText() const;
     const std::optional<nlohmann::ordered_json> &report() const { return m_report; }
     // The query of the last "Load report" that passed the field checks.
     const QList<QPair<QString, QString>> &query() const { return m_query; }
@@ -68,7 +68,8 @@ private:
     bool pages() const;
     Field addField(const QString &name, const QString &label, const QString &text, QVBoxLayout *into);
     bool checkFields();
-    void showAnswer(const nlohmann::ordered_json &answer, bool next);
+    // Shows the answer; whether the server has more rows after it.
+    bool showAnswer(const nlohmann::ordered_json &answer, bool next);
     void applyState();
 
     OstrelServerConfig m_config;
@@ -76,10 +77,8 @@ private:
     OstrelApiClient m_client;
     QString m_path;
     bool m_shown = false;
-    bool m_loading = false;
-    bool m_more = false;
+    ServerPagedLoad *m_load = nullptr;
     qint64 m_offset = 0;
-    QString m_error;
     QList<QPair<QString, QString>> m_query;
     std::optional<nlohmann::ordered_json> m_report;
     Field m_branch;
@@ -87,7 +86,7 @@ private:
     Field m_to;
     QPushButton *m_loadButton = nullptr;
     QProgressBar *m_progress = nullptr;
-    ServerErrorLine *m_errorLine = nullptr;
+    QLabel *m_errorLine = nullptr;
     QVBoxLayout *m_column = nullptr;
     ServerRecordValueList *m_view = nullptr;
     QWidget *m_actions = nullptr;

@@ -20,7 +20,7 @@ class QVBoxLayout;
 
 namespace erp {
 
-class ServerErrorLine;
+class ServerPagedLoad;
 
 // The company server's monthly requirement summary of a month and branch
 // (payroll, bills, loan EMIs, balances and the totals the server works out)
@@ -40,8 +40,8 @@ public:
     void edit();
 
     bool isAllowed() const { return m_allowed; }
-    bool isLoading() const { return m_loading; }
-    QString errorText() const { return m_error; }
+    bool isLoading() const;
+    QString errorText() const;
     const std::optional<nlohmann::ordered_json> &summary() const { return m_summary; }
     // The saved plan of the summary held for the branch typed, when that
     // summary is of the month typed.
@@ -67,8 +67,7 @@ private:
     OstrelApiClient m_client;
     bool m_allowed = false;
     bool m_shown = false;
-    bool m_loading = false;
-    QString m_error;
+    ServerPagedLoad *m_load = nullptr;
     std::optional<nlohmann::ordered_json> m_summary;
     // The month the summary held was asked for.
     QString m_summaryMonth;
@@ -78,7 +77,7 @@ private:
     QPushButton *m_loadButton = nullptr;
     QPushButton *m_editButton = nullptr;
     QProgressBar *m_progress = nullptr;
-    ServerErrorLine *m_errorLine = nullptr;
+    QLabel *m_errorLine = nullptr;
     QWidget *m_summaryView = nullptr;
     QVBoxLayout *m_column = nullptr;
 };

@@ -18,6 +18,7 @@ class QToolButton;
 
 namespace erp {
 
+class ServerPagedLoad;
 class ServerRecordListModel;
 
 // Chooses one customer or product that already exists on the company server:
@@ -34,8 +35,8 @@ public:
 
     // Searches for the field's text (trimmed); ignored while a search runs.
     void search();
-    bool isLoading() const { return m_loading; }
-    QString errorText() const { return m_error; }
+    bool isLoading() const;
+    QString errorText() const;
 
     // The record a picker's result carries.
     static nlohmann::ordered_json recordOf(const QVariant &result);
@@ -52,8 +53,7 @@ private:
     OstrelServerSession m_session;
     OstrelServerMaster::Kind m_kind;
     OstrelApiClient m_client;
-    bool m_loading = false;
-    QString m_error;
+    ServerPagedLoad *m_load = nullptr;
     QLineEdit *m_search = nullptr;
     QToolButton *m_searchButton = nullptr;
     QProgressBar *m_progress = nullptr;

@@ -4,6 +4,7 @@
 #include "widgets/theme_palette.h"
 
 #include <QFrame>
+#include <QLabel>
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
 
@@ -52,15 +53,6 @@ ServerRecordValues::ServerRecordValues(const std::vector<ServerRecordPiece> &pie
         }
         }
     }
-}
-
-ServerErrorLine::ServerErrorLine(const QString &message, QWidget *parent) : QLabel(message, parent)
-{
-    setObjectName(QStringLiteral("v9-error"));
-    setTextFormat(Qt::PlainText);
-    setWordWrap(true);
-    setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
-    setContentsMargins(0, ThemePalette::kSpaceSmall, 0, 0);
 }
 
 } // namespace erp

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QLabel>
 #include <QWidget>
 
 #include <nlohmann/json_fwd.hpp>
@@ -26,15 +25,6 @@ private:
     // A record nested in a card: its cards take the outermost record's
     // style, so no card carries a style sheet of its own.
     ServerRecordValues(const std::vector<ServerRecordPiece> &pieces, QWidget *parent, bool nested);
-};
-
-// One error line of the version-9 screens, in the error colour and set apart
-// by a small gap.
-class ServerErrorLine : public QLabel {
-    Q_OBJECT
-
-public:
-    explicit ServerErrorLine(const QString &message, QWidget *parent = nullptr);
 };
 
 } // namespace erp

@@ -98,10 +98,6 @@ TEST(ServerRecordValuesTest, ShowsLinesInRecordOrderAndNestedListsAsCards)
     for (const QLabel *label : cards.at(1)->findChildren<QLabel *>(QStringLiteral("v9-record-line")))
         nested.append(label->text());
     EXPECT_EQ(nested, QStringList({QStringLiteral("Id: 2"), QStringLiteral("Amount: 700.00")}));
-
-    ServerErrorLine error(QStringLiteral("Select Payment mode."));
-    EXPECT_EQ(error.text(), QStringLiteral("Select Payment mode."));
-    EXPECT_TRUE(error.styleSheet().contains(ThemePalette::css(ThemeColor::Error)));
 }
 
 } // namespace

@@ -240,7 +240,7 @@ TEST_F(ServerModuleListPageTest, BadAnswersAndRefusedUsersEndInTheErrorLine)
         } else {
             EXPECT_FALSE(error(page)->text().isEmpty());
         }
-        EXPECT_FALSE(child<QLabel>(page, "v9-list-empty")->isVisible());
+        EXPECT_FALSE(child<QLabel>(page, "load-state-empty")->isVisible());
         EXPECT_EQ(page->findChild<QPushButton *>(QStringLiteral("v9-list-create")) != nullptr, c.sent == 1);
         stack->back();
     }
@@ -286,7 +286,7 @@ TEST_F(ServerModuleListPageTest, TheSearchMatchesAnyValueOfTheLoadedRows)
         else
             QTest::keyClick(search, Qt::Key_Backspace);
         EXPECT_EQ(titles(page), c.shown);
-        EXPECT_EQ(child<QLabel>(page, "v9-list-empty")->isVisible(), c.shown.isEmpty());
+        EXPECT_EQ(child<QLabel>(page, "load-state-empty")->isVisible(), c.shown.isEmpty());
     }
     EXPECT_EQ(server->requests().size(), sent) << "the search sends nothing";
 }
