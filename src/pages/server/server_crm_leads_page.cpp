@@ -31,8 +31,6 @@ namespace erp {
 
 namespace {
 
-constexpr int kProgressHeight = 3;
-
 // The row of filters: side by side when there is room for them, one under
 // the other when the page is narrow.
 class FilterRow : public QWidget {
@@ -131,11 +129,7 @@ ServerCrmLeadsPage::ServerCrmLeadsPage(OstrelServerConfig config, OstrelServerSe
     m_errorLabel = LoadState::errorLine(QStringLiteral("crm-leads-error"), this);
     m_load->showOn(nullptr, m_errorLabel);
     top->addWidget(m_errorLabel);
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("crm-leads-progress"));
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
-    m_progress->setFixedHeight(kProgressHeight);
+    m_progress = LoadState::busyBar(QStringLiteral("crm-leads-progress"), this);
     m_progress->hide();
     top->addWidget(m_progress);
     outer->addLayout(top);

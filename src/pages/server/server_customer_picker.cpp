@@ -56,7 +56,7 @@ ServerCustomerPicker::ServerCustomerPicker(OstrelServerConfig config, OstrelServ
     connect(m_searchButton, &QPushButton::clicked, this, &ServerCustomerPicker::search);
     searchRow->addWidget(m_searchButton);
     body->addLayout(searchRow);
-    m_progress = ServerListWidgets::busyBar(QStringLiteral("v9-customer-progress"), this);
+    m_progress = LoadState::busyBar(QStringLiteral("v9-customer-progress"), this);
     body->addWidget(m_progress);
     m_errorLabel = LoadState::errorLine(QStringLiteral("v9-customer-error"), this);
     body->addWidget(m_errorLabel);

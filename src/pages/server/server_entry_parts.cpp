@@ -4,7 +4,6 @@
 #include "models/server/server_value_rules.h"
 #include "pages/server/server_record_picker_page.h"
 #include "widgets/filled_button.h"
-#include "widgets/load_state.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
 #include "widgets/theme_palette.h"
@@ -85,17 +84,6 @@ ServerEntryParts::Totals ServerEntryParts::totals(QWidget *parent, QVBoxLayout *
     ThemePalette::applyFont(totals.grandTotal, ThemeFont::CardHeading, true);
     totals.show({});
     return totals;
-}
-
-QLabel *ServerEntryParts::errorLine(QWidget *parent, const QString &name)
-{
-    return LoadState::errorLine(name, parent);
-}
-
-void ServerEntryParts::showError(QLabel *line, const QString &text)
-{
-    line->setText(text);
-    line->setVisible(!text.isEmpty());
 }
 
 QPushButton *ServerEntryParts::saveButton(QWidget *parent, const QString &name, const QString &text)

@@ -55,9 +55,6 @@ public:
     };
     static Totals totals(QWidget *parent, QVBoxLayout *column, const QString &prefix);
 
-    // The error line in the error colour, hidden while empty.
-    static QLabel *errorLine(QWidget *parent, const QString &name);
-    static void showError(QLabel *line, const QString &text);
     // The save button with its cloud-upload icon.
     static QPushButton *saveButton(QWidget *parent, const QString &name, const QString &text);
     static void setSaving(QPushButton *save, const QString &idleText, bool saving);

@@ -117,7 +117,7 @@ ServerJobCardsPage::ServerJobCardsPage(OstrelServerConfig config, OstrelServerSe
     });
     body->addLayout(filters);
 
-    m_progress = ServerListWidgets::busyBar(QStringLiteral("job-cards-progress"), this);
+    m_progress = LoadState::busyBar(QStringLiteral("job-cards-progress"), this);
     body->addWidget(m_progress);
     m_errorLabel = LoadState::errorLine(QStringLiteral("job-cards-error"), this);
     body->addWidget(m_errorLabel);

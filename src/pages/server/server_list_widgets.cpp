@@ -1,6 +1,5 @@
 #include "pages/server/server_list_widgets.h"
 
-#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/theme_palette.h"
 
@@ -8,18 +7,10 @@
 #include <QLabel>
 #include <QListView>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace erp {
-
-QProgressBar *ServerListWidgets::busyBar(const QString &name, QWidget *parent)
-{
-    QProgressBar *bar = LoadState::busyBar(name, parent);
-    bar->hide();
-    return bar;
-}
 
 QToolButton *ServerListWidgets::iconButton(const QString &name, const QString &icon, const QString &tip,
                                            QWidget *parent)

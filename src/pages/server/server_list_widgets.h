@@ -4,20 +4,17 @@
 
 class QListView;
 class QPlainTextEdit;
-class QProgressBar;
 class QToolButton;
 class QWidget;
 
 namespace erp {
 
-// The parts every server list page builds the same way: the thin busy bar
-// under its search (hidden until a read runs), a search or refresh button
-// drawn from an icon, a list view of cards, and the captioned fields of
-// their forms. The error line is the shared `LoadState::errorLine`.
+// The parts every server list page builds the same way: a search or refresh
+// button drawn from an icon, a list view of cards, and the captioned fields
+// of their forms. The busy bar and the error line are the shared
+// `LoadState::busyBar` and `LoadState::errorLine`.
 class ServerListWidgets {
 public:
-    // A thin bar that runs while a load runs; hidden at first.
-    static QProgressBar *busyBar(const QString &name, QWidget *parent);
     static QToolButton *iconButton(const QString &name, const QString &icon, const QString &tip, QWidget *parent);
     // A frameless list of same-height cards that scrolls by pixel.
     static QListView *cardList(const QString &name, QWidget *parent);

@@ -76,7 +76,7 @@ ServerMasterDetailsPage::ServerMasterDetailsPage(OstrelServerConfig config, Ostr
     line->setObjectName(QStringLiteral("details-source"));
     line->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
     body->addWidget(line);
-    m_progress = ServerListWidgets::busyBar(QStringLiteral("details-progress"), this);
+    m_progress = LoadState::busyBar(QStringLiteral("details-progress"), this);
     body->addWidget(m_progress);
     auto *errorRow = new QHBoxLayout;
     m_errorLabel = LoadState::errorLine(QStringLiteral("details-error"), this);

@@ -119,7 +119,7 @@ ServerModuleForm::ServerModuleForm(OstrelServerConfig config, OstrelServerSessio
     m_errorLine = LoadState::errorLine(QStringLiteral("v9-form-error"), form);
     m_errorLine->setContentsMargins(0, ThemePalette::kSpaceSmall, 0, 0);
     column->addWidget(m_errorLine);
-    m_progress = ServerListWidgets::busyBar(QStringLiteral("v9-form-progress"), form);
+    m_progress = LoadState::busyBar(QStringLiteral("v9-form-progress"), form);
     column->addWidget(m_progress);
     auto *buttons = new QHBoxLayout;
     m_save = new QPushButton(QStringLiteral("Save to server"), form);

@@ -163,7 +163,7 @@ ServerModuleListPage::ServerModuleListPage(OstrelServerConfig config, OstrelServ
         body->addLayout(actions);
     }
 
-    m_progress = ServerListWidgets::busyBar(QStringLiteral("v9-list-progress"), this);
+    m_progress = LoadState::busyBar(QStringLiteral("v9-list-progress"), this);
     body->addWidget(m_progress);
     m_errorLabel = LoadState::errorLine(QStringLiteral("v9-list-error"), this);
     body->addWidget(m_errorLabel);

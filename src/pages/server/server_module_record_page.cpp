@@ -122,7 +122,7 @@ ServerModuleRecordPage::ServerModuleRecordPage(OstrelServerConfig config, Ostrel
     column->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceSmall, ThemePalette::kPagePadding,
                                ThemePalette::kSpaceSmall);
     column->setSpacing(ThemePalette::kSpaceSmall);
-    m_progress = ServerListWidgets::busyBar(QStringLiteral("v9-detail-progress"), body);
+    m_progress = LoadState::busyBar(QStringLiteral("v9-detail-progress"), body);
     column->addWidget(m_progress);
     m_errorLine = LoadState::errorLine(QStringLiteral("v9-error"), body);
     m_errorLine->setContentsMargins(0, ThemePalette::kSpaceSmall, 0, 0);

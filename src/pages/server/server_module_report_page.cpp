@@ -1,7 +1,6 @@
 #include "pages/server/server_module_report_page.h"
 
 #include "data/api/v9_catalogue.h"
-#include "pages/server/server_list_widgets.h"
 #include "pages/server/server_page_factory.h"
 #include "pages/server/server_paged_load.h"
 #include "pages/server/server_record_value_list.h"
@@ -75,7 +74,7 @@ ServerModuleReportPage::ServerModuleReportPage(OstrelServerConfig config, Ostrel
         connect(m_loadButton, &QPushButton::clicked, this, [this] { load(false); });
         m_column->addWidget(m_loadButton, 0, Qt::AlignLeft);
     }
-    m_progress = ServerListWidgets::busyBar(QStringLiteral("v9-report-progress"), form);
+    m_progress = LoadState::busyBar(QStringLiteral("v9-report-progress"), form);
     m_column->addWidget(m_progress);
     m_errorLine = LoadState::errorLine(QStringLiteral("v9-error"), form);
     m_errorLine->setContentsMargins(0, ThemePalette::kSpaceSmall, 0, 0);

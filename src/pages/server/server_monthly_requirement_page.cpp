@@ -163,7 +163,7 @@ ServerMonthlyRequirementPage::ServerMonthlyRequirementPage(OstrelServerConfig co
     buttons->addStretch(1);
     m_column->addLayout(buttons);
 
-    m_progress = ServerListWidgets::busyBar(QStringLiteral("planner-progress"), body);
+    m_progress = LoadState::busyBar(QStringLiteral("planner-progress"), body);
     m_column->addWidget(m_progress);
     m_errorLine = LoadState::errorLine(QStringLiteral("v9-error"), body);
     m_errorLine->setContentsMargins(0, ThemePalette::kSpaceSmall, 0, 0);

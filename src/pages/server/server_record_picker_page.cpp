@@ -63,7 +63,7 @@ ServerRecordPickerPage::ServerRecordPickerPage(OstrelServerConfig config, Ostrel
     row->addWidget(m_searchButton);
     body->addLayout(row);
 
-    m_progress = ServerListWidgets::busyBar(QStringLiteral("picker-progress"), this);
+    m_progress = LoadState::busyBar(QStringLiteral("picker-progress"), this);
     body->addWidget(m_progress);
     m_errorLabel = LoadState::errorLine(QStringLiteral("picker-error"), this);
     body->addWidget(m_errorLabel);
