@@ -6,6 +6,7 @@
 #include "pages/server/crm_lead_form_page.h"
 #include "pages/server/server_cards.h"
 #include "pages/server/server_crm_lead_list_model.h"
+#include "pages/server/server_list_widgets.h"
 #include "pages/server/server_page_factory.h"
 #include "pages/server/server_paged_load.h"
 #include "widgets/app_bar.h"
@@ -255,17 +256,8 @@ void ServerCrmLeadsPage::placeLoadMore()
         return;
     const QModelIndex footer = m_model->index(m_model->leadCount(), 0);
     if (!m_loadMore || m_list->indexWidget(footer) != m_loadMore->parentWidget()) {
-        auto *holder = new QWidget;
-        auto *row = new QHBoxLayout(holder);
-        row->setContentsMargins(0, 0, 0, 0);
-        auto *button = new QPushButton(QStringLiteral("Load more"), holder);
-        button->setObjectName(QStringLiteral("crm-leads-load-more"));
-        connect(button, &QPushButton::clicked, this, &ServerCrmLeadsPage::loadMore);
-        row->addStretch(1);
-        row->addWidget(button);
-        row->addStretch(1);
-        m_list->setIndexWidget(footer, holder);
-        m_loadMore = button;
+        m_loadMore = ServerListWidgets::loadMoreRow(m_list, footer, QStringLiteral("crm-leads-load-more"));
+        connect(m_loadMore, &QPushButton::clicked, this, &ServerCrmLeadsPage::loadMore);
     }
     m_loadMore->setEnabled(!isLoading());
     // While the next page loads, an hourglass stands where the arrow was.
