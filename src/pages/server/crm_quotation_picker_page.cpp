@@ -101,16 +101,6 @@ void CrmQuotationPickerPage::search()
         });
 }
 
-bool CrmQuotationPickerPage::isLoading() const
-{
-    return m_load->isLoading();
-}
-
-QString CrmQuotationPickerPage::errorText() const
-{
-    return m_load->errorText();
-}
-
 void CrmQuotationPickerPage::showRows()
 {
     while (m_listLayout->count() > 1) {

@@ -194,16 +194,6 @@ bool ServerCrmLeadsPage::hasMore() const
     return m_model->hasMore();
 }
 
-bool ServerCrmLeadsPage::isLoading() const
-{
-    return m_load->isLoading();
-}
-
-QString ServerCrmLeadsPage::errorText() const
-{
-    return m_load->errorText();
-}
-
 void ServerCrmLeadsPage::reload()
 {
     load(true);

@@ -3,6 +3,7 @@
 #include "config/ostrel_server_config.h"
 #include "data/api/ostrel_api_client.h"
 #include "data/api/ostrel_server_session.h"
+#include "pages/server/server_reading_page.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -20,7 +21,6 @@ namespace erp {
 
 class LoadState;
 class ServerCrmLeadListModel;
-class ServerPagedLoad;
 
 // The CRM leads kept on the company server, a hundred at a time: a search
 // that later pages keep to until the list is loaded afresh, filters by
@@ -28,7 +28,7 @@ class ServerPagedLoad;
 // new lead. Nothing is kept locally; every row comes from the server as the
 // list loads. One load at a time: a load asked for while one runs is
 // dropped.
-class ServerCrmLeadsPage : public QWidget {
+class ServerCrmLeadsPage : public QWidget, public ServerReadingPage {
     Q_OBJECT
 
 public:
@@ -47,8 +47,6 @@ public:
     // Opens the form for a new lead.
     void createLead();
 
-    bool isLoading() const;
-    QString errorText() const;
     int leadCount() const;
     bool hasMore() const;
 
@@ -72,7 +70,6 @@ private:
     QString m_status;
     QString m_priority;
     QString m_temperature;
-    ServerPagedLoad *m_load = nullptr;
 
     QToolButton *m_refresh = nullptr;
     QPushButton *m_newLead = nullptr;

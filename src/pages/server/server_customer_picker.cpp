@@ -106,16 +106,6 @@ void ServerCustomerPicker::loadMore()
     load(false);
 }
 
-bool ServerCustomerPicker::isLoading() const
-{
-    return m_load->isLoading();
-}
-
-QString ServerCustomerPicker::errorText() const
-{
-    return m_load->errorText();
-}
-
 void ServerCustomerPicker::load(bool fresh)
 {
     if (isLoading())

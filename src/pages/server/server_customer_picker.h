@@ -3,6 +3,7 @@
 #include "config/ostrel_server_config.h"
 #include "data/api/ostrel_api_client.h"
 #include "data/api/ostrel_server_session.h"
+#include "pages/server/server_reading_page.h"
 #include "widgets/stacked_page.h"
 
 #include <QWidget>
@@ -16,12 +17,10 @@ class QStandardItemModel;
 
 namespace erp {
 
-class ServerPagedLoad;
-
 // "Select customer" for the customer fields of the version-9 form: searches
 // the server's customers a page at a time and closes with {"id", "name",
 // "mobile"} of the tapped one (a QVariant holding the JSON object).
-class ServerCustomerPicker : public QWidget, public StackedPage {
+class ServerCustomerPicker : public QWidget, public StackedPage, public ServerReadingPage {
     Q_OBJECT
 
 public:
@@ -33,9 +32,6 @@ public:
     // "Load more": the next page of the current search.
     void loadMore();
     void choose(int row);
-
-    bool isLoading() const;
-    QString errorText() const;
 
 Q_SIGNALS:
     void loadFinished();
@@ -51,7 +47,6 @@ private:
     OstrelServerSession m_session;
     OstrelApiClient m_client;
     QString m_searchText;
-    ServerPagedLoad *m_load = nullptr;
     bool m_shown = false;
     QLineEdit *m_search = nullptr;
     QPushButton *m_searchButton = nullptr;

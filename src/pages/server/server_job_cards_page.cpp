@@ -192,16 +192,6 @@ void ServerJobCardsPage::load()
         });
 }
 
-bool ServerJobCardsPage::isLoading() const
-{
-    return m_load->isLoading();
-}
-
-QString ServerJobCardsPage::errorText() const
-{
-    return m_load->errorText();
-}
-
 void ServerJobCardsPage::applyState()
 {
     const bool loading = isLoading();

@@ -4,6 +4,7 @@
 #include "data/api/ostrel_api_client.h"
 #include "data/api/ostrel_server_session.h"
 #include "pages/server/server_job_card_rules.h"
+#include "pages/server/server_reading_page.h"
 #include "widgets/stacked_page.h"
 
 #include <QWidget>
@@ -19,13 +20,12 @@ class QToolButton;
 namespace erp {
 
 class ServerJobCardListModel;
-class ServerPagedLoad;
 
 // The job cards on the company server: a search with the "Status" and
 // "Category" filters, the first 200 matches in server order, a new job card
 // and, for a tapped row, its detail. Every return from a page it opened
 // reloads the list. Nothing it reads is kept locally.
-class ServerJobCardsPage : public QWidget, public StackedPage {
+class ServerJobCardsPage : public QWidget, public StackedPage, public ServerReadingPage {
     Q_OBJECT
 
 public:
@@ -39,9 +39,6 @@ public:
     void createJobCard();
     // Opens the detail of the job card in this row.
     void openJobCard(int row);
-
-    bool isLoading() const;
-    QString errorText() const;
 
 Q_SIGNALS:
     // A load ended, with or without rows.
@@ -61,7 +58,6 @@ private:
     OstrelApiClient m_client;
     QString m_status;
     QString m_category;
-    ServerPagedLoad *m_load = nullptr;
     bool m_shown = false;
     QToolButton *m_refresh = nullptr;
     QLineEdit *m_search = nullptr;

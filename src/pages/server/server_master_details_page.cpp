@@ -116,16 +116,6 @@ void ServerMasterDetailsPage::reload()
                                            });
 }
 
-bool ServerMasterDetailsPage::isLoading() const
-{
-    return m_load->isLoading();
-}
-
-QString ServerMasterDetailsPage::errorText() const
-{
-    return m_load->errorText();
-}
-
 void ServerMasterDetailsPage::edit()
 {
     if (isLoading() || !m_record || !errorText().isEmpty() || !m_allowed)

@@ -4,6 +4,7 @@
 #include "data/api/ostrel_api_client.h"
 #include "data/api/ostrel_server_master.h"
 #include "data/api/ostrel_server_session.h"
+#include "pages/server/server_reading_page.h"
 
 #include <QWidget>
 
@@ -19,11 +20,9 @@ class QScrollArea;
 
 namespace erp {
 
-class ServerPagedLoad;
-
 // One server customer or product, read only: its name, its server id and
 // every field of the kind in form order, with the way to edit it.
-class ServerMasterDetailsPage : public QWidget {
+class ServerMasterDetailsPage : public QWidget, public ServerReadingPage {
     Q_OBJECT
 
 public:
@@ -35,8 +34,6 @@ public:
     // Opens the form on the record shown (when the account may edit).
     void edit();
 
-    bool isLoading() const;
-    QString errorText() const;
     bool hasRecord() const { return m_record.has_value(); }
 
 Q_SIGNALS:
@@ -52,7 +49,6 @@ private:
     qint64 m_id;
     OstrelApiClient m_client;
     bool m_allowed = false;
-    ServerPagedLoad *m_load = nullptr;
     std::optional<nlohmann::ordered_json> m_record;
     QToolButton *m_refresh = nullptr;
     QPushButton *m_edit = nullptr;

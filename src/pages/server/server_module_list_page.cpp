@@ -231,19 +231,9 @@ void ServerModuleListPage::showEvent(QShowEvent *event)
     }
 }
 
-bool ServerModuleListPage::isLoading() const
-{
-    return m_load->isLoading();
-}
-
 bool ServerModuleListPage::hasMore() const
 {
     return m_load->hasMore();
-}
-
-QString ServerModuleListPage::errorText() const
-{
-    return m_load->errorText();
 }
 
 void ServerModuleListPage::reload()

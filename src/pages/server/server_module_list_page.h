@@ -4,6 +4,7 @@
 #include "data/api/ostrel_api_client.h"
 #include "data/api/ostrel_server_session.h"
 #include "data/api/v9_module.h"
+#include "pages/server/server_reading_page.h"
 #include "widgets/stacked_page.h"
 
 #include <QList>
@@ -24,7 +25,6 @@ namespace erp {
 
 class LoadState;
 class ServerModuleRowModel;
-class ServerPagedLoad;
 
 // The records of one version-9 module on the company server, 100 at a time,
 // with the module's optional record-ID filters and, for a module that is not
@@ -32,7 +32,7 @@ class ServerPagedLoad;
 // detail; "Create" opens the module's form with the applied filters filled
 // in; the report buttons open the module's reports. In picker mode the page
 // instead closes with the tapped row (a QVariant holding its JSON object).
-class ServerModuleListPage : public QWidget, public StackedPage {
+class ServerModuleListPage : public QWidget, public StackedPage, public ServerReadingPage {
     Q_OBJECT
 
 public:
@@ -51,9 +51,7 @@ public:
     // "Create" ("Mark attendance" for attendance).
     void create();
 
-    bool isLoading() const;
     bool hasMore() const;
-    QString errorText() const;
     int loadedCount() const;
     int shownCount() const;
     // The query of the last reload that passed its checks.
@@ -81,7 +79,6 @@ private:
     OstrelApiClient m_client;
     bool m_picker = false;
     bool m_shown = false;
-    ServerPagedLoad *m_load = nullptr;
     QList<QPair<QString, QString>> m_applied;
     QToolButton *m_refresh = nullptr;
     QLineEdit *m_branch = nullptr;

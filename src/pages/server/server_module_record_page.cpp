@@ -300,16 +300,6 @@ void ServerModuleRecordPage::reload()
         });
 }
 
-bool ServerModuleRecordPage::isLoading() const
-{
-    return m_load->isLoading();
-}
-
-QString ServerModuleRecordPage::errorText() const
-{
-    return m_load->errorText();
-}
-
 void ServerModuleRecordPage::rebuildRecord()
 {
     auto *grid = static_cast<QGridLayout *>(m_actionRow->layout());

@@ -4,6 +4,7 @@
 #include "data/api/ostrel_api_client.h"
 #include "data/api/ostrel_server_session.h"
 #include "data/api/v9_module.h"
+#include "pages/server/server_reading_page.h"
 #include "widgets/stacked_page.h"
 
 #include <QList>
@@ -21,7 +22,6 @@ class QToolButton;
 
 namespace erp {
 
-class ServerPagedLoad;
 class ServerRecordValueList;
 
 // One record of a version-9 module as the company server returns it, with
@@ -30,7 +30,7 @@ class ServerRecordValueList;
 // module, and a bill's payment history. The actions follow the record on
 // screen, so a reload that shows the record cancelled drops the actions
 // that need a live record.
-class ServerModuleRecordPage : public QWidget, public StackedPage {
+class ServerModuleRecordPage : public QWidget, public StackedPage, public ServerReadingPage {
     Q_OBJECT
 
 public:
@@ -43,8 +43,6 @@ public:
     // on screen offers no such action.
     bool runAction(const QString &label);
 
-    bool isLoading() const;
-    QString errorText() const;
     bool hasRecord() const { return m_record.has_value(); }
     // The action buttons offered now, in their order on screen.
     QStringList actionLabels() const;
@@ -83,7 +81,6 @@ private:
     V9Module m_module;
     qint64 m_id = 0;
     bool m_shown = false;
-    ServerPagedLoad *m_load = nullptr;
     std::optional<nlohmann::ordered_json> m_record;
     QList<Action> m_actions;
     QToolButton *m_refresh = nullptr;

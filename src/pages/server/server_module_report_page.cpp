@@ -244,19 +244,9 @@ bool ServerModuleReportPage::showAnswer(const json &answer, bool next)
     return pages() && list && items.size() == kPageSize;
 }
 
-bool ServerModuleReportPage::isLoading() const
-{
-    return m_load->isLoading();
-}
-
 bool ServerModuleReportPage::hasMore() const
 {
     return m_load->hasMore();
-}
-
-QString ServerModuleReportPage::errorText() const
-{
-    return m_load->errorText();
 }
 
 void ServerModuleReportPage::editOpening()

@@ -3,6 +3,7 @@
 #include "config/ostrel_server_config.h"
 #include "data/api/ostrel_api_client.h"
 #include "data/api/ostrel_server_session.h"
+#include "pages/server/server_reading_page.h"
 #include "widgets/stacked_page.h"
 
 #include <QList>
@@ -21,7 +22,6 @@ class QVBoxLayout;
 
 namespace erp {
 
-class ServerPagedLoad;
 class ServerRecordValueList;
 
 // One report the company server computes through its version-9 API
@@ -30,7 +30,7 @@ class ServerRecordValueList;
 // the server answers it. Movements and payment histories come 100 items at
 // a time; "Load more" continues the query of the last "Load report". Opening
 // balances can be set from here through the version-9 form.
-class ServerModuleReportPage : public QWidget, public StackedPage {
+class ServerModuleReportPage : public QWidget, public StackedPage, public ServerReadingPage {
     Q_OBJECT
 
 public:
@@ -42,9 +42,7 @@ public:
     // "Update opening balances": the form over the report held.
     void editOpening();
 
-    bool isLoading() const;
     bool hasMore() const;
-    QString errorText() const;
     const std::optional<nlohmann::ordered_json> &report() const { return m_report; }
     // The query of the last "Load report" that passed the field checks.
     const QList<QPair<QString, QString>> &query() const { return m_query; }
@@ -77,7 +75,6 @@ private:
     OstrelApiClient m_client;
     QString m_path;
     bool m_shown = false;
-    ServerPagedLoad *m_load = nullptr;
     qint64 m_offset = 0;
     QList<QPair<QString, QString>> m_query;
     std::optional<nlohmann::ordered_json> m_report;

@@ -248,17 +248,6 @@ void ServerMonthlyRequirementPage::load()
                          });
 }
 
-bool ServerMonthlyRequirementPage::isLoading() const
-{
-    // A user without access has no form, so nothing to load.
-    return m_load && m_load->isLoading();
-}
-
-QString ServerMonthlyRequirementPage::errorText() const
-{
-    return m_load ? m_load->errorText() : QString();
-}
-
 void ServerMonthlyRequirementPage::showSummary()
 {
     delete m_summaryView;

@@ -109,16 +109,6 @@ void ServerRecordPickerPage::search()
         });
 }
 
-bool ServerRecordPickerPage::isLoading() const
-{
-    return m_load->isLoading();
-}
-
-QString ServerRecordPickerPage::errorText() const
-{
-    return m_load->errorText();
-}
-
 nlohmann::ordered_json ServerRecordPickerPage::recordOf(const QVariant &result)
 {
     return result.value<nlohmann::ordered_json>();

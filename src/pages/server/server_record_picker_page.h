@@ -4,6 +4,7 @@
 #include "data/api/ostrel_api_client.h"
 #include "data/api/ostrel_server_master.h"
 #include "data/api/ostrel_server_session.h"
+#include "pages/server/server_reading_page.h"
 #include "widgets/stacked_page.h"
 
 #include <QWidget>
@@ -18,7 +19,6 @@ class QToolButton;
 
 namespace erp {
 
-class ServerPagedLoad;
 class ServerRecordListModel;
 
 // Chooses one customer or product that already exists on the company server:
@@ -26,7 +26,7 @@ class ServerRecordListModel;
 // the record the user taps, handed to the opener as a QVariant holding the
 // record's JSON object unchanged. Back closes with nothing. It creates and
 // keeps nothing locally.
-class ServerRecordPickerPage : public QWidget, public StackedPage {
+class ServerRecordPickerPage : public QWidget, public StackedPage, public ServerReadingPage {
     Q_OBJECT
 
 public:
@@ -35,8 +35,6 @@ public:
 
     // Searches for the field's text (trimmed); ignored while a search runs.
     void search();
-    bool isLoading() const;
-    QString errorText() const;
 
     // The record a picker's result carries.
     static nlohmann::ordered_json recordOf(const QVariant &result);
@@ -53,7 +51,6 @@ private:
     OstrelServerSession m_session;
     OstrelServerMaster::Kind m_kind;
     OstrelApiClient m_client;
-    ServerPagedLoad *m_load = nullptr;
     QLineEdit *m_search = nullptr;
     QToolButton *m_searchButton = nullptr;
     QProgressBar *m_progress = nullptr;
