@@ -13,8 +13,8 @@
 
 #include "config/ostrel_server_config.h"
 #include "database/sqlite/database.h"
-#include "pages/server/server_batch_b_page.h"
 #include "pages/server/server_data_page.h"
+#include "pages/server/server_hub_page.h"
 #include "pages/server/server_record_picker_page.h"
 
 #include <QApplication>
@@ -96,7 +96,7 @@ int main(int argc, char **argv)
     for (int run = 0; run < runs; ++run) {
         menu8.push_back(buildAndPaint<ServerDataPage>(config, 8));
         menu9.push_back(buildAndPaint<ServerDataPage>(config, 9));
-        hub.push_back(buildAndPaint<ServerBatchBPage>(config, 9));
+        hub.push_back(buildAndPaint<ServerHubPage>(config, 9));
     }
 
     ServerRecordPickerPage picker(config, benchServerSession(9), OstrelServerMaster::products, OstrelApiClient());

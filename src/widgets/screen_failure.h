@@ -25,6 +25,12 @@ public:
     static QString sentence(const QString &leadIn, const std::exception &error);
     static QString sentence(const std::exception &error) { return sentence(QString(), error); }
 
+    // What a screen shows for a failure it caught as a std::exception_ptr:
+    // one of our own failures' whole text (a server failure's is its
+    // sentence alone); anything else is not worded for a user, so its text
+    // goes to the log and `fallback` is shown.
+    static QString shown(std::exception_ptr failure, const QString &fallback);
+
     // text() in a red snack bar on the window of `anchor`.
     static SnackBar *show(QWidget *anchor, const QString &leadIn, const std::exception &error);
     static SnackBar *show(QWidget *anchor, const std::exception &error) { return show(anchor, QString(), error); }

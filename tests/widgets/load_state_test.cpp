@@ -2,6 +2,7 @@
 #include "support/event_wait.h"
 #include "support/find_child.h"
 #include "widgets/load_state.h"
+#include "widgets/theme_palette.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -114,6 +115,26 @@ TEST(LoadStateTest, TheEmptyStateStacksItsPictureLineAndButton)
     other.fill(Qt::gray);
     state->setEmptyIcon(other);
     EXPECT_EQ(test::child<QLabel>(&page, "load-state-empty-icon")->pixmap().size(), QSize(32, 32));
+}
+
+// The slim form's error line: hidden until a failure is shown, in the error
+// colour, wrapped, and a failure's text shows as typed, never as markup.
+TEST(LoadStateTest, TheErrorLineShowsAFailureAsPlainWrappedErrorText)
+{
+    QWidget page;
+    auto *layout = new QVBoxLayout(&page);
+    QLabel *line = LoadState::errorLine(QStringLiteral("page-error"), &page);
+    layout->addWidget(line);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    EXPECT_EQ(test::child<QLabel>(&page, "page-error"), line);
+    EXPECT_FALSE(line->isVisible());
+    EXPECT_TRUE(line->styleSheet().contains(ThemePalette::css(ThemeColor::Error)));
+    EXPECT_TRUE(line->wordWrap());
+    line->setText(QStringLiteral("<b>Select Payment mode.</b>"));
+    line->show();
+    EXPECT_EQ(line->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(line->isVisible());
 }
 
 } // namespace

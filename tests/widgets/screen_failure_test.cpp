@@ -1,3 +1,4 @@
+#include "data/api/ostrel_api_exception.h"
 #include "utils/erp_error.h"
 #include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
@@ -28,6 +29,32 @@ TEST(ScreenFailureTest, TheLeadInComesFirstThenTheFailureAsRaised)
     EXPECT_EQ(ScreenFailure::sentence(lead, StateError(QStringLiteral("Bill is locked."))),
               QStringLiteral("Could not save bill: Bill is locked."));
     EXPECT_EQ(ScreenFailure::sentence(std::runtime_error("disk full")), QStringLiteral("disk full"));
+}
+
+// A failure caught as it was thrown: our own kinds keep their words (a
+// server failure's sentence has no kind), anything else is not a user's
+// sentence and gives way to the screen's fallback.
+TEST(ScreenFailureTest, ACaughtFailureShowsItsOwnWordsOrTheFallbackSentence)
+{
+    const QString fallback = QStringLiteral("Server sales could not be loaded.");
+    const struct {
+        const char *name;
+        std::exception_ptr failure;
+        QString shown;
+    } cases[] = {
+        {"server failure",
+         std::make_exception_ptr(OstrelApiException(QStringLiteral("Server sales request failed with HTTP 503."))),
+         QStringLiteral("Server sales request failed with HTTP 503.")},
+        {"our own kind", std::make_exception_ptr(StateError(QStringLiteral("Bill is locked."))),
+         QStringLiteral("Bad state: Bill is locked.")},
+        {"a library's exception",
+         std::make_exception_ptr(std::runtime_error("[json.exception.type_error.302] type must be number")), fallback},
+        {"not an exception at all", std::make_exception_ptr(42), fallback},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ScreenFailure::shown(c.failure, fallback), c.shown);
+    }
 }
 
 TEST(ScreenFailureTest, ShownInARedSnackBarOnTheScreensWindow)

@@ -208,10 +208,9 @@ void CrmLeadFormPage::failed(std::exception_ptr failure)
         SnackBar::showError(this, error.message());
         // The lead may now exist on the server: no second create from here.
         m_locked = !isEditing() && error.writing();
-    } catch (const std::exception &error) {
-        SnackBar::showError(this, ScreenFailure::text(error));
     } catch (...) {
-        SnackBar::showError(this, QStringLiteral("CRM lead save failed."));
+        SnackBar::showError(this,
+                            ScreenFailure::shown(std::current_exception(), QStringLiteral("CRM lead save failed.")));
     }
     applyState();
     Q_EMIT saveFinished();

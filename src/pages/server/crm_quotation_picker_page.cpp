@@ -3,10 +3,9 @@
 #include "data/api/ostrel_sales_document_calls.h"
 #include "models/server/server_crm_values.h"
 #include "pages/server/crm_activity_row.h"
-#include "pages/server/server_failure_text.h"
+#include "pages/server/server_paged_load.h"
 #include "pages/server/server_quotation_detail_page.h"
 #include "widgets/app_bar.h"
-#include "widgets/guarded_continuation.h"
 #include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
@@ -64,10 +63,12 @@ CrmQuotationPickerPage::CrmQuotationPickerPage(OstrelServerConfig config, Ostrel
     top->addLayout(row);
     m_progress = LoadState::busyBar(QStringLiteral("quotation-progress"), this);
     top->addWidget(m_progress);
-    // The line stays in the layout; an empty text clears it.
     m_errorLabel = LoadState::errorLine(QStringLiteral("quotation-error"), this);
-    m_errorLabel->setHidden(false);
     top->addWidget(m_errorLabel);
+    m_load = new ServerPagedLoad(QStringLiteral("Server quotations could not be loaded."), this);
+    m_load->showOn(m_progress, m_errorLabel);
+    connect(m_load, &ServerPagedLoad::stateChanged, this, &CrmQuotationPickerPage::applyState);
+    connect(m_load, &ServerPagedLoad::finished, this, &CrmQuotationPickerPage::searchFinished);
     outer->addLayout(top);
 
     auto *scroll = new QScrollArea(this);
@@ -81,33 +82,22 @@ CrmQuotationPickerPage::CrmQuotationPickerPage(OstrelServerConfig config, Ostrel
     m_listLayout->addStretch(1);
     scroll->setWidget(m_list);
     outer->addWidget(scroll, 1);
-    applyState();
-    m_loading = false;
+    // Until the first search starts the page looks as it will while it runs.
+    m_progress->show();
+    m_searchButton->setEnabled(false);
     QTimer::singleShot(0, this, &CrmQuotationPickerPage::search);
 }
 
 void CrmQuotationPickerPage::search()
 {
-    if (m_loading)
+    if (!m_load->begin(true))
         return;
-    m_loading = true;
-    m_error.clear();
-    applyState();
-    const auto done = [this] {
-        m_loading = false;
-        applyState();
-        Q_EMIT searchFinished();
-    };
-    continueOn(
-        this, OstrelSalesDocumentCalls(m_client).loadQuotationsPage(m_config, m_search->text().trimmed(), m_session),
-        [this, done](const OstrelServerDocumentPage &page) {
+    m_load->follow<OstrelServerDocumentPage>(
+        OstrelSalesDocumentCalls(m_client).loadQuotationsPage(m_config, m_search->text().trimmed(), m_session),
+        [this](const OstrelServerDocumentPage &page) {
             m_rows = page.items;
             showRows();
-            done();
-        },
-        [this, done](std::exception_ptr failure) {
-            m_error = ServerFailureText::of(failure, QStringLiteral("Server quotations could not be loaded."));
-            done();
+            return false;
         });
 }
 
@@ -179,10 +169,7 @@ void CrmQuotationPickerPage::preview(int row)
 
 void CrmQuotationPickerPage::applyState()
 {
-    m_searchButton->setEnabled(!m_loading);
-    m_progress->setVisible(m_loading);
-    m_errorLabel->setText(m_error);
-    m_errorLabel->setVisible(!m_error.isEmpty());
+    m_searchButton->setEnabled(!isLoading());
 }
 
 } // namespace erp

@@ -3,6 +3,7 @@
 #include "config/ostrel_server_config.h"
 #include "data/api/ostrel_api_client.h"
 #include "data/api/ostrel_server_session.h"
+#include "pages/server/server_reading_page.h"
 
 #include <QList>
 #include <QWidget>
@@ -21,7 +22,7 @@ namespace erp {
 // quotations (the first hundred matches; the user narrows the search rather
 // than paging) and closes with the id of the row clicked, as a qint64. Each
 // row's eye button previews the quotation first. Back closes with nothing.
-class CrmQuotationPickerPage : public QWidget {
+class CrmQuotationPickerPage : public QWidget, public ServerReadingPage {
     Q_OBJECT
 
 public:
@@ -35,8 +36,6 @@ public:
     // Opens the row's quotation read-only.
     void preview(int row);
 
-    bool isLoading() const { return m_loading; }
-    QString errorText() const { return m_error; }
     int rowCount() const { return int(m_rows.size()); }
 
 Q_SIGNALS:
@@ -53,8 +52,6 @@ private:
     OstrelServerSession m_session;
     OstrelApiClient m_client;
     QList<nlohmann::ordered_json> m_rows;
-    bool m_loading = true;
-    QString m_error;
 
     QLineEdit *m_search = nullptr;
     QToolButton *m_searchButton = nullptr;

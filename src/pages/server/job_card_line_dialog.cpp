@@ -1,8 +1,7 @@
 #include "pages/server/job_card_line_dialog.h"
 
-#include "data/api/ostrel_api_exception.h"
-#include "pages/server/server_list_widgets.h"
-#include "widgets/screen_failure.h"
+#include "pages/server/server_entry_parts.h"
+#include "widgets/load_state.h"
 #include "widgets/theme_palette.h"
 
 #include <QDialogButtonBox>
@@ -31,7 +30,7 @@ JobCardLineDialog::JobCardLineDialog(const QString &title, QWidget *parent) : QD
     m_fields = new QFormLayout;
     m_fields->setRowWrapPolicy(QFormLayout::WrapAllRows);
     column->addLayout(m_fields);
-    m_errorLabel = ServerListWidgets::errorLine(QStringLiteral("line-dialog-error"), this);
+    m_errorLabel = LoadState::errorLine(QStringLiteral("line-dialog-error"), this);
     column->addWidget(m_errorLabel);
     auto *buttons = new QDialogButtonBox(this);
     m_cancelButton = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
@@ -84,11 +83,10 @@ void JobCardLineDialog::_save()
             self->m_saved = done.result();
             self->m_saving = false;
             self->accept();
-        } catch (const OstrelApiException &error) {
-            self->fail(error.message(), error.writing());
-        } catch (const std::exception &error) {
+        } catch (...) {
             // Not knowing what happened, the line must not be offered again.
-            self->fail(ScreenFailure::text(error), true);
+            const ServerEntryParts::Failure failure = ServerEntryParts::failureOf(std::current_exception());
+            self->fail(failure.message, failure.uncertain);
         }
     });
 }

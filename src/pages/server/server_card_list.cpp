@@ -1,11 +1,11 @@
 #include "pages/server/server_card_list.h"
 
 #include "pages/server/server_cards.h"
+#include "pages/server/server_list_widgets.h"
 #include "pages/server/server_record_list_model.h"
 #include "widgets/card_list_delegate.h"
 #include "widgets/card_painter.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 
 namespace erp {
@@ -107,18 +107,11 @@ void ServerCardListView::setHasMore(bool more)
     m_model->setHasMore(more);
     if (!more || m_loadMore)
         return;
-    auto *holder = new QWidget;
-    auto *row = new QHBoxLayout(holder);
-    row->setContentsMargins(0, 0, 0, 0);
-    m_loadMore = new QPushButton(QStringLiteral("Load more"), holder);
-    m_loadMore->setObjectName(QStringLiteral("load-more"));
+    m_loadMore =
+        ServerListWidgets::loadMoreRow(this, m_model->index(m_model->cardCount(), 0), QStringLiteral("load-more"));
     m_loadMore->setAutoDefault(false);
     m_loadMore->setEnabled(!m_busy);
     connect(m_loadMore, &QPushButton::clicked, this, &ServerCardListView::loadMoreRequested);
-    row->addStretch(1);
-    row->addWidget(m_loadMore);
-    row->addStretch(1);
-    setIndexWidget(m_model->index(m_model->cardCount(), 0), holder);
 }
 
 void ServerCardListView::clearCards()

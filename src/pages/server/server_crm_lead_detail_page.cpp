@@ -10,7 +10,6 @@
 #include "pages/server/lead_summary_card.h"
 #include "pages/server/quotation_summary_card.h"
 #include "pages/server/server_crm_activity_flows.h"
-#include "pages/server/server_failure_text.h"
 #include "pages/server/server_quotation_detail_page.h"
 #include "widgets/app_bar.h"
 #include "widgets/filled_button.h"
@@ -142,7 +141,7 @@ void ServerCrmLeadDetailPage::reload()
         [this, ticket](std::exception_ptr failure) {
             if (ticket != m_loadTicket)
                 return;
-            m_error = ServerFailureText::of(failure, QStringLiteral("The CRM lead could not be loaded."));
+            m_error = ScreenFailure::shown(failure, QStringLiteral("The CRM lead could not be loaded."));
             // What was shown stays; the error shows only without a lead.
             m_loading = false;
             applyState();
@@ -334,10 +333,8 @@ void ServerCrmLeadDetailPage::showFailure(std::exception_ptr failure)
         // itself, and the page shows the state it had until refreshed.
         if (error.writing())
             text += QStringLiteral(" Refresh this lead before trying again.");
-    } catch (const std::exception &error) {
-        text = ScreenFailure::text(error);
     } catch (...) {
-        text = QStringLiteral("The CRM action failed.");
+        text = ScreenFailure::shown(std::current_exception(), QStringLiteral("The CRM action failed."));
     }
     SnackBar::showError(this, text);
 }

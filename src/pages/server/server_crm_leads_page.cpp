@@ -6,12 +6,13 @@
 #include "pages/server/crm_lead_form_page.h"
 #include "pages/server/server_cards.h"
 #include "pages/server/server_crm_lead_list_model.h"
-#include "pages/server/server_failure_text.h"
+#include "pages/server/server_list_widgets.h"
 #include "pages/server/server_page_factory.h"
+#include "pages/server/server_paged_load.h"
 #include "widgets/app_bar.h"
 #include "widgets/card_list_delegate.h"
 #include "widgets/card_painter.h"
-#include "widgets/guarded_continuation.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
 #include "widgets/theme_palette.h"
@@ -24,15 +25,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 
 namespace erp {
 
 namespace {
-
-constexpr int kProgressHeight = 3;
 
 // The row of filters: side by side when there is room for them, one under
 // the other when the page is narrow.
@@ -126,18 +124,13 @@ ServerCrmLeadsPage::ServerCrmLeadsPage(OstrelServerConfig config, OstrelServerSe
     m_filters = filters;
     top->addWidget(filters);
 
-    m_errorLabel = new QLabel(this);
-    m_errorLabel->setObjectName(QStringLiteral("crm-leads-error"));
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setTextFormat(Qt::PlainText);
-    m_errorLabel->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
-    m_errorLabel->hide();
+    m_load = new ServerPagedLoad(QStringLiteral("Server CRM leads could not be loaded."), this);
+    connect(m_load, &ServerPagedLoad::stateChanged, this, &ServerCrmLeadsPage::applyState);
+    connect(m_load, &ServerPagedLoad::finished, this, &ServerCrmLeadsPage::loadFinished);
+    m_errorLabel = LoadState::errorLine(QStringLiteral("crm-leads-error"), this);
+    m_load->showOn(nullptr, m_errorLabel);
     top->addWidget(m_errorLabel);
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("crm-leads-progress"));
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
-    m_progress->setFixedHeight(kProgressHeight);
+    m_progress = LoadState::busyBar(QStringLiteral("crm-leads-progress"), this);
     m_progress->hide();
     top->addWidget(m_progress);
     outer->addLayout(top);
@@ -159,13 +152,9 @@ ServerCrmLeadsPage::ServerCrmLeadsPage(OstrelServerConfig config, OstrelServerSe
     };
     connect(m_list, &QListView::clicked, this, open);
     connect(m_list, &QListView::activated, this, open);
-    m_empty = new QLabel(QStringLiteral("No server CRM leads found."), this);
-    m_empty->setObjectName(QStringLiteral("crm-leads-empty"));
-    m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
-    m_body = new QStackedWidget(this);
-    m_body->addWidget(m_list);
-    m_body->addWidget(m_empty);
+    m_body = new LoadState(this);
+    m_body->setContent(m_list);
+    m_body->setEmptyText(QStringLiteral("No server CRM leads found."));
     auto *rows = new QVBoxLayout;
     // The cards line up with the search field above them.
     const int side = ThemePalette::kPagePadding - CardPainter::kMargin;
@@ -217,47 +206,37 @@ void ServerCrmLeadsPage::loadMore()
 
 void ServerCrmLeadsPage::load(bool reset)
 {
-    if (m_loading)
+    if (isLoading())
         return;
-    m_loading = true;
-    m_error.clear();
     if (reset) {
         m_appliedSearch = m_search->text().trimmed();
         m_model->clear();
     }
-    applyState();
-    const QFuture<OstrelServerDocumentPage> page = OstrelCrmCalls(m_client).loadCrmLeadsPage(
-        m_config, m_model->leadCount(), m_appliedSearch, m_status, m_priority, m_temperature, m_session);
-    const auto done = [this] {
-        m_loading = false;
-        applyState();
-        Q_EMIT loadFinished();
-    };
-    continueOn(
-        this, page,
-        [this, done](const OstrelServerDocumentPage &answer) {
+    m_load->begin(reset);
+    m_load->follow<OstrelServerDocumentPage>(
+        OstrelCrmCalls(m_client).loadCrmLeadsPage(m_config, m_model->leadCount(), m_appliedSearch, m_status, m_priority,
+                                                  m_temperature, m_session),
+        [this](const OstrelServerDocumentPage &answer) {
             m_model->append(answer.items);
             m_model->setHasMore(answer.hasMore);
-            done();
-        },
-        [this, done](std::exception_ptr failure) {
-            m_error = ServerFailureText::of(failure, QStringLiteral("Server CRM leads could not be loaded."));
-            done();
+            return answer.hasMore;
         });
 }
 
 void ServerCrmLeadsPage::applyState()
 {
-    m_refresh->setEnabled(!m_loading);
-    m_newLead->setEnabled(!m_loading);
-    m_searchButton->setEnabled(!m_loading);
+    const bool loading = isLoading();
+    m_refresh->setEnabled(!loading);
+    m_newLead->setEnabled(!loading);
+    m_searchButton->setEnabled(!loading);
     for (QComboBox *box : std::as_const(m_filterBoxes))
-        box->setEnabled(!m_loading);
-    m_errorLabel->setText(m_error);
-    m_errorLabel->setVisible(!m_error.isEmpty());
-    m_progress->setVisible(m_loading && m_model->leadCount() == 0);
-    const bool listShown = m_model->leadCount() > 0 || m_loading || !m_error.isEmpty();
-    m_body->setCurrentWidget(listShown ? static_cast<QWidget *>(m_list) : m_empty);
+        box->setEnabled(!loading);
+    m_progress->setVisible(loading && m_model->leadCount() == 0);
+    const bool listShown = m_model->leadCount() > 0 || loading || !errorText().isEmpty();
+    if (listShown)
+        m_body->showContent();
+    else
+        m_body->showEmpty();
     placeLoadMore();
 }
 
@@ -267,22 +246,14 @@ void ServerCrmLeadsPage::placeLoadMore()
         return;
     const QModelIndex footer = m_model->index(m_model->leadCount(), 0);
     if (!m_loadMore || m_list->indexWidget(footer) != m_loadMore->parentWidget()) {
-        auto *holder = new QWidget;
-        auto *row = new QHBoxLayout(holder);
-        row->setContentsMargins(0, 0, 0, 0);
-        auto *button = new QPushButton(QStringLiteral("Load more"), holder);
-        button->setObjectName(QStringLiteral("crm-leads-load-more"));
-        connect(button, &QPushButton::clicked, this, &ServerCrmLeadsPage::loadMore);
-        row->addStretch(1);
-        row->addWidget(button);
-        row->addStretch(1);
-        m_list->setIndexWidget(footer, holder);
-        m_loadMore = button;
+        m_loadMore = ServerListWidgets::loadMoreRow(m_list, footer, QStringLiteral("crm-leads-load-more"));
+        connect(m_loadMore, &QPushButton::clicked, this, &ServerCrmLeadsPage::loadMore);
     }
-    m_loadMore->setEnabled(!m_loading);
+    m_loadMore->setEnabled(!isLoading());
     // While the next page loads, an hourglass stands where the arrow was.
-    m_loadMore->setIcon(MaterialIcons::icon(m_loading ? QStringLiteral("hourglass_top") : QStringLiteral("expand_more"),
-                                            ThemePalette::color(ThemeColor::Primary)));
+    m_loadMore->setIcon(
+        MaterialIcons::icon(isLoading() ? QStringLiteral("hourglass_top") : QStringLiteral("expand_more"),
+                            ThemePalette::color(ThemeColor::Primary)));
 }
 
 QWidget *ServerCrmLeadsPage::pageOnTop(QWidget *page, bool reloadOnAnyResult)
@@ -311,7 +282,7 @@ void ServerCrmLeadsPage::openLead(int row)
 
 void ServerCrmLeadsPage::createLead()
 {
-    if (m_loading)
+    if (isLoading())
         return;
     // A confirmed save, and a save whose outcome is unknown, both bring the
     // list back from the start; leaving the form otherwise changes nothing.

@@ -3,6 +3,7 @@
 #include "config/ostrel_server_config.h"
 #include "data/api/ostrel_api_client.h"
 #include "data/api/ostrel_server_session.h"
+#include "pages/server/server_reading_page.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -14,11 +15,11 @@ class QLineEdit;
 class QListView;
 class QProgressBar;
 class QPushButton;
-class QStackedWidget;
 class QToolButton;
 
 namespace erp {
 
+class LoadState;
 class ServerCrmLeadListModel;
 
 // The CRM leads kept on the company server, a hundred at a time: a search
@@ -27,7 +28,7 @@ class ServerCrmLeadListModel;
 // new lead. Nothing is kept locally; every row comes from the server as the
 // list loads. One load at a time: a load asked for while one runs is
 // dropped.
-class ServerCrmLeadsPage : public QWidget {
+class ServerCrmLeadsPage : public QWidget, public ServerReadingPage {
     Q_OBJECT
 
 public:
@@ -46,8 +47,6 @@ public:
     // Opens the form for a new lead.
     void createLead();
 
-    bool isLoading() const { return m_loading; }
-    QString errorText() const { return m_error; }
     int leadCount() const;
     bool hasMore() const;
 
@@ -71,8 +70,6 @@ private:
     QString m_status;
     QString m_priority;
     QString m_temperature;
-    bool m_loading = false;
-    QString m_error;
 
     QToolButton *m_refresh = nullptr;
     QPushButton *m_newLead = nullptr;
@@ -82,9 +79,8 @@ private:
     QList<QComboBox *> m_filterBoxes;
     QLabel *m_errorLabel = nullptr;
     QProgressBar *m_progress = nullptr;
-    QStackedWidget *m_body = nullptr;
+    LoadState *m_body = nullptr;
     QListView *m_list = nullptr;
-    QLabel *m_empty = nullptr;
     ServerCrmLeadListModel *m_model = nullptr;
     QPointer<QPushButton> m_loadMore;
 };

@@ -3,7 +3,7 @@
 #include "data/api/v9_catalogue.h"
 #include "models/users/app_access_policy.h"
 #include "pages/server/module_card.h"
-#include "pages/server/server_batch_b_page.h"
+#include "pages/server/server_hub_page.h"
 #include "pages/server/server_page_factory.h"
 #include "pages/server/server_page_opening.h"
 #include "widgets/app_bar.h"
@@ -125,7 +125,7 @@ void ServerDataPage::rebuild()
          level < 9 ? QStringLiteral("Server sales, quotations, purchases and job cards")
                    : QStringLiteral("Server sales, quotations, purchases and job cards, with loans and the monthly "
                                     "requirement"),
-         [this] { open(new ServerBatchBPage(m_config, m_session)); });
+         [this] { open(new ServerHubPage(m_config, m_session)); });
     tile("server-data-suppliers", QStringLiteral("local_shipping"), QStringLiteral("Suppliers — unavailable"),
          QStringLiteral("Your company server keeps no supplier list yet, so suppliers cannot be listed, opened, "
                         "added or edited here."),

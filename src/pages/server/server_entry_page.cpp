@@ -1,5 +1,6 @@
 #include "pages/server/server_entry_page.h"
 
+#include "widgets/load_state.h"
 #include "widgets/outlined_button.h"
 #include "widgets/page_stack.h"
 
@@ -77,7 +78,7 @@ void ServerEntryPage::addProduct()
 void ServerEntryPage::addFoot(QWidget *form, QVBoxLayout *column, const QString &prefix, const QString &saveText)
 {
     m_saveText = saveText;
-    m_errorLine = ServerEntryParts::errorLine(form, prefix + QStringLiteral("-error"));
+    m_errorLine = LoadState::errorLine(prefix + QStringLiteral("-error"), form);
     column->addWidget(m_errorLine);
     m_save = ServerEntryParts::saveButton(form, prefix + QStringLiteral("-save"), saveText);
     column->addWidget(m_save);
@@ -95,7 +96,8 @@ void ServerEntryPage::showFoot()
     m_save->setEnabled(editable());
     ServerEntryParts::setSaving(m_save, m_saveText, m_saving);
     m_checkRecords->setVisible(m_locked);
-    ServerEntryParts::showError(m_errorLine, m_error);
+    m_errorLine->setText(m_error);
+    m_errorLine->setVisible(!m_error.isEmpty());
 }
 
 } // namespace erp

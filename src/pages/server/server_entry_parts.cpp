@@ -4,7 +4,6 @@
 #include "pages/server/server_record_picker_page.h"
 #include "utils/money_text.h"
 #include "widgets/filled_button.h"
-#include "widgets/load_state.h"
 #include "widgets/page_stack.h"
 #include "widgets/screen_failure.h"
 #include "widgets/theme_palette.h"
@@ -87,17 +86,6 @@ ServerEntryParts::Totals ServerEntryParts::totals(QWidget *parent, QVBoxLayout *
     return totals;
 }
 
-QLabel *ServerEntryParts::errorLine(QWidget *parent, const QString &name)
-{
-    return LoadState::errorLine(name, parent);
-}
-
-void ServerEntryParts::showError(QLabel *line, const QString &text)
-{
-    line->setText(text);
-    line->setVisible(!text.isEmpty());
-}
-
 QPushButton *ServerEntryParts::saveButton(QWidget *parent, const QString &name, const QString &text)
 {
     auto *button = new QPushButton(text, parent);
@@ -132,12 +120,11 @@ ServerEntryParts::Failure ServerEntryParts::failureOf(std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const OstrelApiException &failure) {
         return {failure.message(), failure.writing()};
-    } catch (const std::exception &failure) {
-        // Raised after the request left: whether it arrived is not known.
-        return {ScreenFailure::text(failure), true};
     } catch (...) {
-        return {QStringLiteral("Save result could not be confirmed. Check the tunnel and server records before "
-                               "saving again."),
+        // Raised after the request left: whether it arrived is not known.
+        return {ScreenFailure::shown(std::current_exception(),
+                                     QStringLiteral("Save result could not be confirmed. Check the tunnel and server "
+                                                    "records before saving again.")),
                 true};
     }
 }

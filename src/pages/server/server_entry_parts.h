@@ -55,9 +55,6 @@ public:
     };
     static Totals totals(QWidget *parent, QVBoxLayout *column, const QString &prefix);
 
-    // The error line in the error colour, hidden while empty.
-    static QLabel *errorLine(QWidget *parent, const QString &name);
-    static void showError(QLabel *line, const QString &text);
     // The save button with its cloud-upload icon.
     static QPushButton *saveButton(QWidget *parent, const QString &name, const QString &text);
     static void setSaving(QPushButton *save, const QString &idleText, bool saving);
@@ -69,7 +66,7 @@ public:
                            std::function<void(const nlohmann::ordered_json &)> chosen);
 
     // A failed save as the form shows it: a server failure's own message,
-    // any other failure's text; uncertain unless the server client knows that
+    // any other failure worded by `ScreenFailure::shown`; uncertain unless the server client knows that
     // the write did not reach the server.
     struct Failure {
         QString message;

@@ -1,17 +1,17 @@
 #include "pages/server/server_job_card_create_page.h"
 
-#include "data/api/ostrel_api_exception.h"
 #include "data/api/ostrel_job_card_calls.h"
 #include "models/server/ostrel_json.h"
 #include "models/server/server_value_rules.h"
 #include "pages/server/selected_record_tile.h"
+#include "pages/server/server_entry_parts.h"
 #include "pages/server/server_job_card_entries_page.h"
 #include "pages/server/server_list_widgets.h"
 #include "pages/server/server_record_picker_page.h"
 #include "widgets/app_bar.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
-#include "widgets/screen_failure.h"
 #include "widgets/theme_palette.h"
 
 #include <QComboBox>
@@ -126,7 +126,7 @@ ServerJobCardCreatePage::ServerJobCardCreatePage(OstrelServerConfig config, Ostr
     m_notes = ServerListWidgets::textBox(QStringLiteral("job-card-notes"), 2, content);
     form->addWidget(ServerListWidgets::captioned(QStringLiteral("Notes"), m_notes, content));
 
-    m_errorLabel = ServerListWidgets::errorLine(QStringLiteral("job-card-error"), content);
+    m_errorLabel = LoadState::errorLine(QStringLiteral("job-card-error"), content);
     form->addWidget(m_errorLabel);
     m_saveButton = new QPushButton(content);
     m_saveButton->setObjectName(QStringLiteral("job-card-save"));
@@ -202,11 +202,10 @@ void ServerJobCardCreatePage::_save()
                 const json &card = OstrelJson::at(answer, "job_card");
                 self->m_saving = false;
                 self->giveWay(ServerValueRules::_idOf(card), OstrelJson::field(card, "job_card_number"));
-            } catch (const OstrelApiException &error) {
-                self->fail(error.message(), error.writing());
-            } catch (const std::exception &error) {
+            } catch (...) {
                 // Not knowing what happened, the form must not invite a second create.
-                self->fail(ScreenFailure::text(error), true);
+                const ServerEntryParts::Failure failure = ServerEntryParts::failureOf(std::current_exception());
+                self->fail(failure.message, failure.uncertain);
             }
         });
 }

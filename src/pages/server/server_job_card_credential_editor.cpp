@@ -1,12 +1,11 @@
 #include "pages/server/server_job_card_credential_editor.h"
 
-#include "data/api/ostrel_api_exception.h"
 #include "data/api/ostrel_job_card_calls.h"
 #include "models/service/job_card_credential_rules.h"
 #include "pages/server/server_job_card_detail_rules.h"
-#include "pages/server/server_list_widgets.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/job_card_credential_input_fields.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/pattern_lock_field.h"
 #include "widgets/screen_failure.h"
@@ -27,15 +26,6 @@ namespace {
 
 using json = nlohmann::ordered_json;
 using Field = JobCardCredentialInputFields::Field;
-
-// The failure's own words: server failures carry no value that was sent,
-// and other failures are passed on as they read.
-QString failureText(const std::exception &error)
-{
-    if (const auto *api = dynamic_cast<const OstrelApiException *>(&error))
-        return api->message();
-    return ScreenFailure::text(error);
-}
 
 } // namespace
 
@@ -58,7 +48,7 @@ ServerJobCardCredentialEditor::ServerJobCardCredentialEditor(OstrelServerConfig 
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(ThemePalette::kSpaceMedium);
-    m_errorLabel = ServerListWidgets::errorLine(QStringLiteral("job-card-login-error"), m_content);
+    m_errorLabel = LoadState::errorLine(QStringLiteral("job-card-login-error"), m_content);
     column->addWidget(m_errorLabel);
     m_fields = new JobCardCredentialInputFields(m_content);
     m_fields->setCategory(m_category);
@@ -149,8 +139,9 @@ void ServerJobCardCredentialEditor::_load()
                     self->m_fields->setText(static_cast<Field>(i), texts[i]);
                 self->m_pattern = ServerJobCardDetailRules::loginPatternOf(self->m_category, stored);
                 self->m_fields->setPattern(self->m_pattern);
-            } catch (const std::exception &error) {
-                self->m_error = failureText(error);
+            } catch (...) {
+                self->m_error = ScreenFailure::shown(std::current_exception(),
+                                                     QStringLiteral("Server login details could not be loaded."));
             }
             self->m_loading = false;
             self->applyState();
@@ -185,8 +176,9 @@ void ServerJobCardCredentialEditor::_save()
                 static_cast<void>(done.result());
                 SnackBar::showSuccess(self, QStringLiteral("Server login details saved encrypted."), 4000);
                 self->finishWrite(QString());
-            } catch (const std::exception &error) {
-                self->finishWrite(failureText(error));
+            } catch (...) {
+                self->finishWrite(ScreenFailure::shown(std::current_exception(),
+                                                       QStringLiteral("Server login details could not be saved.")));
             }
         });
 }
@@ -217,8 +209,9 @@ void ServerJobCardCredentialEditor::_clear()
                 static_cast<void>(done.result());
                 self->emptyFields();
                 self->finishWrite(QString());
-            } catch (const std::exception &error) {
-                self->finishWrite(failureText(error));
+            } catch (...) {
+                self->finishWrite(ScreenFailure::shown(std::current_exception(),
+                                                       QStringLiteral("Server login details could not be cleared.")));
             }
         });
 }

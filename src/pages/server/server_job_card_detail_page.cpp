@@ -107,7 +107,7 @@ ServerJobCardDetailPage::ServerJobCardDetailPage(OstrelServerConfig config, Ostr
     column->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding,
                                ThemePalette::kPagePadding);
     column->setSpacing(ThemePalette::kSpaceMedium);
-    m_errorLabel = ServerListWidgets::errorLine(QStringLiteral("job-card-error"), content);
+    m_errorLabel = LoadState::errorLine(QStringLiteral("job-card-error"), content);
     column->addWidget(m_errorLabel);
 
     m_form = new QWidget(content);
@@ -242,10 +242,9 @@ void ServerJobCardDetailPage::_load()
             self->m_history = Rules::mapList(OstrelJson::at(answer, "status_history"));
             self->fillLines();
             self->finishLoad(QString());
-        } catch (const OstrelApiException &error) {
-            self->finishLoad(error.message());
-        } catch (const std::exception &error) {
-            self->finishLoad(ScreenFailure::text(error));
+        } catch (...) {
+            self->finishLoad(
+                ScreenFailure::shown(std::current_exception(), QStringLiteral("The job card could not be loaded.")));
         }
     });
 }
@@ -374,8 +373,9 @@ void ServerJobCardDetailPage::_save()
             } catch (const OstrelApiException &error) {
                 self->finishSave(error.message());
                 return;
-            } catch (const std::exception &error) {
-                self->finishSave(ScreenFailure::text(error));
+            } catch (...) {
+                self->finishSave(
+                    ScreenFailure::shown(std::current_exception(), QStringLiteral("The job card could not be saved.")));
                 return;
             }
             // The server's state after the change is shown before the

@@ -1,19 +1,19 @@
 #include "pages/server/server_job_cards_page.h"
 
-#include "data/api/ostrel_api_exception.h"
 #include "data/api/ostrel_job_card_calls.h"
 #include "pages/server/server_cards.h"
 #include "pages/server/server_job_card_create_page.h"
 #include "pages/server/server_job_card_list_model.h"
 #include "pages/server/server_list_widgets.h"
 #include "pages/server/server_page_factory.h"
+#include "pages/server/server_paged_load.h"
 #include "widgets/app_bar.h"
 #include "widgets/card_list_delegate.h"
 #include "widgets/card_painter.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
 #include "widgets/pull_to_reload.h"
-#include "widgets/screen_failure.h"
 #include "widgets/theme_palette.h"
 
 #include <QComboBox>
@@ -117,11 +117,15 @@ ServerJobCardsPage::ServerJobCardsPage(OstrelServerConfig config, OstrelServerSe
     });
     body->addLayout(filters);
 
-    m_progress = ServerListWidgets::busyBar(QStringLiteral("job-cards-progress"), this);
+    m_progress = LoadState::busyBar(QStringLiteral("job-cards-progress"), this);
     body->addWidget(m_progress);
-    m_errorLabel = ServerListWidgets::errorLine(QStringLiteral("job-cards-error"), this);
+    m_errorLabel = LoadState::errorLine(QStringLiteral("job-cards-error"), this);
     body->addWidget(m_errorLabel);
     outer->addLayout(body);
+    m_load = new ServerPagedLoad(QStringLiteral("Server job cards could not be loaded."), this);
+    m_load->showOn(m_progress, m_errorLabel);
+    connect(m_load, &ServerPagedLoad::stateChanged, this, &ServerJobCardsPage::applyState);
+    connect(m_load, &ServerPagedLoad::finished, this, &ServerJobCardsPage::loadFinished);
 
     m_model = new ServerJobCardListModel(this);
     m_list = ServerListWidgets::cardList(QStringLiteral("job-cards-list"), this);
@@ -177,45 +181,24 @@ void ServerJobCardsPage::placeNewButton()
 
 void ServerJobCardsPage::load()
 {
-    if (m_loading)
+    if (!m_load->begin(true))
         return;
-    m_loading = true;
-    m_error.clear();
-    applyState();
-    QPointer<ServerJobCardsPage> self(this);
-    const auto finish = [self](const QString &error) {
-        if (!self)
-            return;
-        self->m_error = error;
-        self->m_loading = false;
-        self->applyState();
-        Q_EMIT self->loadFinished();
-    };
-    OstrelJobCardCalls(m_client)
-        .loadJobCardsPage(m_config, m_session, m_search->text(), m_status, m_category)
-        .then(this, [self, finish](QFuture<OstrelServerDocumentPage> done) {
-            if (!self)
-                return;
-            try {
-                self->m_model->setRecords(done.result().items);
-                finish(QString());
-            } catch (const OstrelApiException &error) {
-                finish(error.message());
-            } catch (const std::exception &error) {
-                finish(ScreenFailure::text(error));
-            }
+    // One page: the server's first matches are the whole list.
+    m_load->follow<OstrelServerDocumentPage>(
+        OstrelJobCardCalls(m_client).loadJobCardsPage(m_config, m_session, m_search->text(), m_status, m_category),
+        [this](const OstrelServerDocumentPage &page) {
+            m_model->setRecords(page.items);
+            return false;
         });
 }
 
 void ServerJobCardsPage::applyState()
 {
-    m_refresh->setEnabled(!m_loading);
-    m_searchButton->setEnabled(!m_loading);
-    m_statusBox->setEnabled(!m_loading);
-    m_categoryBox->setEnabled(!m_loading);
-    m_progress->setVisible(m_loading);
-    m_errorLabel->setText(m_error);
-    m_errorLabel->setVisible(!m_error.isEmpty());
+    const bool loading = isLoading();
+    m_refresh->setEnabled(!loading);
+    m_searchButton->setEnabled(!loading);
+    m_statusBox->setEnabled(!loading);
+    m_categoryBox->setEnabled(!loading);
 }
 
 void ServerJobCardsPage::createJobCard()

@@ -4,6 +4,7 @@
 #include "data/api/ostrel_api_client.h"
 #include "data/api/ostrel_server_session.h"
 #include "pages/server/server_job_card_rules.h"
+#include "pages/server/server_reading_page.h"
 #include "widgets/stacked_page.h"
 
 #include <QWidget>
@@ -24,7 +25,7 @@ class ServerJobCardListModel;
 // "Category" filters, the first 200 matches in server order, a new job card
 // and, for a tapped row, its detail. Every return from a page it opened
 // reloads the list. Nothing it reads is kept locally.
-class ServerJobCardsPage : public QWidget, public StackedPage {
+class ServerJobCardsPage : public QWidget, public StackedPage, public ServerReadingPage {
     Q_OBJECT
 
 public:
@@ -38,9 +39,6 @@ public:
     void createJobCard();
     // Opens the detail of the job card in this row.
     void openJobCard(int row);
-
-    bool isLoading() const { return m_loading; }
-    QString errorText() const { return m_error; }
 
 Q_SIGNALS:
     // A load ended, with or without rows.
@@ -60,9 +58,7 @@ private:
     OstrelApiClient m_client;
     QString m_status;
     QString m_category;
-    bool m_loading = false;
     bool m_shown = false;
-    QString m_error;
     QToolButton *m_refresh = nullptr;
     QLineEdit *m_search = nullptr;
     QToolButton *m_searchButton = nullptr;

@@ -1,30 +1,18 @@
 #include "pages/server/server_list_widgets.h"
 
-#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/theme_palette.h"
 
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QPlainTextEdit>
-#include <QProgressBar>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace erp {
-
-QProgressBar *ServerListWidgets::busyBar(const QString &name, QWidget *parent)
-{
-    QProgressBar *bar = LoadState::busyBar(name, parent);
-    bar->hide();
-    return bar;
-}
-
-QLabel *ServerListWidgets::errorLine(const QString &name, QWidget *parent)
-{
-    return LoadState::errorLine(name, parent);
-}
 
 QToolButton *ServerListWidgets::iconButton(const QString &name, const QString &icon, const QString &tip,
                                            QWidget *parent)
@@ -46,6 +34,20 @@ QListView *ServerListWidgets::cardList(const QString &name, QWidget *parent)
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return list;
+}
+
+QPushButton *ServerListWidgets::loadMoreRow(QListView *list, const QModelIndex &footer, const QString &name)
+{
+    auto *holder = new QWidget;
+    auto *row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *button = new QPushButton(QStringLiteral("Load more"), holder);
+    button->setObjectName(name);
+    row->addStretch(1);
+    row->addWidget(button);
+    row->addStretch(1);
+    list->setIndexWidget(footer, holder);
+    return button;
 }
 
 QWidget *ServerListWidgets::captioned(const QString &caption, QWidget *field, QWidget *parent)

@@ -1,13 +1,14 @@
 #include "pages/server/server_master_details_page.h"
 
-#include "data/api/ostrel_api_exception.h"
 #include "data/api/ostrel_master_calls.h"
 #include "data/api/ostrel_server_field.h"
 #include "models/server/ostrel_json.h"
+#include "pages/server/server_list_widgets.h"
 #include "pages/server/server_master_edit_page.h"
 #include "pages/server/server_master_texts.h"
-#include "pages/server/server_page_parts.h"
+#include "pages/server/server_paged_load.h"
 #include "widgets/app_bar.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
 #include "widgets/theme_palette.h"
@@ -54,8 +55,8 @@ ServerMasterDetailsPage::ServerMasterDetailsPage(OstrelServerConfig config, Ostr
     outer->setSpacing(0);
     auto *bar =
         new AppBar(QStringLiteral("Server ") + ServerMasterTexts::kind(kind) + QStringLiteral(" Details"), this);
-    m_refresh =
-        ServerPageParts::refreshButton(QStringLiteral("details-refresh"), QStringLiteral("Refresh details"), bar);
+    m_refresh = ServerListWidgets::iconButton(QStringLiteral("details-refresh"), QStringLiteral("refresh"),
+                                              QStringLiteral("Refresh details"), bar);
     connect(m_refresh, &QToolButton::clicked, this, &ServerMasterDetailsPage::reload);
     bar->addAction(m_refresh);
     m_edit = new QPushButton(QStringLiteral("Edit"), bar);
@@ -75,10 +76,10 @@ ServerMasterDetailsPage::ServerMasterDetailsPage(OstrelServerConfig config, Ostr
     line->setObjectName(QStringLiteral("details-source"));
     line->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
     body->addWidget(line);
-    m_progress = ServerPageParts::progressBar(QStringLiteral("details-progress"), this);
+    m_progress = LoadState::busyBar(QStringLiteral("details-progress"), this);
     body->addWidget(m_progress);
     auto *errorRow = new QHBoxLayout;
-    m_errorLabel = ServerPageParts::errorLine(QStringLiteral("details-error"), this);
+    m_errorLabel = LoadState::errorLine(QStringLiteral("details-error"), this);
     errorRow->addWidget(m_errorLabel, 1);
     m_retry = new QPushButton(QStringLiteral("Retry details"), this);
     m_retry->setObjectName(QStringLiteral("details-retry"));
@@ -87,6 +88,10 @@ ServerMasterDetailsPage::ServerMasterDetailsPage(OstrelServerConfig config, Ostr
     errorRow->addWidget(m_retry);
     body->addLayout(errorRow);
     outer->addLayout(body);
+    m_load = new ServerPagedLoad(QStringLiteral("Server details could not be loaded."), this);
+    m_load->showOn(m_progress, m_errorLabel);
+    connect(m_load, &ServerPagedLoad::stateChanged, this, &ServerMasterDetailsPage::applyState);
+    connect(m_load, &ServerPagedLoad::finished, this, &ServerMasterDetailsPage::loadFinished);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("details-scroll"));
@@ -100,34 +105,20 @@ ServerMasterDetailsPage::ServerMasterDetailsPage(OstrelServerConfig config, Ostr
 
 void ServerMasterDetailsPage::reload()
 {
-    if (m_loading)
+    if (!m_load->begin(true))
         return;
-    m_loading = true;
-    m_error.clear();
-    applyState();
-    QPointer<ServerMasterDetailsPage> self(this);
-    OstrelMasterCalls::loadMaster(m_config, m_id, m_kind, m_session)
-        .then(this, [self](const QFuture<nlohmann::ordered_json> &done) {
-            if (!self)
-                return;
-            try {
-                self->m_record = done.result();
-                self->showRecord();
-            } catch (const OstrelApiException &error) {
-                self->m_error = error.message();
-            } catch (...) {
-                self->m_error = QStringLiteral("Server details could not be loaded.");
-            }
-            // A record already shown stays after a failed reload.
-            self->m_loading = false;
-            self->applyState();
-            Q_EMIT self->loadFinished();
-        });
+    // A record already shown stays after a failed reload.
+    m_load->follow<nlohmann::ordered_json>(OstrelMasterCalls::loadMaster(m_config, m_id, m_kind, m_session),
+                                           [this](const nlohmann::ordered_json &record) {
+                                               m_record = record;
+                                               showRecord();
+                                               return false;
+                                           });
 }
 
 void ServerMasterDetailsPage::edit()
 {
-    if (m_loading || !m_record || !m_error.isEmpty() || !m_allowed)
+    if (isLoading() || !m_record || !errorText().isEmpty() || !m_allowed)
         return;
     auto *stack = qobject_cast<PageStack *>(parentWidget());
     if (!stack)
@@ -180,13 +171,11 @@ void ServerMasterDetailsPage::showRecord()
 
 void ServerMasterDetailsPage::applyState()
 {
-    m_refresh->setEnabled(!m_loading);
-    m_edit->setEnabled(!m_loading && m_record && m_error.isEmpty() && m_allowed);
-    m_progress->setVisible(m_loading);
-    m_errorLabel->setText(m_error);
-    m_errorLabel->setVisible(!m_error.isEmpty());
-    m_retry->setVisible(!m_error.isEmpty());
-    m_retry->setEnabled(!m_loading);
+    const bool loading = isLoading();
+    m_refresh->setEnabled(!loading);
+    m_edit->setEnabled(!loading && m_record && errorText().isEmpty() && m_allowed);
+    m_retry->setVisible(!errorText().isEmpty());
+    m_retry->setEnabled(!loading);
 }
 
 } // namespace erp

@@ -4,6 +4,7 @@
 #include "data/api/ostrel_api_client.h"
 #include "data/api/ostrel_server_master.h"
 #include "data/api/ostrel_server_session.h"
+#include "pages/server/server_reading_page.h"
 
 #include <QWidget>
 
@@ -21,7 +22,7 @@ namespace erp {
 
 // One server customer or product, read only: its name, its server id and
 // every field of the kind in form order, with the way to edit it.
-class ServerMasterDetailsPage : public QWidget {
+class ServerMasterDetailsPage : public QWidget, public ServerReadingPage {
     Q_OBJECT
 
 public:
@@ -33,8 +34,6 @@ public:
     // Opens the form on the record shown (when the account may edit).
     void edit();
 
-    bool isLoading() const { return m_loading; }
-    QString errorText() const { return m_error; }
     bool hasRecord() const { return m_record.has_value(); }
 
 Q_SIGNALS:
@@ -50,9 +49,7 @@ private:
     qint64 m_id;
     OstrelApiClient m_client;
     bool m_allowed = false;
-    bool m_loading = false;
     std::optional<nlohmann::ordered_json> m_record;
-    QString m_error;
     QToolButton *m_refresh = nullptr;
     QPushButton *m_edit = nullptr;
     QProgressBar *m_progress = nullptr;

@@ -6,6 +6,7 @@
 #include "models/server/ostrel_json.h"
 #include "pages/server/server_master_texts.h"
 #include "widgets/app_bar.h"
+#include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
@@ -159,11 +160,7 @@ ServerMasterEditPage::ServerMasterEditPage(OstrelServerConfig config, OstrelServ
         updateCounter(i);
     }
 
-    m_errorLabel = new QLabel(form);
-    m_errorLabel->setObjectName(QStringLiteral("master-form-error"));
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setTextFormat(Qt::PlainText);
-    m_errorLabel->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
+    m_errorLabel = LoadState::errorLine(QStringLiteral("master-form-error"), form);
     column->addSpacing(ThemePalette::kSpaceSmall);
     column->addWidget(m_errorLabel);
     m_save = new QPushButton(form);

@@ -1,13 +1,12 @@
 #include "pages/server/server_master_page.h"
 
-#include "data/api/ostrel_api_exception.h"
 #include "data/api/ostrel_master_calls.h"
 #include "models/server/ostrel_json.h"
-#include "pages/server/server_card_list.h"
+#include "pages/server/server_list_widgets.h"
 #include "pages/server/server_master_details_page.h"
 #include "pages/server/server_master_edit_page.h"
 #include "pages/server/server_master_texts.h"
-#include "pages/server/server_page_parts.h"
+#include "pages/server/server_paged_list.h"
 #include "widgets/app_bar.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
@@ -17,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -43,7 +41,8 @@ ServerMasterPage::ServerMasterPage(OstrelServerConfig config, OstrelServerSessio
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     auto *bar = new AppBar(QStringLiteral("Server ") + ServerMasterTexts::kinds(kind), this);
-    m_refresh = ServerPageParts::refreshButton(QStringLiteral("master-refresh"), QStringLiteral("Refresh"), bar);
+    m_refresh = ServerListWidgets::iconButton(QStringLiteral("master-refresh"), QStringLiteral("refresh"),
+                                              QStringLiteral("Refresh"), bar);
     connect(m_refresh, &QToolButton::clicked, this, &ServerMasterPage::refresh);
     bar->addAction(m_refresh);
     m_add = new QPushButton(QStringLiteral("Add ") + ServerMasterTexts::kind(kind), bar);
@@ -100,34 +99,41 @@ ServerMasterPage::ServerMasterPage(OstrelServerConfig config, OstrelServerSessio
     row->addWidget(m_searchButton);
     body->addLayout(row);
 
-    m_progress = ServerPageParts::progressBar(QStringLiteral("master-progress"), this);
-    body->addWidget(m_progress);
+    m_list = new ServerPagedList(
+        QStringLiteral("master-list"), QStringLiteral("master-progress"), QStringLiteral("master-error"),
+        QStringLiteral("No server ") + OstrelServerMaster::name(kind) + QStringLiteral(" found."),
+        QStringLiteral("Server data could not be loaded."), this);
+    m_list->setRead([this](int offset) {
+        const OstrelServerMaster::Kind shown = m_kind;
+        return OstrelMasterCalls::loadMasterPage(m_config, m_kind, m_session, kPageSize, offset, m_query)
+            .then([shown](const OstrelServerMasterPage &page) {
+                ServerCardPage cards{{}, page.hasMore};
+                cards.cards.reserve(page.items.size());
+                for (const nlohmann::ordered_json &record : page.items)
+                    cards.cards.append({OstrelJson::field(record, "name"), subtitleFor(shown, record),
+                                        OstrelJson::asInt(OstrelJson::at(record, "id"))});
+                return cards;
+            });
+    });
+    connect(m_list, &ServerPagedList::stateChanged, this, &ServerMasterPage::applyState);
+    connect(m_list, &ServerPagedList::loadFinished, this, &ServerMasterPage::loadFinished);
+    connect(m_list, &ServerPagedList::cardChosen, this, &ServerMasterPage::openRow);
+    body->addWidget(m_list->busy());
     auto *errorRow = new QHBoxLayout;
-    m_errorLabel = ServerPageParts::errorLine(QStringLiteral("master-error"), this);
-    errorRow->addWidget(m_errorLabel, 1);
+    errorRow->addWidget(m_list->error(), 1);
     m_retry = new QPushButton(QStringLiteral("Retry"), this);
     m_retry->setObjectName(QStringLiteral("master-retry"));
     m_retry->setAutoDefault(false);
     // Retry goes on where the list stopped; with no rows it starts afresh.
-    connect(m_retry, &QPushButton::clicked, this, [this] { load(rowCount() == 0); });
+    connect(m_retry, &QPushButton::clicked, m_list, &ServerPagedList::retry);
     errorRow->addWidget(m_retry);
     body->addLayout(errorRow);
     outer->addLayout(body);
 
-    m_list = new ServerCardListView(this);
-    m_list->setObjectName(QStringLiteral("master-list"));
-    connect(m_list, &ServerCardListView::loadMoreRequested, this, &ServerMasterPage::loadMore);
-    connect(m_list, &ServerCardListView::cardChosen, this, &ServerMasterPage::openRow);
     auto *rows = new QVBoxLayout;
     const int side = ThemePalette::kPagePadding - ThemePalette::kSpaceTight - 2;
     rows->setContentsMargins(side, 0, side, 0);
     rows->addWidget(m_list);
-    m_empty =
-        new QLabel(QStringLiteral("No server ") + OstrelServerMaster::name(kind) + QStringLiteral(" found."), this);
-    m_empty->setObjectName(QStringLiteral("master-empty"));
-    m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
-    rows->addWidget(m_empty);
     outer->addLayout(rows, 1);
 
     applyState();
@@ -137,22 +143,35 @@ ServerMasterPage::ServerMasterPage(OstrelServerConfig config, OstrelServerSessio
 
 void ServerMasterPage::refresh()
 {
-    load(true);
+    if (isLoading())
+        return;
+    m_query = m_search->text();
+    m_list->reload();
 }
 
 void ServerMasterPage::loadMore()
 {
-    load(false);
+    m_list->loadMore();
+}
+
+bool ServerMasterPage::isLoading() const
+{
+    return m_list->isLoading();
 }
 
 bool ServerMasterPage::hasMore() const
 {
-    return m_list->cards()->hasMore();
+    return m_list->hasMore();
 }
 
 int ServerMasterPage::rowCount() const
 {
-    return m_list->cards()->cardCount();
+    return m_list->cardCount();
+}
+
+QString ServerMasterPage::errorText() const
+{
+    return m_list->errorText();
 }
 
 QString ServerMasterPage::subtitleFor(OstrelServerMaster::Kind kind, const nlohmann::ordered_json &record)
@@ -170,46 +189,9 @@ QString ServerMasterPage::subtitleFor(OstrelServerMaster::Kind kind, const nlohm
     return parts.join(QStringLiteral("  •  "));
 }
 
-void ServerMasterPage::load(bool fresh)
-{
-    if (m_loading)
-        return;
-    m_loading = true;
-    m_error.clear();
-    if (fresh) {
-        m_query = m_search->text();
-        m_list->clearCards();
-    }
-    applyState();
-    QPointer<ServerMasterPage> self(this);
-    const OstrelServerMaster::Kind kind = m_kind;
-    OstrelMasterCalls::loadMasterPage(m_config, m_kind, m_session, kPageSize, rowCount(), m_query)
-        .then(this, [self, kind](const QFuture<OstrelServerMasterPage> &done) {
-            if (!self)
-                return;
-            try {
-                const OstrelServerMasterPage page = done.result();
-                QList<ServerCard> cards;
-                cards.reserve(page.items.size());
-                for (const nlohmann::ordered_json &record : page.items)
-                    cards.append({OstrelJson::field(record, "name"), subtitleFor(kind, record),
-                                  OstrelJson::asInt(OstrelJson::at(record, "id"))});
-                self->m_list->cards()->append(std::move(cards));
-                self->m_list->setHasMore(page.hasMore);
-            } catch (const OstrelApiException &error) {
-                self->m_error = error.message();
-            } catch (...) {
-                self->m_error = QStringLiteral("Server data could not be loaded.");
-            }
-            self->m_loading = false;
-            self->applyState();
-            Q_EMIT self->loadFinished();
-        });
-}
-
 void ServerMasterPage::addRecord()
 {
-    if (m_loading || !m_allowed)
+    if (isLoading() || !m_allowed)
         return;
     auto *stack = qobject_cast<PageStack *>(parentWidget());
     if (!stack)
@@ -224,13 +206,13 @@ void ServerMasterPage::addRecord()
 
 void ServerMasterPage::openRow(int row)
 {
-    if (m_loading || row < 0 || row >= rowCount())
+    if (isLoading() || row < 0 || row >= rowCount())
         return;
     auto *stack = qobject_cast<PageStack *>(parentWidget());
     if (!stack)
         return;
     QPointer<ServerMasterPage> self(this);
-    stack->push(new ServerMasterDetailsPage(m_config, m_session, m_kind, m_list->cards()->cardAt(row).id, m_client),
+    stack->push(new ServerMasterDetailsPage(m_config, m_session, m_kind, m_list->cardAt(row).id, m_client),
                 [self](const std::optional<QVariant> &) {
                     if (self)
                         self->refresh();
@@ -239,20 +221,14 @@ void ServerMasterPage::openRow(int row)
 
 void ServerMasterPage::applyState()
 {
-    m_refresh->setEnabled(!m_loading);
-    m_add->setEnabled(!m_loading && m_allowed);
-    m_search->setEnabled(!m_loading);
-    m_clear->setEnabled(!m_loading);
-    m_searchButton->setEnabled(!m_loading);
-    m_progress->setVisible(m_loading);
-    m_errorLabel->setText(m_error);
-    m_errorLabel->setVisible(!m_error.isEmpty());
-    m_retry->setVisible(!m_error.isEmpty());
-    m_retry->setEnabled(!m_loading);
-    m_list->setBusy(m_loading);
-    const bool showRows = rowCount() > 0 || m_loading || !m_error.isEmpty();
-    m_list->setVisible(showRows);
-    m_empty->setVisible(!showRows);
+    const bool loading = isLoading();
+    m_refresh->setEnabled(!loading);
+    m_add->setEnabled(!loading && m_allowed);
+    m_search->setEnabled(!loading);
+    m_clear->setEnabled(!loading);
+    m_searchButton->setEnabled(!loading);
+    m_retry->setVisible(!errorText().isEmpty());
+    m_retry->setEnabled(!loading);
 }
 
 } // namespace erp

@@ -11,13 +11,12 @@
 
 class QLabel;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 class QToolButton;
 
 namespace erp {
 
-class ServerCardListView;
+class ServerPagedList;
 
 // The customers or products kept on the company server: a search, cards in
 // server order 100 at a time, and the way to a record's details and to a new
@@ -37,10 +36,10 @@ public:
     void addRecord();
     void openRow(int row);
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool hasMore() const;
     int rowCount() const;
-    QString errorText() const { return m_error; }
+    QString errorText() const;
     bool allowed() const { return m_allowed; }
 
     // "Mobile  •  City  •  GST" (customers) or "SKU  •  Barcode  •  Category"
@@ -52,7 +51,6 @@ Q_SIGNALS:
     void loadFinished();
 
 private:
-    void load(bool fresh);
     void applyState();
 
     OstrelServerConfig m_config;
@@ -60,19 +58,14 @@ private:
     OstrelServerMaster::Kind m_kind;
     OstrelApiClient m_client;
     bool m_allowed = false;
-    bool m_loading = false;
     QString m_query;
-    QString m_error;
     QToolButton *m_refresh = nullptr;
     QPushButton *m_add = nullptr;
     QLineEdit *m_search = nullptr;
     QToolButton *m_clear = nullptr;
     QPushButton *m_searchButton = nullptr;
-    QProgressBar *m_progress = nullptr;
-    QLabel *m_errorLabel = nullptr;
     QPushButton *m_retry = nullptr;
-    ServerCardListView *m_list = nullptr;
-    QLabel *m_empty = nullptr;
+    ServerPagedList *m_list = nullptr;
 };
 
 } // namespace erp

@@ -5,13 +5,13 @@
 #include "models/users/app_access_policy.h"
 #include "pages/server/server_list_widgets.h"
 #include "pages/server/server_page_factory.h"
-#include "pages/server/v9_record_view.h"
+#include "pages/server/server_paged_load.h"
 #include "utils/money_text.h"
 #include "widgets/app_bar.h"
 #include "widgets/filled_button.h"
+#include "widgets/load_state.h"
 #include "widgets/outlined_button.h"
 #include "widgets/page_stack.h"
-#include "widgets/screen_failure.h"
 #include "widgets/theme_palette.h"
 #include "widgets/wrap_layout.h"
 
@@ -163,10 +163,15 @@ ServerMonthlyRequirementPage::ServerMonthlyRequirementPage(OstrelServerConfig co
     buttons->addStretch(1);
     m_column->addLayout(buttons);
 
-    m_progress = ServerListWidgets::busyBar(QStringLiteral("planner-progress"), body);
+    m_progress = LoadState::busyBar(QStringLiteral("planner-progress"), body);
     m_column->addWidget(m_progress);
-    m_errorLine = new V9Error(QString(), body);
+    m_errorLine = LoadState::errorLine(QStringLiteral("v9-error"), body);
+    m_errorLine->setContentsMargins(0, ThemePalette::kSpaceSmall, 0, 0);
     m_column->addWidget(m_errorLine);
+    m_load = new ServerPagedLoad(QStringLiteral("The monthly requirement could not be loaded."), this);
+    m_load->showOn(m_progress, m_errorLine);
+    connect(m_load, &ServerPagedLoad::stateChanged, this, &ServerMonthlyRequirementPage::applyState);
+    connect(m_load, &ServerPagedLoad::finished, this, &ServerMonthlyRequirementPage::loadFinished);
     m_column->addStretch(1);
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
@@ -217,47 +222,30 @@ void ServerMonthlyRequirementPage::showEvent(QShowEvent *event)
 
 void ServerMonthlyRequirementPage::load()
 {
-    if (m_loading || !m_allowed)
+    if (isLoading() || !m_allowed)
         return;
     static const QRegularExpression monthPattern(QStringLiteral("^[0-9]{4}-(0[1-9]|1[0-2])$"));
     const QString month = m_month->text().trimmed();
     if (month.isEmpty() || !monthPattern.match(month).hasMatch()) {
-        m_error = month.isEmpty() ? QStringLiteral("Month is required.") : QStringLiteral("Use YYYY-MM.");
-        applyState();
-        Q_EMIT loadFinished();
+        m_load->refuse(month.isEmpty() ? QStringLiteral("Month is required.") : QStringLiteral("Use YYYY-MM."));
         return;
     }
-    m_loading = true;
-    m_error.clear();
-    applyState();
+    m_load->begin(true);
     OstrelRequestOptions options;
     options.query.append({QStringLiteral("month_key"), month});
     const QString branch = m_branch->text().trimmed();
     if (!branch.isEmpty())
         options.query.append({QStringLiteral("branch"), branch});
-    QPointer<ServerMonthlyRequirementPage> self(this);
-    m_client
-        .v9Request(m_config, QStringLiteral("monthly-requirements/summary"), m_session, QByteArrayLiteral("GET"),
-                   options)
-        .then(this, [self, month](QFuture<json> done) {
-            if (!self)
-                return;
-            try {
-                json answer = done.result();
-                if (!answer.is_object())
-                    throw OstrelApiException(QStringLiteral("The server returned an invalid summary."));
-                self->m_summary = std::move(answer);
-                self->m_summaryMonth = month;
-                self->showSummary();
-            } catch (const OstrelApiException &failure) {
-                self->m_error = failure.message();
-            } catch (const std::exception &failure) {
-                self->m_error = ScreenFailure::text(failure);
-            }
-            self->m_loading = false;
-            self->applyState();
-            Q_EMIT self->loadFinished();
-        });
+    m_load->follow<json>(m_client.v9Request(m_config, QStringLiteral("monthly-requirements/summary"), m_session,
+                                            QByteArrayLiteral("GET"), options),
+                         [this, month](const json &answer) {
+                             if (!answer.is_object())
+                                 throw OstrelApiException(QStringLiteral("The server returned an invalid summary."));
+                             m_summary = answer;
+                             m_summaryMonth = month;
+                             showSummary();
+                             return false;
+                         });
 }
 
 void ServerMonthlyRequirementPage::showSummary()
@@ -331,7 +319,7 @@ void ServerMonthlyRequirementPage::edit()
 {
     auto *stack = qobject_cast<PageStack *>(parentWidget());
     const QString branch = m_branch ? m_branch->text().trimmed() : QString();
-    if (m_loading || !m_allowed || branch.isEmpty() || !stack)
+    if (isLoading() || !m_allowed || branch.isEmpty() || !stack)
         return;
     const QString month = m_month->text().trimmed();
     json initial = {{"month_key", month.toStdString()}, {"branch", branch.toStdString()}};
@@ -344,8 +332,8 @@ void ServerMonthlyRequirementPage::edit()
         }
     }
     QPointer<ServerMonthlyRequirementPage> self(this);
-    stack->push(ServerPageFactory::v9Form(m_config, m_session, m_client, V9Catalogue::v9MonthlyRequirementModule(),
-                                          std::nullopt, initial),
+    stack->push(ServerPageFactory::moduleForm(m_config, m_session, m_client, V9Catalogue::v9MonthlyRequirementModule(),
+                                              std::nullopt, initial),
                 [self](const std::optional<QVariant> &result) {
                     if (self && result)
                         self->load();
@@ -356,14 +344,12 @@ void ServerMonthlyRequirementPage::applyState()
 {
     if (!m_allowed)
         return;
-    m_refresh->setEnabled(!m_loading);
-    m_month->setEnabled(!m_loading);
-    m_branch->setEnabled(!m_loading);
-    m_loadButton->setEnabled(!m_loading);
-    m_editButton->setEnabled(!m_loading && !m_branch->text().trimmed().isEmpty());
-    m_progress->setVisible(m_loading);
-    m_errorLine->setText(m_error);
-    m_errorLine->setVisible(!m_error.isEmpty());
+    const bool loading = isLoading();
+    m_refresh->setEnabled(!loading);
+    m_month->setEnabled(!loading);
+    m_branch->setEnabled(!loading);
+    m_loadButton->setEnabled(!loading);
+    m_editButton->setEnabled(!loading && !m_branch->text().trimmed().isEmpty());
 }
 
 } // namespace erp

@@ -3,6 +3,7 @@
 #include "config/ostrel_server_config.h"
 #include "data/api/ostrel_api_client.h"
 #include "data/api/ostrel_server_session.h"
+#include "pages/server/server_reading_page.h"
 #include "widgets/stacked_page.h"
 
 #include <QWidget>
@@ -20,15 +21,13 @@ class QVBoxLayout;
 
 namespace erp {
 
-class V9Error;
-
 // The company server's monthly requirement summary of a month and branch
 // (payroll, bills, loan EMIs, balances and the totals the server works out)
 // and the branch plans behind it, which "Edit monthly bills" sets through
 // the version-9 form. Only server data: the desktop's own planner is not
 // read or changed. MD and ACCOUNT users with accounts access only; anyone
 // else sees "Access Denied" and nothing is asked of the server.
-class ServerMonthlyRequirementPage : public QWidget, public StackedPage {
+class ServerMonthlyRequirementPage : public QWidget, public StackedPage, public ServerReadingPage {
     Q_OBJECT
 
 public:
@@ -40,8 +39,6 @@ public:
     void edit();
 
     bool isAllowed() const { return m_allowed; }
-    bool isLoading() const { return m_loading; }
-    QString errorText() const { return m_error; }
     const std::optional<nlohmann::ordered_json> &summary() const { return m_summary; }
     // The saved plan of the summary held for the branch typed, when that
     // summary is of the month typed.
@@ -67,8 +64,6 @@ private:
     OstrelApiClient m_client;
     bool m_allowed = false;
     bool m_shown = false;
-    bool m_loading = false;
-    QString m_error;
     std::optional<nlohmann::ordered_json> m_summary;
     // The month the summary held was asked for.
     QString m_summaryMonth;
@@ -78,7 +73,7 @@ private:
     QPushButton *m_loadButton = nullptr;
     QPushButton *m_editButton = nullptr;
     QProgressBar *m_progress = nullptr;
-    V9Error *m_errorLine = nullptr;
+    QLabel *m_errorLine = nullptr;
     QWidget *m_summaryView = nullptr;
     QVBoxLayout *m_column = nullptr;
 };

@@ -7,21 +7,21 @@
 #include "pages/server/server_job_card_detail_page.h"
 #include "pages/server/server_job_cards_page.h"
 #include "pages/server/server_master_page.h"
+#include "pages/server/server_module_form.h"
+#include "pages/server/server_module_list_page.h"
+#include "pages/server/server_module_record_page.h"
+#include "pages/server/server_module_report_page.h"
 #include "pages/server/server_monthly_requirement_page.h"
 #include "pages/server/server_purchase_create_page.h"
 #include "pages/server/server_sale_quotation_create_page.h"
 #include "pages/server/server_sales_page.h"
-#include "pages/server/server_v9_detail_page.h"
-#include "pages/server/server_v9_form.h"
-#include "pages/server/server_v9_page.h"
-#include "pages/server/server_v9_report_page.h"
 #include "pages/settings/server_sync_page.h"
 
 namespace erp {
 
 QWidget *ServerPageFactory::loanModuleList(const OstrelServerConfig &config, const OstrelServerSession &session)
 {
-    auto *page = new ServerV9Page(config, session, *V9Catalogue::find(QStringLiteral("loans")));
+    auto *page = new ServerModuleListPage(config, session, *V9Catalogue::find(QStringLiteral("loans")));
     page->setObjectName(QStringLiteral("loan-module-list"));
     return page;
 }
@@ -121,28 +121,28 @@ QWidget *ServerPageFactory::jobCardDetail(const OstrelServerConfig &config, cons
     return page;
 }
 
-QWidget *ServerPageFactory::v9RecordDetail(const OstrelServerConfig &config, const OstrelServerSession &session,
-                                           const OstrelApiClient &client, const V9Module &module, qint64 id)
+QWidget *ServerPageFactory::moduleRecordDetail(const OstrelServerConfig &config, const OstrelServerSession &session,
+                                               const OstrelApiClient &client, const V9Module &module, qint64 id)
 {
-    auto *page = new ServerV9DetailPage(config, session, client, module, id);
+    auto *page = new ServerModuleRecordPage(config, session, client, module, id);
     page->setObjectName(QStringLiteral("v9-record-detail"));
     return page;
 }
 
-QWidget *ServerPageFactory::v9Report(const OstrelServerConfig &config, const OstrelServerSession &session,
-                                     const OstrelApiClient &client, const QString &path, const QString &title,
-                                     const QString &branch)
+QWidget *ServerPageFactory::moduleReport(const OstrelServerConfig &config, const OstrelServerSession &session,
+                                         const OstrelApiClient &client, const QString &path, const QString &title,
+                                         const QString &branch)
 {
-    auto *page = new ServerV9ReportPage(config, session, client, path, title, branch);
+    auto *page = new ServerModuleReportPage(config, session, client, path, title, branch);
     page->setObjectName(QStringLiteral("v9-report"));
     return page;
 }
 
-QWidget *ServerPageFactory::v9Form(const OstrelServerConfig &config, const OstrelServerSession &session,
-                                   const OstrelApiClient &client, const V9Module &module,
-                                   std::optional<qint64> recordId, const nlohmann::ordered_json &initial)
+QWidget *ServerPageFactory::moduleForm(const OstrelServerConfig &config, const OstrelServerSession &session,
+                                       const OstrelApiClient &client, const V9Module &module,
+                                       std::optional<qint64> recordId, const nlohmann::ordered_json &initial)
 {
-    auto *page = new ServerV9Form(config, session, client, module, recordId, initial);
+    auto *page = new ServerModuleForm(config, session, client, module, recordId, initial);
     page->setObjectName(QStringLiteral("v9-form"));
     return page;
 }

@@ -45,18 +45,18 @@ public:
     static QWidget *jobCardDetail(const OstrelServerConfig &config, const OstrelServerSession &session, qint64 id,
                                   const OstrelApiClient &client);
     // One record of a version-9 module, opened from its list.
-    static QWidget *v9RecordDetail(const OstrelServerConfig &config, const OstrelServerSession &session,
-                                   const OstrelApiClient &client, const V9Module &module, qint64 id);
+    static QWidget *moduleRecordDetail(const OstrelServerConfig &config, const OstrelServerSession &session,
+                                       const OstrelApiClient &client, const V9Module &module, qint64 id);
     // A version-9 report ("loans/summary", ...) for the branch text as typed
     // in the list's branch filter.
-    static QWidget *v9Report(const OstrelServerConfig &config, const OstrelServerSession &session,
-                             const OstrelApiClient &client, const QString &path, const QString &title,
-                             const QString &branch);
+    static QWidget *moduleReport(const OstrelServerConfig &config, const OstrelServerSession &session,
+                                 const OstrelApiClient &client, const QString &path, const QString &title,
+                                 const QString &branch);
     // The create (no record id) or edit form of a version-9 module; it
     // closes with true once the server confirmed the save.
-    static QWidget *v9Form(const OstrelServerConfig &config, const OstrelServerSession &session,
-                           const OstrelApiClient &client, const V9Module &module, std::optional<qint64> recordId,
-                           const nlohmann::ordered_json &initial);
+    static QWidget *moduleForm(const OstrelServerConfig &config, const OstrelServerSession &session,
+                               const OstrelApiClient &client, const V9Module &module, std::optional<qint64> recordId,
+                               const nlohmann::ordered_json &initial);
 };
 
 } // namespace erp

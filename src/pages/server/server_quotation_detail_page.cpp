@@ -4,10 +4,10 @@
 #include "models/server/server_crm_values.h"
 #include "pages/server/crm_activity_row.h"
 #include "pages/server/quotation_summary_card.h"
-#include "pages/server/server_failure_text.h"
 #include "widgets/app_bar.h"
 #include "widgets/guarded_continuation.h"
 #include "widgets/load_state.h"
+#include "widgets/screen_failure.h"
 #include "widgets/theme_palette.h"
 
 #include <QLabel>
@@ -68,7 +68,7 @@ void ServerQuotationDetailPage::load()
         },
         [this](std::exception_ptr failure) {
             m_body->showErrorText(
-                ServerFailureText::of(failure, QStringLiteral("The server quotation could not be loaded.")));
+                ScreenFailure::shown(failure, QStringLiteral("The server quotation could not be loaded.")));
             Q_EMIT loadFinished();
         });
 }

@@ -1,20 +1,20 @@
 #include "pages/server/server_record_picker_page.h"
 
-#include "data/api/ostrel_api_exception.h"
 #include "data/api/ostrel_master_calls.h"
 #include "pages/server/server_cards.h"
 #include "pages/server/server_list_widgets.h"
+#include "pages/server/server_paged_load.h"
 #include "pages/server/server_record_list_model.h"
 #include "widgets/app_bar.h"
 #include "widgets/card_list_delegate.h"
 #include "widgets/card_painter.h"
+#include "widgets/load_state.h"
 #include "widgets/page_stack.h"
 #include "widgets/theme_palette.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
@@ -63,11 +63,17 @@ ServerRecordPickerPage::ServerRecordPickerPage(OstrelServerConfig config, Ostrel
     row->addWidget(m_searchButton);
     body->addLayout(row);
 
-    m_progress = ServerListWidgets::busyBar(QStringLiteral("picker-progress"), this);
+    m_progress = LoadState::busyBar(QStringLiteral("picker-progress"), this);
     body->addWidget(m_progress);
-    m_errorLabel = ServerListWidgets::errorLine(QStringLiteral("picker-error"), this);
+    m_errorLabel = LoadState::errorLine(QStringLiteral("picker-error"), this);
     body->addWidget(m_errorLabel);
     outer->addLayout(body);
+    m_load = new ServerPagedLoad(customers ? QStringLiteral("Server customers could not be searched.")
+                                           : QStringLiteral("Server products could not be searched."),
+                                 this);
+    m_load->showOn(m_progress, m_errorLabel);
+    connect(m_load, &ServerPagedLoad::stateChanged, this, &ServerRecordPickerPage::applyState);
+    connect(m_load, &ServerPagedLoad::finished, this, &ServerRecordPickerPage::searchFinished);
 
     m_model = new ServerRecordListModel(kind, this);
     m_list = ServerListWidgets::cardList(QStringLiteral("picker-list"), this);
@@ -92,26 +98,14 @@ ServerRecordPickerPage::ServerRecordPickerPage(OstrelServerConfig config, Ostrel
 
 void ServerRecordPickerPage::search()
 {
-    if (m_loading)
+    if (!m_load->begin(true))
         return;
-    m_loading = true;
-    m_error.clear();
-    applyState();
-    QPointer<ServerRecordPickerPage> self(this);
-    OstrelMasterCalls::loadMasterPage(m_config, m_kind, m_session, kPageSize, 0, m_search->text().trimmed())
-        .then(this, [self](QFuture<OstrelServerMasterPage> done) {
-            if (!self)
-                return;
-            try {
-                self->m_model->setRecords(done.result().items);
-            } catch (const OstrelApiException &error) {
-                self->m_error = error.message();
-            } catch (...) {
-                // Any other failure only ends the search.
-            }
-            self->m_loading = false;
-            self->applyState();
-            Q_EMIT self->searchFinished();
+    // The first matches only: a picker offers no more.
+    m_load->follow<OstrelServerMasterPage>(
+        OstrelMasterCalls::loadMasterPage(m_config, m_kind, m_session, kPageSize, 0, m_search->text().trimmed()),
+        [this](const OstrelServerMasterPage &page) {
+            m_model->setRecords(page.items);
+            return false;
         });
 }
 
@@ -122,10 +116,7 @@ nlohmann::ordered_json ServerRecordPickerPage::recordOf(const QVariant &result)
 
 void ServerRecordPickerPage::applyState()
 {
-    m_searchButton->setEnabled(!m_loading);
-    m_progress->setVisible(m_loading);
-    m_errorLabel->setText(m_error);
-    m_errorLabel->setVisible(!m_error.isEmpty());
+    m_searchButton->setEnabled(!isLoading());
 }
 
 void ServerRecordPickerPage::choose(int row)

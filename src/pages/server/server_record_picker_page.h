@@ -4,6 +4,7 @@
 #include "data/api/ostrel_api_client.h"
 #include "data/api/ostrel_server_master.h"
 #include "data/api/ostrel_server_session.h"
+#include "pages/server/server_reading_page.h"
 #include "widgets/stacked_page.h"
 
 #include <QWidget>
@@ -25,7 +26,7 @@ class ServerRecordListModel;
 // the record the user taps, handed to the opener as a QVariant holding the
 // record's JSON object unchanged. Back closes with nothing. It creates and
 // keeps nothing locally.
-class ServerRecordPickerPage : public QWidget, public StackedPage {
+class ServerRecordPickerPage : public QWidget, public StackedPage, public ServerReadingPage {
     Q_OBJECT
 
 public:
@@ -34,8 +35,6 @@ public:
 
     // Searches for the field's text (trimmed); ignored while a search runs.
     void search();
-    bool isLoading() const { return m_loading; }
-    QString errorText() const { return m_error; }
 
     // The record a picker's result carries.
     static nlohmann::ordered_json recordOf(const QVariant &result);
@@ -52,8 +51,6 @@ private:
     OstrelServerSession m_session;
     OstrelServerMaster::Kind m_kind;
     OstrelApiClient m_client;
-    bool m_loading = false;
-    QString m_error;
     QLineEdit *m_search = nullptr;
     QToolButton *m_searchButton = nullptr;
     QProgressBar *m_progress = nullptr;

@@ -1,13 +1,12 @@
 #include "pages/server/server_sale_details_page.h"
 
-#include "data/api/ostrel_api_exception.h"
 #include "data/api/ostrel_sales_document_calls.h"
 #include "models/server/ostrel_json.h"
 #include "models/server/server_value_rules.h"
-#include "pages/server/server_page_parts.h"
 #include "utils/money_text.h"
 #include "widgets/app_bar.h"
 #include "widgets/load_state.h"
+#include "widgets/screen_failure.h"
 #include "widgets/theme_palette.h"
 
 #include <QFrame>
@@ -120,13 +119,10 @@ void ServerSaleDetailsPage::load()
                 return;
             try {
                 self->showInvoice(done.result());
-            } catch (const OstrelApiException &error) {
-                self->showError(error.message());
-            } catch (const std::exception &error) {
-                // Shown instead of a progress circle that would never end.
-                self->showError(QString::fromUtf8(error.what()));
             } catch (...) {
-                self->showError(QStringLiteral("Server details could not be loaded."));
+                // Shown instead of a progress circle that would never end.
+                self->showError(ScreenFailure::shown(std::current_exception(),
+                                                     QStringLiteral("Server details could not be loaded.")));
             }
             Q_EMIT self->loadFinished();
         });

@@ -1,12 +1,11 @@
 #include "pages/server/server_sales_page.h"
 
-#include "data/api/ostrel_api_exception.h"
 #include "data/api/ostrel_sales_document_calls.h"
 #include "models/server/ostrel_json.h"
 #include "models/server/server_value_rules.h"
-#include "pages/server/server_card_list.h"
+#include "pages/server/server_list_widgets.h"
 #include "pages/server/server_page_factory.h"
-#include "pages/server/server_page_parts.h"
+#include "pages/server/server_paged_list.h"
 #include "pages/server/server_sale_details_page.h"
 #include "utils/money_text.h"
 #include "widgets/app_bar.h"
@@ -18,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -45,7 +43,8 @@ ServerSalesPage::ServerSalesPage(OstrelServerConfig config, OstrelServerSession 
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     auto *bar = new AppBar(QStringLiteral("Server Sales"), this);
-    m_refresh = ServerPageParts::refreshButton(QStringLiteral("sales-refresh"), QStringLiteral("Refresh"), bar);
+    m_refresh = ServerListWidgets::iconButton(QStringLiteral("sales-refresh"), QStringLiteral("refresh"),
+                                              QStringLiteral("Refresh"), bar);
     connect(m_refresh, &QToolButton::clicked, this, &ServerSalesPage::refresh);
     bar->addAction(m_refresh);
     m_newSale = new QPushButton(QStringLiteral("New Sale"), bar);
@@ -93,16 +92,27 @@ ServerSalesPage::ServerSalesPage(OstrelServerConfig config, OstrelServerSession 
     connect(m_search, &QLineEdit::textChanged, this, count);
     count();
     body->addWidget(m_counter);
-    m_progress = ServerPageParts::progressBar(QStringLiteral("sales-progress"), this);
-    body->addWidget(m_progress);
-    m_errorLabel = ServerPageParts::errorLine(QStringLiteral("sales-error"), this);
-    body->addWidget(m_errorLabel);
+    m_list = new ServerPagedList(QStringLiteral("sales-list"), QStringLiteral("sales-progress"),
+                                 QStringLiteral("sales-error"), QString(),
+                                 QStringLiteral("Server data could not be loaded."), this);
+    m_list->setRead([this](int offset) {
+        return OstrelSalesDocumentCalls(m_client)
+            .loadSalesPage(m_config, offset, m_query, m_session)
+            .then([](const OstrelServerDocumentPage &page) {
+                ServerCardPage cards{{}, page.hasMore};
+                cards.cards.reserve(page.items.size());
+                for (const nlohmann::ordered_json &record : page.items)
+                    cards.cards.append({titleFor(record), subtitleFor(record), ServerValueRules::_idOf(record)});
+                return cards;
+            });
+    });
+    connect(m_list, &ServerPagedList::stateChanged, this, &ServerSalesPage::applyState);
+    connect(m_list, &ServerPagedList::loadFinished, this, &ServerSalesPage::loadFinished);
+    connect(m_list, &ServerPagedList::cardChosen, this, &ServerSalesPage::openRow);
+    body->addWidget(m_list->busy());
+    body->addWidget(m_list->error());
     outer->addLayout(body);
 
-    m_list = new ServerCardListView(this);
-    m_list->setObjectName(QStringLiteral("sales-list"));
-    connect(m_list, &ServerCardListView::loadMoreRequested, this, &ServerSalesPage::loadMore);
-    connect(m_list, &ServerCardListView::cardChosen, this, &ServerSalesPage::openRow);
     auto *rows = new QVBoxLayout;
     const int side = ThemePalette::kPagePadding - ThemePalette::kSpaceTight - 2;
     rows->setContentsMargins(side, 0, side, 0);
@@ -115,22 +125,35 @@ ServerSalesPage::ServerSalesPage(OstrelServerConfig config, OstrelServerSession 
 
 void ServerSalesPage::refresh()
 {
-    load(true);
+    if (isLoading())
+        return;
+    m_query = m_search->text().trimmed();
+    m_list->reload();
 }
 
 void ServerSalesPage::loadMore()
 {
-    load(false);
+    m_list->loadMore();
+}
+
+bool ServerSalesPage::isLoading() const
+{
+    return m_list->isLoading();
 }
 
 bool ServerSalesPage::hasMore() const
 {
-    return m_list->cards()->hasMore();
+    return m_list->hasMore();
 }
 
 int ServerSalesPage::rowCount() const
 {
-    return m_list->cards()->cardCount();
+    return m_list->cardCount();
+}
+
+QString ServerSalesPage::errorText() const
+{
+    return m_list->errorText();
 }
 
 QString ServerSalesPage::titleFor(const nlohmann::ordered_json &record)
@@ -144,48 +167,9 @@ QString ServerSalesPage::subtitleFor(const nlohmann::ordered_json &record)
            MoneyText::screen(ServerValueRules::_doubleOf(OstrelJson::at(record, "grand_total")));
 }
 
-void ServerSalesPage::load(bool fresh)
-{
-    if (m_loading)
-        return;
-    m_loading = true;
-    m_error.clear();
-    if (fresh) {
-        m_query = m_search->text().trimmed();
-        m_list->clearCards();
-    }
-    applyState();
-    QPointer<ServerSalesPage> self(this);
-    OstrelSalesDocumentCalls(m_client)
-        .loadSalesPage(m_config, rowCount(), m_query, m_session)
-        .then(this, [self](const QFuture<OstrelServerDocumentPage> &done) {
-            if (!self)
-                return;
-            try {
-                const OstrelServerDocumentPage page = done.result();
-                QList<ServerCard> cards;
-                cards.reserve(page.items.size());
-                for (const nlohmann::ordered_json &record : page.items)
-                    cards.append({titleFor(record), subtitleFor(record), ServerValueRules::_idOf(record)});
-                self->m_list->cards()->append(std::move(cards));
-                self->m_list->setHasMore(page.hasMore);
-            } catch (const OstrelApiException &error) {
-                self->m_error = error.message();
-            } catch (const std::exception &error) {
-                // Said rather than swallowed: the list would look complete.
-                self->m_error = QString::fromUtf8(error.what());
-            } catch (...) {
-                self->m_error = QStringLiteral("Server data could not be loaded.");
-            }
-            self->m_loading = false;
-            self->applyState();
-            Q_EMIT self->loadFinished();
-        });
-}
-
 void ServerSalesPage::newSale()
 {
-    if (m_loading)
+    if (isLoading())
         return;
     auto *stack = qobject_cast<PageStack *>(parentWidget());
     if (!stack)
@@ -205,18 +189,15 @@ void ServerSalesPage::openRow(int row)
     auto *stack = qobject_cast<PageStack *>(parentWidget());
     if (!stack)
         return;
-    stack->push(new ServerSaleDetailsPage(m_config, m_session, m_list->cards()->cardAt(row).id, m_client));
+    stack->push(new ServerSaleDetailsPage(m_config, m_session, m_list->cardAt(row).id, m_client));
 }
 
 void ServerSalesPage::applyState()
 {
-    m_refresh->setEnabled(!m_loading);
-    m_newSale->setEnabled(!m_loading);
-    m_clear->setEnabled(!m_loading);
-    m_progress->setVisible(m_loading);
-    m_errorLabel->setText(m_error);
-    m_errorLabel->setVisible(!m_error.isEmpty());
-    m_list->setBusy(m_loading);
+    const bool loading = isLoading();
+    m_refresh->setEnabled(!loading);
+    m_newSale->setEnabled(!loading);
+    m_clear->setEnabled(!loading);
 }
 
 } // namespace erp

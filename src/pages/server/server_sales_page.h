@@ -10,13 +10,12 @@
 
 class QLabel;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 class QToolButton;
 
 namespace erp {
 
-class ServerCardListView;
+class ServerPagedList;
 
 // The sales invoices kept on the company server, in the server's order, 100
 // at a time, with a search; a card opens the invoice and "New Sale" the sale
@@ -34,10 +33,10 @@ public:
     void newSale();
     void openRow(int row);
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool hasMore() const;
     int rowCount() const;
-    QString errorText() const { return m_error; }
+    QString errorText() const;
 
     // "<bill number>  •  <customer>" over "<date>  •  <type>  •  ₹<total>".
     static QString titleFor(const nlohmann::ordered_json &record);
@@ -47,23 +46,18 @@ Q_SIGNALS:
     void loadFinished();
 
 private:
-    void load(bool fresh);
     void applyState();
 
     OstrelServerConfig m_config;
     OstrelServerSession m_session;
     OstrelApiClient m_client;
-    bool m_loading = false;
     QString m_query;
-    QString m_error;
     QToolButton *m_refresh = nullptr;
     QPushButton *m_newSale = nullptr;
     QLineEdit *m_search = nullptr;
     QLabel *m_counter = nullptr;
     QToolButton *m_clear = nullptr;
-    QProgressBar *m_progress = nullptr;
-    QLabel *m_errorLabel = nullptr;
-    ServerCardListView *m_list = nullptr;
+    ServerPagedList *m_list = nullptr;
 };
 
 } // namespace erp

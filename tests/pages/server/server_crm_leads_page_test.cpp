@@ -81,7 +81,7 @@ TEST_F(ServerCrmLeadsPageTest, NoLeadsShowsTheEmptyTextAndNoLoadMore)
 {
     ServerCrmLeadsPage *page = openList();
     EXPECT_EQ(child<QLabel>(page, "page-title")->text(), QStringLiteral("Server CRM Leads"));
-    auto *empty = child<QLabel>(page, "crm-leads-empty");
+    auto *empty = child<QLabel>(page, "load-state-empty");
     EXPECT_TRUE(empty->isVisible());
     EXPECT_EQ(empty->text(), QStringLiteral("No server CRM leads found."));
     EXPECT_FALSE(list(page)->isVisible());
@@ -108,7 +108,7 @@ TEST_F(ServerCrmLeadsPageTest, AFullPageOffersLoadMoreAndAnEmptyNextPageTakesItA
     EXPECT_EQ(page->leadCount(), 100);
     ASSERT_TRUE(loadMoreShown(page));
     EXPECT_EQ(loadMoreButton(page)->text(), QStringLiteral("Load more"));
-    EXPECT_FALSE(child<QLabel>(page, "crm-leads-empty")->isVisible());
+    EXPECT_FALSE(child<QLabel>(page, "load-state-empty")->isVisible());
 
     andWait(page, [&] {
         QTest::mouseClick(loadMoreButton(page), Qt::LeftButton);
@@ -391,7 +391,7 @@ TEST_F(ServerCrmLeadsPageTest, WhileALoadRunsItsControlsWaitAndEnterAgainSendsNo
             EXPECT_FALSE(child<QToolButton>(page, name)->isEnabled()) << name;
         EXPECT_FALSE(child<QPushButton>(page, "crm-leads-new")->isEnabled());
         EXPECT_TRUE(child<QProgressBar>(page, "crm-leads-progress")->isVisible());
-        EXPECT_FALSE(child<QLabel>(page, "crm-leads-empty")->isVisible()) << "the list shows while it loads";
+        EXPECT_FALSE(child<QLabel>(page, "load-state-empty")->isVisible()) << "the list shows while it loads";
     });
     EXPECT_EQ(requests("GET").size() - before, 1);
     EXPECT_EQ(page->errorText(), QStringLiteral("Server data could not be loaded. Check the tunnel and retry."));

@@ -1,5 +1,5 @@
-#include "pages/server/server_batch_b_page.h"
 #include "pages/server/server_data_page.h"
+#include "pages/server/server_hub_page.h"
 
 #include "server_pages_fixture.h"
 

@@ -1,6 +1,6 @@
 #include "pages/server/inline_number_field.h"
 #include "pages/server/selected_record_tile.h"
-#include "pages/server/v9_record_view.h"
+#include "pages/server/server_record_values.h"
 
 #include "support/find_child.h"
 #include "widgets/theme_palette.h"
@@ -77,7 +77,7 @@ TEST(InlineNumberFieldTest, PassesEveryEditWholeAndParsesNothing)
     EXPECT_TRUE(wholeEdit->inputMethodHints() & Qt::ImhDigitsOnly);
 }
 
-TEST(V9RecordTest, ShowsLinesInRecordOrderAndNestedListsAsCards)
+TEST(ServerRecordValuesTest, ShowsLinesInRecordOrderAndNestedListsAsCards)
 {
     const json record = {{"loan_name", "Car loan"},
                          {"notes", ""},
@@ -85,7 +85,7 @@ TEST(V9RecordTest, ShowsLinesInRecordOrderAndNestedListsAsCards)
                          {"emi_amount", 1200},
                          {"payments", json::array({json{{"id", 1}, {"amount", "500.00"}}, json("skipped"),
                                                    json{{"id", 2}, {"amount", "700.00"}}})}};
-    V9Record view(record);
+    ServerRecordValues view(record);
     QStringList lines;
     for (const QLabel *label :
          view.findChildren<QLabel *>(QStringLiteral("v9-record-line"), Qt::FindDirectChildrenOnly))
@@ -98,10 +98,6 @@ TEST(V9RecordTest, ShowsLinesInRecordOrderAndNestedListsAsCards)
     for (const QLabel *label : cards.at(1)->findChildren<QLabel *>(QStringLiteral("v9-record-line")))
         nested.append(label->text());
     EXPECT_EQ(nested, QStringList({QStringLiteral("Id: 2"), QStringLiteral("Amount: 700.00")}));
-
-    V9Error error(QStringLiteral("Select Payment mode."));
-    EXPECT_EQ(error.text(), QStringLiteral("Select Payment mode."));
-    EXPECT_TRUE(error.styleSheet().contains(ThemePalette::css(ThemeColor::Error)));
 }
 
 } // namespace

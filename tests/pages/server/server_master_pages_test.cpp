@@ -252,13 +252,13 @@ TEST_F(ServerMasterPagesTest, CardsShowTheKindsLinesOrTheServerId)
         ServerMasterPage *page = openList(c.kind == Kind::customers ? kCustomers : kProducts);
         ASSERT_EQ(page->rowCount(), 1);
         EXPECT_EQ(card(page, 0), c.shown);
-        EXPECT_FALSE(child<QLabel>(page, "master-empty")->isVisible());
+        EXPECT_FALSE(child<QLabel>(page, "load-state-empty")->isVisible());
         masters.remove(c.kind, c.record["id"].get<qint64>());
         stack->back();
     }
     ServerMasterPage *empty = openList(kProducts);
-    EXPECT_TRUE(child<QLabel>(empty, "master-empty")->isVisible());
-    EXPECT_EQ(child<QLabel>(empty, "master-empty")->text(), QStringLiteral("No server products found."));
+    EXPECT_TRUE(child<QLabel>(empty, "load-state-empty")->isVisible());
+    EXPECT_EQ(child<QLabel>(empty, "load-state-empty")->text(), QStringLiteral("No server products found."));
     EXPECT_EQ(loadMoreOf(empty), nullptr);
 }
 

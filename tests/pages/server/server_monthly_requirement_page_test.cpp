@@ -1,8 +1,8 @@
+#include "pages/server/server_module_form.h"
 #include "pages/server/server_monthly_requirement_page.h"
-#include "pages/server/server_v9_form.h"
 #include "support/event_wait.h"
 
-#include "server_v9_fixture.h"
+#include "server_module_fixture.h"
 #include "support/modal_dialog_driver.h"
 #include "widgets/confirm_dialog.h"
 
@@ -21,7 +21,7 @@ using namespace Qt::Literals::StringLiterals;
 
 const QString kSummaryPath = QStringLiteral("api/v1/monthly-requirements/summary");
 
-class ServerMonthlyRequirementPageTest : public ServerV9Fixture {
+class ServerMonthlyRequirementPageTest : public ServerModuleFixture {
 protected:
     ServerMonthlyRequirementPage *openPlanner()
     {
@@ -64,11 +64,11 @@ protected:
     }
 
     // Opens the form with "Edit monthly bills" and answers it.
-    ServerV9Form *openEdit(ServerMonthlyRequirementPage *page)
+    ServerModuleForm *openEdit(ServerMonthlyRequirementPage *page)
     {
         QTest::mouseClick(child<QPushButton>(page, "planner-edit"), Qt::LeftButton);
         QCoreApplication::processEvents();
-        return qobject_cast<ServerV9Form *>(stack->top());
+        return qobject_cast<ServerModuleForm *>(stack->top());
     }
 };
 
@@ -188,7 +188,7 @@ TEST_F(ServerMonthlyRequirementPageTest, APlanMatchesItsBranchInAnyCaseAndOnlyFo
     EXPECT_EQ(subtitles, (QStringList{u"Rent:  • EB:  • Mobile:  • Internet: "_s,
                                       u"Rent: 9000.00 • EB: 1200.50 • Mobile: 300 • Internet: 800"_s}));
 
-    ServerV9Form *form = openEdit(page);
+    ServerModuleForm *form = openEdit(page);
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->fieldText(u"month_key"_s), u"2025-04"_s);
     EXPECT_EQ(form->fieldText(u"branch"_s), u"Head Office "_s);
@@ -219,7 +219,7 @@ TEST_F(ServerMonthlyRequirementPageTest, ThePlanIsWrittenWithPutAndAmountsAsText
     });
     ServerMonthlyRequirementPage *page = openPlanner();
     retype(page, "planner-month", QStringLiteral("2025-06"));
-    ServerV9Form *form = openEdit(page);
+    ServerModuleForm *form = openEdit(page);
     ASSERT_NE(form, nullptr);
     for (const auto &[key, text] : {std::pair{"rent_amount", "9000"}, std::pair{"eb_bill_amount", "1200.5"}}) {
         auto *edit = child<QLineEdit>(form, u"v9-field-"_s + QLatin1String(key));

@@ -2,16 +2,16 @@
 // does, never the names of products, protocols, databases, platforms or
 // versions behind it.
 #include "data/api/v9_catalogue.h"
-#include "pages/server/server_batch_b_page.h"
 #include "pages/server/server_data_page.h"
+#include "pages/server/server_hub_page.h"
+#include "pages/server/server_module_list_page.h"
 #include "pages/server/server_page_factory.h"
-#include "pages/server/server_v9_page.h"
 #include "support/event_wait.h"
 #include "support/fake_server_job_cards.h"
 #include "support/fake_server_sales.h"
 #include "support/shop_words.h"
 
-#include "server_v9_fixture.h"
+#include "server_module_fixture.h"
 
 #include <QProgressBar>
 
@@ -22,11 +22,11 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-class ServerPageWordsTest : public ServerV9Fixture {
+class ServerPageWordsTest : public ServerModuleFixture {
 protected:
     void SetUp() override
     {
-        ServerV9Fixture::SetUp();
+        ServerModuleFixture::SetUp();
         server->serveJobCards(&jobCards);
         server->serveSales(&sales);
     }
@@ -68,7 +68,7 @@ QList<ServerPage> serverPages()
          }},
         {"business hub",
          [](const OstrelServerConfig &config, const OstrelServerSession &session) -> QWidget * {
-             return new ServerBatchBPage(config, session);
+             return new ServerHubPage(config, session);
          }},
         {"sync of customers and products", &ServerPageFactory::serverSync},
         {"server customers", &ServerPageFactory::customerMasterList},
@@ -86,14 +86,14 @@ QList<ServerPage> serverPages()
     for (const V9Module &module : V9Catalogue::v9Modules()) {
         pages.append({"a finance module's list",
                       [module](const OstrelServerConfig &config, const OstrelServerSession &session) -> QWidget * {
-                          return new ServerV9Page(config, session, module, OstrelApiClient(), {}, false);
+                          return new ServerModuleListPage(config, session, module, OstrelApiClient(), {}, false);
                       }});
         if (module.fields.isEmpty())
             continue;
         pages.append({"a finance module's new record",
                       [module](const OstrelServerConfig &config, const OstrelServerSession &session) -> QWidget * {
-                          return ServerPageFactory::v9Form(config, session, OstrelApiClient(), module, std::nullopt,
-                                                           json::object());
+                          return ServerPageFactory::moduleForm(config, session, OstrelApiClient(), module, std::nullopt,
+                                                               json::object());
                       }});
     }
     return pages;

@@ -1,7 +1,7 @@
 #include "pages/server/document_line_card.h"
 #include "pages/server/inline_number_field.h"
 #include "pages/server/selected_record_tile.h"
-#include "pages/server/server_batch_b_page.h"
+#include "pages/server/server_hub_page.h"
 #include "pages/server/server_purchase_create_page.h"
 #include "pages/server/server_sale_quotation_create_page.h"
 #include "support/event_wait.h"
@@ -441,7 +441,7 @@ TEST_F(ServerSaleQuotationCreatePageTest, WhileSavingNothingCanBeChangedAndALate
 
 TEST_F(ServerSaleQuotationCreatePageTest, TheHubOpensTheQuotationAndPurchaseForms)
 {
-    auto *hub = open(new ServerBatchBPage(*config, session));
+    auto *hub = open(new ServerHubPage(*config, session));
     QTest::mouseClick(child<ModuleCard>(hub, "server-hub-quotation"), Qt::LeftButton);
     auto *quotation = qobject_cast<ServerSaleQuotationCreatePage *>(stack->top());
     ASSERT_NE(quotation, nullptr);
