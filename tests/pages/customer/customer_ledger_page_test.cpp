@@ -367,7 +367,8 @@ TEST_F(CustomerLedgerReadsTest, TheLedgerAndEachYearAreReadOffTheWindowsThreadAn
     EXPECT_EQ(recorder.countOnMainThread(file, billsRead), 0);
 }
 
-// What the ledger shows: its figures, its due line and each row's reference and balance.
+// What the ledger shows: its figures, its due line and each row's
+// reference, balance and due.
 QStringList ledgerShows(CustomerLedgerPage *page)
 {
     QStringList shown;
@@ -378,16 +379,20 @@ QStringList ledgerShows(CustomerLedgerPage *page)
     for (int row = 0; row < model->rowCount(); ++row) {
         const QModelIndex index = model->index(row, 0);
         shown.append(index.data(CustomerLedgerRowModel::ReferenceRole).toString() + QStringLiteral(" ") +
-                     index.data(CustomerLedgerRowModel::BalanceTextRole).toString());
+                     index.data(CustomerLedgerRowModel::BalanceTextRole).toString() + QStringLiteral(" ") +
+                     index.data(CustomerLedgerRowModel::DueTextRole).toString());
     }
     return shown;
 }
 
-TEST_F(CustomerLedgerPageTest, AfterAPaymentSavedFromItTheLedgerShowsWhatAFreshOpenAndTheFileShow)
+// The saved receipt is shown from what the ledger holds, its bill and the
+// kept balance: neither the ledger nor anything else reads the bills again.
+TEST_F(CustomerLedgerReadsTest, AfterAPaymentSavedFromItTheLedgerShowsWhatAFreshOpenAndTheFileShowWithoutAReload)
 {
     const qint64 first = addBill(QStringLiteral("GST-1"), 1000);
     addBill(QStringLiteral("GST-2"), 500, 200);
     addReceipt(first, 100);
+    const QString file = QFileInfo(db->path()).absoluteFilePath();
     openLedger();
     QSignalSpy loads(ledger, &CustomerLedgerPage::ledgerLoaded);
     QTest::mouseClick(child<QPushButton>(ledger, "add-payment-fab"), Qt::LeftButton);
@@ -396,6 +401,7 @@ TEST_F(CustomerLedgerPageTest, AfterAPaymentSavedFromItTheLedgerShowsWhatAFreshO
     ASSERT_EVENTUALLY(!opened->isLoading(), erp::test::kGenerousWaitMs);
     EXPECT_EQ(textOf(opened, "current-due"), QStringLiteral("₹1200.00"));
     typeInto(child<QLineEdit>(opened, "payment-amount"), QStringLiteral("350.25"));
+    const int billReads = recorder.count(file, billsRead);
     QStringList receipt;
     onDialog<CustomerPaymentSavedDialog>([&receipt](CustomerPaymentSavedDialog *dialog) {
         receipt = dialog->lines();
@@ -406,6 +412,8 @@ TEST_F(CustomerLedgerPageTest, AfterAPaymentSavedFromItTheLedgerShowsWhatAFreshO
     ASSERT_EQ(stack->top(), ledger);
     ASSERT_EVENTUALLY_EQ(loads.size(), 1, erp::test::kGenerousWaitMs);
     ASSERT_TRUE(liveRefreshSettled(ledger));
+    EXPECT_FALSE(ledger->isLoading());
+    EXPECT_EQ(recorder.count(file, billsRead), billReads);
     const QStringList afterSave = ledgerShows(ledger);
     EXPECT_EQ(afterSave.mid(0, 5),
               QStringList({QStringLiteral("₹0.00"), QStringLiteral("₹1500.00"), QStringLiteral("₹650.25"),
@@ -414,9 +422,8 @@ TEST_F(CustomerLedgerPageTest, AfterAPaymentSavedFromItTheLedgerShowsWhatAFreshO
     // The file holds the receipt and the customer's kept balance moved with it.
     const Row stored = payments().last();
     EXPECT_DOUBLE_EQ(stored.value(QStringLiteral("amount")).toDouble(), 350.25);
-    EXPECT_TRUE(
-        afterSave.contains(stored.value(QStringLiteral("receipt_number")).toString() + QStringLiteral(" ₹849.75")))
-        << afterSave.join(u'|').toStdString();
+    const QString receiptRow = stored.value(QStringLiteral("receipt_number")).toString() + QStringLiteral(" ₹849.75 ");
+    EXPECT_EQ(afterSave.last(), receiptRow) << afterSave.join(u'|').toStdString();
     EXPECT_EQ(
         db->scalar(QStringLiteral("SELECT balance_paise FROM customer_balances WHERE customer_id = ?"), {customerId})
             .toLongLong(),
