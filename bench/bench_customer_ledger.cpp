@@ -158,6 +158,7 @@ int main(int argc, char **argv)
     app.takeSteps();
 
     bool ok = true;
+    int savesInPlace = 0;
     std::vector<double> ledgerLoad, ledgerShown, yearChange, yearShown, paymentLoad, paymentShown, paymentSave,
         paymentSaveLongest, saveShown, voucherSave, voucherShown;
     for (int run = 0; run < runs; ++run) {
@@ -204,7 +205,14 @@ int main(int argc, char **argv)
         // The save's own step holds the receipt dialog, accepted at once;
         // the ledger then shows the new figures once the page has closed.
         times = timeAction(
-            app, [&] { saveStep = benchMillis([&] { payment->savePayment(); }); }, [&] { return loads == 3; }, ok);
+            app,
+            [&] {
+                saveStep = benchMillis([&] { payment->savePayment(); });
+                // A ledger loading now reads the account again.
+                if (!ledger->isLoading())
+                    ++savesInPlace;
+            },
+            [&] { return loads == 3; }, ok);
         paymentSave.push_back(saveStep);
         paymentSaveLongest.push_back(times.longestStep);
         saveShown.push_back(times.untilShown);
@@ -234,6 +242,7 @@ int main(int argc, char **argv)
     within &= reportStep("payment save incl. receipt dialog", paymentSave);
     within &= reportStep("payment save (longest UI step to ledger)", paymentSaveLongest);
     benchReport("payment save until the ledger shows it", saveShown);
+    std::printf("payments the ledger showed without reading the account again: %d of %d\n", savesInPlace, runs);
     within &= reportStep("advance voucher save (longest UI step)", voucherSave);
     benchReport("advance voucher save until the ledger shows", voucherShown);
 
