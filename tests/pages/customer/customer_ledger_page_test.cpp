@@ -12,6 +12,7 @@
 #include "pages/customer/customer_payment_saved_dialog.h"
 
 #include <QAbstractItemModelTester>
+#include <QCalendarWidget>
 #include <QFileInfo>
 #include <QListView>
 #include <QToolButton>
@@ -436,6 +437,42 @@ TEST_F(CustomerLedgerReadsTest, AfterAPaymentSavedFromItTheLedgerShowsWhatAFresh
     openPayment();
     EXPECT_EQ(textOf(payment, "current-due"), QStringLiteral("₹849.75"));
     EXPECT_EQ(textOf(payment, "received-summary-amount"), QStringLiteral("₹650.25"));
+}
+
+// A receipt dated in a year before the one shown moves what that year opens
+// with, which only the balance brought forward gives: the ledger reads it
+// afresh and shows the new opening.
+TEST_F(CustomerLedgerReadsTest, APaymentDatedInAnEarlierYearIsReadAfreshAndMovesTheOpening)
+{
+    addBill(QStringLiteral("FY25-1"), 1000, 0, QStringLiteral("2025-06-10"));
+    addBill(QStringLiteral("FY26-1"), 500, 0, QStringLiteral("2026-05-02"));
+    const QString file = QFileInfo(db->path()).absoluteFilePath();
+    openLedger();
+    ASSERT_EQ(ledger->selectedYear(), QStringLiteral("2026-27"));
+    EXPECT_EQ(textOf(ledger, "opening-card-amount"), QStringLiteral("₹1000.00"));
+    QSignalSpy loads(ledger, &CustomerLedgerPage::ledgerLoaded);
+    QTest::mouseClick(child<QPushButton>(ledger, "add-payment-fab"), Qt::LeftButton);
+    auto *opened = qobject_cast<CustomerPaymentPage *>(stack->top());
+    ASSERT_NE(opened, nullptr);
+    ASSERT_EVENTUALLY(!opened->isLoading(), erp::test::kGenerousWaitMs);
+    onDialog<QDialog>([](QDialog *dialog) {
+        dialog->findChild<QCalendarWidget *>()->setSelectedDate(QDate(2026, 2, 10));
+        dialog->accept();
+    });
+    QTest::mouseClick(child<QPushButton>(opened, "payment-date"), Qt::LeftButton);
+    typeInto(child<QLineEdit>(opened, "payment-amount"), QStringLiteral("300"));
+    const int billReads = recorder.count(file, billsRead);
+    onDialog<CustomerPaymentSavedDialog>(
+        [](CustomerPaymentSavedDialog *dialog) { QTest::keyClick(dialog, Qt::Key_Return); });
+    QTest::mouseClick(child<QPushButton>(opened, "save-payment"), Qt::LeftButton);
+    ASSERT_EQ(stack->top(), ledger);
+    ASSERT_EVENTUALLY_EQ(loads.size(), 1, erp::test::kGenerousWaitMs);
+    ASSERT_TRUE(liveRefreshSettled(ledger));
+    EXPECT_GT(recorder.count(file, billsRead), billReads);
+    EXPECT_EQ(recorder.countOnMainThread(file, billsRead), 0);
+    EXPECT_EQ(shownReferences(), QStringList({QStringLiteral("OB"), QStringLiteral("FY26-1")}));
+    EXPECT_EQ(textOf(ledger, "opening-card-amount"), QStringLiteral("₹700.00"));
+    EXPECT_EQ(textOf(ledger, "closing-balance-card-amount"), QStringLiteral("₹1200.00"));
 }
 
 } // namespace
