@@ -31,6 +31,7 @@
 #include "widgets/page_stack.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -44,14 +45,21 @@ using namespace erp;
 
 namespace {
 
+// When the last dialog was answered, on the clock of the action in hand.
+const QElapsedTimer *actionClock = nullptr;
+double answeredAt = 0;
+
 // Accepts every modal dialog as soon as it shows, as a user pressing OK.
 void acceptDialogs(QObject *owner)
 {
     auto *timer = new QTimer(owner);
     timer->setInterval(0);
     QObject::connect(timer, &QTimer::timeout, owner, [] {
-        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            if (actionClock)
+                answeredAt = double(actionClock->nsecsElapsed()) / 1e6;
             dialog->accept();
+        }
     });
     timer->start();
 }
@@ -159,6 +167,10 @@ int main(int argc, char **argv)
 
     bool ok = true;
     int savesInPlace = 0;
+    // A save's step holds the receipt dialog: until it is up (the checks,
+    // the write and the dialog shown), and from its OK until the ledger
+    // shows the receipt and the page has closed.
+    std::vector<double> untilDialog, afterDialog;
     std::vector<double> ledgerLoad, ledgerShown, yearChange, yearShown, paymentLoad, paymentShown, paymentSave,
         paymentSaveLongest, saveShown, voucherSave, voucherShown;
     for (int run = 0; run < runs; ++run) {
@@ -198,6 +210,12 @@ int main(int argc, char **argv)
         paymentLoad.push_back(times.longestStep);
         paymentShown.push_back(times.untilShown);
 
+        // The history is built in short steps after the figures show; a
+        // user types the amount after it, so its last steps are not the save's.
+        benchRunUntil([&] {
+            return payment->findChildren<QWidget *>(QStringLiteral("payment-history-row")).size() ==
+                   payment->payments().size();
+        });
         payment->findChild<QLineEdit *>(QStringLiteral("payment-amount"))->setText(QStringLiteral("10"));
         app.takeSteps();
         double saveStep = 0;
@@ -207,7 +225,14 @@ int main(int argc, char **argv)
         times = timeAction(
             app,
             [&] {
-                saveStep = benchMillis([&] { payment->savePayment(); });
+                QElapsedTimer saveClock;
+                actionClock = &saveClock;
+                saveClock.start();
+                payment->savePayment();
+                saveStep = double(saveClock.nsecsElapsed()) / 1e6;
+                actionClock = nullptr;
+                untilDialog.push_back(answeredAt);
+                afterDialog.push_back(saveStep - answeredAt);
                 // A ledger loading now reads the account again.
                 if (!ledger->isLoading())
                     ++savesInPlace;
@@ -240,6 +265,8 @@ int main(int argc, char **argv)
     within &= reportStep("payment page load (longest UI step)", paymentLoad);
     benchReport("payment page load until its figures show", paymentShown);
     within &= reportStep("payment save incl. receipt dialog", paymentSave);
+    benchReport("payment save: until the receipt dialog is up", untilDialog);
+    benchReport("payment save: from its OK to the ledger shown", afterDialog);
     within &= reportStep("payment save (longest UI step to ledger)", paymentSaveLongest);
     benchReport("payment save until the ledger shows it", saveShown);
     std::printf("payments the ledger showed without reading the account again: %d of %d\n", savesInPlace, runs);

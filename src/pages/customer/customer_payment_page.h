@@ -119,6 +119,9 @@ private:
     // Ends the future of the load in progress, applied or dropped.
     void finishLoad();
     void render();
+    // What a save locks: the selectors, the bill's buttons, the save
+    // button and the deletes.
+    void renderLocks();
     void renderBillCard();
     void renderHistory();
     void appendHistory(int generation, qsizetype from);
