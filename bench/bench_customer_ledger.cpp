@@ -69,7 +69,7 @@ constexpr double kWindowStepLimitMs = 50.0;
 struct ActionTimes {
     // The longest step of the window's thread from the action on.
     double longestStep = 0;
-    // From the action until `shown` held.
+    // From the turn that handles the action until `shown` held.
     double untilShown = 0;
 };
 
@@ -79,9 +79,14 @@ ActionTimes timeAction(StepTimedApplication &app, const std::function<void()> &a
                        const std::function<bool()> &shown, bool &ok)
 {
     app.takeSteps();
+    // From the turn that handles the action, as from a click: what the loop
+    // held before it is no part of its answer.
     QElapsedTimer clock;
     clock.start();
-    QTimer::singleShot(0, &app, action);
+    QTimer::singleShot(0, &app, [&clock, &action] {
+        clock.restart();
+        action();
+    });
     if (!benchRunUntil(shown)) {
         std::printf("  the screen never showed its answer\n");
         ok = false;
