@@ -45,6 +45,17 @@ using namespace erp;
 
 namespace {
 
+// When the ledger last showed an answer, on the clock of timeAction's
+// action; negative until it does.
+const QElapsedTimer *shownClock = nullptr;
+double shownAt = -1;
+
+void noteShown()
+{
+    if (shownClock)
+        shownAt = double(shownClock->nsecsElapsed()) / 1e6;
+}
+
 // When the last dialog was answered, on the clock of the action in hand.
 const QElapsedTimer *actionClock = nullptr;
 double answeredAt = 0;
@@ -83,6 +94,8 @@ ActionTimes timeAction(StepTimedApplication &app, const std::function<void()> &a
     // held before it is no part of its answer.
     QElapsedTimer clock;
     clock.start();
+    shownClock = &clock;
+    shownAt = -1;
     QTimer::singleShot(0, &app, [&clock, &action] {
         clock.restart();
         action();
@@ -92,7 +105,10 @@ ActionTimes timeAction(StepTimedApplication &app, const std::function<void()> &a
         ok = false;
     }
     ActionTimes times;
-    times.untilShown = double(clock.nsecsElapsed()) / 1e6;
+    // The ledger says when it showed its answer; the payment page is seen
+    // to show it by the loop.
+    times.untilShown = shownAt >= 0 ? shownAt : double(clock.nsecsElapsed()) / 1e6;
+    shownClock = nullptr;
     times.longestStep = benchLongest(app.takeSteps());
     return times;
 }
@@ -186,7 +202,10 @@ int main(int argc, char **argv)
             app,
             [&] {
                 ledger = new CustomerLedgerPage(session, db, stack, customer);
-                QObject::connect(ledger, &CustomerLedgerPage::ledgerLoaded, ledger, [&loads] { ++loads; });
+                QObject::connect(ledger, &CustomerLedgerPage::ledgerLoaded, ledger, [&loads] {
+                    ++loads;
+                    noteShown();
+                });
                 stack->push(ledger);
             },
             [&] { return loads == 1; }, ok);
