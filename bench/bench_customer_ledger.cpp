@@ -226,9 +226,10 @@ int main(int argc, char **argv)
         times = timeAction(
             app,
             [&] {
-                payment = new CustomerPaymentPage(session, db, stack, customer, ledger->selectedBranch(),
-                                                  ledger->selectedYear());
-                stack->push(payment);
+                // Opened from the ledger, as its button does: the ledger
+                // hears of the payment saved on it.
+                ledger->openPayment();
+                payment = qobject_cast<CustomerPaymentPage *>(stack->top());
             },
             [&] { return payment && !payment->isLoading(); }, ok);
         paymentLoad.push_back(times.longestStep);
@@ -257,8 +258,8 @@ int main(int argc, char **argv)
                 actionClock = nullptr;
                 untilDialog.push_back(answeredAt);
                 afterDialog.push_back(saveStep - answeredAt);
-                // A ledger loading now reads the account again.
-                if (!ledger->isLoading())
+                // Shown within the save's own step, else read again after.
+                if (loads == 3 && !ledger->isLoading())
                     ++savesInPlace;
             },
             [&] { return loads == 3; }, ok);
