@@ -171,7 +171,9 @@ void CustomerLedgerPage::showLoadFailure(const QString &error)
 
 bool CustomerLedgerPage::showSavedReceipt(const CustomerPaymentStore::SavedReceipt &saved)
 {
-    if (isLoading() || !saved.payment || !m_customer.id ||
+    // A read still running began before the receipt: its answer would hide
+    // it, so only a fresh read shows it.
+    if (isLoading() || m_read->isRunning() || !saved.payment || !m_customer.id ||
         RowValue::integer(*saved.payment, QStringLiteral("customer_id")) != *m_customer.id)
         return false;
     CustomerAccountSummary account = m_account;
