@@ -1,15 +1,20 @@
 // Times the customer money screens on the five-year data set for a customer
 // with 2,000 bills and receipts (added to the copy when the set has none), as
-// the UI thread sees them: the ledger's load, a year change, the payment
+// the window's thread sees them: the ledger's load, a year change, the payment
 // page's load, a payment saved on it (with its receipt dialog shown and
-// closed) and an advance voucher saved. Each figure is the longest single
-// step of the UI thread, or for the saves the whole call. Works on a copy.
+// closed) and an advance voucher saved. Each action runs as one turn of the
+// event loop, as a click does; its figure is the longest single step of the
+// window's thread until the screen shows the answer, and beside it the time
+// until the rows (or the figures) are shown. Exits with 2 when a step of the
+// window's thread, or one statement read on it, took 50 ms or longer.
+// Works on a copy.
 //
 // Usage: bench_customer_ledger [folder] [--runs N]   (run generate_dataset first)
 #include "bench_data_copy.h"
 #include "bench_ledger_data.h"
 #include "bench_preamble.h"
 #include "bench_ui_steps.h"
+#include "bench_window_reads.h"
 
 #include "database/accounts/payment_settlement_store.h"
 #include "database/customers/customer_advance_store.h"
@@ -26,11 +31,13 @@
 #include "widgets/page_stack.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,22 +45,91 @@ using namespace erp;
 
 namespace {
 
+// When the ledger last showed an answer, on the clock of timeAction's
+// action; negative until it does.
+const QElapsedTimer *shownClock = nullptr;
+double shownAt = -1;
+
+void noteShown()
+{
+    if (shownClock)
+        shownAt = double(shownClock->nsecsElapsed()) / 1e6;
+}
+
+// When the last dialog was answered, on the clock of the action in hand.
+const QElapsedTimer *actionClock = nullptr;
+double answeredAt = 0;
+
 // Accepts every modal dialog as soon as it shows, as a user pressing OK.
 void acceptDialogs(QObject *owner)
 {
     auto *timer = new QTimer(owner);
     timer->setInterval(0);
     QObject::connect(timer, &QTimer::timeout, owner, [] {
-        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            if (actionClock)
+                answeredAt = double(actionClock->nsecsElapsed()) / 1e6;
             dialog->accept();
+        }
     });
     timer->start();
+}
+
+constexpr double kWindowStepLimitMs = 50.0;
+
+struct ActionTimes {
+    // The longest step of the window's thread from the action on.
+    double longestStep = 0;
+    // From the turn that handles the action until `shown` held.
+    double untilShown = 0;
+};
+
+// Runs `action` as one turn of the event loop, as a click does, then the loop
+// until `shown` holds; false in `ok` when it never did.
+ActionTimes timeAction(StepTimedApplication &app, const std::function<void()> &action,
+                       const std::function<bool()> &shown, bool &ok)
+{
+    app.takeSteps();
+    // From the turn that handles the action, as from a click: what the loop
+    // held before it is no part of its answer.
+    QElapsedTimer clock;
+    clock.start();
+    shownClock = &clock;
+    shownAt = -1;
+    QTimer::singleShot(0, &app, [&clock, &action] {
+        clock.restart();
+        action();
+    });
+    if (!benchRunUntil(shown)) {
+        std::printf("  the screen never showed its answer\n");
+        ok = false;
+    }
+    ActionTimes times;
+    // The ledger says when it showed its answer; the payment page is seen
+    // to show it by the loop.
+    times.untilShown = shownAt >= 0 ? shownAt : double(clock.nsecsElapsed()) / 1e6;
+    shownClock = nullptr;
+    times.longestStep = benchLongest(app.takeSteps());
+    return times;
+}
+
+// Prints the figure and says whether all its runs kept within the limit.
+bool reportStep(const char *name, const std::vector<double> &steps)
+{
+    benchReport(name, steps);
+    const bool within = benchLongest(steps) < kWindowStepLimitMs;
+    if (!within)
+        std::printf("  over %.0f ms on the window's thread: %s\n", kWindowStepLimitMs, name);
+    return within;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // Before the file is opened, so each of its connections is watched.
+    auto windowReads = std::make_unique<WindowThreadReads>(kWindowStepLimitMs);
+    windowReads->setLabel(QStringLiteral("preparation"));
     BenchPreamble<StepTimedApplication> bench(argc, argv, 5, QStringLiteral("bench-ledger"));
     if (!bench.ready())
         return 1;
@@ -108,49 +184,133 @@ int main(int argc, char **argv)
     window.show();
     QApplication::processEvents();
     acceptDialogs(&window);
+    app.takeSteps();
 
-    std::vector<double> ledgerLoad, yearChange, paymentLoad, paymentSave, voucherSave;
+    bool ok = true;
+    int savesInPlace = 0;
+    // A save's step holds the receipt dialog: until it is up (the checks,
+    // the write and the dialog shown), and from its OK until the ledger
+    // shows the receipt and the page has closed.
+    std::vector<double> untilDialog, afterDialog;
+    std::vector<double> ledgerLoad, ledgerShown, yearChange, yearShown, paymentLoad, paymentShown, paymentSave,
+        paymentSaveLongest, saveShown, voucherSave, voucherShown;
     for (int run = 0; run < runs; ++run) {
-        auto *ledger = new CustomerLedgerPage(session, db, stack, customer);
+        CustomerLedgerPage *ledger = nullptr;
         int loads = 0;
-        QObject::connect(ledger, &CustomerLedgerPage::ledgerLoaded, ledger, [&loads] { ++loads; });
-        app.takeSteps();
-        stack->push(ledger);
-        benchRunUntil([&] { return loads == 1; });
-        ledgerLoad.push_back(benchLongest(app.takeSteps()));
+        windowReads->setLabel(QStringLiteral("ledger load"));
+        ActionTimes times = timeAction(
+            app,
+            [&] {
+                ledger = new CustomerLedgerPage(session, db, stack, customer);
+                QObject::connect(ledger, &CustomerLedgerPage::ledgerLoaded, ledger, [&loads] {
+                    ++loads;
+                    noteShown();
+                });
+                stack->push(ledger);
+            },
+            [&] { return loads == 1; }, ok);
+        ledgerLoad.push_back(times.longestStep);
+        ledgerShown.push_back(times.untilShown);
         if (run == 0)
             std::printf("ledger rows of %s: %lld\n", qPrintable(ledger->selectedYear()),
                         static_cast<long long>(ledger->ledgerRows().size()));
 
-        ledger->setYear(QStringLiteral("2025-26"));
-        benchRunUntil([&] { return loads == 2; });
-        yearChange.push_back(benchLongest(app.takeSteps()));
+        windowReads->setLabel(QStringLiteral("ledger year change"));
+        times = timeAction(
+            app, [&] { ledger->setYear(QStringLiteral("2025-26")); }, [&] { return loads == 2; }, ok);
+        yearChange.push_back(times.longestStep);
+        yearShown.push_back(times.untilShown);
 
-        auto *payment =
-            new CustomerPaymentPage(session, db, stack, customer, ledger->selectedBranch(), ledger->selectedYear());
-        stack->push(payment);
-        benchRunUntil([&] { return !payment->isLoading(); });
-        paymentLoad.push_back(benchLongest(app.takeSteps()));
+        CustomerPaymentPage *payment = nullptr;
+        windowReads->setLabel(QStringLiteral("payment page load"));
+        times = timeAction(
+            app,
+            [&] {
+                // Opened from the ledger, as its button does: the ledger
+                // hears of the payment saved on it.
+                ledger->openPayment();
+                payment = qobject_cast<CustomerPaymentPage *>(stack->top());
+            },
+            [&] { return payment && !payment->isLoading(); }, ok);
+        paymentLoad.push_back(times.longestStep);
+        paymentShown.push_back(times.untilShown);
+
+        // The history is built in short steps after the figures show; a
+        // user types the amount after it, so its last steps are not the save's.
+        benchRunUntil([&] {
+            return payment->findChildren<QWidget *>(QStringLiteral("payment-history-row")).size() ==
+                   payment->payments().size();
+        });
         payment->findChild<QLineEdit *>(QStringLiteral("payment-amount"))->setText(QStringLiteral("10"));
-        paymentSave.push_back(benchMillis([&] { payment->savePayment(); }));
-        // The ledger reloads after the payment page closes.
-        benchRunUntil([&] { return loads == 3; });
         app.takeSteps();
+        double saveStep = 0;
+        windowReads->setLabel(QStringLiteral("payment save"));
+        // The save's own step holds the receipt dialog, accepted at once;
+        // the ledger then shows the new figures once the page has closed.
+        times = timeAction(
+            app,
+            [&] {
+                QElapsedTimer saveClock;
+                actionClock = &saveClock;
+                saveClock.start();
+                payment->savePayment();
+                saveStep = double(saveClock.nsecsElapsed()) / 1e6;
+                actionClock = nullptr;
+                untilDialog.push_back(answeredAt);
+                afterDialog.push_back(saveStep - answeredAt);
+                // Shown within the save's own step, else read again after.
+                if (loads == 3 && !ledger->isLoading())
+                    ++savesInPlace;
+            },
+            [&] { return loads == 3; }, ok);
+        paymentSave.push_back(saveStep);
+        paymentSaveLongest.push_back(times.longestStep);
+        saveShown.push_back(times.untilShown);
 
-        auto *voucher = new CustomerAdvanceVoucherPage(session, db, stack, customer);
+        CustomerAdvanceVoucherPage *voucher = nullptr;
+        windowReads->setLabel(QStringLiteral("advance voucher"));
+        voucher = new CustomerAdvanceVoucherPage(session, db, stack, customer);
         stack->push(voucher);
         QApplication::processEvents();
         voucher->findChild<QLineEdit *>(QStringLiteral("advance-amount"))->setText(QStringLiteral("500"));
-        voucherSave.push_back(benchMillis([&] { voucher->save(); }));
-        benchRunUntil([&] { return loads == 4; });
+        times = timeAction(
+            app, [&] { voucher->save(); }, [&] { return loads == 4; }, ok);
+        voucherSave.push_back(times.longestStep);
+        voucherShown.push_back(times.untilShown);
+        windowReads->setLabel(QStringLiteral("between runs"));
         stack->pop();
         QApplication::processEvents();
         app.takeSteps();
     }
-    benchReport("ledger load (longest UI step)", ledgerLoad);
-    benchReport("ledger year change (longest UI step)", yearChange);
-    benchReport("payment page load (longest UI step)", paymentLoad);
-    benchReport("payment save incl. receipt dialog", paymentSave);
-    benchReport("advance voucher save incl. dialog", voucherSave);
+    bool within = ok;
+    within &= reportStep("ledger load (longest UI step)", ledgerLoad);
+    benchReport("ledger load until its rows show", ledgerShown);
+    within &= reportStep("ledger year change (longest UI step)", yearChange);
+    benchReport("ledger year change until its rows show", yearShown);
+    within &= reportStep("payment page load (longest UI step)", paymentLoad);
+    benchReport("payment page load until its figures show", paymentShown);
+    within &= reportStep("payment save incl. receipt dialog", paymentSave);
+    benchReport("payment save: until the receipt dialog is up", untilDialog);
+    benchReport("payment save: from its OK to the ledger shown", afterDialog);
+    within &= reportStep("payment save (longest UI step to ledger)", paymentSaveLongest);
+    benchReport("payment save until the ledger shows it", saveShown);
+    std::printf("payments the ledger showed without reading the account again: %d of %d\n", savesInPlace, runs);
+    within &= reportStep("advance voucher save (longest UI step)", voucherSave);
+    benchReport("advance voucher save until the ledger shows", voucherShown);
+
+    // Statements of the screens' steps that ran on the window's thread for
+    // the limit or longer (the measured reads above are the bench's own).
+    int slowReads = 0;
+    for (const WindowThreadReads::Slow &slow : windowReads->slow()) {
+        if (slow.label == QLatin1String("preparation"))
+            continue;
+        ++slowReads;
+        std::printf("  window-thread read %7.1f ms in %s: %s\n", slow.ms, qPrintable(slow.label),
+                    slow.sql.simplified().left(160).constData());
+    }
+    if (!within || slowReads > 0) {
+        std::printf("FAILED: a step on the window's thread took %.0f ms or longer\n", kWindowStepLimitMs);
+        return 2;
+    }
     return 0;
 }

@@ -1,7 +1,9 @@
 // Times the reading of one million stored timestamps as lists and account
 // summaries read them from rows: the day of each (IsoDate::parseDate) and
-// its local fields (IsoDate::parseLocal), beside the local date-time
-// (IsoDate::parseDateTime), which asks the time zone for every row. The
+// its local fields (IsoDate::parseLocal) and the moment's sort key as
+// ledgers order their rows by it (MomentSortKeys over IsoDate's reading),
+// beside the local date-time (IsoDate::parseDateTime), which asks the time
+// zone for every row. The
 // texts are the stored shapes: with and without milliseconds, with "T" and
 // with a space, and the day alone. Needs no data set.
 //
@@ -9,6 +11,7 @@
 #include "bench_common.h"
 
 #include "utils/iso_date.h"
+#include "utils/moment_sort_keys.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -64,7 +67,7 @@ int main(int argc, char **argv)
     const int runs = benchRuns(argc, argv, 5);
     const std::vector<QVariant> texts = storedTexts();
 
-    std::vector<double> days, fields, moments;
+    std::vector<double> days, fields, keys, moments;
     qint64 check = 0;
     for (int run = 0; run < runs; ++run) {
         days.push_back(benchMillis([&] {
@@ -75,6 +78,11 @@ int main(int argc, char **argv)
             for (const QVariant &text : texts)
                 check += IsoDate::parseLocal(*static_cast<const QString *>(text.constData()))->time.msec();
         }));
+        keys.push_back(benchMillis([&] {
+            MomentSortKeys sortKeys(0, static_cast<MomentSortKeys::Parse>(&IsoDate::parseDateTime));
+            for (const QVariant &text : texts)
+                check += sortKeys.of(text) & 1;
+        }));
         moments.push_back(benchMillis([&] {
             for (const QVariant &text : texts)
                 check += IsoDate::parseDateTime(text)->date().day();
@@ -83,10 +91,14 @@ int main(int argc, char **argv)
     std::printf("one million stored timestamps (check %lld)\n", check);
     benchReport("the day (parseDate)", days);
     benchReport("the local fields (parseLocal)", fields);
+    benchReport("the sort key (MomentSortKeys)", keys);
     benchReport("the local date-time (parseDateTime)", moments);
     std::sort(days.begin(), days.end());
     std::sort(fields.begin(), fields.end());
-    const bool met = days[days.size() / 2] <= kGoalMs && fields[fields.size() / 2] <= kGoalMs;
-    std::printf("goal: the day and the fields within %.0f ms (median): %s\n", kGoalMs, met ? "met" : "MISSED");
+    std::sort(keys.begin(), keys.end());
+    const bool met =
+        days[days.size() / 2] <= kGoalMs && fields[fields.size() / 2] <= kGoalMs && keys[keys.size() / 2] <= kGoalMs;
+    std::printf("goal: the day, the fields and the sort key within %.0f ms (median): %s\n", kGoalMs,
+                met ? "met" : "MISSED");
     return met ? 0 : 1;
 }

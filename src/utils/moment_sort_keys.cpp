@@ -42,10 +42,14 @@ template <typename Text> int number(Text text, qsizetype from, qsizetype length)
 
 } // namespace
 
-MomentSortKeys::MomentSortKeys(qint64 undated) : m_undated(undated), m_offsets(std::make_shared<Offsets>()) {}
+MomentSortKeys::MomentSortKeys(qint64 undated) : MomentSortKeys(undated, &AppDate::parse) {}
+
+MomentSortKeys::MomentSortKeys(qint64 undated, Parse parse)
+    : m_undated(undated), m_parse(parse), m_offsets(std::make_shared<Offsets>())
+{}
 
 MomentSortKeys::MomentSortKeys(qint64 undated, const MomentSortKeys &other)
-    : m_undated(undated), m_offsets(other.m_offsets)
+    : m_undated(undated), m_parse(other.m_parse), m_offsets(other.m_offsets)
 {}
 
 qint64 MomentSortKeys::of(const QVariant &value)
@@ -54,7 +58,7 @@ qint64 MomentSortKeys::of(const QVariant &value)
         if (const std::optional<qint64> key = plain(QStringView(value.toString())))
             return *key;
     }
-    const std::optional<QDateTime> parsed = AppDate::parse(value);
+    const std::optional<QDateTime> parsed = m_parse(value);
     return parsed ? parsed->toMSecsSinceEpoch() : m_undated;
 }
 

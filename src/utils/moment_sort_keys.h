@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QHash>
 #include <QStringView>
 #include <QVariant>
@@ -19,9 +20,17 @@ namespace erp {
 // day's offset, found once. Anything else is parsed and converted as it is.
 class MomentSortKeys {
 public:
+    // How a value that is no plain form is read.
+    using Parse = std::optional<QDateTime> (*)(const QVariant &value);
+
     // `undated` for a value that is no date.
     explicit MomentSortKeys(qint64 undated);
-    // Keys that share the offsets `other` has found and finds from now on,
+    // Keys of the moments `parse` reads (IsoDate's reading for rows that
+    // sort by it, which takes no day-first forms); the plain forms read the
+    // same in both.
+    MomentSortKeys(qint64 undated, Parse parse);
+    // Keys that read as `other` does and share the offsets it has found and
+    // finds from now on,
     // so many lists of one report ask the library once a day between them,
     // on any threads, while the zone stays as it is. Each object itself is
     // used by one thread at a time.
@@ -52,6 +61,7 @@ private:
     };
 
     qint64 m_undated;
+    Parse m_parse;
     std::shared_ptr<Offsets> m_offsets;
     // The last plain text's day, as its ten characters and its Julian day.
     bool m_lastDayKnown = false;

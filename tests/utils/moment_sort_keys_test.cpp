@@ -1,6 +1,7 @@
 #include "utils/moment_sort_keys.h"
 
 #include "utils/app_date.h"
+#include "utils/iso_date.h"
 
 #include "support/local_zone.h"
 
@@ -84,6 +85,30 @@ TEST(MomentSortKeysTest, KeysEveryTextAsTheParsedMomentInEveryZone)
                 EXPECT_EQ(keys.of(value), parsedKey(value)) << zone << " " << text << " pass " << pass;
             }
         }
+    }
+}
+
+// Keys over IsoDate's reading (which takes no day-first form) key every text
+// as that reading does, also keys sharing their offsets.
+TEST(MomentSortKeysTest, KeysOverTheIsoReadingKeyEveryTextAsItReadsIt)
+{
+    const auto isoKey = [](const QVariant &value) {
+        const std::optional<QDateTime> parsed = IsoDate::parseDateTime(value);
+        return parsed ? parsed->toMSecsSinceEpoch() : kUndated;
+    };
+    for (const char *zone : {"Asia/Kolkata", "Europe/London", "America/New_York"}) {
+        const test::LocalZone local(zone);
+        MomentSortKeys keys(kUndated, static_cast<MomentSortKeys::Parse>(&IsoDate::parseDateTime));
+        MomentSortKeys sharing(kUndated, keys);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const char *text : kTexts) {
+                const QString value = QString::fromLatin1(text);
+                EXPECT_EQ(keys.of(value), isoKey(value)) << zone << " " << text << " pass " << pass;
+                EXPECT_EQ(sharing.ofText(QByteArrayView(text)), isoKey(value)) << zone << " " << text;
+            }
+        }
+        // The day-first forms are no dates to this reading.
+        EXPECT_EQ(keys.of(QStringLiteral("15-06-2026")), kUndated);
     }
 }
 

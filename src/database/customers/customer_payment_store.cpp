@@ -3,6 +3,8 @@
 #include "database/accounts/money_ledger.h"
 
 #include "database/accounts/payment_settlement_store.h"
+#include "database/customers/customer_store.h"
+#include "database/customers/party_balance_ledger.h"
 #include "database/numbers/document_numbers.h"
 #include "database/sales/customer_document_store.h"
 #include "database/sales/sale_bill_return_projection.h"
@@ -369,6 +371,21 @@ double CustomerPaymentStore::receiptTotal(const SqlReader &db, qint64 billRefere
     return Lenient::toDouble(
         db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount), 0) AS total FROM customer_payments WHERE bill_id = ?"),
                   {billReference}));
+}
+
+CustomerPaymentStore::SavedReceipt CustomerPaymentStore::savedReceipt(qint64 paymentId)
+{
+    SavedReceipt saved;
+    saved.payment = RowValue::first(
+        m_database.rawQuery(QStringLiteral("SELECT * FROM customer_payments WHERE id = ?"), {paymentId}));
+    if (!saved.payment)
+        return saved;
+    const qint64 customerId = RowValue::integer(*saved.payment, QStringLiteral("customer_id"));
+    const QVariant billId = saved.payment->value(QStringLiteral("bill_id"));
+    if (Lenient::isPresent(billId))
+        saved.bill = CustomerStore(m_database).getCustomerBill(customerId, billId);
+    saved.kept = PartyBalanceLedger::keptCustomer(m_database, customerId);
+    return saved;
 }
 
 QString CustomerPaymentStore::generatePaymentReceiptNumber()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/customers/customer_balance_count.h"
 #include "database/sqlite/database.h"
 
 #include <QString>
@@ -56,6 +57,19 @@ public:
     // An additional payment on a sales bill, dated now, in the bill's branch,
     // referenced and noted as an invoice payment. Answers the new row id.
     qint64 recordInvoicePayment(qint64 billId, const QString &paymentMode, double amount);
+
+    // A receipt just stored and what it moved, as a screen shows them
+    // without reading the customer's whole account again.
+    struct SavedReceipt {
+        // The stored row; none when there is no such row.
+        std::optional<Row> payment;
+        // Its bill as the customer's ledger lists it (CustomerStore::
+        // getCustomerBill); none for money on account.
+        std::optional<Row> bill;
+        // The customer's kept figures after it (PartyBalanceLedger::keptCustomer).
+        std::optional<CustomerBalanceFigures> kept;
+    };
+    SavedReceipt savedReceipt(qint64 paymentId);
 
     // The sum of the receipts whose bill_id is the reference (a bill id or a
     // counter bill's pseudo id); 0 when there are none.

@@ -7,7 +7,9 @@
 #include "models/company/company_identity.h"
 #include "models/customers/customer.h"
 #include "models/customers/customer_account_summary_financial_year.h"
+#include "models/customers/customer_payment_reference.h"
 #include "utils/iso_date.h"
+#include "utils/moment_sort_keys.h"
 #include "utils/money.h"
 
 #include <QHash>
@@ -143,6 +145,40 @@ Rows CustomerStore::getCustomerPayments(qint64 customerId)
     return payments;
 }
 
+std::optional<Row> CustomerStore::getCustomerBill(qint64 customerId, const QVariant &billId)
+{
+    Database &db = m_database;
+    const CustomerPaymentReference reference = CustomerPaymentReference::fromValue(billId);
+    const auto one = [&](const QString &table) {
+        return db.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ? AND customer_id = ?").arg(table),
+                           {reference.documentId(), customerId});
+    };
+    Rows rows;
+    switch (reference.kind()) {
+    case CustomerPaymentReference::Kind::OnAccount:
+        return std::nullopt;
+    case CustomerPaymentReference::Kind::SalesBill:
+        rows = SaleBillReturnProjection::project(db, one(QStringLiteral("bills")));
+        break;
+    case CustomerPaymentReference::Kind::EsavaiBill:
+        if (tableExists(db, QStringLiteral("esavai_bills"))) {
+            for (const Row &row : one(QStringLiteral("esavai_bills")))
+                rows.append(esavaiLedgerRow(row));
+        }
+        break;
+    case CustomerPaymentReference::Kind::DeveloperSale:
+        if (tableExists(db, QStringLiteral("developer_sales"))) {
+            const QString branch = CompanyIdentity({}, CompanyStore(db).getCompanyBranches(true)).defaultBranch();
+            for (const Row &row : one(QStringLiteral("developer_sales")))
+                rows.append(developerLedgerRow(row, branch));
+        }
+        break;
+    }
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first();
+}
+
 Rows CustomerStore::getCustomerBills(qint64 customerId)
 {
     Database &db = m_database;
@@ -167,18 +203,20 @@ Rows CustomerStore::getCustomerBills(qint64 customerId)
             documents.append(developerLedgerRow(row, branch));
     }
 
-    // Undated rows count as 1 January 1900, so they come first.
-    static const QDateTime kUndated(QDate(1900, 1, 1), QTime(0, 0), Qt::LocalTime);
+    // Undated rows count as 1 January 1900, so they come first. The keys
+    // find each day's zone offset once rather than once a row.
+    MomentSortKeys moments(QDateTime(QDate(1900, 1, 1), QTime(0, 0), Qt::LocalTime).toMSecsSinceEpoch(),
+                           static_cast<MomentSortKeys::Parse>(&IsoDate::parseDateTime));
     struct Keyed {
-        QDateTime date;
+        qint64 date;
         qint64 id;
         Row row;
     };
     QList<Keyed> keyed;
     keyed.reserve(documents.size());
     for (Row &row : documents) {
-        const auto date = IsoDate::parseDateTime(row.value(QStringLiteral("bill_date")));
-        keyed.append({date.value_or(kUndated), row.value(QStringLiteral("id")).toLongLong(), std::move(row)});
+        const qint64 date = moments.of(row.value(QStringLiteral("bill_date")));
+        keyed.append({date, row.value(QStringLiteral("id")).toLongLong(), std::move(row)});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
         if (a.date != b.date)

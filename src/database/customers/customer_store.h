@@ -34,6 +34,10 @@ public:
     // then id. Developer sales carry no branch of their own; they are listed
     // under the company's first active branch.
     Rows getCustomerBills(qint64 customerId);
+    // The one document of the customer's that a receipt's bill_id names, as
+    // getCustomerBills lists it; none for money on account or another
+    // customer's document.
+    std::optional<Row> getCustomerBill(qint64 customerId, const QVariant &billId);
 
 private:
     Database &m_database;

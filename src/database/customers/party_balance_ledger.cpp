@@ -232,6 +232,31 @@ void PartyBalanceLedger::attach(Database &db)
     db.setBeforeCommit([](Transaction &txn) { settle(txn); });
 }
 
+std::optional<CustomerBalanceFigures> PartyBalanceLedger::keptCustomer(const SqlReader &db, qint64 customerId)
+{
+    if (!kept(db))
+        return std::nullopt;
+    if (db.tableExists(kChanges)) {
+        Statement named(db, QStringLiteral("SELECT 1 FROM party_balance_changes WHERE kind = ? AND party_id = ? "
+                                           "LIMIT 1"));
+        named.bind(1, kCustomer);
+        named.bind(2, customerId);
+        if (named.next())
+            return std::nullopt;
+    }
+    CustomerBalanceFigures figures;
+    Statement row(db, QStringLiteral("SELECT balance_paise, oldest_due_date, unpaid_bills FROM customer_balances "
+                                     "WHERE customer_id = ?"));
+    row.bind(1, customerId);
+    if (row.next()) {
+        figures.balancePaise = row.integer(0).value_or(0);
+        if (!row.isNull(1))
+            figures.oldestDue = IsoDate::parseDate(row.text(1));
+        figures.unpaidBills = static_cast<int>(row.integer(2).value_or(0));
+    }
+    return figures;
+}
+
 QList<qint64> PartyBalanceLedger::pendingCustomers(const SqlReader &db)
 {
     return pending(db, kCustomer);

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "database/customers/customer_balance_count.h"
+
 #include <QList>
 #include <QtGlobal>
+
+#include <optional>
 
 namespace erp {
 
@@ -43,6 +47,11 @@ public:
     static void settle(SqlExecutor &db);
     // From now on every commit of this connection that wrote settles first.
     static void attach(Database &db);
+
+    // The customer's kept figures as the last commit left them (zero when
+    // it keeps no row); none when the file keeps none, or a write of a
+    // connection without the ledger left the customer to be counted again.
+    static std::optional<CustomerBalanceFigures> keptCustomer(const SqlReader &db, qint64 customerId);
 
     // Parties named by the triggers and not yet counted again (a write made
     // on a connection that is not attached); readers count them afresh.

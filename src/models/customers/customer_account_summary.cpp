@@ -200,9 +200,110 @@ CustomerAccountSummary CustomerAccountSummary::calculate(const QList<QVariantMap
     summary.m_allPayments = counted;
     summary.m_receiptedByBill = receiptedByBill;
     summary.m_openingBalance = opening;
+    summary.m_branch = branch;
+    summary.m_year = year;
+    summary.m_activePlaces.reserve(activeIdTexts.size());
+    for (qsizetype i = 0; i < activeIdTexts.size(); ++i)
+        summary.m_activePlaces.insert(activeIdTexts[i], i);
     summary.m_returns = scoped(notes, QStringLiteral("return_date"), branch, year);
     summary.computeTotals();
     return summary;
+}
+
+bool CustomerAccountSummary::covers(const QVariantMap &row, const QString &dateKey) const
+{
+    return inScope(row, dateKey, m_branch, m_year);
+}
+
+bool CustomerAccountSummary::addReceipt(const QVariantMap &payment, const std::optional<QVariantMap> &bill)
+{
+    const QString idKey = QStringLiteral("id");
+    const QString billKey = QStringLiteral("bill_id");
+    const QString dateKey = QStringLiteral("payment_date");
+    const QVariant named = payment.value(billKey);
+    const bool onAccount = !Lenient::isPresent(named);
+    const QString billId = onAccount ? QString() : Lenient::toText(named);
+    if (onAccount != !bill.has_value())
+        return false;
+    if (!onAccount &&
+        (Lenient::toText(bill->value(idKey)) != billId || !m_activePlaces.contains(billId) || !isActiveBill(*bill)))
+        return false;
+    const double amount = Lenient::toDouble(payment.value(QStringLiteral("amount")));
+    const bool counted = std::abs(amount) > kZeroReceipt;
+    const auto isLegacyOf = [&](const QVariantMap &receipt) {
+        return receipt.value(QStringLiteral("is_legacy")).toBool() && Lenient::toText(receipt.value(billKey)) == billId;
+    };
+
+    // What earlier years carry forward is summed apart: a receipt dated in
+    // one of them, or money recorded on the bill that moves in from one or
+    // out to one, would change it.
+    if (m_year && financialYear(payment.value(QStringLiteral("financial_year")), payment.value(dateKey)) < *m_year)
+        return false;
+    std::optional<QVariantMap> legacy;
+    if (!onAccount) {
+        const double stored = m_receiptedByBill.value(billId, 0.0) + (counted ? amount : 0.0);
+        const double unexplained = CustomerDueRules::receivedAmount(*bill, stored) - stored;
+        if (unexplained > 0.0)
+            legacy = legacyBillReceipt(*bill, unexplained);
+        const bool shownAfter = legacy && covers(*legacy, dateKey);
+        const bool shownBefore = std::any_of(m_receipts.cbegin(), m_receipts.cend(), isLegacyOf);
+        if (m_year && shownBefore != shownAfter)
+            return false;
+        if (!shownAfter)
+            legacy.reset();
+    }
+
+    // The receipts were read by payment date, then id: the new one takes
+    // its place among them, as a fresh read would give it.
+    const QString date = Lenient::toText(payment.value(dateKey));
+    const qint64 id = Lenient::toInt(payment.value(idKey));
+    const auto placeIn = [&](const QList<QVariantMap> &receipts) {
+        qsizetype place = 0;
+        for (; place < receipts.size(); ++place) {
+            const QString other = Lenient::toText(receipts.at(place).value(dateKey));
+            if (other != date ? date < other : id < Lenient::toInt(receipts.at(place).value(idKey)))
+                break;
+        }
+        return place;
+    };
+    if (counted) {
+        m_allPayments.insert(placeIn(m_allPayments), payment);
+        if (covers(payment, dateKey)) {
+            // The counted receipts lead the receipts, in the same order.
+            const qsizetype place = placeIn(m_payments);
+            m_payments.insert(place, payment);
+            m_receipts.insert(place, payment);
+        }
+        if (!onAccount)
+            m_receiptedByBill[billId] += amount;
+    }
+
+    if (!onAccount) {
+        for (QVariantMap &shown : m_bills) {
+            if (Lenient::toText(shown.value(idKey)) == billId) {
+                shown = *bill;
+                break;
+            }
+        }
+        // The money the bill records beyond its receipts is derived anew;
+        // derived receipts come last, in the order of their bills.
+        m_receipts.removeIf(isLegacyOf);
+        if (legacy) {
+            const qsizetype place = m_activePlaces.value(billId);
+            qsizetype at = m_receipts.size();
+            while (at > m_payments.size() && m_receipts.at(at - 1).value(QStringLiteral("is_legacy")).toBool() &&
+                   m_activePlaces.value(Lenient::toText(m_receipts.at(at - 1).value(billKey))) > place)
+                --at;
+            m_receipts.insert(at, std::move(*legacy));
+        }
+        m_unpaid.clear();
+        for (const QVariantMap &shown : m_bills) {
+            if (billDue(shown) > Money::kTolerance)
+                m_unpaid.append(shown);
+        }
+    }
+    computeTotals();
+    return true;
 }
 
 double CustomerAccountSummary::totalSales() const

@@ -29,6 +29,15 @@ public:
                                             const QString &branch = AllBranches::kName,
                                             const std::optional<QString> &year = std::nullopt);
 
+    // The summary as calculate() gives it once `payment`, a receipt just
+    // stored, is among the receipts: `bill` is its bill as it now reads
+    // (the receipt moves the money recorded on it), none for money on
+    // account. Only that bill's figures are worked out again, so a receipt
+    // costs the same for a customer of ten bills or of thousands. False, and
+    // the summary unchanged, when the receipt names a bill the summary
+    // does not count, or its bill's id differs from the one it names.
+    bool addReceipt(const QVariantMap &payment, const std::optional<QVariantMap> &bill);
+
     // Active bills within the branch and year, in input order.
     const QList<QVariantMap> &bills() const { return m_bills; }
     // Counted receipts within the branch and year.
@@ -69,6 +78,8 @@ public:
 
 private:
     void computeTotals();
+    // Whether the row falls in the summary's branch and year.
+    bool covers(const QVariantMap &row, const QString &dateKey) const;
 
     QList<QVariantMap> m_bills;
     QList<QVariantMap> m_payments;
@@ -76,6 +87,11 @@ private:
     QList<QVariantMap> m_allPayments;
     // The counted receipts summed per bill id (as text).
     QHash<QString, double> m_receiptedByBill;
+    QString m_branch = AllBranches::kName;
+    std::optional<QString> m_year;
+    // Every active bill of every branch and year (whose receipts count), by
+    // id text, with its place among them.
+    QHash<QString, qsizetype> m_activePlaces;
     double m_openingBalance = 0.0;
     double m_carriedForward = 0.0;
     QList<QVariantMap> m_returns;

@@ -4,6 +4,7 @@
 #include "models/returns/return_rules.h"
 #include "utils/app_date.h"
 #include "utils/iso_date.h"
+#include "utils/moment_sort_keys.h"
 #include "utils/money.h"
 #include "utils/money_text.h"
 
@@ -93,11 +94,13 @@ int rank(const QString &type)
     return 2;
 }
 
-qint64 momentOf(const QVariant &date)
+// Undated rows count as 1 January 1900, so they come first. A moment read
+// per row would ask the time zone for every one: the keys find a day's
+// offset once.
+MomentSortKeys rowMoments()
 {
-    static const qint64 undated = QDateTime(QDate(1900, 1, 1), QTime(0, 0)).toMSecsSinceEpoch();
-    const std::optional<QDateTime> parsed = IsoDate::parseDateTime(date);
-    return parsed ? parsed->toMSecsSinceEpoch() : undated;
+    return MomentSortKeys(QDateTime(QDate(1900, 1, 1), QTime(0, 0)).toMSecsSinceEpoch(),
+                          static_cast<MomentSortKeys::Parse>(&IsoDate::parseDateTime));
 }
 
 bool contains(const QVariantMap &row, const QString &key, const QString &query)
@@ -136,20 +139,21 @@ CustomerLedger CustomerLedger::build(const CustomerAccountSummary &account, cons
         int rank;
         QVariantMap row;
     };
+    MomentSortKeys moments = rowMoments();
     std::vector<Keyed> collected;
     collected.reserve(
         static_cast<std::size_t>(account.bills().size() + account.receipts().size() + account.returns().size()));
     for (const QVariantMap &bill : account.bills()) {
         QVariantMap row = billRow(account, bill, today);
-        collected.push_back({momentOf(row.value(kDate)), 0, std::move(row)});
+        collected.push_back({moments.of(row.value(kDate)), 0, std::move(row)});
     }
     for (const QVariantMap &receipt : account.receipts()) {
         QVariantMap row = receiptRow(receipt);
-        collected.push_back({momentOf(row.value(kDate)), 1, std::move(row)});
+        collected.push_back({moments.of(row.value(kDate)), 1, std::move(row)});
     }
     for (const QVariantMap &note : account.returns()) {
         QVariantMap row = returnRow(note);
-        collected.push_back({momentOf(row.value(kDate)), rank(kReturn), std::move(row)});
+        collected.push_back({moments.of(row.value(kDate)), rank(kReturn), std::move(row)});
     }
     std::stable_sort(collected.begin(), collected.end(), [](const Keyed &a, const Keyed &b) {
         return a.moment != b.moment ? a.moment < b.moment : a.rank < b.rank;

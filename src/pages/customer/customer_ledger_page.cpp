@@ -11,6 +11,8 @@
 #include "pages/customer/customer_payment_page.h"
 #include "services/session/session_context.h"
 #include "utils/money.h"
+#include "utils/row_value.h"
+#include "widgets/background_read.h"
 #include "widgets/live_data_refresh_state.h"
 #include "widgets/load_state.h"
 #include "widgets/page_stack.h"
@@ -21,8 +23,11 @@
 #include <QPromise>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <memory>
+#include <utility>
 
 namespace erp {
 
@@ -39,6 +44,7 @@ CustomerLedgerPage::CustomerLedgerPage(SessionContext &session, Database &databa
     m_account = CustomerAccountSummary::calculate({}, m_customer, {}, m_selectedBranch, m_selectedYear);
     m_model = new CustomerLedgerRowModel([this](int offset, int limit) { return m_visible.mid(offset, limit); }, this);
     m_outputs = std::make_unique<CustomerLedgerOutputs>(*this, session);
+    m_read = new BackgroundRead(m_database, this);
     buildUi();
     // Sync notices come from the given controller, else the session's.
     m_live =
@@ -56,6 +62,7 @@ CustomerLedgerPage::CustomerLedgerPage(SessionContext &session, Database &databa
 CustomerLedgerPage::~CustomerLedgerPage()
 {
     m_session.customerLedgerSync().unlisten(m_ledgerListener);
+    finishLoad();
 }
 
 void CustomerLedgerPage::becameCurrent()
@@ -65,6 +72,34 @@ void CustomerLedgerPage::becameCurrent()
         return;
     m_live->routeBecameCurrent();
 }
+
+namespace {
+
+// What one ledger load reads and works out, all of it on the read pool.
+struct LedgerRead {
+    CustomerAccountSummary account;
+    CustomerLedger ledger;
+    Rows audit;
+    QStringList years;
+};
+
+LedgerRead readLedger(Database &connection, const Customer &customer, const QString &branch, const QString &year,
+                      const QDateTime &now)
+{
+    const qint64 id = *customer.id;
+    CustomerStore store(connection);
+    const Rows bills = store.getCustomerBills(id);
+    const Rows payments = store.getCustomerPayments(id);
+    LedgerRead read;
+    read.audit = PaymentSettlementStore(connection).getPaymentSettlementAudit(id, CustomerLedgerPage::kCustomerParty);
+    read.account = CustomerAccountSummary::calculate(bills, customer, payments, branch, year);
+    read.account.setCarriedForward(CustomerLedgerStore(connection).getCarriedForward(id, branch, year));
+    read.ledger = CustomerLedger::build(read.account, year, now);
+    read.years = CustomerLedger::yearsOf(bills, payments);
+    return read;
+}
+
+} // namespace
 
 QFuture<void> CustomerLedgerPage::loadLedger()
 {
@@ -77,58 +112,100 @@ QFuture<void> CustomerLedgerPage::loadLedger()
             render();
         }
     }
-    // The reads run on the next turn of the event loop, so that a later
-    // choice made meanwhile replaces this load before it reads anything.
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    QFuture<void> done = promise->future();
-    QTimer::singleShot(0, this, [this, load, promise] {
-        runLoad(load);
-        promise->finish();
-    });
-    return done;
-}
-
-void CustomerLedgerPage::runLoad(int load)
-{
-    if (!m_live->isLatestLiveLoad(load))
-        return;
-    const QString branch = m_selectedBranch;
-    const QString year = m_selectedYear;
-    try {
-        if (!m_customer.id) {
+    // An earlier load still reading is dropped: its future ends now.
+    finishLoad();
+    m_loadDone = std::make_shared<QPromise<void>>();
+    m_loadDone->start();
+    QFuture<void> done = m_loadDone->future();
+    if (!m_customer.id) {
+        QTimer::singleShot(0, this, [this, load] {
+            if (!m_live->isLatestLiveLoad(load))
+                return;
             setLoading(false);
             render();
             showError(QStringLiteral("Error loading ledger: Customer ID is missing."));
+            finishLoad();
             Q_EMIT ledgerLoaded();
-            return;
-        }
-        const qint64 id = *m_customer.id;
-        CustomerStore store(m_database);
-        const Rows bills = store.getCustomerBills(id);
-        const Rows payments = store.getCustomerPayments(id);
-        Rows audit = PaymentSettlementStore(m_database).getPaymentSettlementAudit(id, kCustomerParty);
-        CustomerAccountSummary account = CustomerAccountSummary::calculate(bills, m_customer, payments, branch, year);
-        account.setCarriedForward(CustomerLedgerStore(m_database).getCarriedForward(id, branch, year));
-        CustomerLedger ledger = CustomerLedger::build(account, year, m_session.now());
-        if (!m_live->isLatestLiveLoad(load))
-            return;
-        m_settlementHistory = std::move(audit);
-        m_account = std::move(account);
-        m_ledger = std::move(ledger);
-        QStringList years = m_financialYears;
-        years.append(CustomerLedger::yearsOf(bills, payments));
-        m_financialYears = CustomerLedger::financialYears(m_session.now().date(), years);
-        setLoading(false);
-        render();
-    } catch (const std::exception &error) {
-        if (!m_live->isLatestLiveLoad(load))
-            return;
-        setLoading(false);
-        render();
-        showError(ScreenFailure::text(QStringLiteral("Error loading ledger: "), error));
+        });
+        return done;
     }
+    // Years of bills and receipts are read and summed on the pool; a newer
+    // choice cancels this read, and only the newest answer is shown.
+    m_read->start([customer = m_customer, branch = m_selectedBranch, year = m_selectedYear, now = m_session.now()](
+                      Database &connection) { return std::any(readLedger(connection, customer, branch, year, now)); },
+                  [this, load](const std::any &result, const QString &error) {
+                      if (!m_live->isLatestLiveLoad(load))
+                          return;
+                      if (error.isEmpty())
+                          showLoad(std::any_cast<LedgerRead>(result));
+                      else
+                          showLoadFailure(error);
+                  });
+    return done;
+}
+
+void CustomerLedgerPage::showLoad(std::any read)
+{
+    LedgerRead &answer = std::any_cast<LedgerRead &>(read);
+    m_settlementHistory = std::move(answer.audit);
+    m_account = std::move(answer.account);
+    m_ledger = std::move(answer.ledger);
+    m_customerYears = answer.years;
+    QStringList years = m_financialYears;
+    years.append(answer.years);
+    m_financialYears = CustomerLedger::financialYears(m_session.now().date(), years);
+    setLoading(false);
+    render();
+    finishLoad();
     Q_EMIT ledgerLoaded();
+}
+
+void CustomerLedgerPage::showLoadFailure(const QString &error)
+{
+    setLoading(false);
+    render();
+    showError(QStringLiteral("Error loading ledger: ") + error);
+    finishLoad();
+    Q_EMIT ledgerLoaded();
+}
+
+bool CustomerLedgerPage::showSavedReceipt(const CustomerPaymentStore::SavedReceipt &saved)
+{
+    // A read still running began before the receipt: its answer would hide
+    // it, so only a fresh read shows it.
+    if (isLoading() || m_read->isRunning() || !saved.payment || !m_customer.id ||
+        RowValue::integer(*saved.payment, QStringLiteral("customer_id")) != *m_customer.id)
+        return false;
+    CustomerAccountSummary account = m_account;
+    if (!account.addReceipt(*saved.payment, saved.bill))
+        return false;
+    // Over every branch, with nothing dated after the year, the year closes
+    // on the customer's whole balance: the kept one, written with the
+    // receipt, must say the same, else the file is read afresh.
+    const QString receiptYear = CustomerAccountSummary::financialYear(
+        saved.payment->value(QStringLiteral("financial_year")), saved.payment->value(QStringLiteral("payment_date")));
+    const bool wholeAccount = AllBranches::is(m_selectedBranch) && receiptYear <= m_selectedYear &&
+                              std::none_of(m_customerYears.cbegin(), m_customerYears.cend(),
+                                           [this](const QString &year) { return year > m_selectedYear; });
+    if (wholeAccount && saved.kept &&
+        std::llabs(Money::toPaise(account.closingBalance()) - saved.kept->balancePaise) > 1)
+        return false;
+    if (!receiptYear.isEmpty() && !m_customerYears.contains(receiptYear))
+        m_customerYears.append(receiptYear);
+    m_account = std::move(account);
+    m_ledger = CustomerLedger::build(m_account, m_selectedYear, m_session.now());
+    render();
+    // The receipt goes to the company server as a load would send it.
+    m_live->requestBackgroundSync();
+    Q_EMIT ledgerLoaded();
+    return true;
+}
+
+void CustomerLedgerPage::finishLoad()
+{
+    if (m_loadDone)
+        m_loadDone->finish();
+    m_loadDone.reset();
 }
 
 double CustomerLedgerPage::yearOpening() const
@@ -194,12 +271,17 @@ void CustomerLedgerPage::openPayment()
         auto *page =
             new CustomerPaymentPage(m_session, m_database, m_stack, m_customer, m_selectedBranch, m_selectedYear);
         m_childOpen = true;
-        // Whatever the payment page answers, its changes may show here.
+        m_receiptShown = false;
+        connect(page, &CustomerPaymentPage::paymentSaved, this,
+                [this](const CustomerPaymentStore::SavedReceipt &saved) { m_receiptShown = showSavedReceipt(saved); });
+        // Whatever the payment page answers, its changes may show here; a
+        // saved receipt shown already needs no read.
         m_stack->push(page, [self](const std::optional<QVariant> &) {
             if (!self)
                 return;
             self->m_childOpen = false;
-            if (self->isVisible())
+            const bool shown = std::exchange(self->m_receiptShown, false);
+            if (self->isVisible() && !shown)
                 self->loadLedger();
         });
     } catch (const std::exception &error) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/customers/customer_payment_store.h"
 #include "models/customers/customer.h"
 #include "models/customers/customer_account_summary.h"
 #include "models/customers/customer_ledger.h"
@@ -8,9 +9,11 @@
 #include "widgets/stacked_page.h"
 
 #include <QFuture>
+#include <QPromise>
 #include <QStringList>
 #include <QWidget>
 
+#include <any>
 #include <memory>
 
 class QComboBox;
@@ -25,6 +28,7 @@ class QVBoxLayout;
 namespace erp {
 
 class AppBar;
+class BackgroundRead;
 class Database;
 class CustomerLedgerFilterBar;
 class CustomerLedgerOutputs;
@@ -42,7 +46,9 @@ class SessionContext;
 // the advance voucher for its customer. Reloads on its own refresh, on a
 // branch or year change, after the payment page closes, after a saved
 // voucher, after sync notices and when its customer's money changes
-// elsewhere. Loads are numbered: only the latest load's result shows.
+// elsewhere; a receipt saved on its payment page is shown in place instead.
+// Loads read on the read pool and are numbered: only the latest load's
+// result shows.
 class CustomerLedgerPage : public QWidget, public StackedPage {
     Q_OBJECT
 
@@ -59,8 +65,9 @@ public:
     void becameCurrent() override;
 
     // What the user does.
-    // Reads, summarises and rebuilds the ledger on the next turn of the event
-    // loop; the future ends when this load is done (applied or dropped).
+    // Reads and summarises the ledger on the read pool and shows it when the
+    // answer comes; the future ends when this load is done (applied or
+    // dropped for a newer one).
     QFuture<void> loadLedger();
     QFuture<void> reloadLiveData() { return loadLedger(); }
     void setBranch(const QString &branch);
@@ -99,7 +106,8 @@ public:
     CustomerLedgerOutputs &outputs() const { return *m_outputs; }
 
 Q_SIGNALS:
-    // A load ended and its result (rows or failure) is on screen.
+    // A load ended and its result (rows or failure) is on screen, or a
+    // receipt saved on our payment page is shown in place.
     void ledgerLoaded();
 
 protected:
@@ -113,7 +121,16 @@ private:
     QWidget *buildFigures();
     QWidget *buildSettlementHistory();
     QWidget *figureCard(const QString &objectName, const QString &title, QLabel **amount);
-    void runLoad(int load);
+    // The answer of the newest load (a LedgerRead), or its failure's text.
+    void showLoad(std::any read);
+    void showLoadFailure(const QString &error);
+    // Ends the future of the load in progress, applied or dropped.
+    void finishLoad();
+    // Shows a receipt just saved on our payment page among the rows and
+    // figures held, without reading the account again; false when only a
+    // fresh read can show it (another year's money moves, a load is
+    // running, or the kept balance disagrees).
+    bool showSavedReceipt(const CustomerPaymentStore::SavedReceipt &saved);
     void queueLedgerReload();
     void setLoading(bool loading);
     void render();
@@ -128,15 +145,21 @@ private:
     PageStack *m_stack;
     Customer m_customer;
     LiveDataRefreshState *m_live = nullptr;
+    BackgroundRead *m_read = nullptr;
+    std::shared_ptr<QPromise<void>> m_loadDone;
     std::unique_ptr<CustomerLedgerOutputs> m_outputs;
     quint64 m_ledgerListener = 0;
     bool m_reloadQueued = false;
     // A payment or voucher page of ours lies above: its close decides the reload.
     bool m_childOpen = false;
+    // The receipt saved on it is shown already: its close reads nothing.
+    bool m_receiptShown = false;
 
     QString m_selectedBranch;
     QString m_selectedYear;
     QStringList m_financialYears;
+    // The years the customer's bills and receipts fall in.
+    QStringList m_customerYears;
     QString m_dueFilter;
     QString m_searchQuery;
     CustomerAccountSummary m_account;

@@ -10,6 +10,7 @@
 #include "utils/erp_error.h"
 #include "utils/money.h"
 #include "utils/money_text.h"
+#include "widgets/background_read.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/load_state.h"
@@ -23,7 +24,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPromise>
-#include <QTimer>
 
 #include <algorithm>
 #include <exception>
@@ -61,89 +61,137 @@ CustomerPaymentPage::CustomerPaymentPage(SessionContext &session, Database &data
         m_years.sort();
     }
     m_account = CustomerAccountSummary::calculate({}, m_customer, {}, m_branch, m_year);
+    m_read = new BackgroundRead(m_database, this);
     buildUi();
     render();
     renderHistory();
     loadPaymentData();
 }
 
-CustomerPaymentPage::~CustomerPaymentPage() = default;
+CustomerPaymentPage::~CustomerPaymentPage()
+{
+    finishLoad();
+}
+
+namespace {
+
+// What one load of the page reads and works out.
+struct PaymentRead {
+    CustomerAccountSummary account;
+    Rows payments;
+    double advance = 0.0;
+    QStringList years;
+};
+
+PaymentRead readPaymentData(Database &connection, const Customer &customer, const QString &branch, const QString &year)
+{
+    if (!customer.id)
+        throw StateError(QStringLiteral("Customer ID is missing."));
+    const qint64 id = *customer.id;
+    CustomerStore store(connection);
+    const Rows bills = store.getCustomerBills(id);
+    const Rows payments = store.getCustomerPayments(id);
+    PaymentRead read;
+    read.advance = CustomerAdvanceStore(connection).getCustomerAdvanceBalance(id);
+    read.account = CustomerAccountSummary::calculate(bills, customer, payments, branch, year);
+    // The due includes what earlier years left, as the ledger's does.
+    read.account.setCarriedForward(CustomerLedgerStore(connection).getCarriedForward(id, branch, year));
+    read.payments = read.account.payments();
+    // The history names a payment's bill by its number.
+    QHash<QString, QVariant> numbers;
+    for (const QVariantMap &bill : bills)
+        numbers.insert(idText(bill), bill.value(QStringLiteral("bill_number")));
+    for (QVariantMap &payment : read.payments) {
+        const auto number = numbers.constFind(Lenient::toText(payment.value(QStringLiteral("bill_id"))).trimmed());
+        if (number != numbers.cend())
+            payment.insert(QStringLiteral("bill_number"), *number);
+    }
+    read.years = CustomerLedger::yearsOf(bills, payments);
+    return read;
+}
+
+} // namespace
 
 QFuture<void> CustomerPaymentPage::loadPaymentData()
 {
     const int load = ++m_load;
     m_body->showLoading();
     render();
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    QFuture<void> done = promise->future();
-    QTimer::singleShot(0, this, [this, load, promise] {
-        runLoad(load);
-        promise->finish();
-    });
+    // An earlier load still reading is dropped: its future ends now.
+    finishLoad();
+    m_loadDone = std::make_shared<QPromise<void>>();
+    m_loadDone->start();
+    QFuture<void> done = m_loadDone->future();
+    // The customer's years of bills and receipts are read on the pool; a
+    // newer load cancels this one, and only the newest answer is shown.
+    m_read->start([customer = m_customer, branch = m_branch, year = m_year](
+                      Database &connection) { return std::any(readPaymentData(connection, customer, branch, year)); },
+                  [this, load](const std::any &result, const QString &error) {
+                      if (load != m_load)
+                          return;
+                      if (error.isEmpty())
+                          showLoad(std::any_cast<PaymentRead>(result));
+                      else
+                          showLoadFailure(error);
+                      finishLoad();
+                  });
     return done;
 }
 
-void CustomerPaymentPage::runLoad(int load)
+void CustomerPaymentPage::reloadNow()
 {
-    if (load != m_load)
-        return;
+    const int load = ++m_load;
+    finishLoad();
     try {
-        if (!m_customer.id)
-            throw StateError(QStringLiteral("Customer ID is missing."));
-        const qint64 id = *m_customer.id;
-        CustomerStore store(m_database);
-        const Rows bills = store.getCustomerBills(id);
-        const Rows payments = store.getCustomerPayments(id);
-        const double advance = CustomerAdvanceStore(m_database).getCustomerAdvanceBalance(id);
-        CustomerAccountSummary account =
-            CustomerAccountSummary::calculate(bills, m_customer, payments, m_branch, m_year);
-        // The due includes what earlier years left, as the ledger's does.
-        account.setCarriedForward(CustomerLedgerStore(m_database).getCarriedForward(id, m_branch, m_year));
-        if (load != m_load)
-            return;
-        m_account = std::move(account);
-        m_bills = m_account.bills();
-        m_payments = m_account.payments();
-        // The history names a payment's bill by its number.
-        QHash<QString, QVariant> numbers;
-        for (const QVariantMap &bill : bills)
-            numbers.insert(idText(bill), bill.value(QStringLiteral("bill_number")));
-        for (QVariantMap &payment : m_payments) {
-            const auto number = numbers.constFind(Lenient::toText(payment.value(QStringLiteral("bill_id"))).trimmed());
-            if (number != numbers.cend())
-                payment.insert(QStringLiteral("bill_number"), *number);
-        }
-        m_advance = advance;
-        QStringList years = m_years;
-        years.append(CustomerLedger::yearsOf(bills, payments));
-        m_years = CustomerLedger::financialYears(m_session.now().date(), years);
-        if (m_selected) {
-            const QString selectedId = idText(*m_selected);
-            const auto found = std::find_if(m_bills.cbegin(), m_bills.cend(), [&selectedId](const QVariantMap &bill) {
-                return idText(bill) == selectedId;
-            });
-            if (found == m_bills.cend()) {
-                m_selected.reset();
-                m_amount->clear();
-            } else {
-                m_selected = *found;
-            }
-        }
-        m_totalSales = m_account.totalSales();
-        m_totalReceived = m_account.totalReceived();
-        m_currentDue = std::max(0.0, m_account.closingBalance());
-        m_body->showContent();
-        render();
-        renderHistory();
+        showLoad(readPaymentData(m_database, m_customer, m_branch, m_year));
     } catch (const std::exception &error) {
-        if (load != m_load)
-            return;
-        // The failure is said in the snack bar over the figures shown before.
-        m_body->showContent();
-        render();
-        showError(ScreenFailure::text(QStringLiteral("Error loading payment data: "), error));
+        if (load == m_load)
+            showLoadFailure(QString::fromUtf8(error.what()));
     }
+}
+
+void CustomerPaymentPage::finishLoad()
+{
+    if (m_loadDone)
+        m_loadDone->finish();
+    m_loadDone.reset();
+}
+
+void CustomerPaymentPage::showLoad(std::any read)
+{
+    PaymentRead &answer = std::any_cast<PaymentRead &>(read);
+    m_account = std::move(answer.account);
+    m_bills = m_account.bills();
+    m_payments = std::move(answer.payments);
+    m_advance = answer.advance;
+    QStringList years = m_years;
+    years.append(answer.years);
+    m_years = CustomerLedger::financialYears(m_session.now().date(), years);
+    if (m_selected) {
+        const QString selectedId = idText(*m_selected);
+        const auto found = std::find_if(m_bills.cbegin(), m_bills.cend(),
+                                        [&selectedId](const QVariantMap &bill) { return idText(bill) == selectedId; });
+        if (found == m_bills.cend()) {
+            m_selected.reset();
+            m_amount->clear();
+        } else {
+            m_selected = *found;
+        }
+    }
+    m_totalSales = m_account.totalSales();
+    m_totalReceived = m_account.totalReceived();
+    m_currentDue = std::max(0.0, m_account.closingBalance());
+    m_body->showContent();
+    render();
+    renderHistory();
+}
+
+void CustomerPaymentPage::showLoadFailure(const QString &error)
+{
+    // The failure is said in the snack bar over the figures shown before.
+    m_body->showContent();
+    render();
+    showError(QStringLiteral("Error loading payment data: ") + error);
 }
 
 double CustomerPaymentPage::billDueAmount(const QVariantMap &bill) const
@@ -265,7 +313,11 @@ void CustomerPaymentPage::savePayment()
             CustomerPaymentStore(m_database, &m_session.customerLedgerSync()).insertCustomerPayment(payment);
         if (id < 1)
             throw StateError(QStringLiteral("Payment could not be saved."));
-        const QString receiptNumber = storedReceiptNumber(id);
+        // The stored row, its bill and the kept balance after it, in a few
+        // rows: the opener shows them without reading the account again.
+        const CustomerPaymentStore::SavedReceipt saved = CustomerPaymentStore(m_database).savedReceipt(id);
+        const QString receiptNumber =
+            saved.payment ? Lenient::toText(saved.payment->value(QStringLiteral("receipt_number"))) : QString();
         qCDebug(lcCustomerPayment).noquote()
             << "Customer payment saved:"
             << "id" << id << "receipt_number" << receiptNumber << "customer_id" << payment.customerId << "bill_id"
@@ -280,16 +332,19 @@ void CustomerPaymentPage::savePayment()
         dialog.exec();
         if (!self)
             return;
-        runLoad(++m_load);
-        if (!self)
-            return;
         m_amount->clear();
         m_reference->clear();
         m_notes->clear();
         m_selected.reset();
         setSaving(false);
+        Q_EMIT paymentSaved(saved);
+        if (!self)
+            return;
+        // The page closes; one that stays reads its figures on the pool.
         if (m_stack)
             m_stack->finish(this, true);
+        else
+            loadPaymentData();
         return;
     } catch (const std::exception &error) {
         if (self)
@@ -297,16 +352,6 @@ void CustomerPaymentPage::savePayment()
     }
     if (self)
         setSaving(false);
-}
-
-QString CustomerPaymentPage::storedReceiptNumber(qint64 paymentId) const
-{
-    const Rows stored = CustomerStore(m_database).getCustomerPayments(*m_customer.id);
-    for (const QVariantMap &row : stored) {
-        if (Lenient::toInt(row.value(QStringLiteral("id"))) == paymentId)
-            return Lenient::toText(row.value(QStringLiteral("receipt_number")));
-    }
-    return QString();
 }
 
 void CustomerPaymentPage::deletePayment(const QVariantMap &payment)
@@ -374,7 +419,7 @@ void CustomerPaymentPage::applyCustomerAdvance()
                                    .applyCustomerAdvanceToBill(billId, *m_customer.id, amount);
         if (self) {
             showSuccess(MoneyText::screen(applied) + QStringLiteral(" Customer Advance applied."));
-            runLoad(++m_load);
+            reloadNow();
             m_selected.reset();
             render();
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/customers/customer_payment_store.h"
 #include "models/customers/customer.h"
 #include "models/customers/customer_account_summary.h"
 #include "models/customers/customer_payment_rules.h"
@@ -9,9 +10,12 @@
 
 #include <QDateTime>
 #include <QFuture>
+#include <QPromise>
 #include <QStringList>
 #include <QWidget>
 
+#include <any>
+#include <memory>
 #include <optional>
 
 class QComboBox;
@@ -24,6 +28,7 @@ class QVBoxLayout;
 
 namespace erp {
 
+class BackgroundRead;
 class LoadState;
 
 class Database;
@@ -35,7 +40,8 @@ class SessionContext;
 // branch and financial year, with the customer's figures, its available
 // advance (applied to a chosen bill without any cash movement) and the
 // receipts already taken, ordinary ones deletable. Closes itself with true
-// after a saved payment's receipt dialog.
+// after a saved payment's receipt dialog, having told its opener what the
+// receipt moved (paymentSaved).
 class CustomerPaymentPage : public QWidget, public StackedPage {
     Q_OBJECT
 
@@ -55,7 +61,8 @@ public:
     bool canGoBack() const override { return !m_saving; }
 
     // What the user does.
-    // Reads on the next turn of the event loop; only the latest load applies.
+    // Reads on the read pool; only the latest load applies. The future ends
+    // when this load is shown or dropped for a newer one.
     QFuture<void> loadPaymentData();
     void setBranch(const QString &branch);
     void setYear(const QString &year);
@@ -91,20 +98,35 @@ public:
     // The bills the selector offers: not cancelled and owing.
     QList<QVariantMap> offeredBills() const;
 
+Q_SIGNALS:
+    // A receipt was stored and its dialog answered, just before the page
+    // closes: what it moved, for the opener to show without reading the
+    // account again.
+    void paymentSaved(const CustomerPaymentStore::SavedReceipt &saved);
+
 private:
     void buildUi();
     QWidget *buildSelectors(QWidget *parent);
     QWidget *buildFigures(QWidget *parent);
     QWidget *buildBillCard(QWidget *parent);
     QWidget *buildDetails(QWidget *parent);
-    void runLoad(int load);
+    // The answer of the newest load (a PaymentRead), or its failure's text.
+    void showLoad(std::any read);
+    void showLoadFailure(const QString &error);
+    // Reads and shows at once, on the window's thread (after an advance is
+    // applied, whose figures the user is shown in the same step).
+    void reloadNow();
+    // Ends the future of the load in progress, applied or dropped.
+    void finishLoad();
     void render();
+    // What a save locks: the selectors, the bill's buttons, the save
+    // button and the deletes.
+    void renderLocks();
     void renderBillCard();
     void renderHistory();
     void appendHistory(int generation, qsizetype from);
     void setSaving(bool saving);
     std::optional<CustomerPaymentRules::DueBill> selectedDueBill() const;
-    QString storedReceiptNumber(qint64 paymentId) const;
     void showError(const QString &text);
     void showSuccess(const QString &text);
 
@@ -120,6 +142,8 @@ private:
     QDateTime m_paymentDate;
     bool m_saving = false;
     int m_load = 0;
+    BackgroundRead *m_read = nullptr;
+    std::shared_ptr<QPromise<void>> m_loadDone;
     // A long history is built in short steps; a newer list drops the rest.
     int m_historyGeneration = 0;
     Rows m_bills;

@@ -256,7 +256,8 @@ QWidget *CustomerPaymentPage::buildDetails(QWidget *parent)
 void CustomerPaymentPage::setSaving(bool saving)
 {
     m_saving = saving;
-    render();
+    // A save changes only what it locks: the figures and bills stay shown.
+    renderLocks();
 }
 
 bool CustomerPaymentPage::isLoading() const
@@ -269,16 +270,11 @@ void CustomerPaymentPage::render()
     m_refresh->setEnabled(!isLoading());
     CustomerMoneyWidgets::fillChoices(m_branchBox, m_session.allowedBranches(true), m_branch);
     CustomerMoneyWidgets::fillChoices(m_yearBox, m_years, m_year);
-    m_branchBox->setEnabled(!m_saving);
-    m_yearBox->setEnabled(!m_saving);
     {
         const QSignalBlocker blocker(m_modeBox);
         m_modeBox->setCurrentText(m_mode);
     }
-    m_modeBox->setEnabled(!m_saving);
     m_dateButton->setText(AppDate::display(m_paymentDate));
-    m_save->setEnabled(!m_saving);
-    m_save->setText(m_saving ? QStringLiteral("SAVING...") : QStringLiteral("SAVE PAYMENT"));
 
     m_salesAmount->setText(MoneyText::screen(m_totalSales));
     m_receivedAmount->setText(MoneyText::screen(m_totalReceived));
@@ -292,6 +288,18 @@ void CustomerPaymentPage::render()
     m_advanceCard->setVisible(m_advance > Money::kTolerance);
     m_advanceAmount->setText(MoneyText::screen(m_advance));
     renderBillCard();
+    renderLocks();
+}
+
+void CustomerPaymentPage::renderLocks()
+{
+    m_branchBox->setEnabled(!m_saving);
+    m_yearBox->setEnabled(!m_saving);
+    m_modeBox->setEnabled(!m_saving);
+    m_billBox->setEnabled(!m_saving);
+    m_useAdvance->setEnabled(!m_saving);
+    m_save->setEnabled(!m_saving);
+    m_save->setText(m_saving ? QStringLiteral("SAVING...") : QStringLiteral("SAVE PAYMENT"));
     for (QToolButton *remove : m_history->findChildren<QToolButton *>(QStringLiteral("delete-payment")))
         remove->setEnabled(!m_saving);
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace erp {
 namespace {
 
@@ -311,6 +313,113 @@ TEST(CustomerAccountSummaryTest, FinancialYearTable)
     for (const Case &c : cases) {
         EXPECT_EQ(CustomerAccountSummary::financialYear(c.stored, c.date), txt(c.year)) << c.year;
         EXPECT_EQ(CustomerAccountSummaryFinancialYear::fromDate(c.date), txt(c.fromDate)) << c.fromDate;
+    }
+}
+
+// A receipt added to a summary leaves it as a fresh calculation over the rows
+// as they read after the save: the receipt among the receipts and its bill
+// with the money the save recorded on it. Where earlier years' money would
+// move, which only a fresh read sums, the summary refuses and stays.
+TEST(CustomerAccountSummaryTest, AReceiptAddedGivesWhatAFreshCalculationGives)
+{
+    const auto paid = [](QVariantMap bill, double recorded, const char *date) {
+        bill.insert(txt("advance_paid"), recorded);
+        bill.insert(txt("received_amount"), recorded);
+        bill.insert(txt("payment_date"), txt(date));
+        return bill;
+    };
+    const auto withId = [](QVariantMap receipt, qint64 id) {
+        receipt.insert(txt("id"), id);
+        return receipt;
+    };
+    const QList<QVariantMap> bills{
+        bill(1, 1000.0, "2025-05-10"),
+        paid(bill(2, 800.0, "2025-06-01"), 300.0, "2025-06-01"),
+        paid(bill(3, 500.0, "2024-07-01"), 200.0, "2024-07-01"),
+        bill(4, 600.0, "2025-08-01", {{"branch", txt("Town")}}),
+    };
+    // As the store reads them: by payment date, then id.
+    const QList<QVariantMap> payments{
+        withId(receipt(1, 200.0, "2025-05-11T10:00:00"), 10),
+        withId(receipt(2, 100.0, "2025-06-05T10:00:00"), 12),
+        withId(receipt(QVariant(), 50.0, "2025-07-01T09:00:00"), 11),
+    };
+    const Customer customer = customerWith(150.0, "RECEIVABLE");
+    struct Case {
+        const char *name;
+        QVariantMap payment;
+        std::optional<QVariantMap> bill;
+        QString branch;
+        std::optional<QString> year;
+        bool added;
+    };
+    const QString all = AllBranches::kName;
+    const QString year = txt("2025-26");
+    const Case cases[] = {
+        {"on account", withId(receipt(QVariant(), 75.0, "2025-09-01T10:00:00"), 20), std::nullopt, all, year, true},
+        {"a bill's, at the moment of an earlier one", withId(receipt(1, 300.0, "2025-05-11T10:00:00"), 21),
+         paid(bills[0], 500.0, "2025-05-11T10:00:00"), all, year, true},
+        {"a bill's with money only on the bill", withId(receipt(2, 100.0, "2025-09-01T10:00:00"), 22),
+         paid(bills[1], 400.0, "2025-09-01T10:00:00"), all, year, true},
+        {"a bill's that clears it", withId(receipt(1, 800.0, "2025-10-01T10:00:00"), 23),
+         paid(bills[0], 1000.0, "2025-10-01T10:00:00"), all, year, true},
+        {"an earlier year's bill, over every year", withId(receipt(3, 100.0, "2025-09-01T10:00:00"), 24),
+         paid(bills[2], 300.0, "2025-09-01T10:00:00"), all, std::nullopt, true},
+        {"a later year's, on account", withId(receipt(QVariant(), 40.0, "2026-05-01T10:00:00"), 25), std::nullopt, all,
+         year, true},
+        {"another branch's bill in its branch", withId(receipt(4, 100.0, "2025-09-01T10:00:00"), 26),
+         paid(bills[3], 100.0, "2025-09-01T10:00:00"), txt("Town"), year, true},
+        {"another branch's bill in the first branch", withId(receipt(4, 100.0, "2025-09-01T10:00:00"), 27),
+         paid(bills[3], 100.0, "2025-09-01T10:00:00"), txt("Head Office"), year, true},
+        {"money on an earlier year's bill moves into the year", withId(receipt(3, 100.0, "2025-09-01T10:00:00"), 28),
+         paid(bills[2], 300.0, "2025-09-01T10:00:00"), all, year, false},
+        {"dated in an earlier year", withId(receipt(QVariant(), 30.0, "2025-03-01T10:00:00"), 29), std::nullopt, all,
+         year, false},
+        {"a bill the summary does not count", withId(receipt(99, 30.0, "2025-09-01T10:00:00"), 30),
+         bill(99, 100.0, "2025-09-01"), all, year, false},
+        {"a bill other than the one it names", withId(receipt(1, 30.0, "2025-09-01T10:00:00"), 31), bills[1], all, year,
+         false},
+        {"on account with a bill", withId(receipt(QVariant(), 30.0, "2025-09-01T10:00:00"), 32), bills[0], all, year,
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CustomerAccountSummary before =
+            CustomerAccountSummary::calculate(bills, customer, payments, c.branch, c.year);
+        CustomerAccountSummary summary = before;
+        ASSERT_EQ(summary.addReceipt(c.payment, c.bill), c.added);
+        QList<QVariantMap> billsAfter = bills;
+        QList<QVariantMap> paymentsAfter = payments;
+        if (c.added) {
+            if (c.bill) {
+                for (QVariantMap &stored : billsAfter) {
+                    if (stored.value(txt("id")) == c.bill->value(txt("id")))
+                        stored = *c.bill;
+                }
+            }
+            // Receipts are read by payment date, then id.
+            paymentsAfter.append(c.payment);
+            std::stable_sort(
+                paymentsAfter.begin(), paymentsAfter.end(), [](const QVariantMap &a, const QVariantMap &b) {
+                    const QString left = a.value(txt("payment_date")).toString();
+                    const QString right = b.value(txt("payment_date")).toString();
+                    return left != right ? left < right
+                                         : a.value(txt("id")).toLongLong() < b.value(txt("id")).toLongLong();
+                });
+        }
+        const CustomerAccountSummary fresh =
+            CustomerAccountSummary::calculate(billsAfter, customer, paymentsAfter, c.branch, c.year);
+        EXPECT_EQ(summary.bills(), fresh.bills());
+        EXPECT_EQ(summary.payments(), fresh.payments());
+        EXPECT_EQ(summary.receipts(), fresh.receipts());
+        EXPECT_EQ(summary.allPayments(), fresh.allPayments());
+        EXPECT_EQ(summary.unpaidBills(), fresh.unpaidBills());
+        EXPECT_DOUBLE_EQ(summary.totalSales(), fresh.totalSales());
+        EXPECT_DOUBLE_EQ(summary.totalReceived(), fresh.totalReceived());
+        EXPECT_DOUBLE_EQ(summary.closingBalance(), fresh.closingBalance());
+        EXPECT_EQ(summary.dueBillCount(), fresh.dueBillCount());
+        for (const QVariantMap &shown : billsAfter)
+            EXPECT_DOUBLE_EQ(summary.billDue(shown), fresh.billDue(shown)) << shown.value(txt("id")).toLongLong();
     }
 }
 

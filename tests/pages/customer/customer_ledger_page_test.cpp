@@ -7,10 +7,19 @@
 #include "support/event_wait.h"
 #include "support/find_child.h"
 #include "support/live_refresh_wait.h"
+#include "support/sql_activity_recorder.h"
+
+#include "pages/customer/customer_payment_saved_dialog.h"
 
 #include <QAbstractItemModelTester>
+#include <QCalendarWidget>
+#include <QFileInfo>
 #include <QListView>
 #include <QToolButton>
+
+#include <atomic>
+#include <chrono>
+#include <future>
 
 namespace erp::test {
 namespace {
@@ -296,6 +305,174 @@ TEST_F(CustomerLedgerPageTest, EntryCardsShowTheirFiguresAndLines)
     EXPECT_EQ(receipt, receiptShows);
     ASSERT_EQ(receipt.size(), 5);
     EXPECT_EQ(receipt.at(2), QStringLiteral("₹250.00"));
+}
+
+// Watches the statements of the file from its open on.
+class CustomerLedgerReadsTest : public CustomerLedgerPageTest {
+protected:
+    SqlActivityRecorder recorder;
+    // The first statement of every ledger and payment page load.
+    const QByteArray billsRead = "FROM bills WHERE customer_id = ? ORDER BY bill_date";
+};
+
+TEST_F(CustomerLedgerReadsTest, TheLedgerAndEachYearAreReadOffTheWindowsThreadAndTheNewestYearIsShown)
+{
+    addBill(QStringLiteral("FY24-1"), 400, 0, QStringLiteral("2024-06-10"));
+    addBill(QStringLiteral("FY25-1"), 500, 0, QStringLiteral("2025-06-10"));
+    addBill(QStringLiteral("FY26-1"), 600, 0, QStringLiteral("2026-05-02"));
+    const QString file = QFileInfo(db->path()).absoluteFilePath();
+    openLedger();
+    EXPECT_EQ(shownReferences(), QStringList({QStringLiteral("OB"), QStringLiteral("FY26-1")}));
+
+    // The read of the year chosen first is held on its pool thread while the
+    // user chooses another: the newer year is answered, and the older
+    // answer, let go afterwards, never replaces it.
+    std::atomic<bool> holdNext{true};
+    std::atomic<bool> held{false};
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    recorder.setStatementHook([&, released](const SqlActivityRecorder::Event &event) {
+        if (event.onMainThread || !event.sql.contains(billsRead) || !holdNext.exchange(false))
+            return;
+        held = true;
+        released.wait_for(std::chrono::milliseconds(erp::test::kGenerousWaitMs));
+    });
+    QSignalSpy loads(ledger, &CustomerLedgerPage::ledgerLoaded);
+    choose("ledger-year", QStringLiteral("2024-25"));
+    ASSERT_TRUE(erp::test::eventually([&] { return held.load(); }));
+    EXPECT_TRUE(ledger->isLoading());
+    choose("ledger-year", QStringLiteral("2025-26"));
+    ASSERT_EVENTUALLY_EQ(loads.size(), 1, erp::test::kGenerousWaitMs);
+    EXPECT_EQ(shownReferences(), QStringList({QStringLiteral("OB"), QStringLiteral("FY25-1")}));
+    release.set_value();
+    ASSERT_TRUE(liveRefreshSettled(ledger));
+    recorder.setStatementHook({});
+    EXPECT_EQ(loads.size(), 1);
+    EXPECT_FALSE(ledger->isLoading());
+    EXPECT_EQ(ledger->selectedYear(), QStringLiteral("2025-26"));
+    EXPECT_EQ(child<QComboBox>(ledger, "ledger-year")->currentText(), QStringLiteral("2025-26"));
+    EXPECT_EQ(shownReferences(), QStringList({QStringLiteral("OB"), QStringLiteral("FY25-1")}));
+    EXPECT_EQ(textOf(ledger, "sales-card-amount"), QStringLiteral("₹500.00"));
+    // What 2024-25 left unpaid opens the year.
+    EXPECT_EQ(textOf(ledger, "opening-card-amount"), QStringLiteral("₹400.00"));
+
+    // The payment page opened from here reads its figures on the pool too.
+    QTest::mouseClick(child<QPushButton>(ledger, "add-payment-fab"), Qt::LeftButton);
+    auto *opened = qobject_cast<CustomerPaymentPage *>(stack->top());
+    ASSERT_NE(opened, nullptr);
+    ASSERT_EVENTUALLY(!opened->isLoading(), erp::test::kGenerousWaitMs);
+    EXPECT_EQ(textOf(opened, "current-due"), QStringLiteral("₹900.00"));
+
+    // Four loads (the ledger's first, two years and the payment page), each on the pool.
+    EXPECT_GE(recorder.count(file, billsRead), 4);
+    EXPECT_EQ(recorder.countOnMainThread(file, billsRead), 0);
+}
+
+// What the ledger shows: its figures, its due line and each row's
+// reference, balance and due.
+QStringList ledgerShows(CustomerLedgerPage *page)
+{
+    QStringList shown;
+    for (const char *name : {"opening-card-amount", "sales-card-amount", "received-card-amount",
+                             "closing-balance-card-amount", "due-summary-line"})
+        shown.append(test::child<QLabel>(page, name)->text());
+    CustomerLedgerRowModel *model = page->rowModel();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        shown.append(index.data(CustomerLedgerRowModel::ReferenceRole).toString() + QStringLiteral(" ") +
+                     index.data(CustomerLedgerRowModel::BalanceTextRole).toString() + QStringLiteral(" ") +
+                     index.data(CustomerLedgerRowModel::DueTextRole).toString());
+    }
+    return shown;
+}
+
+// The saved receipt is shown from what the ledger holds, its bill and the
+// kept balance: neither the ledger nor anything else reads the bills again.
+TEST_F(CustomerLedgerReadsTest, AfterAPaymentSavedFromItTheLedgerShowsWhatAFreshOpenAndTheFileShowWithoutAReload)
+{
+    const qint64 first = addBill(QStringLiteral("GST-1"), 1000);
+    addBill(QStringLiteral("GST-2"), 500, 200);
+    addReceipt(first, 100);
+    const QString file = QFileInfo(db->path()).absoluteFilePath();
+    openLedger();
+    QSignalSpy loads(ledger, &CustomerLedgerPage::ledgerLoaded);
+    QTest::mouseClick(child<QPushButton>(ledger, "add-payment-fab"), Qt::LeftButton);
+    auto *opened = qobject_cast<CustomerPaymentPage *>(stack->top());
+    ASSERT_NE(opened, nullptr);
+    ASSERT_EVENTUALLY(!opened->isLoading(), erp::test::kGenerousWaitMs);
+    EXPECT_EQ(textOf(opened, "current-due"), QStringLiteral("₹1200.00"));
+    typeInto(child<QLineEdit>(opened, "payment-amount"), QStringLiteral("350.25"));
+    const int billReads = recorder.count(file, billsRead);
+    QStringList receipt;
+    onDialog<CustomerPaymentSavedDialog>([&receipt](CustomerPaymentSavedDialog *dialog) {
+        receipt = dialog->lines();
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    QTest::mouseClick(child<QPushButton>(opened, "save-payment"), Qt::LeftButton);
+    EXPECT_EQ(receipt.value(3), QStringLiteral("Remaining Due: ₹849.75"));
+    ASSERT_EQ(stack->top(), ledger);
+    ASSERT_EVENTUALLY_EQ(loads.size(), 1, erp::test::kGenerousWaitMs);
+    ASSERT_TRUE(liveRefreshSettled(ledger));
+    EXPECT_FALSE(ledger->isLoading());
+    EXPECT_EQ(recorder.count(file, billsRead), billReads);
+    const QStringList afterSave = ledgerShows(ledger);
+    EXPECT_EQ(afterSave.mid(0, 5),
+              QStringList({QStringLiteral("₹0.00"), QStringLiteral("₹1500.00"), QStringLiteral("₹650.25"),
+                           QStringLiteral("₹849.75"), QStringLiteral("2 bills • ₹849.75 outstanding")}));
+
+    // The file holds the receipt and the customer's kept balance moved with it.
+    const Row stored = payments().last();
+    EXPECT_DOUBLE_EQ(stored.value(QStringLiteral("amount")).toDouble(), 350.25);
+    const QString receiptRow = stored.value(QStringLiteral("receipt_number")).toString() + QStringLiteral(" ₹849.75 ");
+    EXPECT_EQ(afterSave.last(), receiptRow) << afterSave.join(u'|').toStdString();
+    EXPECT_EQ(
+        db->scalar(QStringLiteral("SELECT balance_paise FROM customer_balances WHERE customer_id = ?"), {customerId})
+            .toLongLong(),
+        84975);
+
+    // A fresh open of the ledger and of the payment page shows the same.
+    stack->pop();
+    openLedger();
+    EXPECT_EQ(ledgerShows(ledger), afterSave);
+    openPayment();
+    EXPECT_EQ(textOf(payment, "current-due"), QStringLiteral("₹849.75"));
+    EXPECT_EQ(textOf(payment, "received-summary-amount"), QStringLiteral("₹650.25"));
+}
+
+// A receipt dated in a year before the one shown moves what that year opens
+// with, which only the balance brought forward gives: the ledger reads it
+// afresh and shows the new opening.
+TEST_F(CustomerLedgerReadsTest, APaymentDatedInAnEarlierYearIsReadAfreshAndMovesTheOpening)
+{
+    addBill(QStringLiteral("FY25-1"), 1000, 0, QStringLiteral("2025-06-10"));
+    addBill(QStringLiteral("FY26-1"), 500, 0, QStringLiteral("2026-05-02"));
+    const QString file = QFileInfo(db->path()).absoluteFilePath();
+    openLedger();
+    ASSERT_EQ(ledger->selectedYear(), QStringLiteral("2026-27"));
+    EXPECT_EQ(textOf(ledger, "opening-card-amount"), QStringLiteral("₹1000.00"));
+    QSignalSpy loads(ledger, &CustomerLedgerPage::ledgerLoaded);
+    QTest::mouseClick(child<QPushButton>(ledger, "add-payment-fab"), Qt::LeftButton);
+    auto *opened = qobject_cast<CustomerPaymentPage *>(stack->top());
+    ASSERT_NE(opened, nullptr);
+    ASSERT_EVENTUALLY(!opened->isLoading(), erp::test::kGenerousWaitMs);
+    onDialog<QDialog>([](QDialog *dialog) {
+        dialog->findChild<QCalendarWidget *>()->setSelectedDate(QDate(2026, 2, 10));
+        dialog->accept();
+    });
+    QTest::mouseClick(child<QPushButton>(opened, "payment-date"), Qt::LeftButton);
+    typeInto(child<QLineEdit>(opened, "payment-amount"), QStringLiteral("300"));
+    const int billReads = recorder.count(file, billsRead);
+    onDialog<CustomerPaymentSavedDialog>(
+        [](CustomerPaymentSavedDialog *dialog) { QTest::keyClick(dialog, Qt::Key_Return); });
+    QTest::mouseClick(child<QPushButton>(opened, "save-payment"), Qt::LeftButton);
+    ASSERT_EQ(stack->top(), ledger);
+    ASSERT_EVENTUALLY_EQ(loads.size(), 1, erp::test::kGenerousWaitMs);
+    ASSERT_TRUE(liveRefreshSettled(ledger));
+    EXPECT_GT(recorder.count(file, billsRead), billReads);
+    EXPECT_EQ(recorder.countOnMainThread(file, billsRead), 0);
+    EXPECT_EQ(shownReferences(), QStringList({QStringLiteral("OB"), QStringLiteral("FY26-1")}));
+    EXPECT_EQ(textOf(ledger, "opening-card-amount"), QStringLiteral("₹700.00"));
+    EXPECT_EQ(textOf(ledger, "closing-balance-card-amount"), QStringLiteral("₹1200.00"));
 }
 
 } // namespace
