@@ -39,6 +39,16 @@ protected:
                 QStringLiteral("CREATE TEMP VIEW %1 AS SELECT abs(-9223372036854775807 - 1) AS broken").arg(table));
     }
     void mendTable(const QString &table) { execute(*db, QStringLiteral("DROP VIEW temp.%1").arg(table)); }
+    // A page that reads on the read pool reads through connections of its
+    // own, which see no temporary view of this one: the table goes away.
+    void hideTable(const QString &table)
+    {
+        execute(*db, QStringLiteral("ALTER TABLE %1 RENAME TO %1_away").arg(table));
+    }
+    void bringBack(const QString &table)
+    {
+        execute(*db, QStringLiteral("ALTER TABLE %1_away RENAME TO %1").arg(table));
+    }
     // The page on the window's navigator; whether its busy bar stood in view
     // before the event loop ran the read.
     bool push(QWidget *page)
@@ -187,6 +197,7 @@ TEST_F(PageLoadStatesTest, AFailedReadKeepsThePageInViewAndARefreshByKeysShowsTh
         // The list that holds the records once the read works; after the
         // failed first read the page says it has none.
         const char *records;
+        bool readsOnThePool = false;
     } cases[] = {
         {"purchase bills", "purchase_bills", false,
          [&] { return new PurchaseBillDashboardPage(*session, *db, stack.get()); },
@@ -196,12 +207,12 @@ TEST_F(PageLoadStatesTest, AFailedReadKeepsThePageInViewAndARefreshByKeysShowsTh
         {"quotations", "quotations", false, [&] { return new QuotationHistoryPage(*session, *db, stack.get()); },
          QStringLiteral("Could not load quotations: "), "refresh", "quotation-table"},
         {"customer ledger", "bills", true, [&] { return new CustomerLedgerPage(*session, *db, stack.get(), customer); },
-         QStringLiteral("Error loading ledger: "), "refresh-ledger", "ledger-rows"},
+         QStringLiteral("Error loading ledger: "), "refresh-ledger", "ledger-rows", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.page);
         const QString table = QString::fromUtf8(c.table);
-        breakTable(table);
+        c.readsOnThePool ? hideTable(table) : breakTable(table);
         QWidget *page = c.open();
         EXPECT_EQ(push(page), c.readsAfterShowing) << "the busy bar while the read runs";
 
@@ -230,7 +241,7 @@ TEST_F(PageLoadStatesTest, AFailedReadKeepsThePageInViewAndARefreshByKeysShowsTh
         ASSERT_TRUE(refresh->isVisible());
         EXPECT_TRUE(refresh->isEnabled());
 
-        mendTable(table);
+        c.readsOnThePool ? bringBack(table) : mendTable(table);
         refresh->setFocus();
         QTest::keyClick(refresh, Qt::Key_Space);
         ASSERT_TRUE(erp::test::eventually([&] { return shown(page, c.records); })) << "refreshing showed nothing";
