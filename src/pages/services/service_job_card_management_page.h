@@ -20,6 +20,7 @@ class QToolButton;
 
 namespace erp {
 
+class BackgroundRead;
 class CardList;
 
 class Database;
@@ -113,6 +114,9 @@ private:
     void finishLoad(int load, const std::shared_ptr<QPromise<void>> &done);
     // Filters changed: list and figures again, without the spinner.
     void applyFilters();
+    // The search text changed: list and figures again, read off the window's
+    // thread.
+    void searchJobCards();
     // The figures and the first page of the current filters, read in slices
     // of ids, newest first: the first slice now, the others between events,
     // so no step holds the window long. False (and the message shown) when
@@ -128,6 +132,7 @@ private:
     Database &m_database;
     QPointer<PageStack> m_stack;
     LiveDataRefreshState *m_live = nullptr;
+    BackgroundRead *m_searchRead = nullptr;
     ServiceJobCardWorkflowActions *m_actions = nullptr;
     ServiceJobCardSheetActions *m_sheetActions = nullptr;
 
