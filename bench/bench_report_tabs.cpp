@@ -35,12 +35,13 @@ using namespace erp;
 
 namespace {
 
-// Runs the event loop until the page reads nothing and its live refresh has
-// no reload waiting or running; the longest single step of the loop meanwhile.
+// Runs the event loop until the page and the read pool read nothing and its
+// live refresh has no reload waiting or running; the longest single step of the loop meanwhile.
 double settle(ReportsPage &page)
 {
     const auto idle = [&page] {
-        if (page.isBusy())
+        // The file's own checks after sign-in run on the pool too.
+        if (page.isBusy() || ReadPool::readsInFlight() > 0)
             return false;
         for (const LiveDataRefreshState *live : page.findChildren<LiveDataRefreshState *>()) {
             if (live->isRefreshing())
