@@ -1,5 +1,6 @@
 // Times the Product / Item screen on the five-year data set (10,000 products)
-// as the UI thread sees it: opening the page, one search keystroke, opening
+// as the UI thread sees it: opening the page, one search keystroke (its own
+// step, then until its answer shows, with the longest step meanwhile), opening
 // with each stock filter, the next page of the list, opening a serial list of
 // 2,000 records and one keystroke in it, and one stock adjustment with the
 // reload after it. Works on a copy of the data set; 500 serial-tracked
@@ -9,6 +10,7 @@
 #include "bench_common.h"
 #include "bench_data_copy.h"
 #include "bench_preamble.h"
+#include "bench_ui_steps.h"
 
 #include "database/database_helper.h"
 #include "database/products/product_list_store.h"
@@ -21,6 +23,7 @@
 #include "widgets/paged_table_model.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 
 #include <cstdio>
@@ -82,7 +85,7 @@ void settle()
 
 int main(int argc, char **argv)
 {
-    BenchPreamble<QApplication> bench(argc, argv, 5, QStringLiteral("bench-inventory"));
+    BenchPreamble<StepTimedApplication> bench(argc, argv, 5, QStringLiteral("bench-inventory"));
     if (!bench.ready())
         return 1;
     const int runs = bench.runs;
@@ -96,6 +99,8 @@ int main(int argc, char **argv)
 
     std::vector<double> open;
     std::vector<double> keystroke;
+    std::vector<double> answered;
+    std::vector<double> keystrokeSteps;
     std::vector<double> filters;
     std::vector<double> nextPage;
     std::vector<double> serialList;
@@ -112,14 +117,25 @@ int main(int argc, char **argv)
         PagedTableModel *model = page->model();
         for (int i = 0; i < 3 && model->canFetchMore({}); ++i)
             nextPage.push_back(benchMillis([&] { model->fetchMore({}); }));
+        // The list lays the fetched cards out on its next pass of the event
+        // loop: that belongs to the next pages, not to the first keystroke.
+        benchRunUntil([] { return false; }, 200);
         auto *search = page->findChild<QLineEdit *>(QStringLiteral("product-search"));
         QString typed;
         for (const char *key : {"c", "a", "m", "e"}) {
             typed += QLatin1String(key);
+            benchRunUntil([&] { return !page->isSearching(); });
+            StepTimedApplication::instance().takeSteps();
+            QElapsedTimer typedAt;
+            typedAt.start();
             keystroke.push_back(benchMillis([&] {
                 search->setText(typed);
                 settle();
             }));
+            benchRunUntil([&] { return !page->isSearching(); });
+            settle();
+            answered.push_back(double(typedAt.nsecsElapsed()) / 1e6);
+            keystrokeSteps.push_back(benchLongest(StepTimedApplication::instance().takeSteps()));
         }
         for (const char *filter : {"In Stock Products", "Low Stock", "Out of Stock", "Category"}) {
             filters.push_back(benchMillis([&] {
@@ -165,6 +181,8 @@ int main(int argc, char **argv)
     benchReport("read: count of a search", countRead);
     benchReport("open the Product / Item page", open);
     benchReport("search keystroke", keystroke);
+    benchReport("search keystroke until its answer shows", answered);
+    benchReport("    longest UI-thread step meanwhile", keystrokeSteps);
     benchReport("open with a stock or category filter", filters);
     benchReport("next page of the list", nextPage);
     benchReport("open a serial list of 2,000 records", serialList);

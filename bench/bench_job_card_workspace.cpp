@@ -197,7 +197,7 @@ int main(int argc, char **argv)
     // The broad searches typed into the page: every step the window takes
     // from the first key to the figures.
     for (const char *broad : {"ser", "customer 1"}) {
-        std::vector<double> listed, counted, longest;
+        std::vector<double> listed, counted, longest, keys;
         for (int run = 0; run < runs; ++run) {
             ServiceJobCardManagementPage page(session, db, nullptr);
             page.resize(1366, 768);
@@ -210,13 +210,14 @@ int main(int argc, char **argv)
             typed.start();
             field->setFocus();
             for (const QChar c : QString::fromLatin1(broad))
-                benchPress(field, c);
+                keys.push_back(benchMillis([&] { benchPress(field, c); }));
             listed.push_back(double(typed.nsecsElapsed()) / 1e6);
             benchRunUntil([&] { return !page.isCounting(); });
             counted.push_back(double(typed.nsecsElapsed()) / 1e6);
             longest.push_back(benchLongest(StepTimedApplication::instance().takeSteps()));
         }
         const std::string name = std::string("page: type \"") + broad + "\"";
+        benchReport((name + ", one keystroke").c_str(), keys);
         benchReport((name + ", keys handled").c_str(), listed);
         benchReport((name + ", to the figures").c_str(), counted);
         benchReport((name + ", longest UI-thread step").c_str(), longest);

@@ -57,6 +57,11 @@ inline void timeReportTabs(Database &db, const ReportFilter &filter, int runs, c
         {"SUPPLIERS", onPool([&](Database &own) { return ReportPartyStore(own).suppliers(filter).parties.size(); })},
         {"ACCOUNTS", onPool([&](Database &own) { return ReportAccountStore(own).accounts(filter).movements.size(); })},
         {"DAILY / MONTHLY", onPool([&](Database &own) { return ReportTableStore(own).trend(filter).rows.size(); })},
+        // Timed only when named: the ACCOUNTS sources read one after another
+        // on the pool's one connection, not on two of its connections at once.
+        {"ACCOUNTS ONE CONNECTION", onPool([&](Database &own) {
+             return ReportAccountStore(own).accounts(filter, ReportAccountStore::Read::OneConnection).movements.size();
+         })},
         // The P&L tab with its reconciliation card, as the page reads them:
         // the P&L read runs on the file's read pool (held for the session,
         // as the program holds it) and starts the card's two reads ahead on
@@ -94,7 +99,8 @@ inline void timeReportTabs(Database &db, const ReportFilter &filter, int runs, c
          }},
     };
     for (const auto &[title, read] : tabs) {
-        if (!only.isEmpty() && QString::fromUtf8(title) != only)
+        const bool namedOnly = QByteArray(title) == "ACCOUNTS ONE CONNECTION";
+        if (only.isEmpty() ? namedOnly : QString::fromUtf8(title) != only)
             continue;
         std::vector<double> times;
         qsizetype rows = 0;

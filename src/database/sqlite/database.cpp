@@ -140,6 +140,12 @@ void Database::setBusyTimeout(int milliseconds)
     sqlite3_busy_timeout(connection().db, milliseconds);
 }
 
+QVariantList Database::changeStamp() const
+{
+    detail::Connection &conn = connection();
+    return {conn.id, qint64(sqlite3_total_changes64(conn.db)), scalar(QStringLiteral("PRAGMA data_version"))};
+}
+
 void Database::interrupt()
 {
     if (isOpen())

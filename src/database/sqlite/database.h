@@ -42,6 +42,12 @@ public:
     // How long a statement waits for another connection's lock before it
     // fails as busy (5 s from open).
     void setBusyTimeout(int milliseconds);
+    // Moves whenever the file's rows may have changed: a write of this
+    // connection (counted by SQLite) or a commit of any other (the file's
+    // data version), or another connection behind this object. Two equal
+    // stamps mean nothing was written in between, so a screen need not read
+    // again what it read under the first.
+    QVariantList changeStamp() const;
     // Makes the statement running on this connection stop and fail as
     // interrupted; the one call that may come from another thread.
     void interrupt();

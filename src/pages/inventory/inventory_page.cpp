@@ -22,6 +22,7 @@
 #include "services/session/session_context.h"
 #include "utils/row_value.h"
 #include "widgets/app_bar.h"
+#include "widgets/background_read.h"
 #include "widgets/card_list.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/filled_button.h"
@@ -42,6 +43,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <any>
 #include <exception>
 #include <functional>
 #include <tuple>
@@ -122,6 +124,7 @@ InventoryPage::InventoryPage(SessionContext &session, Database &database, PageSt
     m_search->addAction(MaterialIcons::icon(QStringLiteral("search"), ThemePalette::color(ThemeColor::TextMuted)),
                         QLineEdit::LeadingPosition);
     m_search->setClearButtonEnabled(true);
+    m_searchRead = new BackgroundRead(database, this);
     connect(m_search, &QLineEdit::textChanged, this, [this] { searchProducts(); });
 
     m_countLabel = new QLabel(QStringLiteral("Products: 0"), this);
@@ -209,11 +212,46 @@ void InventoryPage::loadProducts()
     readList(generation);
 }
 
+namespace {
+
+// A search's answer, read on the pool.
+struct ProductSearchRead {
+    QList<QVariantMap> firstPage;
+    qint64 count = 0;
+};
+
+} // namespace
+
 void InventoryPage::searchProducts()
 {
-    // A keystroke reads the list again; it asks for no sync.
+    // A keystroke reads the list again, on the read pool, so typing never
+    // waits for a scan of the product master; it asks for no sync. Only the
+    // newest keystroke's answer is shown.
     m_query.search = m_search->text();
-    readList(m_live->beginLiveLoad());
+    const int generation = m_live->beginLiveLoad();
+    m_searchRead->start(
+        [query = m_query, wanted = m_model->pageSize()](Database &connection) {
+            const ProductListStore store(connection);
+            ProductSearchRead read;
+            read.firstPage = store.getProductPage(query, std::nullopt, wanted);
+            read.count = store.countProducts(query);
+            return std::any(std::move(read));
+        },
+        [this, generation](const std::any &result, const QString &error) {
+            if (!m_live->isLatestLiveLoad(generation))
+                return;
+            if (!error.isEmpty()) {
+                showReadFailure(kLoadFailed + error);
+                return;
+            }
+            auto read = std::any_cast<ProductSearchRead>(result);
+            showList(std::move(read.firstPage), read.count);
+        });
+}
+
+bool InventoryPage::isSearching() const
+{
+    return m_searchRead->isRunning();
 }
 
 void InventoryPage::readList(int generation)
@@ -224,22 +262,32 @@ void InventoryPage::readList(int generation)
         first = m_store.getProductPage(m_query, std::nullopt, m_model->pageSize());
         count = m_store.countProducts(m_query);
     } catch (const std::exception &error) {
-        if (m_live->isLatestLiveLoad(generation)) {
-            const QString text = ScreenFailure::text(kLoadFailed, error);
-            SnackBar::showError(this, text);
-            // The cards already shown stay; a list never read shows the failure.
-            if (m_model->rowCount() == 0)
-                m_cards->showErrorText(text);
-        }
+        if (m_live->isLatestLiveLoad(generation))
+            showReadFailure(ScreenFailure::text(kLoadFailed, error));
         return;
     }
     if (!m_live->isLatestLiveLoad(generation))
         return;
+    // A search still being read asked for what this read has answered.
+    m_searchRead->cancel();
+    showList(std::move(first), count);
+}
+
+void InventoryPage::showList(QList<QVariantMap> firstPage, qint64 count)
+{
     m_count = count;
-    m_firstPage = std::move(first);
+    m_firstPage = std::move(firstPage);
     m_cards->reload();
     m_firstPage.reset();
     showListState();
+}
+
+void InventoryPage::showReadFailure(const QString &text)
+{
+    SnackBar::showError(this, text);
+    // The cards already shown stay; a list never read shows the failure.
+    if (m_model->rowCount() == 0)
+        m_cards->showErrorText(text);
 }
 
 void InventoryPage::showListState()

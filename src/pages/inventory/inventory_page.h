@@ -17,6 +17,7 @@ class QToolButton;
 namespace erp {
 
 class AppBar;
+class BackgroundRead;
 class Database;
 class LiveDataRefreshState;
 class OfflineSyncController;
@@ -46,8 +47,11 @@ public:
     // Reads the list again (the first page and the count); a failure keeps
     // what was shown.
     void loadProducts();
-    // The search field's listener: re-applies the filters at once.
+    // The search field's listener: reads the list for the new text off the
+    // window's thread; the newest text's answer replaces the cards.
     void searchProducts();
+    // A search's answer is still to come.
+    bool isSearching() const;
 
     void showProductDetails(const Product &product);
     void showAddProductDialog(const QString &initialBarcode = QString());
@@ -74,6 +78,8 @@ private:
     // Reads the first page and the count for load `generation`; applied only
     // while it is the latest load.
     void readList(int generation);
+    void showList(QList<QVariantMap> firstPage, qint64 count);
+    void showReadFailure(const QString &text);
     void showListState();
     void onCardAction(int row, int action);
     // After a stored change: reload, then the message while still shown.
@@ -85,6 +91,7 @@ private:
     ProductListStore m_store;
     ProductListQuery m_query;
     LiveDataRefreshState *m_live = nullptr;
+    BackgroundRead *m_searchRead = nullptr;
     // The first page of the load being applied, read before the list drops
     // its rows so that a failed read keeps them.
     std::optional<QList<QVariantMap>> m_firstPage;

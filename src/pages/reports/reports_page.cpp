@@ -53,7 +53,7 @@ const QStringList &ReportsPage::tabTitles()
 ReportsPage::ReportsPage(SessionContext &session, Database &database, PageStack *stack, OfflineSyncController *sync,
                          QWidget *parent)
     : QWidget(parent), m_session(session), m_database(database), m_stack(stack), m_tabFigures(tabTitles().size()),
-      m_release(database)
+      m_tabInputs(tabTitles().size()), m_release(database)
 {
     setObjectName(QStringLiteral("reports-page"));
     const QDate today = m_session.now().date();
@@ -235,8 +235,19 @@ void ReportsPage::runLoad(bool live)
         Q_EMIT settled();
         return;
     }
-    // Every figure of the older data is stale now.
-    ++m_dataVersion;
+    // Every figure of the older data is stale now. A silent reload over a
+    // file nothing was written to since keeps them: each tap asks for one,
+    // and reading and building the tab again made showing it again as slow
+    // as showing it the first time.
+    QVariantList stamp;
+    try {
+        stamp = m_database.changeStamp();
+    } catch (const std::exception &) {
+        stamp.clear();
+    }
+    if (!live || stamp.isEmpty() || stamp != m_dataStamp)
+        ++m_dataVersion;
+    m_dataStamp = stamp;
     showTab();
 }
 
@@ -260,7 +271,7 @@ void ReportsPage::showTab()
     const int tab = m_tab;
     const QString key = memoKey(tab);
     if (const std::any *kept = m_cache.find(key)) {
-        showResult(tab, *kept);
+        showResult(tab, *kept, inputs);
         // What the tab still lacks fills in while its figures show.
         m_loading = false;
     }
@@ -324,7 +335,7 @@ void ReportsPage::finishRead(int generation, const QVariantList &inputs, int tab
             m_cache.store(key, result);
             if (tab == m_tab) {
                 if (key == memoKey(tab))
-                    showResult(tab, result);
+                    showResult(tab, result, inputs);
                 else if (ReportTabs::isProfitLoss(tab))
                     m_profitLoss->showChecks(reconciliation());
                 if (readMissing(tab, inputs)) {
@@ -342,10 +353,13 @@ void ReportsPage::finishRead(int generation, const QVariantList &inputs, int tab
     Q_EMIT settled();
 }
 
-void ReportsPage::showResult(int tab, const std::any &result)
+void ReportsPage::showResult(int tab, const std::any &result, const QVariantList &inputs)
 {
     const ReportTab &shown = ReportTabs::all().at(tab);
     if (!shown.table) {
+        if (m_shown && m_tabInputs.at(tab) == inputs)
+            return;
+        m_tabInputs[tab] = inputs;
         m_shown = ReportTabs::profitLoss(result);
         m_profitLoss->showFigures(*m_shown, reconciliation());
         return;
@@ -353,6 +367,11 @@ void ReportsPage::showResult(int tab, const std::any &result)
     auto *area = qobject_cast<QScrollArea *>(m_tabViews->widget(tab));
     if (!area)
         return;
+    // The tab already shows these figures: shown again, its table and the
+    // widths and heights measured for it stay as they are.
+    if (area->widget() && m_tabInputs.at(tab) == inputs)
+        return;
+    m_tabInputs[tab] = inputs;
     QWidget *content = shown.table(result, m_filter, area);
     // The old content goes with its widgets; the figures it showed are kept
     // until then, so that they are freed off this thread.

@@ -107,8 +107,9 @@ private:
     QVariantList memoInputs() const;
     void finishRead(int generation, const QVariantList &inputs, int tab, const QString &key, const std::any &result,
                     const QString &error);
-    // Builds the tab's content from its figures.
-    void showResult(int tab, const std::any &result);
+    // Builds the tab's content from its figures, read for `inputs`; a tab
+    // that shows the figures of those inputs already is left as it is.
+    void showResult(int tab, const std::any &result, const QVariantList &inputs);
     void showBody();
     void chooseCustomDate(bool from);
 
@@ -124,6 +125,8 @@ private:
     // The figures each table tab shows, and where figures the page drops
     // are freed.
     QList<std::any> m_tabFigures;
+    // The memo inputs each table tab's content was built for.
+    QList<QVariantList> m_tabInputs;
     BackgroundRelease m_release;
     ReportFilter m_filter;
     std::function<QWidget *()> m_gstFactory;
@@ -134,6 +137,8 @@ private:
     bool m_reading = false;
     int m_loadGeneration = 0;
     int m_dataVersion = 0;
+    // The file's change stamp at the last load.
+    QVariantList m_dataStamp;
     int m_tab = 0;
     int m_loads = 0;
     int m_reads = 0;

@@ -15,6 +15,7 @@
 #include "services/session/session_context.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
+#include "widgets/background_read.h"
 #include "widgets/card_list.h"
 #include "widgets/job_card_colors.h"
 #include "widgets/live_data_refresh_state.h"
@@ -39,6 +40,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <any>
 #include <limits>
 #include <utility>
 
@@ -171,7 +173,8 @@ void ServiceJobCardManagementPage::buildUi(const QString &initialSearch)
     m_search->addAction(MaterialIcons::icon(QStringLiteral("search"), ThemePalette::color(ThemeColor::TextMuted)),
                         QLineEdit::LeadingPosition);
     m_search->setText(initialSearch);
-    connect(m_search, &QLineEdit::textChanged, this, [this] { applyFilters(); });
+    m_searchRead = new BackgroundRead(m_database, this);
+    connect(m_search, &QLineEdit::textChanged, this, [this] { searchJobCards(); });
     layout->addWidget(m_search);
 
     layout->addWidget(buildFilterRow());
@@ -372,9 +375,51 @@ void ServiceJobCardManagementPage::applyFilters()
     showResult();
 }
 
+void ServiceJobCardManagementPage::searchJobCards()
+{
+    if (!m_model)
+        return;
+    // A keystroke's listing is read whole on the read pool: slices between
+    // events still held the window for their share of every keystroke. Only
+    // the newest read may change the screen; until it answers the rows and
+    // figures of the read before stay.
+    const int generation = ++m_readGeneration;
+    m_readQuery = currentQuery();
+    m_unlistedIds.clear();
+    m_listShown = false;
+    m_announce = m_counting && m_announce;
+    m_counting = true;
+    m_searchRead->start(
+        [query = m_readQuery](Database &connection) {
+            return std::any(ServiceJobCardListStore(connection).getServiceJobCardListing(query));
+        },
+        [this, generation](const std::any &result, const QString &error) {
+            if (generation != m_readGeneration)
+                return;
+            m_counting = false;
+            if (!error.isEmpty()) {
+                m_announce = false;
+                showMessage(QStringLiteral("Unable to load Job Cards: ") + error, true);
+                return;
+            }
+            auto listing = std::any_cast<ServiceJobCardListing>(result);
+            m_model->setIds(std::move(listing.ids));
+            if (m_model->canFetchMore({}))
+                m_model->fetchMore({});
+            m_listShown = true;
+            m_counts = listing.counts;
+            showResult();
+            if (std::exchange(m_announce, false))
+                Q_EMIT jobCardsLoaded();
+        });
+    showResult();
+}
+
 bool ServiceJobCardManagementPage::readList(bool announce)
 {
     const int generation = ++m_readGeneration;
+    // A search still being read asked for the filters this read replaces.
+    m_searchRead->cancel();
     m_readQuery = currentQuery();
     m_readCounts = {};
     m_unlistedIds.clear();

@@ -20,6 +20,7 @@ class QToolButton;
 
 namespace erp {
 
+class BackgroundRead;
 class CardList;
 
 class Database;
@@ -114,6 +115,9 @@ private:
     void finishLoad(int load, const std::shared_ptr<QPromise<void>> &done);
     // Filters changed: list and figures again, without the spinner.
     void applyFilters();
+    // The search text changed: list and figures again, read off the window's
+    // thread.
+    void searchJobCards();
     // The figures and the first page of the current filters, read on the
     // window's thread in slices of ids, newest first: the first slice now, the
     // others between events, so no step holds the window long (the filters'
@@ -131,6 +135,7 @@ private:
     Database &m_database;
     QPointer<PageStack> m_stack;
     LiveDataRefreshState *m_live = nullptr;
+    BackgroundRead *m_searchRead = nullptr;
     ServiceJobCardWorkflowActions *m_actions = nullptr;
     ServiceJobCardSheetActions *m_sheetActions = nullptr;
 

@@ -35,12 +35,15 @@ ReportDataTable::ReportDataTable(QAbstractItemModel *model, QWidget *parent) : Q
     m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_view->verticalHeader()->hide();
     m_view->horizontalHeader()->setFixedHeight(kHeadingHeight);
-    m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Widths are measured once per set of rows (fitColumns), not by the
+    // header on every layout pass, which measured the cells again each time
+    // a kept report was shown.
+    m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     // A few narrow columns still fill the width.
     m_view->horizontalHeader()->setStretchLastSection(true);
-    // Columns fit the rows in view and the next ones up to kFitRows, not the
-    // whole first page: measuring every cell of 200 rows made showing a
-    // kept report take twice as long. A longer text further down wraps.
+    // Columns fit the heading and the first kFitRows rows, not the whole
+    // first page: measuring every cell of 200 rows made showing a report
+    // take twice as long. A longer text further down wraps.
     m_view->horizontalHeader()->setResizeContentsPrecision(kFitRows);
     m_view->verticalHeader()->setMinimumSectionSize(kRowMinHeight);
     m_view->verticalHeader()->setMaximumSectionSize(kRowMaxHeight);
@@ -51,7 +54,12 @@ ReportDataTable::ReportDataTable(QAbstractItemModel *model, QWidget *parent) : Q
     layout->addWidget(m_view);
 
     if (model) {
-        connect(model, &QAbstractItemModel::modelReset, this, &ReportDataTable::fitRows);
+        connect(model, &QAbstractItemModel::modelReset, this, [this] {
+            m_columnsFitted = false;
+            if (isVisible())
+                fitColumns();
+            fitRows();
+        });
         connect(model, &QAbstractItemModel::rowsInserted, this, &ReportDataTable::fitRows);
         connect(model, &QAbstractItemModel::dataChanged, this, &ReportDataTable::fitRows);
     }
@@ -76,6 +84,23 @@ void ReportDataTable::showEvent(QShowEvent *event)
 {
     QFrame::showEvent(event);
     followWindowHeight();
+    // Measured when first shown, in the font and style the view draws with.
+    if (!m_columnsFitted) {
+        fitColumns();
+        fitRows();
+    }
+}
+
+void ReportDataTable::fitColumns()
+{
+    m_columnsFitted = true;
+    m_view->ensurePolished();
+    QHeaderView *header = m_view->horizontalHeader();
+    m_view->resizeColumnsToContents();
+    // Measuring sized the last column to its cells too; turned on again, the
+    // stretch gives it the width left over.
+    header->setStretchLastSection(false);
+    header->setStretchLastSection(true);
 }
 
 void ReportDataTable::followWindowHeight()

@@ -35,12 +35,15 @@ protected:
 
 private:
     void followWindowHeight();
+    // Each column as wide as its heading and its first cells.
+    void fitColumns();
     void fitRows();
     void fitRowsInView();
 
     QTableView *m_view = nullptr;
     // Rows whose height was fitted to their cells.
     std::vector<bool> m_fitted;
+    bool m_columnsFitted = false;
     QWidget *m_watchedWindow = nullptr;
 };
 

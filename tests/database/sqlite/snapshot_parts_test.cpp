@@ -10,6 +10,7 @@
 #include <any>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -203,6 +204,63 @@ TEST_F(SnapshotPartsTest, NotAvailableInMemoryOrInsideATransaction)
     EXPECT_FALSE(SnapshotParts(*memory).available());
     db->transaction([this](Transaction &) { EXPECT_FALSE(SnapshotParts(*db).available()); },
                     Database::TransactionMode::Deferred);
+}
+
+// The handle's change stamp, on the same file.
+using ChangeStampTest = SnapshotPartsTest;
+
+// A screen reads again only when the stamp moved: every way rows reach the
+// file moves it, reading does not.
+TEST_F(ChangeStampTest, MovesWithEveryWriteToTheFileAndNotWithReads)
+{
+    const auto otherConnection = [this](const QString &sql) {
+        const std::unique_ptr<Database> other = Database::open(path);
+        other->transaction([&sql](Transaction &txn) { txn.execute(sql); });
+    };
+    struct Case {
+        const char *what;
+        std::function<void()> step;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"a read", [this] { db->scalar(QStringLiteral("SELECT TOTAL(amount) FROM notes")); }, false},
+        {"a read on another connection",
+         [this] { Database::open(path, Database::OpenMode::ReadOnly)->scalar(QStringLiteral("SELECT 1 FROM notes")); },
+         false},
+        {"an insert of this connection",
+         [this] {
+             db->transaction(
+                 [](Transaction &txn) { txn.execute(QStringLiteral("INSERT INTO notes (amount) VALUES (3)")); });
+         },
+         true},
+        {"an update of this connection",
+         [this] {
+             db->transaction(
+                 [](Transaction &txn) { txn.execute(QStringLiteral("UPDATE notes SET amount = 9 WHERE id = 1")); });
+         },
+         true},
+        {"an insert of another connection",
+         [&] { otherConnection(QStringLiteral("INSERT INTO notes (amount) VALUES (4)")); }, true},
+        {"a delete of another connection", [&] { otherConnection(QStringLiteral("DELETE FROM notes WHERE id = 2")); },
+         true},
+    };
+    for (const Case &c : cases) {
+        const QVariantList before = db->changeStamp();
+        c.step();
+        EXPECT_EQ(db->changeStamp() != before, c.moves) << c.what;
+    }
+}
+
+// The stamp of one connection never equals that of another opened later,
+// whose own count of writes starts again: neither has written here.
+TEST_F(ChangeStampTest, AnotherConnectionHasAnotherStamp)
+{
+    db.reset();
+    std::unique_ptr<Database> first = Database::open(path);
+    const QVariantList stamp = first->changeStamp();
+    first.reset();
+    const std::unique_ptr<Database> second = Database::open(path);
+    EXPECT_NE(second->changeStamp(), stamp);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "models/products/product.h"
 #include "pages/inventory/inventory_page.h"
 #include "pages/inventory/product_card.h"
+#include "support/event_wait.h"
 #include "support/find_child.h"
 #include "support/live_refresh_wait.h"
 #include "support/modal_dialog_driver.h"
@@ -74,6 +75,13 @@ protected:
         for (int row = 0; row < page->model()->rowCount(); ++row)
             names << page->model()->rowAt(row).value(QStringLiteral("name")).toString();
         return names;
+    }
+
+    // The search typed so far has been read and its answer shown.
+    void waitForSearch() const
+    {
+        ASSERT_TRUE(eventually([this] { return !page->isSearching(); })) << "the search was never answered";
+        ASSERT_TRUE(drainEvents());
     }
 
     int rowOf(const QString &name) const { return static_cast<int>(listedNames().indexOf(name)); }

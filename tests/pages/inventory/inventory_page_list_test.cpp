@@ -1,5 +1,7 @@
 #include "inventory_page_fixture.h"
 #include "support/event_wait.h"
+#include "support/held_pool_statement.h"
+#include "support/sql_activity_recorder.h"
 
 #include "main/navigation_registry.h"
 #include "pages/inventory/inventory_dashboard_page.h"
@@ -7,6 +9,7 @@
 #include "widgets/page_stack.h"
 
 #include <QAbstractItemModelTester>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -84,18 +87,74 @@ TEST_F(InventoryPageListTest, SearchNarrowsAsTheUserTypesAndTheEmptyStateShows)
     open();
     auto *search = child<QLineEdit>(page.get(), "product-search");
     QTest::keyClicks(search, QStringLiteral("abc"));
+    waitForSearch();
     EXPECT_EQ(listedNames(), QStringList{QStringLiteral("Router")});
     EXPECT_EQ(page->countLine(), QStringLiteral("Products: 1"));
     EXPECT_EQ(ProductCard::lines(page->model()->rowAt(0)).value(1), QStringLiteral(" • SKU: XYZABC9"));
     typeInto(search, QStringLiteral("   "));
+    waitForSearch();
     EXPECT_EQ(listedNames().size(), 2);
     typeInto(search, QStringLiteral("no such thing"));
+    waitForSearch();
     EXPECT_TRUE(page->isEmptyShown());
     EXPECT_EQ(page->countLine(), QStringLiteral("Products: 0"));
     auto *addFirst = child<QPushButton>(page.get(), "load-state-empty-action");
     ASSERT_NE(addFirst, nullptr);
     EXPECT_TRUE(addFirst->isVisible());
     EXPECT_EQ(addFirst->text(), QStringLiteral("Add First Spare"));
+}
+
+// Watches the statements of the file from its open on.
+class InventorySearchReadsTest : public InventoryPageListTest {
+protected:
+    SqlActivityRecorder recorder;
+};
+
+TEST_F(InventorySearchReadsTest, EachSearchIsReadOffTheWindowsThreadAndTheNewestIsShown)
+{
+    addProduct({.name = "Router A"});
+    addProduct({.name = "Switch"});
+    addProduct({.name = "Router B"});
+    open();
+    const QString file = QFileInfo(db->path()).absoluteFilePath();
+    // The search's own test of each product row.
+    const QByteArray searching = "hsn_code)";
+    const int onWindow = recorder.countOnMainThread(file, searching);
+    const int everywhere = recorder.count(file, searching);
+    auto *search = child<QLineEdit>(page.get(), "product-search");
+    HeldPoolStatement held(recorder);
+
+    // The first key's search is held: the list before stays. The user types
+    // on; the newer search is answered, and the held one's answer, let go
+    // afterwards, never replaces it.
+    held.holdNext(searching);
+    QTest::keyClick(search, Qt::Key_R);
+    ASSERT_TRUE(held.waitUntilHeld());
+    EXPECT_TRUE(page->isSearching());
+    EXPECT_EQ(listedNames().size(), 3) << "the list changed before its search was read";
+    QTest::keyClicks(search, QStringLiteral("outer b"));
+    ASSERT_TRUE(eventually([&] { return listedNames() == QStringList{QStringLiteral("Router B")}; }));
+    held.release();
+    waitForSearch();
+    EXPECT_EQ(listedNames(), QStringList{QStringLiteral("Router B")});
+    EXPECT_EQ(page->countLine(), QStringLiteral("Products: 1"));
+
+    // A refresh while a search is read answers for the same text; the held
+    // search's answer, let go afterwards, changes nothing.
+    held.holdNext(searching);
+    typeInto(search, QStringLiteral("switch"));
+    ASSERT_TRUE(held.waitUntilHeld());
+    QTest::mouseClick(child<QToolButton>(page.get(), "refresh-products"), Qt::LeftButton);
+    EXPECT_FALSE(page->isSearching());
+    EXPECT_EQ(listedNames(), QStringList{QStringLiteral("Switch")});
+    held.release();
+    ASSERT_TRUE(drainEvents());
+    EXPECT_EQ(listedNames(), QStringList{QStringLiteral("Switch")});
+    EXPECT_EQ(page->countLine(), QStringLiteral("Products: 1"));
+
+    EXPECT_GT(recorder.count(file, searching), everywhere);
+    // Only the refresh read a search on the window's thread.
+    EXPECT_EQ(recorder.countOnMainThread(file, searching), onWindow + 2) << "the page and its count";
 }
 
 TEST_F(InventoryPageListTest, DetailsShowTheListedProductAndOfferLinkBarcodeWithoutOne)

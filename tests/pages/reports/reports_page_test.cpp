@@ -21,6 +21,7 @@
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -508,6 +509,39 @@ TEST_F(ReportsPageTest, SwitchingBackToATabReusesItsFigures)
     settle(page);
     EXPECT_FALSE(page->isLoading());
     EXPECT_EQ(card(page, QStringLiteral("Sales Revenue")), QStringLiteral("₹1500.00"));
+}
+
+// Each tap asks for fresh data; while nothing was written the tab shown
+// again keeps the table it had (read and built once), and a write makes the
+// next tap read and build it again.
+TEST_F(ReportsPageTest, ATabShownAgainKeepsItsTableUntilTheFileChanges)
+{
+    bill(customer(QStringLiteral("Asha")), QStringLiteral("2025-03-11"), 1000.0);
+    ReportsPage *page = open();
+    letTheOpeningReloadsEnd(page);
+    const auto salesView = [page] {
+        QWidget *frame = shownTab(page)->findChild<QWidget *>(QStringLiteral("sales-table"));
+        return frame ? frame->findChild<QTableView *>(QStringLiteral("report-data-view")) : nullptr;
+    };
+    clickTab(page, 1);
+    const QPointer<QTableView> built = salesView();
+    ASSERT_NE(built, nullptr);
+    const int reads = page->figureReadCount();
+    const int loads = page->loadCount();
+
+    clickTab(page, 0);
+    clickTab(page, 1);
+    EXPECT_GT(page->loadCount(), loads) << "the taps asked for no fresh data";
+    EXPECT_EQ(page->figureReadCount(), reads) << "figures read again from a file nothing was written to";
+    EXPECT_EQ(salesView(), built.data()) << "the table was built again for the same figures";
+    EXPECT_EQ(tableRows(page, QStringLiteral("sales-table")).size(), 2);
+
+    bill(customer(QStringLiteral("Bala")), QStringLiteral("2025-03-12"), 500.0);
+    clickTab(page, 0);
+    clickTab(page, 1);
+    EXPECT_GT(page->figureReadCount(), reads);
+    EXPECT_TRUE(built.isNull()) << "the table of the figures before still shows";
+    EXPECT_EQ(tableRows(page, QStringLiteral("sales-table")).size(), 3) << "the heading and both bills";
 }
 
 TEST_F(ReportsPageTest, SalesAndServiceTabsListTheirBillsCardsAndReturns)

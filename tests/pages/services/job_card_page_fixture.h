@@ -93,6 +93,13 @@ protected:
         return page;
     }
     static void settle() { EXPECT_TRUE(drainEvents()); }
+    // The latest read of the list (a search is read off the window's
+    // thread) has been answered and shown.
+    void waitForList() const
+    {
+        ASSERT_TRUE(eventually([this] { return !page->isCounting(); })) << "the list was never read";
+        settle();
+    }
 
     QStringList listedNumbers() const
     {

@@ -327,7 +327,7 @@ TEST_F(JobCardSheetActionsTest, TheInvoiceBadgeOpensItsBillEvenWhenCancelled)
     addServiceBill(s("GST-00077"), id, 1200.0, s("CANCELLED"));
     page->setWorkflowFilter(s("All"));
     page->setSearchText(s("JC-BADGE"));
-    settle();
+    waitForList();
     auto *list = page->findChild<QListView *>(s("job-card-list"));
     ASSERT_EQ(page->listModel()->rowCount(), 1);
     const QModelIndex index = page->listModel()->index(0, 0);

@@ -4,11 +4,14 @@
 #include "pages/services/service_job_card_page.h"
 #include "pages/services/service_job_card_stage_card.h"
 #include "support/find_child.h"
+#include "support/held_pool_statement.h"
+#include "support/sql_activity_recorder.h"
 #include "widgets/card_list.h"
 #include "widgets/live_data_refresh_state.h"
 
 #include <QAbstractItemModelTester>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QListView>
 #include <QMenu>
 #include <QSignalSpy>
@@ -139,6 +142,7 @@ TEST_F(JobCardWorkspaceTest, TypedSearchIsTrimmedAndCaseBlind)
              {QStringLiteral("mobile_number"), QStringLiteral("9000000000")}});
     open();
     QTest::keyClicks(test::child<QLineEdit>(page.get(), "search-field"), QStringLiteral(" rAVi "));
+    waitForList();
     EXPECT_EQ(listedNumbers(), QStringList({QStringLiteral("JC-1")}));
 }
 
@@ -246,6 +250,7 @@ TEST_F(JobCardWorkspaceTest, TheListModelPagesAndPassesTheModelTester)
     ASSERT_EQ(numbers.size(), 450);
     EXPECT_EQ(numbers.last(), QStringLiteral("JC-0001"));
     page->setSearchText(QStringLiteral("jc-01"));
+    waitForList();
     EXPECT_EQ(listedNumbers().size(), 100);
 }
 
@@ -282,7 +287,8 @@ TEST_F(JobCardWorkspaceTest, ALongListIsReadInSlicesAndEndsAsOneWholeRead)
 
     auto *field = test::child<QLineEdit>(page.get(), "search-field");
     QTest::keyClicks(field, QStringLiteral("ravi 4"));
-    // The first slice found a page; the figures still wait for the rest.
+    // The search is read off the window's thread: the rows and figures of
+    // the read before stay until its answer.
     EXPECT_TRUE(page->isCounting());
     EXPECT_EQ(bodyShown(), QStringLiteral("job-card-list"));
     EXPECT_EQ(model->rowAt(0).value(QStringLiteral("job_card_number")).toString(), QStringLiteral("JC-04500"));
@@ -308,6 +314,69 @@ TEST_F(JobCardWorkspaceTest, ALongListIsReadInSlicesAndEndsAsOneWholeRead)
     ASSERT_TRUE(waitForFigures());
     EXPECT_EQ(listedNumbers(), QStringList({QStringLiteral("JC-00001")}));
     EXPECT_EQ(bodyShown(), QStringLiteral("job-card-list"));
+}
+
+// Watches the statements of the file from its open on.
+class JobCardSearchReadsTest : public JobCardWorkspaceTest {
+protected:
+    test::SqlActivityRecorder recorder;
+};
+
+TEST_F(JobCardSearchReadsTest, EachSearchIsReadOffTheWindowsThreadAndTheNewestIsShown)
+{
+    const auto named = [](const char *name) {
+        return QVariantMap{{QStringLiteral("customer_name"), QString::fromUtf8(name)}};
+    };
+    jobCard(QStringLiteral("JC-1"), QStringLiteral("Site Visit"), QStringLiteral("2026-05-06T09:00:00.000"),
+            named("Ravi Kumar"));
+    jobCard(QStringLiteral("JC-2"), QStringLiteral("Delivered"), QStringLiteral("2026-05-06T09:00:00.000"),
+            named("Meena"));
+    jobCard(QStringLiteral("JC-3"), QStringLiteral("Waiting for Parts"), QStringLiteral("2026-05-06T09:00:00.000"),
+            named("Ravindra"));
+    open();
+    ASSERT_EQ(listedNumbers(), QStringList({QStringLiteral("JC-3"), QStringLiteral("JC-1")}));
+    const QString file = QFileInfo(db->path()).absoluteFilePath();
+    // The search's own test of each job card row.
+    const QByteArray searching = "erp_job_card_search(?";
+    const int onWindow = recorder.countOnMainThread(file, searching);
+    const int everywhere = recorder.count(file, searching);
+    auto *field = test::child<QLineEdit>(page.get(), "search-field");
+    test::HeldPoolStatement held(recorder);
+
+    // The first key's search is held: the rows and figures before stay.
+    // The user types on; the newer search is answered, and the held one's
+    // answer, let go afterwards, never replaces it.
+    held.holdNext(searching);
+    QTest::keyClick(field, Qt::Key_R);
+    ASSERT_TRUE(held.waitUntilHeld());
+    EXPECT_TRUE(page->isCounting());
+    EXPECT_EQ(listedNumbers(), QStringList({QStringLiteral("JC-3"), QStringLiteral("JC-1")}));
+    EXPECT_EQ(stageCard(QStringLiteral("Waiting"))->countText(), QStringLiteral("1"));
+    EXPECT_EQ(stageCard(QStringLiteral("Work in Process"))->countText(), QStringLiteral("1"));
+    QTest::keyClicks(field, QStringLiteral("avindra"));
+    ASSERT_TRUE(test::eventually([&] { return listedNumbers() == QStringList{QStringLiteral("JC-3")}; }));
+    held.release();
+    waitForList();
+    EXPECT_EQ(listedNumbers(), QStringList{QStringLiteral("JC-3")});
+    EXPECT_EQ(stageCard(QStringLiteral("Waiting"))->countText(), QStringLiteral("1"));
+    EXPECT_EQ(stageCard(QStringLiteral("Work in Process"))->countText(), QStringLiteral("0"));
+
+    // A stage chosen while a search is read reads again for both; the held
+    // answer, let go afterwards, changes nothing.
+    held.holdNext(searching);
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("meena"));
+    ASSERT_TRUE(held.waitUntilHeld());
+    page->setWorkflowFilter(QStringLiteral("All"));
+    EXPECT_EQ(listedNumbers(), QStringList{QStringLiteral("JC-2")});
+    held.release();
+    waitForList();
+    EXPECT_EQ(listedNumbers(), QStringList{QStringLiteral("JC-2")});
+    EXPECT_EQ(stageCard(QStringLiteral("Delivery / Done"))->countText(), QStringLiteral("1"));
+
+    EXPECT_GT(recorder.count(file, searching), everywhere);
+    // Only the stage's read looked for a search on the window's thread.
+    EXPECT_EQ(recorder.countOnMainThread(file, searching), onWindow + 1);
 }
 
 TEST_F(JobCardWorkspaceTest, ATappedRowOpensItsSheet)

@@ -220,6 +220,39 @@ TEST(ReportDataTableTest, GrowsAWrappedRowFurtherDownWhenItScrollsIntoView)
     EXPECT_EQ(view->rowHeight(181), plain);
 }
 
+// Widths come from the heading and the first rows, measured once for the
+// rows the table is given: a longer text further down wraps in its column
+// instead of widening it as the user scrolls or the table shows again.
+TEST(ReportDataTableTest, ColumnsFitTheHeadingAndTheFirstRowsOnly)
+{
+    constexpr int kRows = 200;
+    const QString heading = QStringLiteral("Invoice number of the bill");
+    const QString sampled = QStringLiteral("Partly paid by cheque and cash");
+    const QString later = QStringLiteral("A remark far down the list, long enough to need a much wider column");
+    QStandardItemModel model(kRows, 3);
+    model.setHorizontalHeaderLabels({heading, QStringLiteral("Status"), QStringLiteral("Amount")});
+    for (int row = 0; row < kRows; ++row) {
+        model.setItem(row, 0, new QStandardItem(QStringLiteral("INV-%1").arg(row)));
+        model.setItem(row, 1, new QStandardItem(row == 30 ? sampled : row == 150 ? later : QStringLiteral("Paid")));
+        model.setItem(row, 2, new QStandardItem(QStringLiteral("100.00")));
+    }
+    QWidget window;
+    ReportDataTable *table = shownIn(window, &model, 800);
+    QTableView *view = table->view();
+    const auto widths = [view] { return QList<int>{view->columnWidth(0), view->columnWidth(1), view->columnWidth(2)}; };
+    const QList<int> shown = widths();
+    EXPECT_GE(shown.at(0), view->horizontalHeader()->fontMetrics().horizontalAdvance(heading));
+    EXPECT_GE(shown.at(1), view->fontMetrics().horizontalAdvance(sampled));
+    EXPECT_LT(shown.at(1), view->fontMetrics().horizontalAdvance(later)) << "a row after the sample widened it";
+
+    view->scrollTo(model.index(150, 0), QAbstractItemView::PositionAtTop);
+    table->hide();
+    table->show();
+    ASSERT_TRUE(erp::test::layoutSettled(table));
+    EXPECT_EQ(widths(), shown) << "scrolling or showing again measured the columns again";
+    EXPECT_GT(view->rowHeight(150), ReportDataTable::kRowMinHeight) << "the longer text is not wrapped in its row";
+}
+
 // A report's few narrow columns at a 1366x768 workspace's width: the table
 // fills its width rather than leaving the right half empty.
 TEST(ReportTablesTest, NarrowColumnsFillTheWidthOfAWideTable)
