@@ -9,12 +9,19 @@
 // With "--ledger off" the copy's account money triggers are dropped, so that
 // saveSale settles nothing: the money write as it cost before the ledger;
 // with "--report-figures off" the same for the reports' kept bill figures.
+// "--statements list" prints the statements of the counted bills by text,
+// with how often each ran a bill (the full-text index's own included).
 //
-// Usage: bench_posting [folder] [--bills N] [--ledger off] [--report-figures off]
+// Exits with 2 when a bill takes more than 60 statements through saveSale or
+// when MoneyLedgerCheck finds the kept figures differ from the records after
+// the posting, so a run in CI catches a drift of either.
+//
+// Usage: bench_posting [folder] [--bills N] [--ledger off] [--report-figures off] [--statements list]
 //        (run generate_dataset first)
 #include "bench_common.h"
 
 #include "database/accounts/money_ledger.h"
+#include "database/accounts/money_ledger_check.h"
 #include "database/database_helper.h"
 #include "database/sales/customer_document_store.h"
 #include "database/sqlite/full_scan_counter.h"
@@ -43,6 +50,8 @@ constexpr int kProductsPerSet = 2000;
 // BEGIN, counter read and write, customer, bill, 5 x (line, stock, history),
 // 2 serials, receipt, COMMIT.
 constexpr int kRawStatements = 1 + 2 + 1 + 1 + kLines * 3 + kChosenPerBill + 1 + 1;
+// What a bill may take through saveSale.
+constexpr int kStatementBudget = 60;
 
 int optionValue(int argc, char **argv, const char *name, int fallback)
 {
@@ -194,15 +203,24 @@ void postBills(Database &db, SerialSet &set, int from, int to)
     }
 }
 
+// The statements of `counted` bills by text, a bill's share of each.
+void printTallies(const QList<FullScanCounter::Tally> &tallies, int counted)
+{
+    for (const FullScanCounter::Tally &tally : tallies)
+        std::printf("    %5.1f a bill  %.160s\n", double(tally.runs) / counted, tally.sql.constData());
+}
+
 // The time of posting the bills; the statements of the first ten are
 // counted outside the timing.
-double postWithStore(Database &db, SerialSet &set, int bills, double &statementsPerBill)
+double postWithStore(Database &db, SerialSet &set, int bills, double &statementsPerBill, bool list)
 {
     constexpr int kCounted = 10;
     {
-        FullScanCounter counter(db);
+        FullScanCounter counter(db, list ? FullScanCounter::Texts::tallied : FullScanCounter::Texts::off);
         postBills(db, set, 0, kCounted);
         statementsPerBill = double(counter.statements()) / kCounted;
+        if (list)
+            printTallies(counter.tallies(), kCounted);
     }
     return benchMillis([&] { postBills(db, set, kCounted, bills); }) * bills / (bills - kCounted);
 }
@@ -393,13 +411,14 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int bills = optionValue(argc, argv, "--bills", 10000);
-    const QString folder = useBenchFolder(argc, argv);
+    useBenchFolder(argc, argv);
     const QString source = benchDataSet();
     if (source.isEmpty())
         return 1;
 
-    // A working copy beside the data set, so the shared set stays as generated.
-    const QString copyFolder = folder + QStringLiteral("-posting-%1").arg(QCoreApplication::applicationPid());
+    // A working copy in the temporary folder, so the shared set stays as generated.
+    const QString copyFolder =
+        QDir::tempPath() + QStringLiteral("/bench-posting-%1").arg(QCoreApplication::applicationPid());
     {
         auto original = Database::open(source, Database::OpenMode::ReadOnly);
         qputenv("HOME", copyFolder.toUtf8());
@@ -419,6 +438,9 @@ int main(int argc, char **argv)
     };
     const bool ledger = !off("--ledger");
     const bool reportFigures = !off("--report-figures");
+    bool list = false;
+    for (int i = 1; i + 1 < argc; ++i)
+        list = list || (QByteArray(argv[i]) == "--statements" && QByteArray(argv[i + 1]) == "list");
     // Kept under their names, so that the ledger takes them as its own, but
     // never firing.
     const auto mute = [&](const char *pattern) {
@@ -456,6 +478,7 @@ int main(int argc, char **argv)
 
     std::printf("%d five-line GST bills, 2 chosen serials and a receipt each:\n", bills);
     int pass = 0;
+    double mostStatements = 0;
     for (const bool durable : {true, false}) {
         for (SerialSet &set : sets) {
             topUp(helper.database(), set, bills, ++pass);
@@ -464,7 +487,8 @@ int main(int argc, char **argv)
             helper.closeDatabase();
             setSync(helper, durable);
             double statements = 0;
-            const double store = postWithStore(helper.database(), set, bills, statements);
+            const double store = postWithStore(helper.database(), set, bills, statements, list);
+            mostStatements = std::max(mostStatements, statements);
             topUp(helper.database(), set, bills, ++pass);
             helper.closeDatabase();
             const double raw = postRaw(path, set, bills, durable);
@@ -479,7 +503,28 @@ int main(int argc, char **argv)
                         durable ? "sync FULL" : "sync OFF", set.unused, statements, kRawStatements);
         }
     }
+    // The kept money, GST and report figures against the records, once all
+    // bills are in (muted triggers leave them behind on purpose).
+    QStringList differences;
+    if (ledger && reportFigures)
+        differences =
+            helper.database().transaction([](Transaction &txn) { return MoneyLedgerCheck::differences(txn); });
     helper.closeDatabase();
     QDir(copyFolder).removeRecursively();
-    return 0;
+    int status = 0;
+    if (mostStatements > kStatementBudget) {
+        std::printf("FAILED: %.1f statements a bill, more than %d\n", mostStatements, kStatementBudget);
+        status = 2;
+    }
+    if (!ledger || !reportFigures) {
+        std::printf("MoneyLedgerCheck not run: kept figures muted\n");
+    } else if (!differences.isEmpty()) {
+        std::printf("FAILED: MoneyLedgerCheck disagrees after posting:\n");
+        for (const QString &difference : differences)
+            std::printf("  %s\n", qPrintable(difference.left(400)));
+        status = 2;
+    } else {
+        std::printf("MoneyLedgerCheck agrees after posting\n");
+    }
+    return status;
 }
