@@ -88,7 +88,7 @@ public:
     static QString dayKey();
 
 private:
-    void deriveUnit(MoneyMovementRules::Unit unit, bool marked);
+    void deriveUnit(MoneyMovementRules::Unit unit, bool marked, const QString &branch);
     void addDayTotals(const QString &where, const QVariantList &args, int sign);
     QString companyDeveloperBranch() const;
     // The local zone sort keys are read in, as text to compare.

@@ -206,8 +206,10 @@ struct Issue {
 };
 
 // One above the largest of what the series counts, its floor and (where it
-// is read) its counter; refuses to wrap around.
-Issue following(const SqlReader &db, const Rule &rule, const QString &scope)
+// is read) its counter; refuses to wrap around. `counter` is the counter's
+// value when the caller has read it already.
+Issue following(const SqlReader &db, const Rule &rule, const QString &scope,
+                const std::optional<QVariant> &counter = std::nullopt)
 {
     if (rule.fromOwnId)
         throw ArgumentError(QStringLiteral("%1 numbers follow their own row's id.").arg(text(rule.prefix)));
@@ -216,7 +218,7 @@ Issue following(const SqlReader &db, const Rule &rule, const QString &scope)
     issue.highestInUse = std::max(highestCounted(db, rule, issue.prefix, scope), floorOf(db, rule, scope));
     qint64 highest = std::max<qint64>(issue.highestInUse, 0);
     if (rule.counter == Rule::Counter::raisedToIssued)
-        highest = std::max(highest, Lenient::toInt(db.scalar(counterRead(rule))));
+        highest = std::max(highest, Lenient::toInt(counter ? *counter : db.scalar(counterRead(rule))));
     if (highest >= std::numeric_limits<qint64>::max()) {
         QString shown = issue.prefix;
         if (shown.endsWith(QLatin1Char('-')))
@@ -234,9 +236,19 @@ QString DocumentNumbers::next(Transaction &txn, DocumentSeries series, const QSt
     const Rule &rule = DocumentSeriesRules::of(series);
     const QString counterTable = rule.counterTable ? SqlReader::quoteIdentifier(text(rule.counterTable)) : QString();
     const QString counterColumn = rule.counterColumn ? SqlReader::quoteIdentifier(text(rule.counterColumn)) : QString();
-    if (rule.counter == Rule::Counter::raisedToIssued)
-        txn.execute(counterRowInsert(rule));
-    const Issue issue = following(txn, rule, scope);
+    std::optional<QVariant> counter;
+    if (rule.counter == Rule::Counter::raisedToIssued) {
+        // The counter row is made only where it is missing: a file keeps it
+        // once it has issued a number, so an issue reads it and goes on.
+        const Rows counterRows = txn.rawQuery(counterRead(rule));
+        if (counterRows.isEmpty()) {
+            txn.execute(counterRowInsert(rule));
+            counter = txn.scalar(counterRead(rule));
+        } else {
+            counter = counterRows.first().value(text(rule.counterColumn));
+        }
+    }
+    const Issue issue = following(txn, rule, scope, counter);
     const QString setCounter = QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = 1").arg(counterTable, counterColumn);
     switch (rule.counter) {
     case Rule::Counter::none:
