@@ -240,8 +240,7 @@ void postBills(Database &db, SerialSet &set, int from, int to)
 void printTallies(const QList<FullScanCounter::Tally> &tallies, int counted)
 {
     for (const FullScanCounter::Tally &tally : tallies)
-        std::printf("    %5.1f a bill %8.1f us  %.150s\n", double(tally.runs) / counted,
-                    double(tally.nanoseconds) / 1000.0 / counted, tally.sql.constData());
+        std::printf("    %5.1f a bill  %.160s\n", double(tally.runs) / counted, tally.sql.constData());
 }
 
 // The time of posting the bills; the statements of the first ten are

@@ -24,7 +24,7 @@ FullScanCounter::~FullScanCounter()
         sqlite3_trace_v2(m_connection->db, 0, nullptr, nullptr);
 }
 
-int FullScanCounter::onProfile(unsigned, void *context, void *statement, void *nanoseconds)
+int FullScanCounter::onProfile(unsigned, void *context, void *statement, void *)
 {
     auto *self = static_cast<FullScanCounter *>(context);
     auto *stmt = static_cast<sqlite3_stmt *>(statement);
@@ -34,13 +34,10 @@ int FullScanCounter::onProfile(unsigned, void *context, void *statement, void *n
         const QByteArray sql(sqlite3_sql(stmt));
         auto it = std::find_if(self->m_tallies.begin(), self->m_tallies.end(),
                                [&](const Tally &tally) { return tally.sql == sql; });
-        const qint64 spent = *static_cast<const sqlite3_int64 *>(nanoseconds);
-        if (it == self->m_tallies.end()) {
-            self->m_tallies.append({sql, 1, spent});
-        } else {
+        if (it == self->m_tallies.end())
+            self->m_tallies.append({sql, 1});
+        else
             ++it->runs;
-            it->nanoseconds += spent;
-        }
     }
     return 0;
 }

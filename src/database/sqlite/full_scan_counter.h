@@ -28,14 +28,12 @@ public:
     struct Tally {
         QByteArray sql;
         qint64 runs = 0;
-        // The time its runs took, as SQLite measures it.
-        qint64 nanoseconds = 0;
     };
     // The statements by text, in the order each first ran (Texts::tallied).
     const QList<Tally> &tallies() const { return m_tallies; }
 
 private:
-    static int onProfile(unsigned, void *context, void *statement, void *nanoseconds);
+    static int onProfile(unsigned, void *context, void *statement, void *);
 
     std::shared_ptr<detail::Connection> m_connection;
     qint64 m_steps = 0;
