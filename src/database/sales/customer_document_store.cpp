@@ -74,19 +74,6 @@ void requireBillDate(const QVariantMap &billValues)
             QStringLiteral("The payment date \"%1\" is not a valid date. Use the form yyyy-MM-dd.").arg(paid));
 }
 
-QString marks(qsizetype count)
-{
-    return QStringList(count, QStringLiteral("?")).join(QStringLiteral(", "));
-}
-
-QVariantList idArgs(const QList<qint64> &ids)
-{
-    QVariantList args;
-    for (const qint64 id : ids)
-        args << id;
-    return args;
-}
-
 // One sale in its transaction: the steps saveSale takes, in their order.
 // The lines' rows, their stock history rows and the bill's payment columns
 // are gathered as the steps go and written in as few statements as they
@@ -199,12 +186,12 @@ bool SalePost::anyMergedProduct(const QList<QVariantMap> &lines) const
     }
     if (products.isEmpty())
         return false;
-    const QString in = marks(products.size());
+    const QString in = SqlReader::placeholders(products.size());
     return !m_txn
                 .rawQuery(QStringLiteral("SELECT 1 FROM product_identity_aliases WHERE source_product_id IN (%1) OR "
                                          "canonical_product_id IN (%1) LIMIT 1")
                               .arg(in),
-                          idArgs(products) + idArgs(products))
+                          SqlReader::boundIds(products) + SqlReader::boundIds(products))
                 .isEmpty();
 }
 
@@ -262,10 +249,11 @@ QStringList SalePost::issueStock(const QVariantMap &line, double quantityValue)
     QString sql = QStringLiteral("UPDATE products SET stock = stock - ? WHERE id = ? AND stock >= ?");
     QVariantList args{quantity, owner.id, quantity};
     if (withoutSerial > 0) {
-        sql += QStringLiteral(" AND (SELECT COUNT(*) FROM product_serials WHERE product_id IN (%1) AND %2) <= "
-                              "stock - ?")
-                   .arg(marks(owner.pool.size()), QLatin1String(SerialStockSelection::kFreeCondition));
-        args << idArgs(owner.pool) << withoutSerial;
+        sql +=
+            QStringLiteral(" AND (SELECT COUNT(*) FROM product_serials WHERE product_id IN (%1) AND %2) <= "
+                           "stock - ?")
+                .arg(SqlReader::placeholders(owner.pool.size()), QLatin1String(SerialStockSelection::kFreeCondition));
+        args << SqlReader::boundIds(owner.pool) << withoutSerial;
     }
     sql += QStringLiteral(" RETURNING stock + ? AS stock_before, purchase_price");
     args << quantity;
@@ -319,9 +307,10 @@ QStringList SalePost::sellSerials(const Owner &owner, const QList<qint64> &chose
         QStringLiteral("UPDATE product_serials SET status = 'SOLD', sale_bill_id = ?, sale_bill_number = ?, "
                        "customer_id = ?, customer_name = ? WHERE id IN (%1) AND product_id IN (%2) AND %3 "
                        "RETURNING id, serial_number")
-            .arg(marks(chosen.size()), marks(owner.pool.size()), QLatin1String(SerialStockSelection::kFreeCondition)),
+            .arg(SqlReader::placeholders(chosen.size()), SqlReader::placeholders(owner.pool.size()),
+                 QLatin1String(SerialStockSelection::kFreeCondition)),
         QVariantList{m_billId, m_billNumber, m_customer.id ? QVariant(*m_customer.id) : QVariant(), m_customer.name} +
-            idArgs(chosen) + idArgs(owner.pool));
+            SqlReader::boundIds(chosen) + SqlReader::boundIds(owner.pool));
     if (sold.size() != chosen.size())
         throw StateError(SerialStockSelection::kChanged);
     QHash<qint64, QString> numbers;
