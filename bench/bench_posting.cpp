@@ -14,7 +14,7 @@
 //
 // Reports the median and the largest of the five runs, with the machine's
 // load. Exits with 2 when a bill takes more than 60 statements through
-// saveSale, when its median time is over 1.5 times the raw poster's with the
+// saveSale (the median of the runs' first 50 bills), when its median time is over 1.5 times the raw poster's with the
 // disk synced or over 2 times without, or when MoneyLedgerCheck finds the
 // kept figures differ from the records after the posting, so a run in CI
 // catches a drift of any.
@@ -62,6 +62,9 @@ constexpr int kStatementBudget = 60;
 constexpr double kRatioBudgetFull = 1.5;
 constexpr double kRatioBudgetOff = 2.0;
 constexpr int kRuns = 5;
+// Bills whose statements are counted at the start of a run, enough that the
+// full-text index's merges now and then weigh as they do over a day.
+constexpr int kCountedBills = 50;
 
 double median(std::vector<double> values)
 {
@@ -247,7 +250,7 @@ void printTallies(const QList<FullScanCounter::Tally> &tallies, int counted)
 // counted outside the timing.
 double postWithStore(Database &db, SerialSet &set, int bills, double &statementsPerBill, bool list)
 {
-    constexpr int kCounted = 10;
+    constexpr int kCounted = kCountedBills;
     {
         FullScanCounter counter(db, list ? FullScanCounter::Texts::tallied : FullScanCounter::Texts::off);
         postBills(db, set, 0, kCounted);
@@ -443,8 +446,8 @@ void setSync(DatabaseHelper &helper, bool durable)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    // The first ten bills of a run are counted, not timed.
-    const int bills = std::max(20, optionValue(argc, argv, "--bills", 2000));
+    // The first bills of a run are counted, not timed.
+    const int bills = std::max(2 * kCountedBills, optionValue(argc, argv, "--bills", 2000));
     useBenchFolder(argc, argv);
     const QString source = benchDataSet();
     if (source.isEmpty())
@@ -520,17 +523,16 @@ int main(int argc, char **argv)
             std::vector<double> store;
             std::vector<double> raw;
             std::vector<double> ratio;
-            double statementsHere = 0;
+            std::vector<double> statements;
             for (int run = 0; run < kRuns; ++run) {
                 topUp(helper.database(), set, bills, ++pass);
                 // Closing the last connection checkpoints the WAL, so neither
                 // poster pays for writing back the set-up's pages.
                 helper.closeDatabase();
                 setSync(helper, durable);
-                double statements = 0;
-                store.push_back(postWithStore(helper.database(), set, bills, statements, list && run == 0) * 1000.0 /
-                                bills);
-                statementsHere = std::max(statementsHere, statements);
+                double counted = 0;
+                store.push_back(postWithStore(helper.database(), set, bills, counted, list) * 1000.0 / bills);
+                statements.push_back(counted);
                 topUp(helper.database(), set, bills, ++pass);
                 helper.closeDatabase();
                 raw.push_back(postRaw(path, set, bills, durable) * 1000.0 / bills);
@@ -542,10 +544,10 @@ int main(int argc, char **argv)
             }
             const char *sync = durable ? "sync FULL" : "sync OFF";
             std::printf("  %-10s %4d unused serials/product: saveSale %7.1f us/bill (max %7.1f)   raw %7.1f us/bill "
-                        "(max %7.1f)   ratio %.2fx (max %.2fx)   %.1f statements a bill, %d raw\n",
+                        "(max %7.1f)   ratio %.2fx (max %.2fx)   %.1f statements a bill (max %.1f), %d raw\n",
                         sync, set.unused, median(store), maximum(store), median(raw), maximum(raw), median(ratio),
-                        maximum(ratio), statementsHere, kRawStatements);
-            mostStatements = std::max(mostStatements, statementsHere);
+                        maximum(ratio), median(statements), maximum(statements), kRawStatements);
+            mostStatements = std::max(mostStatements, median(statements));
             const double budget = durable ? kRatioBudgetFull : kRatioBudgetOff;
             if (median(ratio) > budget)
                 overBudget << QStringLiteral("%1 with %2 unused serials: saveSale takes %3x the raw poster, more "

@@ -400,7 +400,7 @@ void MoneyLedger::addDayTotals(const QString &where, const QVariantList &args, i
                  args);
 }
 
-void MoneyLedger::deriveUnit(Unit unit, bool marked, const QString &branch)
+void MoneyLedger::deriveUnit(Unit unit, bool marked, const QString &branch, bool withRows)
 {
     if (!derives(unit))
         return;
@@ -411,8 +411,10 @@ void MoneyLedger::deriveUnit(Unit unit, bool marked, const QString &branch)
                                 : QStringLiteral("unit = ?");
     const QVariantList args =
         byRow ? QVariantList{static_cast<int>(unit), table} : QVariantList{static_cast<int>(unit)};
-    addDayTotals(where, args, -1);
-    m_db.execute(QStringLiteral("DELETE FROM money_movements WHERE ") + where, args);
+    if (withRows) {
+        addDayTotals(where, args, -1);
+        m_db.execute(QStringLiteral("DELETE FROM money_movements WHERE ") + where, args);
+    }
     MoneyMovementRules::derive(m_db, kMovements, unit, byRow, branch);
 }
 
@@ -483,6 +485,7 @@ void MoneyLedger::settle()
                                     "money_ledger_pending WHERE tbl = 'bills'))"))
                  .toLongLong() != 0);
     const qint64 lastId = state.value(QStringLiteral("last")).toLongLong();
+    QList<Unit> dueUnits;
     for (int index = 0; index < MoneyMovementRules::UnitCount; ++index) {
         const Unit unit = static_cast<Unit>(index);
         const QString table = MoneyMovementRules::rowTable(unit);
@@ -514,7 +517,29 @@ void MoneyLedger::settle()
             }
         }
         if (due)
-            deriveUnit(unit, true, branch);
+            dueUnits.append(unit);
+    }
+    // Which marked records have rows already, in one read: only theirs are
+    // taken out of the totals and deleted before they are derived again (a
+    // record just written has none).
+    QStringList probes;
+    QVariantList probeArgs;
+    for (const Unit unit : std::as_const(dueUnits)) {
+        const QString table = MoneyMovementRules::rowTable(unit);
+        if (table.isEmpty() || !derives(unit))
+            continue;
+        probes << QStringLiteral("EXISTS (SELECT 1 FROM money_movements WHERE unit = ? AND src IN (SELECT id FROM "
+                                 "money_ledger_pending WHERE tbl = ?)) AS u%1")
+                      .arg(static_cast<int>(unit));
+        probeArgs << static_cast<int>(unit) << table;
+    }
+    const Row withRows =
+        probes.isEmpty()
+            ? Row()
+            : m_db.rawQuery(QStringLiteral("SELECT ") + probes.join(QStringLiteral(", ")), probeArgs).value(0);
+    for (const Unit unit : std::as_const(dueUnits)) {
+        const QString probe = QStringLiteral("u%1").arg(static_cast<int>(unit));
+        deriveUnit(unit, true, branch, !withRows.contains(probe) || withRows.value(probe).toLongLong() != 0);
     }
     addDayTotals(QStringLiteral("id > ?"), {lastId}, 1);
     m_db.execute(QStringLiteral("DELETE FROM money_ledger_pending"));
