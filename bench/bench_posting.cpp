@@ -1,5 +1,5 @@
-// Measures sales bill posting on a copy of the five-year data set: 10,000
-// five-line GST bills, each with two chosen serials and a receipt, posted
+// Measures sales bill posting on a copy of the five-year data set: five runs
+// of 2,000 five-line GST bills, each with two chosen serials and a receipt, posted
 // through CustomerDocumentStore::saveSale, next to a hand-written poster that
 // writes the same rows with prepared statements on the raw SQLite API. Run
 // once with about 10 and once with about 1,000 unused serials per serial
@@ -9,12 +9,22 @@
 // With "--ledger off" the copy's account money triggers are dropped, so that
 // saveSale settles nothing: the money write as it cost before the ledger;
 // with "--report-figures off" the same for the reports' kept bill figures.
+// "--statements list" prints the statements of the counted bills by text,
+// with how often each ran a bill (the full-text index's own included).
 //
-// Usage: bench_posting [folder] [--bills N] [--ledger off] [--report-figures off]
+// Reports the median and the largest of the five runs, with the machine's
+// load. Exits with 2 when a bill takes more than 60 statements through
+// saveSale (the median of the runs' first 50 bills), when its median time is over 1.5 times the raw poster's with the
+// disk synced or over 2 times without, or when MoneyLedgerCheck finds the
+// kept figures differ from the records after the posting, so a run in CI
+// catches a drift of any.
+//
+// Usage: bench_posting [folder] [--bills N a run] [--ledger off] [--report-figures off] [--statements list]
 //        (run generate_dataset first)
 #include "bench_common.h"
 
 #include "database/accounts/money_ledger.h"
+#include "database/accounts/money_ledger_check.h"
 #include "database/database_helper.h"
 #include "database/sales/customer_document_store.h"
 #include "database/sqlite/full_scan_counter.h"
@@ -28,6 +38,9 @@
 
 #include <sqlite3.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -43,6 +56,38 @@ constexpr int kProductsPerSet = 2000;
 // BEGIN, counter read and write, customer, bill, 5 x (line, stock, history),
 // 2 serials, receipt, COMMIT.
 constexpr int kRawStatements = 1 + 2 + 1 + 1 + kLines * 3 + kChosenPerBill + 1 + 1;
+// What a bill may take through saveSale: statements, and its time as a
+// multiple of the raw poster's, with the disk synced and without.
+constexpr int kStatementBudget = 60;
+constexpr double kRatioBudgetFull = 1.5;
+constexpr double kRatioBudgetOff = 2.0;
+constexpr int kRuns = 5;
+// Bills whose statements are counted at the start of a run, enough that the
+// full-text index's merges now and then weigh as they do over a day.
+constexpr int kCountedBills = 50;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double maximum(const std::vector<double> &values)
+{
+    return *std::max_element(values.begin(), values.end());
+}
+
+// The machine's load as /proc/loadavg gives it, and the cores this process may run on.
+QByteArray loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    QByteArray load = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray("unknown");
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0)
+        load += " on " + QByteArray::number(CPU_COUNT(&cores)) + " cores";
+    return load;
+}
 
 int optionValue(int argc, char **argv, const char *name, int fallback)
 {
@@ -194,15 +239,24 @@ void postBills(Database &db, SerialSet &set, int from, int to)
     }
 }
 
+// The statements of `counted` bills by text, a bill's share of each.
+void printTallies(const QList<FullScanCounter::Tally> &tallies, int counted)
+{
+    for (const FullScanCounter::Tally &tally : tallies)
+        std::printf("    %5.1f a bill  %.160s\n", double(tally.runs) / counted, tally.sql.constData());
+}
+
 // The time of posting the bills; the statements of the first ten are
 // counted outside the timing.
-double postWithStore(Database &db, SerialSet &set, int bills, double &statementsPerBill)
+double postWithStore(Database &db, SerialSet &set, int bills, double &statementsPerBill, bool list)
 {
-    constexpr int kCounted = 10;
+    constexpr int kCounted = kCountedBills;
     {
-        FullScanCounter counter(db);
+        FullScanCounter counter(db, list ? FullScanCounter::Texts::tallied : FullScanCounter::Texts::off);
         postBills(db, set, 0, kCounted);
         statementsPerBill = double(counter.statements()) / kCounted;
+        if (list)
+            printTallies(counter.tallies(), kCounted);
     }
     return benchMillis([&] { postBills(db, set, kCounted, bills); }) * bills / (bills - kCounted);
 }
@@ -392,14 +446,16 @@ void setSync(DatabaseHelper &helper, bool durable)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int bills = optionValue(argc, argv, "--bills", 10000);
-    const QString folder = useBenchFolder(argc, argv);
+    // The first bills of a run are counted, not timed.
+    const int bills = std::max(2 * kCountedBills, optionValue(argc, argv, "--bills", 2000));
+    useBenchFolder(argc, argv);
     const QString source = benchDataSet();
     if (source.isEmpty())
         return 1;
 
-    // A working copy beside the data set, so the shared set stays as generated.
-    const QString copyFolder = folder + QStringLiteral("-posting-%1").arg(QCoreApplication::applicationPid());
+    // A working copy in the temporary folder, so the shared set stays as generated.
+    const QString copyFolder =
+        QDir::tempPath() + QStringLiteral("/bench-posting-%1").arg(QCoreApplication::applicationPid());
     {
         auto original = Database::open(source, Database::OpenMode::ReadOnly);
         qputenv("HOME", copyFolder.toUtf8());
@@ -419,6 +475,9 @@ int main(int argc, char **argv)
     };
     const bool ledger = !off("--ledger");
     const bool reportFigures = !off("--report-figures");
+    bool list = false;
+    for (int i = 1; i + 1 < argc; ++i)
+        list = list || (QByteArray(argv[i]) == "--statements" && QByteArray(argv[i + 1]) == "list");
     // Kept under their names, so that the ledger takes them as its own, but
     // never firing.
     const auto mute = [&](const char *pattern) {
@@ -454,32 +513,78 @@ int main(int argc, char **argv)
     });
     std::printf("Serial products set up in %.0f ms\n", setup);
 
-    std::printf("%d five-line GST bills, 2 chosen serials and a receipt each:\n", bills);
+    std::printf("%d runs of %d five-line GST bills, 2 chosen serials and a receipt each; load %s\n", kRuns, bills,
+                loadAverage().constData());
     int pass = 0;
+    double mostStatements = 0;
+    QStringList overBudget;
     for (const bool durable : {true, false}) {
         for (SerialSet &set : sets) {
-            topUp(helper.database(), set, bills, ++pass);
-            // Closing the last connection checkpoints the WAL, so neither
-            // poster pays for writing back the set-up's pages.
-            helper.closeDatabase();
-            setSync(helper, durable);
-            double statements = 0;
-            const double store = postWithStore(helper.database(), set, bills, statements);
-            topUp(helper.database(), set, bills, ++pass);
-            helper.closeDatabase();
-            const double raw = postRaw(path, set, bills, durable);
-            // The raw poster's rows are taken into the kept money before the
-            // next pass, untimed: the program's own writes settle as they go.
-            helper.database().transaction([](Transaction &txn) { MoneyLedger(txn).settle(); });
-            std::printf("  %-10s %4d unused serials/product: saveSale %7.0f ms (%6.1f us/bill)   "
-                        "raw %7.0f ms (%6.1f us/bill)   ratio %.2fx\n",
-                        durable ? "sync FULL" : "sync OFF", set.unused, store, 1000.0 * store / bills, raw,
-                        1000.0 * raw / bills, store / raw);
-            std::printf("  %-10s %4d unused serials/product: %.1f statements a bill through saveSale, %d raw\n",
-                        durable ? "sync FULL" : "sync OFF", set.unused, statements, kRawStatements);
+            std::vector<double> store;
+            std::vector<double> raw;
+            std::vector<double> ratio;
+            std::vector<double> statements;
+            for (int run = 0; run < kRuns; ++run) {
+                topUp(helper.database(), set, bills, ++pass);
+                // Closing the last connection checkpoints the WAL, so neither
+                // poster pays for writing back the set-up's pages.
+                helper.closeDatabase();
+                setSync(helper, durable);
+                double counted = 0;
+                store.push_back(postWithStore(helper.database(), set, bills, counted, list) * 1000.0 / bills);
+                statements.push_back(counted);
+                topUp(helper.database(), set, bills, ++pass);
+                helper.closeDatabase();
+                raw.push_back(postRaw(path, set, bills, durable) * 1000.0 / bills);
+                ratio.push_back(store.back() / raw.back());
+                // The raw poster's rows are taken into the kept money before
+                // the next run, untimed: the program's own writes settle as
+                // they go.
+                helper.database().transaction([](Transaction &txn) { MoneyLedger(txn).settle(); });
+            }
+            const char *sync = durable ? "sync FULL" : "sync OFF";
+            std::printf("  %-10s %4d unused serials/product: saveSale %7.1f us/bill (max %7.1f)   raw %7.1f us/bill "
+                        "(max %7.1f)   ratio %.2fx (max %.2fx)   %.1f statements a bill (max %.1f), %d raw\n",
+                        sync, set.unused, median(store), maximum(store), median(raw), maximum(raw), median(ratio),
+                        maximum(ratio), median(statements), maximum(statements), kRawStatements);
+            mostStatements = std::max(mostStatements, median(statements));
+            const double budget = durable ? kRatioBudgetFull : kRatioBudgetOff;
+            if (median(ratio) > budget)
+                overBudget << QStringLiteral("%1 with %2 unused serials: saveSale takes %3x the raw poster, more "
+                                             "than %4x")
+                                  .arg(QLatin1String(sync))
+                                  .arg(set.unused)
+                                  .arg(median(ratio), 0, 'f', 2)
+                                  .arg(budget, 0, 'f', 1);
         }
     }
+    std::printf("load after: %s\n", loadAverage().constData());
+    // The kept money, GST and report figures against the records, once all
+    // bills are in (muted triggers leave them behind on purpose).
+    QStringList differences;
+    if (ledger && reportFigures)
+        differences =
+            helper.database().transaction([](Transaction &txn) { return MoneyLedgerCheck::differences(txn); });
     helper.closeDatabase();
     QDir(copyFolder).removeRecursively();
-    return 0;
+    int status = 0;
+    if (mostStatements > kStatementBudget) {
+        std::printf("FAILED: %.1f statements a bill, more than %d\n", mostStatements, kStatementBudget);
+        status = 2;
+    }
+    for (const QString &over : overBudget) {
+        std::printf("FAILED: %s\n", qPrintable(over));
+        status = 2;
+    }
+    if (!ledger || !reportFigures) {
+        std::printf("MoneyLedgerCheck not run: kept figures muted\n");
+    } else if (!differences.isEmpty()) {
+        std::printf("FAILED: MoneyLedgerCheck disagrees after posting:\n");
+        for (const QString &difference : differences)
+            std::printf("  %s\n", qPrintable(difference.left(400)));
+        status = 2;
+    } else {
+        std::printf("MoneyLedgerCheck agrees after posting\n");
+    }
+    return status;
 }

@@ -400,7 +400,7 @@ void MoneyLedger::addDayTotals(const QString &where, const QVariantList &args, i
                  args);
 }
 
-void MoneyLedger::deriveUnit(Unit unit, bool marked)
+void MoneyLedger::deriveUnit(Unit unit, bool marked, const QString &branch, bool withRows)
 {
     if (!derives(unit))
         return;
@@ -411,9 +411,11 @@ void MoneyLedger::deriveUnit(Unit unit, bool marked)
                                 : QStringLiteral("unit = ?");
     const QVariantList args =
         byRow ? QVariantList{static_cast<int>(unit), table} : QVariantList{static_cast<int>(unit)};
-    addDayTotals(where, args, -1);
-    m_db.execute(QStringLiteral("DELETE FROM money_movements WHERE ") + where, args);
-    MoneyMovementRules::derive(m_db, kMovements, unit, byRow, developerBranch(m_db));
+    if (withRows) {
+        addDayTotals(where, args, -1);
+        m_db.execute(QStringLiteral("DELETE FROM money_movements WHERE ") + where, args);
+    }
+    MoneyMovementRules::derive(m_db, kMovements, unit, byRow, branch);
 }
 
 void MoneyLedger::settle()
@@ -442,32 +444,48 @@ void MoneyLedger::settle()
     // what the other kept figures read (a bill's stock cost).
     for (const KeptFigures &kept : keptAlso())
         kept.settle(m_db);
-    if (!needsSettling(m_db))
+    if (!m_db.tableExists(kPending))
         return;
-    if (keyedInAnotherZone(m_db)) {
+    // One read for what settling starts from: whether a record is marked,
+    // the zone the rows were keyed in, the developer branch and the last row.
+    const Row state =
+        m_db.rawQuery(QStringLiteral("SELECT EXISTS (SELECT 1 FROM money_ledger_pending) AS pending, (SELECT value "
+                                     "FROM money_ledger_state WHERE name = 'zone') AS zone, (SELECT value FROM "
+                                     "money_ledger_state WHERE name = 'developer_branch') AS branch, (SELECT "
+                                     "COALESCE(MAX(id), 0) FROM money_movements) AS last"))
+            .value(0);
+    if (state.value(QStringLiteral("zone")).toString() != zoneKey()) {
         // Every date was keyed in another local zone: all are keyed again.
         rebuild();
         return;
     }
+    if (state.value(QStringLiteral("pending")).toLongLong() == 0)
+        return;
     MoneyMovementRules::install(m_db);
     AccountSortKey::forgetSteadyDays();
     QStringList marked;
-    for (const Row &row : m_db.rawQuery(QStringLiteral("SELECT DISTINCT tbl FROM money_ledger_pending")))
+    bool developerBills = false;
+    for (const Row &row : m_db.rawQuery(QStringLiteral("SELECT tbl, MIN(id) < 0 AS developer FROM "
+                                                       "money_ledger_pending GROUP BY tbl"))) {
         marked << row.value(QStringLiteral("tbl")).toString();
+        if (marked.last() == QLatin1String("bills"))
+            developerBills = row.value(QStringLiteral("developer")).toLongLong() != 0;
+    }
     const auto has = [&](const char *table) { return marked.contains(QLatin1String(table)); };
-    if (has("company_branches"))
+    QString branch = state.value(QStringLiteral("branch")).toString();
+    if (has("company_branches")) {
         keepDeveloperBranch(companyDeveloperBranch());
-    const bool developer =
-        has("developer_sales") || has("company_branches") ||
-        m_db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM money_ledger_pending WHERE tbl = 'bills' AND id < 0)"))
-                .toLongLong() != 0;
+        branch = developerBranch(m_db);
+    }
+    const bool developer = has("developer_sales") || has("company_branches") || developerBills;
     const bool history =
         m_db.tableExists(QStringLiteral("payment_history")) &&
         (has("payment_history") ||
          m_db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM payment_history WHERE bill_id IN (SELECT id FROM "
                                     "money_ledger_pending WHERE tbl = 'bills'))"))
                  .toLongLong() != 0);
-    const qint64 lastId = m_db.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM money_movements")).toLongLong();
+    const qint64 lastId = state.value(QStringLiteral("last")).toLongLong();
+    QList<Unit> dueUnits;
     for (int index = 0; index < MoneyMovementRules::UnitCount; ++index) {
         const Unit unit = static_cast<Unit>(index);
         const QString table = MoneyMovementRules::rowTable(unit);
@@ -499,7 +517,29 @@ void MoneyLedger::settle()
             }
         }
         if (due)
-            deriveUnit(unit, true);
+            dueUnits.append(unit);
+    }
+    // Which marked records have rows already, in one read: only theirs are
+    // taken out of the totals and deleted before they are derived again (a
+    // record just written has none).
+    QStringList probes;
+    QVariantList probeArgs;
+    for (const Unit unit : std::as_const(dueUnits)) {
+        const QString table = MoneyMovementRules::rowTable(unit);
+        if (table.isEmpty() || !derives(unit))
+            continue;
+        probes << QStringLiteral("EXISTS (SELECT 1 FROM money_movements WHERE unit = ? AND src IN (SELECT id FROM "
+                                 "money_ledger_pending WHERE tbl = ?)) AS u%1")
+                      .arg(static_cast<int>(unit));
+        probeArgs << static_cast<int>(unit) << table;
+    }
+    const Row withRows =
+        probes.isEmpty()
+            ? Row()
+            : m_db.rawQuery(QStringLiteral("SELECT ") + probes.join(QStringLiteral(", ")), probeArgs).value(0);
+    for (const Unit unit : std::as_const(dueUnits)) {
+        const QString probe = QStringLiteral("u%1").arg(static_cast<int>(unit));
+        deriveUnit(unit, true, branch, !withRows.contains(probe) || withRows.value(probe).toLongLong() != 0);
     }
     addDayTotals(QStringLiteral("id > ?"), {lastId}, 1);
     m_db.execute(QStringLiteral("DELETE FROM money_ledger_pending"));
@@ -545,7 +585,7 @@ void MoneyLedger::useDeveloperBranch(const QString &branch)
     MoneyMovementRules::install(m_db);
     keepDeveloperBranch(branch);
     const qint64 lastId = m_db.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM money_movements")).toLongLong();
-    deriveUnit(MoneyMovementRules::DeveloperSales, false);
+    deriveUnit(MoneyMovementRules::DeveloperSales, false, developerBranch(m_db));
     addDayTotals(QStringLiteral("id > ?"), {lastId}, 1);
 }
 

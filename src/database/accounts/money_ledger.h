@@ -88,7 +88,9 @@ public:
     static QString dayKey();
 
 private:
-    void deriveUnit(MoneyMovementRules::Unit unit, bool marked);
+    // `withRows`: whether the unit may hold rows of the records to derive
+    // (they are taken out first); false only when a read found none.
+    void deriveUnit(MoneyMovementRules::Unit unit, bool marked, const QString &branch, bool withRows = true);
     void addDayTotals(const QString &where, const QVariantList &args, int sign);
     QString companyDeveloperBranch() const;
     // The local zone sort keys are read in, as text to compare.

@@ -11,6 +11,7 @@
 #include "utils/iso_date.h"
 #include "utils/money.h"
 
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 
@@ -45,6 +46,17 @@ QList<qint64> pending(const SqlReader &db, int kind)
     row.bind(1, kind);
     while (row.next())
         ids.append(row.integer(0).value_or(0));
+    return ids;
+}
+
+// The marked ids of every kind in one read, each kind's in order.
+QHash<int, QList<qint64>> pendingByKind(const SqlReader &db)
+{
+    QHash<int, QList<qint64>> ids;
+    Statement row(db, QStringLiteral("SELECT DISTINCT kind, party_id FROM party_balance_changes ORDER BY kind, "
+                                     "party_id"));
+    while (row.next())
+        ids[int(row.integer(0).value_or(-1))].append(row.integer(1).value_or(0));
     return ids;
 }
 
@@ -205,10 +217,11 @@ void PartyBalanceLedger::settle(SqlExecutor &db)
 {
     if (!kept(db) || !db.tableExists(kChanges))
         return;
-    if (!db.rawQuery(QStringLiteral("SELECT 1 FROM party_balance_changes LIMIT 1")).isEmpty()) {
-        const QList<qint64> customers = pending(db, kCustomer);
-        const QList<qint64> suppliers = pending(db, kSupplier);
-        const QList<qint64> bills = pending(db, kBill);
+    const QHash<int, QList<qint64>> marked = pendingByKind(db);
+    if (!marked.isEmpty()) {
+        const QList<qint64> customers = marked.value(kCustomer);
+        const QList<qint64> suppliers = marked.value(kSupplier);
+        const QList<qint64> bills = marked.value(kBill);
         if (customers.size() + suppliers.size() > kMaxIncrementalParties || bills.size() > kMaxIncrementalBills) {
             rebuildAll(db);
             return;

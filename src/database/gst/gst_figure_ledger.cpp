@@ -6,6 +6,8 @@
 #include "database/sqlite/statement.h"
 #include "models/gst/gst_filing_rules.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <numeric>
 #include <vector>
@@ -213,13 +215,17 @@ bool GstFigureLedger::complete(const SqlReader &reader)
 
 void GstFigureLedger::settle()
 {
-    if (!m_db.tableExists(kPending) ||
-        m_db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM gst_figures_pending)")).toLongLong() == 0)
+    if (!m_db.tableExists(kPending))
+        return;
+    // The kinds of line marked, in one read; none marked, nothing to do.
+    QSet<qint64> marked;
+    for (const Row &row : m_db.rawQuery(QStringLiteral("SELECT DISTINCT kind FROM gst_figures_pending")))
+        marked.insert(row.value(QStringLiteral("kind")).toLongLong());
+    if (marked.isEmpty())
         return;
     for (const LineTable &lines : lineTables()) {
         const QVariantList kind{int(lines.kind)};
-        if (m_db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM gst_figures_pending WHERE kind = ?)"), kind)
-                .toLongLong() == 0)
+        if (!marked.contains(int(lines.kind)))
             continue;
         m_db.execute(QStringLiteral("DELETE FROM gst_bill_rate_figures WHERE kind = ?1 AND parent_id IN (SELECT id "
                                     "FROM gst_figures_pending WHERE kind = ?1)"),

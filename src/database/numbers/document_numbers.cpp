@@ -207,16 +207,14 @@ struct Issue {
 
 // One above the largest of what the series counts, its floor and (where it
 // is read) its counter; refuses to wrap around.
-Issue following(const SqlReader &db, const Rule &rule, const QString &scope)
+Issue issued(const Rule &rule, const QString &prefix, qint64 highestInUse, const QVariant &counter)
 {
-    if (rule.fromOwnId)
-        throw ArgumentError(QStringLiteral("%1 numbers follow their own row's id.").arg(text(rule.prefix)));
     Issue issue;
-    issue.prefix = prefixOf(rule, scope);
-    issue.highestInUse = std::max(highestCounted(db, rule, issue.prefix, scope), floorOf(db, rule, scope));
+    issue.prefix = prefix;
+    issue.highestInUse = highestInUse;
     qint64 highest = std::max<qint64>(issue.highestInUse, 0);
     if (rule.counter == Rule::Counter::raisedToIssued)
-        highest = std::max(highest, Lenient::toInt(db.scalar(counterRead(rule))));
+        highest = std::max(highest, Lenient::toInt(counter));
     if (highest >= std::numeric_limits<qint64>::max()) {
         QString shown = issue.prefix;
         if (shown.endsWith(QLatin1Char('-')))
@@ -227,6 +225,46 @@ Issue following(const SqlReader &db, const Rule &rule, const QString &scope)
     return issue;
 }
 
+Issue following(const SqlReader &db, const Rule &rule, const QString &scope)
+{
+    if (rule.fromOwnId)
+        throw ArgumentError(QStringLiteral("%1 numbers follow their own row's id.").arg(text(rule.prefix)));
+    const QString prefix = prefixOf(rule, scope);
+    const qint64 highestInUse = std::max(highestCounted(db, rule, prefix, scope), floorOf(db, rule, scope));
+    return issued(rule, prefix, highestInUse,
+                  rule.counter == Rule::Counter::raisedToIssued ? db.scalar(counterRead(rule)) : QVariant());
+}
+
+// The same in one read where the series counts by its index and its floor
+// is none or its ids, with whether the counter row is missing; none for
+// another series.
+std::optional<Issue> followingInOneRead(const SqlReader &db, const Rule &rule, bool &counterMissing)
+{
+    const std::optional<PartialIndex> index = indexOf(rule);
+    const bool counted = rule.counted == Counted::leadingDigits || rule.counted == Counted::anyCaseLeadingDigits;
+    const bool floor = rule.floor == Rule::Floor::none || (rule.floor == Rule::Floor::largestId && !rule.kindColumn);
+    if (rule.fromOwnId || rule.prefixByCategory || !index || !counted || !floor)
+        return std::nullopt;
+    const bool counter = rule.counter == Rule::Counter::raisedToIssued;
+    const QString counterTable = counter ? SqlReader::quoteIdentifier(text(rule.counterTable)) : QString();
+    const Row row =
+        db.rawQuery(
+              QStringLiteral("SELECT (SELECT COALESCE(MAX(%1), 0) FROM %2 WHERE %3) AS highest, %4 AS floor, %5 AS "
+                             "counter, %6 AS present")
+                  .arg(index->keys, source(db, *index), index->where,
+                       rule.floor == Rule::Floor::largestId ? QStringLiteral("(SELECT COALESCE(MAX(id), 0) FROM %1)")
+                                                                  .arg(SqlReader::quoteIdentifier(text(rule.table)))
+                                                            : QStringLiteral("0"),
+                       counter ? QLatin1Char('(') + counterRead(rule) + QLatin1Char(')') : QStringLiteral("NULL"),
+                       counter ? QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE id = 1)").arg(counterTable)
+                               : QStringLiteral("1")))
+            .value(0);
+    counterMissing = counter && row.value(QStringLiteral("present")).toLongLong() == 0;
+    const qint64 highestInUse = std::max(Lenient::toInt(row.value(QStringLiteral("highest"))),
+                                         Lenient::toInt(row.value(QStringLiteral("floor"))));
+    return issued(rule, text(rule.prefix), highestInUse, row.value(QStringLiteral("counter")));
+}
+
 } // namespace
 
 QString DocumentNumbers::next(Transaction &txn, DocumentSeries series, const QString &scope)
@@ -234,9 +272,15 @@ QString DocumentNumbers::next(Transaction &txn, DocumentSeries series, const QSt
     const Rule &rule = DocumentSeriesRules::of(series);
     const QString counterTable = rule.counterTable ? SqlReader::quoteIdentifier(text(rule.counterTable)) : QString();
     const QString counterColumn = rule.counterColumn ? SqlReader::quoteIdentifier(text(rule.counterColumn)) : QString();
-    if (rule.counter == Rule::Counter::raisedToIssued)
+    // The counter row is made only where it is missing: a file keeps it once
+    // it has issued a number, so an issue reads what it needs and goes on.
+    bool counterMissing = false;
+    const std::optional<Issue> read = followingInOneRead(txn, rule, counterMissing);
+    if (!read && rule.counter == Rule::Counter::raisedToIssued)
+        counterMissing = txn.rawQuery(counterRead(rule)).isEmpty();
+    if (counterMissing)
         txn.execute(counterRowInsert(rule));
-    const Issue issue = following(txn, rule, scope);
+    const Issue issue = read ? *read : following(txn, rule, scope);
     const QString setCounter = QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = 1").arg(counterTable, counterColumn);
     switch (rule.counter) {
     case Rule::Counter::none:

@@ -153,9 +153,26 @@ void ReportBillFigures::derive(SqlExecutor &db, const QString &bills)
 
 void ReportBillFigures::settle(SqlExecutor &db)
 {
-    // First the arrivals the bills' costs read; they mark the bills they price.
-    GoodsCostArrivals::settle(db);
-    if (!kept(db) || db.rawQuery(QStringLiteral("SELECT 1 FROM report_bill_pending LIMIT 1")).isEmpty())
+    if (!kept(db)) {
+        GoodsCostArrivals::settle(db);
+        return;
+    }
+    // Both marks in one read. First the arrivals the bills' costs read; they
+    // mark the bills they price, so the bills' marks are read again after.
+    bool billsMarked = false;
+    if (GoodsCostArrivals::kept(db)) {
+        const Row marks = db.rawQuery(QStringLiteral("SELECT EXISTS (SELECT 1 FROM goods_cost_pending) AS arrivals, "
+                                                     "EXISTS (SELECT 1 FROM report_bill_pending) AS bills"))
+                              .value(0);
+        billsMarked = marks.value(QStringLiteral("bills")).toLongLong() != 0;
+        if (marks.value(QStringLiteral("arrivals")).toLongLong() != 0) {
+            GoodsCostArrivals::settle(db);
+            billsMarked = !db.rawQuery(QStringLiteral("SELECT 1 FROM report_bill_pending LIMIT 1")).isEmpty();
+        }
+    } else {
+        billsMarked = !db.rawQuery(QStringLiteral("SELECT 1 FROM report_bill_pending LIMIT 1")).isEmpty();
+    }
+    if (!billsMarked)
         return;
     db.execute(QStringLiteral("DELETE FROM report_bill_figures WHERE id IN (SELECT id FROM report_bill_pending)"));
     derive(db, QStringLiteral("b.id IN (SELECT id FROM report_bill_pending)"));

@@ -60,18 +60,25 @@ void ReportCustomerBalances::write(SqlExecutor &db, const QHash<qint64, ReportCu
 
 void ReportCustomerBalances::settle(SqlExecutor &db)
 {
-    if (!kept(db) || db.rawQuery(QStringLiteral("SELECT 1 FROM report_customer_pending LIMIT 1")).isEmpty())
+    if (!kept(db))
+        return;
+    // A mark holds the id as stored; the rules read it. Settling the bill
+    // figures marks no customer, so the marks are read first.
+    QSet<qint64> marked;
+    bool anyMark = false;
+    {
+        Statement marks(db, QStringLiteral("SELECT raw FROM report_customer_pending"));
+        while (marks.next()) {
+            anyMark = true;
+            const qint64 id = ReportRowRules::id(marks.value(0));
+            if (id >= 1)
+                marked.insert(id);
+        }
+    }
+    if (!anyMark)
         return;
     // The bill figures first: the parts are read from them.
     ReportBillFigures::settle(db);
-    // A mark holds the id as stored; the rules read it.
-    QSet<qint64> marked;
-    Statement marks(db, QStringLiteral("SELECT raw FROM report_customer_pending"));
-    while (marks.next()) {
-        const qint64 id = ReportRowRules::id(marks.value(0));
-        if (id >= 1)
-            marked.insert(id);
-    }
     QList<qint64> ids(marked.cbegin(), marked.cend());
     std::sort(ids.begin(), ids.end());
     for (qsizetype from = 0; from < ids.size(); from += kChunk) {

@@ -12,23 +12,6 @@
 
 namespace erp {
 
-namespace {
-
-QString placeholders(qsizetype count)
-{
-    return QStringList(count, QStringLiteral("?")).join(QStringLiteral(", "));
-}
-
-QVariantList asArgs(const QList<qint64> &ids)
-{
-    QVariantList args;
-    for (const qint64 id : ids)
-        args << id;
-    return args;
-}
-
-} // namespace
-
 ReturnSourceReads::ReturnSourceReads(const SqlReader &db, ReturnKind kind, qint64 sourceId)
     : m_db(db), m_kind(kind), m_sourceId(sourceId), m_tables(ReturnSourceTables::of(kind)),
       m_hasReturns(db.tableExists(QStringLiteral("document_returns")))
@@ -112,19 +95,19 @@ Rows ReturnSourceReads::lineSerials(qint64 sourceItemId, qint64 productId) const
     if (productId < 1)
         return {};
     const QList<qint64> products = pool(productId);
-    QVariantList args = asArgs(products);
+    QVariantList args = SqlReader::boundIds(products);
     if (m_kind == ReturnKind::sale) {
         args.prepend(m_sourceId);
         return m_db.rawQuery(
             QStringLiteral("SELECT * FROM product_serials WHERE sale_bill_id = ? AND product_id IN (") +
-                placeholders(products.size()) + QStringLiteral(") ORDER BY id"),
+                SqlReader::placeholders(products.size()) + QStringLiteral(") ORDER BY id"),
             args);
     }
     args.prepend(sourceItemId);
     args.prepend(m_sourceId);
     return m_db.rawQuery(QStringLiteral("SELECT * FROM product_serials WHERE purchase_bill_id = ? "
                                         "AND purchase_item_id = ? AND product_id IN (") +
-                             placeholders(products.size()) + QStringLiteral(") ORDER BY id"),
+                             SqlReader::placeholders(products.size()) + QStringLiteral(") ORDER BY id"),
                          args);
 }
 
@@ -137,8 +120,9 @@ QSet<qint64> ReturnSourceReads::earlierSerials(qint64 productId) const
     QVariantList args{returnKindName(m_kind), m_sourceId};
     if (productId > 0) {
         const QList<qint64> products = pool(productId);
-        productTest = QStringLiteral("l.product_id IN (") + placeholders(products.size()) + QStringLiteral(")");
-        args << asArgs(products);
+        productTest =
+            QStringLiteral("l.product_id IN (") + SqlReader::placeholders(products.size()) + QStringLiteral(")");
+        args << SqlReader::boundIds(products);
     }
     const Rows rows = m_db.rawQuery(QStringLiteral("SELECT l.serial_ids FROM document_return_lines l "
                                                    "JOIN document_returns r ON l.return_id = r.id "

@@ -74,133 +74,293 @@ void requireBillDate(const QVariantMap &billValues)
             QStringLiteral("The payment date \"%1\" is not a valid date. Use the form yyyy-MM-dd.").arg(paid));
 }
 
-struct SaleContext {
-    Transaction &txn;
-    const Customer &customer;
-    qint64 billId;
-    const QString &billNumber;
-    const QVariantMap &bill;
+// One sale in its transaction: the steps saveSale takes, in their order.
+// The lines' rows, their stock history rows and the bill's payment columns
+// are gathered as the steps go and written in as few statements as they
+// allow; a refusal names the first line at fault as a line-by-line post
+// would.
+class SalePost {
+public:
+    SalePost(Transaction &txn, const CustomerDocumentStore::SerialChoices &serialChoices)
+        : m_txn(txn), m_serialChoices(serialChoices)
+    {}
+
+    // The customer, the bill's number and the bill row as it is written:
+    // the values given, the customer's snapshot, the financial year and the
+    // payment columns of the money paid with it.
+    void prepareBill(const Customer &customer, const QVariantMap &billValues);
+    void insertBill();
+    // Every line with its stock issue and chosen serials.
+    void postLines(const QList<QVariantMap> &lines);
+    void recordInitialReceipt();
+    void completeConversions(std::optional<qint64> quotationId, std::optional<qint64> crmLeadId);
+
+    CustomerDocumentResult result() const { return {m_customer, m_written, m_resultLines, {}}; }
+
+private:
+    struct Owner {
+        qint64 id = 0;
+        QList<qint64> pool;
+    };
+    Owner ownerOf(qint64 productId) const;
+    // Takes the line's units off its stock owner and answers the serial
+    // numbers of the chosen serials it sold.
+    QStringList issueStock(const QVariantMap &line, double quantityValue);
+    [[noreturn]] void refuseIssue(const QVariantMap &line, const Owner &owner, qint64 quantity,
+                                  const QList<qint64> &chosen) const;
+    QStringList sellSerials(const Owner &owner, const QList<qint64> &chosen) const;
+    bool anyMergedProduct(const QList<QVariantMap> &lines) const;
+
+    Transaction &m_txn;
+    const CustomerDocumentStore::SerialChoices &m_serialChoices;
+    Customer m_customer;
+    QString m_billNumber;
+    QVariantMap m_bill;
+    QVariantMap m_written;
+    qint64 m_billId = 0;
+    double m_paid = 0.0;
+    QString m_paymentDate;
+    bool m_merged = false;
+    QList<QVariantMap> m_resultLines;
+    QList<QVariantMap> m_itemRows;
+    QList<QVariantMap> m_historyRows;
 };
 
-// Stock issue of one product line: guarded decrement on the stock owner, its
-// history row, and the chosen serials marked sold. Answers the serial numbers.
-QStringList issueStock(const SaleContext &sale, const QVariantMap &line, double quantityValue,
-                       const QList<qint64> &chosenSerials)
+void SalePost::prepareBill(const Customer &customer, const QVariantMap &billValues)
 {
-    Transaction &txn = sale.txn;
+    m_customer = CustomerEntryStore::resolve(m_txn, customer);
+    m_billNumber = DocumentNumbers::next(
+        m_txn, DocumentSeriesRules::forBillType(Lenient::toText(billValues.value(QStringLiteral("bill_type")))));
+
+    QVariantMap &bill = m_bill;
+    bill = billValues;
+    bill.remove(kId);
+    bill.insert(QStringLiteral("bill_number"), m_billNumber);
+    putCustomer(bill, m_customer);
+    if (!RowValue::isPresent(bill, QStringLiteral("financial_year")))
+        bill.insert(QStringLiteral("financial_year"),
+                    DocumentNumberRules::financialYearFor(bill.value(QStringLiteral("bill_date"))));
+    if (!RowValue::isPresent(bill, QStringLiteral("received_amount")))
+        bill.insert(QStringLiteral("received_amount"), RowValue::isPresent(bill, QStringLiteral("advance_paid"))
+                                                           ? bill.value(QStringLiteral("advance_paid"))
+                                                           : QVariant(0.0));
+    m_paid = Lenient::toDouble(bill.value(QStringLiteral("advance_paid")));
+    if (!(m_paid > 0.0))
+        m_paid = Lenient::toDouble(bill.value(QStringLiteral("received_amount")));
+    const double grandTotal = Lenient::toDouble(bill.value(QStringLiteral("grand_total")));
+    if (!RowValue::isPresent(bill, QStringLiteral("payment_status")))
+        bill.insert(QStringLiteral("payment_status"), SaleAmountRules::paymentStatus(m_paid, grandTotal));
+    if (!RowValue::isPresent(bill, QStringLiteral("payment_date")) && m_paid > 0.0)
+        bill.insert(QStringLiteral("payment_date"), bill.value(QStringLiteral("bill_date")));
+    if (!(m_paid > 0.0))
+        return;
+    // The bill carries the receipt's money from its first row on.
+    if (RowValue::isPresent(bill, QStringLiteral("payment_date")))
+        m_paymentDate = RowValue::text(bill, QStringLiteral("payment_date"));
+    else
+        m_paymentDate = Timestamp::now();
+    bill.insert(QStringLiteral("advance_paid"), m_paid);
+    bill.insert(QStringLiteral("received_amount"), m_paid);
+    bill.insert(QStringLiteral("balance_amount"), SaleAmountRules::balance(m_paid, grandTotal));
+    bill.insert(QStringLiteral("payment_status"), SaleAmountRules::paymentStatus(m_paid, grandTotal));
+    bill.insert(QStringLiteral("payment_date"), m_paymentDate);
+}
+
+void SalePost::insertBill()
+{
+    m_written = m_txn.knownColumnsOnly(kBills, m_bill);
+    m_billId = m_txn.insert(kBills, m_written, ConflictAlgorithm::Abort);
+    m_written.insert(kId, m_billId);
+}
+
+// Whether a line's product is merged into another or has others merged into
+// it: one look for the whole bill, and only then one per line.
+bool SalePost::anyMergedProduct(const QList<QVariantMap> &lines) const
+{
+    if (!m_txn.tableExists(QStringLiteral("product_identity_aliases")))
+        return false;
+    QList<qint64> products;
+    for (const QVariantMap &line : lines) {
+        if (RowValue::isPresent(line, QStringLiteral("product_id")))
+            products << Lenient::toInt(line.value(QStringLiteral("product_id")));
+    }
+    if (products.isEmpty())
+        return false;
+    const QString in = SqlReader::placeholders(products.size());
+    return !m_txn
+                .rawQuery(QStringLiteral("SELECT 1 FROM product_identity_aliases WHERE source_product_id IN (%1) OR "
+                                         "canonical_product_id IN (%1) LIMIT 1")
+                              .arg(in),
+                          SqlReader::boundIds(products) + SqlReader::boundIds(products))
+                .isEmpty();
+}
+
+SalePost::Owner SalePost::ownerOf(qint64 productId) const
+{
+    if (!m_merged) {
+        if (productId <= 0)
+            throw StateError(QStringLiteral("Invalid product reference"));
+        return {productId, {productId}};
+    }
+    const qint64 owner = ProductIdentityStore::stockOwner(m_txn, productId);
+    return {owner, SerialStockSelection::serialPool(m_txn, owner)};
+}
+
+void SalePost::postLines(const QList<QVariantMap> &lines)
+{
+    m_merged = anyMergedProduct(lines);
+    const QSet<QString> lineColumns = m_txn.columnSet(kBillItems);
+    for (const QVariantMap &line : lines) {
+        const double quantity = Lenient::toDouble(line.value(QStringLiteral("quantity")));
+        if (!std::isfinite(quantity) || !(quantity > 0.0))
+            throw StateError(QStringLiteral("Item quantity must be greater than zero."));
+        QVariantMap row = line;
+        row.remove(kId);
+        row.remove(kSerialNumbers);
+        row.insert(QStringLiteral("bill_id"), m_billId);
+        requireColumns(lineColumns, kBillItems, row);
+        m_itemRows.append(row);
+
+        if (RowValue::isPresent(line, QStringLiteral("product_id"))) {
+            const QStringList serialNumbers = issueStock(line, quantity);
+            if (!serialNumbers.isEmpty())
+                row.insert(kSerialNumbers, serialNumbers);
+        }
+        m_resultLines.append(row);
+    }
+    m_txn.insertAll(kBillItems, m_itemRows, ConflictAlgorithm::Abort);
+    m_txn.insertAll(QStringLiteral("stock_history"), m_historyRows, ConflictAlgorithm::Abort);
+}
+
+QStringList SalePost::issueStock(const QVariantMap &line, double quantityValue)
+{
     const qint64 productId = Lenient::toInt(line.value(QStringLiteral("product_id")));
     const QString name = RowValue::text(line, QStringLiteral("product_name"));
     if (quantityValue != std::floor(quantityValue))
         throw StateError(QStringLiteral("Product stock quantity must be a whole number for %1.").arg(name));
-
-    const qint64 owner = ProductIdentityStore::stockOwner(txn, productId);
-    const Rows ownerRows =
-        txn.rawQuery(QStringLiteral("SELECT id, stock, purchase_price FROM products WHERE id = ? LIMIT 1"), {owner});
-    if (ownerRows.isEmpty())
-        throw StateError(QStringLiteral("The selected product no longer exists. Refresh Product / Item."));
-    const Row &ownerRow = ownerRows.first();
-    const qint64 stockBefore = Lenient::toInt(ownerRow.value(QStringLiteral("stock")));
-    if (static_cast<double>(stockBefore) - quantityValue < 0.0)
-        throw StateError(
-            QStringLiteral("Not enough available stock for %1. Review the quantity and save again.").arg(name));
+    const Owner owner = ownerOf(productId);
     const qint64 quantity = static_cast<qint64>(quantityValue);
+    const QList<qint64> chosen = m_serialChoices.value(productId);
 
-    const QList<qint64> pool = SerialStockSelection::serialPool(txn, owner);
-    if (!SerialStockSelection::acceptsIssue(txn, pool, stockBefore, quantity, chosenSerials))
+    // The guarded decrement is the check: enough stock and, for the units
+    // without a chosen serial, no more free serials than the stock leaves
+    // untracked. Only a refusal looks again to name what failed.
+    const qint64 withoutSerial = quantity - chosen.size();
+    QString sql = QStringLiteral("UPDATE products SET stock = stock - ? WHERE id = ? AND stock >= ?");
+    QVariantList args{quantity, owner.id, quantity};
+    if (withoutSerial > 0) {
+        sql +=
+            QStringLiteral(" AND (SELECT COUNT(*) FROM product_serials WHERE product_id IN (%1) AND %2) <= "
+                           "stock - ?")
+                .arg(SqlReader::placeholders(owner.pool.size()), QLatin1String(SerialStockSelection::kFreeCondition));
+        args << SqlReader::boundIds(owner.pool) << withoutSerial;
+    }
+    sql += QStringLiteral(" RETURNING stock + ? AS stock_before, purchase_price");
+    args << quantity;
+    const Rows issued = m_txn.rawQuery(sql, args);
+    if (issued.isEmpty())
+        refuseIssue(line, owner, quantity, chosen);
+    if (chosen.size() > quantity || QSet<qint64>(chosen.cbegin(), chosen.cend()).size() != chosen.size())
         throw StateError(SerialStockSelection::kChanged);
 
-    const int changed =
-        txn.rawUpdate(QStringLiteral("UPDATE products SET stock = stock - ? WHERE id = ? AND stock >= ?"),
-                      {quantity, owner, quantity});
-    if (changed != 1)
-        throw StateError(QStringLiteral("Stock changed while saving %1. Refresh the invoice and try again.").arg(name));
+    const qint64 stockBefore = Lenient::toInt(issued.first().value(QStringLiteral("stock_before")));
+    const QVariant billDate = m_written.value(QStringLiteral("bill_date"));
+    m_historyRows.append(
+        {{QStringLiteral("product_id"), owner.id},
+         {QStringLiteral("entry_type"), QStringLiteral("SALE")},
+         {QStringLiteral("quantity_change"), -quantity},
+         {QStringLiteral("stock_before"), stockBefore},
+         {QStringLiteral("stock_after"), stockBefore - quantity},
+         {QStringLiteral("unit_cost"), Lenient::toDouble(issued.first().value(QStringLiteral("purchase_price")))},
+         {QStringLiteral("reference_type"), QStringLiteral("SALES_BILL")},
+         {QStringLiteral("reference_id"), m_billId},
+         {QStringLiteral("reference_number"), m_billNumber},
+         {QStringLiteral("entry_date"), billDate.isNull() ? Timestamp::now() : billDate.toString()},
+         {QStringLiteral("notes"), QStringLiteral("Sales Bill stock issued")}});
+    return chosen.isEmpty() ? QStringList() : sellSerials(owner, chosen);
+}
 
-    const QVariant billDate = sale.bill.value(QStringLiteral("bill_date"));
-    txn.insert(QStringLiteral("stock_history"),
-               {{QStringLiteral("product_id"), owner},
-                {QStringLiteral("entry_type"), QStringLiteral("SALE")},
-                {QStringLiteral("quantity_change"), -quantity},
-                {QStringLiteral("stock_before"), stockBefore},
-                {QStringLiteral("stock_after"), stockBefore - quantity},
-                {QStringLiteral("unit_cost"), Lenient::toDouble(ownerRow.value(QStringLiteral("purchase_price")))},
-                {QStringLiteral("reference_type"), QStringLiteral("SALES_BILL")},
-                {QStringLiteral("reference_id"), sale.billId},
-                {QStringLiteral("reference_number"), sale.billNumber},
-                {QStringLiteral("entry_date"), billDate.isNull() ? Timestamp::now() : billDate.toString()},
-                {QStringLiteral("notes"), QStringLiteral("Sales Bill stock issued")}},
-               ConflictAlgorithm::Abort);
+// Why the guarded decrement took nothing, in the order a user fixes it.
+void SalePost::refuseIssue(const QVariantMap &line, const Owner &owner, qint64 quantity,
+                           const QList<qint64> &chosen) const
+{
+    const QString name = RowValue::text(line, QStringLiteral("product_name"));
+    const Rows ownerRows =
+        m_txn.rawQuery(QStringLiteral("SELECT stock FROM products WHERE id = ? LIMIT 1"), {owner.id});
+    if (ownerRows.isEmpty())
+        throw StateError(QStringLiteral("The selected product no longer exists. Refresh Product / Item."));
+    const qint64 stockBefore = Lenient::toInt(ownerRows.first().value(QStringLiteral("stock")));
+    if (static_cast<double>(stockBefore) - static_cast<double>(quantity) < 0.0)
+        throw StateError(
+            QStringLiteral("Not enough available stock for %1. Review the quantity and save again.").arg(name));
+    if (!SerialStockSelection::acceptsIssue(m_txn, owner.pool, stockBefore, quantity, chosen))
+        throw StateError(SerialStockSelection::kChanged);
+    throw StateError(QStringLiteral("Stock changed while saving %1. Refresh the invoice and try again.").arg(name));
+}
 
-    QStringList serialNumbers;
-    if (chosenSerials.isEmpty())
-        return serialNumbers;
-    QStringList marks;
-    QVariantList poolArgs;
-    for (const qint64 id : pool) {
-        marks << QStringLiteral("?");
-        poolArgs << id;
-    }
-    // The guard on status and product makes the update itself the check that
-    // the serial is still free; RETURNING hands back its number.
-    const QString sellSerial =
+// The chosen serials sold to the bill in one statement; the guard on their
+// state and product makes it the check that each is still free. Answers
+// their numbers in the order chosen.
+QStringList SalePost::sellSerials(const Owner &owner, const QList<qint64> &chosen) const
+{
+    const Rows sold = m_txn.rawQuery(
         QStringLiteral("UPDATE product_serials SET status = 'SOLD', sale_bill_id = ?, sale_bill_number = ?, "
-                       "customer_id = ?, customer_name = ? WHERE id = ? AND status = 'AVAILABLE' AND product_id IN (") +
-        marks.join(QStringLiteral(", ")) + QStringLiteral(") RETURNING serial_number");
-    const QVariantList saleArgs{sale.billId, sale.billNumber,
-                                sale.customer.id ? QVariant(*sale.customer.id) : QVariant(), sale.customer.name};
-    for (const qint64 serialId : chosenSerials) {
-        const Rows sold = txn.rawQuery(sellSerial, saleArgs + QVariantList{serialId} + poolArgs);
-        if (sold.isEmpty())
-            throw StateError(
-                QStringLiteral("A selected serial is no longer available. Choose another serial and save again."));
-        serialNumbers << Lenient::toText(sold.first().value(QStringLiteral("serial_number")));
-    }
+                       "customer_id = ?, customer_name = ? WHERE id IN (%1) AND product_id IN (%2) AND %3 "
+                       "RETURNING id, serial_number")
+            .arg(SqlReader::placeholders(chosen.size()), SqlReader::placeholders(owner.pool.size()),
+                 QLatin1String(SerialStockSelection::kFreeCondition)),
+        QVariantList{m_billId, m_billNumber, m_customer.id ? QVariant(*m_customer.id) : QVariant(), m_customer.name} +
+            SqlReader::boundIds(chosen) + SqlReader::boundIds(owner.pool));
+    if (sold.size() != chosen.size())
+        throw StateError(SerialStockSelection::kChanged);
+    QHash<qint64, QString> numbers;
+    for (const Row &serial : sold)
+        numbers.insert(Lenient::toInt(serial.value(kId)),
+                       Lenient::toText(serial.value(QStringLiteral("serial_number"))));
+    QStringList serialNumbers;
+    for (const qint64 id : chosen)
+        serialNumbers << numbers.value(id);
     return serialNumbers;
 }
 
-// The receipt of the money paid with the bill, and the bill's payment columns
-// brought in line with it. Answers the columns written to the bill.
-QVariantMap recordInitialReceipt(const SaleContext &sale, double paid)
+// The receipt of the money paid with the bill; the bill's payment columns
+// were written with it.
+void SalePost::recordInitialReceipt()
 {
-    Transaction &txn = sale.txn;
-    const QVariantMap &bill = sale.bill;
-    QString paymentDate;
-    if (RowValue::isPresent(bill, QStringLiteral("payment_date")))
-        paymentDate = RowValue::text(bill, QStringLiteral("payment_date"));
-    else if (RowValue::isPresent(bill, QStringLiteral("bill_date")))
-        paymentDate = RowValue::text(bill, QStringLiteral("bill_date"));
-    else
-        paymentDate = Timestamp::now();
-
-    const QString receiptNumber = DocumentNumbers::next(txn, DocumentSeries::receipt);
-    const qint64 receiptId = txn.insert(
+    if (!(m_paid > 0.0))
+        return;
+    const QVariantMap &bill = m_written;
+    const QString receiptNumber = DocumentNumbers::next(m_txn, DocumentSeries::receipt);
+    const qint64 receiptId = m_txn.insert(
         QStringLiteral("customer_payments"),
         {{QStringLiteral("receipt_number"), receiptNumber},
-         {QStringLiteral("customer_id"), sale.customer.id ? QVariant(*sale.customer.id) : QVariant()},
-         {QStringLiteral("bill_id"), sale.billId},
-         {QStringLiteral("payment_date"), paymentDate},
+         {QStringLiteral("customer_id"), m_customer.id ? QVariant(*m_customer.id) : QVariant()},
+         {QStringLiteral("bill_id"), m_billId},
+         {QStringLiteral("payment_date"), m_paymentDate},
          {QStringLiteral("branch"),
           RowValue::text(bill, QStringLiteral("branch"), CustomerDocumentStore::kDefaultBranch)},
          {QStringLiteral("financial_year"), RowValue::isPresent(bill, QStringLiteral("financial_year"))
                                                 ? RowValue::text(bill, QStringLiteral("financial_year"))
-                                                : DocumentNumberRules::financialYearFor(paymentDate)},
-         {QStringLiteral("amount"), paid},
+                                                : DocumentNumberRules::financialYearFor(m_paymentDate)},
+         {QStringLiteral("amount"), m_paid},
          {QStringLiteral("payment_mode"), RowValue::text(bill, QStringLiteral("payment_mode"), QStringLiteral("Cash"))},
-         {QStringLiteral("reference_number"), QStringLiteral("Invoice ") + sale.billNumber},
+         {QStringLiteral("reference_number"), QStringLiteral("Invoice ") + m_billNumber},
          {QStringLiteral("notes"), QStringLiteral("Initial payment received with Sales Bill")}},
         ConflictAlgorithm::Abort);
     if (receiptId < 1)
         throw StateError(QStringLiteral("Payment receipt could not be saved."));
+}
 
-    const double grandTotal = Lenient::toDouble(bill.value(QStringLiteral("grand_total")));
-    const QVariantMap payment = txn.knownColumnsOnly(
-        kBills, {{QStringLiteral("advance_paid"), paid},
-                 {QStringLiteral("received_amount"), paid},
-                 {QStringLiteral("balance_amount"), SaleAmountRules::balance(paid, grandTotal)},
-                 {QStringLiteral("payment_status"), SaleAmountRules::paymentStatus(paid, grandTotal)},
-                 {QStringLiteral("payment_date"), paymentDate}});
-    if (!payment.isEmpty())
-        txn.update(kBills, payment, QStringLiteral("id = ?"), {sale.billId});
-    return payment;
+void SalePost::completeConversions(std::optional<qint64> quotationId, std::optional<qint64> crmLeadId)
+{
+    if (quotationId) {
+        m_txn.rawUpdate(QStringLiteral("UPDATE quotations SET status = ?, conversion_type = ?, "
+                                       "conversion_reference = ? WHERE id = ?"),
+                        {QStringLiteral("Sales"), QStringLiteral("Invoice"), m_billNumber, *quotationId});
+        CrmConversionStore::completeQuotation(m_txn, *quotationId, m_billNumber, CrmConversionStore::kSalesBill);
+    }
+    if (crmLeadId)
+        CrmConversionStore::completeLead(m_txn, *crmLeadId, m_billNumber, CrmConversionStore::kSalesBill);
 }
 
 } // namespace
@@ -227,80 +387,18 @@ CustomerDocumentResult CustomerDocumentStore::saveSale(std::optional<qint64> crm
     GstInvoiceValidation::validate(Lenient::toText(billValues.value(QStringLiteral("bill_type"))), lines);
     requireBillDate(billValues);
 
-    return m_database.transaction(
-        MoneyLedger::settledAfter([&](Transaction &txn) {
-            if (crmLeadId)
-                CrmConversionStore::requireAvailable(txn, *crmLeadId);
-            const Customer stored = CustomerEntryStore::resolve(txn, customer);
-            const QString billNumber = DocumentNumbers::next(
-                txn, DocumentSeriesRules::forBillType(Lenient::toText(billValues.value(QStringLiteral("bill_type")))));
-
-            QVariantMap bill = billValues;
-            bill.remove(kId);
-            bill.insert(QStringLiteral("bill_number"), billNumber);
-            putCustomer(bill, stored);
-            if (!RowValue::isPresent(bill, QStringLiteral("financial_year")))
-                bill.insert(QStringLiteral("financial_year"),
-                            DocumentNumberRules::financialYearFor(bill.value(QStringLiteral("bill_date"))));
-            if (!RowValue::isPresent(bill, QStringLiteral("received_amount")))
-                bill.insert(QStringLiteral("received_amount"), RowValue::isPresent(bill, QStringLiteral("advance_paid"))
-                                                                   ? bill.value(QStringLiteral("advance_paid"))
-                                                                   : QVariant(0.0));
-            double paid = Lenient::toDouble(bill.value(QStringLiteral("advance_paid")));
-            if (!(paid > 0.0))
-                paid = Lenient::toDouble(bill.value(QStringLiteral("received_amount")));
-            const double grandTotal = Lenient::toDouble(bill.value(QStringLiteral("grand_total")));
-            if (!RowValue::isPresent(bill, QStringLiteral("payment_status"))) {
-                bill.insert(QStringLiteral("payment_status"), SaleAmountRules::paymentStatus(paid, grandTotal));
-            }
-            if (!RowValue::isPresent(bill, QStringLiteral("payment_date")) && paid > 0.0)
-                bill.insert(QStringLiteral("payment_date"), bill.value(QStringLiteral("bill_date")));
-
-            QVariantMap written = txn.knownColumnsOnly(kBills, bill);
-            const qint64 billId = txn.insert(kBills, written, ConflictAlgorithm::Abort);
-            written.insert(kId, billId);
-
-            const SaleContext sale{txn, stored, billId, billNumber, written};
-            const QSet<QString> lineColumns = txn.columnSet(kBillItems);
-            QList<QVariantMap> resultLines;
-            for (const QVariantMap &line : lines) {
-                const double quantity = Lenient::toDouble(line.value(QStringLiteral("quantity")));
-                if (!std::isfinite(quantity) || !(quantity > 0.0))
-                    throw StateError(QStringLiteral("Item quantity must be greater than zero."));
-                QVariantMap row = line;
-                row.remove(kId);
-                row.remove(kSerialNumbers);
-                row.insert(QStringLiteral("bill_id"), billId);
-                requireColumns(lineColumns, kBillItems, row);
-                txn.insert(kBillItems, row, ConflictAlgorithm::Abort);
-
-                if (RowValue::isPresent(line, QStringLiteral("product_id"))) {
-                    const qint64 productId = Lenient::toInt(line.value(QStringLiteral("product_id")));
-                    const QStringList serialNumbers = issueStock(sale, line, quantity, serialChoices.value(productId));
-                    if (!serialNumbers.isEmpty())
-                        row.insert(kSerialNumbers, serialNumbers);
-                }
-                resultLines.append(row);
-            }
-
-            if (paid > 0.0) {
-                const QVariantMap payment = recordInitialReceipt(sale, paid);
-                for (auto it = payment.cbegin(); it != payment.cend(); ++it)
-                    written.insert(it.key(), it.value());
-            }
-
-            if (quotationId) {
-                txn.rawUpdate(QStringLiteral("UPDATE quotations SET status = ?, conversion_type = ?, "
-                                             "conversion_reference = ? WHERE id = ?"),
-                              {QStringLiteral("Sales"), QStringLiteral("Invoice"), billNumber, *quotationId});
-                CrmConversionStore::completeQuotation(txn, *quotationId, billNumber, CrmConversionStore::kSalesBill);
-            }
-            if (crmLeadId)
-                CrmConversionStore::completeLead(txn, *crmLeadId, billNumber, CrmConversionStore::kSalesBill);
-
-            return CustomerDocumentResult{stored, written, resultLines, {}};
-        }),
-        Database::TransactionMode::Immediate);
+    return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) {
+                                      if (crmLeadId)
+                                          CrmConversionStore::requireAvailable(txn, *crmLeadId);
+                                      SalePost sale(txn, serialChoices);
+                                      sale.prepareBill(customer, billValues);
+                                      sale.insertBill();
+                                      sale.postLines(lines);
+                                      sale.recordInitialReceipt();
+                                      sale.completeConversions(quotationId, crmLeadId);
+                                      return sale.result();
+                                  }),
+                                  Database::TransactionMode::Immediate);
 }
 
 CustomerDocumentResult CustomerDocumentStore::saveQuotation(const Customer &customer, const QList<QVariantMap> &lines,

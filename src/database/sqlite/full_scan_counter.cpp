@@ -4,9 +4,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace erp {
 
-FullScanCounter::FullScanCounter(const SqlReader &reader) : m_connection(reader.m_connection)
+FullScanCounter::FullScanCounter(const SqlReader &reader, Texts texts)
+    : m_connection(reader.m_connection), m_texts(texts == Texts::tallied)
 {
     sqlite3 *db = reader.connection().db;
     // Cached statements keep counts of earlier runs; start from zero.
@@ -24,8 +27,18 @@ FullScanCounter::~FullScanCounter()
 int FullScanCounter::onProfile(unsigned, void *context, void *statement, void *)
 {
     auto *self = static_cast<FullScanCounter *>(context);
-    self->m_steps += sqlite3_stmt_status(static_cast<sqlite3_stmt *>(statement), SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
+    auto *stmt = static_cast<sqlite3_stmt *>(statement);
+    self->m_steps += sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
     ++self->m_statements;
+    if (self->m_texts) {
+        const QByteArray sql(sqlite3_sql(stmt));
+        auto it = std::find_if(self->m_tallies.begin(), self->m_tallies.end(),
+                               [&](const Tally &tally) { return tally.sql == sql; });
+        if (it == self->m_tallies.end())
+            self->m_tallies.append({sql, 1});
+        else
+            ++it->runs;
+    }
     return 0;
 }
 

@@ -71,6 +71,35 @@ qint64 SqlExecutor::insert(const QString &table, const QVariantMap &values, Conf
     return rawInsert(sql, args);
 }
 
+void SqlExecutor::insertAll(const QString &table, const QList<QVariantMap> &rows, ConflictAlgorithm conflict)
+{
+    // Well below the bound variables one statement may carry.
+    constexpr qsizetype kMostValues = 16000;
+    qsizetype from = 0;
+    while (from < rows.size()) {
+        const QStringList keys = rows[from].keys();
+        QVariantList args;
+        QString sql = insertStatement(table, rows[from], conflict, args);
+        if (keys.isEmpty()) {
+            rawInsert(sql, args);
+            ++from;
+            continue;
+        }
+        const QString marks = QStringLiteral(", (") +
+                              QStringList(keys.size(), QStringLiteral("?")).join(QStringLiteral(", ")) +
+                              QLatin1Char(')');
+        qsizetype next = from + 1;
+        while (next < rows.size() && args.size() + keys.size() <= kMostValues && rows[next].keys() == keys) {
+            for (auto it = rows[next].cbegin(); it != rows[next].cend(); ++it)
+                args << it.value();
+            sql += marks;
+            ++next;
+        }
+        rawInsert(sql, args);
+        from = next;
+    }
+}
+
 Row SqlExecutor::insertReturningRow(const QString &table, const QVariantMap &values)
 {
     QVariantList args;

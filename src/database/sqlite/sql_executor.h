@@ -25,6 +25,10 @@ public:
     // Inserts the row and answers it as the file keeps it: every column, with
     // defaults and column affinity applied (INSERT ... RETURNING *).
     Row insertReturningRow(const QString &table, const QVariantMap &values);
+    // Inserts the rows in their order; a run of rows with the same keys is
+    // one multi-row INSERT, so a document's lines cost one statement.
+    void insertAll(const QString &table, const QList<QVariantMap> &rows,
+                   ConflictAlgorithm conflict = ConflictAlgorithm::None);
     int update(const QString &table, const QVariantMap &values, const QString &where = {},
                const QVariantList &whereArgs = {}, ConflictAlgorithm conflict = ConflictAlgorithm::None);
     int remove(const QString &table, const QString &where = {}, const QVariantList &whereArgs = {});

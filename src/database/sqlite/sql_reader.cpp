@@ -146,6 +146,19 @@ bool SqlReader::inTransaction() const
     return connection().transactionOpen;
 }
 
+QString SqlReader::placeholders(qsizetype count)
+{
+    return QStringList(count, QStringLiteral("?")).join(QStringLiteral(", "));
+}
+
+QVariantList SqlReader::boundIds(const QList<qint64> &ids)
+{
+    QVariantList args;
+    for (const qint64 id : ids)
+        args << id;
+    return args;
+}
+
 QString SqlReader::quoteIdentifier(const QString &name)
 {
     QString escaped = name;

@@ -71,6 +71,10 @@ public:
     quint64 connectionId() const;
 
     static QString quoteIdentifier(const QString &name);
+    // "?, ?, ?": one bound place for each of `count` values of an IN list.
+    static QString placeholders(qsizetype count);
+    // The ids as the values bound to such a list.
+    static QVariantList boundIds(const QList<qint64> &ids);
 
 protected:
     explicit SqlReader(std::shared_ptr<detail::Connection> connection);
