@@ -14,13 +14,24 @@ namespace erp {
 
 namespace {
 
+// What a savepoint or statement inside a transaction keeps of the pages it
+// changes, so that it can be rolled back, stays in memory up to this size
+// before SQLite moves it to a temporary file. Its own default, 64 KiB, is
+// less than one downloaded four-line sale touches: every page then cost two
+// writes to that file, more than the item's own work.
+constexpr int kStatementJournalInMemory = 8 * 1024 * 1024;
+
 // SQLite keeps memory statistics that no code here reads, behind one lock
 // of the whole process that every allocation takes: connections opened at
 // once by worker threads queued on it (five took 60 ms to open instead of
-// 8). Turned off before SQLite's first use; later it refuses, harmlessly.
+// 8). Both set before SQLite's first use; later it refuses, harmlessly.
 void configureSqliteOnce()
 {
-    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, kStatementJournalInMemory);
+        return true;
+    }();
     (void)configured;
 }
 
