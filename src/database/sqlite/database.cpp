@@ -14,24 +14,13 @@ namespace erp {
 
 namespace {
 
-// What a savepoint or statement inside a transaction keeps of the pages it
-// changes, so that it can be rolled back, stays in memory up to this size
-// before SQLite moves it to a temporary file. Its own default, 64 KiB, is
-// less than one downloaded four-line sale touches: every page then cost two
-// writes to that file, more than the item's own work.
-constexpr int kStatementJournalInMemory = 8 * 1024 * 1024;
-
 // SQLite keeps memory statistics that no code here reads, behind one lock
 // of the whole process that every allocation takes: connections opened at
 // once by worker threads queued on it (five took 60 ms to open instead of
-// 8). Both set before SQLite's first use; later it refuses, harmlessly.
+// 8). Turned off before SQLite's first use; later it refuses, harmlessly.
 void configureSqliteOnce()
 {
-    static const bool configured = [] {
-        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-        sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, kStatementJournalInMemory);
-        return true;
-    }();
+    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     (void)configured;
 }
 
@@ -59,6 +48,14 @@ std::unique_ptr<Database> Database::open(const QString &path, OpenMode mode)
     // fast. No memory map: it made the whole file resident for no measured
     // gain.
     sqlite3_exec(db, "PRAGMA cache_size = -32768", nullptr, nullptr, nullptr);
+    // What a savepoint or a statement inside a transaction keeps of the
+    // pages it changes, to roll them back, stays in memory: past 64 KiB
+    // SQLite moved it to a temporary file, two writes a page, and one
+    // downloaded four-line sale touches more than that (about 140 writes an
+    // item, more than the item's own work). A larger threshold is no way
+    // out: this SQLite then fails such a statement as if the disk were full.
+    if (mode == OpenMode::ReadWrite)
+        sqlite3_exec(db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
     return std::unique_ptr<Database>(new Database(std::move(connection), path));
 }
 
