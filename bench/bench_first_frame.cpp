@@ -59,6 +59,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -446,6 +447,32 @@ bool placeOlderCopy(const QString &older)
     return true;
 }
 
+// Copies `copied` in over the working file, log and all, as a user copies a
+// file in: no clean-close stamp describes it.
+bool placeCopiedFile(const QString &copied)
+{
+    const QString live = DatabaseHelper::databaseFilePath();
+    QFile::remove(live + QStringLiteral("-wal"));
+    QFile::remove(live + QStringLiteral("-shm"));
+    return copyFile(copied, live) && copyFile(copied + QStringLiteral("-wal"), live + QStringLiteral("-wal"));
+}
+
+// Puts a file in place with `place`, then starts the program on it and
+// follows it to its end; none, after a message, when either fails.
+std::optional<Run> startOnPlacedFile(Parent &parent, const std::function<bool()> &place, const char *what, int run)
+{
+    if (!place()) {
+        std::fprintf(stderr, "Could not put the %s in place.\n", what);
+        return std::nullopt;
+    }
+    std::optional<Run> started = parent.run(QStringLiteral("close"));
+    if (!started || started->exitCode != 0) {
+        std::fprintf(stderr, "Start on the %s %d failed.\n", what, run);
+        return std::nullopt;
+    }
+    return started;
+}
+
 void report(const char *name, const std::vector<Run> &runs, const char *from, const char *to)
 {
     std::vector<double> values;
@@ -596,20 +623,11 @@ int main(int argc, char **argv)
     const QString copiedSource = copies > 0 ? prepareCopiedSource(work->path()) : QString();
     if (copies > 0 && copiedSource.isEmpty())
         return 1;
-    const QString live = DatabaseHelper::databaseFilePath();
     for (int i = 0; i < copies; ++i) {
-        QFile::remove(live + QStringLiteral("-wal"));
-        QFile::remove(live + QStringLiteral("-shm"));
-        if (!copyFile(copiedSource, live) ||
-            !copyFile(copiedSource + QStringLiteral("-wal"), live + QStringLiteral("-wal"))) {
-            std::fprintf(stderr, "Could not copy the file in.\n");
+        const std::optional<Run> run = startOnPlacedFile(
+            parent, [&] { return placeCopiedFile(copiedSource); }, "copied file", i + 1);
+        if (!run)
             return 1;
-        }
-        const std::optional<Run> run = parent.run(QStringLiteral("close"));
-        if (!run || run->exitCode != 0) {
-            std::fprintf(stderr, "Start on a copied file %d failed.\n", i + 1);
-            return 1;
-        }
         const std::optional<Run> check = parent.check(copiedSource);
         if (!check || check->exitCode != 0) {
             std::fprintf(stderr, "The page check %d failed.\n", i + 1);
@@ -632,15 +650,10 @@ int main(int argc, char **argv)
 
     std::vector<Run> afterUpgrade;
     for (int i = 0; i < upgrades; ++i) {
-        if (!placeOlderCopy(older)) {
-            std::fprintf(stderr, "Could not put the older copy in place.\n");
+        const std::optional<Run> run = startOnPlacedFile(
+            parent, [&] { return placeOlderCopy(older); }, "older copy", i + 1);
+        if (!run)
             return 1;
-        }
-        const std::optional<Run> run = parent.run(QStringLiteral("close"));
-        if (!run || run->exitCode != 0) {
-            std::fprintf(stderr, "Start after an update %d failed.\n", i + 1);
-            return 1;
-        }
         std::printf("after an update %d: first window %.1f ms, sign-in possible %.1f ms, longest wait %.1f ms\n", i + 1,
                     run->since("start", "first_window"), run->since("start", "sign_in_possible"),
                     double(run->events.value(QStringLiteral("longest_wait_ns"))) / 1e6);
