@@ -1,11 +1,14 @@
 // Measures the program's start, sign-in and exit on the five-year data set:
 // start -> first window, start -> sign-in possible, sign-in -> dashboard
-// frame, close -> process ended, resident memory after the dashboard, and
+// frame, close -> process ended, resident memory after the dashboard and the
+// peak resident size from process start to the dashboard shown (VmHWM), and
 // start -> sign-in possible after the program was killed (kill -9) mid-session,
-// and the first start on a file an older version of the program closed
-// cleanly (its kept report and GST figures still to fill). For each, the
-// window thread's longest wait between two turns of its event loop before
-// sign-in is possible.
+// on a file copied in (no clean-close stamp: the page check runs before
+// sign-in), and the first start on a file an older version of the program
+// closed cleanly (its kept report and GST figures still to fill). For each,
+// the window thread's longest wait between two turns of its event loop before
+// sign-in is possible. The page check of a copied file is also timed alone,
+// in a process of its own, with that process's peak resident size.
 //
 // It prepares a working copy of the data set (the administrator gets a known
 // password, then the copy is closed cleanly), and starts itself as the
@@ -16,7 +19,11 @@
 // each kill run kills the program after its dashboard and measures the next
 // start, which then closes cleanly again.
 //
-// Usage: bench_first_frame [folder] [--runner PATH] [--runs N] [--kills N] [--upgrades N] [--work DIR]
+// Every start's peak resident size is held to a budget (--peak-budget, 400
+// MiB): the bench exits with 2 when a start to the dashboard went over it.
+//
+// Usage: bench_first_frame [folder] [--runner PATH] [--runs N] [--kills N] [--copies N] [--upgrades N]
+//                          [--work DIR] [--peak-budget MIB]
 //   (run generate_dataset first; under Xvfb set DISPLAY, otherwise the
 //   program runs on the offscreen platform)
 #include "bench_common.h"
@@ -25,6 +32,7 @@
 #include "database/company/company_store.h"
 #include "database/database_helper.h"
 #include "database/live_file_stamp.h"
+#include "database/sqlite/page_check.h"
 #include "database/sqlite/transaction.h"
 #include "database/users/user_store.h"
 #include "models/users/password_hasher.h"
@@ -51,6 +59,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -134,6 +143,8 @@ protected:
         if (m_page && !m_pageDrawn && (widget == m_page || m_page->isAncestorOf(widget))) {
             m_pageDrawn = true;
             say("page_frame", nowNs());
+            // The peak from process start until the dashboard is shown.
+            say("peak_kib", qint64(benchStatusMiB("VmHWM") * 1024.0));
             QTimer::singleShot(1000, this, [this] {
                 say("rss_kib", qint64(benchResidentMiB() * 1024.0));
                 say("threads", threadCount());
@@ -254,6 +265,22 @@ int runDrivenProgram(int argc, char **argv, const QString &mode, const QString &
     return QApplication::exec();
 }
 
+// The page check of the file at `path` alone, as a start on a copied file
+// runs it: its time and this process's peak resident size after it.
+int runPageCheck(int argc, char **argv, const QString &path)
+{
+    QCoreApplication app(argc, argv);
+    QString report;
+    const double ms = benchMillis([&] { report = PageCheck::quick(path); });
+    say("check_ns", qint64(ms * 1e6));
+    say("check_peak_kib", qint64(benchStatusMiB("VmHWM") * 1024.0));
+    if (report != QLatin1String("ok")) {
+        std::fprintf(stderr, "The page check found: %s\n", qPrintable(report));
+        return 1;
+    }
+    return 0;
+}
+
 // -- the parent
 
 struct Run {
@@ -283,6 +310,15 @@ public:
     // moment it is ready to be killed, which then happens).
     std::optional<Run> run(const QString &mode)
     {
+        return runChild({QStringLiteral("--drive"), mode, QStringLiteral("--runner"), m_runner});
+    }
+
+    // The page check alone on the file at `path`.
+    std::optional<Run> check(const QString &path) { return runChild({QStringLiteral("--check"), path}); }
+
+private:
+    std::optional<Run> runChild(const QStringList &arguments)
+    {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), m_home);
         environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home + QStringLiteral("/share"));
@@ -301,7 +337,7 @@ public:
         });
         Run result;
         result.startNs = nowNs();
-        program.start(m_self, {QStringLiteral("--drive"), mode, QStringLiteral("--runner"), m_runner});
+        program.start(m_self, arguments);
         if (!program.waitForStarted(10000)) {
             std::fprintf(stderr, "The program did not start: %s\n", qPrintable(program.errorString()));
             return std::nullopt;
@@ -334,7 +370,6 @@ public:
         return result;
     }
 
-private:
     // A copy of the whole file per run would fill the disk; timing is over by now.
     void removeExitBackups() const
     {
@@ -369,6 +404,19 @@ bool prepareCopy(const QString &source, const QString &home)
     return prepareSignInCopy(kPassword);
 }
 
+// A byte copy of the prepared file beside the working copy, to be copied in
+// over it as a user copies a file in; empty when that fails.
+QString prepareCopiedSource(const QString &home)
+{
+    const QString copied = home + QStringLiteral("/copied.db");
+    const QString live = DatabaseHelper::databaseFilePath();
+    if (!copyFile(live, copied) || !copyFile(live + QStringLiteral("-wal"), copied + QStringLiteral("-wal"))) {
+        std::fprintf(stderr, "Could not copy the prepared file.\n");
+        return {};
+    }
+    return copied;
+}
+
 // The prepared copy as an older version of the program left it, beside the
 // working copy; empty when that fails.
 QString prepareOlderCopy(const QString &home)
@@ -399,6 +447,32 @@ bool placeOlderCopy(const QString &older)
     return true;
 }
 
+// Copies `copied` in over the working file, log and all, as a user copies a
+// file in: no clean-close stamp describes it.
+bool placeCopiedFile(const QString &copied)
+{
+    const QString live = DatabaseHelper::databaseFilePath();
+    QFile::remove(live + QStringLiteral("-wal"));
+    QFile::remove(live + QStringLiteral("-shm"));
+    return copyFile(copied, live) && copyFile(copied + QStringLiteral("-wal"), live + QStringLiteral("-wal"));
+}
+
+// Puts a file in place with `place`, then starts the program on it and
+// follows it to its end; none, after a message, when either fails.
+std::optional<Run> startOnPlacedFile(Parent &parent, const std::function<bool()> &place, const char *what, int run)
+{
+    if (!place()) {
+        std::fprintf(stderr, "Could not put the %s in place.\n", what);
+        return std::nullopt;
+    }
+    std::optional<Run> started = parent.run(QStringLiteral("close"));
+    if (!started || started->exitCode != 0) {
+        std::fprintf(stderr, "Start on the %s %d failed.\n", what, run);
+        return std::nullopt;
+    }
+    return started;
+}
+
 void report(const char *name, const std::vector<Run> &runs, const char *from, const char *to)
 {
     std::vector<double> values;
@@ -412,6 +486,42 @@ void report(const char *name, const std::vector<Run> &runs, const char *from, co
         return;
     }
     benchReport(name, values);
+}
+
+// An event's value in MiB over the runs, given in KiB.
+void reportMiB(const char *name, const std::vector<Run> &runs, const char *event)
+{
+    std::vector<double> values;
+    for (const Run &run : runs) {
+        if (run.events.contains(QString::fromLatin1(event)))
+            values.push_back(double(run.events.value(QString::fromLatin1(event))) / 1024.0);
+    }
+    if (values.empty()) {
+        std::printf("%-44s (not reported)\n", name);
+        return;
+    }
+    std::sort(values.begin(), values.end());
+    std::printf("%-44s min %8.1f MiB median %8.1f MiB max %8.1f MiB\n", name, values.front(), values[values.size() / 2],
+                values.back());
+}
+
+// The starts of `runs` whose peak resident size went over `budgetMiB` (or
+// was not reported), each named; how many.
+int overBudget(const char *name, const std::vector<Run> &runs, double budgetMiB)
+{
+    int over = 0;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const auto peak = runs[i].events.constFind(QStringLiteral("peak_kib"));
+        const double mib = peak == runs[i].events.cend() ? -1 : double(*peak) / 1024.0;
+        if (mib >= 0 && mib <= budgetMiB)
+            continue;
+        ++over;
+        if (mib < 0)
+            std::printf("OVER BUDGET: %s %zu reported no peak resident size\n", name, i + 1);
+        else
+            std::printf("OVER BUDGET: %s %zu peaked at %.1f MiB (budget %.0f MiB)\n", name, i + 1, mib, budgetMiB);
+    }
+    return over;
 }
 
 void reportLongestWait(const std::vector<Run> &runs)
@@ -438,12 +548,16 @@ int main(int argc, char **argv)
     for (int i = 1; i + 1 < argc; ++i) {
         if (QByteArray(argv[i]) == "--drive")
             return runDrivenProgram(argc, argv, QString::fromLocal8Bit(argv[i + 1]), runnerOption);
+        if (QByteArray(argv[i]) == "--check")
+            return runPageCheck(argc, argv, QString::fromLocal8Bit(argv[i + 1]));
     }
 
     QCoreApplication app(argc, argv);
     const int runs = benchRuns(argc, argv, 5);
     const int kills = option(argc, argv, "--kills", QString::number(runs)).toInt();
+    const int copies = option(argc, argv, "--copies", QString::number(runs)).toInt();
     const int upgrades = option(argc, argv, "--upgrades", QStringLiteral("0")).toInt();
+    const double peakBudgetMiB = option(argc, argv, "--peak-budget", QStringLiteral("400")).toDouble();
     const QString runner = runnerOption.isEmpty()
                                ? QCoreApplication::applicationDirPath() + QStringLiteral("/brivane_erp_ostrel_server")
                                : runnerOption;
@@ -478,11 +592,11 @@ int main(int argc, char **argv)
             return 1;
         }
         std::printf("run %d: first window %.1f ms, sign-in possible %.1f ms, sign-in -> %s frame %.1f ms, close -> "
-                    "ended %.1f ms, resident %.1f MiB\n",
+                    "ended %.1f ms, resident %.1f MiB, peak %.1f MiB\n",
                     i + 1, run->since("start", "first_window"), run->since("start", "sign_in_possible"),
                     qPrintable(run->page), run->since("sign_in_clicked", "page_frame"),
-                    run->since("close_confirmed", "end"),
-                    double(run->events.value(QStringLiteral("rss_kib"))) / 1024.0);
+                    run->since("close_confirmed", "end"), double(run->events.value(QStringLiteral("rss_kib"))) / 1024.0,
+                    double(run->events.value(QStringLiteral("peak_kib"))) / 1024.0);
         clean.push_back(*run);
     }
 
@@ -497,22 +611,49 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "Start after kill %d failed.\n", i + 1);
             return 1;
         }
-        std::printf("after kill %d: first window %.1f ms, sign-in possible %.1f ms\n", i + 1,
-                    run->since("start", "first_window"), run->since("start", "sign_in_possible"));
+        std::printf("after kill %d: first window %.1f ms, sign-in possible %.1f ms, peak %.1f MiB\n", i + 1,
+                    run->since("start", "first_window"), run->since("start", "sign_in_possible"),
+                    double(run->events.value(QStringLiteral("peak_kib"))) / 1024.0);
         afterKill.push_back(*run);
+    }
+
+    // A file copied in: the page check runs before sign-in. Each start gets
+    // a new copy, since the one before closed its copy cleanly.
+    std::vector<Run> copied, checks;
+    const QString copiedSource = copies > 0 ? prepareCopiedSource(work->path()) : QString();
+    if (copies > 0 && copiedSource.isEmpty())
+        return 1;
+    for (int i = 0; i < copies; ++i) {
+        const std::optional<Run> run = startOnPlacedFile(
+            parent, [&] { return placeCopiedFile(copiedSource); }, "copied file", i + 1);
+        if (!run)
+            return 1;
+        const std::optional<Run> check = parent.check(copiedSource);
+        if (!check || check->exitCode != 0) {
+            std::fprintf(stderr, "The page check %d failed.\n", i + 1);
+            return 1;
+        }
+        std::printf("copied file %d: sign-in possible %.1f ms, sign-in -> %s frame %.1f ms, peak %.1f MiB; page check "
+                    "alone %.1f ms, its peak %.1f MiB\n",
+                    i + 1, run->since("start", "sign_in_possible"), qPrintable(run->page),
+                    run->since("sign_in_clicked", "page_frame"),
+                    double(run->events.value(QStringLiteral("peak_kib"))) / 1024.0,
+                    double(check->events.value(QStringLiteral("check_ns"))) / 1e6,
+                    double(check->events.value(QStringLiteral("check_peak_kib"))) / 1024.0);
+        copied.push_back(*run);
+        checks.push_back(*check);
+    }
+    if (!copiedSource.isEmpty()) {
+        QFile::remove(copiedSource);
+        QFile::remove(copiedSource + QStringLiteral("-wal"));
     }
 
     std::vector<Run> afterUpgrade;
     for (int i = 0; i < upgrades; ++i) {
-        if (!placeOlderCopy(older)) {
-            std::fprintf(stderr, "Could not put the older copy in place.\n");
+        const std::optional<Run> run = startOnPlacedFile(
+            parent, [&] { return placeOlderCopy(older); }, "older copy", i + 1);
+        if (!run)
             return 1;
-        }
-        const std::optional<Run> run = parent.run(QStringLiteral("close"));
-        if (!run || run->exitCode != 0) {
-            std::fprintf(stderr, "Start after an update %d failed.\n", i + 1);
-            return 1;
-        }
         std::printf("after an update %d: first window %.1f ms, sign-in possible %.1f ms, longest wait %.1f ms\n", i + 1,
                     run->since("start", "first_window"), run->since("start", "sign_in_possible"),
                     double(run->events.value(QStringLiteral("longest_wait_ns"))) / 1e6);
@@ -550,11 +691,25 @@ int main(int argc, char **argv)
     std::sort(resident.begin(), resident.end());
     std::printf("%-44s min %8.1f MiB median %8.1f MiB max %8.1f MiB\n", "resident memory after the first page",
                 resident.front(), resident[resident.size() / 2], resident.back());
+    reportMiB("peak resident, start -> first page (VmHWM)", clean, "peak_kib");
     if (!afterKill.empty()) {
         std::printf("\nStart after kill -9 (%d runs):\n", kills);
         report("start -> first window", afterKill, "start", "first_window");
         report("start -> sign-in possible", afterKill, "start", "sign_in_possible");
         reportLongestWait(afterKill);
+        reportMiB("peak resident, start -> first page (VmHWM)", afterKill, "peak_kib");
+    }
+    if (!copied.empty()) {
+        std::printf("\nStart on a copied file, the page check before sign-in (%d runs):\n", copies);
+        report("start -> sign-in possible", copied, "start", "sign_in_possible");
+        reportLongestWait(copied);
+        report("sign-in -> first page frame", copied, "sign_in_clicked", "page_frame");
+        reportMiB("peak resident, start -> first page (VmHWM)", copied, "peak_kib");
+        std::vector<double> checkMs;
+        for (const Run &check : checks)
+            checkMs.push_back(double(check.events.value(QStringLiteral("check_ns"))) / 1e6);
+        benchReport("  the page check alone", checkMs);
+        reportMiB("  its process's peak resident (VmHWM)", checks, "check_peak_kib");
     }
     if (!afterUpgrade.empty()) {
         std::printf("\nFirst start after an update, kept figures to fill (%d runs):\n", upgrades);
@@ -562,5 +717,12 @@ int main(int argc, char **argv)
         report("start -> sign-in possible", afterUpgrade, "start", "sign_in_possible");
         reportLongestWait(afterUpgrade);
     }
+    std::printf("\n");
+    const int over = overBudget("start", clean, peakBudgetMiB) +
+                     overBudget("start after kill", afterKill, peakBudgetMiB) +
+                     overBudget("start on a copied file", copied, peakBudgetMiB);
+    if (over > 0)
+        return 2;
+    std::printf("every start peaked within %.0f MiB\n", peakBudgetMiB);
     return 0;
 }

@@ -16,9 +16,6 @@ constexpr uchar kInteriorTable = 5;
 constexpr uchar kLeafIndex = 10;
 constexpr uchar kLeafTable = 13;
 
-// Pages whose headers are asked for before they are walked.
-constexpr size_t kReadAhead = 8;
-
 // Page 1 starts with the file's 100-byte header.
 constexpr qint64 kFileHeader = 100;
 
@@ -52,10 +49,14 @@ bool readVarint(const uchar *page, qint64 &at, qint64 end, quint64 &value)
     return true;
 }
 
+// Reads each page as it is walked, one page in memory at a time: a mapping of
+// the whole file would make all of it resident in this process, more than a
+// gigabyte on years of books.
 class Walk {
 public:
-    Walk(const uchar *bytes, qint64 pageSize, qint64 usable, qint64 pages)
-        : m_bytes(bytes), m_pageSize(pageSize), m_usable(usable), m_used(size_t(pages) + 1, false)
+    Walk(QFile &file, qint64 pageSize, qint64 usable, qint64 pages)
+        : m_file(file), m_pageSize(pageSize), m_usable(usable), m_used(size_t(pages) + 1, false),
+          m_page(size_t(pageSize))
     {}
 
     bool tree(qint64 root)
@@ -64,14 +65,7 @@ public:
         while (!pending.empty()) {
             const qint64 page = pending.back();
             pending.pop_back();
-            // The next pages' headers asked for ahead, not waited for one
-            // after the other.
-            for (size_t ahead = 1; ahead <= kReadAhead && ahead <= pending.size(); ++ahead) {
-                const qint64 next = pending[pending.size() - ahead];
-                if (next >= 1 && next < qint64(m_used.size()))
-                    __builtin_prefetch(pageAt(next));
-            }
-            if (!mark(page) || !cells(page, pending))
+            if (!mark(page) || !read(page, m_page.data(), m_pageSize) || !cells(page, pending))
                 return false;
         }
         return true;
@@ -80,7 +74,11 @@ public:
     std::vector<bool> take() { return std::move(m_used); }
 
 private:
-    const uchar *pageAt(qint64 page) const { return m_bytes + (page - 1) * m_pageSize; }
+    // The first `length` bytes of `page`; false when the file ends before.
+    bool read(qint64 page, uchar *into, qint64 length)
+    {
+        return m_file.seek((page - 1) * m_pageSize) && m_file.read(reinterpret_cast<char *>(into), length) == length;
+    }
 
     bool mark(qint64 page)
     {
@@ -94,7 +92,7 @@ private:
     // marked at once.
     bool cells(qint64 page, std::vector<qint64> &pending)
     {
-        const uchar *bytes = pageAt(page);
+        const uchar *bytes = m_page.data();
         const qint64 header = page == 1 ? kFileHeader : 0;
         if (header + 12 > m_usable)
             return false;
@@ -165,9 +163,11 @@ private:
         const quint64 perPage = quint64(m_usable - 4);
         qint64 page = first;
         for (quint64 left = (rest + perPage - 1) / perPage; left > 0; --left) {
-            if (!mark(page))
+            // Only the link to the next page is read.
+            uchar link[4];
+            if (!mark(page) || !read(page, link, sizeof link))
                 return false;
-            page = bigEndian32(pageAt(page));
+            page = bigEndian32(link);
         }
         return page == 0;
     }
@@ -185,10 +185,12 @@ private:
         return std::min(m_usable, word * 64 + std::countr_zero(bits));
     }
 
-    const uchar *m_bytes;
+    QFile &m_file;
     qint64 m_pageSize;
     qint64 m_usable;
     std::vector<bool> m_used;
+    // The page being walked.
+    std::vector<uchar> m_page;
     std::array<quint64, 1024> m_starts{};
 };
 
@@ -196,14 +198,13 @@ private:
 
 std::optional<std::vector<bool>> BtreePageWalk::pagesOf(const QString &path, const QList<qint64> &roots)
 {
+    // Unbuffered: each read asks for exactly the bytes it needs.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return std::nullopt;
     const qint64 size = file.size();
-    if (size < kFileHeader)
-        return std::nullopt;
-    const uchar *bytes = file.map(0, size);
-    if (!bytes)
+    uchar bytes[kFileHeader];
+    if (size < kFileHeader || file.read(reinterpret_cast<char *>(bytes), kFileHeader) != kFileHeader)
         return std::nullopt;
     const quint32 sizeField = bigEndian16(bytes + 16);
     const qint64 pageSize = sizeField == 1 ? 65536 : qint64(sizeField);
@@ -212,7 +213,7 @@ std::optional<std::vector<bool>> BtreePageWalk::pagesOf(const QString &path, con
     // for the usable part.
     if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0 || usable < 480 || size % pageSize != 0)
         return std::nullopt;
-    Walk walk(bytes, pageSize, usable, size / pageSize);
+    Walk walk(file, pageSize, usable, size / pageSize);
     for (const qint64 root : roots) {
         if (!walk.tree(root))
             return std::nullopt;

@@ -21,17 +21,14 @@ namespace {
 
 // The page that holds SQLite's lock bytes is never used for data.
 constexpr qint64 kPendingByte = 0x40000000;
-// The whole file mapped (SQLite's own upper bound): its pages are read
-// without a copy into the connection's cache, a sixth less work measured on
-// years of books.
-constexpr qint64 kMapBytes = 0x7fff0000;
-
 std::unique_ptr<Database> openForCheck(const QString &path)
 {
     std::unique_ptr<Database> db = Database::open(path, Database::OpenMode::OneThreadReadOnly);
-    // Each page is read once: SQLite's small default cache is enough.
+    // Each page is read once: SQLite's small default cache is enough. The
+    // file is read, never mapped: a mapping makes every page it touches
+    // resident in this process, the whole file once per checking connection.
     db->scalar(QStringLiteral("PRAGMA cache_size = -2000"));
-    db->scalar(QStringLiteral("PRAGMA mmap_size = %1").arg(kMapBytes));
+    db->scalar(QStringLiteral("PRAGMA mmap_size = 0"));
     return db;
 }
 

@@ -15,11 +15,6 @@ constexpr qsizetype kTrigram = 3;
 constexpr int kAutomerge = 4;
 constexpr int kHeldMergePages = 8;
 
-bool tableExists(const SqlReader &db, const QString &name)
-{
-    return !db.rawQuery(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = ?"), {name}).isEmpty();
-}
-
 } // namespace
 
 const char *const TrigramSearchIndex::kHolds = "search_index_holds";
@@ -30,7 +25,10 @@ TrigramSearchIndex::TrigramSearchIndex(const char *table, const char *source, st
 
 bool TrigramSearchIndex::exists(const SqlReader &db) const
 {
-    return tableExists(db, QString::fromLatin1(m_table));
+    // Asked of the file itself: a reading connection does not see another
+    // connection's schema changes in its kept answers.
+    return !db.rawQuery(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = ?"), {QString::fromLatin1(m_table)})
+                .isEmpty();
 }
 
 QString TrigramSearchIndex::indexColumns() const
@@ -65,7 +63,9 @@ QString TrigramSearchIndex::queueTable() const
 
 void TrigramSearchIndex::hold(SqlExecutor &db) const
 {
-    if (!tableExists(db, queueTable()))
+    // The writer's kept answer (its own schema changes clear it):
+    // sqlite_master has no index by name, and every download batch asks.
+    if (!db.tableExists(queueTable()))
         return;
     db.execute(QStringLiteral("INSERT OR IGNORE INTO %1(name) VALUES (?)").arg(QLatin1String(kHolds)),
                {QString::fromLatin1(m_table)});
@@ -74,7 +74,7 @@ void TrigramSearchIndex::hold(SqlExecutor &db) const
 void TrigramSearchIndex::writeHeld(SqlExecutor &db) const
 {
     const QString queue = queueTable();
-    if (!tableExists(db, queue))
+    if (!db.tableExists(queue))
         return;
     const QString table = QString::fromLatin1(m_table);
     db.execute(QStringLiteral("DELETE FROM %1 WHERE name = ?").arg(QLatin1String(kHolds)), {table});

@@ -3,7 +3,9 @@
 #include "database/sync/download_table_shape.h"
 #include "utils/row.h"
 
+#include <QList>
 #include <QString>
+#include <QVariant>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -45,7 +47,36 @@ public:
 
 private:
     struct Run;
+    struct ChildRows;
     DownloadItemResult applySteps(Transaction &txn, Run &run);
+
+    // The steps of an item, in their order; one that answers ends the item.
+    static void readSnapshot(Run &run);
+    static void readMapping(Transaction &txn, Run &run);
+    static std::optional<DownloadItemResult> unchangedRecord(Transaction &txn, const Run &run);
+    static void readOutboxRow(Transaction &txn, Run &run);
+    static std::optional<DownloadItemResult> acknowledgedJob(Transaction &txn, const Run &run);
+    static void refuseSerializedPurchaseRevision(Transaction &txn, const Run &run);
+    std::optional<DownloadItemResult> historicalPurchase(Transaction &txn, const Run &run);
+    std::optional<DownloadItemResult> unchangedDocument(Transaction &txn, const Run &run);
+    static void checkNewRecordIdentity(Transaction &txn, Run &run);
+    std::optional<DownloadItemResult> provenLockedDocument(Transaction &txn, const Run &run);
+    bool lockedDocumentProven(Transaction &txn, const Run &run);
+    void refuseUnmappedReferences(Transaction &txn, const Run &run);
+    static void translateReferences(Transaction &txn, Run &run);
+    static QList<ChildRows> childRows(Transaction &txn, const Run &run);
+    static QVariant productStock(Transaction &txn, Run &run, bool &retained);
+    void writeSnapshot(Transaction &txn, const Run &run, const QList<ChildRows> &children,
+                       const QVariant &stockSnapshot);
+    static qint64 writeRecord(Transaction &txn, const Run &run, const Row &row, bool keepLocal);
+    void writeChildRows(Transaction &txn, const Run &run, const QList<ChildRows> &children, qint64 writtenId);
+    static void writeOutboxRow(Transaction &txn, const Run &run, qint64 writtenId);
+    static DownloadItemResult reviewIssue(Transaction &txn, const Run &run, bool stockRetained);
+
+    // What several steps write for the record.
+    static void recordProofs(Transaction &txn, const Run &run, qint64 localId);
+    static void upsertMap(Transaction &txn, const Run &run, qint64 localId, const QVariant &stockSnapshot);
+    static void deleteIssue(Transaction &txn, const Run &run);
 
     DownloadTableShape m_shape;
 };

@@ -101,6 +101,50 @@ TEST_F(PageCheckTest, AFileWhoseLogStillHoldsPagesIsProvedAsSqliteReadsIt)
     EXPECT_EQ(wholeFileChecks(recorder, path), 0);
 }
 
+// This process's resident size (VmRSS) or its peak (VmHWM) in KiB; -1 where unknown.
+qint64 statusKiB(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+TEST_F(PageCheckTest, AFileIsReadWithoutBeingHeldInMemory)
+{
+    // Tens of megabytes of rows, some with overflow chains, so that a check
+    // that maps the file shows in this process's peak resident size.
+    {
+        auto db = Database::open(path);
+        erp::test::execute(*db, QStringLiteral("CREATE TABLE page_bulk (id INTEGER PRIMARY KEY, data BLOB)"));
+        erp::test::execute(*db, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                               "WHERE i < 12000) INSERT INTO page_bulk (data) "
+                                               "SELECT randomblob(CASE WHEN i % 10 = 0 THEN 9000 ELSE 3000 END) "
+                                               "FROM n"));
+        db->scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
+    const qint64 fileKiB = QFileInfo(path).size() / 1024;
+    ASSERT_GT(fileKiB, 40 * 1024);
+
+    // Linux starts the peak again from the present size on "5".
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (!clearRefs.open(QIODevice::WriteOnly) || clearRefs.write("5") != 1)
+        GTEST_SKIP() << "this system cannot reset the peak resident size";
+    clearRefs.close();
+    const qint64 before = statusKiB("VmRSS");
+    ASSERT_GT(before, 0);
+    ASSERT_LT(statusKiB("VmHWM"), before + fileKiB / 4);
+
+    EXPECT_EQ(PageCheck::quick(path), QStringLiteral("ok"));
+    // The checking connections' small caches and the page walk's one page.
+    EXPECT_LT(statusKiB("VmHWM") - before, fileKiB / 4) << "file " << fileKiB << " KiB";
+}
+
 TEST_F(PageCheckTest, DamageIsNamedByTheWholeFileReport)
 {
     const struct {

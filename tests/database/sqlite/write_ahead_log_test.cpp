@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <memory>
+#include <vector>
 
 namespace erp {
 namespace {
@@ -165,6 +166,50 @@ TEST(WriteAheadLogTest, RollbackJournalFileKeepsItsOwnCommits)
     const std::unique_ptr<Database> db = Database::open(test::testHome() + QStringLiteral("/journal.db"));
     EXPECT_FALSE(db->checkpointInBackground());
     EXPECT_FALSE(db->backgroundCheckpoints());
+}
+
+// A statement or savepoint inside a transaction that changes megabytes of
+// pages keeps their former content to roll back to, which outgrows any
+// small in-memory part of it: each one still commits, or rolls back to
+// exactly the rows before it.
+TEST(WriteAheadLogTest, LargeChangesInsideATransactionCommitOrRollBackWhole)
+{
+    const struct {
+        const char *name;
+        // Run inside one transaction, after a first statement.
+        std::vector<const char *> statements;
+        // The tag every row has after the commit.
+        const char *prefix;
+    } cases[] = {
+        {"a statement after another", {"UPDATE tags SET tag = 'b' || id"}, "b"},
+        {"a savepoint released", {"SAVEPOINT item", "UPDATE tags SET tag = 'c' || id", "RELEASE item"}, "c"},
+        {"a savepoint rolled back",
+         {"SAVEPOINT item", "UPDATE tags SET tag = 'd' || id", "ROLLBACK TO item", "RELEASE item"},
+         "a"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path =
+            test::testHome() + QStringLiteral("/large-") + QString::number(qHash(c.name)) + QStringLiteral(".db");
+        std::unique_ptr<Database> db = openLikeTheProgram(path);
+        // A few megabytes of rows and of their unique index.
+        db->transaction([](Transaction &txn) {
+            txn.execute(QStringLiteral("CREATE TABLE tags (id INTEGER PRIMARY KEY, tag TEXT UNIQUE)"));
+            txn.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                                       "20000) INSERT INTO tags (tag) SELECT hex(randomblob(40)) FROM n"));
+            txn.execute(QStringLiteral("UPDATE tags SET tag = 'a' || id"));
+        });
+        ASSERT_NO_THROW(db->transaction([&](Transaction &txn) {
+            txn.execute(QStringLiteral("UPDATE tags SET tag = tag WHERE id = 1"));
+            for (const char *statement : c.statements)
+                txn.execute(QString::fromLatin1(statement));
+        }));
+        EXPECT_EQ(
+            db->scalar(QStringLiteral("SELECT COUNT(*) FROM tags WHERE tag = ? || id"), {QString::fromLatin1(c.prefix)})
+                .toLongLong(),
+            20000);
+        EXPECT_EQ(db->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    }
 }
 
 } // namespace
