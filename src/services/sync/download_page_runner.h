@@ -27,12 +27,8 @@ public:
     using ItemFunction = std::function<void(Transaction &, const nlohmann::ordered_json &item)>;
 
     struct Options {
-        // A batch takes no further item once it has run this long. What a
-        // batch costs after its items (the kept figures of its customers
-        // settled, the search index written, the commit) is about 8 ms for
-        // sales; at 20 ms that was half of every batch. At 35 ms a batch
-        // still ends well within the 50 ms a step of the window may take.
-        int batchMilliseconds = 35;
+        // A batch takes no further item once it has run this long.
+        int batchMilliseconds = 20;
         int maxBatchItems = 1000;
         // Called inside the batch after each applied item with its index.
         std::function<void(qsizetype)> afterItem;
