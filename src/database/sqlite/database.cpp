@@ -48,14 +48,6 @@ std::unique_ptr<Database> Database::open(const QString &path, OpenMode mode)
     // fast. No memory map: it made the whole file resident for no measured
     // gain.
     sqlite3_exec(db, "PRAGMA cache_size = -32768", nullptr, nullptr, nullptr);
-    // What a savepoint or a statement inside a transaction keeps of the
-    // pages it changes, to roll them back, stays in memory: past 64 KiB
-    // SQLite moved it to a temporary file, two writes a page, and one
-    // downloaded four-line sale touches more than that (about 140 writes an
-    // item, more than the item's own work). A larger threshold is no way
-    // out: this SQLite then fails such a statement as if the disk were full.
-    if (mode == OpenMode::ReadWrite)
-        sqlite3_exec(db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
     return std::unique_ptr<Database>(new Database(std::move(connection), path));
 }
 
