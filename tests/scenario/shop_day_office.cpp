@@ -237,6 +237,7 @@ void ShopDay::backOfficeOfTheDay()
         afterService = qobject_cast<AfterServiceCrmPage *>(current());
         return afterService != nullptr;
     }));
+    ASSERT_TRUE(waitUntil([afterService] { return !afterService->isLoading(); }));
     EXPECT_EQ(afterService->allCount(), count(QStringLiteral("SELECT COUNT(*) FROM after_service_leads")));
 }
 

@@ -6,12 +6,12 @@
 #include "pages/crm/after_service_list_model.h"
 #include "pages/dashboard/workspace_placeholder_page.h"
 #include "services/session/session_context.h"
+#include "widgets/background_read.h"
 #include "widgets/card_list_view.h"
 #include "widgets/crm_colors.h"
 #include "widgets/live_data_refresh_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_stack.h"
-#include "widgets/screen_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_palette.h"
 
@@ -59,6 +59,7 @@ AfterServiceCrmPage::AfterServiceCrmPage(SessionContext &session, Database &data
     : QWidget(parent), m_session(session), m_database(database), m_stack(stack), m_filter(AfterServiceListStore::kAll)
 {
     setObjectName(QStringLiteral("after-service-crm-page"));
+    m_read = new BackgroundRead(database, this);
     m_live = new LiveDataRefreshState(this, sync, [this] {
         load();
         return QtFuture::makeReadyFuture();
@@ -192,22 +193,34 @@ void AfterServiceCrmPage::syncCards()
 
 void AfterServiceCrmPage::load()
 {
+    // The counts walk every pending reminder and lead: years of them take
+    // longer than a step of the window, so they are read on the pool and
+    // the cards fill in when they come. The list reads its own first page.
     const int generation = m_live->beginLiveLoad();
-    try {
-        const QDate today = m_session.now().date();
-        const AfterServiceStore::Summary summary = AfterServiceStore(m_database).getAfterServiceSummary(today);
-        const qint64 all = AfterServiceListStore(m_database).countAfterServiceLeads();
-        if (!m_live->isLatestLiveLoad(generation))
-            return;
-        m_summary = summary;
-        m_allCount = all;
-    } catch (const std::exception &error) {
-        if (m_live->isLatestLiveLoad(generation))
-            SnackBar::showError(this,
-                                ScreenFailure::text(QStringLiteral("Could not load After Service Call: "), error));
-    }
-    syncCards();
+    const QDate today = m_session.now().date();
+    m_read->start(
+        [today](Database &connection) {
+            return std::any(std::make_pair(AfterServiceStore(connection).getAfterServiceSummary(today),
+                                           AfterServiceListStore(connection).countAfterServiceLeads()));
+        },
+        [this, generation](const std::any &result, const QString &error) {
+            if (!m_live->isLatestLiveLoad(generation))
+                return;
+            if (!error.isEmpty()) {
+                SnackBar::showError(this, QStringLiteral("Could not load After Service Call: ") + error);
+                return;
+            }
+            const auto &[summary, all] = std::any_cast<const std::pair<AfterServiceStore::Summary, qint64> &>(result);
+            m_summary = summary;
+            m_allCount = all;
+            syncCards();
+        });
     reloadList();
+}
+
+bool AfterServiceCrmPage::isLoading() const
+{
+    return m_read->isRunning();
 }
 
 // The counts do not depend on the filter or the search: a change of either

@@ -18,6 +18,7 @@ namespace erp {
 
 class AfterServiceListModel;
 class CardListView;
+class BackgroundRead;
 class LiveDataRefreshState;
 class OfflineSyncController;
 class PageStack;
@@ -38,8 +39,10 @@ public:
                         OfflineSyncController *sync = nullptr, QWidget *parent = nullptr);
     static QWidget *create(NavigationTarget target, const NavigationContext &context);
 
-    // Reads the counts and the first page again (Refresh).
+    // Reads the counts (on the read pool) and the first page again (Refresh).
     void load();
+    // Until the counts of the newest load have come.
+    bool isLoading() const;
     void setFilter(const QString &filter);
     void setSearchText(const QString &text);
     const QString &filter() const { return m_filter; }
@@ -62,6 +65,7 @@ private:
     Database &m_database;
     QPointer<PageStack> m_stack;
     LiveDataRefreshState *m_live = nullptr;
+    BackgroundRead *m_read = nullptr;
     QString m_filter;
     AfterServiceStore::Summary m_summary;
     qint64 m_allCount = 0;

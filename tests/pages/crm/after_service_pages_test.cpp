@@ -49,6 +49,8 @@ protected:
         list = new AfterServiceCrmPage(*session, *db, stack);
         stack->push(list);
         QApplication::processEvents();
+        // The counts come from the read pool.
+        EXPECT_TRUE(erp::test::eventually([this] { return !list->isLoading(); }));
         return list;
     }
     QStringList titles()
