@@ -141,16 +141,47 @@ QWidget *pageAround(QWidget *widget)
     return widget->window();
 }
 
+// Whether the user typed into a field since it was last filled, saved or
+// cancelled, and how that is forgotten; for a line and for a text box.
+bool typedInto(const QLineEdit *field)
+{
+    return field->isModified() && !field->text().isEmpty();
+}
+void forget(QLineEdit *field)
+{
+    field->setModified(false);
+}
+template <typename TextBox> bool typedInto(const TextBox *field)
+{
+    return field->document()->isModified() && !field->document()->isEmpty();
+}
+template <typename TextBox> void forget(TextBox *field)
+{
+    field->document()->setModified(false);
+}
+
+// A field the user can see and has typed into.
+template <typename Field> bool holdsTyping(const QWidget *page)
+{
+    const QList<Field *> fields = page->findChildren<Field *>();
+    return std::any_of(fields.begin(), fields.end(), [](const Field *field) {
+        return typedInto(field) && !field->isReadOnly() && field->isVisible();
+    });
+}
+
+template <typename Field> void forgetAll(QWidget *page)
+{
+    for (Field *field : page->findChildren<Field *>())
+        forget(field);
+}
+
 // What was typed in the page around a save button is in the user's hands
 // once it is pressed: a refused save says so itself.
 void forgetTyping(QWidget *page)
 {
-    for (QLineEdit *field : page->findChildren<QLineEdit *>())
-        field->setModified(false);
-    for (QTextEdit *field : page->findChildren<QTextEdit *>())
-        field->document()->setModified(false);
-    for (QPlainTextEdit *field : page->findChildren<QPlainTextEdit *>())
-        field->document()->setModified(false);
+    forgetAll<QLineEdit>(page);
+    forgetAll<QTextEdit>(page);
+    forgetAll<QPlainTextEdit>(page);
 }
 
 bool holdsFocus(const QWidget *control)
@@ -195,37 +226,26 @@ bool FormInputPolicy::holdsUnsavedTyping(QWidget *page)
         return false;
     // Only what the user can see: a form off screen was never typed into, and
     // a locked one (its save disabled) cannot keep what it holds anyway.
-    const auto shown = [](const QWidget *widget) { return widget->isVisible(); };
     const QList<QPushButton *> buttons = page->findChildren<QPushButton *>();
-    if (std::none_of(buttons.begin(), buttons.end(), [&](const QPushButton *button) {
-            return shown(button) && button->isEnabled() && savesItsForm(button);
+    if (std::none_of(buttons.begin(), buttons.end(), [](const QPushButton *button) {
+            return button->isVisible() && button->isEnabled() && savesItsForm(button);
         }))
         return false;
-    const QList<QLineEdit *> lines = page->findChildren<QLineEdit *>();
-    if (std::any_of(lines.begin(), lines.end(), [&](const QLineEdit *field) {
-            return field->isModified() && !field->text().isEmpty() && !field->isReadOnly() && shown(field);
-        }))
-        return true;
-    const QList<QTextEdit *> texts = page->findChildren<QTextEdit *>();
-    if (std::any_of(texts.begin(), texts.end(), [&](const QTextEdit *field) {
-            return field->document()->isModified() && !field->document()->isEmpty() && !field->isReadOnly() &&
-                   shown(field);
-        }))
-        return true;
-    const QList<QPlainTextEdit *> plain = page->findChildren<QPlainTextEdit *>();
-    return std::any_of(plain.begin(), plain.end(), [&](const QPlainTextEdit *field) {
-        return field->document()->isModified() && !field->document()->isEmpty() && !field->isReadOnly() && shown(field);
-    });
+    return holdsTyping<QLineEdit>(page) || holdsTyping<QTextEdit>(page) || holdsTyping<QPlainTextEdit>(page);
 }
 
 bool FormInputPolicy::mayLeave(QWidget *page)
 {
-    if (!holdsUnsavedTyping(page))
-        return true;
-    ConfirmDialog question(page, QStringLiteral("Leave this form?"),
-                           QStringLiteral("What was typed here is not saved. Leaving loses it."),
-                           QStringLiteral("STAY"), QStringLiteral("LEAVE"));
-    question.setObjectName(QStringLiteral("leave-form-question"));
+    return !holdsUnsavedTyping(page) ||
+           askToLeave(page, QStringLiteral("Leave this form?"),
+                      QStringLiteral("What was typed here is not saved. Leaving loses it."),
+                      QStringLiteral("leave-form-question"));
+}
+
+bool FormInputPolicy::askToLeave(QWidget *page, const QString &title, const QString &text, const QString &name)
+{
+    ConfirmDialog question(page, title, text, QStringLiteral("STAY"), QStringLiteral("LEAVE"));
+    question.setObjectName(name);
     question.exec();
     return question.confirmed();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 class QWidget;
 class QWheelEvent;
@@ -39,6 +40,9 @@ public:
     static bool holdsUnsavedTyping(QWidget *page);
     // Asks before `page` is left holding unsaved typing; true to leave.
     static bool mayLeave(QWidget *page);
+    // The STAY / LEAVE question of a page that holds unsaved input (the
+    // dialog named `name`); true for LEAVE.
+    static bool askToLeave(QWidget *page, const QString &title, const QString &text, const QString &name);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -7,7 +7,6 @@
 #include "services/session/session_context.h"
 #include "utils/app_date.h"
 #include "utils/money.h"
-#include "widgets/confirm_dialog.h"
 #include "widgets/date_field_keys.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/entry/customer_entry_controller.h"
@@ -16,6 +15,7 @@
 #include "widgets/entry/document_form.h"
 #include "widgets/entry/fast_item_entry_row.h"
 #include "widgets/entry/fast_labour_entry_row.h"
+#include "widgets/form_input_policy.h"
 #include "widgets/load_state.h"
 #include "widgets/material_icons.h"
 #include "widgets/money_field_validator.h"
@@ -291,14 +291,10 @@ bool BillingPage::hasTypedInput() const
 
 bool BillingPage::mayLeave()
 {
-    if (!hasTypedInput())
-        return true;
-    ConfirmDialog question(this, QStringLiteral("Leave this bill?"),
-                           QStringLiteral("This bill is not saved. Leaving loses what was typed."),
-                           QStringLiteral("STAY"), QStringLiteral("LEAVE"));
-    question.setObjectName(QStringLiteral("leave-bill-question"));
-    question.exec();
-    return question.confirmed();
+    return !hasTypedInput() ||
+           FormInputPolicy::askToLeave(this, QStringLiteral("Leave this bill?"),
+                                       QStringLiteral("This bill is not saved. Leaving loses what was typed."),
+                                       QStringLiteral("leave-bill-question"));
 }
 
 bool BillingPage::isLoading() const

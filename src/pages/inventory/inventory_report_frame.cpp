@@ -244,14 +244,12 @@ void InventoryReportFrame::startRead(bool everything)
 {
     // This read takes the controls as they are now.
     m_refilter = false;
-    const int serial = ++m_readSerial;
     std::function<BackgroundReport::Result(Database &)> read = m_report.read(everything);
     m_read->start([read = std::move(read)](Database &connection) { return std::any(read(connection)); },
-                  [this, serial, everything](const std::any &result, const QString &error) {
+                  // Only the newest read answers: BackgroundRead drops the others.
+                  [this, everything](const std::any &result, const QString &error) {
                       if (everything)
                           setLoading(false);
-                      if (serial != m_readSerial)
-                          return;
                       if (!error.isEmpty()) {
                           SnackBar::showError(this, m_report.failure + error);
                           return;

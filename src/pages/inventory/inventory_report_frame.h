@@ -135,8 +135,6 @@ private:
 
     BackgroundReport m_report;
     BackgroundRead *m_read = nullptr;
-    // Only the newest read is shown.
-    int m_readSerial = 0;
     bool m_loaded = false;
     // The controls changed while a full load ran.
     bool m_refilter = false;
