@@ -123,10 +123,29 @@ private:
     QVariantMap m_required;
 };
 
+// Only the folder and --scale are known: anything else ("--help", a typo)
+// answers with the usage before the file at the folder is removed.
+bool knowsArguments(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--scale" && i + 1 < argc)
+            ++i;
+        else if (arg.startsWith('-'))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (!knowsArguments(argc, argv)) {
+        std::fprintf(stderr, "Usage: generate_dataset [folder] [--scale F]   (default ./bench-data, F = 1)\n"
+                             "Writes a new data set: the database file in the folder is removed first.\n");
+        return 2;
+    }
     QCoreApplication app(argc, argv);
     // Progress shows as it happens when the output goes to a file.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
