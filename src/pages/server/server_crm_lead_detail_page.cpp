@@ -105,6 +105,13 @@ ServerCrmLeadDetailPage::ServerCrmLeadDetailPage(OstrelServerConfig config, Ostr
     connect(m_edit, &QToolButton::clicked, this, &ServerCrmLeadDetailPage::_editLead);
     outer->addWidget(m_bar);
 
+    // A lead in view stays through a refresh that fails; the failure is
+    // said on this line above it.
+    m_errorLine = LoadState::errorLine(QStringLiteral("crm-lead-error"), this);
+    m_errorLine->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding,
+                                    0);
+    outer->addWidget(m_errorLine);
+
     m_body = new LoadState(this);
     m_body->setEmptyText(QStringLiteral("CRM lead not available."));
     connect(m_body, &LoadState::retryRequested, this, &ServerCrmLeadDetailPage::reload);
@@ -114,6 +121,10 @@ ServerCrmLeadDetailPage::ServerCrmLeadDetailPage(OstrelServerConfig config, Ostr
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_body->setContent(m_scroll);
     outer->addWidget(m_body, 1);
+    m_load = new ServerPagedLoad(QStringLiteral("The CRM lead could not be loaded."), this);
+    m_load->expectRead();
+    connect(m_load, &ServerPagedLoad::stateChanged, this, &ServerCrmLeadDetailPage::applyState);
+    connect(m_load, &ServerPagedLoad::finished, this, &ServerCrmLeadDetailPage::loadFinished);
     applyState();
     // The lead loads once the page is on its stack.
     QTimer::singleShot(0, this, &ServerCrmLeadDetailPage::reload);
@@ -123,30 +134,15 @@ ServerCrmLeadDetailPage::~ServerCrmLeadDetailPage() = default;
 
 void ServerCrmLeadDetailPage::reload()
 {
-    const int ticket = ++m_loadTicket;
-    m_loading = true;
-    m_error.clear();
-    applyState();
-    continueOn(
-        this, OstrelCrmCalls(m_client).loadCrmLead(m_config, m_leadId, m_session),
-        [this, ticket](const json &answer) {
-            if (ticket != m_loadTicket)
-                return; // a newer load is on its way
-            m_detail = ServerCrmLeadDetail::read(answer);
-            m_loading = false;
-            build();
-            applyState();
-            Q_EMIT loadFinished();
-        },
-        [this, ticket](std::exception_ptr failure) {
-            if (ticket != m_loadTicket)
-                return;
-            m_error = ScreenFailure::shown(failure, QStringLiteral("The CRM lead could not be loaded."));
-            // What was shown stays; the error shows only without a lead.
-            m_loading = false;
-            applyState();
-            Q_EMIT loadFinished();
-        });
+    // A reload follows a change: a load still running may have read the
+    // lead before it, so the newest load is the one shown.
+    m_load->beginAnew();
+    m_load->follow<json>(OstrelCrmCalls(m_client).loadCrmLead(m_config, m_leadId, m_session),
+                         [this](const json &answer) {
+                             m_detail = ServerCrmLeadDetail::read(answer);
+                             build();
+                             return false;
+                         });
 }
 
 void ServerCrmLeadDetailPage::build()
@@ -156,29 +152,43 @@ void ServerCrmLeadDetailPage::build()
         retire(m_scroll->takeWidget());
         return;
     }
-    const json &lead = *m_detail.lead;
-    const bool locked = m_detail.locked;
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("crm-lead-content"));
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding,
                                ThemePalette::kPagePadding);
     column->setSpacing(ThemePalette::kSpaceMedium);
-    if (locked)
+    if (m_detail.locked)
         column->addWidget(lockedBanner(content));
-    column->addWidget(new LeadSummaryCard(lead, content));
+    column->addWidget(new LeadSummaryCard(*m_detail.lead, content));
+    addActionButtons(content, column);
+    addFollowups(content, column);
+    addSiteVisits(content, column);
+    addHistory(content, column);
+    if (m_detail.quotation) {
+        const qint64 quotationId = ServerCrmValues::wholeNumber(*m_detail.quotation, "id");
+        std::function<void()> open;
+        if (quotationId > 0)
+            open = [this] { openQuotation(); };
+        column->addWidget(new QuotationSummaryCard(*m_detail.quotation, open, content));
+    }
+    column->addStretch(1);
+    showInPlace(content);
+}
 
+void ServerCrmLeadDetailPage::addActionButtons(QWidget *content, QVBoxLayout *column)
+{
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(ThemePalette::kSpaceSmall);
-    const auto action = [this, content, buttons, locked](const char *name, const QString &label, const QString &icon,
-                                                         bool filled, void (ServerCrmLeadDetailPage::*run)()) {
+    const auto action = [this, content, buttons](const char *name, const QString &label, const QString &icon,
+                                                 bool filled, void (ServerCrmLeadDetailPage::*run)()) {
         auto *button = new QPushButton(label, content);
         button->setObjectName(QString::fromLatin1(name));
         if (filled)
             FilledButton::apply(button, ThemeColor::Primary, icon);
         else
             OutlinedButton::apply(button, icon);
-        button->setEnabled(!locked);
+        button->setEnabled(!m_detail.locked);
         connect(button, &QPushButton::clicked, this, run);
         buttons->addWidget(button);
         m_actions.append(button);
@@ -191,7 +201,10 @@ void ServerCrmLeadDetailPage::build()
            &ServerCrmLeadDetailPage::_linkQuotation);
     buttons->addStretch(1);
     column->addLayout(buttons);
+}
 
+void ServerCrmLeadDetailPage::addFollowups(QWidget *content, QVBoxLayout *column)
+{
     const QColor primary = ThemePalette::color(ThemeColor::Primary);
     auto *followups = new CrmLeadSection("crm-section-followups", QStringLiteral("Follow-ups"),
                                          int(m_detail.followups.size()), content);
@@ -203,7 +216,7 @@ void ServerCrmLeadDetailPage::build()
                                        ThemePalette::color(done ? ThemeColor::Success : ThemeColor::Alert), shown.title,
                                        shown.text);
         row->setObjectName(QStringLiteral("crm-followup-row"));
-        if (!locked && !done) {
+        if (!m_detail.locked && !done) {
             auto *complete = new QPushButton(QStringLiteral("Complete"));
             complete->setObjectName(QStringLiteral("crm-followup-complete"));
             complete->setFlat(true);
@@ -219,47 +232,60 @@ void ServerCrmLeadDetailPage::build()
         followups->addRow(row);
     }
     column->addWidget(followups);
+}
 
+void ServerCrmLeadDetailPage::addSiteVisits(QWidget *content, QVBoxLayout *column)
+{
+    const QColor primary = ThemePalette::color(ThemeColor::Primary);
     auto *visits = new CrmLeadSection("crm-section-site-visits", QStringLiteral("Site Visits"),
                                       int(m_detail.siteVisits.size()), content);
     for (int i = 0; i < m_detail.siteVisits.size(); ++i) {
         const auto shown = ServerCrmLeadDetail::siteVisitRow(m_detail.siteVisits.at(i));
         auto *row = new CrmActivityRow(QStringLiteral("location_on"), primary, shown.title, shown.text);
         row->setObjectName(QStringLiteral("crm-site-visit-row"));
-        if (!locked) {
-            auto *menuButton = new QToolButton;
-            menuButton->setObjectName(QStringLiteral("crm-site-visit-menu"));
-            menuButton->setToolTip(QStringLiteral("Site visit actions"));
-            MaterialIcons::setButtonIcon(menuButton, QStringLiteral("more_vert"),
-                                         ThemePalette::color(ThemeColor::TextSecondary), QStringLiteral("..."));
-            // The menu is built when pressed: a lead may list a hundred visits.
-            connect(menuButton, &QToolButton::clicked, this, [this, menuButton, i] {
-                // Not the button's child: a reload while it is open replaces
-                // the rows, and a choice then belongs to no row.
-                QMenu menu;
-                menu.setObjectName(QStringLiteral("crm-site-visit-actions"));
-                QAction *edit = menu.addAction(QStringLiteral("Edit"));
-                menu.addAction(QStringLiteral("Delete"));
-                const QPointer<QToolButton> button(menuButton);
-                QAction *chosen = menu.exec(menuButton->mapToGlobal(QPoint(0, menuButton->height())));
-                if (!button || !chosen)
-                    return;
-                const bool editing = chosen == edit;
-                // The menu is gone before a dialog of the flow opens.
-                QTimer::singleShot(0, this, [this, i, editing] {
-                    if (editing)
-                        editSiteVisit(i);
-                    else
-                        deleteSiteVisit(i);
-                });
-            });
+        if (!m_detail.locked) {
+            QToolButton *menuButton = siteVisitMenuButton(i);
             row->setTrailing(menuButton);
             m_actions.append(menuButton);
         }
         visits->addRow(row);
     }
     column->addWidget(visits);
+}
 
+QToolButton *ServerCrmLeadDetailPage::siteVisitMenuButton(int index)
+{
+    auto *menuButton = new QToolButton;
+    menuButton->setObjectName(QStringLiteral("crm-site-visit-menu"));
+    menuButton->setToolTip(QStringLiteral("Site visit actions"));
+    MaterialIcons::setButtonIcon(menuButton, QStringLiteral("more_vert"),
+                                 ThemePalette::color(ThemeColor::TextSecondary), QStringLiteral("..."));
+    // The menu is built when pressed: a lead may list a hundred visits.
+    connect(menuButton, &QToolButton::clicked, this, [this, menuButton, index] {
+        // Not the button's child: a reload while it is open replaces the
+        // rows, and a choice then belongs to no row.
+        QMenu menu;
+        menu.setObjectName(QStringLiteral("crm-site-visit-actions"));
+        QAction *edit = menu.addAction(QStringLiteral("Edit"));
+        menu.addAction(QStringLiteral("Delete"));
+        const QPointer<QToolButton> button(menuButton);
+        QAction *chosen = menu.exec(menuButton->mapToGlobal(QPoint(0, menuButton->height())));
+        if (!button || !chosen)
+            return;
+        const bool editing = chosen == edit;
+        // The menu is gone before a dialog of the flow opens.
+        QTimer::singleShot(0, this, [this, index, editing] {
+            if (editing)
+                editSiteVisit(index);
+            else
+                deleteSiteVisit(index);
+        });
+    });
+    return menuButton;
+}
+
+void ServerCrmLeadDetailPage::addHistory(QWidget *content, QVBoxLayout *column)
+{
     const auto history = [content, column](const char *name, const QString &title, const QList<json> &entries,
                                            const QString &icon, ServerCrmLeadDetail::RowText (*rowOf)(const json &)) {
         auto *section = new CrmLeadSection(name, title, int(entries.size()), content);
@@ -274,16 +300,10 @@ void ServerCrmLeadDetailPage::build()
             QStringLiteral("history"), &ServerCrmLeadDetail::statusRow);
     history("crm-section-conversion-history", QStringLiteral("Conversion History"), m_detail.conversionHistory,
             QStringLiteral("swap_horiz"), &ServerCrmLeadDetail::conversionRow);
+}
 
-    if (m_detail.quotation) {
-        const qint64 quotationId = ServerCrmValues::wholeNumber(*m_detail.quotation, "id");
-        std::function<void()> open;
-        if (quotationId > 0)
-            open = [this] { openQuotation(); };
-        column->addWidget(new QuotationSummaryCard(*m_detail.quotation, open, content));
-    }
-    column->addStretch(1);
-
+void ServerCrmLeadDetailPage::showInPlace(QWidget *content)
+{
     // The reading place stays where it was across a reload.
     const int scrolled = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
     retire(m_scroll->takeWidget());
@@ -297,7 +317,7 @@ void ServerCrmLeadDetailPage::applyState()
 {
     const bool lead = hasLead();
     m_bar->setTitle(lead ? ServerCrmValues::text(*m_detail.lead, "lead_number") : QStringLiteral("Server CRM Lead"));
-    m_refresh->setEnabled(!m_loading);
+    m_refresh->setEnabled(!isLoading());
     const bool locked = m_detail.locked;
     m_edit->setToolTip(locked ? QStringLiteral("Locked after conversion") : QStringLiteral("Edit lead"));
     m_edit->setEnabled(lead && !locked && !m_busy);
@@ -306,12 +326,15 @@ void ServerCrmLeadDetailPage::applyState()
             action->setEnabled(!locked && !m_busy);
     }
     // A lead once shown stays in view through a refresh and its failure.
+    const QString error = errorText();
+    m_errorLine->setText(error);
+    m_errorLine->setVisible(lead && !error.isEmpty());
     if (lead)
         m_body->showContent();
-    else if (m_loading)
+    else if (isLoading())
         m_body->showLoading();
-    else if (!m_error.isEmpty())
-        m_body->showErrorText(m_error);
+    else if (!error.isEmpty())
+        m_body->showErrorText(error);
     else
         m_body->showEmpty();
 }

@@ -4,6 +4,7 @@
 #include "data/api/ostrel_api_client.h"
 #include "data/api/ostrel_server_session.h"
 #include "models/server/server_crm_lead_detail.h"
+#include "pages/server/server_reading_page.h"
 
 #include <QList>
 #include <QPointer>
@@ -33,10 +34,12 @@ class ServerCrmActivityFlows;
 // (an active sale or service conversion) is read-only.
 //
 // Only the newest load shows: an older answer that arrives later is dropped.
+// A lead once shown stays through a refresh that fails, with the failure
+// on a line above it.
 // One action at a time: while a flow's or a link's request runs, nothing
 // that starts another can be pressed (the requests carry no idempotency
 // key, so a second press would post a second record).
-class ServerCrmLeadDetailPage : public QWidget {
+class ServerCrmLeadDetailPage : public QWidget, public ServerReadingPage {
     Q_OBJECT
 
 public:
@@ -59,9 +62,7 @@ public:
     void editSiteVisit(int index);
     void deleteSiteVisit(int index);
 
-    bool isLoading() const { return m_loading; }
     bool isBusy() const { return m_busy; }
-    QString errorText() const { return m_error; }
     bool hasLead() const { return m_detail.lead.has_value(); }
     bool isLocked() const { return m_detail.locked; }
     const ServerCrmLeadDetail &detail() const { return m_detail; }
@@ -84,6 +85,12 @@ Q_SIGNALS:
 
 private:
     void build();
+    void addActionButtons(QWidget *content, QVBoxLayout *column);
+    void addFollowups(QWidget *content, QVBoxLayout *column);
+    void addSiteVisits(QWidget *content, QVBoxLayout *column);
+    QToolButton *siteVisitMenuButton(int index);
+    void addHistory(QWidget *content, QVBoxLayout *column);
+    void showInPlace(QWidget *content);
     void applyState();
     QWidget *pageOnTop(QWidget *page, std::function<void(const std::optional<QVariant> &)> onResult = {});
     void sendLink(qint64 quotationId);
@@ -94,14 +101,12 @@ private:
     OstrelApiClient m_client;
     std::unique_ptr<ServerCrmActivityFlows> m_flows;
     ServerCrmLeadDetail m_detail;
-    bool m_loading = true;
     bool m_busy = false;
-    QString m_error;
-    int m_loadTicket = 0;
 
     AppBar *m_bar = nullptr;
     QToolButton *m_refresh = nullptr;
     QToolButton *m_edit = nullptr;
+    QLabel *m_errorLine = nullptr;
     LoadState *m_body = nullptr;
     QScrollArea *m_scroll = nullptr;
     QPointer<QWidget> m_content;

@@ -3,6 +3,7 @@
 #include "data/api/ostrel_job_card_calls.h"
 #include "models/service/job_card_credential_rules.h"
 #include "pages/server/server_job_card_detail_rules.h"
+#include "pages/server/server_page_write.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/job_card_credential_input_fields.h"
 #include "widgets/load_state.h"
@@ -83,6 +84,15 @@ ServerJobCardCredentialEditor::ServerJobCardCredentialEditor(OstrelServerConfig 
     ThemePalette::applyFont(note, ThemeFont::Fine, false);
     column->addWidget(note);
     layout->addWidget(m_content);
+    m_load = new ServerPagedLoad(QStringLiteral("Server login details could not be loaded."), this);
+    // The details are read once the editor shows; until then it waits.
+    m_load->expectRead();
+    m_load->showOn(nullptr, m_errorLabel);
+    connect(m_load, &ServerPagedLoad::stateChanged, this, &ServerJobCardCredentialEditor::applyState);
+    connect(m_load, &ServerPagedLoad::finished, this, &ServerJobCardCredentialEditor::loadFinished);
+    m_write = new ServerPageWrite(m_load, this);
+    connect(m_write, &ServerPageWrite::stateChanged, this, &ServerJobCardCredentialEditor::applyState);
+    connect(m_write, &ServerPageWrite::finished, this, &ServerJobCardCredentialEditor::saveFinished);
     applyState();
 }
 
@@ -121,71 +131,51 @@ void ServerJobCardCredentialEditor::emptyFields()
     m_fields->setPattern(m_pattern);
 }
 
+bool ServerJobCardCredentialEditor::isSaving() const
+{
+    return m_write->isWriting();
+}
+
 void ServerJobCardCredentialEditor::_load()
 {
-    m_loading = true;
-    m_error.clear();
-    applyState();
-    QPointer<ServerJobCardCredentialEditor> self(this);
-    OstrelJobCardCalls(m_client)
-        .loadJobCardCredentials(m_config, m_jobCardId, m_session)
-        .then(this, [self](QFuture<std::optional<json>> done) {
-            if (!self)
-                return;
-            try {
-                const std::optional<json> stored = done.result();
-                const ServerJobCardLoginTexts texts = ServerJobCardDetailRules::loginTextsOf(stored);
-                for (std::size_t i = 0; i < texts.size(); ++i)
-                    self->m_fields->setText(static_cast<Field>(i), texts[i]);
-                self->m_pattern = ServerJobCardDetailRules::loginPatternOf(self->m_category, stored);
-                self->m_fields->setPattern(self->m_pattern);
-            } catch (...) {
-                self->m_error = ScreenFailure::shown(std::current_exception(),
-                                                     QStringLiteral("Server login details could not be loaded."));
-            }
-            self->m_loading = false;
-            self->applyState();
-            Q_EMIT self->loadFinished();
+    if (!m_load->begin(true))
+        return;
+    m_load->follow<std::optional<json>>(
+        OstrelJobCardCalls(m_client).loadJobCardCredentials(m_config, m_jobCardId, m_session),
+        [this](const std::optional<json> &stored) {
+            const ServerJobCardLoginTexts texts = ServerJobCardDetailRules::loginTextsOf(stored);
+            for (std::size_t i = 0; i < texts.size(); ++i)
+                m_fields->setText(static_cast<Field>(i), texts[i]);
+            m_pattern = ServerJobCardDetailRules::loginPatternOf(m_category, stored);
+            m_fields->setPattern(m_pattern);
+            return false;
         });
 }
 
 void ServerJobCardCredentialEditor::_save()
 {
-    if (m_saving || m_loading)
+    if (isSaving() || isLoading())
         return;
     if (const std::optional<QString> refusal = JobCardCredentialRules::patternError(m_pattern)) {
-        m_error = *refusal;
-        applyState();
-        Q_EMIT saveFinished();
+        m_write->end(*refusal);
         return;
     }
     ServerJobCardLoginTexts texts;
     for (std::size_t i = 0; i < texts.size(); ++i)
         texts[i] = m_fields->text(static_cast<Field>(i));
     const json body = ServerJobCardDetailRules::loginBody(m_category, texts, m_pattern);
-    m_saving = true;
-    m_error.clear();
-    applyState();
-    QPointer<ServerJobCardCredentialEditor> self(this);
-    OstrelJobCardCalls(m_client)
-        .saveJobCardCredentials(m_config, m_jobCardId, m_session, body)
-        .then(this, [self](QFuture<json> done) {
-            if (!self)
-                return;
-            try {
-                static_cast<void>(done.result());
-                SnackBar::showSuccess(self, QStringLiteral("Server login details saved encrypted."), 4000);
-                self->finishWrite(QString());
-            } catch (...) {
-                self->finishWrite(ScreenFailure::shown(std::current_exception(),
-                                                       QStringLiteral("Server login details could not be saved.")));
-            }
-        });
+    m_write->begin();
+    m_write->follow<json>(OstrelJobCardCalls(m_client).saveJobCardCredentials(m_config, m_jobCardId, m_session, body),
+                          QStringLiteral("Server login details could not be saved."), [this](const json &) {
+                              SnackBar::showSuccess(this, QStringLiteral("Server login details saved encrypted."),
+                                                    4000);
+                              m_write->end();
+                          });
 }
 
 void ServerJobCardCredentialEditor::_clear()
 {
-    if (m_saving || m_loading)
+    if (isSaving() || isLoading())
         return;
     QPointer<ServerJobCardCredentialEditor> self(this);
     // One stray press must not erase a customer's recorder and phone
@@ -193,47 +183,26 @@ void ServerJobCardCredentialEditor::_clear()
     const bool confirmed = ConfirmDialog::ask(this, QStringLiteral("Clear Login Details"),
                                               QStringLiteral("Delete the stored login details of this job card?"),
                                               QStringLiteral("Cancel"), QStringLiteral("Delete"));
-    if (!self || !confirmed || m_saving)
+    if (!self || !confirmed || !m_write->begin())
         return;
-    m_saving = true;
-    m_error.clear();
-    applyState();
-    OstrelJobCardCalls(m_client)
-        .deleteJobCardCredentials(m_config, m_jobCardId, m_session)
-        .then(this, [self](QFuture<bool> done) {
-            if (!self)
-                return;
-            try {
-                // An answer of 200 means the server holds nothing for the
-                // card any more, whether or not it held something before.
-                static_cast<void>(done.result());
-                self->emptyFields();
-                self->finishWrite(QString());
-            } catch (...) {
-                self->finishWrite(ScreenFailure::shown(std::current_exception(),
-                                                       QStringLiteral("Server login details could not be cleared.")));
-            }
-        });
-}
-
-void ServerJobCardCredentialEditor::finishWrite(const QString &error)
-{
-    m_saving = false;
-    m_error = error;
-    applyState();
-    Q_EMIT saveFinished();
+    // An answer of 200 means the server holds nothing for the card any more,
+    // whether or not it held something before.
+    m_write->follow<bool>(OstrelJobCardCalls(m_client).deleteJobCardCredentials(m_config, m_jobCardId, m_session),
+                          QStringLiteral("Server login details could not be cleared."), [this](bool) {
+                              emptyFields();
+                              m_write->end();
+                          });
 }
 
 void ServerJobCardCredentialEditor::applyState()
 {
-    m_loadingText->setVisible(m_loading);
-    m_content->setVisible(!m_loading);
-    m_errorLabel->setText(m_error);
-    m_errorLabel->setVisible(!m_error.isEmpty());
-    m_fields->setInputEnabled(!m_saving);
-    m_save->setEnabled(!m_saving);
-    m_clearButton->setEnabled(!m_saving);
-    m_save->setText(m_saving ? QStringLiteral("Saving…") : QStringLiteral("Save Login Details"));
+    const bool saving = isSaving();
+    m_loadingText->setVisible(isLoading());
+    m_content->setVisible(!isLoading());
+    m_fields->setInputEnabled(!saving);
+    m_save->setEnabled(!saving);
+    m_clearButton->setEnabled(!saving);
+    m_save->setText(saving ? QStringLiteral("Saving…") : QStringLiteral("Save Login Details"));
 }
 
 } // namespace erp

@@ -3,6 +3,7 @@
 #include "config/ostrel_server_config.h"
 #include "data/api/ostrel_api_client.h"
 #include "data/api/ostrel_server_session.h"
+#include "pages/server/server_reading_page.h"
 
 #include <QList>
 #include <QWidget>
@@ -13,6 +14,7 @@ class QPushButton;
 namespace erp {
 
 class JobCardCredentialInputFields;
+class ServerPageWrite;
 
 // The device login details of one job card as the company server keeps
 // them: loaded when the editor is first shown, saved as a whole, deleted
@@ -20,7 +22,7 @@ class JobCardCredentialInputFields;
 // the request body (the client refuses plain HTTP to another computer); the
 // server keeps them encrypted. They are never written to a log or a message,
 // and the fields are emptied when the editor goes away.
-class ServerJobCardCredentialEditor : public QWidget {
+class ServerJobCardCredentialEditor : public QWidget, public ServerReadingPage {
     Q_OBJECT
 
 public:
@@ -41,10 +43,9 @@ public:
     QString identity() const { return identityOf(m_jobCardId, m_category); }
     static QString identityOf(qint64 jobCardId, const QString &category);
     QString category() const { return m_category; }
-    bool isLoading() const { return m_loading; }
-    bool isSaving() const { return m_saving; }
+    // A save or a clear.
+    bool isSaving() const;
     QList<int> pattern() const { return m_pattern; }
-    QString errorText() const { return m_error; }
 
 Q_SIGNALS:
     void loadFinished();
@@ -56,7 +57,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void finishWrite(const QString &error);
     void emptyFields();
     void applyState();
 
@@ -66,10 +66,8 @@ private:
     qint64 m_jobCardId;
     QString m_category;
     QList<int> m_pattern;
-    bool m_loading = true;
-    bool m_saving = false;
     bool m_shown = false;
-    QString m_error;
+    ServerPageWrite *m_write = nullptr;
     QLabel *m_loadingText = nullptr;
     QWidget *m_content = nullptr;
     QLabel *m_errorLabel = nullptr;

@@ -10,6 +10,7 @@
 #include "pages/server/server_job_card_detail_rules.h"
 #include "pages/server/server_line_list_model.h"
 #include "pages/server/server_list_widgets.h"
+#include "pages/server/server_page_write.h"
 #include "utils/money_text.h"
 #include "widgets/app_bar.h"
 #include "widgets/card_list_delegate.h"
@@ -114,7 +115,36 @@ ServerJobCardDetailPage::ServerJobCardDetailPage(OstrelServerConfig config, Ostr
     auto *form = new QVBoxLayout(m_form);
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(ThemePalette::kSpaceMedium);
+    addCustomerCard(form);
+    addFields(form);
+    m_loginHeading = heading("job-card-login-heading", m_form);
+    form->addWidget(m_loginHeading);
+    m_loginSlot = new QVBoxLayout;
+    m_loginSlot->setContentsMargins(0, 0, 0, 0);
+    form->addLayout(m_loginSlot);
+    addLineSections(form);
+    column->addWidget(m_form);
+    column->addStretch(1);
+    m_scroll->setWidget(content);
+    followReadAndSave();
+    applyState();
+}
 
+void ServerJobCardDetailPage::followReadAndSave()
+{
+    m_load = new ServerPagedLoad(QStringLiteral("The job card could not be loaded."), this);
+    // The page reads once it shows; until then it waits for that read.
+    m_load->expectRead();
+    m_load->showOn(nullptr, m_errorLabel);
+    connect(m_load, &ServerPagedLoad::stateChanged, this, &ServerJobCardDetailPage::applyState);
+    connect(m_load, &ServerPagedLoad::finished, this, &ServerJobCardDetailPage::loadFinished);
+    m_write = new ServerPageWrite(m_load, this);
+    connect(m_write, &ServerPageWrite::stateChanged, this, &ServerJobCardDetailPage::applyState);
+    connect(m_write, &ServerPageWrite::finished, this, &ServerJobCardDetailPage::saveEnded);
+}
+
+void ServerJobCardDetailPage::addCustomerCard(QVBoxLayout *form)
+{
     auto *customer = new QFrame(m_form);
     customer->setObjectName(QStringLiteral("job-card-customer"));
     customer->setStyleSheet(ThemePalette::cardStyle(customer->objectName()));
@@ -136,7 +166,10 @@ ServerJobCardDetailPage::ServerJobCardDetailPage(OstrelServerConfig config, Ostr
     customerTexts->addWidget(m_productLine);
     customerRow->addLayout(customerTexts, 1);
     form->addWidget(customer);
+}
 
+void ServerJobCardDetailPage::addFields(QVBoxLayout *form)
+{
     m_statusBox = new QComboBox(m_form);
     m_statusBox->setObjectName(QStringLiteral("job-card-status"));
     connect(m_statusBox, &QComboBox::activated, this, [this](int index) {
@@ -173,13 +206,10 @@ ServerJobCardDetailPage::ServerJobCardDetailPage(OstrelServerConfig config, Ostr
     m_saveButton->setIcon(MaterialIcons::icon(QStringLiteral("save"), ThemePalette::color(ThemeColor::Primary)));
     connect(m_saveButton, &QPushButton::clicked, this, &ServerJobCardDetailPage::_save);
     form->addWidget(m_saveButton, 0, Qt::AlignLeft);
+}
 
-    m_loginHeading = heading("job-card-login-heading", m_form);
-    form->addWidget(m_loginHeading);
-    m_loginSlot = new QVBoxLayout;
-    m_loginSlot->setContentsMargins(0, 0, 0, 0);
-    form->addLayout(m_loginSlot);
-
+void ServerJobCardDetailPage::addLineSections(QVBoxLayout *form)
+{
     // Drawn by one delegate each rather than as widgets per line: a card
     // of a hundred lines opens and reloads without building them.
     const auto section = [this, form](const char *name, const char *listName, QLabel **title,
@@ -204,10 +234,11 @@ ServerJobCardDetailPage::ServerJobCardDetailPage(OstrelServerConfig config, Ostr
     section("job-card-parts-heading", "job-card-parts", &m_partsHeading, &m_partLines);
     section("job-card-labour-heading", "job-card-labour", &m_labourHeading, &m_labourLines);
     section("job-card-history-heading", "job-card-history", &m_historyHeading, &m_historyLines);
-    column->addWidget(m_form);
-    column->addStretch(1);
-    m_scroll->setWidget(content);
-    applyState();
+}
+
+bool ServerJobCardDetailPage::isSaving() const
+{
+    return m_write->isWriting();
 }
 
 void ServerJobCardDetailPage::showEvent(QShowEvent *event)
@@ -221,44 +252,20 @@ void ServerJobCardDetailPage::showEvent(QShowEvent *event)
 
 void ServerJobCardDetailPage::_load()
 {
-    if (m_loadRunning)
+    if (!m_load->begin(true))
         return;
-    m_loadRunning = true;
-    m_loading = true;
-    m_error.clear();
-    applyState();
-    QPointer<ServerJobCardDetailPage> self(this);
-    OstrelJobCardCalls(m_client).loadJobCard(m_config, m_jobCardId, m_session).then(this, [self](QFuture<json> done) {
-        if (!self)
-            return;
-        try {
-            const json answer = done.result();
-            const json &card = OstrelJson::at(answer, "job_card");
-            if (!card.is_object())
-                throw OstrelApiException(QStringLiteral("The server returned an invalid Job Card."));
-            self->_applyJob(card);
-            self->m_parts = Rules::mapList(OstrelJson::at(answer, "parts"));
-            self->m_labour = Rules::mapList(OstrelJson::at(answer, "labour"));
-            self->m_history = Rules::mapList(OstrelJson::at(answer, "status_history"));
-            self->fillLines();
-            self->finishLoad(QString());
-        } catch (...) {
-            self->finishLoad(
-                ScreenFailure::shown(std::current_exception(), QStringLiteral("The job card could not be loaded.")));
-        }
-    });
-}
-
-void ServerJobCardDetailPage::finishLoad(const QString &error)
-{
-    m_loadRunning = false;
-    m_loading = false;
-    m_error = error;
-    applyState();
-    Q_EMIT loadFinished();
-    const QList<std::function<void()>> waiting = std::exchange(m_afterLoad, {});
-    for (const std::function<void()> &after : waiting)
-        after();
+    m_load->follow<json>(OstrelJobCardCalls(m_client).loadJobCard(m_config, m_jobCardId, m_session),
+                         [this](const json &answer) {
+                             const json &card = OstrelJson::at(answer, "job_card");
+                             if (!card.is_object())
+                                 throw OstrelApiException(QStringLiteral("The server returned an invalid Job Card."));
+                             _applyJob(card);
+                             m_parts = Rules::mapList(OstrelJson::at(answer, "parts"));
+                             m_labour = Rules::mapList(OstrelJson::at(answer, "labour"));
+                             m_history = Rules::mapList(OstrelJson::at(answer, "status_history"));
+                             fillLines();
+                             return false;
+                         });
 }
 
 void ServerJobCardDetailPage::_applyJob(const json &card)
@@ -344,11 +351,11 @@ void ServerJobCardDetailPage::fillLines()
 
 void ServerJobCardDetailPage::_save()
 {
-    if (m_saving || !m_job)
+    if (m_write->isWriting() || !m_job)
         return;
     const double estimate = ServerValueRules::_doubleOf(OstrelJson::at(*m_job, "estimate_amount"));
     if (const std::optional<QString> refusal = Rules::advanceRefusal(m_advance->text(), estimate)) {
-        finishSave(*refusal);
+        m_write->end(*refusal);
         return;
     }
     ServerJobCardChange change;
@@ -359,54 +366,30 @@ void ServerJobCardDetailPage::_save()
     change.status = m_status;
     change.technician = m_technician->text();
     change.notes = m_notes->toPlainText();
-    m_saving = true;
-    m_error.clear();
-    applyState();
-    QPointer<ServerJobCardDetailPage> self(this);
-    OstrelJobCardCalls(m_client)
-        .updateJobCard(m_config, m_jobCardId, m_session, Rules::updateBody(change, ServerJobCardRules::now(m_clock)))
-        .then(this, [self](QFuture<json> done) {
-            if (!self)
-                return;
-            try {
-                static_cast<void>(done.result());
-            } catch (const OstrelApiException &error) {
-                self->finishSave(error.message());
-                return;
-            } catch (...) {
-                self->finishSave(
-                    ScreenFailure::shown(std::current_exception(), QStringLiteral("The job card could not be saved.")));
-                return;
-            }
-            // The server's state after the change is shown before the
-            // confirmation; a failed reload shows its own error. A load
-            // already running may have read the card before the change, so
-            // another follows it.
-            const auto confirm = [self] {
-                if (!self)
-                    return;
-                SnackBar::showSuccess(self, QStringLiteral("Server Job Card updated."), 4000);
-                self->finishSave(self->m_error);
-            };
-            const auto reload = [self, confirm] {
-                if (!self)
-                    return;
-                self->m_afterLoad.append(confirm);
-                self->_load();
-            };
-            if (self->m_loadRunning)
-                self->m_afterLoad.append(reload);
-            else
-                reload();
-        });
+    m_write->begin();
+    m_write->follow<json>(
+        OstrelJobCardCalls(m_client).updateJobCard(m_config, m_jobCardId, m_session,
+                                                   Rules::updateBody(change, ServerJobCardRules::now(m_clock))),
+        QStringLiteral("The job card could not be saved."), [this](const json &) { showSaved(); });
 }
 
-void ServerJobCardDetailPage::finishSave(const QString &error)
+void ServerJobCardDetailPage::showSaved()
 {
-    m_saving = false;
-    m_error = error;
-    applyState();
-    if (!m_error.isEmpty()) {
+    // The server's state after the change is shown before the confirmation;
+    // a failed reload shows its own error. A load already running may have
+    // read the card before the change, so another follows it.
+    m_load->afterRead([this] {
+        _load();
+        m_load->afterRead([this] {
+            SnackBar::showSuccess(this, QStringLiteral("Server Job Card updated."), 4000);
+            m_write->end();
+        });
+    });
+}
+
+void ServerJobCardDetailPage::saveEnded()
+{
+    if (!errorText().isEmpty()) {
         // The message sits above the form, out of sight of the save button
         // once the page is scrolled; bring it into view after the layout.
         QPointer<ServerJobCardDetailPage> self(this);
@@ -421,18 +404,17 @@ void ServerJobCardDetailPage::finishSave(const QString &error)
 void ServerJobCardDetailPage::applyState()
 {
     const bool loaded = m_job.has_value();
-    m_refresh->setEnabled(!m_loadRunning);
-    if (m_loading && !loaded)
+    const bool saving = isSaving();
+    m_refresh->setEnabled(!isLoading());
+    if (isLoading() && !loaded)
         m_body->showLoading();
     else
         m_body->showContent();
     m_form->setVisible(loaded);
-    m_errorLabel->setText(m_error);
-    m_errorLabel->setVisible(!m_error.isEmpty());
     for (QWidget *field : std::initializer_list<QWidget *>{m_statusBox, m_advance, m_paymentMode, m_reference, m_branch,
                                                            m_technician, m_notes, m_saveButton})
-        field->setEnabled(!m_saving);
-    m_saveButton->setText(m_saving ? QStringLiteral("Saving…") : QStringLiteral("Save Server Job Card"));
+        field->setEnabled(!saving);
+    m_saveButton->setText(saving ? QStringLiteral("Saving…") : QStringLiteral("Save Server Job Card"));
     if (!loaded)
         return;
     const QString number = OstrelJson::field(*m_job, "job_card_number");

@@ -4,6 +4,7 @@
 #include "data/api/ostrel_api_client.h"
 #include "data/api/ostrel_server_session.h"
 #include "pages/server/server_job_card_rules.h"
+#include "pages/server/server_reading_page.h"
 #include "widgets/stacked_page.h"
 
 #include <QList>
@@ -11,7 +12,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -32,13 +32,14 @@ class LoadState;
 
 class ServerJobCardCredentialEditor;
 class ServerLineListModel;
+class ServerPageWrite;
 
 // One job card as the company server holds it: customer, device, status,
 // advance, technician and notes, which one update changes on the server;
 // its parts, labour and status history, read-only; and, for the categories
 // that keep them, the device login details. Every load shows the server's
 // values again. Nothing is kept locally.
-class ServerJobCardDetailPage : public QWidget, public StackedPage {
+class ServerJobCardDetailPage : public QWidget, public StackedPage, public ServerReadingPage {
     Q_OBJECT
 
 public:
@@ -52,15 +53,14 @@ public:
     // while saving or before a job card is loaded.
     void _save();
 
-    bool isLoading() const { return m_loading; }
-    bool isSaving() const { return m_saving; }
-    QString errorText() const { return m_error; }
+    // Saving lasts until the card is read again after the update.
+    bool isSaving() const;
     // The status the save would send.
     QString chosenStatus() const { return m_status; }
     // The login editor shown now; none for a category without one.
     ServerJobCardCredentialEditor *credentialEditor() const { return m_editor; }
 
-    bool canGoBack() const override { return !m_saving; }
+    bool canGoBack() const override { return !isSaving(); }
 
 Q_SIGNALS:
     void loadFinished();
@@ -71,9 +71,13 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void followReadAndSave();
+    void addCustomerCard(QVBoxLayout *form);
+    void addFields(QVBoxLayout *form);
+    void addLineSections(QVBoxLayout *form);
     void _applyJob(const nlohmann::ordered_json &card);
-    void finishLoad(const QString &error);
-    void finishSave(const QString &error);
+    void showSaved();
+    void saveEnded();
     void fillStatuses();
     void fillLines();
     void placeEditor();
@@ -89,12 +93,8 @@ private:
     QList<nlohmann::ordered_json> m_labour;
     QList<nlohmann::ordered_json> m_history;
     QString m_status;
-    bool m_loading = true;
-    bool m_loadRunning = false;
-    bool m_saving = false;
     bool m_shown = false;
-    QString m_error;
-    QList<std::function<void()>> m_afterLoad;
+    ServerPageWrite *m_write = nullptr;
 
     QToolButton *m_refresh = nullptr;
     LoadState *m_body = nullptr;

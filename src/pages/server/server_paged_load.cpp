@@ -15,12 +15,38 @@ bool ServerPagedLoad::begin(bool fresh)
 {
     if (m_loading)
         return false;
+    start(fresh);
+    return true;
+}
+
+void ServerPagedLoad::beginAnew()
+{
+    start(true);
+}
+
+void ServerPagedLoad::start(bool fresh)
+{
+    ++m_ticket;
     m_loading = true;
+    m_expected = false;
     m_error.clear();
     if (fresh)
         m_more = false;
     Q_EMIT stateChanged();
-    return true;
+}
+
+void ServerPagedLoad::expectRead()
+{
+    m_expected = true;
+    Q_EMIT stateChanged();
+}
+
+void ServerPagedLoad::afterRead(std::function<void()> next)
+{
+    if (m_loading)
+        m_afterRead.append(std::move(next));
+    else
+        next();
 }
 
 void ServerPagedLoad::refuse(const QString &sentence)
@@ -29,11 +55,17 @@ void ServerPagedLoad::refuse(const QString &sentence)
     end();
 }
 
+void ServerPagedLoad::say(const QString &sentence)
+{
+    m_error = sentence;
+    Q_EMIT stateChanged();
+}
+
 void ServerPagedLoad::showOn(QProgressBar *busy, QLabel *error)
 {
     const auto show = [this, busy = QPointer<QProgressBar>(busy), error = QPointer<QLabel>(error)] {
         if (busy)
-            busy->setVisible(m_loading);
+            busy->setVisible(isLoading());
         if (error) {
             error->setText(m_error);
             error->setVisible(!m_error.isEmpty());
@@ -61,6 +93,9 @@ void ServerPagedLoad::end()
     m_loading = false;
     Q_EMIT stateChanged();
     Q_EMIT finished();
+    const QList<std::function<void()>> waiting = std::exchange(m_afterRead, {});
+    for (const std::function<void()> &next : waiting)
+        next();
 }
 
 } // namespace erp
