@@ -383,13 +383,15 @@ TEST_F(ServerCrmLeadDetailPageTest, OfTwoOverlappingLoadsTheNewerShowsWhenTheOld
     EXPECT_TRUE(child<QToolButton>(page, "crm-lead-refresh")->isEnabled());
 }
 
-TEST_F(ServerCrmLeadDetailPageTest, AFailedLoadShowsItsTextWithoutALeadAndKeepsALeadOnceShown)
+TEST_F(ServerCrmLeadDetailPageTest, AFailedLoadShowsItsTextWithoutALeadAndAboveALeadOnceShown)
 {
     server->answerOnce("GET", FakeServerCrmDetail::leadPath(7), FakeAnswer::detail(404, "CRM lead not found"));
     ServerCrmLeadDetailPage *page = openDetail(7);
     auto *message = child<QLabel>(page, "load-state-error");
+    auto *line = child<QLabel>(page, "crm-lead-error");
     EXPECT_TRUE(message->isVisible());
     EXPECT_EQ(message->text(), QStringLiteral("CRM lead not found"));
+    EXPECT_FALSE(line->isVisible()) << "without a lead the page says it once";
     EXPECT_EQ(child<QLabel>(page, "page-title")->text(), QStringLiteral("Server CRM Lead"));
     EXPECT_FALSE(child<QToolButton>(page, "crm-lead-edit")->isEnabled());
 
@@ -415,7 +417,13 @@ TEST_F(ServerCrmLeadDetailPageTest, AFailedLoadShowsItsTextWithoutALeadAndKeepsA
         EXPECT_EQ(page->errorText(), c.error);
         EXPECT_FALSE(message->isVisible()) << "the lead stays shown";
         EXPECT_EQ(child<QLabel>(page, "lead-summary-name")->text(), QStringLiteral("Ravi Kumar"));
+        // The refresh did not happen, and the page says so above the lead.
+        EXPECT_TRUE(line->isVisible());
+        EXPECT_EQ(line->text(), c.error);
     }
+    andReload(page, [&] { click(child<QToolButton>(page, "crm-lead-refresh")); });
+    EXPECT_FALSE(line->isVisible());
+    EXPECT_TRUE(page->errorText().isEmpty());
 }
 
 TEST_F(ServerCrmLeadDetailPageTest, EditingTheLeadOpensTheFormWithItAndAConfirmedSaveReloads)
