@@ -319,6 +319,24 @@ TEST_F(ServerJobCardDetailPageTest, AFailedReloadAfterASaveStillConfirmsAndShows
     EXPECT_EQ(edit("job-card-technician")->text(), QStringLiteral("Selvi"));
 }
 
+TEST_F(ServerJobCardDetailPageTest, ASaveDuringARefreshReadsTheCardAgainAfterItBeforeConfirming)
+{
+    const qint64 id = addCard();
+    open(id);
+    // The refresh's answer is the card as it was before the save.
+    server->answerOnce("GET", path(id),
+                       FakeAnswer::delayed(400, FakeAnswer::json(200, json{{"job_card", jobCards.card(id)}})));
+    refresh();
+    ASSERT_TRUE(page->isLoading());
+    type(edit("job-card-technician"), QStringLiteral("Selvi"));
+    save();
+    EXPECT_EQ(jobCards.card(id)["technician"], "Selvi");
+    EXPECT_EQ(requests("GET", path(id)).size(), 3);
+    EXPECT_EQ(edit("job-card-technician")->text(), QStringLiteral("Selvi"));
+    EXPECT_EQ(snack(), std::make_pair(QStringLiteral("Server Job Card updated."), true));
+    EXPECT_TRUE(page->errorText().isEmpty());
+}
+
 TEST_F(ServerJobCardDetailPageTest, WhileTheFirstLoadRunsOnlyTheIndicatorShows)
 {
     const qint64 id = addCard();
