@@ -161,6 +161,26 @@ DatabaseBackupPage::DatabaseBackupPage(SessionContext &session, DatabaseHelper &
                                ThemePalette::kSpaceMedium);
     column->setSpacing(ThemePalette::kSpaceMedium);
 
+    column->addWidget(buildFullBackupCard());
+    column->addWidget(buildSafeRestoreCard());
+    auto *listHeading = new QLabel(QStringLiteral("Available Backups • Active + Previous Locations"), m_content);
+    ThemePalette::applyFont(listHeading, ThemeFont::CardHeading, true);
+    column->addWidget(listHeading);
+    m_list = new QVBoxLayout;
+    m_list->setSpacing(ThemePalette::kSpaceSmall);
+    column->addLayout(m_list);
+    column->addStretch(1);
+    scroll->setWidget(m_content);
+    m_body->setContent(scroll);
+    layout->addWidget(m_body, 1);
+
+    buildBusyVeil();
+    loadBackups();
+}
+
+// What a full backup holds and keeps, its actions and the active folder.
+QFrame *DatabaseBackupPage::buildFullBackupCard()
+{
     QFrame *full = card(QStringLiteral("full-backup-card"), m_content);
     auto *fullColumn = new QVBoxLayout(full);
     auto *headingLine = new QHBoxLayout;
@@ -188,6 +208,22 @@ DatabaseBackupPage::DatabaseBackupPage(SessionContext &session, DatabaseHelper &
         semi->setFont(font);
         fullColumn->addWidget(semi);
     }
+    fullColumn->addLayout(backupActions(full));
+    m_activeLine = wrapped(QStringLiteral("active-folder-line"), QString(), full, ThemeColor::TextMuted);
+    m_activeLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_activeNote = wrapped(
+        QStringLiteral("active-folder-note"),
+        QStringLiteral("New backups are saved in the active folder above. Backups from previously used folders remain "
+                       "listed below with their exact storage path. To restore from another PC or USB, copy the .db "
+                       "file into the active folder (or any remembered folder) and press REFRESH."),
+        full, ThemeColor::TextMuted);
+    fullColumn->addWidget(m_activeLine);
+    fullColumn->addWidget(m_activeNote);
+    return full;
+}
+
+QLayout *DatabaseBackupPage::backupActions(QFrame *full)
+{
     auto *buttonRow = new WrapLayout(nullptr, ThemePalette::kSpaceSmall);
     struct Action {
         const char *name;
@@ -209,19 +245,11 @@ DatabaseBackupPage::DatabaseBackupPage(SessionContext &session, DatabaseHelper &
         buttonRow->addWidget(push);
         m_actions.append(push);
     }
-    fullColumn->addLayout(buttonRow);
-    m_activeLine = wrapped(QStringLiteral("active-folder-line"), QString(), full, ThemeColor::TextMuted);
-    m_activeLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_activeNote = wrapped(
-        QStringLiteral("active-folder-note"),
-        QStringLiteral("New backups are saved in the active folder above. Backups from previously used folders remain "
-                       "listed below with their exact storage path. To restore from another PC or USB, copy the .db "
-                       "file into the active folder (or any remembered folder) and press REFRESH."),
-        full, ThemeColor::TextMuted);
-    fullColumn->addWidget(m_activeLine);
-    fullColumn->addWidget(m_activeNote);
-    column->addWidget(full);
+    return buttonRow;
+}
 
+QFrame *DatabaseBackupPage::buildSafeRestoreCard()
+{
     QFrame *rule = card(QStringLiteral("safe-restore-card"), m_content);
     auto *ruleColumn = new QVBoxLayout(rule);
     ruleColumn->addWidget(wrapped(
@@ -230,19 +258,12 @@ DatabaseBackupPage::DatabaseBackupPage(SessionContext &session, DatabaseHelper &
                        "backed up and validated. Only after both checks pass can replacement happen. If restore or "
                        "schema upgrade fails, the original database is restored automatically."),
         rule));
-    column->addWidget(rule);
-    auto *listHeading = new QLabel(QStringLiteral("Available Backups • Active + Previous Locations"), m_content);
-    ThemePalette::applyFont(listHeading, ThemeFont::CardHeading, true);
-    column->addWidget(listHeading);
-    m_list = new QVBoxLayout;
-    m_list->setSpacing(ThemePalette::kSpaceSmall);
-    column->addLayout(m_list);
-    column->addStretch(1);
-    scroll->setWidget(m_content);
-    m_body->setContent(scroll);
-    layout->addWidget(m_body, 1);
+    return rule;
+}
 
-    // The dark veil over the whole page while an action runs.
+// The dark veil over the whole page while an action runs.
+void DatabaseBackupPage::buildBusyVeil()
+{
     m_veil = new QWidget(this);
     m_veil->setObjectName(QStringLiteral("busy-veil"));
     m_veil->setAttribute(Qt::WA_StyledBackground);
@@ -258,8 +279,6 @@ DatabaseBackupPage::DatabaseBackupPage(SessionContext &session, DatabaseHelper &
     veilLayout->addWidget(wait, 0, Qt::AlignCenter);
     veilLayout->addStretch(1);
     m_veil->hide();
-
-    loadBackups();
 }
 
 DatabaseBackupPage::~DatabaseBackupPage() = default;

@@ -76,6 +76,22 @@ QString joined(const QStringList &values)
     return shown.isEmpty() ? QStringLiteral("None reported") : shown.join(QStringLiteral(", "));
 }
 
+// A captioned field in the column; `captionOut` receives the caption.
+QLineEdit *captionedEdit(const QString &caption, const QString &name, QWidget *content, QVBoxLayout *column,
+                         QLabel **captionOut = nullptr)
+{
+    auto *label = new QLabel(caption, content);
+    label->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
+    auto *edit = new QLineEdit(content);
+    edit->setObjectName(name);
+    edit->setAccessibleName(caption);
+    column->addWidget(label);
+    column->addWidget(edit);
+    if (captionOut)
+        *captionOut = label;
+    return edit;
+}
+
 } // namespace
 
 ServerConnectionPage::ServerConnectionPage(SessionContext &session, PageStack *stack, QWidget *parent)
@@ -111,19 +127,23 @@ ServerConnectionPage::ServerConnectionPage(SessionContext &session, PageStack *s
                                              "replace your local database."),
                               content));
 
-    const auto field = [&](const QString &caption, const QString &name, QLabel **captionOut = nullptr) {
-        auto *label = new QLabel(caption, content);
-        label->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
-        auto *edit = new QLineEdit(content);
-        edit->setObjectName(name);
-        edit->setAccessibleName(caption);
-        column->addWidget(label);
-        column->addWidget(edit);
-        if (captionOut)
-            *captionOut = label;
-        return edit;
-    };
-    m_address = field(QStringLiteral("Company server address"), QStringLiteral("server-address"));
+    buildAddressSection(content, column);
+    buildAccessSection(content, column);
+    buildCredentialSection(content, column);
+    column->addStretch(1);
+    scroll->setWidget(holder);
+    outer->addWidget(scroll, 1);
+
+    wireActions();
+    restoreVisibleSession();
+    refresh();
+}
+
+// The server's address, the unsecured-address switch and Test connection.
+void ServerConnectionPage::buildAddressSection(QWidget *content, QVBoxLayout *column)
+{
+    m_address =
+        captionedEdit(QStringLiteral("Company server address"), QStringLiteral("server-address"), content, column);
     m_address->setPlaceholderText(QStringLiteral("http://127.0.0.1:28000"));
     m_address->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoPredictiveText);
     m_allowHttp = new QCheckBox(QStringLiteral("Allow an unsecured address for a local connection"), content);
@@ -138,7 +158,12 @@ ServerConnectionPage::ServerConnectionPage(SessionContext &session, PageStack *s
     m_testLabel = wrapped(QString(), content, ThemeColor::TextSecondary);
     m_testLabel->setObjectName(QStringLiteral("server-test-message"));
     column->addWidget(m_testLabel);
+}
 
+// How this device reaches the company: the company email switch and its
+// company ID.
+void ServerConnectionPage::buildAccessSection(QWidget *content, QVBoxLayout *column)
+{
     auto *divider = new QFrame(content);
     divider->setFrameShape(QFrame::HLine);
     column->addWidget(divider);
@@ -165,7 +190,13 @@ ServerConnectionPage::ServerConnectionPage(SessionContext &session, PageStack *s
     idColumn->addWidget(idCaption);
     idColumn->addWidget(m_companyId);
     column->addWidget(m_companyIdRow);
-    m_user = field(QStringLiteral("ERP server username"), QStringLiteral("server-user"), &m_userCaption);
+}
+
+// User name, password with its eye, sign-in, and the account's cards.
+void ServerConnectionPage::buildCredentialSection(QWidget *content, QVBoxLayout *column)
+{
+    m_user = captionedEdit(QStringLiteral("ERP server username"), QStringLiteral("server-user"), content, column,
+                           &m_userCaption);
     auto *passwordCaption = new QLabel(QStringLiteral("ERP server password"), content);
     passwordCaption->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
     column->addWidget(passwordCaption);
@@ -195,10 +226,10 @@ ServerConnectionPage::ServerConnectionPage(SessionContext &session, PageStack *s
     m_verify->setObjectName(QStringLiteral("verify-email"));
     OutlinedButton::apply(m_verify);
     column->addWidget(m_verify, 0, Qt::AlignLeft);
-    column->addStretch(1);
-    scroll->setWidget(holder);
-    outer->addWidget(scroll, 1);
+}
 
+void ServerConnectionPage::wireActions()
+{
     connect(m_test, &QPushButton::clicked, this, &ServerConnectionPage::testConnection);
     connect(m_signIn, &QPushButton::clicked, this, &ServerConnectionPage::serverSignIn);
     connect(m_password, &QLineEdit::returnPressed, this, &ServerConnectionPage::serverSignIn);
@@ -216,8 +247,6 @@ ServerConnectionPage::ServerConnectionPage(SessionContext &session, PageStack *s
     });
     if (m_controller)
         connect(m_controller, &AutomaticSyncController::changed, this, &ServerConnectionPage::restoreVisibleSession);
-    restoreVisibleSession();
-    refresh();
 }
 
 ServerConnectionPage::~ServerConnectionPage()
