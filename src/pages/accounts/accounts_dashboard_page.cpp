@@ -80,7 +80,10 @@ AccountsDashboardPage::AccountsDashboardPage(SessionContext &session, Database &
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    buildAppBar(outer);
+    auto *bar = new AppBar(QStringLiteral("Accounts • Cash / Bank / Expenses"), this);
+    connect(bar->addRefreshAction(QStringLiteral("accounts-refresh")), &QToolButton::clicked, this,
+            &AccountsDashboardPage::load);
+    outer->addWidget(bar);
 
     m_body = new LoadState(this);
     auto *content = new QWidget(m_body);
@@ -100,19 +103,6 @@ AccountsDashboardPage::AccountsDashboardPage(SessionContext &session, Database &
     applyWidth();
     showFigures();
     QTimer::singleShot(0, this, &AccountsDashboardPage::load);
-}
-
-void AccountsDashboardPage::buildAppBar(QVBoxLayout *outer)
-{
-    auto *bar = new AppBar(QStringLiteral("Accounts • Cash / Bank / Expenses"), this);
-    auto *refresh = new QToolButton(bar);
-    refresh->setObjectName(QStringLiteral("accounts-refresh"));
-    refresh->setToolTip(QStringLiteral("Refresh"));
-    MaterialIcons::setButtonIcon(refresh, QStringLiteral("refresh"), ThemePalette::color(ThemeColor::TextSecondary),
-                                 QStringLiteral("Refresh"));
-    connect(refresh, &QToolButton::clicked, this, &AccountsDashboardPage::load);
-    bar->addAction(refresh);
-    outer->addWidget(bar);
 }
 
 void AccountsDashboardPage::buildFilters(QWidget *content, QVBoxLayout *column)

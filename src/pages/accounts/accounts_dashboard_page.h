@@ -88,7 +88,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void buildAppBar(QVBoxLayout *outer);
     void buildFilters(QWidget *content, QVBoxLayout *column);
     void buildActions(QWidget *content, QVBoxLayout *column);
     void buildCards(QWidget *content, QVBoxLayout *column);

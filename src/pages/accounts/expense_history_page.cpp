@@ -86,8 +86,27 @@ ExpenseHistoryPage::ExpenseHistoryPage(SessionContext &session, Database &databa
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    buildAppBar(outer);
+    auto *bar = new AppBar(QStringLiteral("Expense History"), this);
+    connect(bar->addRefreshAction(QStringLiteral("expense-history-refresh")), &QToolButton::clicked, this,
+            &ExpenseHistoryPage::load);
+    outer->addWidget(bar);
 
+    outer->addWidget(buildBody(), 1);
+
+    wireFilters();
+    m_live = new LiveDataRefreshState(this, sync, [this] {
+        load();
+        return QtFuture::makeReadyFuture();
+    });
+    applyWidth();
+    showFigures();
+    QTimer::singleShot(0, this, &ExpenseHistoryPage::load);
+}
+
+// The filters, report actions, totals, category cards and the history, in
+// one scrolling column.
+QWidget *ExpenseHistoryPage::buildBody()
+{
     m_body = new LoadState(this);
     auto *scroll = new QScrollArea(m_body);
     scroll->setWidgetResizable(true);
@@ -108,29 +127,7 @@ ExpenseHistoryPage::ExpenseHistoryPage(SessionContext &session, Database &databa
     scroll->setWidget(content);
     m_body->setContent(scroll);
     m_body->showContent();
-    outer->addWidget(m_body, 1);
-
-    wireFilters();
-    m_live = new LiveDataRefreshState(this, sync, [this] {
-        load();
-        return QtFuture::makeReadyFuture();
-    });
-    applyWidth();
-    showFigures();
-    QTimer::singleShot(0, this, &ExpenseHistoryPage::load);
-}
-
-void ExpenseHistoryPage::buildAppBar(QVBoxLayout *outer)
-{
-    auto *bar = new AppBar(QStringLiteral("Expense History"), this);
-    auto *refresh = new QToolButton(bar);
-    refresh->setObjectName(QStringLiteral("expense-history-refresh"));
-    refresh->setToolTip(QStringLiteral("Refresh"));
-    MaterialIcons::setButtonIcon(refresh, QStringLiteral("refresh"), ThemePalette::color(ThemeColor::TextSecondary),
-                                 QStringLiteral("Refresh"));
-    connect(refresh, &QToolButton::clicked, this, &ExpenseHistoryPage::load);
-    bar->addAction(refresh);
-    outer->addWidget(bar);
+    return m_body;
 }
 
 // The branch, period and category boxes in a grid applyWidth arranges, the

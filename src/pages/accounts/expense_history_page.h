@@ -83,7 +83,7 @@ private:
         QString done;
         QString failure;
     };
-    void buildAppBar(QVBoxLayout *outer);
+    QWidget *buildBody();
     void buildFilters(QWidget *content, QVBoxLayout *column);
     void buildReportActions(QWidget *content, QVBoxLayout *column);
     void buildTotalCard(QWidget *content, QVBoxLayout *column);

@@ -121,24 +121,8 @@ DatabaseBackupPage::DatabaseBackupPage(SessionContext &session, DatabaseHelper &
     : QWidget(parent), m_session(session), m_helper(helper), m_appStack(appStack)
 {
     setObjectName(QStringLiteral("database-backup-page"));
-    if (!share) {
-        m_ownShare = std::make_unique<SaveAsShareService>(this);
-        share = m_ownShare.get();
-    }
-    if (!opener) {
-        m_ownOpener = std::make_unique<DesktopFolderOpener>();
-        opener = m_ownOpener.get();
-    }
-    m_share = share;
-    m_opener = opener;
-    m_inspection = new BackupInspection(this);
-    connect(m_inspection, &BackupInspection::inspected, this, [this](const QString &path) {
-        for (BackupCard *each : std::as_const(m_cards))
-            if (each->path() == path)
-                if (const auto answer = m_inspection->result(path))
-                    each->setInspection(*answer);
-    });
-
+    useServices(share, opener);
+    watchInspections();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (!allowed()) {
@@ -150,6 +134,40 @@ DatabaseBackupPage::DatabaseBackupPage(SessionContext &session, DatabaseHelper &
         return;
     }
     layout->addWidget(new AppBar(QStringLiteral("Data Management • Backup & Restore"), this));
+    layout->addWidget(buildBody(), 1);
+    buildBusyVeil();
+    loadBackups();
+}
+
+// The system's share and folder services where the caller gives none.
+void DatabaseBackupPage::useServices(ShareService *share, FolderOpener *opener)
+{
+    if (!share) {
+        m_ownShare = std::make_unique<SaveAsShareService>(this);
+        share = m_ownShare.get();
+    }
+    if (!opener) {
+        m_ownOpener = std::make_unique<DesktopFolderOpener>();
+        opener = m_ownOpener.get();
+    }
+    m_share = share;
+    m_opener = opener;
+}
+
+// A backup's card shows its check when the check comes back.
+void DatabaseBackupPage::watchInspections()
+{
+    m_inspection = new BackupInspection(this);
+    connect(m_inspection, &BackupInspection::inspected, this, [this](const QString &path) {
+        for (BackupCard *each : std::as_const(m_cards))
+            if (each->path() == path)
+                if (const auto answer = m_inspection->result(path))
+                    each->setInspection(*answer);
+    });
+}
+
+QWidget *DatabaseBackupPage::buildBody()
+{
     m_body = new LoadState(this);
     auto *scroll = new QScrollArea(m_body);
     scroll->setObjectName(QStringLiteral("backup-scroll"));
@@ -172,10 +190,7 @@ DatabaseBackupPage::DatabaseBackupPage(SessionContext &session, DatabaseHelper &
     column->addStretch(1);
     scroll->setWidget(m_content);
     m_body->setContent(scroll);
-    layout->addWidget(m_body, 1);
-
-    buildBusyVeil();
-    loadBackups();
+    return m_body;
 }
 
 // What a full backup holds and keeps, its actions and the active folder.

@@ -65,6 +65,9 @@ protected:
 private:
     enum class Tone { Plain, Error, Success };
     bool allowed() const;
+    void useServices(ShareService *share, FolderOpener *opener);
+    void watchInspections();
+    QWidget *buildBody();
     QFrame *buildFullBackupCard();
     // BACKUP NOW, the folder actions and REFRESH, wrapping on a narrow page.
     QLayout *backupActions(QFrame *full);

@@ -12,6 +12,7 @@
 #include "services/sync/remembered_server.h"
 #include "utils/erp_error.h"
 #include "widgets/app_bar.h"
+#include "widgets/captioned_line_edit.h"
 #include "widgets/email_verification_dialog.h"
 #include "widgets/guarded_continuation.h"
 #include "widgets/material_icons.h"
@@ -76,22 +77,6 @@ QString joined(const QStringList &values)
     return shown.isEmpty() ? QStringLiteral("None reported") : shown.join(QStringLiteral(", "));
 }
 
-// A captioned field in the column; `captionOut` receives the caption.
-QLineEdit *captionedEdit(const QString &caption, const QString &name, QWidget *content, QVBoxLayout *column,
-                         QLabel **captionOut = nullptr)
-{
-    auto *label = new QLabel(caption, content);
-    label->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
-    auto *edit = new QLineEdit(content);
-    edit->setObjectName(name);
-    edit->setAccessibleName(caption);
-    column->addWidget(label);
-    column->addWidget(edit);
-    if (captionOut)
-        *captionOut = label;
-    return edit;
-}
-
 } // namespace
 
 ServerConnectionPage::ServerConnectionPage(SessionContext &session, PageStack *stack, QWidget *parent)
@@ -109,6 +94,16 @@ ServerConnectionPage::ServerConnectionPage(SessionContext &session, PageStack *s
     m_denied = denied;
     outer->addWidget(m_denied, 1);
 
+    outer->addWidget(buildBody(), 1);
+
+    wireActions();
+    restoreVisibleSession();
+    refresh();
+}
+
+// The page's column, centred and no wider than it reads well.
+QWidget *ServerConnectionPage::buildBody()
+{
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -132,18 +127,14 @@ ServerConnectionPage::ServerConnectionPage(SessionContext &session, PageStack *s
     buildCredentialSection(content, column);
     column->addStretch(1);
     scroll->setWidget(holder);
-    outer->addWidget(scroll, 1);
-
-    wireActions();
-    restoreVisibleSession();
-    refresh();
+    return scroll;
 }
 
 // The server's address, the unsecured-address switch and Test connection.
 void ServerConnectionPage::buildAddressSection(QWidget *content, QVBoxLayout *column)
 {
-    m_address =
-        captionedEdit(QStringLiteral("Company server address"), QStringLiteral("server-address"), content, column);
+    m_address = CaptionedLineEdit::add(QStringLiteral("Company server address"), QStringLiteral("server-address"),
+                                       content, column);
     m_address->setPlaceholderText(QStringLiteral("http://127.0.0.1:28000"));
     m_address->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoPredictiveText);
     m_allowHttp = new QCheckBox(QStringLiteral("Allow an unsecured address for a local connection"), content);
@@ -195,8 +186,8 @@ void ServerConnectionPage::buildAccessSection(QWidget *content, QVBoxLayout *col
 // User name, password with its eye, sign-in, and the account's cards.
 void ServerConnectionPage::buildCredentialSection(QWidget *content, QVBoxLayout *column)
 {
-    m_user = captionedEdit(QStringLiteral("ERP server username"), QStringLiteral("server-user"), content, column,
-                           &m_userCaption);
+    m_user = CaptionedLineEdit::add(QStringLiteral("ERP server username"), QStringLiteral("server-user"), content,
+                                    column, &m_userCaption);
     auto *passwordCaption = new QLabel(QStringLiteral("ERP server password"), content);
     passwordCaption->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
     column->addWidget(passwordCaption);

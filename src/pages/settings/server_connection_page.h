@@ -59,6 +59,7 @@ public:
     bool canGoBack() const override { return !m_testing && !m_signingIn; }
 
 private:
+    QWidget *buildBody();
     void buildAddressSection(QWidget *content, QVBoxLayout *column);
     void buildAccessSection(QWidget *content, QVBoxLayout *column);
     void buildCredentialSection(QWidget *content, QVBoxLayout *column);
