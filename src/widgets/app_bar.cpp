@@ -68,6 +68,17 @@ void AppBar::addAction(QWidget *action)
     m_layout->addWidget(action);
 }
 
+QToolButton *AppBar::addRefreshAction(const QString &objectName)
+{
+    auto *refresh = new QToolButton(this);
+    refresh->setObjectName(objectName);
+    refresh->setToolTip(QStringLiteral("Refresh"));
+    MaterialIcons::setButtonIcon(refresh, QStringLiteral("refresh"), ThemePalette::color(ThemeColor::TextSecondary),
+                                 QStringLiteral("Refresh"));
+    addAction(refresh);
+    return refresh;
+}
+
 QWidget *AppBar::page() const
 {
     for (QWidget *widget = const_cast<AppBar *>(this); widget && !widget->isWindow(); widget = widget->parentWidget()) {

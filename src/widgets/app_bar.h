@@ -29,6 +29,9 @@ public:
     void setFilled(const QColor &background);
     // Actions are laid out after the title, in the order added.
     void addAction(QWidget *action);
+    // A grey refresh icon named `objectName`, added as the next action; the
+    // page connects its click.
+    QToolButton *addRefreshAction(const QString &objectName);
     QHBoxLayout *actionLayout() const { return m_layout; }
 
     // The page this bar heads (its ancestor that lies directly on a

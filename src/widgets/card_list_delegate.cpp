@@ -104,21 +104,57 @@ QVariantMap CardListDelegate::rowOf(const QModelIndex &index) const
     return m_description.row ? m_description.row(index) : index.data(PagedTableModel::RowRole).toMap();
 }
 
-CardListDelegate::Layout CardListDelegate::layout(const QStyleOptionViewItem &option, const QVariantMap &row,
-                                                  int position) const
-{
-    Layout out;
-    const QFont base = option.font;
-    const QFont bold = fontOf(base, true, 1.0);
-    const int line = lineHeight(base);
-    const QColor text = option.palette.color(QPalette::Text);
-    const QColor muted = ThemePalette::color(ThemeColor::TextSecondary);
-    out.card = CardPainter::cardIn(option.rect);
-    const QRect &card = out.card;
-    int left = card.left() + kPad;
-    int bottom = card.top() + kPad;
+// One card's layout worked out a part at a time, top to bottom: each step
+// leaves where the next one starts (the text's left and right edges, the
+// lowest point so far, the icons still to be placed).
+struct CardListDelegate::Placement {
+    Placement(const Description &card, const QStyleOptionViewItem &option, const QVariantMap &values)
+        : description(card), row(values), base(option.font), bold(fontOf(base, true, 1.0)), line(lineHeight(base)),
+          text(option.palette.color(QPalette::Text)), muted(ThemePalette::color(ThemeColor::TextSecondary))
+    {
+        out.card = CardPainter::cardIn(option.rect);
+        left = out.card.left() + kPad;
+        bottom = out.card.top() + kPad;
+        right = out.card.right() - kPad;
+        textRight = right;
+        iconRight = right;
+    }
 
-    switch (m_description.leading) {
+    void placeLeading(int position);
+    void placeTopIcons();
+    void placeBadges();
+    void placeSide();
+    void placeLines(const QList<Description::Line> &lines, int lineWidth);
+    void placeChipsUnderLines();
+    void placeFigures();
+    void placeBody();
+    void placeBottomRow(int minimumBottom);
+
+    const Description &description;
+    const QVariantMap &row;
+    const QFont base;
+    const QFont bold;
+    const int line;
+    const QColor text;
+    const QColor muted;
+    Layout out;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    int textRight = 0;
+    int iconRight = 0;
+    QList<Layout::Button> icons;
+    int sideTop = 0;
+    int sideBottom = 0;
+    int y = 0;
+    // How far right the lines' texts reach (a row of buttons may stand beside them).
+    int linesRight = 0;
+};
+
+void CardListDelegate::Placement::placeLeading(int position)
+{
+    const QRect &card = out.card;
+    switch (description.leading) {
     case Description::Leading::None:
         break;
     case Description::Leading::Position:
@@ -128,16 +164,16 @@ CardListDelegate::Layout CardListDelegate::layout(const QStyleOptionViewItem &op
         break;
     case Description::Leading::Icon:
         // A row without an icon has no circle either.
-        if (!(m_description.leadingIconOf ? m_description.leadingIconOf(row) : m_description.leadingIcon).isEmpty())
+        if (!(description.leadingIconOf ? description.leadingIconOf(row) : description.leadingIcon).isEmpty())
             out.leading = QRect(card.left() + kPad, card.top() + kPad, kAvatar, kAvatar);
         break;
     case Description::Leading::Letter:
         out.leading = QRect(card.left() + kPad, card.top() + kPad, kAvatar, kAvatar);
-        out.leadingText = m_description.initial ? m_description.initial(row) : QString();
+        out.leadingText = description.initial ? description.initial(row) : QString();
         break;
     case Description::Leading::Initial: {
         out.leading = QRect(card.left() + kPad, card.top() + kPad, kAvatar, kAvatar);
-        const QString name = m_description.initial ? m_description.initial(row).trimmed() : QString();
+        const QString name = description.initial ? description.initial(row).trimmed() : QString();
         out.leadingText = name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper();
         break;
     }
@@ -146,181 +182,204 @@ CardListDelegate::Layout CardListDelegate::layout(const QStyleOptionViewItem &op
         left = out.leading.right() + kPad;
         bottom = std::max(bottom, out.leading.bottom());
     }
+}
 
-    // Icon buttons from the top right leftwards (placed at the bottom later
-    // when they stand there).
-    const int right = card.right() - kPad;
-    int textRight = right;
-    int iconRight = right;
-    QList<Layout::Button> icons;
-    for (const Description::Action &action : m_description.actions) {
+// Icon buttons from the top right leftwards (placed at the bottom later when
+// they stand there).
+void CardListDelegate::Placement::placeTopIcons()
+{
+    for (const Description::Action &action : description.actions) {
         if (!action.text.isEmpty() || !isShown(action, row))
             continue;
-        const QRect rect(iconRight - kIconButton, card.top() + kPad - 4, kIconButton, kIconButton);
+        const QRect rect(iconRight - kIconButton, out.card.top() + kPad - 4, kIconButton, kIconButton);
         icons.append({rect, &action});
         iconRight = rect.left() - 4;
-        if (!m_description.iconsAtBottom) {
+        if (!description.iconsAtBottom) {
             textRight = rect.left() - kPad;
             bottom = std::max(bottom, rect.bottom());
         }
     }
-    if (!m_description.iconsAtBottom)
+    if (!description.iconsAtBottom)
         out.buttons.append(icons);
+    sideTop = out.card.top() + 8;
+    sideBottom = bottom;
+}
 
-    int sideTop = card.top() + 8;
-    int sideBottom = bottom;
-    int badgeRight = m_description.iconsAtBottom ? right : iconRight;
-    for (const Description::Chip &badge : m_description.badges) {
+void CardListDelegate::Placement::placeBadges()
+{
+    int badgeRight = description.iconsAtBottom ? right : iconRight;
+    for (const Description::Chip &badge : description.badges) {
         const QString value = badge.text(row);
         if (value.isEmpty())
             continue;
         const QFontMetrics metrics(base);
         const int badgeWidth = metrics.horizontalAdvance(value) + 20;
-        const QRect rect(badgeRight - badgeWidth, card.top() + kPad, badgeWidth, kChipHeight);
+        const QRect rect(badgeRight - badgeWidth, out.card.top() + kPad, badgeWidth, kChipHeight);
         out.chips.append({rect, value, badge.colour(row), badge.action, badge.outlined});
         badgeRight = rect.left() - 6;
         textRight = std::min(textRight, rect.left() - 8);
         sideTop = rect.bottom() + 6;
         sideBottom = rect.bottom();
     }
-    if (m_description.side) {
-        const Description::Figure &side = *m_description.side;
-        QRect column(right - kSideWidth, sideTop, kSideWidth, line);
-        textRight = std::min(textRight, column.left() - 8);
-        if (!side.caption.isEmpty())
-            out.texts.append({column, side.caption, muted, base, Qt::AlignCenter});
-        else
-            column.translate(0, -line);
-        const QFont large = fontOf(base, true, (base.pointSizeF() + 3) / base.pointSizeF());
-        const QRect figure = column.translated(0, line).adjusted(0, 0, 0, 6);
-        const QColor colour = colourOf(side.colour, row, text);
-        out.texts.append({figure, side.value(row), colour, large, Qt::AlignCenter});
-        sideBottom = std::max(sideBottom, figure.bottom());
-        const QString note = side.note ? side.note(row) : QString();
-        if (!note.isEmpty()) {
-            const QRect noteRect = figure.translated(0, figure.height()).adjusted(0, 0, 0, -6);
-            out.texts.append({noteRect, note, colour, bold, Qt::AlignHCenter | Qt::AlignTop});
-            sideBottom = std::max(sideBottom, noteRect.bottom());
-        }
-    }
+}
 
-    const int width = std::max(40, textRight - left);
-    int y = card.top() + kPad;
-    // How far right the lines' texts reach (a row of buttons may stand beside them).
-    int linesRight = left;
-    auto placeLines = [&](const QList<Description::Line> &lines, int lineWidth) {
-        for (const Description::Line &entry : lines) {
-            const QString value = entry.text(row);
-            if (value.isEmpty())
-                continue;
-            const QFont font = fontOf(base, entry.bold, entry.scale);
-            const QFontMetrics metrics(font);
-            const int height = lineHeight(font);
-            int count = 1;
-            if (entry.maxLines > 1) {
-                const QRect needed =
-                    metrics.boundingRect(QRect(0, 0, lineWidth, height * entry.maxLines), Qt::TextWordWrap, value);
-                count = std::clamp((needed.height() + metrics.height() - 1) / metrics.height(), 1, entry.maxLines);
-            }
-            int textWidth = lineWidth;
-            const QString trailing = entry.trailing ? entry.trailing(row) : QString();
-            QRect trailingRect;
-            if (!trailing.isEmpty()) {
-                const int trailingWidth = metrics.horizontalAdvance(trailing) + 4;
-                if (entry.trailingInline) {
-                    // Right after the line's own text, which keeps its room.
-                    textWidth = std::min(lineWidth, metrics.horizontalAdvance(value) + 4);
-                    trailingRect = QRect(left + textWidth + 12, y, std::max(0, lineWidth - textWidth - 12), height);
-                } else {
-                    textWidth = std::max(40, lineWidth - trailingWidth - 8);
-                    trailingRect = QRect(left + lineWidth - trailingWidth, y, trailingWidth, height);
-                }
-            }
-            Layout::Text placed{QRect(left, y, textWidth, height * count), value, colourOf(entry.colour, row, text),
-                                font, Qt::AlignLeft | Qt::AlignVCenter};
-            if (entry.struck && entry.struck(row))
-                placed.font.setStrikeOut(true);
-            if (count > 1) {
-                placed.flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
-                linesRight = std::max(linesRight, placed.rect.right());
+void CardListDelegate::Placement::placeSide()
+{
+    if (!description.side)
+        return;
+    const Description::Figure &side = *description.side;
+    QRect column(right - kSideWidth, sideTop, kSideWidth, line);
+    textRight = std::min(textRight, column.left() - 8);
+    if (!side.caption.isEmpty())
+        out.texts.append({column, side.caption, muted, base, Qt::AlignCenter});
+    else
+        column.translate(0, -line);
+    const QFont large = fontOf(base, true, (base.pointSizeF() + 3) / base.pointSizeF());
+    const QRect figure = column.translated(0, line).adjusted(0, 0, 0, 6);
+    const QColor colour = colourOf(side.colour, row, text);
+    out.texts.append({figure, side.value(row), colour, large, Qt::AlignCenter});
+    sideBottom = std::max(sideBottom, figure.bottom());
+    const QString note = side.note ? side.note(row) : QString();
+    if (!note.isEmpty()) {
+        const QRect noteRect = figure.translated(0, figure.height()).adjusted(0, 0, 0, -6);
+        out.texts.append({noteRect, note, colour, bold, Qt::AlignHCenter | Qt::AlignTop});
+        sideBottom = std::max(sideBottom, noteRect.bottom());
+    }
+}
+
+void CardListDelegate::Placement::placeLines(const QList<Description::Line> &lines, int lineWidth)
+{
+    for (const Description::Line &entry : lines) {
+        const QString value = entry.text(row);
+        if (value.isEmpty())
+            continue;
+        const QFont font = fontOf(base, entry.bold, entry.scale);
+        const QFontMetrics metrics(font);
+        const int height = lineHeight(font);
+        int count = 1;
+        if (entry.maxLines > 1) {
+            const QRect needed =
+                metrics.boundingRect(QRect(0, 0, lineWidth, height * entry.maxLines), Qt::TextWordWrap, value);
+            count = std::clamp((needed.height() + metrics.height() - 1) / metrics.height(), 1, entry.maxLines);
+        }
+        int textWidth = lineWidth;
+        const QString trailing = entry.trailing ? entry.trailing(row) : QString();
+        QRect trailingRect;
+        if (!trailing.isEmpty()) {
+            const int trailingWidth = metrics.horizontalAdvance(trailing) + 4;
+            if (entry.trailingInline) {
+                // Right after the line's own text, which keeps its room.
+                textWidth = std::min(lineWidth, metrics.horizontalAdvance(value) + 4);
+                trailingRect = QRect(left + textWidth + 12, y, std::max(0, lineWidth - textWidth - 12), height);
             } else {
-                placed.text = metrics.elidedText(value, entry.elide, textWidth);
-                linesRight = std::max(linesRight, left + metrics.horizontalAdvance(placed.text));
+                textWidth = std::max(40, lineWidth - trailingWidth - 8);
+                trailingRect = QRect(left + lineWidth - trailingWidth, y, trailingWidth, height);
             }
-            out.texts.append(placed);
-            if (!trailing.isEmpty()) {
-                const QString shown = metrics.elidedText(trailing, Qt::ElideRight, trailingRect.width());
-                out.texts.append(
-                    {trailingRect, shown, colourOf(entry.trailingColour, row, text), font,
-                     static_cast<int>((entry.trailingInline ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter)});
-                linesRight =
-                    std::max(linesRight, entry.trailingInline ? trailingRect.left() + metrics.horizontalAdvance(shown)
-                                                              : trailingRect.right());
-            }
-            y += height * count;
         }
-    };
-    const int chipsAfter = m_description.chipsAfterLine;
-    if (chipsAfter < 0 || chipsAfter >= m_description.lines.size()) {
-        placeLines(m_description.lines, width);
+        Layout::Text placed{QRect(left, y, textWidth, height * count), value, colourOf(entry.colour, row, text), font,
+                            Qt::AlignLeft | Qt::AlignVCenter};
+        if (entry.struck && entry.struck(row))
+            placed.font.setStrikeOut(true);
+        if (count > 1) {
+            placed.flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+            linesRight = std::max(linesRight, placed.rect.right());
+        } else {
+            placed.text = metrics.elidedText(value, entry.elide, textWidth);
+            linesRight = std::max(linesRight, left + metrics.horizontalAdvance(placed.text));
+        }
+        out.texts.append(placed);
+        if (!trailing.isEmpty()) {
+            const QString shown = metrics.elidedText(trailing, Qt::ElideRight, trailingRect.width());
+            out.texts.append(
+                {trailingRect, shown, colourOf(entry.trailingColour, row, text), font,
+                 static_cast<int>((entry.trailingInline ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter)});
+            linesRight =
+                std::max(linesRight, entry.trailingInline ? trailingRect.left() + metrics.horizontalAdvance(shown)
+                                                          : trailingRect.right());
+        }
+        y += height * count;
+    }
+}
+
+// The chip row under the first lines and the leading circle; the lines after
+// it take the card's whole width.
+void CardListDelegate::Placement::placeChipsUnderLines()
+{
+    y = std::max(y, out.leading.isNull() ? y : out.leading.bottom()) + 6;
+    const QFontMetrics chipMetrics(bold);
+    int chipLeft = out.card.left() + kPad;
+    for (const Description::Chip &chip : description.chips) {
+        const QString value = chip.text(row);
+        if (value.isEmpty())
+            continue;
+        const QRect rect(chipLeft, y, chipMetrics.horizontalAdvance(value) + 2 * kPad, kChipHeight);
+        out.chips.append({rect, value, chip.colour(row), chip.action, chip.outlined});
+        chipLeft = rect.right() + 8;
+    }
+    y += kChipHeight + 6;
+    left = out.card.left() + kPad;
+}
+
+void CardListDelegate::Placement::placeFigures()
+{
+    if (description.figures.isEmpty())
+        return;
+    y += 8;
+    const int fullWidth = right - left;
+    const bool inRow = out.card.width() >= description.figuresInRowWidth;
+    const int count = static_cast<int>(description.figures.size());
+    const int blockWidth = inRow ? fullWidth / count : fullWidth;
+    for (int i = 0; i < count; ++i) {
+        const Description::Figure &figure = description.figures.at(i);
+        const QRect block = inRow ? QRect(left + i * blockWidth, y, blockWidth - 6, 2 * line)
+                                  : QRect(left, y + i * 2 * line, blockWidth, 2 * line);
+        out.texts.append({QRect(block.left(), block.top(), block.width(), line), figure.caption, muted, base});
+        out.texts.append({QRect(block.left(), block.top() + line, block.width(), line), figure.value(row),
+                          colourOf(figure.colour, row, text), bold});
+    }
+    y += (inRow ? 1 : count) * 2 * line;
+    // The figures take the card's width: a row of buttons never stands
+    // beside them.
+    linesRight = right;
+}
+
+// The lines, the chip row among them where it stands there, the figures and
+// the footer, from the card's top down.
+void CardListDelegate::Placement::placeBody()
+{
+    const int width = std::max(40, textRight - left);
+    y = out.card.top() + kPad;
+    linesRight = left;
+    const int chipsAfter = description.chipsAfterLine;
+    if (chipsAfter < 0 || chipsAfter >= description.lines.size()) {
+        placeLines(description.lines, width);
     } else {
-        placeLines(m_description.lines.mid(0, chipsAfter), width);
-        // The chip row under the first lines and the leading circle; the
-        // lines after it take the card's whole width.
-        y = std::max(y, out.leading.isNull() ? y : out.leading.bottom()) + 6;
-        const QFontMetrics chipMetrics(bold);
-        int chipLeft = card.left() + kPad;
-        for (const Description::Chip &chip : m_description.chips) {
-            const QString value = chip.text(row);
-            if (value.isEmpty())
-                continue;
-            const QRect rect(chipLeft, y, chipMetrics.horizontalAdvance(value) + 2 * kPad, kChipHeight);
-            out.chips.append({rect, value, chip.colour(row), chip.action, chip.outlined});
-            chipLeft = rect.right() + 8;
-        }
-        y += kChipHeight + 6;
-        left = card.left() + kPad;
-        placeLines(m_description.lines.mid(chipsAfter), right - left);
+        placeLines(description.lines.mid(0, chipsAfter), width);
+        placeChipsUnderLines();
+        placeLines(description.lines.mid(chipsAfter), right - left);
     }
-
-    if (!m_description.figures.isEmpty()) {
-        y += 8;
-        const int fullWidth = right - left;
-        const bool inRow = card.width() >= m_description.figuresInRowWidth;
-        const int count = static_cast<int>(m_description.figures.size());
-        const int blockWidth = inRow ? fullWidth / count : fullWidth;
-        for (int i = 0; i < count; ++i) {
-            const Description::Figure &figure = m_description.figures.at(i);
-            const QRect block = inRow ? QRect(left + i * blockWidth, y, blockWidth - 6, 2 * line)
-                                      : QRect(left, y + i * 2 * line, blockWidth, 2 * line);
-            out.texts.append({QRect(block.left(), block.top(), block.width(), line), figure.caption, muted, base});
-            out.texts.append({QRect(block.left(), block.top() + line, block.width(), line), figure.value(row),
-                              colourOf(figure.colour, row, text), bold});
-        }
-        y += (inRow ? 1 : count) * 2 * line;
-        // The figures take the card's width: a row of buttons never stands
-        // beside them.
-        linesRight = right;
-    }
-    placeLines(m_description.footer, right - left);
+    placeFigures();
+    placeLines(description.footer, right - left);
     bottom = std::max(bottom, y);
+}
 
-    // Chips and text buttons on one row: the buttons at the right (left of
-    // the icons that stand there), or in their order at the left before the
-    // chips.
+// Chips and text buttons on one row: the buttons at the right (left of the
+// icons that stand there), or in their order at the left before the chips.
+void CardListDelegate::Placement::placeBottomRow(int minimumBottom)
+{
     const QFontMetrics metrics(base);
-    const bool iconRow = m_description.iconsAtBottom && !icons.isEmpty();
+    const bool iconRow = description.iconsAtBottom && !icons.isEmpty();
     const int buttonsRight = iconRow ? iconRight - 4 : right;
     QList<Layout::Button> textButtons;
     int buttonsWidth = 0;
-    for (const Description::Action &action : m_description.actions) {
+    for (const Description::Action &action : description.actions) {
         if (action.text.isEmpty() || !isShown(action, row))
             continue;
         const int buttonWidth = metrics.horizontalAdvance(action.text) + (action.icon.isEmpty() ? 24 : 40);
         textButtons.append({QRect(0, 0, buttonWidth, kButtonHeight), &action});
         buttonsWidth += buttonWidth + 8;
     }
-    int buttonLeft = m_description.buttonsAtLeft ? left : buttonsRight - buttonsWidth + 8;
+    int buttonLeft = description.buttonsAtLeft ? left : buttonsRight - buttonsWidth + 8;
     int rowLeft = iconRow ? iconRight : right;
     for (Layout::Button &button : textButtons) {
         button.rect.moveLeft(buttonLeft);
@@ -328,44 +387,55 @@ CardListDelegate::Layout CardListDelegate::layout(const QStyleOptionViewItem &op
         buttonLeft = button.rect.right() + 9;
     }
     QList<Layout::Chip> chips;
-    int chipLeft = m_description.buttonsAtLeft && !textButtons.isEmpty() ? buttonLeft : left;
-    for (const Description::Chip &chip : m_description.chips) {
+    int chipLeft = description.buttonsAtLeft && !textButtons.isEmpty() ? buttonLeft : left;
+    for (const Description::Chip &chip : description.chips) {
         const QString value = chip.text(row);
-        if (value.isEmpty() || chipsAfter >= 0)
+        if (value.isEmpty() || description.chipsAfterLine >= 0)
             continue;
         const QRect rect(chipLeft, 0, metrics.horizontalAdvance(value) + 20, kChipHeight);
         chips.append({rect, value, chip.colour(row), chip.action, chip.outlined});
         rowLeft = std::min(rowLeft, chipLeft);
         chipLeft = rect.right() + 8;
     }
-    if (!textButtons.isEmpty() || !chips.isEmpty() || iconRow) {
-        const int minimumBottom = card.top() + m_description.minimumHeight - CardPainter::kMargin - kPad;
-        // A row that stays right of the lines stands under the side column,
-        // beside them; a wider one takes a row of its own under everything.
-        const bool beside = rowLeft >= linesRight + 16;
-        const int rowBottom = beside ? std::max({bottom, sideBottom + 4 + kButtonHeight, minimumBottom})
-                                     : std::max(std::max(bottom, sideBottom) + 4 + kButtonHeight, minimumBottom);
-        for (Layout::Button &button : textButtons) {
-            button.rect.moveBottom(rowBottom);
-            out.buttons.append(button);
-        }
-        if (iconRow) {
-            for (Layout::Button &icon : icons) {
-                icon.rect.moveBottom(rowBottom + 2);
-                out.buttons.append(icon);
-            }
-        }
-        for (Layout::Chip &chip : chips) {
-            chip.rect.moveBottom(rowBottom - (kButtonHeight - kChipHeight) / 2);
-            out.chips.append(chip);
-        }
-        bottom = rowBottom;
-    } else {
+    if (textButtons.isEmpty() && chips.isEmpty() && !iconRow) {
         bottom = std::max(bottom, sideBottom);
+        return;
     }
-    out.height =
-        std::max(bottom + kPad + CardPainter::kMargin / 2 - option.rect.top() + 1, m_description.minimumHeight);
-    return out;
+    // A row that stays right of the lines stands under the side column,
+    // beside them; a wider one takes a row of its own under everything.
+    const bool beside = rowLeft >= linesRight + 16;
+    const int rowBottom = beside ? std::max({bottom, sideBottom + 4 + kButtonHeight, minimumBottom})
+                                 : std::max(std::max(bottom, sideBottom) + 4 + kButtonHeight, minimumBottom);
+    for (Layout::Button &button : textButtons) {
+        button.rect.moveBottom(rowBottom);
+        out.buttons.append(button);
+    }
+    if (iconRow) {
+        for (Layout::Button &icon : icons) {
+            icon.rect.moveBottom(rowBottom + 2);
+            out.buttons.append(icon);
+        }
+    }
+    for (Layout::Chip &chip : chips) {
+        chip.rect.moveBottom(rowBottom - (kButtonHeight - kChipHeight) / 2);
+        out.chips.append(chip);
+    }
+    bottom = rowBottom;
+}
+
+CardListDelegate::Layout CardListDelegate::layout(const QStyleOptionViewItem &option, const QVariantMap &row,
+                                                  int position) const
+{
+    Placement placing(m_description, option, row);
+    placing.placeLeading(position);
+    placing.placeTopIcons();
+    placing.placeBadges();
+    placing.placeSide();
+    placing.placeBody();
+    placing.placeBottomRow(placing.out.card.top() + m_description.minimumHeight - CardPainter::kMargin - kPad);
+    placing.out.height =
+        std::max(placing.bottom + kPad + CardPainter::kMargin / 2 - option.rect.top() + 1, m_description.minimumHeight);
+    return placing.out;
 }
 
 QRect CardListDelegate::actionRect(const QStyleOptionViewItem &option, const QVariantMap &row, int position,

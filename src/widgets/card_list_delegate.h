@@ -46,6 +46,7 @@ protected:
 
 private:
     struct Layout;
+    struct Placement;
     Layout layout(const QStyleOptionViewItem &option, const QVariantMap &row, int position) const;
 
     CardListDescription m_description;

@@ -3,6 +3,7 @@
 #include "data/api/ostrel_account_calls.h"
 #include "data/api/ostrel_api_exception.h"
 #include "widgets/button_roles.h"
+#include "widgets/captioned_line_edit.h"
 #include "widgets/guarded_continuation.h"
 #include "widgets/theme_palette.h"
 
@@ -33,25 +34,15 @@ EmailVerificationDialog::EmailVerificationDialog(OstrelServerConfig config, Ostr
     intro->setWordWrap(true);
     column->addWidget(intro);
 
-    const auto field = [&](const QString &caption, const QString &name, QLabel **captionOut) {
-        auto *label = new QLabel(caption, this);
-        label->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
-        auto *edit = new QLineEdit(this);
-        edit->setObjectName(name);
-        edit->setAccessibleName(caption);
-        column->addWidget(label);
-        column->addWidget(edit);
-        if (captionOut)
-            *captionOut = label;
-        return edit;
-    };
-    m_email = field(QStringLiteral("Your email"), QStringLiteral("verify-email-address"), nullptr);
+    m_email =
+        CaptionedLineEdit::add(QStringLiteral("Your email"), QStringLiteral("verify-email-address"), this, column);
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoPredictiveText);
-    m_password = field(QStringLiteral("Current ERP server password"), QStringLiteral("verify-email-password"),
-                       &m_passwordCaption);
+    m_password = CaptionedLineEdit::add(QStringLiteral("Current ERP server password"),
+                                        QStringLiteral("verify-email-password"), this, column, &m_passwordCaption);
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
-    m_code = field(QStringLiteral("Six-digit email code"), QStringLiteral("verify-email-code"), &m_codeCaption);
+    m_code = CaptionedLineEdit::add(QStringLiteral("Six-digit email code"), QStringLiteral("verify-email-code"), this,
+                                    column, &m_codeCaption);
     m_code->setInputMethodHints(Qt::ImhDigitsOnly);
     m_code->setMaxLength(6);
     m_messageLabel = new QLabel(this);

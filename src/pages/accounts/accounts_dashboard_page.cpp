@@ -81,13 +81,8 @@ AccountsDashboardPage::AccountsDashboardPage(SessionContext &session, Database &
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     auto *bar = new AppBar(QStringLiteral("Accounts • Cash / Bank / Expenses"), this);
-    auto *refresh = new QToolButton(bar);
-    refresh->setObjectName(QStringLiteral("accounts-refresh"));
-    refresh->setToolTip(QStringLiteral("Refresh"));
-    MaterialIcons::setButtonIcon(refresh, QStringLiteral("refresh"), ThemePalette::color(ThemeColor::TextSecondary),
-                                 QStringLiteral("Refresh"));
-    connect(refresh, &QToolButton::clicked, this, &AccountsDashboardPage::load);
-    bar->addAction(refresh);
+    connect(bar->addRefreshAction(QStringLiteral("accounts-refresh")), &QToolButton::clicked, this,
+            &AccountsDashboardPage::load);
     outer->addWidget(bar);
 
     m_body = new LoadState(this);
@@ -95,7 +90,23 @@ AccountsDashboardPage::AccountsDashboardPage(SessionContext &session, Database &
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding, 0);
     column->setSpacing(ThemePalette::kSpaceMedium);
+    buildFilters(content, column);
+    buildActions(content, column);
+    buildCards(content, column);
+    buildMovementList(content, column);
+    m_body->setContent(content);
+    m_body->showContent();
+    outer->addWidget(m_body, 1);
 
+    wireFilters();
+    wireReloads(sync);
+    applyWidth();
+    showFigures();
+    QTimer::singleShot(0, this, &AccountsDashboardPage::load);
+}
+
+void AccountsDashboardPage::buildFilters(QWidget *content, QVBoxLayout *column)
+{
     auto *filters = new QHBoxLayout;
     m_branchBox = new QComboBox(content);
     m_branchBox->setObjectName(QStringLiteral("accounts-branch"));
@@ -112,7 +123,10 @@ AccountsDashboardPage::AccountsDashboardPage(SessionContext &session, Database &
         filters->addLayout(field, 1);
     }
     column->addLayout(filters);
+}
 
+void AccountsDashboardPage::buildActions(QWidget *content, QVBoxLayout *column)
+{
     auto *buttonRow = new QWidget(content);
     m_buttons = new WrapLayout(buttonRow, ThemePalette::kSpaceSmall);
     const struct {
@@ -138,7 +152,11 @@ AccountsDashboardPage::AccountsDashboardPage(SessionContext &session, Database &
         m_buttons->addWidget(button);
     }
     column->addWidget(buttonRow);
+}
 
+// The six money cards; applyWidth places them in rows of two or three.
+void AccountsDashboardPage::buildCards(QWidget *content, QVBoxLayout *column)
+{
     m_cards = new QGridLayout;
     m_cards->setSpacing(ThemePalette::kSpaceMedium);
     for (const CardSpec &spec : kCards) {
@@ -169,13 +187,16 @@ AccountsDashboardPage::AccountsDashboardPage(SessionContext &session, Database &
         m_cardWidgets.append(card);
     }
     column->addLayout(m_cards);
+}
 
+void AccountsDashboardPage::buildMovementList(QWidget *content, QVBoxLayout *column)
+{
     auto *divider = new QFrame(content);
     divider->setFrameShape(QFrame::HLine);
     divider->setStyleSheet(QStringLiteral("color: ") + ThemePalette::css(ThemeColor::Border));
     column->addWidget(divider);
 
-    m_loader = new AccountMovementLoader(database, this);
+    m_loader = new AccountMovementLoader(m_database, this);
     m_model = new PagedTableModel(
         {{QStringLiteral("type"), QStringLiteral("Movement")}},
         [this](int offset, int limit) {
@@ -213,17 +234,21 @@ AccountsDashboardPage::AccountsDashboardPage(SessionContext &session, Database &
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
     column->addWidget(m_empty, 1);
-    m_body->setContent(content);
-    m_body->showContent();
-    outer->addWidget(m_body, 1);
+}
 
+// The boxes show the session's branch and the period before they report changes.
+void AccountsDashboardPage::wireFilters()
+{
     m_branch = m_session.normalizeBranch(AllBranches::kName, true);
     m_branchBox->addItems(m_session.allowedBranches(true));
     m_branchBox->setCurrentText(m_branch);
     m_periodBox->setCurrentText(m_period);
     connect(m_branchBox, &QComboBox::currentTextChanged, this, &AccountsDashboardPage::setBranch);
     connect(m_periodBox, &QComboBox::currentTextChanged, this, &AccountsDashboardPage::setPeriod);
+}
 
+void AccountsDashboardPage::wireReloads(OfflineSyncController *sync)
+{
     m_receiptTimer = new QTimer(this);
     m_receiptTimer->setSingleShot(true);
     m_receiptTimer->setInterval(kReceiptRefreshMs);
@@ -240,9 +265,6 @@ AccountsDashboardPage::AccountsDashboardPage(SessionContext &session, Database &
     });
     m_ledgerListener =
         m_session.customerLedgerSync().listen([this](const CustomerLedgerChange &) { scheduleReceiptRefresh(); });
-    applyWidth();
-    showFigures();
-    QTimer::singleShot(0, this, &AccountsDashboardPage::load);
 }
 
 AccountsDashboardPage::~AccountsDashboardPage()

@@ -11,6 +11,7 @@ class QLabel;
 class QListView;
 class QPushButton;
 class QTimer;
+class QVBoxLayout;
 
 namespace erp {
 
@@ -87,6 +88,13 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void buildFilters(QWidget *content, QVBoxLayout *column);
+    void buildActions(QWidget *content, QVBoxLayout *column);
+    void buildCards(QWidget *content, QVBoxLayout *column);
+    void buildMovementList(QWidget *content, QVBoxLayout *column);
+    void wireFilters();
+    // A sync notice or uncovering reloads; so does a customer ledger change, after a quiet spell.
+    void wireReloads(OfflineSyncController *sync);
     void scheduleReceiptRefresh();
     void showFigures();
     void reloadList();

@@ -87,15 +87,26 @@ ExpenseHistoryPage::ExpenseHistoryPage(SessionContext &session, Database &databa
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     auto *bar = new AppBar(QStringLiteral("Expense History"), this);
-    auto *refresh = new QToolButton(bar);
-    refresh->setObjectName(QStringLiteral("expense-history-refresh"));
-    refresh->setToolTip(QStringLiteral("Refresh"));
-    MaterialIcons::setButtonIcon(refresh, QStringLiteral("refresh"), ThemePalette::color(ThemeColor::TextSecondary),
-                                 QStringLiteral("Refresh"));
-    connect(refresh, &QToolButton::clicked, this, &ExpenseHistoryPage::load);
-    bar->addAction(refresh);
+    connect(bar->addRefreshAction(QStringLiteral("expense-history-refresh")), &QToolButton::clicked, this,
+            &ExpenseHistoryPage::load);
     outer->addWidget(bar);
 
+    outer->addWidget(buildBody(), 1);
+
+    wireFilters();
+    m_live = new LiveDataRefreshState(this, sync, [this] {
+        load();
+        return QtFuture::makeReadyFuture();
+    });
+    applyWidth();
+    showFigures();
+    QTimer::singleShot(0, this, &ExpenseHistoryPage::load);
+}
+
+// The filters, report actions, totals, category cards and the history, in
+// one scrolling column.
+QWidget *ExpenseHistoryPage::buildBody()
+{
     m_body = new LoadState(this);
     auto *scroll = new QScrollArea(m_body);
     scroll->setWidgetResizable(true);
@@ -105,8 +116,24 @@ ExpenseHistoryPage::ExpenseHistoryPage(SessionContext &session, Database &databa
     column->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding,
                                ThemePalette::kSpaceMedium);
     column->setSpacing(ThemePalette::kSpaceMedium);
+    buildFilters(content, column);
+    buildReportActions(content, column);
+    buildTotalCard(content, column);
+    column->addWidget(sectionHeading(QStringLiteral("Category-wise Expense Total"), content));
+    m_categoryGrid = new QGridLayout;
+    m_categoryGrid->setSpacing(ThemePalette::kSpaceSmall);
+    column->addLayout(m_categoryGrid);
+    buildHistoryList(content, column);
+    scroll->setWidget(content);
+    m_body->setContent(scroll);
+    m_body->showContent();
+    return m_body;
+}
 
-    // Filters.
+// The branch, period and category boxes in a grid applyWidth arranges, the
+// cancelled box and the custom dates' row beside them.
+void ExpenseHistoryPage::buildFilters(QWidget *content, QVBoxLayout *column)
+{
     m_branchBox = new QComboBox(content);
     m_branchBox->setObjectName(QStringLiteral("expense-history-branch"));
     m_branchBox->addItems(m_session.allowedBranches(true));
@@ -142,8 +169,10 @@ ExpenseHistoryPage::ExpenseHistoryPage(SessionContext &session, Database &databa
     captioned(QStringLiteral("Period"), m_periodBox, filterBox);
     captioned(QStringLiteral("Category"), m_categoryBox, filterBox);
     column->addWidget(filterBox);
+}
 
-    // Report actions.
+void ExpenseHistoryPage::buildReportActions(QWidget *content, QVBoxLayout *column)
+{
     auto *actions = new QHBoxLayout;
     const struct {
         const char *name;
@@ -165,8 +194,10 @@ ExpenseHistoryPage::ExpenseHistoryPage(SessionContext &session, Database &databa
     }
     actions->addStretch(1);
     column->addLayout(actions);
+}
 
-    // Total card.
+void ExpenseHistoryPage::buildTotalCard(QWidget *content, QVBoxLayout *column)
+{
     auto *total = new QFrame(content);
     total->setObjectName(QStringLiteral("expense-history-total-card"));
     total->setStyleSheet(ThemePalette::cardStyle(total->objectName()));
@@ -182,14 +213,10 @@ ExpenseHistoryPage::ExpenseHistoryPage(SessionContext &session, Database &databa
     m_activeCount->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
     totalLayout->addWidget(m_activeCount);
     column->addWidget(total);
+}
 
-    // Category section.
-    column->addWidget(sectionHeading(QStringLiteral("Category-wise Expense Total"), content));
-    m_categoryGrid = new QGridLayout;
-    m_categoryGrid->setSpacing(ThemePalette::kSpaceSmall);
-    column->addLayout(m_categoryGrid);
-
-    // History.
+void ExpenseHistoryPage::buildHistoryList(QWidget *content, QVBoxLayout *column)
+{
     auto *heading = new QHBoxLayout;
     heading->addWidget(sectionHeading(QStringLiteral("Expense History"), content));
     m_count = new QLabel(content);
@@ -222,26 +249,16 @@ ExpenseHistoryPage::ExpenseHistoryPage(SessionContext &session, Database &databa
     m_empty->setStyleSheet(ThemePalette::cardStyle(m_empty->objectName()));
     column->addWidget(m_empty);
     column->addStretch(0);
+}
 
-    scroll->setWidget(content);
-    m_body->setContent(scroll);
-    m_body->showContent();
-    outer->addWidget(m_body, 1);
-
+void ExpenseHistoryPage::wireFilters()
+{
     connect(m_branchBox, &QComboBox::currentTextChanged, this, &ExpenseHistoryPage::setBranch);
     connect(m_periodBox, &QComboBox::currentTextChanged, this, &ExpenseHistoryPage::setPeriod);
     connect(m_categoryBox, &QComboBox::currentTextChanged, this, &ExpenseHistoryPage::setCategory);
     connect(m_cancelledBox, &QCheckBox::toggled, this, &ExpenseHistoryPage::setShowCancelled);
     connect(m_fromButton, &QPushButton::clicked, this, [this] { pickCustomDate(true); });
     connect(m_toButton, &QPushButton::clicked, this, [this] { pickCustomDate(false); });
-
-    m_live = new LiveDataRefreshState(this, sync, [this] {
-        load();
-        return QtFuture::makeReadyFuture();
-    });
-    applyWidth();
-    showFigures();
-    QTimer::singleShot(0, this, &ExpenseHistoryPage::load);
 }
 
 ExpenseHistoryPage::~ExpenseHistoryPage() = default;

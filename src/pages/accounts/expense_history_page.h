@@ -15,6 +15,7 @@ class QGridLayout;
 class QLabel;
 class QListView;
 class QPushButton;
+class QVBoxLayout;
 
 namespace erp {
 
@@ -82,6 +83,12 @@ private:
         QString done;
         QString failure;
     };
+    QWidget *buildBody();
+    void buildFilters(QWidget *content, QVBoxLayout *column);
+    void buildReportActions(QWidget *content, QVBoxLayout *column);
+    void buildTotalCard(QWidget *content, QVBoxLayout *column);
+    void buildHistoryList(QWidget *content, QVBoxLayout *column);
+    void wireFilters();
     void saveReport(const SaveSpec &spec, const std::function<QByteArray()> &build);
     void refreshFigures();
     void showFigures();

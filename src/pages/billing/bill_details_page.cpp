@@ -99,6 +99,30 @@ QWidget *detailTotalRow(const QString &label, const QString &value, bool bold, b
     return row;
 }
 
+// One sold line: name, HSN, quantity, rate and GST on the left, its total at
+// the right.
+QFrame *itemCard(const QVariantMap &item, bool gst, QWidget *parent)
+{
+    QFrame *line = card(parent);
+    auto *lineLayout = new QHBoxLayout;
+    auto *left = new QVBoxLayout;
+    left->addWidget(text(RowValue::text(item, QStringLiteral("product_name")), line, true));
+    if (gst)
+        left->addWidget(text(QStringLiteral("HSN: ") + RowValue::text(item, QStringLiteral("hsn_code")), line));
+    const QVariant quantity = item.value(QStringLiteral("quantity"));
+    left->addWidget(
+        text(QStringLiteral("Qty: ") + (quantity.isNull() ? QStringLiteral("0") : Lenient::toText(quantity)), line));
+    left->addWidget(text(QStringLiteral("Rate: ") + money(item, "rate"), line));
+    if (gst)
+        left->addWidget(text(QStringLiteral("GST: ") + QString::number(toDouble(item, "gst_percentage"), 'f', 2) +
+                                 QStringLiteral("%"),
+                             line));
+    lineLayout->addLayout(left, 1);
+    lineLayout->addWidget(text(money(item, "total"), line, true), 0, Qt::AlignTop);
+    static_cast<QVBoxLayout *>(line->layout())->addLayout(lineLayout);
+    return line;
+}
+
 } // namespace
 
 BillDetailsPage::BillDetailsPage(SessionContext &session, Database &database, QVariantMap bill,
@@ -218,10 +242,25 @@ QWidget *BillDetailsPage::buildBody()
     layout->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceSmall, ThemePalette::kPagePadding,
                                ThemePalette::kPagePadding);
     const bool gst = RowValue::text(m_bill, QStringLiteral("bill_type")) == QLatin1String("GST");
+    layout->addWidget(headerCard(gst, body));
+    layout->addWidget(customerCard(gst, body));
+    layout->addWidget(text(QStringLiteral("Items"), body, true));
+    for (const QVariantMap &item : m_items)
+        layout->addWidget(itemCard(item, gst, body));
+    layout->addWidget(totalsCard(gst, body));
+    layout->addWidget(paymentCard(body));
+    addActionButtons(body, layout);
+    layout->addStretch();
+    return body;
+}
+
+// The business and branch, the bill's number, kind and date, EDIT INVOICE
+// or the cancelled banner.
+QFrame *BillDetailsPage::headerCard(bool gst, QWidget *parent)
+{
     const bool cancelled = isCancelled();
     const CompanyIdentity &company = m_session.company();
-
-    QFrame *header = card(body);
+    QFrame *header = card(parent);
     auto *headerLayout = static_cast<QVBoxLayout *>(header->layout());
     QLabel *business = text(company.businessName(), header, true);
     ThemePalette::applyFont(business, ThemeFont::FormHeading, true);
@@ -255,9 +294,12 @@ QWidget *BillDetailsPage::buildBody()
         banner->setStyleSheet(ThemePalette::textStyle(ThemeColor::Error));
         headerLayout->addWidget(banner);
     }
-    layout->addWidget(header);
+    return header;
+}
 
-    QFrame *customer = card(body);
+QFrame *BillDetailsPage::customerCard(bool gst, QWidget *parent)
+{
+    QFrame *customer = card(parent);
     auto *customerLayout = static_cast<QVBoxLayout *>(customer->layout());
     customerLayout->addWidget(text(QStringLiteral("Customer"), customer, true));
     customerLayout->addWidget(text(RowValue::text(m_bill, QStringLiteral("customer_name")), customer));
@@ -268,31 +310,12 @@ QWidget *BillDetailsPage::buildBody()
     const QString customerGst = RowValue::text(m_bill, QStringLiteral("customer_gst"));
     if (gst && !customerGst.isEmpty())
         customerLayout->addWidget(text(QStringLiteral("GST: ") + customerGst, customer));
-    layout->addWidget(customer);
+    return customer;
+}
 
-    layout->addWidget(text(QStringLiteral("Items"), body, true));
-    for (const QVariantMap &item : m_items) {
-        QFrame *line = card(body);
-        auto *lineLayout = new QHBoxLayout;
-        auto *left = new QVBoxLayout;
-        left->addWidget(text(RowValue::text(item, QStringLiteral("product_name")), line, true));
-        if (gst)
-            left->addWidget(text(QStringLiteral("HSN: ") + RowValue::text(item, QStringLiteral("hsn_code")), line));
-        const QVariant quantity = item.value(QStringLiteral("quantity"));
-        left->addWidget(text(
-            QStringLiteral("Qty: ") + (quantity.isNull() ? QStringLiteral("0") : Lenient::toText(quantity)), line));
-        left->addWidget(text(QStringLiteral("Rate: ") + money(item, "rate"), line));
-        if (gst)
-            left->addWidget(text(QStringLiteral("GST: ") + QString::number(toDouble(item, "gst_percentage"), 'f', 2) +
-                                     QStringLiteral("%"),
-                                 line));
-        lineLayout->addLayout(left, 1);
-        lineLayout->addWidget(text(money(item, "total"), line, true), 0, Qt::AlignTop);
-        static_cast<QVBoxLayout *>(line->layout())->addLayout(lineLayout);
-        layout->addWidget(line);
-    }
-
-    QFrame *totals = card(body);
+QFrame *BillDetailsPage::totalsCard(bool gst, QWidget *parent)
+{
+    QFrame *totals = card(parent);
     auto *totalsLayout = static_cast<QVBoxLayout *>(totals->layout());
     totalsLayout->addWidget(
         detailTotalRow(QStringLiteral("Subtotal"), money(m_bill, "subtotal"), false, false, totals));
@@ -309,9 +332,13 @@ QWidget *BillDetailsPage::buildBody()
     totalsLayout->addWidget(divider);
     totalsLayout->addWidget(
         detailTotalRow(QStringLiteral("Grand Total"), money(m_bill, "grand_total"), true, true, totals));
-    layout->addWidget(totals);
+    return totals;
+}
 
-    QFrame *payment = card(body);
+// The mode, received and balance, and the payment status chip.
+QFrame *BillDetailsPage::paymentCard(QWidget *parent)
+{
+    QFrame *payment = card(parent);
     auto *paymentLayout = static_cast<QVBoxLayout *>(payment->layout());
     const QString mode = RowValue::text(m_bill, QStringLiteral("payment_mode"));
     paymentLayout->addWidget(detailTotalRow(QStringLiteral("Payment Mode"),
@@ -328,8 +355,13 @@ QWidget *BillDetailsPage::buildBody()
                                                                       : ThemeColor::Danger;
     chip->setStyleSheet(ThemePalette::textStyle(chipColor));
     paymentLayout->addWidget(chip, 0, Qt::AlignRight);
-    layout->addWidget(payment);
+    return payment;
+}
 
+// What can be done with the bill, in a column under the cards.
+void BillDetailsPage::addActionButtons(QWidget *body, QVBoxLayout *layout)
+{
+    const bool cancelled = isCancelled();
     const auto button = [&](const QString &label, auto slot) {
         auto *pushButton = new QPushButton(label, body);
         connect(pushButton, &QPushButton::clicked, this, slot);
@@ -354,8 +386,6 @@ QWidget *BillDetailsPage::buildBody()
         if (auto *stack = qobject_cast<PageStack *>(parentWidget()))
             stack->back();
     });
-    layout->addStretch();
-    return body;
 }
 
 QStringList BillDetailsPage::texts() const

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class QFrame;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -77,6 +78,11 @@ private:
     void setBusy(bool busy);
     QString branch() const;
     QWidget *buildBody();
+    QFrame *headerCard(bool gst, QWidget *parent);
+    QFrame *customerCard(bool gst, QWidget *parent);
+    QFrame *totalsCard(bool gst, QWidget *parent);
+    QFrame *paymentCard(QWidget *parent);
+    void addActionButtons(QWidget *body, QVBoxLayout *layout);
 
     SessionContext &m_session;
     Database &m_database;

@@ -103,11 +103,45 @@ void CrmLeadFormDialog::buildUi(const CrmLeadFormValues &values)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(ThemePalette::kSpaceMedium);
 
+    buildNameFields(layout, values);
+    buildLinkLine(layout);
+    buildSourceFields(layout, values);
+    buildFollowUpFields(layout, values);
+    // Rows shown and hidden leave the room below the last one.
+    layout->addStretch(1);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidget(content);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMinimumWidth(kContentWidth + scroll->verticalScrollBar()->sizeHint().width() + 4);
+    outer->addWidget(scroll, 1);
+
+    buildButtons(outer);
+    buildSuggestions();
+    connect(m_source, &QComboBox::currentTextChanged, this, &CrmLeadFormDialog::updateVisibility);
+    connect(m_status, &QComboBox::currentTextChanged, this, &CrmLeadFormDialog::updateVisibility);
+    connect(m_lostReason, &QComboBox::currentTextChanged, this, &CrmLeadFormDialog::updateVisibility);
+    updateVisibility();
+    updateLinkLine();
+    resize(kContentWidth + 2 * ThemePalette::kPagePadding + 20, 640);
+    m_name->setFocus();
+}
+
+// The name (which suggests customers as it is typed) and the mobile.
+void CrmLeadFormDialog::buildNameFields(QVBoxLayout *layout, const CrmLeadFormValues &values)
+{
     m_name = lineEdit("lead-name", values.name, QStringLiteral("Type first 2 letters for existing customer"));
     m_mobile = lineEdit("lead-mobile", values.mobile);
     layout->addWidget(CrmFormFields::pair(CrmFormFields::field(QStringLiteral("Lead / Customer Name *"), m_name),
                                           CrmFormFields::field(QStringLiteral("Mobile"), m_mobile)));
+}
 
+// Either the note that the lead is not a customer's, or the customer it is
+// linked to with UNLINK.
+void CrmLeadFormDialog::buildLinkLine(QVBoxLayout *layout)
+{
     m_linkNote = new QLabel(QStringLiteral(
         "Not linked to Customer Master. Select an existing customer from the name suggestions to include this lead "
         "and its follow-ups in customer history. Saving a lead does not create a customer."));
@@ -140,7 +174,12 @@ void CrmLeadFormDialog::buildUi(const CrmLeadFormValues &values)
     connect(unlinkButton, &QPushButton::clicked, this, &CrmLeadFormDialog::unlink);
     linkLayout->addWidget(unlinkButton);
     layout->addWidget(m_linkLine);
+}
 
+// Contact, department, requirement, source and its detail, who has it and
+// how urgent it is.
+void CrmLeadFormDialog::buildSourceFields(QVBoxLayout *layout, const CrmLeadFormValues &values)
+{
     m_whatsapp = lineEdit("lead-whatsapp", values.whatsapp);
     m_address = lineEdit("lead-address", values.address);
     layout->addWidget(CrmFormFields::pair(CrmFormFields::field(QStringLiteral("WhatsApp"), m_whatsapp),
@@ -173,6 +212,12 @@ void CrmLeadFormDialog::buildUi(const CrmLeadFormValues &values)
     m_priority = choice("lead-priority", CrmLeadFormRules::priorities(), values.priority);
     layout->addWidget(CrmFormFields::pair(CrmFormFields::field(QStringLiteral("Assigned To"), m_assignedTo),
                                           CrmFormFields::field(QStringLiteral("Priority"), m_priority)));
+}
+
+// Temperature, next action and follow-up, the status with its lost reason,
+// and the notes.
+void CrmLeadFormDialog::buildFollowUpFields(QVBoxLayout *layout, const CrmLeadFormValues &values)
+{
     m_temperature = choice("lead-temperature", CrmLeadFormRules::temperatures(), values.temperature);
     m_nextAction = lineEdit("lead-next-action", values.nextAction, QStringLiteral("Example: Send quotation"));
     layout->addWidget(CrmFormFields::pair(CrmFormFields::field(QStringLiteral("Lead Temperature"), m_temperature),
@@ -205,17 +250,10 @@ void CrmLeadFormDialog::buildUi(const CrmLeadFormValues &values)
     layout->addWidget(m_otherReasonRow);
     m_notes = textBox("lead-notes", values.notes, 3);
     layout->addWidget(CrmFormFields::field(QStringLiteral("Notes"), m_notes));
-    // Rows shown and hidden leave the room below the last one.
-    layout->addStretch(1);
+}
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidget(content);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMinimumWidth(kContentWidth + scroll->verticalScrollBar()->sizeHint().width() + 4);
-    outer->addWidget(scroll, 1);
-
+void CrmLeadFormDialog::buildButtons(QVBoxLayout *outer)
+{
     auto *buttons = new QDialogButtonBox(this);
     auto *cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("cancel-button"));
@@ -230,7 +268,10 @@ void CrmLeadFormDialog::buildUi(const CrmLeadFormValues &values)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
     outer->addWidget(buttons);
+}
 
+void CrmLeadFormDialog::buildSuggestions()
+{
     m_suggestionModel = new QStandardItemModel(this);
     // The shared in-window list: a separate popup window of its own never
     // showed over the window-modal form on a desktop, and Enter then saved.
@@ -241,14 +282,6 @@ void CrmLeadFormDialog::buildUi(const CrmLeadFormValues &values)
     connect(m_popup, &SuggestionPopup::picked, this,
             [this](int row) { pickSuggestion(m_suggestionModel->index(row, 0).data(kCustomerRole).toInt()); });
     connect(m_name, &QLineEdit::textEdited, this, &CrmLeadFormDialog::suggest);
-
-    connect(m_source, &QComboBox::currentTextChanged, this, &CrmLeadFormDialog::updateVisibility);
-    connect(m_status, &QComboBox::currentTextChanged, this, &CrmLeadFormDialog::updateVisibility);
-    connect(m_lostReason, &QComboBox::currentTextChanged, this, &CrmLeadFormDialog::updateVisibility);
-    updateVisibility();
-    updateLinkLine();
-    resize(kContentWidth + 2 * ThemePalette::kPagePadding + 20, 640);
-    m_name->setFocus();
 }
 
 CrmLeadFormValues CrmLeadFormDialog::values() const

@@ -13,6 +13,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QStandardItemModel;
+class QVBoxLayout;
 class QWidget;
 
 namespace erp {
@@ -57,6 +58,13 @@ protected:
 
 private:
     void buildUi(const CrmLeadFormValues &values);
+    void buildNameFields(QVBoxLayout *layout, const CrmLeadFormValues &values);
+    void buildLinkLine(QVBoxLayout *layout);
+    void buildSourceFields(QVBoxLayout *layout, const CrmLeadFormValues &values);
+    void buildFollowUpFields(QVBoxLayout *layout, const CrmLeadFormValues &values);
+    void buildButtons(QVBoxLayout *outer);
+    // The customers whose names start as typed, in a list under the name.
+    void buildSuggestions();
     void suggest(const QString &typed);
     void updateVisibility();
     void updateLinkLine();

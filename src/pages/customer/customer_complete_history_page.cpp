@@ -94,6 +94,106 @@ CardListDescription historyCard()
     return card;
 }
 
+// The note over the leads: only leads linked to this customer are listed.
+QLabel *leadsNote(QWidget *parent)
+{
+    auto *note = new QLabel(
+        QStringLiteral("CRM history shows leads explicitly linked to this Customer Master record. For an older "
+                       "missing lead, open CRM, edit the lead, select this customer from the name suggestions, "
+                       "and save. Its earlier follow-ups will appear here too."),
+        parent);
+    note->setWordWrap(true);
+    note->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
+    return note;
+}
+
+QString emptyText(Section section, bool searching)
+{
+    switch (section) {
+    case Section::Sales:
+        return QStringLiteral("No sales found");
+    case Section::Payments:
+        return QStringLiteral("No payments found");
+    case Section::JobCards:
+        return QStringLiteral("No service Job Cards found");
+    case Section::Quotations:
+        return QStringLiteral("No quotations found");
+    case Section::Leads:
+        return searching ? QStringLiteral("No linked leads match your search")
+                         : QStringLiteral("No CRM leads linked to this customer");
+    case Section::Followups:
+        return searching ? QStringLiteral("No CRM follow-ups match your search")
+                         : QStringLiteral("No CRM follow-up records for this customer");
+    }
+    return {};
+}
+
+// A history row's card: its first line with the figure or mark at the
+// right, then the lines under it.
+QVariantMap rowCard(Section section, const QVariantMap &row)
+{
+    QString first;
+    QString second;
+    QString right;
+    switch (section) {
+    case Section::Sales:
+        first = orText(text(row, "bill_number"), QStringLiteral("Sales Invoice"));
+        second =
+            AppDate::format(row.value(QStringLiteral("bill_date"))) + QStringLiteral("  •  ") + text(row, "bill_type");
+        right = MoneyText::screen(Rules::total(row));
+        break;
+    case Section::Payments:
+        first = orText(text(row, "receipt_number"), QStringLiteral("Payment"));
+        second = AppDate::format(row.value(QStringLiteral("payment_date"))) + QStringLiteral("  •  ") +
+                 text(row, "payment_mode");
+        right = money(row, "amount");
+        break;
+    case Section::JobCards:
+        first = text(row, "job_card_number");
+        second = text(row, "service_category") + QStringLiteral("  •  ") + text(row, "product_or_project");
+        right = text(row, "job_status");
+        break;
+    case Section::Quotations:
+        first = text(row, "quotation_number");
+        second = AppDate::format(row.value(QStringLiteral("quotation_date"))) + QStringLiteral("  •  ") +
+                 text(row, "status");
+        right = MoneyText::screen(Rules::total(row));
+        break;
+    case Section::Leads:
+        first = text(row, "lead_number") + QStringLiteral(" • ") + text(row, "status");
+        second =
+            QStringList{text(row, "requirement"),
+                        Rules::temperature(row) + QStringLiteral(" • ") + money(row, "expected_value") +
+                            QStringLiteral(" • Salesperson: ") + text(row, "assigned_to"),
+                        QStringLiteral("Follow-up: ") + AppDate::format(row.value(QStringLiteral("next_follow_up"))),
+                        QStringLiteral("Next action: ") + orText(text(row, "next_action"), QStringLiteral("-"))}
+                .join(QLatin1Char('\n'));
+        break;
+    case Section::Followups: {
+        const QString state = Rules::followupState(row);
+        first = text(row, "linked_lead_number") + QStringLiteral(" • ") +
+                AppDate::format(row.value(QStringLiteral("follow_up_date"))) + QStringLiteral(" • ") + state;
+        QStringList more{text(row, "note")};
+        if (!text(row, "completion_note").isEmpty())
+            more.append(QStringLiteral("Response: ") + text(row, "completion_note"));
+        const QString next = AppDate::format(row.value(QStringLiteral("next_follow_up_date")), QString());
+        if (!next.isEmpty())
+            more.append(QStringLiteral("Next follow-up: ") + next);
+        second = more.join(QLatin1Char('\n'));
+        right = state == QLatin1String("Completed") ? QStringLiteral("✔") : QStringLiteral("⏳");
+        break;
+    }
+    }
+    // The row's whole text, as a reader of the list meets it.
+    QVariantMap card{{QStringLiteral("text"), first + QStringLiteral("    ") + right + QLatin1Char('\n') + second},
+                     {QStringLiteral("first"), first},
+                     {QStringLiteral("right"), right}};
+    const QStringList under = second.split(QLatin1Char('\n'));
+    for (int line = 0; line < under.size() && line < kUnderLines; ++line)
+        card.insert(QStringLiteral("under%1").arg(line), under.at(line));
+    return card;
+}
+
 } // namespace
 
 CustomerCompleteHistoryPage::CustomerCompleteHistoryPage(SessionContext &session, Database &database, PageStack *stack,
@@ -339,140 +439,53 @@ void CustomerCompleteHistoryPage::renderSections()
     }
     const bool searching = !m_search.trimmed().isEmpty();
     for (const SectionInfo &info : kSections) {
-        if (info.section == Section::Leads) {
-            auto *note = new QLabel(
-                QStringLiteral("CRM history shows leads explicitly linked to this Customer Master record. For an older "
-                               "missing lead, open CRM, edit the lead, select this customer from the name suggestions, "
-                               "and save. Its earlier follow-ups will appear here too."),
-                m_content);
-            note->setWordWrap(true);
-            note->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
-            m_sections->addWidget(note);
-        }
-        const QList<QVariantMap> rows = shownRows(info.section);
-        auto *group = new QFrame(m_content);
-        group->setObjectName(QStringLiteral("section-") + QLatin1String(info.key));
-        group->setStyleSheet(ThemePalette::cardStyle(group->objectName()));
-        auto *layout = new QVBoxLayout(group);
-        auto *toggle = new QToolButton(group);
-        toggle->setObjectName(QStringLiteral("section-title"));
-        toggle->setText(QStringLiteral("%1 (%2)").arg(QLatin1String(info.name)).arg(rows.size()));
-        toggle->setCheckable(true);
-        const int key = static_cast<int>(info.section);
-        toggle->setChecked(!m_collapsed.value(key));
-        toggle->setAutoRaise(true);
-        toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        toggle->setArrowType(toggle->isChecked() ? Qt::DownArrow : Qt::RightArrow);
-        layout->addWidget(toggle);
-        auto *list = new QWidget(group);
-        auto *lines = new QVBoxLayout(list);
-        lines->setContentsMargins(0, 0, 0, 0);
-        list->setVisible(toggle->isChecked());
-        connect(toggle, &QToolButton::toggled, this, [this, key, list, toggle](bool open) {
-            m_collapsed[key] = !open;
-            list->setVisible(open);
-            toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        });
-        layout->addWidget(list);
-        if (rows.isEmpty()) {
-            QString empty;
-            switch (info.section) {
-            case Section::Sales:
-                empty = QStringLiteral("No sales found");
-                break;
-            case Section::Payments:
-                empty = QStringLiteral("No payments found");
-                break;
-            case Section::JobCards:
-                empty = QStringLiteral("No service Job Cards found");
-                break;
-            case Section::Quotations:
-                empty = QStringLiteral("No quotations found");
-                break;
-            case Section::Leads:
-                empty = searching ? QStringLiteral("No linked leads match your search")
-                                  : QStringLiteral("No CRM leads linked to this customer");
-                break;
-            case Section::Followups:
-                empty = searching ? QStringLiteral("No CRM follow-ups match your search")
-                                  : QStringLiteral("No CRM follow-up records for this customer");
-                break;
-            }
-            auto *label = new QLabel(empty, list);
-            label->setObjectName(QStringLiteral("section-empty"));
-            lines->addWidget(label);
-        }
-        QList<QVariantMap> cards;
-        cards.reserve(rows.size());
-        for (int i = 0; i < rows.size(); ++i) {
-            const QVariantMap &row = rows[i];
-            QString first;
-            QString second;
-            QString right;
-            switch (info.section) {
-            case Section::Sales:
-                first = orText(text(row, "bill_number"), QStringLiteral("Sales Invoice"));
-                second = AppDate::format(row.value(QStringLiteral("bill_date"))) + QStringLiteral("  •  ") +
-                         text(row, "bill_type");
-                right = MoneyText::screen(Rules::total(row));
-                break;
-            case Section::Payments:
-                first = orText(text(row, "receipt_number"), QStringLiteral("Payment"));
-                second = AppDate::format(row.value(QStringLiteral("payment_date"))) + QStringLiteral("  •  ") +
-                         text(row, "payment_mode");
-                right = money(row, "amount");
-                break;
-            case Section::JobCards:
-                first = text(row, "job_card_number");
-                second = text(row, "service_category") + QStringLiteral("  •  ") + text(row, "product_or_project");
-                right = text(row, "job_status");
-                break;
-            case Section::Quotations:
-                first = text(row, "quotation_number");
-                second = AppDate::format(row.value(QStringLiteral("quotation_date"))) + QStringLiteral("  •  ") +
-                         text(row, "status");
-                right = MoneyText::screen(Rules::total(row));
-                break;
-            case Section::Leads:
-                first = text(row, "lead_number") + QStringLiteral(" • ") + text(row, "status");
-                second =
-                    QStringList{text(row, "requirement"),
-                                Rules::temperature(row) + QStringLiteral(" • ") + money(row, "expected_value") +
-                                    QStringLiteral(" • Salesperson: ") + text(row, "assigned_to"),
-                                QStringLiteral("Follow-up: ") +
-                                    AppDate::format(row.value(QStringLiteral("next_follow_up"))),
-                                QStringLiteral("Next action: ") + orText(text(row, "next_action"), QStringLiteral("-"))}
-                        .join(QLatin1Char('\n'));
-                break;
-            case Section::Followups: {
-                const QString state = Rules::followupState(row);
-                first = text(row, "linked_lead_number") + QStringLiteral(" • ") +
-                        AppDate::format(row.value(QStringLiteral("follow_up_date"))) + QStringLiteral(" • ") + state;
-                QStringList more{text(row, "note")};
-                if (!text(row, "completion_note").isEmpty())
-                    more.append(QStringLiteral("Response: ") + text(row, "completion_note"));
-                const QString next = AppDate::format(row.value(QStringLiteral("next_follow_up_date")), QString());
-                if (!next.isEmpty())
-                    more.append(QStringLiteral("Next follow-up: ") + next);
-                second = more.join(QLatin1Char('\n'));
-                right = state == QLatin1String("Completed") ? QStringLiteral("✔") : QStringLiteral("⏳");
-                break;
-            }
-            }
-            // The row's whole text, as a reader of the list meets it.
-            QVariantMap card{
-                {QStringLiteral("text"), first + QStringLiteral("    ") + right + QLatin1Char('\n') + second},
-                {QStringLiteral("first"), first},
-                {QStringLiteral("right"), right}};
-            const QStringList under = second.split(QLatin1Char('\n'));
-            for (int line = 0; line < under.size() && line < kUnderLines; ++line)
-                card.insert(QStringLiteral("under%1").arg(line), under.at(line));
-            cards.append(card);
-        }
-        if (!cards.isEmpty())
-            lines->addWidget(rowList(info.section, cards, list));
-        m_sections->addWidget(group);
+        if (info.section == Section::Leads)
+            m_sections->addWidget(leadsNote(m_content));
+        m_sections->addWidget(sectionGroup(info.section, info.name, info.key, searching));
     }
+}
+
+// One section's card: its title folds the list open and shut, then its rows
+// or why there are none.
+QFrame *CustomerCompleteHistoryPage::sectionGroup(Section section, const char *name, const char *slug, bool searching)
+{
+    const QList<QVariantMap> rows = shownRows(section);
+    auto *group = new QFrame(m_content);
+    group->setObjectName(QStringLiteral("section-") + QLatin1String(slug));
+    group->setStyleSheet(ThemePalette::cardStyle(group->objectName()));
+    auto *layout = new QVBoxLayout(group);
+    auto *toggle = new QToolButton(group);
+    toggle->setObjectName(QStringLiteral("section-title"));
+    toggle->setText(QStringLiteral("%1 (%2)").arg(QLatin1String(name)).arg(rows.size()));
+    toggle->setCheckable(true);
+    const int key = static_cast<int>(section);
+    toggle->setChecked(!m_collapsed.value(key));
+    toggle->setAutoRaise(true);
+    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toggle->setArrowType(toggle->isChecked() ? Qt::DownArrow : Qt::RightArrow);
+    layout->addWidget(toggle);
+    auto *list = new QWidget(group);
+    auto *lines = new QVBoxLayout(list);
+    lines->setContentsMargins(0, 0, 0, 0);
+    list->setVisible(toggle->isChecked());
+    connect(toggle, &QToolButton::toggled, this, [this, key, list, toggle](bool open) {
+        m_collapsed[key] = !open;
+        list->setVisible(open);
+        toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+    });
+    layout->addWidget(list);
+    if (rows.isEmpty()) {
+        auto *label = new QLabel(emptyText(section, searching), list);
+        label->setObjectName(QStringLiteral("section-empty"));
+        lines->addWidget(label);
+    }
+    QList<QVariantMap> cards;
+    cards.reserve(rows.size());
+    for (const QVariantMap &row : rows)
+        cards.append(rowCard(section, row));
+    if (!cards.isEmpty())
+        lines->addWidget(rowList(section, cards, list));
+    return group;
 }
 
 CardListView *CustomerCompleteHistoryPage::rowList(Section section, const QList<QVariantMap> &cards, QWidget *parent)

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QWidget>
 
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -62,6 +63,7 @@ private:
     QWidget *buildContent();
     void render();
     void renderSections();
+    QFrame *sectionGroup(Section section, const char *name, const char *slug, bool searching);
     // The rows of a section, one text each, `gap` apart; a click opens its details.
     CardListView *rowList(Section section, const QList<QVariantMap> &cards, QWidget *parent);
     void pushAndReload(QWidget *page);

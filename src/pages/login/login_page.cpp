@@ -65,7 +65,15 @@ LoginPage::LoginPage(PageStack *stack, SessionContext &session, Routes routes, S
       m_showStaffReconnect(std::move(showStaffReconnect))
 {
     setObjectName(QStringLiteral("login-page"));
+    placeCentred(buildCard());
+    wireForm();
+    startFileCheck();
+}
 
+// The card: the last sign-out's reason, the business icon and title, the
+// sign-in form or the first run's password step, and the footer.
+QFrame *LoginPage::buildCard()
+{
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("login-card"));
     card->setMaximumWidth(380);
@@ -95,7 +103,26 @@ LoginPage::LoginPage(PageStack *stack, SessionContext &session, Routes routes, S
     ThemePalette::applyFont(title, ThemeFont::SignInTitle, true);
     cardLayout->addWidget(title);
 
-    // The sign-in form.
+    buildSignInForm(card);
+
+    m_firstRunStep = new FirstRunPasswordStep(card);
+
+    m_forms = new QStackedWidget(card);
+    m_forms->addWidget(m_signInForm);
+    m_forms->addWidget(m_firstRunStep);
+    cardLayout->addWidget(m_forms);
+
+    auto *footer = new QLabel(kTitle, card);
+    footer->setAlignment(Qt::AlignCenter);
+    footer->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
+    cardLayout->addWidget(footer);
+
+    return card;
+}
+
+// The sign-in form: user name, password with the eye inside its end, LOGIN.
+void LoginPage::buildSignInForm(QWidget *card)
+{
     m_signInForm = new QWidget(card);
     auto *formLayout = new QVBoxLayout(m_signInForm);
     formLayout->setContentsMargins(0, 0, 0, 0);
@@ -119,6 +146,12 @@ LoginPage::LoginPage(PageStack *stack, SessionContext &session, Routes routes, S
     // The eye sits inside the field's right end, as it does on every sign-in.
     InlineFieldButton::place(m_password, m_eye);
     formLayout->addWidget(m_password);
+    buildLoginButton(formLayout);
+}
+
+// LOGIN, its busy bar and the notes shown while the data file opens.
+void LoginPage::buildLoginButton(QVBoxLayout *formLayout)
+{
     m_loginButton = new QPushButton(m_signInForm);
     m_loginButton->setObjectName(QStringLiteral("login-button"));
     m_loginButton->setAutoDefault(false);
@@ -152,20 +185,11 @@ LoginPage::LoginPage(PageStack *stack, SessionContext &session, Routes routes, S
     m_upgradeNote->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
     m_upgradeNote->hide();
     formLayout->addWidget(m_upgradeNote);
+}
 
-    m_firstRunStep = new FirstRunPasswordStep(card);
-
-    m_forms = new QStackedWidget(card);
-    m_forms->addWidget(m_signInForm);
-    m_forms->addWidget(m_firstRunStep);
-    cardLayout->addWidget(m_forms);
-
-    auto *footer = new QLabel(kTitle, card);
-    footer->setAlignment(Qt::AlignCenter);
-    footer->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
-    cardLayout->addWidget(footer);
-
-    // Centred, and scrollable when the window is small.
+// Centred, and scrollable when the window is small.
+void LoginPage::placeCentred(QFrame *card)
+{
     auto *content = new QWidget;
     auto *contentLayout = new QVBoxLayout(content);
     contentLayout->addStretch(1);
@@ -182,7 +206,10 @@ LoginPage::LoginPage(PageStack *stack, SessionContext &session, Routes routes, S
     auto *pageLayout = new QVBoxLayout(this);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->addWidget(scroll);
+}
 
+void LoginPage::wireForm()
+{
     setFocusProxy(m_username);
     connect(m_username, &QLineEdit::returnPressed, m_password, [this] { m_password->setFocus(); });
     connect(m_password, &QLineEdit::returnPressed, this, &LoginPage::login);
@@ -191,6 +218,10 @@ LoginPage::LoginPage(PageStack *stack, SessionContext &session, Routes routes, S
     connect(m_firstRunStep, &FirstRunPasswordStep::submitted, this, &LoginPage::chooseFirstPassword);
 
     setObscured(true);
+}
+
+void LoginPage::startFileCheck()
+{
     // The form takes no input until the restore attempt after the first
     // frame has decided which form is used: typing into the sign-in form
     // would otherwise be lost when the first-run form takes its place.

@@ -10,12 +10,14 @@
 #include <memory>
 #include <optional>
 
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+class QVBoxLayout;
 
 namespace erp {
 
@@ -73,6 +75,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QFrame *buildCard();
+    void buildSignInForm(QWidget *card);
+    void buildLoginButton(QVBoxLayout *formLayout);
+    void placeCentred(QFrame *card);
+    // Enter moves from the user name to the password and signs in from there.
+    void wireForm();
+    void startFileCheck();
     void restoreWhenDrawn();
     void restoreSignIn();
     void showOpenFailure(const QString &error);

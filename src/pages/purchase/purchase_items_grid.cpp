@@ -337,6 +337,27 @@ void PurchaseItemsGrid::appendRowWidgets(const PurchaseLine &line)
     auto cells = std::make_unique<Cells>();
     auto *container = new QWidget(m_table);
     cells->container = container;
+    QToolButton *remove = buildRowCells(cells.get(), line);
+    new DefaultNumberFocus(cells->quantity, 1, line.isNew);
+    new DefaultNumberFocus(cells->rate, 0, true);
+    new DefaultNumberFocus(cells->sale, 0, true);
+
+    buildRowSuggestions(cells.get());
+    wireNameCell(cells.get());
+    wireFigureCells(cells.get(), remove);
+
+    m_rowsLayout->addWidget(container);
+    // Shown now, not later, so the table's height counts it at once.
+    container->show();
+    m_cells.push_back(std::move(cells));
+    refreshRow(static_cast<int>(m_cells.size()) - 1);
+}
+
+// The row's cells left to right, each at its column's width; the remove
+// button last.
+QToolButton *PurchaseItemsGrid::buildRowCells(Cells *cells, const PurchaseLine &line)
+{
+    QWidget *container = cells->container;
     auto *layout = new QHBoxLayout(container);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -390,12 +411,12 @@ void PurchaseItemsGrid::appendRowWidgets(const PurchaseLine &line)
                                  QStringLiteral("x"));
     layout->addWidget(cell(kRemoveWidth, remove, container));
     layout->addStretch(1);
+    return remove;
+}
 
-    new DefaultNumberFocus(cells->quantity, 1, line.isNew);
-    new DefaultNumberFocus(cells->rate, 0, true);
-    new DefaultNumberFocus(cells->sale, 0, true);
-
-    Cells *raw = cells.get();
+// The products whose names start as typed, under the row's name.
+void PurchaseItemsGrid::buildRowSuggestions(Cells *raw)
+{
     raw->suggestions = new LookupListModel(
         [this, raw](int offset, int limit) {
             QList<QVariantMap> rows;
@@ -408,12 +429,16 @@ void PurchaseItemsGrid::appendRowWidgets(const PurchaseLine &line)
                 return suggestionText(Product::fromMap(row));
             return {};
         },
-        kSuggestionPage, container);
-    raw->popup = new SuggestionPopup(raw->name, raw->suggestions, SuggestionPopup::Enter::PicksHighlighted, container);
+        kSuggestionPage, raw->container);
+    raw->popup =
+        new SuggestionPopup(raw->name, raw->suggestions, SuggestionPopup::Enter::PicksHighlighted, raw->container);
     raw->popup->setMaximumListSize(kSuggestionWidth, kSuggestionHeight);
+}
 
-    // Every handler finds its row again: rows above it may have gone.
-    auto rowIndex = [this, container] { return rowOf(container); };
+// Every handler finds its row again: rows above it may have gone.
+void PurchaseItemsGrid::wireNameCell(Cells *raw)
+{
+    auto rowIndex = [this, container = raw->container] { return rowOf(container); };
     connect(raw->popup, &SuggestionPopup::picked, this, [this, raw, rowIndex](int picked) {
         const QVariantMap chosen = raw->suggestions->rowAt(picked);
         if (!chosen.isEmpty())
@@ -430,6 +455,11 @@ void PurchaseItemsGrid::appendRowWidgets(const PurchaseLine &line)
         Q_EMIT linesChanged();
     });
     connect(raw->name, &QLineEdit::returnPressed, this, [this, rowIndex] { nameEntered(rowIndex()); });
+}
+
+void PurchaseItemsGrid::wireFigureCells(Cells *raw, QToolButton *remove)
+{
+    auto rowIndex = [this, container = raw->container] { return rowOf(container); };
     connect(raw->hsn, &QLineEdit::textEdited, this,
             [this, rowIndex](const QString &text) { m_lines[rowIndex()].hsnText = text; });
     connect(raw->quantity, &QLineEdit::textEdited, this, [this, rowIndex](const QString &text) {
@@ -470,12 +500,6 @@ void PurchaseItemsGrid::appendRowWidgets(const PurchaseLine &line)
             Q_EMIT trackingRequested(rowIndex());
     });
     connect(remove, &QToolButton::clicked, this, [this, rowIndex] { removeRow(rowIndex()); });
-
-    m_rowsLayout->addWidget(container);
-    // Shown now, not later, so the table's height counts it at once.
-    container->show();
-    m_cells.push_back(std::move(cells));
-    refreshRow(static_cast<int>(m_cells.size()) - 1);
 }
 
 } // namespace erp

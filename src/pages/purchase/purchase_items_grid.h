@@ -9,6 +9,7 @@
 #include <vector>
 
 class QLabel;
+class QToolButton;
 class QVBoxLayout;
 
 namespace erp {
@@ -59,6 +60,10 @@ private:
     struct Cells;
 
     void appendRowWidgets(const PurchaseLine &line);
+    QToolButton *buildRowCells(Cells *cells, const PurchaseLine &line);
+    void buildRowSuggestions(Cells *cells);
+    void wireNameCell(Cells *cells);
+    void wireFigureCells(Cells *cells, QToolButton *remove);
     void ensureNextRow(int row);
     void nameEntered(int row);
     void refreshRow(int row);

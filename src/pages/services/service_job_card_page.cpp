@@ -198,6 +198,36 @@ void ServiceJobCardPage::buildUi()
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
+    buildTopBar(outer);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_form = new QWidget(scroll);
+    m_form->setObjectName(QStringLiteral("job-card-form"));
+    auto *layout = new QVBoxLayout(m_form);
+    layout->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding,
+                               ThemePalette::kPagePadding);
+    layout->setSpacing(ThemePalette::kSpaceSmall);
+    layout->addWidget(buildHeader(m_form));
+    buildKindChoices(layout);
+    buildCustomerSection(layout);
+    buildProductSection(layout);
+    layout->addWidget(buildMoney(m_form));
+    layout->addWidget(buildDelivery(m_form));
+    buildWarrantyAndLocation(layout);
+    buildTechnicianSection(layout);
+    buildNotesSection(layout);
+    buildDocumentButtons(layout);
+    layout->addStretch(1);
+    scroll->setWidget(m_form);
+    outer->addWidget(scroll, 1);
+    connect(m_customer, &CustomerEntryController::changed, this, [this] { refresh(); });
+}
+
+// Back, the title and the way to the job card list, on the primary colour.
+void ServiceJobCardPage::buildTopBar(QVBoxLayout *outer)
+{
     auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("job-card-app-bar"));
     bar->setAttribute(Qt::WA_StyledBackground);
@@ -231,18 +261,11 @@ void ServiceJobCardPage::buildUi()
     });
     barLayout->addWidget(m_workspaceAction);
     outer->addWidget(bar);
+}
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_form = new QWidget(scroll);
-    m_form->setObjectName(QStringLiteral("job-card-form"));
-    auto *layout = new QVBoxLayout(m_form);
-    layout->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding,
-                               ThemePalette::kPagePadding);
-    layout->setSpacing(ThemePalette::kSpaceSmall);
-    layout->addWidget(buildHeader(m_form));
-
+// The job card's date, its service category and its job type.
+void ServiceJobCardPage::buildKindChoices(QVBoxLayout *layout)
+{
     m_jobCardDateButton = new QPushButton(m_form);
     m_jobCardDateButton->setObjectName(QStringLiteral("job-card-date"));
     m_jobCardDateButton->setIcon(
@@ -264,7 +287,10 @@ void ServiceJobCardPage::buildUi()
     m_jobTypeChoice = choice(QStringLiteral("job-type"), Rules::jobTypes(), m_form);
     connect(m_jobTypeChoice, &QComboBox::textActivated, this, [this](const QString &text) { setJobType(text); });
     layout->addWidget(m_jobTypeChoice);
+}
 
+void ServiceJobCardPage::buildCustomerSection(QVBoxLayout *layout)
+{
     addSectionTitle(layout, QStringLiteral("customer"), QStringLiteral("person"), m_form)
         ->setText(QStringLiteral("Customer Details"));
     m_customerFields = new CustomerEntryFields(m_customer, &m_customerLookup, QStringLiteral("job card"), m_form);
@@ -272,7 +298,11 @@ void ServiceJobCardPage::buildUi()
     layout->addWidget(m_customerFields);
     m_loadingBar = LoadState::busyBar(QStringLiteral("customer-loading"), m_form);
     layout->addWidget(m_loadingBar);
+}
 
+// The product or project, then the complaint checklist with its serial.
+void ServiceJobCardPage::buildProductSection(QVBoxLayout *layout)
+{
     addSectionTitle(layout, QStringLiteral("product"), QStringLiteral("devices"), m_form);
     m_productLabel = new QLabel(m_form);
     m_productLabel->setObjectName(QStringLiteral("product-label"));
@@ -287,9 +317,10 @@ void ServiceJobCardPage::buildUi()
     connect(m_section, &ServiceJobCardChecklistSection::pickSerialRequested, this, [this] { selectServiceSerial(); });
     connect(m_section, &ServiceJobCardChecklistSection::clearSerialRequested, this, [this] { clearServiceSerial(); });
     layout->addWidget(m_section);
-    layout->addWidget(buildMoney(m_form));
-    layout->addWidget(buildDelivery(m_form));
+}
 
+void ServiceJobCardPage::buildWarrantyAndLocation(QVBoxLayout *layout)
+{
     addSectionTitle(layout, QStringLiteral("warranty"), QStringLiteral("verified_user"), m_form)
         ->setText(QStringLiteral("Warranty"));
     m_warrantyChoice = choice(QStringLiteral("warranty-status"), Rules::warrantyStatuses(), m_form);
@@ -297,7 +328,11 @@ void ServiceJobCardPage::buildUi()
     addSectionTitle(layout, QStringLiteral("location"), QStringLiteral("place"), m_form);
     m_locationChoice = choice(QStringLiteral("service-location"), Rules::serviceLocations(), m_form);
     layout->addWidget(m_locationChoice);
+}
 
+// The technician, and the customer's logins and passwords for the device.
+void ServiceJobCardPage::buildTechnicianSection(QVBoxLayout *layout)
+{
     addSectionTitle(layout, QStringLiteral("technician"), QStringLiteral("engineering"), m_form);
     m_technicianLabel = new QLabel(m_form);
     m_technicianLabel->setObjectName(QStringLiteral("technician-label"));
@@ -318,7 +353,10 @@ void ServiceJobCardPage::buildUi()
     m_credentials->setPatternCallback([this](const QList<int> &points) { setPatternPoints(points); });
     credentialLayout->addWidget(m_credentials);
     layout->addWidget(m_credentialSection);
+}
 
+void ServiceJobCardPage::buildNotesSection(QVBoxLayout *layout)
+{
     addSectionTitle(layout, QStringLiteral("technician-note"), QStringLiteral("note_alt"), m_form)
         ->setText(QStringLiteral("Technician Note"));
     m_technicianNote = textArea(QStringLiteral("technician-note"), 4, m_form);
@@ -329,7 +367,12 @@ void ServiceJobCardPage::buildUi()
     m_accessories = textArea(QStringLiteral("accessories"), 3, m_form);
     layout->addWidget(m_accessoriesLabel);
     layout->addWidget(m_accessories);
+}
 
+// SAVE, then the buttons that preview, open, print, save as PDF and send the
+// saved job card.
+void ServiceJobCardPage::buildDocumentButtons(QVBoxLayout *layout)
+{
     m_save = DocumentForm::saveButton(QStringLiteral("save-job-card"), QStringLiteral("SAVE JOB CARD"),
                                       QStringLiteral("save"), m_form);
     connect(m_save, &QPushButton::clicked, this, [this] { saveJobCard(); });
@@ -354,10 +397,6 @@ void ServiceJobCardPage::buildUi()
                                  QStringLiteral("picture_as_pdf"), &ServiceJobCardPage::saveJobCardPdf);
     m_whatsAppButton = documentButton(QStringLiteral("send-whats-app"), QStringLiteral("SEND WHATSAPP"),
                                       QStringLiteral("chat"), &ServiceJobCardPage::sendJobCardWhatsApp);
-    layout->addStretch(1);
-    scroll->setWidget(m_form);
-    outer->addWidget(scroll, 1);
-    connect(m_customer, &CustomerEntryController::changed, this, [this] { refresh(); });
 }
 
 QWidget *ServiceJobCardPage::buildHeader(QWidget *parent)

@@ -119,6 +119,14 @@ public:
 
 private:
     void buildUi();
+    void buildTopBar(QVBoxLayout *outer);
+    void buildKindChoices(QVBoxLayout *layout);
+    void buildCustomerSection(QVBoxLayout *layout);
+    void buildProductSection(QVBoxLayout *layout);
+    void buildWarrantyAndLocation(QVBoxLayout *layout);
+    void buildTechnicianSection(QVBoxLayout *layout);
+    void buildNotesSection(QVBoxLayout *layout);
+    void buildDocumentButtons(QVBoxLayout *layout);
     QWidget *buildHeader(QWidget *parent);
     QWidget *buildMoney(QWidget *parent);
     QWidget *buildDelivery(QWidget *parent);

@@ -48,6 +48,55 @@ QLabel *chip(const QString &label, const QString &text, QWidget *parent)
     return chip;
 }
 
+// One titled box of label : value rows; each value label is kept in `rows`
+// by its label.
+QFrame *sectionBox(const SectionSpec &section, const QVariantMap &jobCard, QHash<QString, QLabel *> &rows,
+                   QWidget *parent)
+{
+    auto *box = new QFrame(parent);
+    box->setObjectName(QStringLiteral("preview-section"));
+    box->setStyleSheet(ThemePalette::cardStyle(box->objectName()));
+    auto *boxLayout = new QVBoxLayout(box);
+    auto *head = new QHBoxLayout;
+    head->addWidget(MaterialIcons::label(QString::fromLatin1(section.icon), ThemePalette::color(ThemeColor::Primary),
+                                         20, QString(), box));
+    auto *sectionTitle = new QLabel(QString::fromUtf8(section.title), box);
+    ThemePalette::applyFont(sectionTitle, ThemeFont::CardHeading, true);
+    head->addWidget(sectionTitle, 1);
+    boxLayout->addLayout(head);
+    auto *line = new QFrame(box);
+    line->setFrameShape(QFrame::HLine);
+    boxLayout->addWidget(line);
+    auto *grid = new QGridLayout;
+    int row = 0;
+    for (const RowSpec &spec : section.rows) {
+        const QString label = QString::fromUtf8(spec.label);
+        auto *name = new QLabel(label, box);
+        name->setFixedWidth(kLabelWidth);
+        QFont semi = name->font();
+        semi.setWeight(QFont::DemiBold);
+        name->setFont(semi);
+        const QString key = QString::fromLatin1(spec.key);
+        QString text = ServiceJobCardPreviewPage::value(jobCard, key);
+        if (spec.kind == Shown::Money)
+            text = MoneyText::screen(jobCard.value(key));
+        else if (spec.kind == Shown::Date && text != QLatin1String("-"))
+            text = AppDate::displayStored(jobCard.value(key));
+        auto *shown = new QLabel(text, box);
+        shown->setObjectName(QStringLiteral("value_") + key);
+        shown->setWordWrap(true);
+        shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        grid->addWidget(name, row, 0, Qt::AlignTop);
+        grid->addWidget(new QLabel(QStringLiteral(":  "), box), row, 1, Qt::AlignTop);
+        grid->addWidget(shown, row, 2);
+        rows.insert(label, shown);
+        ++row;
+    }
+    grid->setColumnStretch(2, 1);
+    boxLayout->addLayout(grid);
+    return box;
+}
+
 } // namespace
 
 ServiceJobCardPreviewPage::ServiceJobCardPreviewPage(SessionContext &session, QVariantMap jobCard, PageStack *stack,
@@ -57,6 +106,32 @@ ServiceJobCardPreviewPage::ServiceJobCardPreviewPage(SessionContext &session, QV
     setObjectName(QStringLiteral("service-job-card-preview-page"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    buildTitleBar(outer);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *holder = new QWidget(scroll);
+    auto *centre = new QHBoxLayout(holder);
+    auto *card = new QFrame(holder);
+    card->setObjectName(QStringLiteral("job-card-preview-card"));
+    card->setStyleSheet(ThemePalette::cardStyle(card->objectName()));
+    card->setMaximumWidth(kMaxWidth);
+    centre->addStretch(1);
+    centre->addWidget(card, 100);
+    centre->addStretch(1);
+    auto *layout = new QVBoxLayout(card);
+    layout->setSpacing(ThemePalette::kSpaceMedium);
+    buildHeading(session, card, layout);
+    buildNumberBox(card, layout);
+    buildSections(card, layout);
+    buildButtons(card, layout);
+    scroll->setWidget(holder);
+    outer->addWidget(scroll, 1);
+}
+
+void ServiceJobCardPreviewPage::buildTitleBar(QVBoxLayout *outer)
+{
     auto *bar = new QWidget(this);
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(ThemePalette::kPagePadding, ThemePalette::kSpaceMedium, ThemePalette::kPagePadding,
@@ -73,22 +148,11 @@ ServiceJobCardPreviewPage::ServiceJobCardPreviewPage(SessionContext &session, QV
     connect(m_close, &QToolButton::clicked, this, [this] { close(); });
     barLayout->addWidget(m_close);
     outer->addWidget(bar);
+}
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *holder = new QWidget(scroll);
-    auto *centre = new QHBoxLayout(holder);
-    auto *card = new QFrame(holder);
-    card->setObjectName(QStringLiteral("job-card-preview-card"));
-    card->setStyleSheet(ThemePalette::cardStyle(card->objectName()));
-    card->setMaximumWidth(kMaxWidth);
-    centre->addStretch(1);
-    centre->addWidget(card, 100);
-    centre->addStretch(1);
-    auto *layout = new QVBoxLayout(card);
-    layout->setSpacing(ThemePalette::kSpaceMedium);
-
+// The business's name over "SERVICE JOB CARD".
+void ServiceJobCardPreviewPage::buildHeading(SessionContext &session, QFrame *card, QVBoxLayout *layout)
+{
     m_business = new QLabel(session.company().businessName(), card);
     m_business->setObjectName(QStringLiteral("business-name"));
     m_business->setAlignment(Qt::AlignCenter);
@@ -101,7 +165,11 @@ ServiceJobCardPreviewPage::ServiceJobCardPreviewPage(SessionContext &session, QV
     spaced.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
     heading->setFont(spaced);
     layout->addWidget(heading);
+}
 
+// The number, and chips of the category, the type and the status.
+void ServiceJobCardPreviewPage::buildNumberBox(QFrame *card, QVBoxLayout *layout)
+{
     auto *numberBox = new QFrame(card);
     numberBox->setObjectName(QStringLiteral("preview-number-box"));
     numberBox->setStyleSheet(ThemePalette::cardStyle(numberBox->objectName(), ThemeColor::InfoTint));
@@ -119,7 +187,10 @@ ServiceJobCardPreviewPage::ServiceJobCardPreviewPage(SessionContext &session, QV
     chips->addStretch(1);
     numberLayout->addLayout(chips);
     layout->addWidget(numberBox);
+}
 
+void ServiceJobCardPreviewPage::buildSections(QFrame *card, QVBoxLayout *layout)
+{
     const SectionSpec sections[] = {
         {"Customer Details",
          "person",
@@ -148,51 +219,12 @@ ServiceJobCardPreviewPage::ServiceJobCardPreviewPage(SessionContext &session, QV
           {"Accessories / Materials", "accessories", Shown::Text}}},
         {"Technician Work Record", "engineering", {{"Work Details", "notes", Shown::Text}}},
     };
-    for (const SectionSpec &section : sections) {
-        auto *box = new QFrame(card);
-        box->setObjectName(QStringLiteral("preview-section"));
-        box->setStyleSheet(ThemePalette::cardStyle(box->objectName()));
-        auto *boxLayout = new QVBoxLayout(box);
-        auto *head = new QHBoxLayout;
-        head->addWidget(MaterialIcons::label(QString::fromLatin1(section.icon),
-                                             ThemePalette::color(ThemeColor::Primary), 20, QString(), box));
-        auto *sectionTitle = new QLabel(QString::fromUtf8(section.title), box);
-        ThemePalette::applyFont(sectionTitle, ThemeFont::CardHeading, true);
-        head->addWidget(sectionTitle, 1);
-        boxLayout->addLayout(head);
-        auto *line = new QFrame(box);
-        line->setFrameShape(QFrame::HLine);
-        boxLayout->addWidget(line);
-        auto *grid = new QGridLayout;
-        int row = 0;
-        for (const RowSpec &spec : section.rows) {
-            const QString label = QString::fromUtf8(spec.label);
-            auto *name = new QLabel(label, box);
-            name->setFixedWidth(kLabelWidth);
-            QFont semi = name->font();
-            semi.setWeight(QFont::DemiBold);
-            name->setFont(semi);
-            const QString key = QString::fromLatin1(spec.key);
-            QString text = value(m_jobCard, key);
-            if (spec.kind == Shown::Money)
-                text = MoneyText::screen(m_jobCard.value(key));
-            else if (spec.kind == Shown::Date && text != QLatin1String("-"))
-                text = AppDate::displayStored(m_jobCard.value(key));
-            auto *shown = new QLabel(text, box);
-            shown->setObjectName(QStringLiteral("value_") + key);
-            shown->setWordWrap(true);
-            shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            grid->addWidget(name, row, 0, Qt::AlignTop);
-            grid->addWidget(new QLabel(QStringLiteral(":  "), box), row, 1, Qt::AlignTop);
-            grid->addWidget(shown, row, 2);
-            m_rows.insert(label, shown);
-            ++row;
-        }
-        grid->setColumnStretch(2, 1);
-        boxLayout->addLayout(grid);
-        layout->addWidget(box);
-    }
+    for (const SectionSpec &section : sections)
+        layout->addWidget(sectionBox(section, m_jobCard, m_rows, card));
+}
 
+void ServiceJobCardPreviewPage::buildButtons(QFrame *card, QVBoxLayout *layout)
+{
     auto *buttons = new QHBoxLayout;
     m_back =
         new QPushButton(MaterialIcons::icon(QStringLiteral("arrow_back"), ThemePalette::color(ThemeColor::Primary)),
@@ -206,9 +238,6 @@ ServiceJobCardPreviewPage::ServiceJobCardPreviewPage(SessionContext &session, QV
     buttons->addWidget(m_back, 1);
     buttons->addWidget(m_print, 1);
     layout->addLayout(buttons);
-
-    scroll->setWidget(holder);
-    outer->addWidget(scroll, 1);
 }
 
 QString ServiceJobCardPreviewPage::value(const QVariantMap &jobCard, const QString &key)

@@ -5,9 +5,11 @@
 #include <QVariantMap>
 #include <QWidget>
 
+class QFrame;
 class QLabel;
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 
 namespace erp {
 
@@ -38,6 +40,11 @@ public:
     QToolButton *closeAction() const { return m_close; }
 
 private:
+    void buildTitleBar(QVBoxLayout *outer);
+    void buildHeading(SessionContext &session, QFrame *card, QVBoxLayout *layout);
+    void buildNumberBox(QFrame *card, QVBoxLayout *layout);
+    void buildSections(QFrame *card, QVBoxLayout *layout);
+    void buildButtons(QFrame *card, QVBoxLayout *layout);
     void close();
 
     QVariantMap m_jobCard;

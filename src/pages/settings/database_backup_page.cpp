@@ -121,24 +121,8 @@ DatabaseBackupPage::DatabaseBackupPage(SessionContext &session, DatabaseHelper &
     : QWidget(parent), m_session(session), m_helper(helper), m_appStack(appStack)
 {
     setObjectName(QStringLiteral("database-backup-page"));
-    if (!share) {
-        m_ownShare = std::make_unique<SaveAsShareService>(this);
-        share = m_ownShare.get();
-    }
-    if (!opener) {
-        m_ownOpener = std::make_unique<DesktopFolderOpener>();
-        opener = m_ownOpener.get();
-    }
-    m_share = share;
-    m_opener = opener;
-    m_inspection = new BackupInspection(this);
-    connect(m_inspection, &BackupInspection::inspected, this, [this](const QString &path) {
-        for (BackupCard *each : std::as_const(m_cards))
-            if (each->path() == path)
-                if (const auto answer = m_inspection->result(path))
-                    each->setInspection(*answer);
-    });
-
+    useServices(share, opener);
+    watchInspections();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (!allowed()) {
@@ -150,6 +134,40 @@ DatabaseBackupPage::DatabaseBackupPage(SessionContext &session, DatabaseHelper &
         return;
     }
     layout->addWidget(new AppBar(QStringLiteral("Data Management • Backup & Restore"), this));
+    layout->addWidget(buildBody(), 1);
+    buildBusyVeil();
+    loadBackups();
+}
+
+// The system's share and folder services where the caller gives none.
+void DatabaseBackupPage::useServices(ShareService *share, FolderOpener *opener)
+{
+    if (!share) {
+        m_ownShare = std::make_unique<SaveAsShareService>(this);
+        share = m_ownShare.get();
+    }
+    if (!opener) {
+        m_ownOpener = std::make_unique<DesktopFolderOpener>();
+        opener = m_ownOpener.get();
+    }
+    m_share = share;
+    m_opener = opener;
+}
+
+// A backup's card shows its check when the check comes back.
+void DatabaseBackupPage::watchInspections()
+{
+    m_inspection = new BackupInspection(this);
+    connect(m_inspection, &BackupInspection::inspected, this, [this](const QString &path) {
+        for (BackupCard *each : std::as_const(m_cards))
+            if (each->path() == path)
+                if (const auto answer = m_inspection->result(path))
+                    each->setInspection(*answer);
+    });
+}
+
+QWidget *DatabaseBackupPage::buildBody()
+{
     m_body = new LoadState(this);
     auto *scroll = new QScrollArea(m_body);
     scroll->setObjectName(QStringLiteral("backup-scroll"));
@@ -161,6 +179,23 @@ DatabaseBackupPage::DatabaseBackupPage(SessionContext &session, DatabaseHelper &
                                ThemePalette::kSpaceMedium);
     column->setSpacing(ThemePalette::kSpaceMedium);
 
+    column->addWidget(buildFullBackupCard());
+    column->addWidget(buildSafeRestoreCard());
+    auto *listHeading = new QLabel(QStringLiteral("Available Backups • Active + Previous Locations"), m_content);
+    ThemePalette::applyFont(listHeading, ThemeFont::CardHeading, true);
+    column->addWidget(listHeading);
+    m_list = new QVBoxLayout;
+    m_list->setSpacing(ThemePalette::kSpaceSmall);
+    column->addLayout(m_list);
+    column->addStretch(1);
+    scroll->setWidget(m_content);
+    m_body->setContent(scroll);
+    return m_body;
+}
+
+// What a full backup holds and keeps, its actions and the active folder.
+QFrame *DatabaseBackupPage::buildFullBackupCard()
+{
     QFrame *full = card(QStringLiteral("full-backup-card"), m_content);
     auto *fullColumn = new QVBoxLayout(full);
     auto *headingLine = new QHBoxLayout;
@@ -188,6 +223,22 @@ DatabaseBackupPage::DatabaseBackupPage(SessionContext &session, DatabaseHelper &
         semi->setFont(font);
         fullColumn->addWidget(semi);
     }
+    fullColumn->addLayout(backupActions(full));
+    m_activeLine = wrapped(QStringLiteral("active-folder-line"), QString(), full, ThemeColor::TextMuted);
+    m_activeLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_activeNote = wrapped(
+        QStringLiteral("active-folder-note"),
+        QStringLiteral("New backups are saved in the active folder above. Backups from previously used folders remain "
+                       "listed below with their exact storage path. To restore from another PC or USB, copy the .db "
+                       "file into the active folder (or any remembered folder) and press REFRESH."),
+        full, ThemeColor::TextMuted);
+    fullColumn->addWidget(m_activeLine);
+    fullColumn->addWidget(m_activeNote);
+    return full;
+}
+
+QLayout *DatabaseBackupPage::backupActions(QFrame *full)
+{
     auto *buttonRow = new WrapLayout(nullptr, ThemePalette::kSpaceSmall);
     struct Action {
         const char *name;
@@ -209,19 +260,11 @@ DatabaseBackupPage::DatabaseBackupPage(SessionContext &session, DatabaseHelper &
         buttonRow->addWidget(push);
         m_actions.append(push);
     }
-    fullColumn->addLayout(buttonRow);
-    m_activeLine = wrapped(QStringLiteral("active-folder-line"), QString(), full, ThemeColor::TextMuted);
-    m_activeLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_activeNote = wrapped(
-        QStringLiteral("active-folder-note"),
-        QStringLiteral("New backups are saved in the active folder above. Backups from previously used folders remain "
-                       "listed below with their exact storage path. To restore from another PC or USB, copy the .db "
-                       "file into the active folder (or any remembered folder) and press REFRESH."),
-        full, ThemeColor::TextMuted);
-    fullColumn->addWidget(m_activeLine);
-    fullColumn->addWidget(m_activeNote);
-    column->addWidget(full);
+    return buttonRow;
+}
 
+QFrame *DatabaseBackupPage::buildSafeRestoreCard()
+{
     QFrame *rule = card(QStringLiteral("safe-restore-card"), m_content);
     auto *ruleColumn = new QVBoxLayout(rule);
     ruleColumn->addWidget(wrapped(
@@ -230,19 +273,12 @@ DatabaseBackupPage::DatabaseBackupPage(SessionContext &session, DatabaseHelper &
                        "backed up and validated. Only after both checks pass can replacement happen. If restore or "
                        "schema upgrade fails, the original database is restored automatically."),
         rule));
-    column->addWidget(rule);
-    auto *listHeading = new QLabel(QStringLiteral("Available Backups • Active + Previous Locations"), m_content);
-    ThemePalette::applyFont(listHeading, ThemeFont::CardHeading, true);
-    column->addWidget(listHeading);
-    m_list = new QVBoxLayout;
-    m_list->setSpacing(ThemePalette::kSpaceSmall);
-    column->addLayout(m_list);
-    column->addStretch(1);
-    scroll->setWidget(m_content);
-    m_body->setContent(scroll);
-    layout->addWidget(m_body, 1);
+    return rule;
+}
 
-    // The dark veil over the whole page while an action runs.
+// The dark veil over the whole page while an action runs.
+void DatabaseBackupPage::buildBusyVeil()
+{
     m_veil = new QWidget(this);
     m_veil->setObjectName(QStringLiteral("busy-veil"));
     m_veil->setAttribute(Qt::WA_StyledBackground);
@@ -258,8 +294,6 @@ DatabaseBackupPage::DatabaseBackupPage(SessionContext &session, DatabaseHelper &
     veilLayout->addWidget(wait, 0, Qt::AlignCenter);
     veilLayout->addStretch(1);
     m_veil->hide();
-
-    loadBackups();
 }
 
 DatabaseBackupPage::~DatabaseBackupPage() = default;

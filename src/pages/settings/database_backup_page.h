@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 
+class QFrame;
 class QLabel;
+class QLayout;
 class QPushButton;
 class QVBoxLayout;
 
@@ -63,6 +65,14 @@ protected:
 private:
     enum class Tone { Plain, Error, Success };
     bool allowed() const;
+    void useServices(ShareService *share, FolderOpener *opener);
+    void watchInspections();
+    QWidget *buildBody();
+    QFrame *buildFullBackupCard();
+    // BACKUP NOW, the folder actions and REFRESH, wrapping on a narrow page.
+    QLayout *backupActions(QFrame *full);
+    QFrame *buildSafeRestoreCard();
+    void buildBusyVeil();
     bool canStart() const { return !m_busy && allowed(); }
     void setBusy(bool busy);
     void message(const QString &text, Tone tone);

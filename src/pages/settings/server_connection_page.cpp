@@ -12,6 +12,7 @@
 #include "services/sync/remembered_server.h"
 #include "utils/erp_error.h"
 #include "widgets/app_bar.h"
+#include "widgets/captioned_line_edit.h"
 #include "widgets/email_verification_dialog.h"
 #include "widgets/guarded_continuation.h"
 #include "widgets/material_icons.h"
@@ -93,6 +94,16 @@ ServerConnectionPage::ServerConnectionPage(SessionContext &session, PageStack *s
     m_denied = denied;
     outer->addWidget(m_denied, 1);
 
+    outer->addWidget(buildBody(), 1);
+
+    wireActions();
+    restoreVisibleSession();
+    refresh();
+}
+
+// The page's column, centred and no wider than it reads well.
+QWidget *ServerConnectionPage::buildBody()
+{
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -111,19 +122,19 @@ ServerConnectionPage::ServerConnectionPage(SessionContext &session, PageStack *s
                                              "replace your local database."),
                               content));
 
-    const auto field = [&](const QString &caption, const QString &name, QLabel **captionOut = nullptr) {
-        auto *label = new QLabel(caption, content);
-        label->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
-        auto *edit = new QLineEdit(content);
-        edit->setObjectName(name);
-        edit->setAccessibleName(caption);
-        column->addWidget(label);
-        column->addWidget(edit);
-        if (captionOut)
-            *captionOut = label;
-        return edit;
-    };
-    m_address = field(QStringLiteral("Company server address"), QStringLiteral("server-address"));
+    buildAddressSection(content, column);
+    buildAccessSection(content, column);
+    buildCredentialSection(content, column);
+    column->addStretch(1);
+    scroll->setWidget(holder);
+    return scroll;
+}
+
+// The server's address, the unsecured-address switch and Test connection.
+void ServerConnectionPage::buildAddressSection(QWidget *content, QVBoxLayout *column)
+{
+    m_address = CaptionedLineEdit::add(QStringLiteral("Company server address"), QStringLiteral("server-address"),
+                                       content, column);
     m_address->setPlaceholderText(QStringLiteral("http://127.0.0.1:28000"));
     m_address->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoPredictiveText);
     m_allowHttp = new QCheckBox(QStringLiteral("Allow an unsecured address for a local connection"), content);
@@ -138,7 +149,12 @@ ServerConnectionPage::ServerConnectionPage(SessionContext &session, PageStack *s
     m_testLabel = wrapped(QString(), content, ThemeColor::TextSecondary);
     m_testLabel->setObjectName(QStringLiteral("server-test-message"));
     column->addWidget(m_testLabel);
+}
 
+// How this device reaches the company: the company email switch and its
+// company ID.
+void ServerConnectionPage::buildAccessSection(QWidget *content, QVBoxLayout *column)
+{
     auto *divider = new QFrame(content);
     divider->setFrameShape(QFrame::HLine);
     column->addWidget(divider);
@@ -165,7 +181,13 @@ ServerConnectionPage::ServerConnectionPage(SessionContext &session, PageStack *s
     idColumn->addWidget(idCaption);
     idColumn->addWidget(m_companyId);
     column->addWidget(m_companyIdRow);
-    m_user = field(QStringLiteral("ERP server username"), QStringLiteral("server-user"), &m_userCaption);
+}
+
+// User name, password with its eye, sign-in, and the account's cards.
+void ServerConnectionPage::buildCredentialSection(QWidget *content, QVBoxLayout *column)
+{
+    m_user = CaptionedLineEdit::add(QStringLiteral("ERP server username"), QStringLiteral("server-user"), content,
+                                    column, &m_userCaption);
     auto *passwordCaption = new QLabel(QStringLiteral("ERP server password"), content);
     passwordCaption->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextSecondary));
     column->addWidget(passwordCaption);
@@ -195,10 +217,10 @@ ServerConnectionPage::ServerConnectionPage(SessionContext &session, PageStack *s
     m_verify->setObjectName(QStringLiteral("verify-email"));
     OutlinedButton::apply(m_verify);
     column->addWidget(m_verify, 0, Qt::AlignLeft);
-    column->addStretch(1);
-    scroll->setWidget(holder);
-    outer->addWidget(scroll, 1);
+}
 
+void ServerConnectionPage::wireActions()
+{
     connect(m_test, &QPushButton::clicked, this, &ServerConnectionPage::testConnection);
     connect(m_signIn, &QPushButton::clicked, this, &ServerConnectionPage::serverSignIn);
     connect(m_password, &QLineEdit::returnPressed, this, &ServerConnectionPage::serverSignIn);
@@ -216,8 +238,6 @@ ServerConnectionPage::ServerConnectionPage(SessionContext &session, PageStack *s
     });
     if (m_controller)
         connect(m_controller, &AutomaticSyncController::changed, this, &ServerConnectionPage::restoreVisibleSession);
-    restoreVisibleSession();
-    refresh();
 }
 
 ServerConnectionPage::~ServerConnectionPage()

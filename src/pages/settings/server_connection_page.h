@@ -59,6 +59,11 @@ public:
     bool canGoBack() const override { return !m_testing && !m_signingIn; }
 
 private:
+    QWidget *buildBody();
+    void buildAddressSection(QWidget *content, QVBoxLayout *column);
+    void buildAccessSection(QWidget *content, QVBoxLayout *column);
+    void buildCredentialSection(QWidget *content, QVBoxLayout *column);
+    void wireActions();
     // Whether the installation is in Company Server Sync mode; sets both
     // messages when it is not.
     bool cloudReady();

@@ -51,6 +51,28 @@ BulkProductPicker::BulkProductPicker(ProductLookup *lookup, const QString &title
     setWindowTitle(title);
     setFixedSize(1050, 650);
 
+    QHBoxLayout *top = buildTitleRow(title);
+    QVBoxLayout *leftLayout = buildProductPane();
+    QVBoxLayout *rightLayout = buildSelectionPane();
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::VLine);
+    auto *panes = new QHBoxLayout;
+    panes->addLayout(leftLayout, 1);
+    panes->addWidget(divider);
+    panes->addLayout(rightLayout, 1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(panes, 1);
+
+    m_productModel->restart();
+    refreshSelection();
+    m_search->setFocus();
+}
+
+// The title with the close button at its right.
+QHBoxLayout *BulkProductPicker::buildTitleRow(const QString &title)
+{
     auto *titleLabel = new QLabel(title, this);
     ThemePalette::applyFont(titleLabel, ThemeFont::DialogTitle, true);
     auto *close = new QToolButton(this);
@@ -62,7 +84,13 @@ BulkProductPicker::BulkProductPicker(ProductLookup *lookup, const QString &title
     top->addWidget(titleLabel, 1);
     top->addWidget(close);
 
-    // Left: the products.
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    return top;
+}
+
+// Left: the search over the products, each marked once picked.
+QVBoxLayout *BulkProductPicker::buildProductPane()
+{
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("bulk-search"));
     m_search->setPlaceholderText(QStringLiteral("Type to search product / SKU / HSN"));
@@ -103,7 +131,17 @@ BulkProductPicker::BulkProductPicker(ProductLookup *lookup, const QString &title
     leftLayout->addWidget(m_search);
     leftLayout->addWidget(m_products, 1);
 
-    // Right: the selection.
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_query = text;
+        m_productModel->restart();
+    });
+    connect(m_products, &QListView::clicked, this, [this](const QModelIndex &index) { toggle(index.row()); });
+    return leftLayout;
+}
+
+// Right: the picks with their quantities, CANCEL and ADD ITEMS.
+QVBoxLayout *BulkProductPicker::buildSelectionPane()
+{
     m_heading = new QLabel(this);
     m_heading->setObjectName(QStringLiteral("bulk-heading"));
     ThemePalette::applyFont(m_heading, ThemeFont::CardHeading, true);
@@ -156,23 +194,6 @@ BulkProductPicker::BulkProductPicker(ProductLookup *lookup, const QString &title
     rightLayout->addWidget(selectedScroll, 1);
     rightLayout->addLayout(buttons);
 
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::VLine);
-    auto *panes = new QHBoxLayout;
-    panes->addLayout(leftLayout, 1);
-    panes->addWidget(divider);
-    panes->addLayout(rightLayout, 1);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addLayout(panes, 1);
-
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
-        m_query = text;
-        m_productModel->restart();
-    });
-    connect(m_products, &QListView::clicked, this, [this](const QModelIndex &index) { toggle(index.row()); });
-    connect(close, &QToolButton::clicked, this, &QDialog::reject);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_add, &QPushButton::clicked, this, [this] {
         if (m_picks.isEmpty())
@@ -180,10 +201,7 @@ BulkProductPicker::BulkProductPicker(ProductLookup *lookup, const QString &title
         m_result = selections();
         accept();
     });
-
-    m_productModel->restart();
-    refreshSelection();
-    m_search->setFocus();
+    return rightLayout;
 }
 
 QList<BulkProductSelection> BulkProductPicker::selections() const

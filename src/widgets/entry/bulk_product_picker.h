@@ -8,10 +8,12 @@
 
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListView;
 class QPushButton;
+class QVBoxLayout;
 
 namespace erp {
 
@@ -59,6 +61,9 @@ private:
         QString shown;
     };
 
+    QHBoxLayout *buildTitleRow(const QString &title);
+    QVBoxLayout *buildProductPane();
+    QVBoxLayout *buildSelectionPane();
     void refreshSelection();
     qint64 keyAt(int selectedRow) const;
 

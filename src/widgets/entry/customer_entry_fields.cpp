@@ -101,7 +101,18 @@ CustomerEntryFields::CustomerEntryFields(CustomerEntryController *controller, Cu
     : QWidget(parent), m_controller(controller), m_lookup(lookup), m_documentLabel(documentLabel)
 {
     const QColor iconColour = ThemePalette::color(ThemeColor::TextSecondary);
+    buildNameField(iconColour);
+    buildMobileAndAddress(iconColour);
+    buildMatchPanel();
+    buildMoreDetails();
+    layOutFields();
+    buildLookups();
+    wireFields();
+    sync();
+}
 
+void CustomerEntryFields::buildNameField(const QColor &iconColour)
+{
     m_name = lineField(QStringLiteral("customer-name"), this);
     m_name->setPlaceholderText(QStringLiteral("Type 2 letters, mobile or GSTIN to search"));
     m_name->addAction(MaterialIcons::icon(QStringLiteral("person_search"), iconColour), QLineEdit::LeadingPosition);
@@ -119,7 +130,10 @@ CustomerEntryFields::CustomerEntryFields(CustomerEntryController *controller, Cu
     m_note->setWordWrap(true);
     m_note->setStyleSheet(ThemePalette::textStyle(ThemeColor::TextMuted));
     ThemePalette::applyFont(m_note, ThemeFont::Fine, false);
+}
 
+void CustomerEntryFields::buildMobileAndAddress(const QColor &iconColour)
+{
     m_mobile = lineField(QStringLiteral("customer-mobile"), this);
     m_mobile->setPlaceholderText(QStringLiteral("10 digits or +91"));
     m_mobile->setInputMethodHints(Qt::ImhDialableCharactersOnly);
@@ -131,7 +145,11 @@ CustomerEntryFields::CustomerEntryFields(CustomerEntryController *controller, Cu
     const int lineHeight = m_address->fontMetrics().lineSpacing();
     m_address->setMinimumHeight(lineHeight + 12);
     m_address->setMaximumHeight(3 * lineHeight + 12);
+}
 
+// The customers near what was typed, listed under the fields.
+void CustomerEntryFields::buildMatchPanel()
+{
     m_matchPanel = new QWidget(this);
     m_matchPanel->setObjectName(QStringLiteral("customer-matches"));
     m_matchHeading = new QLabel(m_matchPanel);
@@ -146,7 +164,11 @@ CustomerEntryFields::CustomerEntryFields(CustomerEntryController *controller, Cu
     matchLayout->setContentsMargins(0, 0, 0, 0);
     matchLayout->addWidget(m_matchHeading);
     matchLayout->addWidget(m_matchList);
+}
 
+// City, email, GSTIN and WhatsApp, folded away until the toggle opens them.
+void CustomerEntryFields::buildMoreDetails()
+{
     m_moreToggle = new QToolButton(this);
     m_moreToggle->setObjectName(QStringLiteral("more-customer-details"));
     m_moreToggle->setText(QStringLiteral("More customer details"));
@@ -162,7 +184,24 @@ CustomerEntryFields::CustomerEntryFields(CustomerEntryController *controller, Cu
     m_whatsapp = lineField(QStringLiteral("customer-whatsapp"), m_more);
     m_whatsapp->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     m_more->hide();
+}
 
+QBoxLayout *CustomerEntryFields::pairRow(QWidget *first, QWidget *second)
+{
+    auto *row = new QBoxLayout(QBoxLayout::LeftToRight);
+    row->setSpacing(kGap);
+    row->addWidget(first, 0, Qt::AlignTop);
+    if (second)
+        row->addWidget(second, 0, Qt::AlignTop);
+    row->addStretch(1);
+    m_pairs.append(row);
+    return row;
+}
+
+// Each field under its label, in pairs that applyWidthRule stacks on a
+// narrow form.
+void CustomerEntryFields::layOutFields()
+{
     QWidget *nameBox = labelled(QStringLiteral("Customer name *"), m_name, m_nameError, this);
     QWidget *mobileBox = labelled(QStringLiteral("Mobile number *"), m_mobile, m_mobileError, this);
     QWidget *addressBox = labelled(QStringLiteral("Address"), m_address, nullptr, this);
@@ -172,28 +211,18 @@ CustomerEntryFields::CustomerEntryFields(CustomerEntryController *controller, Cu
     QWidget *whatsappBox = labelled(QStringLiteral("WhatsApp number"), m_whatsapp, nullptr, m_more);
     m_sized = {nameBox, mobileBox, addressBox, cityBox, emailBox, gstBox, whatsappBox};
 
-    auto pair = [this](QWidget *first, QWidget *second) {
-        auto *row = new QBoxLayout(QBoxLayout::LeftToRight);
-        row->setSpacing(kGap);
-        row->addWidget(first, 0, Qt::AlignTop);
-        if (second)
-            row->addWidget(second, 0, Qt::AlignTop);
-        row->addStretch(1);
-        m_pairs.append(row);
-        return row;
-    };
     auto *moreLayout = new QVBoxLayout(m_more);
     moreLayout->setContentsMargins(0, 0, 0, 0);
     moreLayout->setSpacing(kGap);
-    moreLayout->addLayout(pair(cityBox, emailBox));
-    moreLayout->addLayout(pair(gstBox, whatsappBox));
+    moreLayout->addLayout(pairRow(cityBox, emailBox));
+    moreLayout->addLayout(pairRow(gstBox, whatsappBox));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(ThemePalette::kSpaceSmall);
-    layout->addLayout(pair(nameBox, nullptr));
+    layout->addLayout(pairRow(nameBox, nullptr));
     layout->addWidget(m_note);
-    layout->addLayout(pair(mobileBox, addressBox));
+    layout->addLayout(pairRow(mobileBox, addressBox));
     layout->addWidget(m_matchPanel);
     layout->addWidget(m_moreToggle, 0, Qt::AlignLeft);
     layout->addWidget(m_more);
@@ -202,7 +231,11 @@ CustomerEntryFields::CustomerEntryFields(CustomerEntryController *controller, Cu
     // hold it wider than its place (a vertical scroll bar showing beside the
     // form would otherwise bring a sideways one).
     setMinimumWidth(minimumSizeHint().width());
+}
 
+// The name's suggestion list, and the near customers' list under the fields.
+void CustomerEntryFields::buildLookups()
+{
     m_suggestions = new LookupListModel(
         [this](int offset, int limit) { return toMaps(m_lookup->suggestions(m_query, offset, limit)); },
         [](const QVariantMap &row, int role) -> QVariant {
@@ -234,7 +267,10 @@ CustomerEntryFields::CustomerEntryFields(CustomerEntryController *controller, Cu
         },
         kMatchListLimit, this);
     m_matchList->setModel(m_matches);
+}
 
+void CustomerEntryFields::wireFields()
+{
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString &text) {
         m_controller->nameChanged(text);
         refreshSuggestions();
@@ -264,7 +300,6 @@ CustomerEntryFields::CustomerEntryFields(CustomerEntryController *controller, Cu
         m_moreToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     });
     connect(m_controller, &CustomerEntryController::changed, this, &CustomerEntryFields::sync);
-    sync();
 }
 
 CustomerEntryFields::~CustomerEntryFields() = default;

@@ -6,6 +6,7 @@
 
 class QAction;
 class QBoxLayout;
+class QColor;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -84,6 +85,15 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void buildNameField(const QColor &iconColour);
+    void buildMobileAndAddress(const QColor &iconColour);
+    void buildMatchPanel();
+    void buildMoreDetails();
+    // A row of two labelled fields (or one), kept for applyWidthRule.
+    QBoxLayout *pairRow(QWidget *first, QWidget *second);
+    void layOutFields();
+    void buildLookups();
+    void wireFields();
     void sync();
     void refreshSuggestions();
     void refreshMatches();

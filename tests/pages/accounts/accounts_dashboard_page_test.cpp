@@ -13,6 +13,7 @@
 #include "support/find_child.h"
 
 #include <QListView>
+#include <QToolButton>
 
 using namespace erp;
 using namespace erp::test;
@@ -128,6 +129,25 @@ TEST_F(AccountsDashboardPageTest, APeriodChangeReadsNoRecordAndABranchChangeRelo
     child<QComboBox>(page, "accounts-branch")->setCurrentText(kHead);
     waitLoaded(page);
     EXPECT_EQ(page->loadsStarted(), loads + 1);
+    EXPECT_EQ(page->movementCount(), 2);
+}
+
+TEST_F(AccountsDashboardPageTest, TheBarsRefreshReadsWhatOthersWroteSinceTheLoad)
+{
+    addExpense(QStringLiteral("Rent"), QStringLiteral("December"), 100);
+    AccountsDashboardPage *page = openDashboard();
+    const int loads = page->loadsStarted();
+    EXPECT_EQ(page->cardAmount(QStringLiteral("Cash Out")), QStringLiteral("₹100.00"));
+    auto *refresh = child<QToolButton>(page, "accounts-refresh");
+    ASSERT_NE(refresh, nullptr);
+    EXPECT_EQ(refresh->toolTip(), QStringLiteral("Refresh"));
+
+    addExpense(QStringLiteral("Food"), QStringLiteral("Lunch"), 80);
+    EXPECT_EQ(page->cardAmount(QStringLiteral("Cash Out")), QStringLiteral("₹100.00"));
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    waitLoaded(page);
+    EXPECT_EQ(page->loadsStarted(), loads + 1);
+    EXPECT_EQ(page->cardAmount(QStringLiteral("Cash Out")), QStringLiteral("₹180.00"));
     EXPECT_EQ(page->movementCount(), 2);
 }
 

@@ -18,6 +18,7 @@
 #include <QListView>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 using namespace erp;
 using namespace erp::test;
@@ -276,6 +277,23 @@ TEST_F(ExpenseHistoryPageTest, AUserOfOneBranchSeesOnlyItsRowsButEveryCategoryFo
     EXPECT_EQ(titles(page), QStringList{QStringLiteral("rent \u2022 Lower rent")});
     EXPECT_EQ(text(page, "expense-history-total"), QStringLiteral("₹700.00"));
     EXPECT_TRUE(categoryCards(page).contains(QStringLiteral("Counter=₹0.00")));
+}
+
+TEST_F(ExpenseHistoryPageTest, TheBarsRefreshReadsRowsWrittenSinceTheLoad)
+{
+    ExpenseHistoryPage *page = openHistory();
+    ASSERT_TRUE(eventually([&] { return text(page, "expense-history-count") == QStringLiteral("0 entries"); }));
+    auto *refresh = child<QToolButton>(page, "expense-history-refresh");
+    ASSERT_NE(refresh, nullptr);
+    EXPECT_EQ(refresh->toolTip(), QStringLiteral("Refresh"));
+
+    addDay();
+    EXPECT_EQ(text(page, "expense-history-count"), QStringLiteral("0 entries"));
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    EXPECT_TRUE(eventually([&] { return !titles(page).isEmpty(); })) << "the refresh read nothing";
+    EXPECT_TRUE(titles(page).contains(QStringLiteral("Food • Lunch")))
+        << titles(page).join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(child<QLabel>(page, "expense-history-empty")->isVisible());
 }
 
 TEST_F(ExpenseHistoryPageTest, NoRowsShowsTheEmptyCard)
