@@ -5,6 +5,7 @@
 #include "database/reports/report_customer_balances.h"
 #include "database/reports/report_customer_sums_read.h"
 #include "database/reports/report_id_table.h"
+#include "database/reports/report_profit_groups.h"
 #include "database/reports/report_row_reader.h"
 #include "database/reports/report_sql.h"
 #include "database/reports/report_store.h"
@@ -215,6 +216,45 @@ private:
 double customerBalance(double opening, const ReportCustomerSums &sum)
 {
     return opening + sum.ownGrand - sum.returned - sum.received;
+}
+
+// The customer records by id with their openings (under "All Branches"),
+// of every customer or, with `grouped`, of those with a group.
+IdTable<ReportProfitGroups::Record> customerRecords(const SqlReader &txn, qint64 largestCustomer, bool allBranches,
+                                                    const ReportProfitGroups *grouped)
+{
+    IdTable<ReportProfitGroups::Record> records(largestCustomer);
+    CustomerOpenings opening;
+    Statement customers(txn,
+                        QStringLiteral("SELECT NULL, %1 FROM customers")
+                            .arg(ColumnReader::columnsOrNull(txn, QStringLiteral("customers"), customerColumns())));
+    while (customers.next()) {
+        const qint64 id = ReportRowReader::id(customers, 1);
+        if (!grouped || grouped->hasGroup(id))
+            records[id] = {textOf(customers, 2), textOf(customers, 3), allBranches ? opening.of(customers) : 0.0};
+    }
+    return records;
+}
+
+// The groups' rows with their balances (a walk-in group's dues its own),
+// made in the order `finish` gives them (largest gross profit first, ties
+// as they appeared): freeing tens of thousands of rows out of the order they
+// were made in costs several times as much.
+void addInProfitOrder(CustomerProfitReport &report, const QList<CustomerProfitGroup> &groups,
+                      const QList<double> &openings, const IdTable<ReportCustomerSums> &sums,
+                      const QList<double> &walkIn)
+{
+    std::vector<qsizetype> order(std::size_t(groups.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&groups](qsizetype a, qsizetype b) {
+        return groups.at(a).grossProfit > groups.at(b).grossProfit;
+    });
+    for (const qsizetype i : order) {
+        const CustomerProfitGroup &group = groups.at(i);
+        const qint64 id = group.customerId;
+        report.add(group, id >= 1 ? customerBalance(openings.at(i), sums.value(id)) : walkIn.at(i));
+    }
+    report.finish();
 }
 
 } // namespace
@@ -476,138 +516,23 @@ SupplierReport ReportPartyStore::suppliers(const ReportFilter &filter) const
 CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter, const ReportBillRows *bills) const
 {
     CustomerProfitReport report;
-    QList<CustomerProfitGroup> groups;
     const qint64 largestCustomer =
         ReportRowRules::id(m_database.scalar(QStringLiteral("SELECT MAX(id) FROM customers")));
-    // Groups of a customer id by id (their place plus one: a look-up per
-    // bill), walk-in groups by folded name and mobile.
-    IdTable<qsizetype> byId(largestCustomer);
-    QHash<QString, qsizetype> byWalkIn;
-    // By a group's place, the kept bill whose texts name it when no customer
-    // record does (0: none, or named already).
-    std::vector<qint64> namedBy;
-
+    ReportProfitGroups groups(m_database, largestCustomer);
     // The groups are made while the balances' sums are read.
     const auto makeGroups = [&] {
-        // The period's bills by group, the group's first appearance (newest
-        // bill) naming it until its customer record does.
-        const auto groupOf = [&](qint64 customerId, const auto &name, const auto &mobile) {
-            QString walkInKey;
-            qsizetype index = -1;
-            if (customerId > 0) {
-                index = byId.value(customerId) - 1;
-            } else {
-                walkInKey = ReportRowRules::folded(name()) + QLatin1Char('|') + ReportRowRules::folded(mobile());
-                index = byWalkIn.value(walkInKey, -1);
-            }
-            if (index < 0) {
-                CustomerProfitGroup group;
-                group.customerId = customerId;
-                const QString billName = Lenient::toText(name());
-                group.name = billName.isEmpty() ? CustomerProfitReport::kWalkInName : billName;
-                group.mobile = Lenient::toText(mobile());
-                index = groups.size();
-                if (customerId > 0)
-                    byId[customerId] = index + 1;
-                else
-                    byWalkIn.insert(walkInKey, index);
-                groups.append(group);
-            }
-            return index;
-        };
-        const auto addBill = [&](qsizetype index, qint64 jid, double revenue, double cost) {
-            CustomerProfitGroup &group = groups[index];
-            if (jid > 0)
-                group.serviceRevenue += revenue;
-            else
-                group.salesRevenue += revenue;
-            group.cost += cost;
-            group.grossProfit += revenue - cost;
-            ++group.invoiceCount;
-        };
-        if (!bills && ReportBillFigures::kept(m_database)) {
-            // A few numbers per bill from the kept figures: a row of texts for
-            // each of every year's bills costs more than the sums. A
-            // customer's group is named by the customer's record, else by
-            // its newest bill's texts, read once the records are.
-            const auto figures = ReportBillRead(m_database)
-                                     .readKeptFigures(filter, [&](qint64 customerId, qint64 billId,
-                                                                  const QVariant &name, const QVariant &mobile) {
-                                         const qsizetype made = groups.size();
-                                         const qsizetype index = groupOf(
-                                             customerId, [&] { return name; }, [&] { return mobile; });
-                                         if (customerId > 0 && index == made) {
-                                             namedBy.resize(std::size_t(made) + 1, 0);
-                                             namedBy[std::size_t(made)] = billId;
-                                         }
-                                         return index;
-                                     });
-            for (const ReportBillRead::KeptFigures &bill : figures)
-                addBill(bill.group, bill.jid, bill.revenue, bill.cost);
-        } else {
-            ReportBillRows ownBills;
-            if (!bills) {
-                ownBills = ReportStore(m_database).readPeriodBills(filter);
-                bills = &ownBills;
-            }
-            for (const ReportBillRow &bill : *bills) {
-                const qsizetype index = groupOf(
-                    bill.customerId, [&] { return bill.customerName; }, [&] { return bill.customerMobile; });
-                addBill(index, bill.jid, bill.revenue, bill.cost);
-            }
-        }
-
-        // Each sale return line lowers its customer's sales revenue and cost.
-        for (const Row &line : ReportStore(m_database).periodReturnFigures(filter)) {
-            if (line.value(QStringLiteral("kind")).toString() != QLatin1String("sale") ||
-                !ReportFilterRules::branchMatches(filter, line.value(QStringLiteral("branch"))) ||
-                !ReportFilterRules::dateMatches(filter, line.value(QStringLiteral("return_date"))))
-                continue;
-            const qint64 party = ReportRowRules::id(line.value(QStringLiteral("party_id")));
-            // By id, also a line without a party (id 0).
-            qsizetype found = byId.value(party) - 1;
-            if (found < 0) {
-                CustomerProfitGroup group;
-                group.customerId = party;
-                group.name = QStringLiteral("Customer ") + QString::number(party);
-                found = groups.size();
-                byId[party] = found + 1;
-                groups.append(group);
-            }
-            const ReturnReportSummary one =
-                ReturnReportSummary::calculate({line}, filter.branch, [](const QVariant &) { return true; });
-            report.returnLinesWithoutCost += one.saleLinesWithoutCost;
-            const double revenue = Money::fromPaise(one.saleTotalPaise - one.saleTaxPaise);
-            const double cost = Money::fromPaise(one.saleCostPaise);
-            CustomerProfitGroup &group = groups[found];
-            group.salesRevenue -= revenue;
-            group.cost -= cost;
-            group.grossProfit += cost - revenue;
-        }
+        groups.addBills(filter, bills);
+        report.returnLinesWithoutCost += groups.lowerBySaleReturns(filter);
     };
 
-    // Customer records by id with their openings, read alongside.
-    struct Record {
-        QString name;
-        QString mobile;
-        double opening = 0.0;
-    };
+    // Customer records by id with their openings, read alongside; with
+    // `grouped` (the groups made already) only the records of customers with
+    // a group are made. Read again from the start when the parallel read
+    // falls back.
     const bool allBranches = AllBranches::is(filter.branch);
-    IdTable<Record> records(largestCustomer);
-    // With `grouped` (the groups made already) only the records of customers
-    // with a group are made.
+    IdTable<ReportProfitGroups::Record> records(largestCustomer);
     const auto readRecords = [&](const SqlReader &txn, bool grouped) {
-        // Read again from the start when the parallel read falls back.
-        records = IdTable<Record>(largestCustomer);
-        CustomerOpenings opening;
-        Statement customers(txn,
-                            QStringLiteral("SELECT NULL, %1 FROM customers")
-                                .arg(ColumnReader::columnsOrNull(txn, QStringLiteral("customers"), customerColumns())));
-        while (customers.next()) {
-            const qint64 id = ReportRowReader::id(customers, 1);
-            if (!grouped || byId.value(id) > 0)
-                records[id] = {textOf(customers, 2), textOf(customers, 3), allBranches ? opening.of(customers) : 0.0};
-        }
+        records = customerRecords(txn, largestCustomer, allBranches, grouped ? &groups : nullptr);
     };
 
     // A customer's balance covers all dates, with or without a record. Under
@@ -626,40 +551,8 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
             Database::TransactionMode::Deferred);
     };
     const IdTable<ReportCustomerSums> sums = balances();
-    // A group's customer record names it and gives its opening.
-    QList<double> openings(groups.size(), 0.0);
-    for (qsizetype i = 0; i < groups.size(); ++i) {
-        CustomerProfitGroup &group = groups[i];
-        // Walk-in groups have none.
-        if (byId.value(group.customerId) - 1 != i || !records.touched(group.customerId)) {
-            if (std::size_t(i) < namedBy.size() && namedBy[std::size_t(i)] > 0) {
-                const auto [name, mobile] = ReportBillRead(m_database).keptTexts(namedBy[std::size_t(i)]);
-                const QString billName = Lenient::toText(name);
-                group.name = billName.isEmpty() ? CustomerProfitReport::kWalkInName : billName;
-                group.mobile = Lenient::toText(mobile);
-            }
-            continue;
-        }
-        const Record &record = records.value(group.customerId);
-        group.name = record.name;
-        group.mobile = record.mobile;
-        openings[i] = record.opening;
-    }
-    const QList<double> walkIn = walkInBalances(filter, groups);
-    // Rows made in the order `finish` gives them (largest gross profit
-    // first, ties as they appeared): freeing tens of thousands of rows out of
-    // the order they were made in costs several times as much.
-    std::vector<qsizetype> order(std::size_t(groups.size()));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&groups](qsizetype a, qsizetype b) {
-        return groups.at(a).grossProfit > groups.at(b).grossProfit;
-    });
-    for (const qsizetype i : order) {
-        const CustomerProfitGroup &group = groups.at(i);
-        const qint64 id = group.customerId;
-        report.add(group, id >= 1 ? customerBalance(openings.at(i), sums.value(id)) : walkIn.at(i));
-    }
-    report.finish();
+    const QList<double> openings = groups.name(records);
+    addInProfitOrder(report, groups.groups(), openings, sums, walkInBalances(filter, groups.groups()));
     return report;
 }
 
