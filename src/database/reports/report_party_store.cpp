@@ -218,6 +218,109 @@ double customerBalance(double opening, const ReportCustomerSums &sum)
     return opening + sum.ownGrand - sum.returned - sum.received;
 }
 
+// A supplier's figures, summed in one pass over each table read by column,
+// as for the customers: grouping in SQL sorted every payment and purchase.
+struct SupplierSums {
+    double periodPurchase = 0.0;
+    double periodReturned = 0.0;
+    double periodA = 0.0;
+    double periodB = 0.0;
+    double ownNet = 0.0;
+    double paid = 0.0;
+    double ownExcess = 0.0;
+};
+
+// One of the branch's active purchases.
+struct BranchPurchase {
+    qint64 id = 0;
+    qint64 supplier = 0;
+    double grand = 0.0;
+    double paid = 0.0;
+    bool inPeriod = false;
+};
+
+// The branch's active purchases; which purchase of any branch is active
+// into `active`.
+std::vector<BranchPurchase> branchPurchases(const SqlReader &txn, ReportRowReader &read, IdTable<char> &active)
+{
+    std::vector<BranchPurchase> purchases;
+    Statement bills(txn, QStringLiteral("SELECT id, %1, %2, %3, %4, branch, purchase_date FROM purchase_bills")
+                             .arg(ReportSql::id(QStringLiteral("supplier_id")),
+                                  ReportSql::number(QStringLiteral("grand_total")),
+                                  ReportSql::number(QStringLiteral("paid_amount")),
+                                  ReportSql::active(QStringLiteral("bill_status"))));
+    while (bills.next()) {
+        if (bills.integer(4).value_or(0) == 0)
+            continue;
+        const qint64 id = bills.integer(0).value_or(0);
+        active[id] = 1;
+        if (read.branch(bills, 5))
+            purchases.push_back({id, bills.integer(1).value_or(0), ColumnReader::number(bills, 2),
+                                 ColumnReader::number(bills, 3), read.inPeriod(bills, 6)});
+    }
+    return purchases;
+}
+
+// Payments and return refunds (`sql`: supplier, purchase, amount, date,
+// branch): every one naming a purchase is linked to it; those of the branch
+// lower the due whichever purchase they name, those that count (no purchase
+// or an active one) fall in the period by date.
+void addSupplierPayments(const SqlReader &txn, const QString &sql, ReportRowReader &read, const IdTable<char> &active,
+                         IdTable<double> &linked, IdTable<SupplierSums> &sums)
+{
+    Statement payments(txn, sql);
+    while (payments.next()) {
+        const qint64 supplier = payments.integer(0).value_or(0);
+        const qint64 purchase = payments.integer(1).value_or(0);
+        const double amount = ColumnReader::number(payments, 2);
+        if (purchase >= 1)
+            linked[purchase] += amount;
+        if (supplier < 1 || !read.branch(payments, 4))
+            continue;
+        sums[supplier].paid += amount;
+        if ((purchase < 1 || active.value(purchase) != 0) && read.inPeriod(payments, 3))
+            sums[supplier].periodA += amount;
+    }
+}
+
+// Return lines (`sql`: party, source, branch, return_date, paise) lower what
+// is owed on their purchase (by a stored integer id), and the period's
+// purchases of their party.
+void addPurchaseReturnLines(const SqlReader &txn, const QString &sql, ReportRowReader &read, IdTable<double> &returned,
+                            IdTable<SupplierSums> &sums)
+{
+    Statement lines(txn, sql);
+    while (lines.next()) {
+        const double paise = ColumnReader::number(lines, 4);
+        const Statement::Cell source = lines.cell(1);
+        if (source.type == Statement::ColumnType::Integer)
+            returned[source.integer] += paise;
+        else if (source.type == Statement::ColumnType::Real && std::fabs(source.real) < 9.0e15 &&
+                 source.real == std::trunc(source.real))
+            returned[qint64(source.real)] += paise;
+        if (read.branch(lines, 2) && read.inPeriod(lines, 3))
+            sums[lines.integer(0).value_or(0)].periodReturned += paise / 100.0;
+    }
+}
+
+// The purchases' own figures; paid amounts beyond the linked payments count
+// as paid.
+void addPurchases(const std::vector<BranchPurchase> &purchases, const IdTable<double> &returned,
+                  const IdTable<double> &linked, IdTable<SupplierSums> &sums)
+{
+    for (const BranchPurchase &purchase : purchases) {
+        SupplierSums &sum = sums[purchase.supplier];
+        if (purchase.inPeriod)
+            sum.periodPurchase += purchase.grand;
+        sum.ownNet += purchase.grand - returned.value(purchase.id) / 100.0;
+        const double excess = purchase.paid - linked.value(purchase.id);
+        if (excess > 0)
+            sum.ownExcess += excess;
+        if (purchase.inPeriod && excess > 0.01)
+            sum.periodB += excess;
+    }
+}
+
 // The customer records by id with their openings (under "All Branches"),
 // of every customer or, with `grouped`, of those with a group.
 IdTable<ReportProfitGroups::Record> customerRecords(const SqlReader &txn, qint64 largestCustomer, bool allBranches,
@@ -382,102 +485,26 @@ CustomerReport ReportPartyStore::customers(const ReportFilter &filter) const
 
 QList<PartyFigures> ReportPartyStore::supplierFigures(const ReportFilter &filter) const
 {
-    // Summed here in one pass over each table read by column, as for the
-    // customers: grouping in SQL sorted every payment and purchase.
-    struct Sums {
-        double periodPurchase = 0.0;
-        double periodReturned = 0.0;
-        double periodA = 0.0;
-        double periodB = 0.0;
-        double ownNet = 0.0;
-        double paid = 0.0;
-        double ownExcess = 0.0;
-    };
     const qint64 largestPurchase =
         ReportRowRules::id(m_database.scalar(QStringLiteral("SELECT MAX(id) FROM purchase_bills")));
-    IdTable<Sums> sums(ReportRowRules::id(m_database.scalar(QStringLiteral("SELECT MAX(id) FROM suppliers"))));
-
+    IdTable<SupplierSums> sums(ReportRowRules::id(m_database.scalar(QStringLiteral("SELECT MAX(id) FROM suppliers"))));
     m_database.transaction(
         [&](Transaction &txn) {
             ReportRowReader read(filter);
-            // The branch's active purchases, and which purchase of any branch
-            // is active.
-            struct Purchase {
-                qint64 id = 0;
-                qint64 supplier = 0;
-                double grand = 0.0;
-                double paid = 0.0;
-                bool inPeriod = false;
-            };
             IdTable<char> active(largestPurchase);
-            std::vector<Purchase> purchases;
-            Statement bills(txn, QStringLiteral("SELECT id, %1, %2, %3, %4, branch, purchase_date FROM purchase_bills")
-                                     .arg(ReportSql::id(QStringLiteral("supplier_id")),
-                                          ReportSql::number(QStringLiteral("grand_total")),
-                                          ReportSql::number(QStringLiteral("paid_amount")),
-                                          ReportSql::active(QStringLiteral("bill_status"))));
-            while (bills.next()) {
-                if (bills.integer(4).value_or(0) == 0)
-                    continue;
-                const qint64 id = bills.integer(0).value_or(0);
-                active[id] = 1;
-                if (read.branch(bills, 5))
-                    purchases.push_back({id, bills.integer(1).value_or(0), ColumnReader::number(bills, 2),
-                                         ColumnReader::number(bills, 3), read.inPeriod(bills, 6)});
-            }
-
-            // Payments and return refunds: every one naming a purchase is
-            // linked to it; those of the branch lower the due whichever
-            // purchase they name, those that count (no purchase or an active
-            // one) fall in the period by date.
-            Statement payments(txn, QStringLiteral("SELECT %1, %2, %3, payment_date, branch FROM supplier_payments%4")
-                                        .arg(ReportSql::id(QStringLiteral("supplier_id")),
-                                             ReportSql::id(QStringLiteral("purchase_bill_id")),
-                                             ReportSql::number(QStringLiteral("amount")),
-                                             refunds(QStringLiteral("purchase"), QStringLiteral("0"))));
+            const std::vector<BranchPurchase> purchases = branchPurchases(txn, read, active);
+            const QString paymentsSql =
+                QStringLiteral("SELECT %1, %2, %3, payment_date, branch FROM supplier_payments%4")
+                    .arg(ReportSql::id(QStringLiteral("supplier_id")),
+                         ReportSql::id(QStringLiteral("purchase_bill_id")), ReportSql::number(QStringLiteral("amount")),
+                         refunds(QStringLiteral("purchase"), QStringLiteral("0")));
             IdTable<double> linked(largestPurchase);
-            while (payments.next()) {
-                const qint64 supplier = payments.integer(0).value_or(0);
-                const qint64 purchase = payments.integer(1).value_or(0);
-                const double amount = ColumnReader::number(payments, 2);
-                if (purchase >= 1)
-                    linked[purchase] += amount;
-                if (supplier < 1 || !read.branch(payments, 4))
-                    continue;
-                sums[supplier].paid += amount;
-                if ((purchase < 1 || active.value(purchase) != 0) && read.inPeriod(payments, 3))
-                    sums[supplier].periodA += amount;
-            }
-
-            // Return lines lower what is owed on their purchase (by a stored
-            // integer id), and the period's purchases of their party.
+            addSupplierPayments(txn, paymentsSql, read, active, linked, sums);
+            const QString returnLinesSql = QStringLiteral("SELECT party, source, branch, return_date, paise FROM (%1)")
+                                               .arg(returnLines(QStringLiteral("purchase")));
             IdTable<double> returned(largestPurchase);
-            Statement lines(txn, QStringLiteral("SELECT party, source, branch, return_date, paise FROM (%1)")
-                                     .arg(returnLines(QStringLiteral("purchase"))));
-            while (lines.next()) {
-                const double paise = ColumnReader::number(lines, 4);
-                const Statement::Cell source = lines.cell(1);
-                if (source.type == Statement::ColumnType::Integer)
-                    returned[source.integer] += paise;
-                else if (source.type == Statement::ColumnType::Real && std::fabs(source.real) < 9.0e15 &&
-                         source.real == std::trunc(source.real))
-                    returned[qint64(source.real)] += paise;
-                if (read.branch(lines, 2) && read.inPeriod(lines, 3))
-                    sums[lines.integer(0).value_or(0)].periodReturned += paise / 100.0;
-            }
-
-            // Paid amounts beyond the linked payments count as paid.
-            for (const Purchase &purchase : purchases) {
-                Sums &sum = sums[purchase.supplier];
-                if (purchase.inPeriod)
-                    sum.periodPurchase += purchase.grand;
-                sum.ownNet += purchase.grand - returned.value(purchase.id) / 100.0;
-                const double excess = purchase.paid - linked.value(purchase.id);
-                if (excess > 0)
-                    sum.ownExcess += excess;
-                if (purchase.inPeriod && excess > 0.01)
-                    sum.periodB += excess;
-            }
+            addPurchaseReturnLines(txn, returnLinesSql, read, returned, sums);
+            addPurchases(purchases, returned, linked, sums);
         },
         Database::TransactionMode::Deferred);
 
@@ -491,7 +518,7 @@ QList<PartyFigures> ReportPartyStore::supplierFigures(const ReportFilter &filter
             const qint64 id = ReportRowReader::id(supplier, 1);
             if (id < 1 && !sums.touched(id))
                 return std::nullopt;
-            const Sums sum = sums.value(id);
+            const SupplierSums sum = sums.value(id);
             PartyFigures figures;
             figures.id = id;
             figures.name = textOf(supplier, 2);
