@@ -270,38 +270,40 @@ void derivePayments(SqlExecutor &db, const QString &target, Unit unit, bool mark
     insertRows(db, target, unit, paymentRows(source, customer), {}, true);
 }
 
-// One SELECT per kind of the other money records, each giving rows in the
-// columns kNames.
-void deriveOther(SqlExecutor &db, const QString &target, Unit unit, bool marked, const QString &developerBranch)
+// The expenses of the office, the counter and the staff's site funds.
+void deriveExpenses(SqlExecutor &db, const QString &target, Unit unit, bool marked)
 {
-    const auto rowsOfTable = [&](const char *table) { return rowsOf(table, marked); };
     const QString notCancelled = QStringLiteral("WHERE NOT ") + statusIs(QStringLiteral("expense_status"), "CANCELLED");
-    const QString billLive = QStringLiteral("NOT ") + statusIs(QStringLiteral("bill_status"), "CANCELLED");
-    switch (unit) {
-    case MoneyMovementRules::Expenses:
+    if (unit == MoneyMovementRules::Expenses) {
         insertRows(db, target, unit,
-                   expenseRows(rowsOfTable("expenses") + QStringLiteral(" ") + notCancelled, QStringLiteral("id"), true,
-                               enteredColumn(db, QStringLiteral("expenses"))),
+                   expenseRows(rowsOf("expenses", marked) + QStringLiteral(" ") + notCancelled, QStringLiteral("id"),
+                               true, enteredColumn(db, QStringLiteral("expenses"))),
                    {}, true, true);
         return;
-    case MoneyMovementRules::CounterExpenses:
+    }
+    if (unit == MoneyMovementRules::CounterExpenses) {
         insertRows(db, target, unit,
-                   expenseRows(rowsOfTable("esavai_expenses") + QStringLiteral(" ") + notCancelled,
+                   expenseRows(rowsOf("esavai_expenses", marked) + QStringLiteral(" ") + notCancelled,
                                QStringLiteral("-(id + 1000000000)"), true,
                                enteredColumn(db, QStringLiteral("esavai_expenses"))),
                    {}, true, true);
         return;
-    case MoneyMovementRules::SiteFundExpenses:
-        insertRows(db, target, unit,
-                   expenseRows(QStringLiteral("(SELECT e.id, e.expense_date, e.category, e.description, "
-                                              "e.amount, f.branch, %1 AS created_at ")
-                                       .arg(enteredColumn(db, QStringLiteral("staff_site_fund_expenses"),
-                                                          QStringLiteral("e."))) +
-                                   ExpenseStore::activeSiteFundEntriesSource() + QStringLiteral(")"),
-                               QStringLiteral("-(id + 2000000000)"), false, QStringLiteral("created_at")),
-                   {}, false, true);
-        return;
-    case MoneyMovementRules::CounterReceipts:
+    }
+    insertRows(
+        db, target, unit,
+        expenseRows(QStringLiteral("(SELECT e.id, e.expense_date, e.category, e.description, "
+                                   "e.amount, f.branch, %1 AS created_at ")
+                            .arg(enteredColumn(db, QStringLiteral("staff_site_fund_expenses"), QStringLiteral("e."))) +
+                        ExpenseStore::activeSiteFundEntriesSource() + QStringLiteral(")"),
+                    QStringLiteral("-(id + 2000000000)"), false, QStringLiteral("created_at")),
+        {}, false, true);
+}
+
+// The counter's walk-in receipts and the bank cash it hands out.
+void deriveCounter(SqlExecutor &db, const QString &target, Unit unit, bool marked)
+{
+    const QString billLive = QStringLiteral("NOT ") + statusIs(QStringLiteral("bill_status"), "CANCELLED");
+    if (unit == MoneyMovementRules::CounterReceipts) {
         // Walk-in counter money counts to the paisa; a row shows above 0.01.
         insertRows(db, target, unit,
                    QStringLiteral("SELECT bill_date, 'E-Sevai / Xerox Receipt', 'IN', COALESCE(bill_number, ''), "
@@ -309,57 +311,65 @@ void deriveOther(SqlExecutor &db, const QString &target, Unit unit, bool marked,
                                   "COALESCE(received_amount, 0) + 0.0, COALESCE(received_amount, 0) > 0.01, %1, "
                                   "%2, 0, NULL, src FROM %4 WHERE %3 AND COALESCE(customer_id, 0) <= 0")
                        .arg(isCash(QStringLiteral("payment_mode")), paise(QStringLiteral("received_amount")), billLive,
-                            rowsOfTable("esavai_bills")),
+                            rowsOf("esavai_bills", marked)),
                    {}, true);
         return;
-    case MoneyMovementRules::CounterCashUse:
-        // Bank cash handed out at the counter leaves the bank, whatever
-        // the bill's own mode.
-        insertRows(db, target, unit,
-                   QStringLiteral("SELECT bill_date, 'E-Sevai Bank Cash Use', 'OUT', "
-                                  "COALESCE(bill_number, ''), 'Bank', branch, COALESCE(branch, "
-                                  "'Kelvanur'), COALESCE(cash_use, 0) + 0.0, COALESCE(cash_use, 0) > "
-                                  "0.01, 0, 0, %1, NULL, src FROM %3 WHERE %2 AND %1 <> 0")
-                       .arg(paise(QStringLiteral("cash_use")), billLive, rowsOfTable("esavai_bills")),
-                   {}, true);
-        return;
-    case MoneyMovementRules::DeveloperSales:
-        // A developer sale adds what was received at the sale itself:
-        // later receipts carry the bill id -(id + 2000000000) and are
-        // customer payments already.
-        insertRows(db, target, unit,
-                   QStringLiteral(
-                       "SELECT sale_date, 'Developer Sale Receipt', 'IN', COALESCE(NULLIF(TRIM(COALESCE(sale_number, "
+    }
+    // Bank cash handed out at the counter leaves the bank, whatever
+    // the bill's own mode.
+    insertRows(db, target, unit,
+               QStringLiteral("SELECT bill_date, 'E-Sevai Bank Cash Use', 'OUT', "
+                              "COALESCE(bill_number, ''), 'Bank', branch, COALESCE(branch, "
+                              "'Kelvanur'), COALESCE(cash_use, 0) + 0.0, COALESCE(cash_use, 0) > "
+                              "0.01, 0, 0, %1, NULL, src FROM %3 WHERE %2 AND %1 <> 0")
+                   .arg(paise(QStringLiteral("cash_use")), billLive, rowsOf("esavai_bills", marked)),
+               {}, true);
+}
+
+void deriveDeveloperSales(SqlExecutor &db, const QString &target, Unit unit, const QString &developerBranch)
+{
+    // A developer sale adds what was received at the sale itself:
+    // later receipts carry the bill id -(id + 2000000000) and are
+    // customer payments already.
+    insertRows(
+        db, target, unit,
+        QStringLiteral("SELECT sale_date, 'Developer Sale Receipt', 'IN', COALESCE(NULLIF(TRIM(COALESCE(sale_number, "
                        "'')), ''), product_name, ''), COALESCE(payment_mode, ''), ?, ?, direct / 100.0, direct > 1, "
                        "%1, direct, 0, NULL FROM (SELECT d.*, MAX(0, %2 - COALESCE(r.p, 0)) AS direct FROM "
                        "developer_sales d LEFT JOIN (SELECT bill_id, SUM(%3) AS p FROM customer_payments WHERE "
                        "bill_id < 0 GROUP BY bill_id) r ON r.bill_id = -(d.id + 2000000000) WHERE NOT %4) "
                        "WHERE direct <> 0")
-                       .arg(isCash(QStringLiteral("payment_mode")), paise(QStringLiteral("d.received_amount")),
-                            paise(QStringLiteral("amount")), statusIs(QStringLiteral("d.sale_status"), "CANCELLED")),
-                   {developerBranch, developerBranch});
-        return;
-    case MoneyMovementRules::Advances:
+            .arg(isCash(QStringLiteral("payment_mode")), paise(QStringLiteral("d.received_amount")),
+                 paise(QStringLiteral("amount")), statusIs(QStringLiteral("d.sale_status"), "CANCELLED")),
+        {developerBranch, developerBranch});
+}
+
+// Salary advances, payrolls, and site funds issued and returned.
+void deriveStaffMoney(SqlExecutor &db, const QString &target, Unit unit, bool marked)
+{
+    if (unit == MoneyMovementRules::Advances) {
         insertRows(db, target, unit,
                    QStringLiteral("SELECT advance_date, 'Staff Salary Advance', 'OUT', "
                                   "COALESCE(staff_name, '') || ' • Advance', COALESCE(payment_mode, "
                                   "''), branch, COALESCE(branch, ''), COALESCE(amount, 0) + 0.0, 1, "
                                   "%1, 0, %2, NULL, src FROM %4 WHERE NOT %3")
                        .arg(isCash(QStringLiteral("payment_mode")), paise(QStringLiteral("amount")),
-                            statusIs(QStringLiteral("advance_status"), "CANCELLED"), rowsOfTable("staff_advances")),
+                            statusIs(QStringLiteral("advance_status"), "CANCELLED"), rowsOf("staff_advances", marked)),
                    {}, true);
         return;
-    case MoneyMovementRules::Payrolls:
+    }
+    if (unit == MoneyMovementRules::Payrolls) {
         insertRows(db, target, unit,
                    QStringLiteral("SELECT paid_date, 'Staff Salary', 'OUT', COALESCE(staff_name, '') "
                                   "|| ' • ' || COALESCE(salary_month, ''), COALESCE(payment_mode, ''), "
                                   "branch, COALESCE(branch, ''), COALESCE(net_salary, 0) + 0.0, 1, %1, "
                                   "0, %2, NULL, src FROM %4 WHERE %3")
                        .arg(isCash(QStringLiteral("payment_mode")), paise(QStringLiteral("net_salary")),
-                            statusIs(QStringLiteral("payroll_status"), "PAID"), rowsOfTable("staff_payrolls")),
+                            statusIs(QStringLiteral("payroll_status"), "PAID"), rowsOf("staff_payrolls", marked)),
                    {}, true);
         return;
-    case MoneyMovementRules::FundsIssued:
+    }
+    if (unit == MoneyMovementRules::FundsIssued) {
         insertRows(db, target, unit,
                    QStringLiteral("SELECT issue_date, 'Site Fund Issued', 'TRANSFER OUT', "
                                   "COALESCE(staff_name, '') || ' • ' || COALESCE(site_name, ''), "
@@ -369,47 +379,79 @@ void deriveOther(SqlExecutor &db, const QString &target, Unit unit, bool marked,
                        .arg(isCash(QStringLiteral("payment_mode")), paise(QStringLiteral("amount")),
                             statusIs(QStringLiteral("fund_status"), "CANCELLED")));
         return;
+    }
+    insertRows(db, target, unit,
+               QStringLiteral("SELECT return_date, 'Site Fund Returned', 'TRANSFER IN', "
+                              "COALESCE(staff_name, '') || ' • Unused Site Fund', "
+                              "COALESCE(return_payment_mode, 'Cash'), branch, COALESCE(branch, ''), "
+                              "returned_amount + 0.0, 1, %1, %2, 0, NULL FROM staff_site_funds "
+                              "WHERE %3 AND COALESCE(returned_amount, 0) > 0.01")
+                   .arg(isCash(QStringLiteral("return_payment_mode")), paise(QStringLiteral("returned_amount")),
+                        statusIs(QStringLiteral("fund_status"), "SETTLED")));
+}
+
+void deriveLoans(SqlExecutor &db, const QString &target, Unit unit)
+{
+    insertRows(db, target, unit,
+               QStringLiteral("SELECT payment_date, CASE WHEN %1 THEN 'Loan Received' ELSE 'Loan Payment' END, "
+                              "CASE WHEN %1 THEN 'IN' ELSE 'OUT' END, COALESCE(loan_name, 'Loan') || ' • ' || "
+                              "COALESCE(payment_type, '') || ' • ' || COALESCE(lender_name, ''), "
+                              "COALESCE(payment_mode, ''), branch, COALESCE(branch, ''), COALESCE(total_amount, "
+                              "0) + 0.0, 1, %2, CASE WHEN %1 THEN %3 ELSE 0 END, CASE WHEN %1 THEN 0 ELSE %3 "
+                              "END, NULL FROM (%4)")
+                   .arg(statusIs(QStringLiteral("entry_kind"), "DISBURSEMENT"), isCash(QStringLiteral("payment_mode")),
+                        paise(QStringLiteral("total_amount")), AccountCashFlowStore::loanEntriesSql()));
+}
+
+void deriveJournal(SqlExecutor &db, const QString &target, Unit unit, bool marked)
+{
+    // One journal entry moves each side on its own. Rows of one moment
+    // list the later kind first: the bank side is the earlier kind so
+    // that the cash side shows above it.
+    const bool cash = unit == MoneyMovementRules::JournalCash;
+    insertRows(db, target, unit,
+               QStringLiteral("SELECT entry_date, kind, CASE WHEN c > 0 THEN 'IN' ELSE 'OUT' "
+                              "END, 'J' || id || ' • ' || COALESCE(reason, '') || ' • ' || "
+                              "COALESCE(entered_by, ''), '%2', branch, COALESCE(branch, ''), "
+                              "ABS(c) / 100.0, 1, %3, MAX(c, 0), MAX(-c, 0), NULL, src FROM (SELECT "
+                              "*, CAST(COALESCE(%1, 0) AS INTEGER) AS c FROM %4) "
+                              "WHERE c <> 0")
+                   .arg(cash ? QStringLiteral("cash_cents") : QStringLiteral("bank_cents"),
+                        cash ? QStringLiteral("Cash") : QStringLiteral("Bank"),
+                        cash ? QStringLiteral("1") : QStringLiteral("0"), rowsOf("account_journal", marked)),
+               {}, true);
+}
+
+// One SELECT per kind of the other money records, each giving rows in the
+// columns kNames.
+void deriveOther(SqlExecutor &db, const QString &target, Unit unit, bool marked, const QString &developerBranch)
+{
+    switch (unit) {
+    case MoneyMovementRules::Expenses:
+    case MoneyMovementRules::CounterExpenses:
+    case MoneyMovementRules::SiteFundExpenses:
+        deriveExpenses(db, target, unit, marked);
+        return;
+    case MoneyMovementRules::CounterReceipts:
+    case MoneyMovementRules::CounterCashUse:
+        deriveCounter(db, target, unit, marked);
+        return;
+    case MoneyMovementRules::DeveloperSales:
+        deriveDeveloperSales(db, target, unit, developerBranch);
+        return;
+    case MoneyMovementRules::Advances:
+    case MoneyMovementRules::Payrolls:
+    case MoneyMovementRules::FundsIssued:
     case MoneyMovementRules::FundsReturned:
-        insertRows(db, target, unit,
-                   QStringLiteral("SELECT return_date, 'Site Fund Returned', 'TRANSFER IN', "
-                                  "COALESCE(staff_name, '') || ' • Unused Site Fund', "
-                                  "COALESCE(return_payment_mode, 'Cash'), branch, COALESCE(branch, ''), "
-                                  "returned_amount + 0.0, 1, %1, %2, 0, NULL FROM staff_site_funds "
-                                  "WHERE %3 AND COALESCE(returned_amount, 0) > 0.01")
-                       .arg(isCash(QStringLiteral("return_payment_mode")), paise(QStringLiteral("returned_amount")),
-                            statusIs(QStringLiteral("fund_status"), "SETTLED")));
+        deriveStaffMoney(db, target, unit, marked);
         return;
     case MoneyMovementRules::Loans:
-        insertRows(db, target, unit,
-                   QStringLiteral("SELECT payment_date, CASE WHEN %1 THEN 'Loan Received' ELSE 'Loan Payment' END, "
-                                  "CASE WHEN %1 THEN 'IN' ELSE 'OUT' END, COALESCE(loan_name, 'Loan') || ' • ' || "
-                                  "COALESCE(payment_type, '') || ' • ' || COALESCE(lender_name, ''), "
-                                  "COALESCE(payment_mode, ''), branch, COALESCE(branch, ''), COALESCE(total_amount, "
-                                  "0) + 0.0, 1, %2, CASE WHEN %1 THEN %3 ELSE 0 END, CASE WHEN %1 THEN 0 ELSE %3 "
-                                  "END, NULL FROM (%4)")
-                       .arg(statusIs(QStringLiteral("entry_kind"), "DISBURSEMENT"),
-                            isCash(QStringLiteral("payment_mode")), paise(QStringLiteral("total_amount")),
-                            AccountCashFlowStore::loanEntriesSql()));
+        deriveLoans(db, target, unit);
         return;
     case MoneyMovementRules::JournalBank:
-    case MoneyMovementRules::JournalCash: {
-        // One journal entry moves each side on its own. Rows of one moment
-        // list the later kind first: the bank side is the earlier kind so
-        // that the cash side shows above it.
-        const bool cash = unit == MoneyMovementRules::JournalCash;
-        insertRows(db, target, unit,
-                   QStringLiteral("SELECT entry_date, kind, CASE WHEN c > 0 THEN 'IN' ELSE 'OUT' "
-                                  "END, 'J' || id || ' • ' || COALESCE(reason, '') || ' • ' || "
-                                  "COALESCE(entered_by, ''), '%2', branch, COALESCE(branch, ''), "
-                                  "ABS(c) / 100.0, 1, %3, MAX(c, 0), MAX(-c, 0), NULL, src FROM (SELECT "
-                                  "*, CAST(COALESCE(%1, 0) AS INTEGER) AS c FROM %4) "
-                                  "WHERE c <> 0")
-                       .arg(cash ? QStringLiteral("cash_cents") : QStringLiteral("bank_cents"),
-                            cash ? QStringLiteral("Cash") : QStringLiteral("Bank"),
-                            cash ? QStringLiteral("1") : QStringLiteral("0"), rowsOfTable("account_journal")),
-                   {}, true);
+    case MoneyMovementRules::JournalCash:
+        deriveJournal(db, target, unit, marked);
         return;
-    }
     default:
         return;
     }

@@ -194,6 +194,96 @@ void AfterServiceStore::completeAfterServiceReminderSatisfied(qint64 leadId, qin
     }));
 }
 
+namespace {
+
+// The CRM lead the reminder was converted to before, if it still exists.
+std::optional<QVariantMap> linkedCrmLead(Transaction &txn, const Row &reminder)
+{
+    const qint64 linkedId = RowValue::integer(reminder, QStringLiteral("crm_lead_id"));
+    if (linkedId <= 0)
+        return std::nullopt;
+    const std::optional<Row> linked =
+        RowValue::first(txn.rawQuery(QStringLiteral("SELECT * FROM crm_leads WHERE id = ?"), {linkedId}));
+    if (!linked)
+        return std::nullopt;
+    QVariantMap result = *linked;
+    result.insert(QStringLiteral("created_now"), false);
+    return result;
+}
+
+// The new CRM lead's values: the after-service lead's customer, else the
+// customer record's, and where it came from (`origin`).
+QVariantMap crmLeadValues(Transaction &txn, const Row &lead, const QString &label, const QString &origin,
+                          const QString &now)
+{
+    const qint64 customerId = RowValue::integer(lead, QStringLiteral("customer_id"));
+    Row customer;
+    if (customerId > 0) {
+        customer = RowValue::first(txn.rawQuery(QStringLiteral("SELECT name, mobile, whatsapp, address "
+                                                               "FROM customers WHERE id = ?"),
+                                                {customerId}))
+                       .value_or(Row());
+    }
+    const QString mobile = RowValue::trimmedText(lead, QStringLiteral("mobile_number"));
+    const QString product = RowValue::trimmedText(lead, QStringLiteral("product_or_project"));
+    return {
+        {QStringLiteral("name"), orText(RowValue::trimmedText(lead, QStringLiteral("customer_name")),
+                                        RowValue::text(customer, QStringLiteral("name"), QStringLiteral("Customer")))},
+        {QStringLiteral("mobile"), orText(mobile, RowValue::text(customer, QStringLiteral("mobile")))},
+        {QStringLiteral("whatsapp"),
+         RowValue::text(customer, QStringLiteral("whatsapp"), RowValue::text(lead, QStringLiteral("mobile_number")))},
+        {QStringLiteral("address"), RowValue::text(customer, QStringLiteral("address"))},
+        {QStringLiteral("requirement"), QStringLiteral("After Service Call - ") + label +
+                                            (product.isEmpty() ? QString() : QStringLiteral(" - ") + product)},
+        {QStringLiteral("department"),
+         orText(RowValue::trimmedText(lead, QStringLiteral("service_category")), QStringLiteral("CCTV"))},
+        {QStringLiteral("lead_source"), QStringLiteral("After Service Call")},
+        {QStringLiteral("lead_source_detail"), origin},
+        {QStringLiteral("expected_value"), 0.0},
+        {QStringLiteral("assigned_to"), QString()},
+        {QStringLiteral("priority"), QStringLiteral("Normal")},
+        {QStringLiteral("temperature"), QStringLiteral("WARM")},
+        {QStringLiteral("next_follow_up"), QString()},
+        {QStringLiteral("next_action"), label},
+        {QStringLiteral("status"), QStringLiteral("New")},
+        {QStringLiteral("lost_reason"), QString()},
+        {QStringLiteral("notes"), QStringLiteral("Converted from ") + origin + QStringLiteral(". Original Job Card: ") +
+                                      RowValue::trimmedText(lead, QStringLiteral("job_card_number")) +
+                                      QStringLiteral(". Original Service Invoice: ") +
+                                      RowValue::trimmedText(lead, QStringLiteral("invoice_number")) + QLatin1Char('.')},
+        {QStringLiteral("customer_id"), customerId >= 1 ? QVariant(customerId) : QVariant()},
+        {QStringLiteral("quotation_id"), QVariant()},
+        {QStringLiteral("created_at"), now},
+        {QStringLiteral("updated_at"), now}};
+}
+
+// The reminder completed by the conversion, the lead marked converted, and
+// the conversion noted.
+void recordConversion(Transaction &txn, qint64 leadId, qint64 reminderId, const Row &lead, const QString &reference,
+                      const QString &origin, const CrmLeadStore::Inserted &created, const QString &now)
+{
+    writeReminder(txn, reminderId,
+                  {{QStringLiteral("status"), QStringLiteral("Completed")},
+                   {QStringLiteral("result_type"), QStringLiteral("CRM")},
+                   {QStringLiteral("completion_note"), QStringLiteral("Converted to CRM ") + created.leadNumber},
+                   {QStringLiteral("completed_at"), now},
+                   {QStringLiteral("crm_lead_id"), created.id}});
+    const qint64 converted = RowValue::integer(lead, QStringLiteral("converted_crm_lead_id"));
+    touchLead(txn, leadId, now,
+              {{QStringLiteral("after_service_number"), reference},
+               {QStringLiteral("converted_crm_lead_id"), converted > 0 ? converted : created.id}});
+    txn.insert(
+        QStringLiteral("after_service_conversions"),
+        {{QStringLiteral("after_service_lead_id"), leadId},
+         {QStringLiteral("conversion_type"), QStringLiteral("CRM Lead")},
+         {QStringLiteral("reference_number"), created.leadNumber},
+         {QStringLiteral("converted_at"), now},
+         {QStringLiteral("notes"), QStringLiteral("Converted from ") + origin + QStringLiteral(" to normal CRM.")}},
+        ConflictAlgorithm::Abort);
+}
+
+} // namespace
+
 QVariantMap AfterServiceStore::convertAfterServiceReminderToCrm(qint64 leadId, qint64 reminderId)
 {
     const QString now = stamp();
@@ -205,91 +295,23 @@ QVariantMap AfterServiceStore::convertAfterServiceReminderToCrm(qint64 leadId, q
         const Row reminder = requireActionableReminder(txn, leadId, reminderId);
         if (correctionStatus(reminder) == kPending)
             throw StateError(QStringLiteral("Complete the pending correction before adding CRM."));
-
-        const qint64 linkedId = RowValue::integer(reminder, QStringLiteral("crm_lead_id"));
-        if (linkedId > 0) {
-            const std::optional<Row> linked =
-                RowValue::first(txn.rawQuery(QStringLiteral("SELECT * FROM crm_leads WHERE id = ?"), {linkedId}));
-            if (linked) {
-                QVariantMap result = *linked;
-                result.insert(QStringLiteral("created_now"), false);
-                return result;
-            }
-        }
+        if (std::optional<QVariantMap> linked = linkedCrmLead(txn, reminder))
+            return *linked;
 
         QString reference = RowValue::trimmedText(*lead, QStringLiteral("after_service_number"));
         if (reference.isEmpty() || reference.startsWith(QLatin1String("ASL-")))
             reference = DocumentNumbers::ofRow(DocumentSeries::afterService, leadId);
         const QString label =
             orText(RowValue::trimmedText(reminder, QStringLiteral("label")), QStringLiteral("Follow-up"));
-        const qint64 customerId = RowValue::integer(*lead, QStringLiteral("customer_id"));
-        Row customer;
-        if (customerId > 0) {
-            customer = RowValue::first(txn.rawQuery(QStringLiteral("SELECT name, mobile, whatsapp, address "
-                                                                   "FROM customers WHERE id = ?"),
-                                                    {customerId}))
-                           .value_or(Row());
-        }
-        const QString mobile = RowValue::trimmedText(*lead, QStringLiteral("mobile_number"));
-        const QString product = RowValue::trimmedText(*lead, QStringLiteral("product_or_project"));
         const QString origin = reference + QStringLiteral(" • ") + label;
-        const QVariantMap values{
-            {QStringLiteral("name"),
-             orText(RowValue::trimmedText(*lead, QStringLiteral("customer_name")),
-                    RowValue::text(customer, QStringLiteral("name"), QStringLiteral("Customer")))},
-            {QStringLiteral("mobile"), orText(mobile, RowValue::text(customer, QStringLiteral("mobile")))},
-            {QStringLiteral("whatsapp"), RowValue::text(customer, QStringLiteral("whatsapp"),
-                                                        RowValue::text(*lead, QStringLiteral("mobile_number")))},
-            {QStringLiteral("address"), RowValue::text(customer, QStringLiteral("address"))},
-            {QStringLiteral("requirement"), QStringLiteral("After Service Call - ") + label +
-                                                (product.isEmpty() ? QString() : QStringLiteral(" - ") + product)},
-            {QStringLiteral("department"),
-             orText(RowValue::trimmedText(*lead, QStringLiteral("service_category")), QStringLiteral("CCTV"))},
-            {QStringLiteral("lead_source"), QStringLiteral("After Service Call")},
-            {QStringLiteral("lead_source_detail"), origin},
-            {QStringLiteral("expected_value"), 0.0},
-            {QStringLiteral("assigned_to"), QString()},
-            {QStringLiteral("priority"), QStringLiteral("Normal")},
-            {QStringLiteral("temperature"), QStringLiteral("WARM")},
-            {QStringLiteral("next_follow_up"), QString()},
-            {QStringLiteral("next_action"), label},
-            {QStringLiteral("status"), QStringLiteral("New")},
-            {QStringLiteral("lost_reason"), QString()},
-            {QStringLiteral("notes"),
-             QStringLiteral("Converted from ") + origin + QStringLiteral(". Original Job Card: ") +
-                 RowValue::trimmedText(*lead, QStringLiteral("job_card_number")) +
-                 QStringLiteral(". Original Service Invoice: ") +
-                 RowValue::trimmedText(*lead, QStringLiteral("invoice_number")) + QLatin1Char('.')},
-            {QStringLiteral("customer_id"), customerId >= 1 ? QVariant(customerId) : QVariant()},
-            {QStringLiteral("quotation_id"), QVariant()},
-            {QStringLiteral("created_at"), now},
-            {QStringLiteral("updated_at"), now}};
         const CrmLeadStore::Inserted created = CrmLeadStore::insertCrmLead(
-            txn, values,
+            txn, crmLeadValues(txn, *lead, label, origin, now),
             QVariantMap{{QStringLiteral("old_status"), QString()},
                         {QStringLiteral("new_status"), QStringLiteral("New")},
                         {QStringLiteral("changed_at"), now},
                         {QStringLiteral("changed_by"), QString()},
                         {QStringLiteral("notes"), QStringLiteral("Created from ") + origin}});
-
-        writeReminder(txn, reminderId,
-                      {{QStringLiteral("status"), QStringLiteral("Completed")},
-                       {QStringLiteral("result_type"), QStringLiteral("CRM")},
-                       {QStringLiteral("completion_note"), QStringLiteral("Converted to CRM ") + created.leadNumber},
-                       {QStringLiteral("completed_at"), now},
-                       {QStringLiteral("crm_lead_id"), created.id}});
-        const qint64 converted = RowValue::integer(*lead, QStringLiteral("converted_crm_lead_id"));
-        touchLead(txn, leadId, now,
-                  {{QStringLiteral("after_service_number"), reference},
-                   {QStringLiteral("converted_crm_lead_id"), converted > 0 ? converted : created.id}});
-        txn.insert(
-            QStringLiteral("after_service_conversions"),
-            {{QStringLiteral("after_service_lead_id"), leadId},
-             {QStringLiteral("conversion_type"), QStringLiteral("CRM Lead")},
-             {QStringLiteral("reference_number"), created.leadNumber},
-             {QStringLiteral("converted_at"), now},
-             {QStringLiteral("notes"), QStringLiteral("Converted from ") + origin + QStringLiteral(" to normal CRM.")}},
-            ConflictAlgorithm::Abort);
+        recordConversion(txn, leadId, reminderId, *lead, reference, origin, created, now);
         refreshLeadStatus(txn, leadId, now);
         return {{QStringLiteral("id"), created.id},
                 {QStringLiteral("lead_number"), created.leadNumber},

@@ -232,55 +232,47 @@ void gatherBalances(const SqlReader &db, const QList<qint64> *ids, BalanceGather
         gathering.addReturns(row.integer(0).value_or(0), row.integer(1).value_or(0), row.integer(2).value_or(0));
 }
 
-// The oldest owing bill and the number of owing bills of each customer.
-void gatherOwingBills(const SqlReader &db, const QList<qint64> *ids, QHash<qint64, CustomerBalanceFigures> &figures)
+// A bill as far as the due rule needs it: its values already read by the
+// lenient rules and its age's date already parsed. Every bill of the file
+// waits for the receipts, so it holds no text.
+struct OwingBill {
+    qint64 customerId = 0;
+    qint64 key = 0; // the id as receipts name it
+    bool hasId = false;
+    double grandTotal = 0.0;
+    double advancePaid = 0.0;
+    double receivedAmount = 0.0;
+    std::optional<double> netTotal;
+    double returnCredit = 0.0;
+    // The due date, else the bill date, when it reads as a date.
+    std::optional<QDate> ageDate;
+};
+
+// A counted bill's customer and its receipts summed in payment order.
+struct Receipted {
+    qint64 customerId = 0;
+    double amount = 0.0;
+};
+
+std::optional<double> netOf(const QVariant &value)
 {
-    // A bill as far as the due rule needs it: its values already read by the
-    // lenient rules and its age's date already parsed. Every bill of the
-    // file waits here for the receipts, so it holds no text; a deque never
-    // copies them all to grow.
-    struct Bill {
-        qint64 customerId = 0;
-        qint64 key = 0; // the id as receipts name it
-        bool hasId = false;
-        double grandTotal = 0.0;
-        double advancePaid = 0.0;
-        double receivedAmount = 0.0;
-        std::optional<double> netTotal;
-        double returnCredit = 0.0;
-        // The due date, else the bill date, when it reads as a date.
-        std::optional<QDate> ageDate;
-    };
-    std::deque<Bill> bills;
-    // Each counted bill's customer and its receipts summed in payment order.
-    struct Receipted {
-        qint64 customerId = 0;
-        double amount = 0.0;
-    };
+    return Lenient::isPresent(value) ? std::optional<double>(Lenient::toDouble(value)) : std::nullopt;
+}
+
+// The active bills naming a customer, in the order read (a deque never copies
+// them all to grow), with their receipts' sums by id.
+struct OwingBills {
+    std::deque<OwingBill> bills;
     QHash<qint64, Receipted> receipted;
     // Bills with posted returns or applied return credit owe less; only
     // those few go through the return projection.
     Rows withReturns;
     std::vector<std::size_t> withReturnsAt;
-    const auto netOf = [](const QVariant &value) {
-        return Lenient::isPresent(value) ? std::optional<double>(Lenient::toDouble(value)) : std::nullopt;
-    };
-    if (!hasCustomerColumn(db, QStringLiteral("bills")))
-        return;
-    Statement billRow(db, QStringLiteral("SELECT %1, %2 FROM bills b")
-                                  .arg(ColumnReader::columnsOrNull(
-                                           db, QStringLiteral("bills"),
-                                           {QStringLiteral("id"), QStringLiteral("customer_id"),
-                                            QStringLiteral("bill_status"), QStringLiteral("grand_total"),
-                                            QStringLiteral("advance_paid"), QStringLiteral("received_amount"),
-                                            QStringLiteral("bill_date"), QStringLiteral("due_date"),
-                                            QStringLiteral("net_total"), QStringLiteral("return_credit_applied")}),
-                                       hasReturns(db)) +
-                              among(QStringLiteral("customer_id"), ids));
-    bindIds(billRow, ids);
-    const auto readBills = [&](Statement &rows) {
+
+    void read(Statement &rows)
+    {
         while (rows.next()) {
-            Bill bill;
+            OwingBill bill;
             bill.grandTotal = ColumnReader::number(rows, 3);
             if (!CustomerAccountSummary::isActiveBill(ColumnReader::value(rows, 2), bill.grandTotal))
                 continue;
@@ -309,27 +301,47 @@ void gatherOwingBills(const SqlReader &db, const QList<qint64> *ids, QHash<qint6
             }
             bills.push_back(bill);
         }
-    };
-    readBills(billRow);
+    }
+};
+
+// The customers' active bills, then the other documents that count as
+// bills, with what the return projection gives those with returns.
+void readOwingBills(const SqlReader &db, const QList<qint64> *ids, OwingBills &owing)
+{
+    Statement billRow(db, QStringLiteral("SELECT %1, %2 FROM bills b")
+                                  .arg(ColumnReader::columnsOrNull(
+                                           db, QStringLiteral("bills"),
+                                           {QStringLiteral("id"), QStringLiteral("customer_id"),
+                                            QStringLiteral("bill_status"), QStringLiteral("grand_total"),
+                                            QStringLiteral("advance_paid"), QStringLiteral("received_amount"),
+                                            QStringLiteral("bill_date"), QStringLiteral("due_date"),
+                                            QStringLiteral("net_total"), QStringLiteral("return_credit_applied")}),
+                                       hasReturns(db)) +
+                              among(QStringLiteral("customer_id"), ids));
+    bindIds(billRow, ids);
+    owing.read(billRow);
     for (const OtherDocuments &kind : otherDocuments(db)) {
         Statement row(db, kind.select + among(QStringLiteral("customer_id"), ids));
         bindIds(row, ids);
-        readBills(row);
+        owing.read(row);
     }
-    const Rows projected = withReturns.isEmpty() ? Rows() : SaleBillReturnProjection::project(db, withReturns);
+    const Rows projected =
+        owing.withReturns.isEmpty() ? Rows() : SaleBillReturnProjection::project(db, owing.withReturns);
     for (qsizetype i = 0; i < projected.size(); ++i) {
         const Row &row = projected.at(i);
-        Bill &bill = bills[withReturnsAt[static_cast<std::size_t>(i)]];
+        OwingBill &bill = owing.bills[owing.withReturnsAt[static_cast<std::size_t>(i)]];
         if (row.contains(QStringLiteral("net_total")))
             bill.netTotal = netOf(row.value(QStringLiteral("net_total")));
         if (row.contains(QStringLiteral("return_credit_applied")))
             bill.returnCredit = Lenient::toDouble(row.value(QStringLiteral("return_credit_applied")));
     }
+}
 
-    // Receipts within 0.0001 of zero, and receipts naming a bill that is not
-    // one of the customer's counted bills, do not count.
-    if (!hasCustomerColumn(db, QStringLiteral("customer_payments")))
-        return;
+// The receipts summed on their bills. Receipts within 0.0001 of zero, and
+// receipts naming a bill that is not one of the customer's counted bills,
+// do not count.
+void sumOwingReceipts(const SqlReader &db, const QList<qint64> *ids, QHash<qint64, Receipted> &receipted)
+{
     const bool dated = db.columnSet(QStringLiteral("customer_payments")).contains(QStringLiteral("payment_date"));
     Statement receiptRow(
         db, QStringLiteral("SELECT %1 FROM customer_payments").arg(receiptColumns(db)) +
@@ -347,14 +359,25 @@ void gatherOwingBills(const SqlReader &db, const QList<qint64> *ids, QHash<qint6
         if (bill != receipted.end() && bill->customerId == ColumnReader::value(receiptRow, 0).toLongLong())
             bill->amount += amount;
     }
+}
 
-    for (const Bill &bill : bills) {
+// The oldest owing bill and the number of owing bills of each customer.
+void gatherOwingBills(const SqlReader &db, const QList<qint64> *ids, QHash<qint64, CustomerBalanceFigures> &figures)
+{
+    if (!hasCustomerColumn(db, QStringLiteral("bills")))
+        return;
+    OwingBills owing;
+    readOwingBills(db, ids, owing);
+    if (!hasCustomerColumn(db, QStringLiteral("customer_payments")))
+        return;
+    sumOwingReceipts(db, ids, owing.receipted);
+    for (const OwingBill &bill : owing.bills) {
         const auto customer = figures.find(bill.customerId);
         if (customer == figures.end())
             continue;
         const double total = bill.netTotal ? *bill.netTotal : bill.grandTotal;
         const double received = CustomerDueRules::receivedAmount(bill.hasId, bill.advancePaid, bill.receivedAmount,
-                                                                 receipted.value(bill.key).amount);
+                                                                 owing.receipted.value(bill.key).amount);
         if (CustomerDueRules::dueAmount(total, received, bill.returnCredit) <= Money::kTolerance)
             continue;
         ++customer->unpaidBills;

@@ -56,13 +56,17 @@ std::optional<double> netTotalOf(const QVariant &value)
     return Lenient::isPresent(value) ? std::optional<double>(Lenient::toDouble(value)) : std::nullopt;
 }
 
-// `where`: a condition on bills `b` with `ids` bound, or empty for all.
-void countSlice(const SqlReader &db, const QList<qint64> *ids, QHash<qint64, CustomerBillParts::Part> &parts)
-{
+// The bills of a slice by id, with those whose returns the projection
+// reads.
+struct SliceBills {
     std::unordered_map<qint64, Bill> bills;
+    // Bills with posted returns or applied return credit owe less; only
+    // those few go through the return projection.
     Rows withReturns;
     std::vector<qint64> withReturnsOf;
-    const auto readBills = [&](Statement &row) {
+
+    void read(Statement &row)
+    {
         while (row.next()) {
             const qint64 billId = row.integer(0).value_or(0);
             Bill bill;
@@ -82,8 +86,6 @@ void countSlice(const SqlReader &db, const QList<qint64> *ids, QHash<qint64, Cus
             bill.age = IsoDate::parseDate(hasDueDate ? dueDate : ColumnReader::value(row, 6));
             bill.netTotal = netTotalOf(ColumnReader::value(row, 8));
             bill.returnCredit = Lenient::toDouble(ColumnReader::value(row, 9));
-            // Bills with posted returns or applied return credit owe less;
-            // only those few go through the return projection.
             if (bill.active && row.integer(10).value_or(0) != 0) {
                 withReturns.append(QVariantMap{{QStringLiteral("id"), id},
                                                {QStringLiteral("grand_total"), bill.owingTotal},
@@ -93,7 +95,13 @@ void countSlice(const SqlReader &db, const QList<qint64> *ids, QHash<qint64, Cus
             }
             bills.emplace(billId, std::move(bill));
         }
-    };
+    }
+};
+
+// The bills that name a customer, of `ids` (none: all of them), then the
+// other documents that count as bills.
+void readSliceBills(const SqlReader &db, const QList<qint64> *ids, SliceBills &slice)
+{
     {
         Statement row(
             db,
@@ -107,7 +115,7 @@ void countSlice(const SqlReader &db, const QList<qint64> *ids, QHash<qint64, Cus
                      hasReturns(db), ids ? QStringLiteral(" AND ") + inIds(QStringLiteral("b.id"), *ids) : QString()));
         if (ids)
             bindIds(row, *ids);
-        readBills(row);
+        slice.read(row);
     }
     for (const OtherDocuments &kind : otherDocuments(db)) {
         QList<qint64> own;
@@ -122,89 +130,119 @@ void countSlice(const SqlReader &db, const QList<qint64> *ids, QHash<qint64, Cus
         Statement row(db, kind.select + QStringLiteral(" WHERE typeof(customer_id) = 'integer'") +
                               (ids ? QStringLiteral(" AND ") + inIds(QStringLiteral("id"), own) : QString()));
         bindIds(row, own);
-        readBills(row);
+        slice.read(row);
     }
-    if (bills.empty())
-        return;
-    const Rows projected = withReturns.isEmpty() ? Rows() : SaleBillReturnProjection::project(db, withReturns);
+}
+
+// The net total and return credit the return projection gives the bills
+// with returns.
+void projectReturns(const SqlReader &db, SliceBills &slice)
+{
+    const Rows projected =
+        slice.withReturns.isEmpty() ? Rows() : SaleBillReturnProjection::project(db, slice.withReturns);
     for (qsizetype i = 0; i < projected.size(); ++i) {
         const Row &row = projected.at(i);
-        Bill &bill = bills[withReturnsOf[static_cast<std::size_t>(i)]];
+        Bill &bill = slice.bills[slice.withReturnsOf[static_cast<std::size_t>(i)]];
         if (row.contains(QStringLiteral("net_total")))
             bill.netTotal = netTotalOf(row.value(QStringLiteral("net_total")));
         if (row.contains(QStringLiteral("return_credit_applied")))
             bill.returnCredit = Lenient::toDouble(row.value(QStringLiteral("return_credit_applied")));
     }
+}
 
-    if (hasCustomerColumn(db, QStringLiteral("customer_payments"))) {
-        const bool dated = db.columnSet(QStringLiteral("customer_payments")).contains(QStringLiteral("payment_date"));
-        Statement row(db, QStringLiteral("SELECT %1 FROM customer_payments WHERE %2%3")
-                              .arg(receiptColumns(db),
-                                   ids ? inIds(QStringLiteral("bill_id"), *ids) : QStringLiteral("bill_id IS NOT NULL"),
-                                   dated ? QStringLiteral(" ORDER BY payment_date ASC, id ASC")
-                                         : QStringLiteral(" ORDER BY id ASC")));
-        if (ids)
-            bindIds(row, *ids);
-        while (row.next()) {
-            // The balance: a receipt on one of the same customer's counted
-            // bills, in whole paise.
-            if (const std::optional<qint64> customer = row.integer(0)) {
-                const double amount = number(row, 2);
-                const std::optional<qint64> billId = row.integer(1);
-                if (std::abs(amount) > kZeroReceipt && std::isfinite(amount) && !row.isNull(1) && billId) {
-                    const auto bill = bills.find(*billId);
-                    if (bill != bills.end() && bill->second.counted && bill->second.customerId == *customer)
-                        bill->second.receiptedPaise += Money::toPaise(amount);
-                }
-            }
-            // Owing: the receipts of an active bill summed in payment order.
-            if (const std::optional<qint64> billId = namedBill(row, 1)) {
-                const double amount = ColumnReader::number(row, 2);
-                if (std::abs(amount) <= CustomerAccountSummary::kZeroReceipt)
-                    continue;
+// The receipts naming the bills, by both rules.
+void addReceipts(const SqlReader &db, const QList<qint64> *ids, std::unordered_map<qint64, Bill> &bills)
+{
+    if (!hasCustomerColumn(db, QStringLiteral("customer_payments")))
+        return;
+    const bool dated = db.columnSet(QStringLiteral("customer_payments")).contains(QStringLiteral("payment_date"));
+    Statement row(db, QStringLiteral("SELECT %1 FROM customer_payments WHERE %2%3")
+                          .arg(receiptColumns(db),
+                               ids ? inIds(QStringLiteral("bill_id"), *ids) : QStringLiteral("bill_id IS NOT NULL"),
+                               dated ? QStringLiteral(" ORDER BY payment_date ASC, id ASC")
+                                     : QStringLiteral(" ORDER BY id ASC")));
+    if (ids)
+        bindIds(row, *ids);
+    while (row.next()) {
+        // The balance: a receipt on one of the same customer's counted
+        // bills, in whole paise.
+        if (const std::optional<qint64> customer = row.integer(0)) {
+            const double amount = number(row, 2);
+            const std::optional<qint64> billId = row.integer(1);
+            if (std::abs(amount) > kZeroReceipt && std::isfinite(amount) && !row.isNull(1) && billId) {
                 const auto bill = bills.find(*billId);
-                if (bill != bills.end() && bill->second.active &&
-                    bill->second.customerId == ColumnReader::value(row, 0).toLongLong())
-                    bill->second.receipted += amount;
+                if (bill != bills.end() && bill->second.counted && bill->second.customerId == *customer)
+                    bill->second.receiptedPaise += Money::toPaise(amount);
             }
         }
+        // Owing: the receipts of an active bill summed in payment order.
+        if (const std::optional<qint64> billId = namedBill(row, 1)) {
+            const double amount = ColumnReader::number(row, 2);
+            if (std::abs(amount) <= CustomerAccountSummary::kZeroReceipt)
+                continue;
+            const auto bill = bills.find(*billId);
+            if (bill != bills.end() && bill->second.active &&
+                bill->second.customerId == ColumnReader::value(row, 0).toLongLong())
+                bill->second.receipted += amount;
+        }
     }
-    if (db.tableExists(QStringLiteral("document_returns"))) {
-        Statement row(db,
-                      QStringLiteral("SELECT source_id, SUM(total_paise), SUM(refund_paise) FROM document_returns "
+}
+
+// What the bills' posted sale returns took off, less their refunds.
+void addReturned(const SqlReader &db, const QList<qint64> *ids, std::unordered_map<qint64, Bill> &bills)
+{
+    if (!db.tableExists(QStringLiteral("document_returns")))
+        return;
+    Statement row(db, QStringLiteral("SELECT source_id, SUM(total_paise), SUM(refund_paise) FROM document_returns "
                                      "WHERE kind = 'sale' AND state = 'posted'%1 GROUP BY source_id")
                           .arg(ids ? QStringLiteral(" AND ") + inIds(QStringLiteral("source_id"), *ids) : QString()));
-        if (ids)
-            bindIds(row, *ids);
-        while (row.next()) {
-            const auto bill = bills.find(row.integer(0).value_or(0));
-            if (bill != bills.end() && row.type(0) == Statement::ColumnType::Integer)
-                bill->second.returnedPaise += row.integer(1).value_or(0) - row.integer(2).value_or(0);
-        }
+    if (ids)
+        bindIds(row, *ids);
+    while (row.next()) {
+        const auto bill = bills.find(row.integer(0).value_or(0));
+        if (bill != bills.end() && row.type(0) == Statement::ColumnType::Integer)
+            bill->second.returnedPaise += row.integer(1).value_or(0) - row.integer(2).value_or(0);
     }
+}
 
-    for (const auto &[billId, bill] : bills) {
-        CustomerBillParts::Part part;
-        part.customerId = bill.customerId;
-        if (bill.counted) {
-            if (!std::isfinite(bill.grandTotal) || !std::isfinite(bill.recorded))
-                part.unreadable = true;
-            else
-                part.balancePaise =
-                    Money::toPaise(bill.grandTotal) - std::max(Money::toPaise(bill.recorded), bill.receiptedPaise);
-        }
-        part.balancePaise -= bill.returnedPaise;
-        if (bill.active) {
-            const double total = bill.netTotal ? *bill.netTotal : bill.owingTotal;
-            const double received =
-                CustomerDueRules::receivedAmount(bill.hasId, bill.advancePaid, bill.receivedAmount, bill.receipted);
-            if (CustomerDueRules::dueAmount(total, received, bill.returnCredit) > Money::kTolerance) {
-                part.owing = true;
-                part.age = bill.age;
-            }
-        }
-        parts.insert(billId, part);
+// Each bill's part: its balance in paise and whether (and since when) it
+// owes.
+CustomerBillParts::Part partOf(const Bill &bill)
+{
+    CustomerBillParts::Part part;
+    part.customerId = bill.customerId;
+    if (bill.counted) {
+        if (!std::isfinite(bill.grandTotal) || !std::isfinite(bill.recorded))
+            part.unreadable = true;
+        else
+            part.balancePaise =
+                Money::toPaise(bill.grandTotal) - std::max(Money::toPaise(bill.recorded), bill.receiptedPaise);
     }
+    part.balancePaise -= bill.returnedPaise;
+    if (bill.active) {
+        const double total = bill.netTotal ? *bill.netTotal : bill.owingTotal;
+        const double received =
+            CustomerDueRules::receivedAmount(bill.hasId, bill.advancePaid, bill.receivedAmount, bill.receipted);
+        if (CustomerDueRules::dueAmount(total, received, bill.returnCredit) > Money::kTolerance) {
+            part.owing = true;
+            part.age = bill.age;
+        }
+    }
+    return part;
+}
+
+// The parts of the bills of `ids`, or of every bill without them.
+void countSlice(const SqlReader &db, const QList<qint64> *ids, QHash<qint64, CustomerBillParts::Part> &parts)
+{
+    SliceBills slice;
+    readSliceBills(db, ids, slice);
+    if (slice.bills.empty())
+        return;
+    projectReturns(db, slice);
+    addReceipts(db, ids, slice.bills);
+    addReturned(db, ids, slice.bills);
+    for (const auto &[billId, bill] : slice.bills)
+        parts.insert(billId, partOf(bill));
 }
 
 } // namespace

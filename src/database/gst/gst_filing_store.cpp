@@ -268,6 +268,146 @@ template <typename Add> void readMonths(const SqlReader &reader, const ReportCla
     }
 }
 
+// Each month's output and credit, by GstMonthlySetOff::monthOf.
+using MonthSums = QHash<int, std::pair<GstTaxTotals, GstHeads>>;
+
+// A row's three heads (columns 1 to 3) in rupees added to `sums`.
+void addRupees(GstTaxTotals &sums, Statement &row, double sign)
+{
+    sums.cgst += sign * row.real(1).value_or(0);
+    sums.sgst += sign * row.real(2).value_or(0);
+    sums.igst += sign * row.real(3).value_or(0);
+}
+
+// Each bill's or purchase's lines: the kept figures when settled, else the
+// stored lines.
+QString gstLines(const SqlReader &reader, GstFigureLedger::Kind kind)
+{
+    if (GstFigureLedger::readable(reader, kind)) {
+        return QStringLiteral("(SELECT parent_id, cgst, sgst, igst FROM %1 WHERE kind = %2)")
+            .arg(GstFigureLedger::kFigures, QString::number(kind));
+    }
+    const bool sales = kind == GstFigureLedger::Sales;
+    return QStringLiteral("(SELECT %1 AS parent_id, %2 AS cgst, %3 AS sgst, %4 AS igst FROM %5)")
+        .arg(sales ? QStringLiteral("bill_id") : QStringLiteral("purchase_bill_id"),
+             ReportSql::number(QStringLiteral("cgst")), ReportSql::number(QStringLiteral("sgst")),
+             ReportSql::number(QStringLiteral("igst")),
+             sales ? QStringLiteral("bill_items") : QStringLiteral("purchase_items"));
+}
+
+// Nearly all of history is read: a stored date that starts with its day
+// gives it by its text, where calling the lenient reader on each of several
+// hundred thousand rows would cost more than the sums.
+QString leadingDay(const QString &column)
+{
+    return QStringLiteral("(CASE WHEN %1 GLOB '[1-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9]*' THEN SUBSTR(%1, 1, 10) "
+                          "ELSE %2 END)")
+        .arg(column, ReportSql::day(column));
+}
+
+// Whether a purchase's tax (or a return's of it) counts as credit, as the
+// register gives it: a GST purchase from a valid GSTIN (columns 4 to 6).
+bool givesCredit(Statement &row)
+{
+    return GstFilingRules::isGstPurchaseType(row.value(5), row.value(6)) && GstFilingRules::isValidGstin(row.value(4));
+}
+
+// The GST bills' output per month before `before`.
+void addSalesOutput(const SqlReader &reader, const ReportFilter &report, const QString &before, MonthSums &months)
+{
+    const ReportClause billBranch = ReportSql::branch(report, QStringLiteral("b.branch"));
+    readMonths(reader,
+               {QStringLiteral("SELECT SUBSTR(d, 1, 7), SUM(cgst), SUM(sgst), SUM(igst) FROM (SELECT %1 AS d, f.cgst, "
+                               "f.sgst, f.igst FROM %2 f JOIN bills b ON b.id = f.parent_id WHERE %3 AND %4 AND %5) "
+                               "WHERE d < ? GROUP BY 1")
+                    .arg(leadingDay(QStringLiteral("b.bill_date")), gstLines(reader, GstFigureLedger::Sales),
+                         gstBillType(QStringLiteral("b.bill_type")), ReportSql::active(QStringLiteral("b.bill_status")),
+                         billBranch.sql),
+                billBranch.args + QVariantList{before}},
+               [&](int month, Statement &row) { addRupees(months[month].first, row, 1); });
+}
+
+// The purchases' credit per month before `before`, judged per purchase: a
+// GST purchase with tax, from a valid GSTIN.
+void addPurchaseCredit(const SqlReader &reader, const ReportFilter &report, const QString &before, MonthSums &months)
+{
+    const bool typed = reader.columnSet(QStringLiteral("purchase_bills")).contains(QStringLiteral("bill_type"));
+    const ReportClause purchaseBranch = ReportSql::branch(report, QStringLiteral("p.branch"));
+    readMonths(reader,
+               {QStringLiteral("SELECT SUBSTR(d, 1, 7), SUM(cgst), SUM(sgst), SUM(igst), supplier_gstin, type, "
+                               "gst_total FROM (SELECT p.id, %1 AS d, f.cgst, f.sgst, f.igst, p.supplier_gstin, "
+                               "%2 AS type, p.gst_total FROM %3 f JOIN purchase_bills p ON p.id = f.parent_id "
+                               "WHERE %4 AND %5) WHERE d < ? GROUP BY id")
+                    .arg(leadingDay(QStringLiteral("p.purchase_date")),
+                         typed ? QStringLiteral("p.bill_type") : QStringLiteral("NULL"),
+                         gstLines(reader, GstFigureLedger::Purchases),
+                         ReportSql::active(QStringLiteral("p.bill_status")), purchaseBranch.sql),
+                purchaseBranch.args + QVariantList{before}},
+               [&](int month, Statement &row) {
+                   GstTaxTotals sums;
+                   addRupees(sums, row, 1);
+                   if (sums.cgst + sums.sgst + sums.igst <= 0 || !givesCredit(row))
+                       return;
+                   GstHeads &credit = months[month].second;
+                   credit.igst += Money::toPaise(sums.igst);
+                   credit.cgst += Money::toPaise(sums.cgst);
+                   credit.sgst += Money::toPaise(sums.sgst);
+               });
+}
+
+// Posted return notes of one kind on their source table `%1`, of kind `%2`,
+// branch `%3` and day `%4` before the bound day.
+QString returnNotesSql()
+{
+    return QStringLiteral("FROM document_returns r JOIN document_return_lines l ON l.return_id = r.id "
+                          "JOIN %1 s ON s.id = r.source_id WHERE r.state = 'posted' AND r.kind = '%2' "
+                          "AND %3 AND %4 < ?");
+}
+
+// The GST bills' sale returns lower their month's output.
+void lowerOutputBySaleReturns(const SqlReader &reader, const ReportClause &returnBranch, const QString &before,
+                              MonthSums &months)
+{
+    const QString day = leadingDay(QStringLiteral("r.return_date"));
+    readMonths(
+        reader,
+        {QStringLiteral("SELECT SUBSTR(%1, 1, 7), SUM(l.cgst_paise), SUM(l.sgst_paise), SUM(l.igst_paise) ").arg(day) +
+             returnNotesSql().arg(QStringLiteral("bills"), QStringLiteral("sale"), returnBranch.sql, day) +
+             QStringLiteral(" AND %1 GROUP BY 1").arg(gstBillType(QStringLiteral("s.bill_type"))),
+         returnBranch.args + QVariantList{before}},
+        [&](int month, Statement &row) {
+            GstTaxTotals &output = months[month].first;
+            output.cgst -= row.real(1).value_or(0) / 100;
+            output.sgst -= row.real(2).value_or(0) / 100;
+            output.igst -= row.real(3).value_or(0) / 100;
+        });
+}
+
+// A purchase return takes back only the credit its purchase gave.
+void lowerCreditByPurchaseReturns(const SqlReader &reader, const ReportClause &returnBranch, const QString &before,
+                                  MonthSums &months)
+{
+    const QString day = leadingDay(QStringLiteral("r.return_date"));
+    const bool typed = reader.columnSet(QStringLiteral("purchase_bills")).contains(QStringLiteral("bill_type"));
+    readMonths(
+        reader,
+        {QStringLiteral("SELECT SUBSTR(%1, 1, 7), SUM(l.cgst_paise), SUM(l.sgst_paise), "
+                        "SUM(l.igst_paise), s.supplier_gstin, %2, s.gst_total ")
+                 .arg(day, typed ? QStringLiteral("s.bill_type") : QStringLiteral("NULL")) +
+             returnNotesSql().arg(QStringLiteral("purchase_bills"), QStringLiteral("purchase"), returnBranch.sql, day) +
+             QStringLiteral(" GROUP BY r.id"),
+         returnBranch.args + QVariantList{before}},
+        [&](int month, Statement &row) {
+            const qint64 tax = row.integer(1).value_or(0) + row.integer(2).value_or(0) + row.integer(3).value_or(0);
+            if (tax <= 0 || !givesCredit(row))
+                return;
+            GstHeads &credit = months[month].second;
+            credit.cgst -= row.integer(1).value_or(0);
+            credit.sgst -= row.integer(2).value_or(0);
+            credit.igst -= row.integer(3).value_or(0);
+        });
+}
+
 // The credit per head the months before the period leave unused, set off
 // month by month from the first month of the books: each month's output
 // (GST bills' kept figures less sale returns) against its credit (GST
@@ -280,116 +420,15 @@ GstHeads broughtForward(const SqlReader &reader, const GstFilingFilter &filter)
         return {};
     const QString before = range->first.toString(Qt::ISODate);
     const ReportFilter report = GstFilingFilterRules::asReportFilter(filter);
-    QHash<int, std::pair<GstTaxTotals, GstHeads>> months;
-    const auto rupees = [](GstTaxTotals &sums, Statement &row, double sign) {
-        sums.cgst += sign * row.real(1).value_or(0);
-        sums.sgst += sign * row.real(2).value_or(0);
-        sums.igst += sign * row.real(3).value_or(0);
-    };
-
-    // Each bill's or purchase's lines: the kept figures when settled, else
-    // the stored lines.
-    const auto lines = [&reader](GstFigureLedger::Kind kind) {
-        if (GstFigureLedger::readable(reader, kind)) {
-            return QStringLiteral("(SELECT parent_id, cgst, sgst, igst FROM %1 WHERE kind = %2)")
-                .arg(GstFigureLedger::kFigures, QString::number(kind));
-        }
-        const bool sales = kind == GstFigureLedger::Sales;
-        return QStringLiteral("(SELECT %1 AS parent_id, %2 AS cgst, %3 AS sgst, %4 AS igst FROM %5)")
-            .arg(sales ? QStringLiteral("bill_id") : QStringLiteral("purchase_bill_id"),
-                 ReportSql::number(QStringLiteral("cgst")), ReportSql::number(QStringLiteral("sgst")),
-                 ReportSql::number(QStringLiteral("igst")),
-                 sales ? QStringLiteral("bill_items") : QStringLiteral("purchase_items"));
-    };
-    // Nearly all of history is read: a stored date that starts with its day
-    // gives it by its text, where calling the lenient reader on each of
-    // several hundred thousand rows would cost more than the sums.
-    const auto dayOf = [](const QString &column) {
-        return QStringLiteral("(CASE WHEN %1 GLOB '[1-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9]*' THEN SUBSTR(%1, 1, 10) "
-                              "ELSE %2 END)")
-            .arg(column, ReportSql::day(column));
-    };
-    const ReportClause billBranch = ReportSql::branch(report, QStringLiteral("b.branch"));
-    readMonths(reader,
-               {QStringLiteral("SELECT SUBSTR(d, 1, 7), SUM(cgst), SUM(sgst), SUM(igst) FROM (SELECT %1 AS d, f.cgst, "
-                               "f.sgst, f.igst FROM %2 f JOIN bills b ON b.id = f.parent_id WHERE %3 AND %4 AND %5) "
-                               "WHERE d < ? GROUP BY 1")
-                    .arg(dayOf(QStringLiteral("b.bill_date")), lines(GstFigureLedger::Sales),
-                         gstBillType(QStringLiteral("b.bill_type")), ReportSql::active(QStringLiteral("b.bill_status")),
-                         billBranch.sql),
-                billBranch.args + QVariantList{before}},
-               [&](int month, Statement &row) { rupees(months[month].first, row, 1); });
-
-    if (reader.tableExists(QStringLiteral("purchase_bills"))) {
-        const bool typed = reader.columnSet(QStringLiteral("purchase_bills")).contains(QStringLiteral("bill_type"));
-        const ReportClause purchaseBranch = ReportSql::branch(report, QStringLiteral("p.branch"));
-        readMonths(
-            reader,
-            {QStringLiteral("SELECT SUBSTR(d, 1, 7), SUM(cgst), SUM(sgst), SUM(igst), supplier_gstin, type, "
-                            "gst_total FROM (SELECT p.id, %1 AS d, f.cgst, f.sgst, f.igst, p.supplier_gstin, "
-                            "%2 AS type, p.gst_total FROM %3 f JOIN purchase_bills p ON p.id = f.parent_id "
-                            "WHERE %4 AND %5) WHERE d < ? GROUP BY id")
-                 .arg(dayOf(QStringLiteral("p.purchase_date")),
-                      typed ? QStringLiteral("p.bill_type") : QStringLiteral("NULL"), lines(GstFigureLedger::Purchases),
-                      ReportSql::active(QStringLiteral("p.bill_status")), purchaseBranch.sql),
-             purchaseBranch.args + QVariantList{before}},
-            [&](int month, Statement &row) {
-                // As the register gives credit: a GST purchase with tax, from a valid GSTIN.
-                GstTaxTotals sums;
-                rupees(sums, row, 1);
-                if (sums.cgst + sums.sgst + sums.igst <= 0 ||
-                    !GstFilingRules::isGstPurchaseType(row.value(5), row.value(6)) ||
-                    !GstFilingRules::isValidGstin(row.value(4)))
-                    return;
-                GstHeads &credit = months[month].second;
-                credit.igst += Money::toPaise(sums.igst);
-                credit.cgst += Money::toPaise(sums.cgst);
-                credit.sgst += Money::toPaise(sums.sgst);
-            });
-    }
-
+    MonthSums months;
+    addSalesOutput(reader, report, before, months);
+    if (reader.tableExists(QStringLiteral("purchase_bills")))
+        addPurchaseCredit(reader, report, before, months);
     if (reader.tableExists(QStringLiteral("document_returns"))) {
         const ReportClause returnBranch = ReportSql::branch(report, QStringLiteral("r.branch"));
-        const QString notes =
-            QStringLiteral("FROM document_returns r JOIN document_return_lines l ON l.return_id = r.id "
-                           "JOIN %1 s ON s.id = r.source_id WHERE r.state = 'posted' AND r.kind = '%2' "
-                           "AND %3 AND %4 < ?");
-        const QString day = dayOf(QStringLiteral("r.return_date"));
-        readMonths(reader,
-                   {QStringLiteral("SELECT SUBSTR(%1, 1, 7), SUM(l.cgst_paise), SUM(l.sgst_paise), SUM(l.igst_paise) ")
-                            .arg(day) +
-                        notes.arg(QStringLiteral("bills"), QStringLiteral("sale"), returnBranch.sql, day) +
-                        QStringLiteral(" AND %1 GROUP BY 1").arg(gstBillType(QStringLiteral("s.bill_type"))),
-                    returnBranch.args + QVariantList{before}},
-                   [&](int month, Statement &row) {
-                       GstTaxTotals &output = months[month].first;
-                       output.cgst -= row.real(1).value_or(0) / 100;
-                       output.sgst -= row.real(2).value_or(0) / 100;
-                       output.igst -= row.real(3).value_or(0) / 100;
-                   });
-        if (reader.tableExists(QStringLiteral("purchase_bills"))) {
-            const bool typed = reader.columnSet(QStringLiteral("purchase_bills")).contains(QStringLiteral("bill_type"));
-            readMonths(
-                reader,
-                {QStringLiteral("SELECT SUBSTR(%1, 1, 7), SUM(l.cgst_paise), SUM(l.sgst_paise), "
-                                "SUM(l.igst_paise), s.supplier_gstin, %2, s.gst_total ")
-                         .arg(day, typed ? QStringLiteral("s.bill_type") : QStringLiteral("NULL")) +
-                     notes.arg(QStringLiteral("purchase_bills"), QStringLiteral("purchase"), returnBranch.sql, day) +
-                     QStringLiteral(" GROUP BY r.id"),
-                 returnBranch.args + QVariantList{before}},
-                [&](int month, Statement &row) {
-                    // A return takes back only the credit its purchase gave.
-                    const qint64 tax =
-                        row.integer(1).value_or(0) + row.integer(2).value_or(0) + row.integer(3).value_or(0);
-                    if (tax <= 0 || !GstFilingRules::isGstPurchaseType(row.value(5), row.value(6)) ||
-                        !GstFilingRules::isValidGstin(row.value(4)))
-                        return;
-                    GstHeads &credit = months[month].second;
-                    credit.cgst -= row.integer(1).value_or(0);
-                    credit.sgst -= row.integer(2).value_or(0);
-                    credit.igst -= row.integer(3).value_or(0);
-                });
-        }
+        lowerOutputBySaleReturns(reader, returnBranch, before, months);
+        if (reader.tableExists(QStringLiteral("purchase_bills")))
+            lowerCreditByPurchaseReturns(reader, returnBranch, before, months);
     }
 
     QList<GstMonthHeads> heads;

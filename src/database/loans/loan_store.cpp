@@ -53,90 +53,147 @@ Rows LoanStore::getLoanBranches() const
     return branches;
 }
 
-qint64 LoanStore::saveLoan(const QVariantMap &values, std::optional<qint64> loanId)
+namespace {
+
+// A loan as its form gives it.
+struct LoanEntry {
+    QString name;
+    QString lender;
+    QString branch;
+    QString loanDate;
+    QString accountNumber;
+    double total = 0.0;
+    double openingPaid = 0.0;
+    double rate = 0.0;
+    double emi = 0.0;
+    qint64 openingEmis = 0;
+    qint64 tenure = 0;
+    QString nextEmi;
+    // EXISTING, or NEW_RECEIVED with the amount received and where.
+    QString disbursementType;
+    double disbursement = 0.0;
+    QString disbursementMode;
+};
+
+LoanEntry loanEntryOf(const QVariantMap &values)
 {
-    const QString name = RowValue::trimmedText(values, QStringLiteral("loan_name"));
-    const QString lender = RowValue::trimmedText(values, QStringLiteral("lender_name"));
-    const QString branch = RowValue::trimmedText(values, QStringLiteral("branch"));
-    const QString loanDate = RowValue::trimmedText(values, QStringLiteral("loan_date"));
-    const QString accountNumber = RowValue::trimmedText(values, QStringLiteral("account_number"));
-    const double total = InputBounds::realOf(values, QStringLiteral("total_principal"));
-    const double openingPaid = InputBounds::realOf(values, QStringLiteral("opening_principal_paid"));
-    const double rate = InputBounds::realOf(values, QStringLiteral("interest_rate"));
-    const double emi = InputBounds::realOf(values, QStringLiteral("emi_amount"));
-    const qint64 openingEmis = RowValue::integer(values, QStringLiteral("opening_paid_emi_count"));
-    const qint64 tenure = RowValue::integer(values, QStringLiteral("tenure_months"));
+    LoanEntry loan;
+    loan.name = RowValue::trimmedText(values, QStringLiteral("loan_name"));
+    loan.lender = RowValue::trimmedText(values, QStringLiteral("lender_name"));
+    loan.branch = RowValue::trimmedText(values, QStringLiteral("branch"));
+    loan.loanDate = RowValue::trimmedText(values, QStringLiteral("loan_date"));
+    loan.accountNumber = RowValue::trimmedText(values, QStringLiteral("account_number"));
+    loan.total = InputBounds::realOf(values, QStringLiteral("total_principal"));
+    loan.openingPaid = InputBounds::realOf(values, QStringLiteral("opening_principal_paid"));
+    loan.rate = InputBounds::realOf(values, QStringLiteral("interest_rate"));
+    loan.emi = InputBounds::realOf(values, QStringLiteral("emi_amount"));
+    loan.openingEmis = RowValue::integer(values, QStringLiteral("opening_paid_emi_count"));
+    loan.tenure = RowValue::integer(values, QStringLiteral("tenure_months"));
+    loan.nextEmi = RowValue::trimmedText(values, QStringLiteral("next_emi_date"));
+    loan.disbursementType = RowValue::trimmedText(values, QStringLiteral("disbursement_type")).toUpper();
+    if (loan.disbursementType != QStringLiteral("NEW_RECEIVED"))
+        loan.disbursementType = QStringLiteral("EXISTING");
+    loan.disbursement = InputBounds::realOf(values, QStringLiteral("disbursement_amount"));
+    loan.disbursementMode = RowValue::trimmedText(values, QStringLiteral("disbursement_mode"));
+    return loan;
+}
 
-    if (name.isEmpty() || lender.isEmpty() || branch.isEmpty() || loanDate.isEmpty())
+// The form's own checks, in the order its fields are read.
+void requireValidLoan(const LoanEntry &loan)
+{
+    if (loan.name.isEmpty() || loan.lender.isEmpty() || loan.branch.isEmpty() || loan.loanDate.isEmpty())
         throw StateError(QStringLiteral("Loan Name, Lender Name, Branch and Loan Date are required."));
-    if (!std::isfinite(total) || total <= 0)
+    if (!std::isfinite(loan.total) || loan.total <= 0)
         throw StateError(QStringLiteral("Total Loan Amount must be greater than zero."));
-    if (!InputBounds::isWithinAmountLimit(total))
+    if (!InputBounds::isWithinAmountLimit(loan.total))
         throw StateError(InputBounds::amountLimitSentence(QStringLiteral("Total Loan Amount")));
-    if (!finiteAtLeastZero(openingPaid) || openingPaid > total)
+    if (!finiteAtLeastZero(loan.openingPaid) || loan.openingPaid > loan.total)
         throw StateError(QStringLiteral("Enter a valid Already Paid amount."));
-    if (!finiteAtLeastZero(rate) || rate > kMaximumInterestPercent)
+    if (!finiteAtLeastZero(loan.rate) || loan.rate > kMaximumInterestPercent)
         throw StateError(QStringLiteral("Enter a valid Interest percentage."));
-    if (tenure < 0)
+    if (loan.tenure < 0)
         throw StateError(QStringLiteral("Enter a valid Loan Tenure."));
-    if (tenure > InputBounds::kMaximumTenureMonths)
+    if (loan.tenure > InputBounds::kMaximumTenureMonths)
         throw StateError(QStringLiteral("Loan Tenure cannot be more than 1,200 months."));
-    if (openingEmis < 0)
+    if (loan.openingEmis < 0)
         throw StateError(QStringLiteral("Already Paid EMI Count cannot be negative."));
-    if (tenure == 0 && openingEmis >= 1)
+    if (loan.tenure == 0 && loan.openingEmis >= 1)
         throw StateError(QStringLiteral("Enter Total EMI Tenure before entering Already Paid EMI Count."));
-    if (tenure > 0 && tenure < openingEmis)
+    if (loan.tenure > 0 && loan.tenure < loan.openingEmis)
         throw StateError(QStringLiteral("Already Paid EMI Count cannot exceed Total EMI Tenure."));
-    if (!finiteAtLeastZero(emi))
+    if (!finiteAtLeastZero(loan.emi))
         throw StateError(QStringLiteral("Enter a valid EMI amount."));
-    if (!InputBounds::isWithinAmountLimit(emi))
+    if (!InputBounds::isWithinAmountLimit(loan.emi))
         throw StateError(InputBounds::amountLimitSentence(QStringLiteral("EMI amount")));
-    if (!InputBounds::dateOf(loanDate))
+    if (!InputBounds::dateOf(loan.loanDate))
         throw StateError(QStringLiteral("Enter a valid Loan Date."));
-    const QString nextEmi = RowValue::trimmedText(values, QStringLiteral("next_emi_date"));
-    if (!nextEmi.isEmpty() && !InputBounds::dateOf(nextEmi))
+    if (!loan.nextEmi.isEmpty() && !InputBounds::dateOf(loan.nextEmi))
         throw StateError(QStringLiteral("Enter a valid Next EMI Date."));
+}
 
-    QString disbursementType = RowValue::trimmedText(values, QStringLiteral("disbursement_type")).toUpper();
-    if (disbursementType != QStringLiteral("NEW_RECEIVED"))
-        disbursementType = QStringLiteral("EXISTING");
-    const double disbursement = InputBounds::realOf(values, QStringLiteral("disbursement_amount"));
-    const QString disbursementMode = RowValue::trimmedText(values, QStringLiteral("disbursement_mode"));
-    const auto checkDisbursement = [&] {
-        if (disbursementType != QStringLiteral("NEW_RECEIVED"))
-            return;
-        if (!std::isfinite(disbursement) || disbursement <= 0)
-            throw StateError(QStringLiteral("Received Loan Amount must be greater than zero."));
-        if (disbursement > total + Money::kTolerance)
-            throw StateError(QStringLiteral("Received Loan Amount cannot be greater than Total Loan Amount."));
-        if (disbursementMode.isEmpty())
-            throw StateError(QStringLiteral("Select where the New Loan Amount was received."));
-    };
+// A new loan's received amount, within its total, and where it went.
+void requireValidDisbursement(const LoanEntry &loan)
+{
+    if (loan.disbursementType != QStringLiteral("NEW_RECEIVED"))
+        return;
+    if (!std::isfinite(loan.disbursement) || loan.disbursement <= 0)
+        throw StateError(QStringLiteral("Received Loan Amount must be greater than zero."));
+    if (loan.disbursement > loan.total + Money::kTolerance)
+        throw StateError(QStringLiteral("Received Loan Amount cannot be greater than Total Loan Amount."));
+    if (loan.disbursementMode.isEmpty())
+        throw StateError(QStringLiteral("Select where the New Loan Amount was received."));
+}
 
-    const QString now = Timestamp::now();
-    QVariantMap row{
-        {QStringLiteral("loan_name"), name},
-        {QStringLiteral("lender_name"), lender},
-        {QStringLiteral("account_number"), accountNumber},
-        {QStringLiteral("branch"), branch},
-        {QStringLiteral("loan_date"), loanDate},
-        {QStringLiteral("total_principal"), total},
-        {QStringLiteral("opening_principal_paid"), openingPaid},
-        {QStringLiteral("opening_paid_emi_count"), openingEmis},
-        {QStringLiteral("disbursement_type"), disbursementType},
-        {QStringLiteral("disbursement_amount"), disbursement},
-        {QStringLiteral("disbursement_mode"), disbursementMode},
-        {QStringLiteral("interest_rate"), rate},
+QVariantMap loanRow(const LoanEntry &loan, const QVariantMap &values, const QString &now)
+{
+    return {
+        {QStringLiteral("loan_name"), loan.name},
+        {QStringLiteral("lender_name"), loan.lender},
+        {QStringLiteral("account_number"), loan.accountNumber},
+        {QStringLiteral("branch"), loan.branch},
+        {QStringLiteral("loan_date"), loan.loanDate},
+        {QStringLiteral("total_principal"), loan.total},
+        {QStringLiteral("opening_principal_paid"), loan.openingPaid},
+        {QStringLiteral("opening_paid_emi_count"), loan.openingEmis},
+        {QStringLiteral("disbursement_type"), loan.disbursementType},
+        {QStringLiteral("disbursement_amount"), loan.disbursement},
+        {QStringLiteral("disbursement_mode"), loan.disbursementMode},
+        {QStringLiteral("interest_rate"), loan.rate},
         {QStringLiteral("interest_type"), RowValue::trimmedText(values, QStringLiteral("interest_type"))},
-        {QStringLiteral("tenure_months"), tenure},
-        {QStringLiteral("emi_amount"), emi},
-        {QStringLiteral("next_emi_date"), nextEmi.isEmpty() ? QVariant() : QVariant(nextEmi)},
+        {QStringLiteral("tenure_months"), loan.tenure},
+        {QStringLiteral("emi_amount"), loan.emi},
+        {QStringLiteral("next_emi_date"), loan.nextEmi.isEmpty() ? QVariant() : QVariant(loan.nextEmi)},
         {QStringLiteral("notes"), RowValue::trimmedText(values, QStringLiteral("notes"))},
         {QStringLiteral("updated_at"), now},
     };
+}
+
+// An edited loan still holds the principal and EMIs its active payments
+// paid.
+void requireRoomForPayments(Transaction &txn, const LoanEntry &loan, qint64 loanId)
+{
+    const QString sql = QStringLiteral("SELECT COALESCE(SUM(principal_amount), 0) AS principal, "
+                                       "COALESCE(SUM(CASE WHEN UPPER(payment_type) = 'EMI PAYMENT' THEN 1 ELSE 0 "
+                                       "END), 0) AS emis FROM loan_payments WHERE loan_id = ? "
+                                       "AND UPPER(payment_status) = 'ACTIVE'");
+    const QVariantMap paid = txn.rawQuery(sql, {loanId}).first();
+    if (loan.openingPaid + RowValue::real(paid, QStringLiteral("principal")) > loan.total + Money::kTolerance)
+        throw StateError(QStringLiteral("Total Loan Amount cannot be less than principal already paid."));
+    if (loan.tenure > 0 && loan.tenure < loan.openingEmis + RowValue::integer(paid, QStringLiteral("emis")))
+        throw StateError(QStringLiteral("Paid EMI Count cannot exceed Total EMI Tenure."));
+}
+
+} // namespace
+
+qint64 LoanStore::saveLoan(const QVariantMap &values, std::optional<qint64> loanId)
+{
+    const LoanEntry loan = loanEntryOf(values);
+    requireValidLoan(loan);
+    const QString now = Timestamp::now();
+    QVariantMap row = loanRow(loan, values, now);
 
     if (!loanId || *loanId < 1) {
-        checkDisbursement();
+        requireValidDisbursement(loan);
         row.insert(QStringLiteral("loan_status"), QStringLiteral("ACTIVE"));
         row.insert(QStringLiteral("created_at"), now);
         return m_database.transaction(
@@ -146,19 +203,8 @@ qint64 LoanStore::saveLoan(const QVariantMap &values, std::optional<qint64> loan
     // One transaction: a payment recorded meanwhile cannot slip past the
     // checks against the payments already made.
     return m_database.transaction(MoneyLedger::settledAfter([&](Transaction &txn) -> qint64 {
-        const QVariantMap paid =
-            txn.rawQuery(
-                   QStringLiteral("SELECT COALESCE(SUM(principal_amount), 0) AS principal, "
-                                  "COALESCE(SUM(CASE WHEN UPPER(payment_type) = 'EMI PAYMENT' THEN 1 ELSE 0 END), "
-                                  "0) AS emis FROM loan_payments WHERE loan_id = ? "
-                                  "AND UPPER(payment_status) = 'ACTIVE'"),
-                   {*loanId})
-                .first();
-        if (openingPaid + RowValue::real(paid, QStringLiteral("principal")) > total + Money::kTolerance)
-            throw StateError(QStringLiteral("Total Loan Amount cannot be less than principal already paid."));
-        if (tenure > 0 && tenure < openingEmis + RowValue::integer(paid, QStringLiteral("emis")))
-            throw StateError(QStringLiteral("Paid EMI Count cannot exceed Total EMI Tenure."));
-        checkDisbursement();
+        requireRoomForPayments(txn, loan, *loanId);
+        requireValidDisbursement(loan);
         if (!txn.scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM loans WHERE id = ?)"), {*loanId}).toBool())
             throw StateError(QStringLiteral("Loan record was not found."));
         return txn.update(kLoans, row, QStringLiteral("id = ?"), {*loanId});

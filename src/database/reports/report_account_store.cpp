@@ -176,6 +176,63 @@ bool keptBillsUsable(const SqlReader &reader)
            reader.rawQuery(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(ReportBillFigures::kPending)).isEmpty();
 }
 
+// Every kept bill's status: a range of ids without gaps by its few inactive
+// ones, else from the kept figures' index (a period's receipts bring theirs).
+void readKeptStatuses(const SqlReader &reader, CustomerSources &money)
+{
+    if (money.periodOnly)
+        return;
+    money.keptBills = AccountCustomerReceipts::KeptBills::of(reader);
+    if (money.keptBills->whole)
+        return;
+    money.keptBills.reset();
+    Statement statuses(reader, QStringLiteral("SELECT id, active FROM %1").arg(ReportBillFigures::kTable));
+    while (statuses.next())
+        money.statuses.emplace_back(statuses.integer(0).value_or(0), statuses.integer(1).value_or(1) != 0);
+}
+
+// In id order, the kept bills that may hold money beyond their receipts:
+// those the kept receipt totals name (by an index of their own), and those
+// the odd receipts and the refunds touch, which those totals do not follow.
+std::vector<qint64> keptCandidates(const SqlReader &reader, const CustomerSources &money)
+{
+    std::vector<qint64> candidates;
+    Statement beyond(reader, QStringLiteral("SELECT id FROM %1 WHERE %2")
+                                 .arg(ReportBillFigures::kTable, ReportBillFigures::kBeyondReceipts));
+    while (beyond.next())
+        candidates.push_back(beyond.integer(0).value_or(0));
+    for (const AccountCustomerReceipts::Read &part : money.receipts)
+        candidates.insert(candidates.end(), part.oddBills.begin(), part.oddBills.end());
+    for (const Row &refund : money.refunds)
+        candidates.push_back(ReportRowRules::id(CustomerCashFlowRow::fromMap(refund).billId));
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    return candidates;
+}
+
+// Summed in stored order, as one scan of the receipts sums them.
+void sumReceipts(CustomerSources &money, const std::vector<AccountCustomerReceipts::Amount> &amounts)
+{
+    for (const AccountCustomerReceipts::Amount &receipt : amounts) {
+        money.receipted.add(receipt.viewBill, receipt.amount);
+        money.paid.add(receipt.reportBill, receipt.amount);
+    }
+}
+
+// Only these bills' (and those beyond the file's) receipt sums are asked
+// for, with the parts' odd receipts, whose statuses join the others.
+void sumCandidatesApart(const SqlReader &reader, CustomerSources &money, const std::vector<qint64> &candidates)
+{
+    std::vector<qint64> summed = candidates;
+    summed.insert(summed.end(), money.alsoSummed.begin(), money.alsoSummed.end());
+    std::vector<AccountCustomerReceipts::Amount> odd;
+    for (const AccountCustomerReceipts::Read &part : money.receipts) {
+        odd.insert(odd.end(), part.amounts.begin(), part.amounts.end());
+        money.statuses.insert(money.statuses.end(), part.statuses.begin(), part.statuses.end());
+    }
+    sumReceipts(money, AccountCustomerReceipts::ofBills(reader, summed, odd));
+}
+
 // The statuses of every bill, then the bills whose money may show beyond
 // their receipts: of those that pass the period (a payment or bill date in
 // it, or a payment history), the ones the view's rule must explain and the
@@ -188,13 +245,6 @@ void customerBills(const SqlReader &reader, ReportRowReader &period, CustomerSou
     money.refunds = ReturnStore(reader).refundPayments(ReturnKind::sale);
     money.receipted = CustomerReceiptView::ReceiptSums(money.largestBill);
     money.paid = CustomerReceiptView::ReceiptSums(money.largestBill);
-    // Summed in stored order, as one scan of the receipts sums them.
-    const auto sum = [&money](const std::vector<AccountCustomerReceipts::Amount> &amounts) {
-        for (const AccountCustomerReceipts::Amount &receipt : amounts) {
-            money.receipted.add(receipt.viewBill, receipt.amount);
-            money.paid.add(receipt.reportBill, receipt.amount);
-        }
-    };
     // A bill the view's rule leaves alone ends with its receipts and then
     // its refunds, added in that order.
     CustomerReceiptView::ReceiptSums settled;
@@ -207,7 +257,7 @@ void customerBills(const SqlReader &reader, ReportRowReader &period, CustomerSou
     };
     if (!money.summedApart) {
         for (const AccountCustomerReceipts::Read &part : money.receipts)
-            sum(part.amounts);
+            sumReceipts(money, part.amounts);
         settle();
     }
 
@@ -260,42 +310,10 @@ void customerBills(const SqlReader &reader, ReportRowReader &period, CustomerSou
             consider(scan);
         return;
     }
-    // Every bill's status from the kept figures' index (a period's receipts
-    // bring their bills' own); then, in id order, only the bills that may
-    // hold money beyond their receipts: those the kept receipt totals name
-    // (by an index of their own), and those the odd receipts and the refunds
-    // touch, which those totals do not follow.
-    if (!money.periodOnly) {
-        // Every kept id of a range without gaps, by its few inactive ones.
-        money.keptBills = AccountCustomerReceipts::KeptBills::of(reader);
-        if (!money.keptBills->whole) {
-            money.keptBills.reset();
-            Statement statuses(reader, QStringLiteral("SELECT id, active FROM %1").arg(ReportBillFigures::kTable));
-            while (statuses.next())
-                money.statuses.emplace_back(statuses.integer(0).value_or(0), statuses.integer(1).value_or(1) != 0);
-        }
-    }
-    std::vector<qint64> candidates;
-    Statement beyond(reader, QStringLiteral("SELECT id FROM %1 WHERE %2")
-                                 .arg(ReportBillFigures::kTable, ReportBillFigures::kBeyondReceipts));
-    while (beyond.next())
-        candidates.push_back(beyond.integer(0).value_or(0));
-    for (const AccountCustomerReceipts::Read &part : money.receipts)
-        candidates.insert(candidates.end(), part.oddBills.begin(), part.oddBills.end());
-    for (const Row &refund : money.refunds)
-        candidates.push_back(ReportRowRules::id(CustomerCashFlowRow::fromMap(refund).billId));
-    std::sort(candidates.begin(), candidates.end());
-    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    readKeptStatuses(reader, money);
+    const std::vector<qint64> candidates = keptCandidates(reader, money);
     if (money.summedApart) {
-        // Only these bills' receipt sums are asked for.
-        std::vector<qint64> summed = candidates;
-        summed.insert(summed.end(), money.alsoSummed.begin(), money.alsoSummed.end());
-        std::vector<AccountCustomerReceipts::Amount> odd;
-        for (const AccountCustomerReceipts::Read &part : money.receipts) {
-            odd.insert(odd.end(), part.amounts.begin(), part.amounts.end());
-            money.statuses.insert(money.statuses.end(), part.statuses.begin(), part.statuses.end());
-        }
-        sum(AccountCustomerReceipts::ofBills(reader, summed, odd));
+        sumCandidatesApart(reader, money, candidates);
         settle();
     }
     for (const qint64 id : candidates) {

@@ -5,6 +5,7 @@
 #include "database/reports/report_customer_balances.h"
 #include "database/reports/report_customer_sums_read.h"
 #include "database/reports/report_id_table.h"
+#include "database/reports/report_profit_groups.h"
 #include "database/reports/report_row_reader.h"
 #include "database/reports/report_sql.h"
 #include "database/reports/report_store.h"
@@ -217,6 +218,148 @@ double customerBalance(double opening, const ReportCustomerSums &sum)
     return opening + sum.ownGrand - sum.returned - sum.received;
 }
 
+// A supplier's figures, summed in one pass over each table read by column,
+// as for the customers: grouping in SQL sorted every payment and purchase.
+struct SupplierSums {
+    double periodPurchase = 0.0;
+    double periodReturned = 0.0;
+    double periodA = 0.0;
+    double periodB = 0.0;
+    double ownNet = 0.0;
+    double paid = 0.0;
+    double ownExcess = 0.0;
+};
+
+// One of the branch's active purchases.
+struct BranchPurchase {
+    qint64 id = 0;
+    qint64 supplier = 0;
+    double grand = 0.0;
+    double paid = 0.0;
+    bool inPeriod = false;
+};
+
+// The branch's active purchases; which purchase of any branch is active
+// into `active`.
+std::vector<BranchPurchase> branchPurchases(const SqlReader &txn, ReportRowReader &read, IdTable<char> &active)
+{
+    std::vector<BranchPurchase> purchases;
+    Statement bills(txn, QStringLiteral("SELECT id, %1, %2, %3, %4, branch, purchase_date FROM purchase_bills")
+                             .arg(ReportSql::id(QStringLiteral("supplier_id")),
+                                  ReportSql::number(QStringLiteral("grand_total")),
+                                  ReportSql::number(QStringLiteral("paid_amount")),
+                                  ReportSql::active(QStringLiteral("bill_status"))));
+    while (bills.next()) {
+        if (bills.integer(4).value_or(0) == 0)
+            continue;
+        const qint64 id = bills.integer(0).value_or(0);
+        active[id] = 1;
+        if (read.branch(bills, 5))
+            purchases.push_back({id, bills.integer(1).value_or(0), ColumnReader::number(bills, 2),
+                                 ColumnReader::number(bills, 3), read.inPeriod(bills, 6)});
+    }
+    return purchases;
+}
+
+// Payments and return refunds (`sql`: supplier, purchase, amount, date,
+// branch): every one naming a purchase is linked to it; those of the branch
+// lower the due whichever purchase they name, those that count (no purchase
+// or an active one) fall in the period by date.
+void addSupplierPayments(const SqlReader &txn, const QString &sql, ReportRowReader &read, const IdTable<char> &active,
+                         IdTable<double> &linked, IdTable<SupplierSums> &sums)
+{
+    Statement payments(txn, sql);
+    while (payments.next()) {
+        const qint64 supplier = payments.integer(0).value_or(0);
+        const qint64 purchase = payments.integer(1).value_or(0);
+        const double amount = ColumnReader::number(payments, 2);
+        if (purchase >= 1)
+            linked[purchase] += amount;
+        if (supplier < 1 || !read.branch(payments, 4))
+            continue;
+        sums[supplier].paid += amount;
+        if ((purchase < 1 || active.value(purchase) != 0) && read.inPeriod(payments, 3))
+            sums[supplier].periodA += amount;
+    }
+}
+
+// Return lines (`sql`: party, source, branch, return_date, paise) lower what
+// is owed on their purchase (by a stored integer id), and the period's
+// purchases of their party.
+void addPurchaseReturnLines(const SqlReader &txn, const QString &sql, ReportRowReader &read, IdTable<double> &returned,
+                            IdTable<SupplierSums> &sums)
+{
+    Statement lines(txn, sql);
+    while (lines.next()) {
+        const double paise = ColumnReader::number(lines, 4);
+        const Statement::Cell source = lines.cell(1);
+        if (source.type == Statement::ColumnType::Integer)
+            returned[source.integer] += paise;
+        else if (source.type == Statement::ColumnType::Real && std::fabs(source.real) < 9.0e15 &&
+                 source.real == std::trunc(source.real))
+            returned[qint64(source.real)] += paise;
+        if (read.branch(lines, 2) && read.inPeriod(lines, 3))
+            sums[lines.integer(0).value_or(0)].periodReturned += paise / 100.0;
+    }
+}
+
+// The purchases' own figures; paid amounts beyond the linked payments count
+// as paid.
+void addPurchases(const std::vector<BranchPurchase> &purchases, const IdTable<double> &returned,
+                  const IdTable<double> &linked, IdTable<SupplierSums> &sums)
+{
+    for (const BranchPurchase &purchase : purchases) {
+        SupplierSums &sum = sums[purchase.supplier];
+        if (purchase.inPeriod)
+            sum.periodPurchase += purchase.grand;
+        sum.ownNet += purchase.grand - returned.value(purchase.id) / 100.0;
+        const double excess = purchase.paid - linked.value(purchase.id);
+        if (excess > 0)
+            sum.ownExcess += excess;
+        if (purchase.inPeriod && excess > 0.01)
+            sum.periodB += excess;
+    }
+}
+
+// The customer records by id with their openings (under "All Branches"),
+// of every customer or, with `grouped`, of those with a group.
+IdTable<ReportProfitGroups::Record> customerRecords(const SqlReader &txn, qint64 largestCustomer, bool allBranches,
+                                                    const ReportProfitGroups *grouped)
+{
+    IdTable<ReportProfitGroups::Record> records(largestCustomer);
+    CustomerOpenings opening;
+    Statement customers(txn,
+                        QStringLiteral("SELECT NULL, %1 FROM customers")
+                            .arg(ColumnReader::columnsOrNull(txn, QStringLiteral("customers"), customerColumns())));
+    while (customers.next()) {
+        const qint64 id = ReportRowReader::id(customers, 1);
+        if (!grouped || grouped->hasGroup(id))
+            records[id] = {textOf(customers, 2), textOf(customers, 3), allBranches ? opening.of(customers) : 0.0};
+    }
+    return records;
+}
+
+// The groups' rows with their balances (a walk-in group's dues its own),
+// made in the order `finish` gives them (largest gross profit first, ties
+// as they appeared): freeing tens of thousands of rows out of the order they
+// were made in costs several times as much.
+void addInProfitOrder(CustomerProfitReport &report, const QList<CustomerProfitGroup> &groups,
+                      const QList<double> &openings, const IdTable<ReportCustomerSums> &sums,
+                      const QList<double> &walkIn)
+{
+    std::vector<qsizetype> order(std::size_t(groups.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&groups](qsizetype a, qsizetype b) {
+        return groups.at(a).grossProfit > groups.at(b).grossProfit;
+    });
+    for (const qsizetype i : order) {
+        const CustomerProfitGroup &group = groups.at(i);
+        const qint64 id = group.customerId;
+        report.add(group, id >= 1 ? customerBalance(openings.at(i), sums.value(id)) : walkIn.at(i));
+    }
+    report.finish();
+}
+
 } // namespace
 
 ReportPartyStore::ReportPartyStore(Database &database) : m_database(database)
@@ -342,102 +485,26 @@ CustomerReport ReportPartyStore::customers(const ReportFilter &filter) const
 
 QList<PartyFigures> ReportPartyStore::supplierFigures(const ReportFilter &filter) const
 {
-    // Summed here in one pass over each table read by column, as for the
-    // customers: grouping in SQL sorted every payment and purchase.
-    struct Sums {
-        double periodPurchase = 0.0;
-        double periodReturned = 0.0;
-        double periodA = 0.0;
-        double periodB = 0.0;
-        double ownNet = 0.0;
-        double paid = 0.0;
-        double ownExcess = 0.0;
-    };
     const qint64 largestPurchase =
         ReportRowRules::id(m_database.scalar(QStringLiteral("SELECT MAX(id) FROM purchase_bills")));
-    IdTable<Sums> sums(ReportRowRules::id(m_database.scalar(QStringLiteral("SELECT MAX(id) FROM suppliers"))));
-
+    IdTable<SupplierSums> sums(ReportRowRules::id(m_database.scalar(QStringLiteral("SELECT MAX(id) FROM suppliers"))));
     m_database.transaction(
         [&](Transaction &txn) {
             ReportRowReader read(filter);
-            // The branch's active purchases, and which purchase of any branch
-            // is active.
-            struct Purchase {
-                qint64 id = 0;
-                qint64 supplier = 0;
-                double grand = 0.0;
-                double paid = 0.0;
-                bool inPeriod = false;
-            };
             IdTable<char> active(largestPurchase);
-            std::vector<Purchase> purchases;
-            Statement bills(txn, QStringLiteral("SELECT id, %1, %2, %3, %4, branch, purchase_date FROM purchase_bills")
-                                     .arg(ReportSql::id(QStringLiteral("supplier_id")),
-                                          ReportSql::number(QStringLiteral("grand_total")),
-                                          ReportSql::number(QStringLiteral("paid_amount")),
-                                          ReportSql::active(QStringLiteral("bill_status"))));
-            while (bills.next()) {
-                if (bills.integer(4).value_or(0) == 0)
-                    continue;
-                const qint64 id = bills.integer(0).value_or(0);
-                active[id] = 1;
-                if (read.branch(bills, 5))
-                    purchases.push_back({id, bills.integer(1).value_or(0), ColumnReader::number(bills, 2),
-                                         ColumnReader::number(bills, 3), read.inPeriod(bills, 6)});
-            }
-
-            // Payments and return refunds: every one naming a purchase is
-            // linked to it; those of the branch lower the due whichever
-            // purchase they name, those that count (no purchase or an active
-            // one) fall in the period by date.
-            Statement payments(txn, QStringLiteral("SELECT %1, %2, %3, payment_date, branch FROM supplier_payments%4")
-                                        .arg(ReportSql::id(QStringLiteral("supplier_id")),
-                                             ReportSql::id(QStringLiteral("purchase_bill_id")),
-                                             ReportSql::number(QStringLiteral("amount")),
-                                             refunds(QStringLiteral("purchase"), QStringLiteral("0"))));
+            const std::vector<BranchPurchase> purchases = branchPurchases(txn, read, active);
+            const QString paymentsSql =
+                QStringLiteral("SELECT %1, %2, %3, payment_date, branch FROM supplier_payments%4")
+                    .arg(ReportSql::id(QStringLiteral("supplier_id")),
+                         ReportSql::id(QStringLiteral("purchase_bill_id")), ReportSql::number(QStringLiteral("amount")),
+                         refunds(QStringLiteral("purchase"), QStringLiteral("0")));
             IdTable<double> linked(largestPurchase);
-            while (payments.next()) {
-                const qint64 supplier = payments.integer(0).value_or(0);
-                const qint64 purchase = payments.integer(1).value_or(0);
-                const double amount = ColumnReader::number(payments, 2);
-                if (purchase >= 1)
-                    linked[purchase] += amount;
-                if (supplier < 1 || !read.branch(payments, 4))
-                    continue;
-                sums[supplier].paid += amount;
-                if ((purchase < 1 || active.value(purchase) != 0) && read.inPeriod(payments, 3))
-                    sums[supplier].periodA += amount;
-            }
-
-            // Return lines lower what is owed on their purchase (by a stored
-            // integer id), and the period's purchases of their party.
+            addSupplierPayments(txn, paymentsSql, read, active, linked, sums);
+            const QString returnLinesSql = QStringLiteral("SELECT party, source, branch, return_date, paise FROM (%1)")
+                                               .arg(returnLines(QStringLiteral("purchase")));
             IdTable<double> returned(largestPurchase);
-            Statement lines(txn, QStringLiteral("SELECT party, source, branch, return_date, paise FROM (%1)")
-                                     .arg(returnLines(QStringLiteral("purchase"))));
-            while (lines.next()) {
-                const double paise = ColumnReader::number(lines, 4);
-                const Statement::Cell source = lines.cell(1);
-                if (source.type == Statement::ColumnType::Integer)
-                    returned[source.integer] += paise;
-                else if (source.type == Statement::ColumnType::Real && std::fabs(source.real) < 9.0e15 &&
-                         source.real == std::trunc(source.real))
-                    returned[qint64(source.real)] += paise;
-                if (read.branch(lines, 2) && read.inPeriod(lines, 3))
-                    sums[lines.integer(0).value_or(0)].periodReturned += paise / 100.0;
-            }
-
-            // Paid amounts beyond the linked payments count as paid.
-            for (const Purchase &purchase : purchases) {
-                Sums &sum = sums[purchase.supplier];
-                if (purchase.inPeriod)
-                    sum.periodPurchase += purchase.grand;
-                sum.ownNet += purchase.grand - returned.value(purchase.id) / 100.0;
-                const double excess = purchase.paid - linked.value(purchase.id);
-                if (excess > 0)
-                    sum.ownExcess += excess;
-                if (purchase.inPeriod && excess > 0.01)
-                    sum.periodB += excess;
-            }
+            addPurchaseReturnLines(txn, returnLinesSql, read, returned, sums);
+            addPurchases(purchases, returned, linked, sums);
         },
         Database::TransactionMode::Deferred);
 
@@ -451,7 +518,7 @@ QList<PartyFigures> ReportPartyStore::supplierFigures(const ReportFilter &filter
             const qint64 id = ReportRowReader::id(supplier, 1);
             if (id < 1 && !sums.touched(id))
                 return std::nullopt;
-            const Sums sum = sums.value(id);
+            const SupplierSums sum = sums.value(id);
             PartyFigures figures;
             figures.id = id;
             figures.name = textOf(supplier, 2);
@@ -476,138 +543,23 @@ SupplierReport ReportPartyStore::suppliers(const ReportFilter &filter) const
 CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter, const ReportBillRows *bills) const
 {
     CustomerProfitReport report;
-    QList<CustomerProfitGroup> groups;
     const qint64 largestCustomer =
         ReportRowRules::id(m_database.scalar(QStringLiteral("SELECT MAX(id) FROM customers")));
-    // Groups of a customer id by id (their place plus one: a look-up per
-    // bill), walk-in groups by folded name and mobile.
-    IdTable<qsizetype> byId(largestCustomer);
-    QHash<QString, qsizetype> byWalkIn;
-    // By a group's place, the kept bill whose texts name it when no customer
-    // record does (0: none, or named already).
-    std::vector<qint64> namedBy;
-
+    ReportProfitGroups groups(m_database, largestCustomer);
     // The groups are made while the balances' sums are read.
     const auto makeGroups = [&] {
-        // The period's bills by group, the group's first appearance (newest
-        // bill) naming it until its customer record does.
-        const auto groupOf = [&](qint64 customerId, const auto &name, const auto &mobile) {
-            QString walkInKey;
-            qsizetype index = -1;
-            if (customerId > 0) {
-                index = byId.value(customerId) - 1;
-            } else {
-                walkInKey = ReportRowRules::folded(name()) + QLatin1Char('|') + ReportRowRules::folded(mobile());
-                index = byWalkIn.value(walkInKey, -1);
-            }
-            if (index < 0) {
-                CustomerProfitGroup group;
-                group.customerId = customerId;
-                const QString billName = Lenient::toText(name());
-                group.name = billName.isEmpty() ? CustomerProfitReport::kWalkInName : billName;
-                group.mobile = Lenient::toText(mobile());
-                index = groups.size();
-                if (customerId > 0)
-                    byId[customerId] = index + 1;
-                else
-                    byWalkIn.insert(walkInKey, index);
-                groups.append(group);
-            }
-            return index;
-        };
-        const auto addBill = [&](qsizetype index, qint64 jid, double revenue, double cost) {
-            CustomerProfitGroup &group = groups[index];
-            if (jid > 0)
-                group.serviceRevenue += revenue;
-            else
-                group.salesRevenue += revenue;
-            group.cost += cost;
-            group.grossProfit += revenue - cost;
-            ++group.invoiceCount;
-        };
-        if (!bills && ReportBillFigures::kept(m_database)) {
-            // A few numbers per bill from the kept figures: a row of texts for
-            // each of every year's bills costs more than the sums. A
-            // customer's group is named by the customer's record, else by
-            // its newest bill's texts, read once the records are.
-            const auto figures = ReportBillRead(m_database)
-                                     .readKeptFigures(filter, [&](qint64 customerId, qint64 billId,
-                                                                  const QVariant &name, const QVariant &mobile) {
-                                         const qsizetype made = groups.size();
-                                         const qsizetype index = groupOf(
-                                             customerId, [&] { return name; }, [&] { return mobile; });
-                                         if (customerId > 0 && index == made) {
-                                             namedBy.resize(std::size_t(made) + 1, 0);
-                                             namedBy[std::size_t(made)] = billId;
-                                         }
-                                         return index;
-                                     });
-            for (const ReportBillRead::KeptFigures &bill : figures)
-                addBill(bill.group, bill.jid, bill.revenue, bill.cost);
-        } else {
-            ReportBillRows ownBills;
-            if (!bills) {
-                ownBills = ReportStore(m_database).readPeriodBills(filter);
-                bills = &ownBills;
-            }
-            for (const ReportBillRow &bill : *bills) {
-                const qsizetype index = groupOf(
-                    bill.customerId, [&] { return bill.customerName; }, [&] { return bill.customerMobile; });
-                addBill(index, bill.jid, bill.revenue, bill.cost);
-            }
-        }
-
-        // Each sale return line lowers its customer's sales revenue and cost.
-        for (const Row &line : ReportStore(m_database).periodReturnFigures(filter)) {
-            if (line.value(QStringLiteral("kind")).toString() != QLatin1String("sale") ||
-                !ReportFilterRules::branchMatches(filter, line.value(QStringLiteral("branch"))) ||
-                !ReportFilterRules::dateMatches(filter, line.value(QStringLiteral("return_date"))))
-                continue;
-            const qint64 party = ReportRowRules::id(line.value(QStringLiteral("party_id")));
-            // By id, also a line without a party (id 0).
-            qsizetype found = byId.value(party) - 1;
-            if (found < 0) {
-                CustomerProfitGroup group;
-                group.customerId = party;
-                group.name = QStringLiteral("Customer ") + QString::number(party);
-                found = groups.size();
-                byId[party] = found + 1;
-                groups.append(group);
-            }
-            const ReturnReportSummary one =
-                ReturnReportSummary::calculate({line}, filter.branch, [](const QVariant &) { return true; });
-            report.returnLinesWithoutCost += one.saleLinesWithoutCost;
-            const double revenue = Money::fromPaise(one.saleTotalPaise - one.saleTaxPaise);
-            const double cost = Money::fromPaise(one.saleCostPaise);
-            CustomerProfitGroup &group = groups[found];
-            group.salesRevenue -= revenue;
-            group.cost -= cost;
-            group.grossProfit += cost - revenue;
-        }
+        groups.addBills(filter, bills);
+        report.returnLinesWithoutCost += groups.lowerBySaleReturns(filter);
     };
 
-    // Customer records by id with their openings, read alongside.
-    struct Record {
-        QString name;
-        QString mobile;
-        double opening = 0.0;
-    };
+    // Customer records by id with their openings, read alongside; with
+    // `grouped` (the groups made already) only the records of customers with
+    // a group are made. Read again from the start when the parallel read
+    // falls back.
     const bool allBranches = AllBranches::is(filter.branch);
-    IdTable<Record> records(largestCustomer);
-    // With `grouped` (the groups made already) only the records of customers
-    // with a group are made.
+    IdTable<ReportProfitGroups::Record> records(largestCustomer);
     const auto readRecords = [&](const SqlReader &txn, bool grouped) {
-        // Read again from the start when the parallel read falls back.
-        records = IdTable<Record>(largestCustomer);
-        CustomerOpenings opening;
-        Statement customers(txn,
-                            QStringLiteral("SELECT NULL, %1 FROM customers")
-                                .arg(ColumnReader::columnsOrNull(txn, QStringLiteral("customers"), customerColumns())));
-        while (customers.next()) {
-            const qint64 id = ReportRowReader::id(customers, 1);
-            if (!grouped || byId.value(id) > 0)
-                records[id] = {textOf(customers, 2), textOf(customers, 3), allBranches ? opening.of(customers) : 0.0};
-        }
+        records = customerRecords(txn, largestCustomer, allBranches, grouped ? &groups : nullptr);
     };
 
     // A customer's balance covers all dates, with or without a record. Under
@@ -626,40 +578,8 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
             Database::TransactionMode::Deferred);
     };
     const IdTable<ReportCustomerSums> sums = balances();
-    // A group's customer record names it and gives its opening.
-    QList<double> openings(groups.size(), 0.0);
-    for (qsizetype i = 0; i < groups.size(); ++i) {
-        CustomerProfitGroup &group = groups[i];
-        // Walk-in groups have none.
-        if (byId.value(group.customerId) - 1 != i || !records.touched(group.customerId)) {
-            if (std::size_t(i) < namedBy.size() && namedBy[std::size_t(i)] > 0) {
-                const auto [name, mobile] = ReportBillRead(m_database).keptTexts(namedBy[std::size_t(i)]);
-                const QString billName = Lenient::toText(name);
-                group.name = billName.isEmpty() ? CustomerProfitReport::kWalkInName : billName;
-                group.mobile = Lenient::toText(mobile);
-            }
-            continue;
-        }
-        const Record &record = records.value(group.customerId);
-        group.name = record.name;
-        group.mobile = record.mobile;
-        openings[i] = record.opening;
-    }
-    const QList<double> walkIn = walkInBalances(filter, groups);
-    // Rows made in the order `finish` gives them (largest gross profit
-    // first, ties as they appeared): freeing tens of thousands of rows out of
-    // the order they were made in costs several times as much.
-    std::vector<qsizetype> order(std::size_t(groups.size()));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&groups](qsizetype a, qsizetype b) {
-        return groups.at(a).grossProfit > groups.at(b).grossProfit;
-    });
-    for (const qsizetype i : order) {
-        const CustomerProfitGroup &group = groups.at(i);
-        const qint64 id = group.customerId;
-        report.add(group, id >= 1 ? customerBalance(openings.at(i), sums.value(id)) : walkIn.at(i));
-    }
-    report.finish();
+    const QList<double> openings = groups.name(records);
+    addInProfitOrder(report, groups.groups(), openings, sums, walkInBalances(filter, groups.groups()));
     return report;
 }
 

@@ -26,9 +26,12 @@ ReportTableStore::ReportTableStore(Database &database) : m_database(database)
     ReportSql::install(m_database);
 }
 
-Rows ReportTableStore::periodReturnLines(const ReportFilter &filter, bool figuresOnly) const
+namespace {
+
+// ReportTableStore::periodReturnLines on `db`.
+Rows branchReturnLines(Database &db, const ReportFilter &filter, bool figuresOnly = false)
 {
-    const ReportStore store(m_database);
+    const ReportStore store(db);
     Rows lines;
     for (const Row &line : figuresOnly ? store.periodReturnFigures(filter) : store.periodReturnLines(filter)) {
         if (ReportFilterRules::branchMatches(filter, line.value(QStringLiteral("branch"))) &&
@@ -37,8 +40,6 @@ Rows ReportTableStore::periodReturnLines(const ReportFilter &filter, bool figure
     }
     return lines;
 }
-
-namespace {
 
 // A job card's cells on a service invoice's row.
 struct CardCells {
@@ -135,124 +136,135 @@ void settleSpan(Database &db, QList<ReportBillLine> &lines)
     settle(lines, ReturnStore(db).returnsOf(ReturnKind::sale, ids, false));
 }
 
-} // namespace
-
-BillReport ReportTableStore::bills(const ReportFilter &filter) const
+// Kept lines read in two spans of ids at once where the file has a second
+// connection in its read pool (a job queued there while its threads are busy
+// runs here when waited for): the older bills, settled, and the return lines
+// there into `older`, the newer here into `lines`, which hold the room for
+// all. Whether the older span was read there; if not, every line is read
+// here, so what fails is this read's.
+bool readKeptLines(Database &db, const SnapshotParts &parts, const ReportFilter &filter, QList<ReportBillLine> &lines,
+                   const std::shared_ptr<OlderLines> &older)
 {
-    // Where the file keeps each bill's figures, its lines come from them in
-    // one read with their stored columns, receipts and job cards; else the
-    // figures of the shared bill read, then per bill the stored columns its
-    // table and the due rules read, with its receipts, and for a service
-    // invoice its job card. The bills' returns either way.
-    const SnapshotParts parts(m_database, [](Database &own) { ReportSql::install(own); });
-    const bool kept = ReportBillFigures::kept(m_database);
-    QList<ReportBillLine> lines;
-    ReportBillRows figures;
-    // Kept lines are read in two spans of ids at once where the file has a
-    // second connection in its read pool (a job queued there while its
-    // threads are busy runs here when waited for): the older bills and the
-    // return lines there, the newer here, which hold the room for all.
-    const auto older = std::make_shared<OlderLines>();
-    bool olderRead = false;
-    if (kept) {
-        const ReportBillRead read(m_database);
-        const std::optional<ReportBillRead::IdSpan> span = parts.available() ? read.keptSpan(filter) : std::nullopt;
-        if (span && span->high > span->low) {
-            // The return lines take about a fifth of a half's time.
-            const qint64 split = span->low + (span->high - span->low + 1) * 9 / 20;
-            const std::shared_ptr<ReadPool> pool = ReadPool::shared(m_database.path());
-            HeldRead part(pool->submit([older, filter, low = span->low, split](Database &own) {
-                older->lines =
-                    ReportBillRead(own).readKeptLines(filter, ReportBillRead::IdSpan{low, split - 1}, split - low);
-                settleSpan(own, older->lines);
-                older->returns = ReturnSide(ReportTableStore(own).periodReturnLines(filter), filter.branch);
-                return std::any(true);
-            }));
-            lines = read.readKeptLines(filter, ReportBillRead::IdSpan{split, span->high}, span->high - span->low + 1);
-            settleSpan(m_database, lines);
-            part.ticket.wait();
-            olderRead = part.ticket.error().isEmpty() && part.ticket.result().has_value();
-            if (!olderRead) {
-                // Read again here, so what fails is this read's.
-                *older = {};
-                lines = read.readKeptLines(filter);
-            }
-        } else {
-            lines = read.readKeptLines(filter);
-        }
-    } else {
-        figures = ReportStore(m_database).readPeriodBills(filter);
-        lines.resize(figures.size());
+    const ReportBillRead read(db);
+    const std::optional<ReportBillRead::IdSpan> span = parts.available() ? read.keptSpan(filter) : std::nullopt;
+    if (!span || span->high <= span->low) {
+        lines = read.readKeptLines(filter);
+        return false;
     }
-    qint64 largest = 0;
+    // The return lines take about a fifth of a half's time.
+    const qint64 split = span->low + (span->high - span->low + 1) * 9 / 20;
+    const std::shared_ptr<ReadPool> pool = ReadPool::shared(db.path());
+    HeldRead part(pool->submit([older, filter, low = span->low, split](Database &own) {
+        older->lines = ReportBillRead(own).readKeptLines(filter, ReportBillRead::IdSpan{low, split - 1}, split - low);
+        settleSpan(own, older->lines);
+        older->returns = ReturnSide(branchReturnLines(own, filter), filter.branch);
+        return std::any(true);
+    }));
+    lines = read.readKeptLines(filter, ReportBillRead::IdSpan{split, span->high}, span->high - span->low + 1);
+    settleSpan(db, lines);
+    part.ticket.wait();
+    const bool olderRead = part.ticket.error().isEmpty() && part.ticket.result().has_value();
+    if (!olderRead) {
+        *older = {};
+        lines = read.readKeptLines(filter);
+    }
+    return olderRead;
+}
+
+// The ids of every bill read (the newer kept lines, the older, the shared
+// read's figures), the job cards the figures invoice, and their largest id.
+struct BillIds {
     QList<qint64> ids;
     QList<qint64> cardIds;
-    ids.reserve(lines.size() + older->lines.size());
+    qint64 largest = 0;
+};
+
+BillIds idsOf(const QList<ReportBillLine> &lines, const QList<ReportBillLine> &older, const ReportBillRows &figures)
+{
+    BillIds found;
+    found.ids.reserve(lines.size() + older.size());
     for (const ReportBillLine &bill : lines)
-        ids.append(bill.id);
-    for (const ReportBillLine &bill : older->lines)
-        ids.append(bill.id);
+        found.ids.append(bill.id);
+    for (const ReportBillLine &bill : older)
+        found.ids.append(bill.id);
     for (const ReportBillRow &bill : figures) {
-        ids.append(bill.id);
-        largest = std::max(largest, bill.id);
+        found.ids.append(bill.id);
+        found.largest = std::max(found.largest, bill.id);
         if (bill.jid > 0)
-            cardIds.append(bill.jid);
+            found.cardIds.append(bill.jid);
     }
-    // Without kept figures the stored columns are read by id, in two halves.
-    IdTable<qsizetype> place(kept ? 0 : largest);
+    return found;
+}
+
+// What is read beside the bills' own lines.
+struct Alongside {
+    QHash<qint64, CardCells> cards;
+    ReturnStore::BillReturns returns;
+    Rows returnLines;
+};
+
+// Without kept figures, the stored columns of the figures' bills into
+// `lines` (by id, in two halves) and their job cards; unless the older span
+// brought them, the bills' returns and the period's return lines. Read as
+// parts of one point in time where the file allows, else here.
+Alongside readAlongside(Database &db, const SnapshotParts &parts, const ReportFilter &filter, bool kept, bool olderRead,
+                        const ReportBillRows &figures, const BillIds &found, QList<ReportBillLine> &lines)
+{
+    IdTable<qsizetype> place(kept ? 0 : found.largest);
     QList<qint64> firstHalf;
     QList<qint64> secondHalf;
     if (!kept) {
         for (qsizetype i = 0; i < figures.size(); ++i)
             place[figures.at(i).id] = i + 1;
-        QList<qint64> ascending = ids;
+        QList<qint64> ascending = found.ids;
         std::sort(ascending.begin(), ascending.end());
         firstHalf = ascending.first(ascending.size() / 2);
         secondHalf = ascending.sliced(ascending.size() / 2);
     }
 
     ReportBillLine *const line = lines.data();
-    QHash<qint64, CardCells> cards;
-    ReturnStore::BillReturns returns;
-    Rows returnLines;
+    Alongside read;
     std::vector<SnapshotParts::Part> reads;
     if (!kept) {
-        reads.push_back([&](Database &db) { readStoredColumns(db, firstHalf, place, line); });
-        reads.push_back([&](Database &db) { readStoredColumns(db, secondHalf, place, line); });
-        reads.push_back([&](Database &db) {
-            ReportBillRead::forEachRun(db,
+        reads.push_back([&](Database &own) { readStoredColumns(own, firstHalf, place, line); });
+        reads.push_back([&](Database &own) { readStoredColumns(own, secondHalf, place, line); });
+        reads.push_back([&](Database &own) {
+            ReportBillRead::forEachRun(own,
                                        QStringLiteral("SELECT id, job_card_number, service_category, job_status "
                                                       "FROM service_job_cards WHERE id BETWEEN ? AND ?"),
-                                       cardIds, [&cards](const Statement &row) {
+                                       found.cardIds, [&read](const Statement &row) {
                                            if (const std::optional<qint64> id = row.integer(0))
-                                               cards.insert(*id, {row.value(1), row.value(2), row.value(3)});
+                                               read.cards.insert(*id, {row.value(1), row.value(2), row.value(3)});
                                        });
         });
     }
     // Each span read on two connections is settled where it was read.
     if (!olderRead) {
-        reads.push_back([&](Database &db) { returns = ReturnStore(db).returnsOf(ReturnKind::sale, ids, false); });
-        reads.push_back([&](Database &db) { returnLines = ReportTableStore(db).periodReturnLines(filter); });
+        reads.push_back(
+            [&](Database &own) { read.returns = ReturnStore(own).returnsOf(ReturnKind::sale, found.ids, false); });
+        reads.push_back([&](Database &own) { read.returnLines = branchReturnLines(own, filter); });
     }
-    bool read = false;
+    bool done = false;
     if (parts.available()) {
         try {
-            read = parts.run(reads);
+            done = parts.run(reads);
         } catch (const std::exception &) {
         }
     }
-    if (!read) {
+    if (!done) {
         // The pointer the parts write through stays this list's.
         if (!kept)
             std::fill(lines.begin(), lines.end(), ReportBillLine());
-        cards.clear();
-        SnapshotParts::runOn(m_database, reads);
+        read.cards.clear();
+        SnapshotParts::runOn(db, reads);
     }
+    return read;
+}
 
-    BillReport report;
-    ReturnSide returnSide = olderRead ? std::move(older->returns) : ReturnSide(returnLines, filter.branch);
-    report.returns = returnSide.summary;
-    report.saleReturnLines = std::move(returnSide.saleLines);
+// The shared read's figures, texts and job card cells on the lines of their
+// places.
+void addFigures(QList<ReportBillLine> &lines, ReportBillRows &figures, const QHash<qint64, CardCells> &cards)
+{
     for (qsizetype i = 0; i < figures.size(); ++i) {
         ReportBillLine &bill = lines[i];
         ReportBillRow &figure = figures[i];
@@ -273,15 +285,17 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
             }
         }
     }
-    if (!olderRead)
-        settle(lines, returns);
-    // The sales bills stay in the read's list, moved up over the service
-    // invoices taken out, the older bills' after them: a year's lines are not
-    // copied into a second list.
+}
+
+// The report's sums, and its sales and service bills. The sales bills stay
+// in the read's list, moved up over the service invoices taken out, the
+// older bills' after them: a year's lines are not copied into a second list.
+void sumInto(BillReport &report, QList<ReportBillLine> &lines, QList<ReportBillLine> &older)
+{
     const qsizetype newer = lines.size();
     qsizetype sales = 0;
-    for (qsizetype i = 0; i < newer + older->lines.size(); ++i) {
-        ReportBillLine &bill = i < newer ? lines[i] : older->lines[i - newer];
+    for (qsizetype i = 0; i < newer + older.size(); ++i) {
+        ReportBillLine &bill = i < newer ? lines[i] : older[i - newer];
         const double grand = bill.reportNumber(bill.grandTotal);
         report.sums.gst += bill.gst;
         if (bill.jid > 0) {
@@ -305,6 +319,45 @@ BillReport ReportTableStore::bills(const ReportFilter &filter) const
     }
     lines.resize(sales);
     report.salesBills = std::move(lines);
+}
+
+} // namespace
+
+Rows ReportTableStore::periodReturnLines(const ReportFilter &filter, bool figuresOnly) const
+{
+    return branchReturnLines(m_database, filter, figuresOnly);
+}
+
+BillReport ReportTableStore::bills(const ReportFilter &filter) const
+{
+    // Where the file keeps each bill's figures, its lines come from them in
+    // one read with their stored columns, receipts and job cards; else the
+    // figures of the shared bill read, then per bill the stored columns its
+    // table and the due rules read, with its receipts, and for a service
+    // invoice its job card. The bills' returns either way.
+    const SnapshotParts parts(m_database, [](Database &own) { ReportSql::install(own); });
+    const bool kept = ReportBillFigures::kept(m_database);
+    QList<ReportBillLine> lines;
+    ReportBillRows figures;
+    const auto older = std::make_shared<OlderLines>();
+    bool olderRead = false;
+    if (kept) {
+        olderRead = readKeptLines(m_database, parts, filter, lines, older);
+    } else {
+        figures = ReportStore(m_database).readPeriodBills(filter);
+        lines.resize(figures.size());
+    }
+    const BillIds found = idsOf(lines, older->lines, figures);
+    Alongside read = readAlongside(m_database, parts, filter, kept, olderRead, figures, found, lines);
+
+    BillReport report;
+    ReturnSide returnSide = olderRead ? std::move(older->returns) : ReturnSide(read.returnLines, filter.branch);
+    report.returns = returnSide.summary;
+    report.saleReturnLines = std::move(returnSide.saleLines);
+    addFigures(lines, figures, read.cards);
+    if (!olderRead)
+        settle(lines, read.returns);
+    sumInto(report, lines, older->lines);
     return report;
 }
 
@@ -391,53 +444,30 @@ PurchaseReport ReportTableStore::purchases(const ReportFilter &filter) const
     return report;
 }
 
-TrendReport ReportTableStore::trend(const ReportFilter &filter, const ReportBillRows *bills,
-                                    const ReportBillDaySums *days) const
-{
-    const QString period = filter.period;
-    TrendReport::Builder builder(period == QLatin1String("Year") || period == QLatin1String("All"),
-                                 filter.headOfficeTown);
+namespace {
 
-    // The period's bills by their day and branch; a bill without a readable
-    // date counts in no group.
-    // Where the file keeps each bill's figures their sums per day are read
-    // instead, reading less than the period's rows hold.
-    const bool kept = ReportBillFigures::kept(m_database);
-    ReportBillRows ownBills;
-    if (kept) {
-        bills = &ownBills;
-    } else if (!bills) {
-        ownBills = ReportStore(m_database).readPeriodBills(filter);
-        bills = &ownBills;
-    }
-    // A year's bills fall on a few hundred days and branches: each pair's row
-    // is looked up once.
-    QHash<QString, TrendRow *> rowOf;
-    const auto rowAt = [&](const QString &day, const QVariant &branch) {
+// The trend's rows by day and branch. A year's bills fall on a few hundred
+// days and branches: each pair's row is looked up once.
+class TrendRows {
+public:
+    explicit TrendRows(TrendReport::Builder &builder) : m_builder(builder) {}
+
+    TrendRow *at(const QString &day, const QVariant &branch)
+    {
         const QString key = day + QChar(0x1f) + (branch.isNull() ? QString(QChar(1)) : branch.toString());
-        auto found = rowOf.constFind(key);
-        if (found == rowOf.cend())
-            found = rowOf.insert(key, builder.at(QDate::fromString(day, Qt::ISODate), branch));
+        auto found = m_rowOf.constFind(key);
+        if (found == m_rowOf.cend())
+            found = m_rowOf.insert(key, m_builder.at(QDate::fromString(day, Qt::ISODate), branch));
         return *found;
-    };
-    for (const ReportBillRow &bill : *bills) {
-        if (bill.day.isEmpty())
-            continue;
-        if (TrendRow *row = rowAt(bill.day, bill.branch)) {
-            row->revenue += bill.revenue;
-            row->gst += bill.gst;
-            row->cost += bill.cost;
-        }
     }
 
-    // The other sources' rows as (day, branch, then the values of `fields`),
-    // each added to its day's and branch's row as it is read: a sort of
-    // every source's rows by day costs more than the sums.
-    QHash<QByteArray, TrendRow *> rowOfText;
-    QByteArray key;
-    const auto addRows = [&](const QString &sql, const QVariantList &args,
-                             std::initializer_list<double TrendRow::*> fields) {
-        Statement rows(m_database, sql);
+    // The rows of `sql` as (day, branch, then the values of `fields`), each
+    // added to its day's and branch's row as it is read: a sort of every
+    // source's rows by day costs more than the sums.
+    void add(Database &db, const QString &sql, const QVariantList &args,
+             std::initializer_list<double TrendRow::*> fields)
+    {
+        Statement rows(db, sql);
         int index = 0;
         for (const QVariant &arg : args)
             rows.bind(++index, arg);
@@ -446,16 +476,17 @@ TrendReport ReportTableStore::trend(const ReportFilter &filter, const ReportBill
             if (day.type == Statement::ColumnType::Null)
                 continue;
             const Statement::Cell branch = rows.cell(1);
-            key.clear();
-            key.append(day.utf8.data(), day.utf8.size());
-            key += '\x1f';
+            m_key.clear();
+            m_key.append(day.utf8.data(), day.utf8.size());
+            m_key += '\x1f';
             if (branch.type == Statement::ColumnType::Null)
-                key += '\x01';
+                m_key += '\x01';
             else
-                key.append(branch.utf8.data(), branch.utf8.size());
-            auto found = rowOfText.constFind(key);
-            if (found == rowOfText.cend())
-                found = rowOfText.insert(key, builder.at(QDate::fromString(rows.text(0), Qt::ISODate), rows.value(1)));
+                m_key.append(branch.utf8.data(), branch.utf8.size());
+            auto found = m_rowOfText.constFind(m_key);
+            if (found == m_rowOfText.cend())
+                found = m_rowOfText.insert(m_key,
+                                           m_builder.at(QDate::fromString(rows.text(0), Qt::ISODate), rows.value(1)));
             TrendRow *row = *found;
             if (!row)
                 continue;
@@ -463,83 +494,155 @@ TrendReport ReportTableStore::trend(const ReportFilter &filter, const ReportBill
             for (double TrendRow::*field : fields)
                 row->*field += ColumnReader::number(rows, column++);
         }
-    };
-    if (kept) {
-        // Summed per day and stored branch (by the P&L read when it hands
-        // them on); the rows join those of one branch text.
-        ReportBillDaySums ownDays;
-        if (!days) {
-            ownDays = ReportStore(m_database).readBillDaySums(filter);
-            days = &ownDays;
-        }
-        for (const ReportBillDaySum &day : *days) {
-            if (day.day.isEmpty())
-                continue;
-            if (TrendRow *row = rowAt(day.day, day.branch)) {
-                row->revenue += day.sums.salesRevenue + day.sums.serviceRevenue;
-                row->gst += day.sums.gst;
-                row->cost += day.sums.salesCost + day.sums.servicePartsCost;
-            }
+    }
+
+private:
+    TrendReport::Builder &m_builder;
+    QHash<QString, TrendRow *> m_rowOf;
+    QHash<QByteArray, TrendRow *> m_rowOfText;
+    QByteArray m_key;
+};
+
+// The period's bills by their day and branch; a bill without a readable
+// date counts in no group.
+void addBills(TrendRows &rows, const ReportBillRows &bills)
+{
+    for (const ReportBillRow &bill : bills) {
+        if (bill.day.isEmpty())
+            continue;
+        if (TrendRow *row = rows.at(bill.day, bill.branch)) {
+            row->revenue += bill.revenue;
+            row->gst += bill.gst;
+            row->cost += bill.cost;
         }
     }
+}
+
+// The kept figures summed per day and stored branch; the rows join those
+// of one branch text.
+void addBillDays(TrendRows &rows, const ReportBillDaySums &days)
+{
+    for (const ReportBillDaySum &day : days) {
+        if (day.day.isEmpty())
+            continue;
+        if (TrendRow *row = rows.at(day.day, day.branch)) {
+            row->revenue += day.sums.salesRevenue + day.sums.serviceRevenue;
+            row->gst += day.sums.gst;
+            row->cost += day.sums.salesCost + day.sums.servicePartsCost;
+        }
+    }
+}
+
+// The counter's income, the developer desk's sales, expenses and payrolls.
+void addOtherSources(Database &db, const ReportFilter &filter, TrendRows &rows)
+{
     const ReportClause counter = ReportStore::periodRows(filter, QStringLiteral("bill_status"),
                                                          QStringLiteral("branch"), QStringLiteral("bill_date"));
     // The counter's income is revenue, and shown apart.
-    addRows(QStringLiteral("SELECT %1, CAST(branch AS TEXT), %2, %2 FROM esavai_bills WHERE %3")
-                .arg(ReportSql::day(QStringLiteral("bill_date")), ReportSql::number(QStringLiteral("service_income")),
-                     counter.sql),
-            counter.args, {&TrendRow::revenue, &TrendRow::esavai});
+    rows.add(db,
+             QStringLiteral("SELECT %1, CAST(branch AS TEXT), %2, %2 FROM esavai_bills WHERE %3")
+                 .arg(ReportSql::day(QStringLiteral("bill_date")), ReportSql::number(QStringLiteral("service_income")),
+                      counter.sql),
+             counter.args, {&TrendRow::revenue, &TrendRow::esavai});
     // The developer desk's sales belong to the first active branch.
     if (ReportFilterRules::branchMatches(filter, filter.firstActiveBranch)) {
         const ReportClause date = ReportSql::date(filter, QStringLiteral("sale_date"));
-        addRows(QStringLiteral("SELECT %1, NULL, %2 FROM developer_sales WHERE %3 AND %4")
-                    .arg(ReportSql::day(QStringLiteral("sale_date")), ReportSql::number(QStringLiteral("amount")),
-                         ReportSql::active(QStringLiteral("sale_status")), date.sql),
-                date.args, {&TrendRow::revenue});
+        rows.add(db,
+                 QStringLiteral("SELECT %1, NULL, %2 FROM developer_sales WHERE %3 AND %4")
+                     .arg(ReportSql::day(QStringLiteral("sale_date")), ReportSql::number(QStringLiteral("amount")),
+                          ReportSql::active(QStringLiteral("sale_status")), date.sql),
+                 date.args, {&TrendRow::revenue});
     }
     const ReportClause expenses = ReportStore::periodRows(filter, QStringLiteral("expense_status"),
                                                           QStringLiteral("branch"), QStringLiteral("expense_date"));
-    addRows(QStringLiteral("SELECT %1, CAST(branch AS TEXT), %2 FROM (%3) WHERE %4")
-                .arg(ReportSql::day(QStringLiteral("expense_date")), ReportSql::number(QStringLiteral("amount")),
-                     ReportStore::expenseSource(m_database), expenses.sql),
-            expenses.args, {&TrendRow::expense});
-    if (m_database.tableExists(QStringLiteral("staff_payrolls"))) {
+    rows.add(db,
+             QStringLiteral("SELECT %1, CAST(branch AS TEXT), %2 FROM (%3) WHERE %4")
+                 .arg(ReportSql::day(QStringLiteral("expense_date")), ReportSql::number(QStringLiteral("amount")),
+                      ReportStore::expenseSource(db), expenses.sql),
+             expenses.args, {&TrendRow::expense});
+    if (db.tableExists(QStringLiteral("staff_payrolls"))) {
         const ReportClause payrolls = ReportStore::payrollRows(filter);
         // By paid date where the period counts salaries so, else on the
         // first day of the salary month.
         const QString day = ReportFilterRules::payrollByPaidDate(filter)
                                 ? ReportSql::day(QStringLiteral("paid_date"))
                                 : ReportSql::monthDay(QStringLiteral("salary_month"));
-        addRows(QStringLiteral("SELECT %1, CAST(branch AS TEXT), %2 FROM staff_payrolls WHERE %3")
-                    .arg(day, ReportSql::number(QStringLiteral("salary_after_absence")), payrolls.sql),
-                payrolls.args, {&TrendRow::expense});
+        rows.add(db,
+                 QStringLiteral("SELECT %1, CAST(branch AS TEXT), %2 FROM staff_payrolls WHERE %3")
+                     .arg(day, ReportSql::number(QStringLiteral("salary_after_absence")), payrolls.sql),
+                 payrolls.args, {&TrendRow::expense});
     }
-    const auto dayOf = [](const QVariant &value) { return ReportRowRules::day(value).value_or(QDate()); };
+}
 
-    // Each sale return line lowers its day's revenue, GST and known cost.
+QDate trendDay(const QVariant &value)
+{
+    return ReportRowRules::day(value).value_or(QDate());
+}
+
+// Each sale return line lowers its day's revenue, GST and known cost; how
+// many lines have no known cost.
+qint64 lowerBySaleReturns(TrendReport::Builder &builder, const Rows &lines, const QString &branch)
+{
     qint64 withoutCost = 0;
-    for (const Row &line : periodReturnLines(filter, true)) {
+    for (const Row &line : lines) {
         const ReturnReportSummary one =
-            ReturnReportSummary::calculate({line}, filter.branch, [](const QVariant &) { return true; });
+            ReturnReportSummary::calculate({line}, branch, [](const QVariant &) { return true; });
         if (line.value(QStringLiteral("kind")).toString() != QLatin1String("sale"))
             continue;
         withoutCost += one.saleLinesWithoutCost;
         if (TrendRow *row =
-                builder.at(dayOf(line.value(QStringLiteral("return_date"))), line.value(QStringLiteral("branch")))) {
+                builder.at(trendDay(line.value(QStringLiteral("return_date"))), line.value(QStringLiteral("branch")))) {
             row->revenue += Money::fromPaise(one.saleTaxPaise - one.saleTotalPaise);
             row->cost -= Money::fromPaise(one.saleCostPaise);
             row->gst -= Money::fromPaise(one.saleTaxPaise);
         }
     }
-    // Loan payments carry their interest; a disbursement still makes its group.
-    for (const Row &payment : ReportStore(m_database).periodLoanEntries(filter)) {
+    return withoutCost;
+}
+
+// Loan payments carry their interest; a disbursement still makes its group.
+void addLoanInterest(TrendReport::Builder &builder, const Rows &entries, const ReportFilter &filter)
+{
+    for (const Row &payment : entries) {
         if (!ReportFilterRules::branchMatches(filter, payment.value(QStringLiteral("branch"))) ||
             !ReportFilterRules::dateMatches(filter, payment.value(QStringLiteral("payment_date"))))
             continue;
-        if (TrendRow *row = builder.at(dayOf(payment.value(QStringLiteral("payment_date"))),
+        if (TrendRow *row = builder.at(trendDay(payment.value(QStringLiteral("payment_date"))),
                                        payment.value(QStringLiteral("branch"))))
             row->expense += ReportRowRules::n(payment.value(QStringLiteral("interest_amount")));
     }
+}
+
+} // namespace
+
+TrendReport ReportTableStore::trend(const ReportFilter &filter, const ReportBillRows *bills,
+                                    const ReportBillDaySums *days) const
+{
+    const QString period = filter.period;
+    TrendReport::Builder builder(period == QLatin1String("Year") || period == QLatin1String("All"),
+                                 filter.headOfficeTown);
+    TrendRows rows(builder);
+    // Where the file keeps each bill's figures their sums per day are read
+    // (by the P&L read when it hands them on) instead of the period's bills,
+    // reading less than the period's rows hold.
+    if (ReportBillFigures::kept(m_database)) {
+        ReportBillDaySums ownDays;
+        if (!days) {
+            ownDays = ReportStore(m_database).readBillDaySums(filter);
+            days = &ownDays;
+        }
+        addBillDays(rows, *days);
+    } else {
+        ReportBillRows ownBills;
+        if (!bills) {
+            ownBills = ReportStore(m_database).readPeriodBills(filter);
+            bills = &ownBills;
+        }
+        addBills(rows, *bills);
+    }
+    addOtherSources(m_database, filter, rows);
+    const qint64 withoutCost = lowerBySaleReturns(builder, periodReturnLines(filter, true), filter.branch);
+    addLoanInterest(builder, ReportStore(m_database).periodLoanEntries(filter), filter);
     TrendReport report = builder.finish();
     report.returnLinesWithoutCost = withoutCost;
     return report;

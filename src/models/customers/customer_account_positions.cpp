@@ -108,6 +108,138 @@ Grouped groupRows(const std::vector<Row> &rows, qsizetype groups, const QHash<qi
     return grouped;
 }
 
+// What one customer group's rows add up to.
+struct GroupFigures {
+    double sales = 0.0;
+    double returnedPaise = 0.0;
+    double received = 0.0;
+    int unpaid = 0;
+    int oldestDueDays = 0;
+};
+
+// Each group's figures from its bills and receipts, counted one group
+// after another.
+class GroupCounter {
+public:
+    using Bill = CustomerAccountPositions::Bill;
+    using Payment = CustomerAccountPositions::Payment;
+    using ReturnNote = CustomerAccountPositions::ReturnNote;
+
+    GroupCounter(const std::vector<Bill> &bills, const std::vector<Payment> &payments, const Grouped &billsOf,
+                 const Grouped &paymentsOf, const std::vector<qsizetype> &groupOfBill, const QDateTime &today)
+        : m_bills(bills), m_payments(payments), m_billsOf(billsOf), m_paymentsOf(paymentsOf), m_today(today),
+          m_slotOfBill(bills.size(), -1), m_active(bills.size(), false), m_receipted(bills.size(), 0.0)
+    {
+        for (std::size_t i = 0; i < bills.size(); ++i) {
+            const Bill &bill = bills[i];
+            m_active[i] = groupOfBill[i] >= 0 && CustomerAccountSummary::isActiveBill(bill.status, bill.grandTotal);
+        }
+    }
+
+    GroupFigures count(qsizetype g)
+    {
+        GroupFigures group;
+        const qsizetype billsFrom = m_billsOf.start[std::size_t(g)];
+        const qsizetype billsTo = m_billsOf.start[std::size_t(g + 1)];
+        slotActiveBills(billsFrom, billsTo);
+        addReceipts(g, group);
+        addReturnNotes(billsFrom, billsTo, group);
+        addActiveBills(billsFrom, billsTo, group);
+        return group;
+    }
+
+private:
+    // The receipts counted against each active bill, one sum per bill id
+    // within its customer.
+    void slotActiveBills(qsizetype billsFrom, qsizetype billsTo)
+    {
+        m_slots.clear();
+        for (qsizetype b = billsFrom; b < billsTo; ++b) {
+            const std::size_t at = std::size_t(m_billsOf.rows[std::size_t(b)]);
+            if (m_active[at])
+                m_slotOfBill[at] = m_slots.add(m_bills[at].id, m_nextSlot);
+        }
+    }
+
+    // Counted receipts, in their order, summed per bill as they go.
+    void addReceipts(qsizetype g, GroupFigures &group)
+    {
+        for (qsizetype p = m_paymentsOf.start[std::size_t(g)]; p < m_paymentsOf.start[std::size_t(g + 1)]; ++p) {
+            const Payment &payment = m_payments[std::size_t(m_paymentsOf.rows[std::size_t(p)])];
+            if (std::abs(payment.amount) <= CustomerAccountSummary::kZeroReceipt)
+                continue;
+            if (payment.hasBill) {
+                const qsizetype *slot = m_slots.find(payment.billId);
+                if (!slot)
+                    continue;
+                m_receipted[std::size_t(*slot)] += payment.amount;
+            }
+            group.received += payment.amount;
+        }
+    }
+
+    // Return notes, one per note id, a later copy in the earlier one's place.
+    void addReturnNotes(qsizetype billsFrom, qsizetype billsTo, GroupFigures &group)
+    {
+        m_notes.clear();
+        m_notePlace.clear();
+        for (qsizetype b = billsFrom; b < billsTo; ++b) {
+            for (const ReturnNote &note : m_bills[std::size_t(m_billsOf.rows[std::size_t(b)])].returns) {
+                bool added = false;
+                const qsizetype place = numberOf(m_notePlace, note.id, &added);
+                if (added)
+                    m_notes.push_back(&note);
+                else
+                    m_notes[std::size_t(place)] = &note;
+            }
+        }
+        for (const ReturnNote *note : m_notes) {
+            group.returnedPaise += note->totalPaise;
+            const double refund = note->refundPaise / 100.0;
+            if (!(refund <= 0.0))
+                group.received += -refund;
+        }
+    }
+
+    // Active bills: sales, money the bill shows beyond its receipts, dues.
+    void addActiveBills(qsizetype billsFrom, qsizetype billsTo, GroupFigures &group)
+    {
+        for (qsizetype b = billsFrom; b < billsTo; ++b) {
+            const std::size_t at = std::size_t(m_billsOf.rows[std::size_t(b)]);
+            if (!m_active[at])
+                continue;
+            const Bill &bill = m_bills[at];
+            group.sales += bill.grandTotal;
+            const double stored = m_receipted[std::size_t(m_slotOfBill[at])];
+            const double received =
+                CustomerDueRules::receivedAmount(bill.hasId, bill.advancePaid, bill.receivedAmount, stored);
+            const double unexplained = received - stored;
+            if (unexplained > 0.0)
+                group.received += unexplained;
+            const double due = CustomerDueRules::dueAmount(bill.netTotal.value_or(bill.grandTotal), received,
+                                                           bill.returnCreditApplied);
+            if (due > Money::kTolerance) {
+                ++group.unpaid;
+                group.oldestDueDays =
+                    std::max(group.oldestDueDays, CustomerDueRules::dueDays(bill.dueDate, bill.billDate, m_today));
+            }
+        }
+    }
+
+    const std::vector<Bill> &m_bills;
+    const std::vector<Payment> &m_payments;
+    const Grouped &m_billsOf;
+    const Grouped &m_paymentsOf;
+    const QDateTime &m_today;
+    std::vector<qsizetype> m_slotOfBill;
+    std::vector<bool> m_active;
+    std::vector<double> m_receipted;
+    qsizetype m_nextSlot = 0;
+    GroupSlots m_slots;
+    std::vector<const ReturnNote *> m_notes;
+    QHash<CustomerAccountPositions::Key, qsizetype> m_notePlace;
+};
+
 } // namespace
 
 CustomerAccountPositions::Key CustomerAccountPositions::Key::of(const QVariant &value)
@@ -142,97 +274,11 @@ CustomerAccountPositions::calculate(const std::vector<Account> &accounts, const 
     std::vector<qsizetype> groupOfBill, groupOfPayment;
     const Grouped billsOf = groupRows(bills, groups, groupOf, groupOfBill);
     const Grouped paymentsOf = groupRows(payments, groups, groupOf, groupOfPayment);
-
-    // The receipts counted against each active bill, one sum per bill id
-    // within its customer.
-    std::vector<qsizetype> slotOfBill(bills.size(), -1);
-    std::vector<bool> active(bills.size(), false);
-    for (std::size_t i = 0; i < bills.size(); ++i) {
-        const Bill &bill = bills[i];
-        active[i] = groupOfBill[i] >= 0 && CustomerAccountSummary::isActiveBill(bill.status, bill.grandTotal);
-    }
-    std::vector<double> receipted(bills.size(), 0.0);
-    qsizetype nextSlot = 0;
-    GroupSlots slots;
-
-    struct GroupFigures {
-        double sales = 0.0;
-        double returnedPaise = 0.0;
-        double received = 0.0;
-        int unpaid = 0;
-        int oldestDueDays = 0;
-    };
-    std::vector<GroupFigures> figures(static_cast<std::size_t>(groups));
-    std::vector<const ReturnNote *> notes;
-    QHash<Key, qsizetype> notePlace;
-    for (qsizetype g = 0; g < groups; ++g) {
-        GroupFigures &group = figures[std::size_t(g)];
-        const qsizetype billsFrom = billsOf.start[std::size_t(g)];
-        const qsizetype billsTo = billsOf.start[std::size_t(g + 1)];
-
-        slots.clear();
-        for (qsizetype b = billsFrom; b < billsTo; ++b) {
-            const std::size_t at = std::size_t(billsOf.rows[std::size_t(b)]);
-            if (active[at])
-                slotOfBill[at] = slots.add(bills[at].id, nextSlot);
-        }
-
-        // Counted receipts, in their order, summed per bill as they go.
-        for (qsizetype p = paymentsOf.start[std::size_t(g)]; p < paymentsOf.start[std::size_t(g + 1)]; ++p) {
-            const Payment &payment = payments[std::size_t(paymentsOf.rows[std::size_t(p)])];
-            if (std::abs(payment.amount) <= CustomerAccountSummary::kZeroReceipt)
-                continue;
-            if (payment.hasBill) {
-                const qsizetype *slot = slots.find(payment.billId);
-                if (!slot)
-                    continue;
-                receipted[std::size_t(*slot)] += payment.amount;
-            }
-            group.received += payment.amount;
-        }
-
-        // Return notes, one per note id, a later copy in the earlier one's place.
-        notes.clear();
-        notePlace.clear();
-        for (qsizetype b = billsFrom; b < billsTo; ++b) {
-            for (const ReturnNote &note : bills[std::size_t(billsOf.rows[std::size_t(b)])].returns) {
-                bool added = false;
-                const qsizetype place = numberOf(notePlace, note.id, &added);
-                if (added)
-                    notes.push_back(&note);
-                else
-                    notes[std::size_t(place)] = &note;
-            }
-        }
-        for (const ReturnNote *note : notes) {
-            group.returnedPaise += note->totalPaise;
-            const double refund = note->refundPaise / 100.0;
-            if (!(refund <= 0.0))
-                group.received += -refund;
-        }
-
-        // Active bills: sales, money the bill shows beyond its receipts, dues.
-        for (qsizetype b = billsFrom; b < billsTo; ++b) {
-            const std::size_t at = std::size_t(billsOf.rows[std::size_t(b)]);
-            if (!active[at])
-                continue;
-            const Bill &bill = bills[at];
-            group.sales += bill.grandTotal;
-            const double stored = receipted[std::size_t(slotOfBill[at])];
-            const double received =
-                CustomerDueRules::receivedAmount(bill.hasId, bill.advancePaid, bill.receivedAmount, stored);
-            const double unexplained = received - stored;
-            if (unexplained > 0.0)
-                group.received += unexplained;
-            const double due = CustomerDueRules::dueAmount(bill.netTotal.value_or(bill.grandTotal), received,
-                                                           bill.returnCreditApplied);
-            if (due > Money::kTolerance) {
-                ++group.unpaid;
-                group.oldestDueDays =
-                    std::max(group.oldestDueDays, CustomerDueRules::dueDays(bill.dueDate, bill.billDate, today));
-            }
-        }
-    }
+    GroupCounter counter(bills, payments, billsOf, paymentsOf, groupOfBill, today);
+    std::vector<GroupFigures> figures;
+    figures.reserve(std::size_t(groups));
+    for (qsizetype g = 0; g < groups; ++g)
+        figures.push_back(counter.count(g));
 
     std::vector<Position> positions;
     positions.reserve(accounts.size());

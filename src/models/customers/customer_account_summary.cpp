@@ -105,33 +105,48 @@ QVariantMap legacyBillReceipt(const QVariantMap &bill, double amount)
 
 } // namespace
 
-CustomerAccountSummary CustomerAccountSummary::calculate(const QList<QVariantMap> &bills, const Customer &customer,
-                                                         const QList<QVariantMap> &payments, const QString &branch,
-                                                         const std::optional<QString> &year)
-{
-    QList<QVariantMap> activeBills;
-    QStringList activeIdTexts;
-    QSet<QString> activeIds;
-    for (const QVariantMap &bill : bills) {
-        if (!isActiveBill(bill))
-            continue;
-        activeBills.append(bill);
-        activeIdTexts.append(Lenient::toText(bill.value(QStringLiteral("id"))));
-        activeIds.insert(activeIdTexts.constLast());
-    }
+namespace {
 
-    // A receipt counts when it is on account or belongs to a bill that counts.
+// The active bills in their order, with their id texts.
+struct ActiveBills {
+    QList<QVariantMap> bills;
+    QStringList idTexts;
+    QSet<QString> ids;
+};
+
+ActiveBills activeBillsOf(const QList<QVariantMap> &bills)
+{
+    ActiveBills active;
+    for (const QVariantMap &bill : bills) {
+        if (!CustomerAccountSummary::isActiveBill(bill))
+            continue;
+        active.bills.append(bill);
+        active.idTexts.append(Lenient::toText(bill.value(QStringLiteral("id"))));
+        active.ids.insert(active.idTexts.constLast());
+    }
+    return active;
+}
+
+// A receipt counts when it is on account or belongs to a bill that counts.
+QList<QVariantMap> countedReceipts(const QList<QVariantMap> &payments, const QSet<QString> &activeIds)
+{
     QList<QVariantMap> counted;
     for (const QVariantMap &payment : payments) {
-        if (std::abs(Lenient::toDouble(payment.value(QStringLiteral("amount")))) <= kZeroReceipt)
+        if (std::abs(Lenient::toDouble(payment.value(QStringLiteral("amount")))) <=
+            CustomerAccountSummary::kZeroReceipt)
             continue;
         const QVariant billId = payment.value(QStringLiteral("bill_id"));
         if (Lenient::isPresent(billId) && !activeIds.contains(Lenient::toText(billId)))
             continue;
         counted.append(payment);
     }
+    return counted;
+}
 
-    // One entry per note id; a later copy replaces the earlier one in its place.
+// The bills' return notes, one entry per note id; a later copy replaces
+// the earlier one in its place.
+QList<QVariantMap> returnNotesByIdOf(const QList<QVariantMap> &bills)
+{
     QList<QVariantMap> notes;
     QHash<QString, qsizetype> notePlace;
     for (const QVariantMap &bill : bills) {
@@ -146,8 +161,13 @@ CustomerAccountSummary CustomerAccountSummary::calculate(const QList<QVariantMap
             }
         }
     }
+    return notes;
+}
 
-    QList<QVariantMap> receipts = counted;
+// The notes' refunds as receipts, each once, unless a receipt row derived
+// from the note stands for it already.
+void addRefundReceipts(QList<QVariantMap> &receipts, const QList<QVariantMap> &notes)
+{
     QSet<QString> derivedSources;
     for (const QVariantMap &receipt : receipts) {
         const QVariant source = receipt.value(QStringLiteral("_derived_source"));
@@ -163,21 +183,42 @@ CustomerAccountSummary CustomerAccountSummary::calculate(const QList<QVariantMap
         receipts.append(returnRefundReceipt(note, id, refund));
         derivedSources.insert(source);
     }
+}
 
-    // Money the bill shows as received that no receipt row explains. The
-    // receipts are summed per bill once, not once per bill.
-    // Each bill's due is worked out here too, once, from the same sums.
-    const QHash<QString, double> receiptedByBill = CustomerDueRules::receiptedByBill(counted);
+// Money each active bill shows as received that no receipt row explains,
+// as receipts, and its due, both from the bills' receipt sums.
+std::vector<double> addUnexplainedReceipts(const ActiveBills &active, const QHash<QString, double> &receiptedByBill,
+                                           QList<QVariantMap> &receipts)
+{
     std::vector<double> dues;
-    dues.reserve(static_cast<std::size_t>(activeBills.size()));
-    for (qsizetype i = 0; i < activeBills.size(); ++i) {
-        const QVariantMap &bill = activeBills[i];
-        const double stored = receiptedByBill.value(activeIdTexts[i], 0.0);
+    dues.reserve(static_cast<std::size_t>(active.bills.size()));
+    for (qsizetype i = 0; i < active.bills.size(); ++i) {
+        const QVariantMap &bill = active.bills[i];
+        const double stored = receiptedByBill.value(active.idTexts[i], 0.0);
         const double unexplained = CustomerDueRules::receivedAmount(bill, stored) - stored;
         if (unexplained > 0.0)
             receipts.append(legacyBillReceipt(bill, unexplained));
         dues.push_back(CustomerDueRules::dueAmount(bill, stored));
     }
+    return dues;
+}
+
+} // namespace
+
+CustomerAccountSummary CustomerAccountSummary::calculate(const QList<QVariantMap> &bills, const Customer &customer,
+                                                         const QList<QVariantMap> &payments, const QString &branch,
+                                                         const std::optional<QString> &year)
+{
+    const ActiveBills active = activeBillsOf(bills);
+    const QList<QVariantMap> &activeBills = active.bills;
+    const QStringList &activeIdTexts = active.idTexts;
+    const QList<QVariantMap> counted = countedReceipts(payments, active.ids);
+    const QList<QVariantMap> notes = returnNotesByIdOf(bills);
+    QList<QVariantMap> receipts = counted;
+    addRefundReceipts(receipts, notes);
+    // The receipts are summed per bill once, not once per bill.
+    const QHash<QString, double> receiptedByBill = CustomerDueRules::receiptedByBill(counted);
+    const std::vector<double> dues = addUnexplainedReceipts(active, receiptedByBill, receipts);
 
     const double opening = signedOpeningBalance(customer.openingBalance, customer.openingBalanceType);
 

@@ -338,55 +338,78 @@ QList<GstIssue> GstFilingRules::validationIssues(const GstRows &bills, const Gst
                                  GstTypedRows::purchases(purchases), GstTypedRows::purchaseItems(purchaseItems));
 }
 
-QList<GstIssue> GstFilingRules::typedValidationIssues(const GstBills &bills, const GstLines &billItems,
-                                                      const GstPurchases &purchases, const GstLines &purchaseItems,
-                                                      const GstShopStates &shopStates)
-{
-    // Made when the first line that fails a check looks its parent up:
-    // most periods have none.
-    QHash<qint64, qsizetype> billIndex;
-    QHash<qint64, qsizetype> purchaseIndex;
-    bool billsIndexed = false;
-    bool purchasesIndexed = false;
-    const auto indexOnce = [](QHash<qint64, qsizetype> &index, bool &indexed, const auto &rows) {
-        if (indexed)
-            return;
-        indexed = true;
-        index.reserve(rows.size());
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (!isCancelled(rows.at(i)))
-                index.insert(rows.at(i).id, i);
+namespace {
+
+using Rules = GstFilingRules;
+
+// The places of the active rows by id, made when the first line that fails
+// a check looks its parent up: most periods have none.
+template <typename Parents> class ParentIndex {
+public:
+    explicit ParentIndex(const Parents &rows) : m_rows(rows) {}
+
+    // The row of the id, none when no active row has it.
+    const typename Parents::value_type *find(qint64 id)
+    {
+        if (!m_indexed) {
+            m_indexed = true;
+            m_index.reserve(m_rows.size());
+            for (qsizetype i = 0; i < m_rows.size(); ++i) {
+                if (!Rules::isCancelled(m_rows.at(i)))
+                    m_index.insert(m_rows.at(i).id, i);
+            }
         }
-    };
-    QList<GstIssue> issues;
-    // Each kind of check keeps its own run of rows in the list.
+        const auto found = m_index.constFind(id);
+        return found == m_index.cend() ? nullptr : &m_rows.at(*found);
+    }
+
+private:
+    const Parents &m_rows;
+    QHash<qint64, qsizetype> m_index;
+    bool m_indexed = false;
+};
+
+// An active document's GSTIN: an error when it has not the form, else a
+// warning when its check character is off, which keep a run of their own
+// (`checkCharacters`).
+void checkGstin(QList<GstIssue> &issues, QList<GstIssue> &checkCharacters, const QString &gstin, const QString &type,
+                const QString &checkType, const QString &reference)
+{
+    if (!gstin.isEmpty() && !gstinForm(gstin))
+        issues.append({Rules::kError, type, reference, gstin + kNotValidGstin});
+    else if (!gstin.isEmpty())
+        warnOnCheckCharacter(checkCharacters, checkType, reference, gstin);
+}
+
+// The active bills' GSTINs, then the invoice numbers more than one uses.
+void checkBills(const GstBills &bills, QList<GstIssue> &issues)
+{
     QList<GstIssue> checkCharacters;
     KeyCounter billNumbers;
     billNumbers.reserve(bills.size());
-    for (qsizetype i = 0; i < bills.size(); ++i) {
-        const GstBill &bill = bills.at(i);
-        if (isCancelled(bill))
+    for (const GstBill &bill : bills) {
+        if (Rules::isCancelled(bill))
             continue;
-        const QString &gstin = bill.gstin;
-        if (!gstin.isEmpty() && !gstinForm(gstin))
-            issues.append(
-                {kError, QStringLiteral("Invalid customer GSTIN"), text(bill.billNumber), gstin + kNotValidGstin});
-        else if (!gstin.isEmpty())
-            warnOnCheckCharacter(checkCharacters, QStringLiteral("Customer GSTIN check character"),
-                                 text(bill.billNumber), gstin);
-        const QString number = normalizeInvoiceNumber(bill.billNumber);
+        checkGstin(issues, checkCharacters, bill.gstin, QStringLiteral("Invalid customer GSTIN"),
+                   QStringLiteral("Customer GSTIN check character"), Rules::text(bill.billNumber));
+        const QString number = Rules::normalizeInvoiceNumber(bill.billNumber);
         if (!number.isEmpty())
             billNumbers.add(number);
     }
     issues.append(checkCharacters);
-    checkCharacters.clear();
     for (qsizetype i = 0; i < billNumbers.order.size(); ++i) {
         const QString &number = billNumbers.order.at(i);
         const int count = billNumbers.counts.at(i);
         if (count > 1)
-            issues.append({kError, QStringLiteral("Duplicate sales invoice number"), number,
+            issues.append({Rules::kError, QStringLiteral("Duplicate sales invoice number"), number,
                            QString::number(count) + QStringLiteral(" active invoices use this invoice number.")});
     }
+}
+
+// The active bills' lines without HSN/SAC or with tax off their rate.
+void checkBillLines(const GstBills &bills, const GstLines &billItems, QList<GstIssue> &issues)
+{
+    ParentIndex<GstBills> billOf(bills);
     for (const GstLine &item : billItems) {
         // Lines summed together each passed both checks; their sums may
         // drift further from the rate than any one line did.
@@ -397,42 +420,46 @@ QList<GstIssue> GstFilingRules::typedValidationIssues(const GstBills &bills, con
         // Most lines fail neither check; only those look their bill up.
         if (!noHsn && !mismatch)
             continue;
-        indexOnce(billIndex, billsIndexed, bills);
-        const auto bill = billIndex.constFind(item.parentId);
-        if (bill == billIndex.cend())
+        const GstBill *bill = billOf.find(item.parentId);
+        if (!bill)
             continue;
-        const QString reference = text(bills.at(*bill).billNumber);
+        const QString reference = Rules::text(bill->billNumber);
         if (noHsn)
-            issues.append({kError, kMissingHsn, reference, productOf(item) + kNoHsn});
+            issues.append({Rules::kError, Rules::kMissingHsn, reference, productOf(item) + kNoHsn});
         if (mismatch)
-            issues.append({kWarning, QStringLiteral("GST amount/rate mismatch"), reference,
-                           productOf(item) + QStringLiteral(": expected tax ") + fixed2(expectedTax(item)) +
-                               QStringLiteral(" at ") + fixed2(item.rate) + QStringLiteral("%, found ") +
-                               fixed2(item.tax()) + QLatin1Char('.')});
+            issues.append({Rules::kWarning, QStringLiteral("GST amount/rate mismatch"), reference,
+                           productOf(item) + QStringLiteral(": expected tax ") + Rules::fixed2(expectedTax(item)) +
+                               QStringLiteral(" at ") + Rules::fixed2(item.rate) + QStringLiteral("%, found ") +
+                               Rules::fixed2(item.tax()) + QLatin1Char('.')});
     }
-    const QSet<qint64> mixed = billsMixingHeads(billItems);
-    if (!mixed.isEmpty()) {
-        for (const GstBill &bill : bills) {
-            if (!isCancelled(bill) && mixed.contains(bill.id))
-                issues.append({kError, QStringLiteral("Mixed GST heads"), text(bill.billNumber),
-                               QStringLiteral("The invoice charges IGST on some lines and CGST/SGST on others; "
-                                              "one supply has one place of supply.")});
-        }
-    }
+}
 
+// The active bills charging IGST on some lines and CGST/SGST on others.
+void checkMixedHeads(const GstBills &bills, const GstLines &billItems, QList<GstIssue> &issues)
+{
+    const QSet<qint64> mixed = billsMixingHeads(billItems);
+    if (mixed.isEmpty())
+        return;
+    for (const GstBill &bill : bills) {
+        if (!Rules::isCancelled(bill) && mixed.contains(bill.id))
+            issues.append({Rules::kError, QStringLiteral("Mixed GST heads"), Rules::text(bill.billNumber),
+                           QStringLiteral("The invoice charges IGST on some lines and CGST/SGST on others; "
+                                          "one supply has one place of supply.")});
+    }
+}
+
+// The active purchases' GSTINs, then the supplier invoices more than one
+// uses.
+void checkPurchases(const GstPurchases &purchases, QList<GstIssue> &issues)
+{
+    QList<GstIssue> checkCharacters;
     KeyCounter supplierInvoices;
     supplierInvoices.reserve(purchases.size());
-    for (qsizetype i = 0; i < purchases.size(); ++i) {
-        const GstPurchase &purchase = purchases.at(i);
-        if (isCancelled(purchase))
+    for (const GstPurchase &purchase : purchases) {
+        if (Rules::isCancelled(purchase))
             continue;
-        const QString &gstin = purchase.gstin;
-        if (!gstin.isEmpty() && !gstinForm(gstin))
-            issues.append({kError, QStringLiteral("Invalid supplier GSTIN"), text(purchase.purchaseNumber),
-                           gstin + kNotValidGstin});
-        else if (!gstin.isEmpty())
-            warnOnCheckCharacter(checkCharacters, QStringLiteral("Supplier GSTIN check character"),
-                                 text(purchase.purchaseNumber), gstin);
+        checkGstin(issues, checkCharacters, purchase.gstin, QStringLiteral("Invalid supplier GSTIN"),
+                   QStringLiteral("Supplier GSTIN check character"), Rules::text(purchase.purchaseNumber));
         const QString key = purchaseKey(purchase);
         if (!key.isEmpty())
             supplierInvoices.add(key);
@@ -444,22 +471,41 @@ QList<GstIssue> GstFilingRules::typedValidationIssues(const GstBills &bills, con
         if (count > 1) {
             QString reference = key;
             reference.replace(reference.indexOf(QLatin1Char('|')), 1, QStringLiteral(" / "));
-            issues.append({kError, QStringLiteral("Duplicate supplier invoice"), reference,
+            issues.append({Rules::kError, QStringLiteral("Duplicate supplier invoice"), reference,
                            QString::number(count) +
                                QStringLiteral(" active purchase bills use this GSTIN/invoice combination.")});
         }
     }
+}
+
+// The active purchases' lines without HSN/SAC.
+void checkPurchaseLines(const GstPurchases &purchases, const GstLines &purchaseItems, QList<GstIssue> &issues)
+{
+    ParentIndex<GstPurchases> purchaseOf(purchases);
     for (const GstLine &item : purchaseItems) {
         if (item.lines > 1 || !lacksHsn(item))
             continue;
-        indexOnce(purchaseIndex, purchasesIndexed, purchases);
-        const auto purchase = purchaseIndex.constFind(item.parentId);
-        if (purchase == purchaseIndex.cend())
+        const GstPurchase *purchase = purchaseOf.find(item.parentId);
+        if (!purchase)
             continue;
-        issues.append({kWarning, QStringLiteral("Purchase HSN missing"), text(purchases.at(*purchase).purchaseNumber),
+        issues.append({Rules::kWarning, QStringLiteral("Purchase HSN missing"), Rules::text(purchase->purchaseNumber),
                        productOf(item) + kNoHsn});
     }
+}
 
+} // namespace
+
+QList<GstIssue> GstFilingRules::typedValidationIssues(const GstBills &bills, const GstLines &billItems,
+                                                      const GstPurchases &purchases, const GstLines &purchaseItems,
+                                                      const GstShopStates &shopStates)
+{
+    // Each kind of check keeps its own run of rows in the list.
+    QList<GstIssue> issues;
+    checkBills(bills, issues);
+    checkBillLines(bills, billItems, issues);
+    checkMixedHeads(bills, billItems, issues);
+    checkPurchases(purchases, issues);
+    checkPurchaseLines(purchases, purchaseItems, issues);
     issues.append(GstPlaceOfSupplyChecks::issues(bills, billItems, shopStates));
     return issues;
 }

@@ -180,9 +180,12 @@ bool GstTwoBReconciliation::isCreditNote(const QVariantMap &row)
     return row.value(QStringLiteral("note_type")).toString() == GstTwoBImport::kCreditNote;
 }
 
-QList<GstReconciliation> GstTwoBReconciliation::reconcile(const GstRows &importedRows, const GstPurchases &purchases,
-                                                          const GstLineGroups &purchaseItems,
-                                                          const GstReturnNotes &purchaseReturns)
+namespace {
+
+using Reconciliation = GstTwoBReconciliation;
+
+// The purchases that are not cancelled, each with its lines' totals.
+DocumentIndex billsOf(const GstPurchases &purchases, const GstLineGroups &purchaseItems)
 {
     DocumentIndex bills;
     for (const GstPurchase &purchase : purchases) {
@@ -195,6 +198,11 @@ QList<GstReconciliation> GstTwoBReconciliation::reconcile(const GstRows &importe
         bill.groups = &purchaseItems;
         bills.add(std::move(bill));
     }
+    return bills;
+}
+
+DocumentIndex returnsOf(const GstReturnNotes &purchaseReturns)
+{
     DocumentIndex returns;
     for (const GstReturnNote &note : purchaseReturns) {
         Document given;
@@ -203,106 +211,151 @@ QList<GstReconciliation> GstTwoBReconciliation::reconcile(const GstRows &importe
         given.own = note.lines;
         returns.add(std::move(given));
     }
+    return returns;
+}
 
-    // Rows of one invoice, and of one invoice and rate, counted; a credit
-    // note's number is apart from the invoices'.
-    const auto kindKey = [](const QVariantMap &row, const QString &key) {
-        return (isCreditNote(row) ? QStringLiteral("C|") : QStringLiteral("I|")) + key;
-    };
-    QHash<QString, int> rowsOfInvoice;
-    QHash<QString, int> rowsOfRate;
-    QStringList keys;
-    QList<double> rates;
-    keys.reserve(importedRows.size());
-    rates.reserve(importedRows.size());
-    for (const QVariantMap &row : importedRows) {
-        const QString key = importKey(row);
-        keys.append(key);
-        rates.append(rate(row));
-        if (key == QLatin1String("|"))
-            continue;
-        ++rowsOfInvoice[kindKey(row, key)];
-        ++rowsOfRate[kindKey(row, key) + QLatin1Char('|') + R::fixed2(rates.last())];
+// The imported rows' keys and rates, and the rows of one invoice, and of
+// one invoice and rate, counted; a credit note's number is apart from the
+// invoices'.
+class ImportedRows {
+public:
+    explicit ImportedRows(const GstRows &rows)
+    {
+        m_keys.reserve(rows.size());
+        m_rates.reserve(rows.size());
+        for (const QVariantMap &row : rows) {
+            const QString key = importKey(row);
+            m_keys.append(key);
+            m_rates.append(Reconciliation::rate(row));
+            if (key == QLatin1String("|"))
+                continue;
+            ++m_rowsOfInvoice[kindKey(row, key)];
+            ++m_rowsOfRate[kindKey(row, key) + QLatin1Char('|') + R::fixed2(m_rates.last())];
+        }
     }
 
+    const QString &key(qsizetype i) const { return m_keys.at(i); }
+    double rate(qsizetype i) const { return m_rates.at(i); }
+    // Whether the statement holds the row's invoice more than once.
+    bool severalRows(const QVariantMap &row, qsizetype i) const
+    {
+        return m_rowsOfInvoice.value(kindKey(row, m_keys.at(i))) >= 2;
+    }
+    // Whether it holds the row's invoice and rate more than once.
+    bool rateTwice(const QVariantMap &row, qsizetype i) const
+    {
+        return m_rowsOfRate.value(kindKey(row, m_keys.at(i)) + QLatin1Char('|') + R::fixed2(m_rates.at(i))) >= 2;
+    }
+
+private:
+    static QString kindKey(const QVariantMap &row, const QString &key)
+    {
+        return (Reconciliation::isCreditNote(row) ? QStringLiteral("C|") : QStringLiteral("I|")) + key;
+    }
+
+    QHash<QString, int> m_rowsOfInvoice;
+    QHash<QString, int> m_rowsOfRate;
+    QStringList m_keys;
+    QList<double> m_rates;
+};
+
+// The imported row `i` against its purchase (or, for a credit note, its
+// purchase return), which it marks as seen with the rate it was held
+// against.
+GstReconciliation reconcileRow(const ImportedRows &rows, const QVariantMap &row, qsizetype i, DocumentIndex &bills,
+                               DocumentIndex &returns)
+{
+    const QString &key = rows.key(i);
+    const bool credit = Reconciliation::isCreditNote(row);
+    QVariantMap imported = row;
+    imported.insert(QStringLiteral("gstin"), R::normalizeGstin(row.value(QStringLiteral("gstin"))));
+    imported.insert(QStringLiteral("invoice_number"),
+                    R::normalizeInvoiceNumber(row.value(QStringLiteral("invoice_number"))));
+    Document *document = credit ? returns.find(key) : bills.find(key);
+    GstReconciliation result{{}, {}, key, imported, std::nullopt};
+    if (document) {
+        document->seen = true;
+        result.erp = document->erp;
+    }
+    const QString rateText = R::fixed2(rows.rate(i));
+    const bool severalRows = rows.severalRows(row, i);
+    if (rows.rateTwice(row, i)) {
+        // Its rate is on the statement, if twice.
+        if (document && severalRows) {
+            const QList<RateGroup> groups = rateGroups(document->lines());
+            if (const RateGroup *group = groupFor(groups, row, rows.rate(i), document->ratesTaken))
+                document->ratesTaken.insert(group->rate);
+        }
+        result.status = QStringLiteral("Duplicate");
+        result.message = QStringLiteral("The imported 2B file contains this GSTIN/invoice more than once.");
+    } else if (!document) {
+        result.status = QStringLiteral("Missing in ERP");
+        result.message =
+            credit ? QStringLiteral("Credit note is present in imported 2B data but no matching Purchase Return "
+                                    "exists.")
+                   : (row.value(QStringLiteral("note_type")).toString() == GstTwoBImport::kDebitNote
+                          ? QStringLiteral("Debit note")
+                          : QStringLiteral("Invoice")) +
+                         QStringLiteral(" is present in imported 2B data but no matching Purchase Bill exists.");
+    } else {
+        const QString name = credit ? QStringLiteral("Purchase Return") : QStringLiteral("Purchase Bill");
+        if (!severalRows) {
+            compare(result, document->erp.totals, document->erp.invoiceValue, row, name, QString());
+        } else if (const QList<RateGroup> groups = rateGroups(document->lines());
+                   const RateGroup *group = groupFor(groups, row, rows.rate(i), document->ratesTaken)) {
+            document->ratesTaken.insert(group->rate);
+            compare(result, group->totals, document->erp.invoiceValue, row, name,
+                    QStringLiteral(" at ") + group->rate + QLatin1Char('%'));
+        } else {
+            result.status = QStringLiteral("GST mismatch");
+            result.message =
+                QStringLiteral("The ") + name + QStringLiteral(" has no line at ") + rateText + QStringLiteral("%.");
+        }
+    }
+    return result;
+}
+
+// The documents with GST that no row stood for, and the rates of their
+// own, held line by line, that no row stood for.
+void addMissingIn2B(QList<GstReconciliation> &results, DocumentIndex &index, const QString &message)
+{
+    for (Document &document : index.documents()) {
+        if (!document.seen) {
+            if (document.erp.totals.gst > 0)
+                results.append({QStringLiteral("Missing in 2B"), message, document.key, std::nullopt, document.erp});
+            continue;
+        }
+        if (document.ratesTaken.isEmpty())
+            continue;
+        for (const RateGroup &group : rateGroups(document.lines())) {
+            if (document.ratesTaken.contains(group.rate) || group.totals.gst <= 0)
+                continue;
+            results.append(
+                {QStringLiteral("Missing in 2B"),
+                 QStringLiteral("GST at ") + group.rate + QStringLiteral("% has no row in the imported 2B data."),
+                 document.key, std::nullopt, document.erp});
+        }
+    }
+}
+
+} // namespace
+
+QList<GstReconciliation> GstTwoBReconciliation::reconcile(const GstRows &importedRows, const GstPurchases &purchases,
+                                                          const GstLineGroups &purchaseItems,
+                                                          const GstReturnNotes &purchaseReturns)
+{
+    DocumentIndex bills = billsOf(purchases, purchaseItems);
+    DocumentIndex returns = returnsOf(purchaseReturns);
+    const ImportedRows rows(importedRows);
     QList<GstReconciliation> results;
     results.reserve(importedRows.size() + bills.documents().size());
-    for (qsizetype i = 0; i < importedRows.size(); ++i) {
-        const QVariantMap &row = importedRows.at(i);
-        const QString &key = keys.at(i);
-        const bool credit = isCreditNote(row);
-        QVariantMap imported = row;
-        imported.insert(QStringLiteral("gstin"), R::normalizeGstin(row.value(QStringLiteral("gstin"))));
-        imported.insert(QStringLiteral("invoice_number"),
-                        R::normalizeInvoiceNumber(row.value(QStringLiteral("invoice_number"))));
-        Document *document = credit ? returns.find(key) : bills.find(key);
-        GstReconciliation result{{}, {}, key, imported, std::nullopt};
-        if (document) {
-            document->seen = true;
-            result.erp = document->erp;
-        }
-        const QString rateText = R::fixed2(rates.at(i));
-        const bool severalRows = rowsOfInvoice.value(kindKey(row, key)) >= 2;
-        if (rowsOfRate.value(kindKey(row, key) + QLatin1Char('|') + rateText) >= 2) {
-            // Its rate is on the statement, if twice.
-            if (document && severalRows) {
-                const QList<RateGroup> groups = rateGroups(document->lines());
-                if (const RateGroup *group = groupFor(groups, row, rates.at(i), document->ratesTaken))
-                    document->ratesTaken.insert(group->rate);
-            }
-            result.status = QStringLiteral("Duplicate");
-            result.message = QStringLiteral("The imported 2B file contains this GSTIN/invoice more than once.");
-        } else if (!document) {
-            result.status = QStringLiteral("Missing in ERP");
-            result.message =
-                credit ? QStringLiteral("Credit note is present in imported 2B data but no matching Purchase Return "
-                                        "exists.")
-                       : (row.value(QStringLiteral("note_type")).toString() == GstTwoBImport::kDebitNote
-                              ? QStringLiteral("Debit note")
-                              : QStringLiteral("Invoice")) +
-                             QStringLiteral(" is present in imported 2B data but no matching Purchase Bill exists.");
-        } else {
-            const QString name = credit ? QStringLiteral("Purchase Return") : QStringLiteral("Purchase Bill");
-            if (!severalRows) {
-                compare(result, document->erp.totals, document->erp.invoiceValue, row, name, QString());
-            } else if (const QList<RateGroup> groups = rateGroups(document->lines());
-                       const RateGroup *group = groupFor(groups, row, rates.at(i), document->ratesTaken)) {
-                document->ratesTaken.insert(group->rate);
-                compare(result, group->totals, document->erp.invoiceValue, row, name,
-                        QStringLiteral(" at ") + group->rate + QLatin1Char('%'));
-            } else {
-                result.status = QStringLiteral("GST mismatch");
-                result.message = QStringLiteral("The ") + name + QStringLiteral(" has no line at ") + rateText +
-                                 QStringLiteral("%.");
-            }
-        }
-        results.append(result);
-    }
-
-    const auto missing = [&results](DocumentIndex &index, const QString &message) {
-        for (Document &document : index.documents()) {
-            if (!document.seen) {
-                if (document.erp.totals.gst > 0)
-                    results.append(
-                        {QStringLiteral("Missing in 2B"), message, document.key, std::nullopt, document.erp});
-                continue;
-            }
-            if (document.ratesTaken.isEmpty())
-                continue;
-            // Held line by line: a rate of its own that no row stood for.
-            for (const RateGroup &group : rateGroups(document.lines())) {
-                if (document.ratesTaken.contains(group.rate) || group.totals.gst <= 0)
-                    continue;
-                results.append(
-                    {QStringLiteral("Missing in 2B"),
-                     QStringLiteral("GST at ") + group.rate + QStringLiteral("% has no row in the imported 2B data."),
-                     document.key, std::nullopt, document.erp});
-            }
-        }
-    };
-    missing(bills, QStringLiteral("Purchase Bill has GST but no matching row was found in imported 2B data."));
-    missing(returns,
-            QStringLiteral("Purchase Return has GST but no matching credit note was found in imported 2B data."));
+    for (qsizetype i = 0; i < importedRows.size(); ++i)
+        results.append(reconcileRow(rows, importedRows.at(i), i, bills, returns));
+    addMissingIn2B(results, bills,
+                   QStringLiteral("Purchase Bill has GST but no matching row was found in imported 2B data."));
+    addMissingIn2B(
+        results, returns,
+        QStringLiteral("Purchase Return has GST but no matching credit note was found in imported 2B data."));
     return results;
 }
 

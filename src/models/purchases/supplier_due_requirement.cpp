@@ -133,6 +133,221 @@ QDate monthOf(const QDate &day)
     return QDate(day.year(), day.month(), 1);
 }
 
+// The branch and month a requirement is worked out for.
+struct DueScope {
+    bool allBranches;
+    QString branch;
+    QDate monthStart;
+    QDate nextMonthStart;
+
+    DueScope(const QString &branchName, const QDate &month)
+        : allBranches(AllBranches::is(branchName)), branch(branchName), monthStart(month.year(), month.month(), 1),
+          nextMonthStart(monthStart.addMonths(1))
+    {}
+
+    bool branchMatches(const QVariantMap &row) const
+    {
+        return allBranches || Lenient::toText(row.value(QStringLiteral("branch"))) == branch;
+    }
+    bool datedBeforeNextMonth(const QVariantMap &row, const QString &key) const
+    {
+        const auto day = readDate(row.value(key));
+        return day && *day < nextMonthStart;
+    }
+};
+
+using RowsByKey = QHash<qint64, QList<const QVariantMap *>>;
+
+// Rows grouped by a key's value, a row lacking it under 0; the second
+// leaves such rows out.
+RowsByKey groupedBy(const QList<QVariantMap> &rows, const QString &key)
+{
+    RowsByKey groups;
+    for (const QVariantMap &row : rows)
+        groups[Lenient::toInt(row.value(key))].append(&row);
+    return groups;
+}
+
+RowsByKey groupedByPresent(const QList<const QVariantMap *> &rows, const QString &key)
+{
+    RowsByKey groups;
+    for (const QVariantMap *row : rows) {
+        const QVariant value = row->value(key);
+        if (Lenient::isPresent(value))
+            groups[Lenient::toInt(value)].append(row);
+    }
+    return groups;
+}
+
+// Rows grouped by party once, and a party's rows by the bill they refer to
+// (SupplierRows), so that a busy file (tens of thousands of bills and
+// payments) is walked a few times rather than once per supplier and bill.
+struct PartyGroups {
+    QHash<qint64, QList<const SupplierDueRequirement::Payment *>> paymentsOf;
+    QHash<qint64, QList<const SupplierDueRequirement::Bill *>> billsOf;
+    RowsByKey returnsOf;
+    RowsByKey allocationsOf;
+
+    PartyGroups(const std::vector<SupplierDueRequirement::Bill> &bills,
+                const std::vector<SupplierDueRequirement::Payment> &payments, const QList<QVariantMap> &returns,
+                const QList<QVariantMap> &allocations)
+        : returnsOf(groupedBy(returns, QStringLiteral("party_id"))),
+          allocationsOf(groupedBy(allocations, QStringLiteral("party_id")))
+    {
+        for (const SupplierDueRequirement::Payment &payment : payments)
+            paymentsOf[payment.supplierId].append(&payment);
+        for (const SupplierDueRequirement::Bill &bill : bills)
+            billsOf[bill.supplierId].append(&bill);
+    }
+};
+
+// One supplier's payments of the branch, and its purchase return notes and
+// credit allocations of the branch dated before the next month.
+struct SupplierRows {
+    QList<const SupplierDueRequirement::Payment *> payments;
+    QList<const QVariantMap *> returns;
+    QList<const QVariantMap *> allocations;
+};
+
+SupplierRows supplierRowsOf(const DueScope &scope, const PartyGroups &groups, qint64 supplierId)
+{
+    SupplierRows rows;
+    for (const SupplierDueRequirement::Payment *payment : groups.paymentsOf.value(supplierId)) {
+        if (scope.allBranches || payment->branch == scope.branch)
+            rows.payments.append(payment);
+    }
+    for (const QVariantMap *note : groups.returnsOf.value(supplierId)) {
+        const QVariant kind = note->value(QStringLiteral("kind"));
+        if (scope.branchMatches(*note) && (!Lenient::isPresent(kind) || kind.toString() == QLatin1String("purchase")) &&
+            scope.datedBeforeNextMonth(*note, QStringLiteral("return_date")))
+            rows.returns.append(note);
+    }
+    for (const QVariantMap *allocation : groups.allocationsOf.value(supplierId)) {
+        if (scope.branchMatches(*allocation) &&
+            Lenient::toText(allocation->value(QStringLiteral("kind"))) == QLatin1String("purchase") &&
+            scope.datedBeforeNextMonth(*allocation, QStringLiteral("allocation_date")))
+            rows.allocations.append(allocation);
+    }
+    return rows;
+}
+
+// The supplier's bills of the branch due before the next month, with what
+// each owes, and its positive opening balance under all branches, by due
+// date.
+QList<DueRow> duesOf(const DueScope &scope, const SupplierDueRequirement::Supplier &supplier,
+                     const QList<const SupplierDueRequirement::Bill *> &bills, const SupplierRows &rows)
+{
+    QHash<qint64, QList<const SupplierDueRequirement::Payment *>> paymentsOfBill;
+    for (const SupplierDueRequirement::Payment *payment : rows.payments) {
+        if (payment->billId)
+            paymentsOfBill[*payment->billId].append(payment);
+    }
+    const RowsByKey returnsOfBill = groupedByPresent(rows.returns, QStringLiteral("source_id"));
+    const RowsByKey allocationsOfBill = groupedByPresent(rows.allocations, QStringLiteral("target_id"));
+
+    QList<DueRow> dues;
+    for (const SupplierDueRequirement::Bill *billRow : bills) {
+        const SupplierDueRequirement::Bill &bill = *billRow;
+        if (!scope.allBranches && bill.branch != scope.branch)
+            continue;
+        if (bill.cancelled)
+            continue;
+        const auto creditDays = wholeNumber(bill.creditDays.isValid() ? bill.creditDays : supplier.creditDays);
+        const std::optional<QDate> &purchaseDate = bill.purchaseDate;
+        if (!creditDays || *creditDays < 0 || !purchaseDate)
+            continue;
+        // Calendar days: a bill of 10 March on 30 days falls due on 9 April.
+        const QDate due = purchaseDate->addDays(*creditDays);
+        if (due >= scope.nextMonthStart)
+            continue;
+
+        const qint64 billId = bill.id;
+        const Owing owing = owingOf(bill, paymentsOfBill.value(billId), returnsOfBill.value(billId),
+                                    allocationsOfBill.value(billId), scope.monthStart, scope.nextMonthStart);
+        dues.append({due, bill.purchaseNumber, owing.before, owing.during, false});
+    }
+
+    const double openingBalance = supplier.openingBalance;
+    if (scope.allBranches && Lenient::isPresent(supplier.creditDays) && openingBalance > 0.0)
+        dues.append({QDate(1900, 1, 1), SupplierDueRequirement::kOpeningBalancePurchase, openingBalance, 0.0, true});
+    std::stable_sort(dues.begin(), dues.end(), [](const DueRow &a, const DueRow &b) { return a.due < b.due; });
+    return dues;
+}
+
+// The credits a supplier holds: before the month (a negative opening under
+// all branches and payments on account), payments on account within it,
+// and purchase-return credit not yet allocated.
+struct Credits {
+    double before = 0.0;
+    double during = 0.0;
+    double returned = 0.0;
+};
+
+Credits creditsOf(const DueScope &scope, const SupplierDueRequirement::Supplier &supplier, const SupplierRows &rows)
+{
+    Credits credits;
+    credits.before = scope.allBranches && supplier.openingBalance < 0.0 ? -supplier.openingBalance : 0.0;
+    for (const SupplierDueRequirement::Payment *payment : rows.payments) {
+        if (!isOnAccount(*payment))
+            continue;
+        if (!payment->paidOn)
+            continue;
+        if (*payment->paidOn < scope.monthStart)
+            credits.before += payment->amount;
+        else if (*payment->paidOn < scope.nextMonthStart)
+            credits.during += payment->amount;
+    }
+    credits.before = std::max(0.0, credits.before);
+    credits.during = std::max(0.0, credits.during);
+
+    QSet<qint64> returnIds;
+    for (const QVariantMap *note : rows.returns) {
+        returnIds.insert(Lenient::toInt(note->value(QStringLiteral("id"))));
+        credits.returned += paiseAsRupees(*note, QStringLiteral("credit_paise"));
+    }
+    for (const QVariantMap *allocation : rows.allocations) {
+        const QVariant returnId = allocation->value(QStringLiteral("return_id"));
+        if (Lenient::isPresent(returnId) && returnIds.contains(Lenient::toInt(returnId)))
+            credits.returned -= paiseAsRupees(*allocation, QStringLiteral("amount_paise"));
+    }
+    credits.returned = std::max(0.0, credits.returned);
+    return credits;
+}
+
+// The credits spent on the dues, oldest first; a row for each due that is
+// paid in the month or still owes.
+void spendCredits(const QList<DueRow> &dues, Credits credits, const QVariant &supplierName, QList<QVariantMap> &rows)
+{
+    for (const DueRow &due : dues) {
+        const double before = due.before;
+        const double during = due.during;
+        const double usedBefore = std::min(credits.before, before);
+        double open = before - usedBefore;
+        const double usedReturn = std::min(credits.returned, open);
+        open -= usedReturn;
+        const double paidOnBill = std::clamp(during, 0.0, std::max(0.0, open));
+        const double left = std::max(0.0, open - during);
+        const double usedDuring = std::min(credits.during, left);
+        const double paid = paidOnBill + usedDuring;
+        const double remaining = left - usedDuring;
+        credits.before -= usedBefore;
+        credits.returned -= usedReturn;
+        credits.during -= usedDuring;
+        if (remaining > Money::kTolerance || paid > Money::kTolerance) {
+            QVariantMap row;
+            row.insert(QStringLiteral("supplier"), supplierName);
+            row.insert(QStringLiteral("purchase"), due.purchase);
+            row.insert(QStringLiteral("due"), due.due);
+            row.insert(QStringLiteral("before"), before);
+            row.insert(QStringLiteral("during"), during);
+            row.insert(QStringLiteral("opening"), due.opening);
+            row.insert(QStringLiteral("paid"), paid);
+            row.insert(QStringLiteral("remaining"), remaining);
+            rows.append(row);
+        }
+    }
+}
+
 } // namespace
 
 SupplierDueRequirement::Supplier SupplierDueRequirement::Supplier::fromMap(const QVariantMap &row)
@@ -216,168 +431,13 @@ SupplierDueRequirement::calculate(const QString &branch, const QDate &month, con
                                   const std::vector<Bill> &bills, const std::vector<Payment> &payments,
                                   const QList<QVariantMap> &returns, const QList<QVariantMap> &allocations)
 {
-    const bool allBranches = AllBranches::is(branch);
-    const QDate monthStart(month.year(), month.month(), 1);
-    const QDate nextMonthStart = monthStart.addMonths(1);
-    const auto branchMatches = [&](const QVariantMap &row) {
-        return allBranches || Lenient::toText(row.value(QStringLiteral("branch"))) == branch;
-    };
-    const auto datedBeforeNextMonth = [&](const QVariantMap &row, const QString &key) {
-        const auto day = readDate(row.value(key));
-        return day && *day < nextMonthStart;
-    };
-
-    // Rows grouped by party once, and a party's rows by the bill they refer
-    // to, so that a busy file (tens of thousands of bills and payments) is
-    // walked a few times rather than once per supplier and bill.
-    const auto byKey = [](const QList<QVariantMap> &rows, const QString &key, bool presentOnly) {
-        QHash<qint64, QList<const QVariantMap *>> groups;
-        for (const QVariantMap &row : rows) {
-            const QVariant value = row.value(key);
-            if (!presentOnly || Lenient::isPresent(value))
-                groups[Lenient::toInt(value)].append(&row);
-        }
-        return groups;
-    };
-    const auto byKeyOf = [](const QList<const QVariantMap *> &rows, const QString &key) {
-        QHash<qint64, QList<const QVariantMap *>> groups;
-        for (const QVariantMap *row : rows) {
-            const QVariant value = row->value(key);
-            if (Lenient::isPresent(value))
-                groups[Lenient::toInt(value)].append(row);
-        }
-        return groups;
-    };
-    QHash<qint64, QList<const Payment *>> paymentsOf;
-    for (const Payment &payment : payments)
-        paymentsOf[payment.supplierId].append(&payment);
-    QHash<qint64, QList<const Bill *>> billsOf;
-    for (const Bill &bill : bills)
-        billsOf[bill.supplierId].append(&bill);
-    const QHash<qint64, QList<const QVariantMap *>> returnsOf = byKey(returns, QStringLiteral("party_id"), false);
-    const QHash<qint64, QList<const QVariantMap *>> allocationsOf =
-        byKey(allocations, QStringLiteral("party_id"), false);
-
+    const DueScope scope(branch, month);
+    const PartyGroups groups(bills, payments, returns, allocations);
     SupplierDueRequirement result;
     for (const Supplier &supplier : suppliers) {
-        const qint64 supplierId = supplier.id;
-        const QVariant &supplierName = supplier.name;
-
-        QList<const Payment *> supplierPayments;
-        for (const Payment *payment : paymentsOf.value(supplierId)) {
-            if (allBranches || payment->branch == branch)
-                supplierPayments.append(payment);
-        }
-        QList<const QVariantMap *> supplierReturns;
-        for (const QVariantMap *note : returnsOf.value(supplierId)) {
-            const QVariant kind = note->value(QStringLiteral("kind"));
-            if (branchMatches(*note) && (!Lenient::isPresent(kind) || kind.toString() == QLatin1String("purchase")) &&
-                datedBeforeNextMonth(*note, QStringLiteral("return_date")))
-                supplierReturns.append(note);
-        }
-        QList<const QVariantMap *> supplierAllocations;
-        for (const QVariantMap *allocation : allocationsOf.value(supplierId)) {
-            if (branchMatches(*allocation) &&
-                Lenient::toText(allocation->value(QStringLiteral("kind"))) == QLatin1String("purchase") &&
-                datedBeforeNextMonth(*allocation, QStringLiteral("allocation_date")))
-                supplierAllocations.append(allocation);
-        }
-        QHash<qint64, QList<const Payment *>> paymentsOfBill;
-        for (const Payment *payment : supplierPayments) {
-            if (payment->billId)
-                paymentsOfBill[*payment->billId].append(payment);
-        }
-        const QHash<qint64, QList<const QVariantMap *>> returnsOfBill =
-            byKeyOf(supplierReturns, QStringLiteral("source_id"));
-        const QHash<qint64, QList<const QVariantMap *>> allocationsOfBill =
-            byKeyOf(supplierAllocations, QStringLiteral("target_id"));
-
-        QList<DueRow> dues;
-        for (const Bill *billRow : billsOf.value(supplierId)) {
-            const Bill &bill = *billRow;
-            if (!allBranches && bill.branch != branch)
-                continue;
-            if (bill.cancelled)
-                continue;
-            const auto creditDays = wholeNumber(bill.creditDays.isValid() ? bill.creditDays : supplier.creditDays);
-            const std::optional<QDate> &purchaseDate = bill.purchaseDate;
-            if (!creditDays || *creditDays < 0 || !purchaseDate)
-                continue;
-            // Calendar days: a bill of 10 March on 30 days falls due on 9 April.
-            const QDate due = purchaseDate->addDays(*creditDays);
-            if (due >= nextMonthStart)
-                continue;
-
-            const qint64 billId = bill.id;
-            const Owing owing = owingOf(bill, paymentsOfBill.value(billId), returnsOfBill.value(billId),
-                                        allocationsOfBill.value(billId), monthStart, nextMonthStart);
-            const double before = owing.before;
-            const double during = owing.during;
-            dues.append({due, bill.purchaseNumber, before, during, false});
-        }
-
-        const double openingBalance = supplier.openingBalance;
-        if (allBranches && Lenient::isPresent(supplier.creditDays) && openingBalance > 0.0)
-            dues.append({QDate(1900, 1, 1), kOpeningBalancePurchase, openingBalance, 0.0, true});
-        std::stable_sort(dues.begin(), dues.end(), [](const DueRow &a, const DueRow &b) { return a.due < b.due; });
-
-        // The supplier's credits, spent on the oldest dues first.
-        double creditBefore = allBranches && openingBalance < 0.0 ? -openingBalance : 0.0;
-        double creditDuring = 0.0;
-        for (const Payment *payment : supplierPayments) {
-            if (!isOnAccount(*payment))
-                continue;
-            if (!payment->paidOn)
-                continue;
-            if (*payment->paidOn < monthStart)
-                creditBefore += payment->amount;
-            else if (*payment->paidOn < nextMonthStart)
-                creditDuring += payment->amount;
-        }
-        creditBefore = std::max(0.0, creditBefore);
-        creditDuring = std::max(0.0, creditDuring);
-
-        QSet<qint64> returnIds;
-        double returnCredit = 0.0;
-        for (const QVariantMap *note : supplierReturns) {
-            returnIds.insert(Lenient::toInt(note->value(QStringLiteral("id"))));
-            returnCredit += paiseAsRupees(*note, QStringLiteral("credit_paise"));
-        }
-        for (const QVariantMap *allocation : supplierAllocations) {
-            const QVariant returnId = allocation->value(QStringLiteral("return_id"));
-            if (Lenient::isPresent(returnId) && returnIds.contains(Lenient::toInt(returnId)))
-                returnCredit -= paiseAsRupees(*allocation, QStringLiteral("amount_paise"));
-        }
-        returnCredit = std::max(0.0, returnCredit);
-
-        for (const DueRow &due : dues) {
-            const double before = due.before;
-            const double during = due.during;
-            const double usedBefore = std::min(creditBefore, before);
-            double open = before - usedBefore;
-            const double usedReturn = std::min(returnCredit, open);
-            open -= usedReturn;
-            const double paidOnBill = std::clamp(during, 0.0, std::max(0.0, open));
-            const double left = std::max(0.0, open - during);
-            const double usedDuring = std::min(creditDuring, left);
-            const double paid = paidOnBill + usedDuring;
-            const double remaining = left - usedDuring;
-            creditBefore -= usedBefore;
-            returnCredit -= usedReturn;
-            creditDuring -= usedDuring;
-            if (remaining > Money::kTolerance || paid > Money::kTolerance) {
-                QVariantMap row;
-                row.insert(QStringLiteral("supplier"), supplierName);
-                row.insert(QStringLiteral("purchase"), due.purchase);
-                row.insert(QStringLiteral("due"), due.due);
-                row.insert(QStringLiteral("before"), before);
-                row.insert(QStringLiteral("during"), during);
-                row.insert(QStringLiteral("opening"), due.opening);
-                row.insert(QStringLiteral("paid"), paid);
-                row.insert(QStringLiteral("remaining"), remaining);
-                result.m_rows.append(row);
-            }
-        }
+        const SupplierRows rows = supplierRowsOf(scope, groups, supplier.id);
+        const QList<DueRow> dues = duesOf(scope, supplier, groups.billsOf.value(supplier.id), rows);
+        spendCredits(dues, creditsOf(scope, supplier, rows), supplier.name, result.m_rows);
     }
     return result;
 }
