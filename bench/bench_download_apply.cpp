@@ -8,10 +8,12 @@
 //        [--checkpoint-pages N]  (the log's size that starts a copy; 1000 as the program)
 //        [--pages new,changed,unchanged]  (which pages of each stream, in this order)
 //        [--perf-control FIFO]  (perf's control fifo: each page's first batch alone is recorded)
+//        [--statements N]  (the N statements of each page that took longest, with their runs)
 #include "bench_data_copy.h"
 
 #include "database/schema/schema_open_pass.h"
 #include "database/sqlite/database.h"
+#include "database/sqlite/full_scan_counter.h"
 #include "database/sync/offline_download_store.h"
 #include "services/sync/offline_entity_downloads.h"
 
@@ -21,7 +23,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <optional>
 
 using namespace erp;
 using Json = nlohmann::ordered_json;
@@ -33,6 +38,8 @@ constexpr qint64 kNewServerIds = 50000000;
 // A perf control fifo (`perf record --control fifo:PATH --delay=-1`): the
 // profile records each page's first batch only.
 QByteArray g_perfControl;
+// How many of a page's statements to show by their time; none when 0.
+int g_statements = 0;
 
 void perfControl(const char *command)
 {
@@ -42,6 +49,13 @@ void perfControl(const char *command)
         std::fprintf(fifo, "%s\n", command);
         std::fclose(fifo);
     }
+}
+
+double threadCpuMillis()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 Json value(const QVariant &v)
@@ -89,6 +103,9 @@ Json page(const char *entity, const Json &items)
 
 struct Figures {
     double perItem = 0;
+    // The window thread's own processor time an item: on a loaded machine
+    // the time per item also holds the waits for a core.
+    double cpuPerItem = 0;
     double longestBatch = 0;
     // The page's first batch: its turn of the window's thread from the page
     // handed over, its items, when its first item ended, how long it ran
@@ -130,6 +147,10 @@ Figures run(Database &db, const char *entity, const Json &downloadPage, qint64 *
     OfflineEntityDownloads store(options);
     // Handed over as the sync cycle hands the page it was answered.
     Json handed = downloadPage;
+    std::optional<FullScanCounter> statements;
+    if (g_statements > 0)
+        statements.emplace(db, FullScanCounter::Texts::tallied);
+    const double cpuStart = threadCpuMillis();
     const double total = benchMillis([&] {
         perfControl("enable");
         clock.start();
@@ -138,6 +159,16 @@ Figures run(Database &db, const char *entity, const Json &downloadPage, qint64 *
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         future.waitForFinished();
     });
+    if (statements) {
+        QList<FullScanCounter::Tally> tallies = statements->tallies();
+        statements.reset();
+        std::sort(tallies.begin(), tallies.end(), [](const FullScanCounter::Tally &a, const FullScanCounter::Tally &b) {
+            return a.nanoseconds > b.nanoseconds;
+        });
+        for (const FullScanCounter::Tally &tally : tallies.mid(0, g_statements))
+            std::printf("  %8.2f ms %6lld runs  %.160s\n", double(tally.nanoseconds) / 1e6,
+                        static_cast<long long>(tally.runs), tally.sql.simplified().constData());
+    }
     const qint64 issues = db.scalar(QStringLiteral("SELECT COUNT(*) FROM offline_download_issues WHERE entity = ?"),
                                     {QString::fromLatin1(entity)})
                               .toLongLong();
@@ -150,6 +181,7 @@ Figures run(Database &db, const char *entity, const Json &downloadPage, qint64 *
                                    .toString()));
     }
     figures.perItem = total / double(downloadPage.at("items").size());
+    figures.cpuPerItem = (threadCpuMillis() - cpuStart) / double(downloadPage.at("items").size());
     // The first batch's turn of the window's thread also holds the page handed over.
     figures.longestBatch = std::max(double(longest), figures.firstBatch);
     return figures;
@@ -165,9 +197,10 @@ Rows lastRows(Database &db, const QString &table, int count, const QString &wher
 void report(const char *name, const Figures &figures)
 {
     std::printf("%-34s %8.3f ms/item   longest batch %6.1f ms   first batch %6.1f ms (%lld items, first "
-                "%5.1f ms, after items %5.1f ms, own %3.0f ms)\n",
+                "%5.1f ms, after items %5.1f ms, own %3.0f ms)   cpu %6.3f ms/item\n",
                 name, figures.perItem, figures.longestBatch, figures.firstBatch,
-                static_cast<long long>(figures.firstItems), figures.firstItem, figures.firstAfter, figures.firstOwn);
+                static_cast<long long>(figures.firstItems), figures.firstItem, figures.firstAfter, figures.firstOwn,
+                figures.cpuPerItem);
 }
 
 } // namespace
@@ -186,6 +219,8 @@ int main(int argc, char **argv)
             only = argv[i + 1];
         if (QByteArray(argv[i]) == "--perf-control")
             g_perfControl = argv[i + 1];
+        if (QByteArray(argv[i]) == "--statements")
+            g_statements = std::max(0, QByteArray(argv[i + 1]).toInt());
         if (QByteArray(argv[i]) == "--pages")
             pages = argv[i + 1];
         if (QByteArray(argv[i]) == "--checkpoint-pages")

@@ -24,7 +24,7 @@ FullScanCounter::~FullScanCounter()
         sqlite3_trace_v2(m_connection->db, 0, nullptr, nullptr);
 }
 
-int FullScanCounter::onProfile(unsigned, void *context, void *statement, void *)
+int FullScanCounter::onProfile(unsigned, void *context, void *statement, void *elapsed)
 {
     auto *self = static_cast<FullScanCounter *>(context);
     auto *stmt = static_cast<sqlite3_stmt *>(statement);
@@ -34,10 +34,13 @@ int FullScanCounter::onProfile(unsigned, void *context, void *statement, void *)
         const QByteArray sql(sqlite3_sql(stmt));
         auto it = std::find_if(self->m_tallies.begin(), self->m_tallies.end(),
                                [&](const Tally &tally) { return tally.sql == sql; });
-        if (it == self->m_tallies.end())
-            self->m_tallies.append({sql, 1});
-        else
+        const qint64 nanoseconds = elapsed ? *static_cast<const sqlite3_int64 *>(elapsed) : 0;
+        if (it == self->m_tallies.end()) {
+            self->m_tallies.append({sql, 1, nanoseconds});
+        } else {
             ++it->runs;
+            it->nanoseconds += nanoseconds;
+        }
     }
     return 0;
 }

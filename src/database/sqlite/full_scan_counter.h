@@ -28,6 +28,8 @@ public:
     struct Tally {
         QByteArray sql;
         qint64 runs = 0;
+        // Their time as SQLite measured it, in nanoseconds.
+        qint64 nanoseconds = 0;
     };
     // The statements by text, in the order each first ran (Texts::tallied).
     const QList<Tally> &tallies() const { return m_tallies; }
