@@ -285,8 +285,9 @@ void CustomerPaymentPage::savePayment()
         showError(*refused);
         return;
     }
+    // Only owing bills name a receipt's branch: the summary keeps them.
     QList<CustomerPaymentRules::DueBill> dueBills;
-    for (const QVariantMap &bill : m_bills)
+    for (const QVariantMap &bill : m_account.unpaidBills())
         dueBills.append({bill, billDueAmount(bill)});
     const QString branch = CustomerPaymentRules::receiptBranch(m_branch, selected, dueBills);
     if (branch.isEmpty()) {
