@@ -36,6 +36,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -237,9 +238,14 @@ int main(int argc, char **argv)
 
         // The history is built in short steps after the figures show; a
         // user types the amount after it, so its last steps are not the save's.
+        // Its last rows are shown and laid out by events posted after
+        // them: the wait ends once the card is as tall as its rows.
         benchRunUntil([&] {
-            return payment->findChildren<QWidget *>(QStringLiteral("payment-history-row")).size() ==
-                   payment->payments().size();
+            const QList<QWidget *> rows = payment->findChildren<QWidget *>(QStringLiteral("payment-history-row"));
+            const auto *history = payment->findChild<QWidget *>(QStringLiteral("payment-history"));
+            return rows.size() == payment->payments().size() &&
+                   std::all_of(rows.cbegin(), rows.cend(), [](const QWidget *row) { return row->isVisible(); }) &&
+                   history->height() >= history->sizeHint().height();
         });
         payment->findChild<QLineEdit *>(QStringLiteral("payment-amount"))->setText(QStringLiteral("10"));
         app.takeSteps();

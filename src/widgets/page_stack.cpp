@@ -155,6 +155,10 @@ void PageStack::popWith(const std::optional<QVariant> &result)
     // The control the page below last had focused, before the removal moves
     // the focus somewhere of its own choosing.
     const QPointer<QWidget> last = widget(count() - 2)->focusWidget();
+    // The page is not painted again. Marked so, it is passed over whole
+    // when the stack switches its painting off and on around the change of
+    // page, which otherwise visits each of its widgets twice.
+    page->setUpdatesEnabled(false);
     removeWidget(page);
     page->deleteLater();
     setCurrentIndex(count() - 1);

@@ -295,14 +295,17 @@ bool CustomerAccountSummary::addReceipt(const QVariantMap &payment, const std::o
     }
 
     // The receipts were read by payment date, then id: the new one takes
-    // its place among them, as a fresh read would give it.
+    // its place among them, as a fresh read would give it, after every one
+    // that sorts before it. Sought from the end, where a new receipt goes
+    // but for a back-dated one: a customer of years has thousands.
     const QString date = Lenient::toText(payment.value(dateKey));
     const qint64 id = Lenient::toInt(payment.value(idKey));
     const auto placeIn = [&](const QList<QVariantMap> &receipts) {
-        qsizetype place = 0;
-        for (; place < receipts.size(); ++place) {
-            const QString other = Lenient::toText(receipts.at(place).value(dateKey));
-            if (other != date ? date < other : id < Lenient::toInt(receipts.at(place).value(idKey)))
+        qsizetype place = receipts.size();
+        for (; place > 0; --place) {
+            const QVariantMap &before = receipts.at(place - 1);
+            const QString other = Lenient::toText(before.value(dateKey));
+            if (other != date ? other < date : Lenient::toInt(before.value(idKey)) < id)
                 break;
         }
         return place;

@@ -194,7 +194,10 @@ bool CustomerLedgerPage::showSavedReceipt(const CustomerPaymentStore::SavedRecei
         m_customerYears.append(receiptYear);
     m_account = std::move(account);
     m_ledger = CustomerLedger::build(m_account, m_selectedYear, m_session.now());
-    render();
+    // The choices and the settlement history are as they were.
+    renderFigures();
+    renderRows();
+    m_fab->raise();
     // The receipt goes to the company server as a load would send it.
     m_live->requestBackgroundSync();
     Q_EMIT ledgerLoaded();

@@ -347,7 +347,8 @@ void CustomerLedgerPage::renderFigures()
     }
     CustomerMoneyWidgets::tint(m_closingCard, closingTone);
     m_closingAmount->setText(MoneyText::screen(std::abs(closing)));
-    m_closingAmount->setStyleSheet(ThemePalette::textStyle(closingTone));
+    if (const QString tone = ThemePalette::textStyle(closingTone); m_closingAmount->styleSheet() != tone)
+        m_closingAmount->setStyleSheet(tone);
     const double returned = m_account.totalReturned();
     m_returnsCard->setVisible(returned > 0.0);
     m_returnsAmount->setText(MoneyText::screen(returned));

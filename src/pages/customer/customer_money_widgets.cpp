@@ -89,8 +89,11 @@ void CustomerMoneyWidgets::tint(QWidget *card, ThemeColor colour)
 {
     QColor tinted = ThemePalette::color(colour);
     tinted.setAlpha(28);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
-                            .arg(card->objectName(), tinted.name(QColor::HexArgb), ThemePalette::css(colour)));
+    const QString sheet = QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
+                              .arg(card->objectName(), tinted.name(QColor::HexArgb), ThemePalette::css(colour));
+    // Setting a sheet styles the card and all in it again, also the same one.
+    if (card->styleSheet() != sheet)
+        card->setStyleSheet(sheet);
 }
 
 } // namespace erp

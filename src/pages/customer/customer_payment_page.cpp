@@ -285,8 +285,9 @@ void CustomerPaymentPage::savePayment()
         showError(*refused);
         return;
     }
+    // Only owing bills name a receipt's branch: the summary keeps them.
     QList<CustomerPaymentRules::DueBill> dueBills;
-    for (const QVariantMap &bill : m_bills)
+    for (const QVariantMap &bill : m_account.unpaidBills())
         dueBills.append({bill, billDueAmount(bill)});
     const QString branch = CustomerPaymentRules::receiptBranch(m_branch, selected, dueBills);
     if (branch.isEmpty()) {
@@ -336,14 +337,19 @@ void CustomerPaymentPage::savePayment()
         m_reference->clear();
         m_notes->clear();
         m_selected.reset();
-        setSaving(false);
+        m_saving = false;
         Q_EMIT paymentSaved(saved);
         if (!self)
             return;
-        // The page closes; one that stays reads its figures on the pool.
-        if (m_stack)
+        // The page closes as it was locked: freeing each of a long
+        // history's delete buttons first would be lost work.
+        if (m_stack && m_stack->top() == this) {
             m_stack->finish(this, true);
-        else
+            return;
+        }
+        renderLocks();
+        // One that stays reads its figures on the pool.
+        if (!m_stack)
             loadPaymentData();
         return;
     } catch (const std::exception &error) {

@@ -104,6 +104,9 @@ Q_SIGNALS:
     // account again.
     void paymentSaved(const CustomerPaymentStore::SavedReceipt &saved);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void buildUi();
     QWidget *buildSelectors(QWidget *parent);
@@ -182,6 +185,9 @@ private:
     QPushButton *m_save = nullptr;
     QWidget *m_history = nullptr;
     QVBoxLayout *m_historyRows = nullptr;
+    // The history's delete buttons, which a save locks: a long history has
+    // thousands of widgets to search through for them.
+    QList<QToolButton *> m_deleteButtons;
 };
 
 } // namespace erp

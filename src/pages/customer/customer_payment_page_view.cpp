@@ -14,6 +14,7 @@
 #include "widgets/theme_palette.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace erp {
 
@@ -99,11 +101,22 @@ void CustomerPaymentPage::buildUi()
     QVBoxLayout *historyLayout = nullptr;
     m_history = card(QStringLiteral("payment-history"), QString(), m_content, &historyLayout);
     m_historyRows = historyLayout;
+    m_history->installEventFilter(this);
     column->addWidget(m_history);
     column->addStretch(1);
     scroll->setWidget(holder);
     m_body->setContent(scroll);
     outer->addWidget(m_body, 1);
+}
+
+bool CustomerPaymentPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // A modal dialog over the window (the receipt's) sends these to every
+    // widget in it, and a long history holds thousands that do nothing with
+    // them: the blocked input is the window's.
+    if (watched == m_history && (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked))
+        return true;
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget *CustomerPaymentPage::buildSelectors(QWidget *parent)
@@ -300,7 +313,7 @@ void CustomerPaymentPage::renderLocks()
     m_useAdvance->setEnabled(!m_saving);
     m_save->setEnabled(!m_saving);
     m_save->setText(m_saving ? QStringLiteral("SAVING...") : QStringLiteral("SAVE PAYMENT"));
-    for (QToolButton *remove : m_history->findChildren<QToolButton *>(QStringLiteral("delete-payment")))
+    for (QToolButton *remove : std::as_const(m_deleteButtons))
         remove->setEnabled(!m_saving);
 }
 
@@ -350,6 +363,7 @@ void CustomerPaymentPage::renderBillCard()
 void CustomerPaymentPage::renderHistory()
 {
     ++m_historyGeneration;
+    m_deleteButtons.clear();
     // A row may be the sender of the click that got here: it leaves the page
     // now and is deleted once the event loop is back.
     while (QLayoutItem *item = m_historyRows->takeAt(0)) {
@@ -419,6 +433,7 @@ void CustomerPaymentPage::appendHistory(int generation, qsizetype from)
             remove->setEnabled(!m_saving);
             connect(remove, &QToolButton::clicked, this, [this, payment] { deletePayment(payment); });
             line->addWidget(remove);
+            m_deleteButtons.append(remove);
         }
         m_historyRows->addWidget(row);
     }
