@@ -11,6 +11,7 @@
 #include "services/session/session_context.h"
 #include "utils/money.h"
 #include "utils/row_value.h"
+#include "widgets/background_read.h"
 #include "widgets/cancellation_guard.h"
 #include "widgets/cancelled_payment_settlement_dialog.h"
 #include "widgets/card_list_delegate.h"
@@ -32,6 +33,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <any>
 #include <exception>
 
 namespace erp {
@@ -70,6 +72,7 @@ PurchaseBillDashboardPage::PurchaseBillDashboardPage(SessionContext &session, Da
     connect(m_model, &PagedTableModel::fetchFailed, this,
             [this](const QString &text) { showError(kLoadFailed + text); });
     buildUi();
+    m_read = new BackgroundRead(database, this);
     m_live = new LiveDataRefreshState(this, sync, [this] { return load(); });
     load();
 }
@@ -257,35 +260,58 @@ QFuture<void> PurchaseBillDashboardPage::load()
         m_live->requestBackgroundSync();
         m_results->showLoading();
     }
-    try {
-        const PurchasePeriodFigures figures = m_store.getPurchasePeriodFigures(filter());
-        if (m_live->isLatestLiveLoad(generation)) {
-            m_figures = figures;
-            m_results->showContent();
-            m_model->reload();
-            refreshFigures();
-            refreshResults();
-        }
-    } catch (const std::exception &error) {
-        if (m_live->isLatestLiveLoad(generation)) {
-            m_results->showContent();
-            refreshResults();
-            showError(ScreenFailure::text(kLoadFailed, error));
-        }
-    }
+    readFigures(generation);
     return QtFuture::makeReadyFuture();
 }
 
-void PurchaseBillDashboardPage::readFigures()
+namespace {
+
+struct FiguresRead {
+    PurchasePeriodFigures figures;
+    std::exception_ptr failure;
+};
+
+} // namespace
+
+// The period's figures sum every bill and line of the period: years of them
+// take longer than a step of the window, so they are read on the pool and
+// the list's first page is read when they come. A newer read (a period
+// change, a refresh) drops the older one's answer.
+void PurchaseBillDashboardPage::readFigures(int generation)
 {
-    try {
-        m_figures = m_store.getPurchasePeriodFigures(filter());
-        m_model->reload();
-    } catch (const std::exception &error) {
-        showError(ScreenFailure::text(kLoadFailed, error));
-    }
-    refreshFigures();
-    refreshResults();
+    const PurchaseBillPeriodFilter wanted = filter();
+    m_read->start(
+        [wanted](Database &connection) {
+            FiguresRead read;
+            try {
+                read.figures = PurchaseBillStore(connection).getPurchasePeriodFigures(wanted);
+            } catch (...) {
+                read.failure = std::current_exception();
+            }
+            return std::any(read);
+        },
+        [this, generation](const std::any &result, const QString &error) {
+            if (generation >= 0 && !m_live->isLatestLiveLoad(generation))
+                return;
+            const FiguresRead *read = std::any_cast<FiguresRead>(&result);
+            const bool loaded = read && !read->failure && error.isEmpty();
+            if (loaded)
+                m_figures = read->figures;
+            m_results->showContent();
+            if (loaded)
+                m_model->reload();
+            refreshFigures();
+            refreshResults();
+            if (read && read->failure) {
+                try {
+                    std::rethrow_exception(read->failure);
+                } catch (const std::exception &failure) {
+                    showError(ScreenFailure::text(kLoadFailed, failure));
+                }
+            } else if (!error.isEmpty()) {
+                showError(kLoadFailed + error);
+            }
+        });
 }
 
 void PurchaseBillDashboardPage::setPeriod(const QString &period)
@@ -293,7 +319,8 @@ void PurchaseBillDashboardPage::setPeriod(const QString &period)
     m_period = kPeriods.contains(period) ? period : QStringLiteral("Year");
     // Only this period's bills and figures are read again: no spinner and
     // no sync request.
-    readFigures();
+    m_periodSelector->setCurrent(m_period);
+    readFigures(-1);
 }
 
 void PurchaseBillDashboardPage::refreshFigures()
@@ -321,6 +348,11 @@ void PurchaseBillDashboardPage::refreshResults()
 bool PurchaseBillDashboardPage::isLoading() const
 {
     return m_results->state() == LoadState::State::Loading;
+}
+
+bool PurchaseBillDashboardPage::isReading() const
+{
+    return m_read->isRunning();
 }
 
 int PurchaseBillDashboardPage::billCount() const

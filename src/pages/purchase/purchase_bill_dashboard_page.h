@@ -24,6 +24,7 @@ class OfflineSyncController;
 class PageStack;
 class PagedTableModel;
 class PrintDialogService;
+class BackgroundRead;
 class CardListDelegate;
 class SegmentedChoice;
 class SessionContext;
@@ -68,6 +69,8 @@ public:
     // What the user sees.
     QString period() const { return m_period; }
     bool isLoading() const;
+    // Until the newest read of the period's figures has come.
+    bool isReading() const;
     const PurchasePeriodFigures &figures() const { return m_figures; }
     int billCount() const;
     QVariantMap billAt(int row) const;
@@ -83,7 +86,8 @@ private:
     QWidget *buildTitleBar();
     QWidget *buildFigureCard(const QString &name, const QString &label, const QString &icon, const QColor &colour);
     PurchaseBillPeriodFilter filter() const;
-    void readFigures();
+    // -1: a period change, read whatever live load is newest.
+    void readFigures(int generation);
     void refreshFigures();
     void refreshResults();
     void layoutForWidth();
@@ -98,6 +102,7 @@ private:
     PageStack *m_stack;
     PurchaseBillStore m_store;
     LiveDataRefreshState *m_live = nullptr;
+    BackgroundRead *m_read = nullptr;
     PagedTableModel *m_model = nullptr;
     CardListDelegate *m_delegate = nullptr;
     bool m_compact = false;

@@ -199,9 +199,9 @@ TEST_F(PageLoadStatesTest, AFailedReadKeepsThePageInViewAndARefreshByKeysShowsTh
         const char *records;
         bool readsOnThePool = false;
     } cases[] = {
-        {"purchase bills", "purchase_bills", false,
+        {"purchase bills", "purchase_bills", true,
          [&] { return new PurchaseBillDashboardPage(*session, *db, stack.get()); },
-         QStringLiteral("Could not load purchase bills: "), "periodYear", "purchase-bill-list"},
+         QStringLiteral("Could not load purchase bills: "), "periodYear", "purchase-bill-list", true},
         {"CRM leads", "crm_leads", false, [&] { return new CrmLeadPage(*session, *db); },
          QStringLiteral("Could not load CRM leads: "), "refresh-button", "lead-list"},
         {"quotations", "quotations", false, [&] { return new QuotationHistoryPage(*session, *db, stack.get()); },

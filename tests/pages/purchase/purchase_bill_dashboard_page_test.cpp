@@ -90,6 +90,8 @@ protected:
     {
         dashboard = new PurchaseBillDashboardPage(*session, *db, stack, &sync);
         stack->push(dashboard);
+        // The period's figures come from the read pool, then the list.
+        EXPECT_TRUE(erp::test::eventually([this] { return !dashboard->isReading(); }));
         QCoreApplication::processEvents();
         return dashboard;
     }
@@ -186,6 +188,7 @@ TEST_F(PurchaseDashboardTest, FiguresCountActiveBillsOfThePeriodAndListEveryStat
     QTest::mouseClick(child<QPushButton>(dashboard, "periodDay"), Qt::LeftButton);
     EXPECT_EQ(dashboard->period(), QStringLiteral("Day"));
     EXPECT_FALSE(dashboard->isLoading());
+    ASSERT_TRUE(erp::test::eventually([this] { return !dashboard->isReading(); }));
     EXPECT_EQ(sync.ticks, 1);
     EXPECT_EQ(figure("purchase"), QStringLiteral("₹1200.00"));
     EXPECT_TRUE(child<QPushButton>(dashboard, "periodDay")->isChecked());
@@ -292,6 +295,7 @@ TEST_F(PurchaseDashboardTest, NothingToSettleCancelsWithoutTheSettlementDialog)
     ASSERT_EVENTUALLY_EQ(snack(), QStringLiteral("Purchase Bill cancelled and available stock reversed."),
                          erp::test::kGenerousWaitMs);
     EXPECT_EQ(status(id), QStringLiteral("CANCELLED"));
+    ASSERT_TRUE(erp::test::eventually([this] { return !dashboard->isReading(); }));
     EXPECT_EQ(dashboard->billAt(0).value(QStringLiteral("bill_status")).toString(), QStringLiteral("CANCELLED"));
 }
 
@@ -386,6 +390,7 @@ TEST_F(PurchaseDashboardTest, ABillCancelledElsewhereIsReportedAsSuchAndReloaded
     clickRow(0, PurchaseBillCard::Cancel);
     ASSERT_EVENTUALLY_EQ(snack(), QStringLiteral("Purchase Bill PUR-00001 is already cancelled."),
                          erp::test::kGenerousWaitMs);
+    ASSERT_TRUE(erp::test::eventually([this] { return !dashboard->isReading(); }));
     EXPECT_EQ(dashboard->billAt(0).value(QStringLiteral("bill_status")).toString(), QStringLiteral("CANCELLED"));
 }
 
@@ -477,6 +482,7 @@ TEST_F(PurchaseDashboardTest, TheDashboardsPurchaseEntryOpensTheWorkspace)
     std::unique_ptr<QWidget> screen(NavigationRegistry::create(NavigationTarget::Purchase, context));
     auto *workspace = qobject_cast<PurchaseDashboardPage *>(screen.get());
     ASSERT_NE(workspace, nullptr);
+    ASSERT_TRUE(erp::test::eventually([workspace] { return !workspace->history()->isReading(); }));
     EXPECT_EQ(workspace->history()->billCount(), 1);
 }
 
