@@ -8,4 +8,9 @@ void ensureReturnStores(SqlExecutor &db)
     ReturnSchema::ensure(db);
 }
 
+void migrateSaleHistoryIndex(SqlExecutor &db)
+{
+    ReturnSchema::ensureSaleHistoryIndex(db);
+}
+
 } // namespace erp

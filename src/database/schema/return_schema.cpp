@@ -5,7 +5,14 @@
 #include "database/schema/return_guard_trigger.h"
 #include "database/sqlite/sql_executor.h"
 
+#include <QSet>
+#include <QStringList>
+
+#include <algorithm>
+
 namespace erp {
+
+const QString ReturnSchema::kSaleHistoryIndex = QStringLiteral("idx_stock_history_reference");
 
 namespace {
 
@@ -101,6 +108,32 @@ void createLineGuards(SqlExecutor &db)
 
 } // namespace
 
+void ReturnSchema::ensureSaleHistoryIndex(SqlExecutor &db)
+{
+    const QString table = QStringLiteral("stock_history");
+    if (!db.tableExists(table))
+        return;
+    // A bill's SALE history proves the cost of returned units, and the
+    // reports price each returned line by summing its bill's sale movements
+    // of the product: with those columns in the index the sums read it
+    // alone, where by the reference alone every movement was looked up in
+    // the table, a page read apiece over years of stock.
+    const QStringList sums = {QStringLiteral("product_id"), QStringLiteral("entry_type"),
+                              QStringLiteral("reference_type"), QStringLiteral("quantity_change"),
+                              QStringLiteral("unit_cost")};
+    const QSet<QString> &present = db.columnSet(table);
+    const bool covers = std::all_of(sums.begin(), sums.end(), [&](const QString &c) { return present.contains(c); });
+    const QString columns =
+        covers ? QStringLiteral("reference_id, ") + sums.join(QStringLiteral(", ")) : QStringLiteral("reference_id");
+    // An older layout made it of the reference alone: made again, once.
+    const QString made = db.scalar(QStringLiteral("SELECT sql FROM sqlite_schema WHERE type = 'index' AND name = ?"),
+                                   {kSaleHistoryIndex})
+                             .toString();
+    if (covers && !made.isEmpty() && !made.contains(QLatin1String("unit_cost")))
+        db.execute(QStringLiteral("DROP INDEX %1").arg(kSaleHistoryIndex));
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(%3)").arg(kSaleHistoryIndex, table, columns));
+}
+
 void ReturnSchema::ensure(SqlExecutor &db)
 {
     createServerCosts(db);
@@ -114,11 +147,7 @@ void ReturnSchema::ensure(SqlExecutor &db)
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_returns_listed ON document_returns(kind,state,return_date,id)"));
     db.execute(QStringLiteral(
         "CREATE INDEX IF NOT EXISTS idx_return_lines_source ON document_return_lines(source_item_id,return_id)"));
-    // A bill's SALE history proves the cost of returned units.
-    if (db.tableExists(QStringLiteral("stock_history"))) {
-        db.execute(
-            QStringLiteral("CREATE INDEX IF NOT EXISTS idx_stock_history_reference ON stock_history(reference_id)"));
-    }
+    ensureSaleHistoryIndex(db);
     db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS return_note_no_delete BEFORE DELETE ON document_returns "
                               "BEGIN SELECT RAISE(ABORT, 'Return notes cannot be deleted'); END"));
     ReturnGuardTrigger::ensure(db, QStringLiteral("return_note_immutable"), QStringLiteral("document_returns"),
