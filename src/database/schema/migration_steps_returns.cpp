@@ -1,3 +1,4 @@
+#include "database/schema/core_schema.h"
 #include "database/schema/migration_steps.h"
 #include "database/schema/return_schema.h"
 
@@ -8,9 +9,10 @@ void ensureReturnStores(SqlExecutor &db)
     ReturnSchema::ensure(db);
 }
 
-void migrateSaleHistoryIndex(SqlExecutor &db)
+void migrateReportSumIndexes(SqlExecutor &db)
 {
     ReturnSchema::ensureSaleHistoryIndex(db);
+    CoreSchema::ensureSupplierPaymentBillIndex(db);
 }
 
 } // namespace erp

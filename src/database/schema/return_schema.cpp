@@ -3,12 +3,8 @@
 #include "database/numbers/document_numbers.h"
 #include "database/sales/customer_document_store.h"
 #include "database/schema/return_guard_trigger.h"
+#include "database/schema/widened_index.h"
 #include "database/sqlite/sql_executor.h"
-
-#include <QSet>
-#include <QStringList>
-
-#include <algorithm>
 
 namespace erp {
 
@@ -110,28 +106,15 @@ void createLineGuards(SqlExecutor &db)
 
 void ReturnSchema::ensureSaleHistoryIndex(SqlExecutor &db)
 {
-    const QString table = QStringLiteral("stock_history");
-    if (!db.tableExists(table))
-        return;
     // A bill's SALE history proves the cost of returned units, and the
     // reports price each returned line by summing its bill's sale movements
     // of the product: with those columns in the index the sums read it
     // alone, where by the reference alone every movement was looked up in
     // the table, a page read apiece over years of stock.
-    const QStringList sums = {QStringLiteral("product_id"), QStringLiteral("entry_type"),
-                              QStringLiteral("reference_type"), QStringLiteral("quantity_change"),
-                              QStringLiteral("unit_cost")};
-    const QSet<QString> &present = db.columnSet(table);
-    const bool covers = std::all_of(sums.begin(), sums.end(), [&](const QString &c) { return present.contains(c); });
-    const QString columns =
-        covers ? QStringLiteral("reference_id, ") + sums.join(QStringLiteral(", ")) : QStringLiteral("reference_id");
-    // An older layout made it of the reference alone: made again, once.
-    const QString made = db.scalar(QStringLiteral("SELECT sql FROM sqlite_schema WHERE type = 'index' AND name = ?"),
-                                   {kSaleHistoryIndex})
-                             .toString();
-    if (covers && !made.isEmpty() && !made.contains(QLatin1String("unit_cost")))
-        db.execute(QStringLiteral("DROP INDEX %1").arg(kSaleHistoryIndex));
-    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(%3)").arg(kSaleHistoryIndex, table, columns));
+    WidenedIndex::ensure(db, kSaleHistoryIndex, QStringLiteral("stock_history"),
+                         {QStringLiteral("reference_id"), QStringLiteral("product_id"), QStringLiteral("entry_type"),
+                          QStringLiteral("reference_type"), QStringLiteral("quantity_change"),
+                          QStringLiteral("unit_cost")});
 }
 
 void ReturnSchema::ensure(SqlExecutor &db)
