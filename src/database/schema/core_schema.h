@@ -61,6 +61,9 @@ public:
     // --- suppliers, purchases, stock history ------------------------------
     static void createPurchaseTables(SqlExecutor &db);
     static void createSupplierPaymentsTable(SqlExecutor &db, bool withIndexes);
+    // idx_supplier_payments_bill, holding the amounts a purchase's payments
+    // are summed by. Safe to repeat.
+    static void ensureSupplierPaymentBillIndex(SqlExecutor &db);
     static void ensureSupplierCreditTerms(SqlExecutor &db);
     static void addPurchaseItemV7Columns(SqlExecutor &db);
 

@@ -2,6 +2,8 @@
 // payments and the stock movement history.
 #include "database/schema/core_schema.h"
 
+#include "database/schema/widened_index.h"
+
 #include <QSet>
 
 namespace erp {
@@ -118,10 +120,18 @@ void CoreSchema::createSupplierPaymentsTable(SqlExecutor &db, bool withIndexes)
         return;
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_supplier_payments_supplier "
                               "ON supplier_payments(supplier_id)"));
-    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_supplier_payments_bill "
-                              "ON supplier_payments(purchase_bill_id)"));
+    ensureSupplierPaymentBillIndex(db);
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_supplier_payments_date "
                               "ON supplier_payments(payment_date)"));
+}
+
+void CoreSchema::ensureSupplierPaymentBillIndex(SqlExecutor &db)
+{
+    // A purchase's payments found by the bill; each purchase report row
+    // sums its payments' amounts from the index alone (by the bill alone
+    // every payment was looked up in the table).
+    WidenedIndex::ensure(db, QStringLiteral("idx_supplier_payments_bill"), QStringLiteral("supplier_payments"),
+                         {QStringLiteral("purchase_bill_id"), QStringLiteral("amount")});
 }
 
 void CoreSchema::ensureSupplierCreditTerms(SqlExecutor &db)

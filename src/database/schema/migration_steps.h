@@ -104,6 +104,11 @@ void migrateBillItemType(SqlExecutor &db);
 // migration_step_goods_cost_arrivals.cpp).
 void migrateGoodsCostArrivals(SqlExecutor &db);
 
+// The stock movements' reference index and the supplier payments' bill
+// index made again with what the reports sum from them (66,
+// migration_steps_returns.cpp).
+void migrateReportSumIndexes(SqlExecutor &db);
+
 // Columns every upgrade adds when missing, whatever the file's version.
 void addJobCardCustomerColumn(SqlExecutor &db);
 void addBillItemIgstColumn(SqlExecutor &db);

@@ -3,9 +3,12 @@
 #include "database/numbers/document_numbers.h"
 #include "database/sales/customer_document_store.h"
 #include "database/schema/return_guard_trigger.h"
+#include "database/schema/widened_index.h"
 #include "database/sqlite/sql_executor.h"
 
 namespace erp {
+
+const QString ReturnSchema::kSaleHistoryIndex = QStringLiteral("idx_stock_history_reference");
 
 namespace {
 
@@ -101,6 +104,19 @@ void createLineGuards(SqlExecutor &db)
 
 } // namespace
 
+void ReturnSchema::ensureSaleHistoryIndex(SqlExecutor &db)
+{
+    // A bill's SALE history proves the cost of returned units, and the
+    // reports price each returned line by summing its bill's sale movements
+    // of the product: with those columns in the index the sums read it
+    // alone, where by the reference alone every movement was looked up in
+    // the table, a page read apiece over years of stock.
+    WidenedIndex::ensure(db, kSaleHistoryIndex, QStringLiteral("stock_history"),
+                         {QStringLiteral("reference_id"), QStringLiteral("product_id"), QStringLiteral("entry_type"),
+                          QStringLiteral("reference_type"), QStringLiteral("quantity_change"),
+                          QStringLiteral("unit_cost")});
+}
+
 void ReturnSchema::ensure(SqlExecutor &db)
 {
     createServerCosts(db);
@@ -114,11 +130,7 @@ void ReturnSchema::ensure(SqlExecutor &db)
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_returns_listed ON document_returns(kind,state,return_date,id)"));
     db.execute(QStringLiteral(
         "CREATE INDEX IF NOT EXISTS idx_return_lines_source ON document_return_lines(source_item_id,return_id)"));
-    // A bill's SALE history proves the cost of returned units.
-    if (db.tableExists(QStringLiteral("stock_history"))) {
-        db.execute(
-            QStringLiteral("CREATE INDEX IF NOT EXISTS idx_stock_history_reference ON stock_history(reference_id)"));
-    }
+    ensureSaleHistoryIndex(db);
     db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS return_note_no_delete BEFORE DELETE ON document_returns "
                               "BEGIN SELECT RAISE(ABORT, 'Return notes cannot be deleted'); END"));
     ReturnGuardTrigger::ensure(db, QStringLiteral("return_note_immutable"), QStringLiteral("document_returns"),

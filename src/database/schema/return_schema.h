@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace erp {
 
 class SqlExecutor;
@@ -11,6 +13,11 @@ public:
     // Creates or completes the note tables, their indexes and guards, the
     // credit allocation table and the sync tables. Safe to repeat.
     static void ensure(SqlExecutor &db);
+    // The index of stock movements by their reference, holding what a
+    // bill's sale movements are summed by; one of the reference alone is
+    // made again so. Safe to repeat.
+    static void ensureSaleHistoryIndex(SqlExecutor &db);
+    static const QString kSaleHistoryIndex;
     // The return and credit outboxes, their messages and the download maps.
     static void ensureSync(SqlExecutor &db);
     // return_sync_messages, shared by the return and credit outboxes.

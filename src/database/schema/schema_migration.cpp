@@ -105,6 +105,7 @@ const QList<MigrationStep> &stepsInOrder()
         {63, migrateReportCustomerBalances},
         {64, migrateBillItemType},
         {65, migrateGoodsCostArrivals},
+        {66, migrateReportSumIndexes},
     };
     return steps;
 }

@@ -181,7 +181,7 @@ TEST_F(PurchaseTablesTest, SupplierPaymentsCarryTheirIndexesOnlyWhenAsked)
                        "amount REAL NOT NULL DEFAULT 0", "payment_mode TEXT NOT NULL DEFAULT 'Cash'",
                        "reference_number TEXT", "notes TEXT", "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP"});
     const QStringList indexed =
-        test::strings({"UNIQUE(receipt_number)", "idx_supplier_payments_bill(purchase_bill_id)",
+        test::strings({"UNIQUE(receipt_number)", "idx_supplier_payments_bill(purchase_bill_id, amount)",
                        "idx_supplier_payments_date(payment_date)", "idx_supplier_payments_supplier(supplier_id)"});
     const QString table = QStringLiteral("supplier_payments");
 
