@@ -441,23 +441,23 @@ QString rowUnits()
 MoneyLedger::Opening MoneyLedger::readOpening(bool pendingKept) const
 {
     Opening opening;
-    if (!pendingKept) {
-        opening.schema = m_db.scalar(QStringLiteral("PRAGMA schema_version")).toLongLong();
+    // Asked apart: as a column of the read below it costs the same statement
+    // (SQLite runs the pragma inside it), prepared afresh each time.
+    opening.schema = m_db.scalar(QStringLiteral("PRAGMA schema_version")).toLongLong();
+    if (!pendingKept)
         return opening;
-    }
     const bool history = m_db.tableExists(QStringLiteral("payment_history"));
     // One row per marked table (one with no table when none is), each with
-    // the file's schema version, the ledger's state and whether the marked
-    // records of each kind already have rows: only theirs are taken out of
-    // the totals and deleted before they are derived again (a record just
-    // written has none).
+    // the ledger's state and whether the marked records of each kind have
+    // rows already: only theirs are taken out of the totals and deleted
+    // before they are derived again (a record just written has none).
     const Rows rows = m_db.rawQuery(
         QStringLiteral(
             "WITH units (tbl, unit) AS (VALUES %1), marked AS (SELECT tbl, MIN(id) < 0 AS developer FROM "
-            "money_ledger_pending GROUP BY tbl) SELECT (SELECT schema_version FROM pragma_schema_version) AS schema, "
-            "(SELECT value FROM money_ledger_state WHERE name = 'zone') AS zone, (SELECT value FROM "
-            "money_ledger_state WHERE name = 'developer_branch') AS branch, (SELECT COALESCE(MAX(id), 0) FROM "
-            "money_movements) AS last, %2 AS history, m.tbl AS tbl, m.developer AS developer, (SELECT "
+            "money_ledger_pending GROUP BY tbl) SELECT (SELECT value FROM money_ledger_state WHERE name = 'zone') AS "
+            "zone, (SELECT value FROM money_ledger_state WHERE name = 'developer_branch') AS branch, (SELECT "
+            "COALESCE(MAX(id), 0) FROM money_movements) AS last, %2 AS history, m.tbl AS tbl, m.developer AS "
+            "developer, (SELECT "
             "group_concat(u.unit) FROM units u WHERE u.tbl = m.tbl AND EXISTS (SELECT 1 FROM money_movements mm "
             "WHERE mm.unit = u.unit AND mm.src IN (SELECT id FROM money_ledger_pending p WHERE p.tbl = m.tbl))) AS "
             "with_rows FROM (SELECT 1) LEFT JOIN marked m")
@@ -466,7 +466,6 @@ MoneyLedger::Opening MoneyLedger::readOpening(bool pendingKept) const
                                           "money_ledger_pending WHERE tbl = 'bills'))")
                          : QStringLiteral("0")));
     const Row &first = rows.first();
-    opening.schema = first.value(QStringLiteral("schema")).toLongLong();
     opening.zone = first.value(QStringLiteral("zone")).toString();
     opening.branch = first.value(QStringLiteral("branch")).toString();
     opening.lastId = first.value(QStringLiteral("last")).toLongLong();
@@ -492,8 +491,8 @@ void MoneyLedger::settle()
     if (!m_db.tableExists(kState))
         return; // A file without the kept money (made by ensureSchema, not here).
     static thread_local QHash<quint64, qint64> checkedSchema;
-    // What settling starts from, in one read: the schema version, the state
-    // and the marks.
+    // What settling starts from: the schema version, then the state and the
+    // marks in one read.
     Opening opening = readOpening(m_db.tableExists(kPending));
     if (checkedSchema.value(m_db.connectionId(), -1) != opening.schema) {
         // Noted first: a file whose watched tables cannot all get triggers
