@@ -164,8 +164,8 @@ void ReportBillFigures::settle(SqlExecutor &db)
     const bool arrivalsKept = GoodsCostArrivals::kept(db);
     const Row marks =
         db.rawQuery(QStringLiteral("SELECT %1 AS arrivals, EXISTS (SELECT 1 FROM report_bill_pending) AS bills, EXISTS "
-                                   "(SELECT 1 FROM report_bill_pending p JOIN report_bill_figures f ON f.id = p.id) "
-                                   "AS kept")
+                                   "(SELECT 1 FROM report_bill_figures WHERE id IN (SELECT id FROM "
+                                   "report_bill_pending)) AS kept")
                         .arg(arrivalsKept ? QStringLiteral("EXISTS (SELECT 1 FROM goods_cost_pending)")
                                           : QStringLiteral("0")))
             .value(0);
