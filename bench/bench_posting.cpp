@@ -1,10 +1,12 @@
 // Measures sales bill posting on a copy of the five-year data set: five runs
-// of 2,000 five-line GST bills, each with two chosen serials and a receipt, posted
-// through CustomerDocumentStore::saveSale, next to a hand-written poster that
-// writes the same rows with prepared statements on the raw SQLite API. Run
-// once with about 10 and once with about 1,000 unused serials per serial
-// product, and with the program's own durability (WAL, synchronous FULL) and
-// with syncing off (the CPU cost alone).
+// of 2,000 GST bills of each of two kinds, posted through
+// CustomerDocumentStore::saveSale, next to a hand-written poster that writes
+// the same rows with prepared statements on the raw SQLite API: five lines
+// with two chosen serials and half paid (a receipt), and the counter's usual
+// bill, four lines with two chosen serials paid in full. Run once with about
+// 10 and once with about 1,000 unused serials per serial product, and with
+// the program's own durability (WAL, synchronous FULL) and with syncing off
+// (the CPU cost alone).
 //
 // With "--ledger off" the copy's account money triggers are dropped, so that
 // saveSale settles nothing: the money write as it cost before the ledger;
@@ -50,12 +52,28 @@ using namespace erp;
 
 namespace {
 
-constexpr int kLines = 5;
 constexpr int kChosenPerBill = 2;
 constexpr int kProductsPerSet = 2000;
-// BEGIN, counter read and write, customer, bill, 5 x (line, stock, history),
-// 2 serials, receipt, COMMIT.
-constexpr int kRawStatements = 1 + 2 + 1 + 1 + kLines * 3 + kChosenPerBill + 1 + 1;
+
+// A kind of bill both posters post: its lines (the first kChosenPerBill
+// with a chosen serial each) and the share of its total paid with it.
+struct BillShape {
+    const char *name;
+    int lines;
+    bool paidInFull;
+    // BEGIN, counter read and write, customer, bill, lines x (line, stock,
+    // history), the serials, receipt, COMMIT.
+    int rawStatements() const { return 1 + 2 + 1 + 1 + lines * 3 + kChosenPerBill + 1 + 1; }
+    double paid(double total) const { return paidInFull ? total : Money::roundPaise(total / 2); }
+};
+
+const BillShape kShapes[] = {
+    {"5 lines, half paid", 5, false},
+    {"4 lines, paid", 4, true},
+};
+// Lines a product set's bills are laid out by, whatever their kind: the
+// serials a pass takes are the same products'.
+constexpr int kLineStride = 5;
 // What a bill may take through saveSale: statements, and its time as a
 // multiple of the raw poster's, with the disk synced and without.
 constexpr int kStatementBudget = 60;
@@ -132,7 +150,7 @@ SerialSet makeSet(Database &db, qint64 firstProduct, int unused)
 
 qint64 lineProduct(const SerialSet &set, int bill, int line)
 {
-    return set.products[static_cast<std::size_t>((bill * kLines + line) % kProductsPerSet)];
+    return set.products[static_cast<std::size_t>((bill * kLineStride + line) % kProductsPerSet)];
 }
 
 // Adds, per product, exactly the serials one pass of `bills` bills chooses.
@@ -159,10 +177,10 @@ struct Line {
 };
 
 // The same bill content for both posters.
-std::vector<Line> billLines(SerialSet &set, int bill)
+std::vector<Line> billLines(SerialSet &set, const BillShape &shape, int bill)
 {
     std::vector<Line> lines;
-    for (int l = 0; l < kLines; ++l) {
+    for (int l = 0; l < shape.lines; ++l) {
         const qint64 product = lineProduct(set, bill, l);
         qint64 serial = 0;
         if (l < kChosenPerBill) {
@@ -196,12 +214,12 @@ Totals totalsOf(const std::vector<Line> &lines)
 const QString kDate = QStringLiteral("2026-12-16");
 
 // Posts bills [from, to) through the store.
-void postBills(Database &db, SerialSet &set, int from, int to)
+void postBills(Database &db, SerialSet &set, const BillShape &shape, int from, int to)
 {
     CustomerDocumentStore store(db);
     for (int b = from; b < to; ++b) {
         {
-            const std::vector<Line> lines = billLines(set, b);
+            const std::vector<Line> lines = billLines(set, shape, b);
             QList<QVariantMap> items;
             CustomerDocumentStore::SerialChoices choices;
             for (const Line &line : lines) {
@@ -233,7 +251,7 @@ void postBills(Database &db, SerialSet &set, int from, int to)
                             {QStringLiteral("sgst"), t.half},
                             {QStringLiteral("gst_total"), 2 * t.half},
                             {QStringLiteral("grand_total"), t.total},
-                            {QStringLiteral("advance_paid"), Money::roundPaise(t.total / 2)},
+                            {QStringLiteral("advance_paid"), shape.paid(t.total)},
                             {QStringLiteral("payment_mode"), QStringLiteral("UPI")}});
         }
     }
@@ -248,17 +266,18 @@ void printTallies(const QList<FullScanCounter::Tally> &tallies, int counted)
 
 // The time of posting the bills; the statements of the first ten are
 // counted outside the timing.
-double postWithStore(Database &db, SerialSet &set, int bills, double &statementsPerBill, bool list)
+double postWithStore(Database &db, SerialSet &set, const BillShape &shape, int bills, double &statementsPerBill,
+                     bool list)
 {
     constexpr int kCounted = kCountedBills;
     {
         FullScanCounter counter(db, list ? FullScanCounter::Texts::tallied : FullScanCounter::Texts::off);
-        postBills(db, set, 0, kCounted);
+        postBills(db, set, shape, 0, kCounted);
         statementsPerBill = double(counter.statements()) / kCounted;
         if (list)
             printTallies(counter.tallies(), kCounted);
     }
-    return benchMillis([&] { postBills(db, set, kCounted, bills); }) * bills / (bills - kCounted);
+    return benchMillis([&] { postBills(db, set, shape, kCounted, bills); }) * bills / (bills - kCounted);
 }
 
 // The hand-written poster: one transaction a bill, prepared statements,
@@ -277,7 +296,7 @@ public:
                          "customer_mobile, customer_address, customer_gst, financial_year, subtotal, cgst, sgst, "
                          "gst_total, grand_total, advance_paid, received_amount, balance_amount, payment_status, "
                          "payment_mode, payment_date) VALUES (?, 'GST', ?, 'Head Office', ?, ?, ?, '', '', "
-                         "'2026-27', ?, ?, ?, ?, ?, ?, ?, ?, 'PARTIAL', 'UPI', ?)");
+                         "'2026-27', ?, ?, ?, ?, ?, ?, ?, ?, ?, 'UPI', ?)");
         m_customer = prepare("SELECT name, mobile FROM customers WHERE id = ?");
         m_item = prepare("INSERT INTO bill_items (bill_id, product_id, product_name, item_type, unit, hsn_code, "
                          "quantity, rate, taxable_amount, gst_percentage, cgst, sgst, total) "
@@ -304,7 +323,7 @@ public:
     RawPoster(const RawPoster &) = delete;
     RawPoster &operator=(const RawPoster &) = delete;
 
-    void post(const std::vector<Line> &lines, int b)
+    void post(const BillShape &shape, const std::vector<Line> &lines, int b)
     {
         exec("BEGIN IMMEDIATE");
         sqlite3_step(m_readCounter);
@@ -321,7 +340,7 @@ public:
         sqlite3_reset(m_customer);
 
         const Totals t = totalsOf(lines);
-        const double paid = Money::roundPaise(t.total / 2);
+        const double paid = shape.paid(t.total);
         const QByteArray date = kDate.toUtf8();
         int i = 1;
         text(m_bill, i++, number);
@@ -331,6 +350,7 @@ public:
         text(m_bill, i++, mobile);
         for (const double value : {t.subtotal, t.half, t.half, 2 * t.half, t.total, paid, paid, t.total - paid})
             sqlite3_bind_double(m_bill, i++, value);
+        text(m_bill, i++, shape.paidInFull ? QByteArray("PAID") : QByteArray("PARTIAL"));
         text(m_bill, i++, date);
         done(m_bill);
         const qint64 billId = sqlite3_last_insert_rowid(m_db);
@@ -424,12 +444,12 @@ private:
         *m_receipt;
 };
 
-double postRaw(const QString &path, SerialSet &set, int bills, bool durable)
+double postRaw(const QString &path, SerialSet &set, const BillShape &shape, int bills, bool durable)
 {
     RawPoster raw(path, durable);
     return benchMillis([&] {
         for (int b = 0; b < bills; ++b)
-            raw.post(billLines(set, b), b);
+            raw.post(shape, billLines(set, shape, b), b);
     });
 }
 
@@ -513,49 +533,56 @@ int main(int argc, char **argv)
     });
     std::printf("Serial products set up in %.0f ms\n", setup);
 
-    std::printf("%d runs of %d five-line GST bills, 2 chosen serials and a receipt each; load %s\n", kRuns, bills,
+    std::printf("%d runs of %d GST bills of each kind, 2 chosen serials and a receipt each; load %s\n", kRuns, bills,
                 loadAverage().constData());
     int pass = 0;
     double mostStatements = 0;
     QStringList overBudget;
     for (const bool durable : {true, false}) {
         for (SerialSet &set : sets) {
-            std::vector<double> store;
-            std::vector<double> raw;
-            std::vector<double> ratio;
-            std::vector<double> statements;
-            for (int run = 0; run < kRuns; ++run) {
-                topUp(helper.database(), set, bills, ++pass);
-                // Closing the last connection checkpoints the WAL, so neither
-                // poster pays for writing back the set-up's pages.
-                helper.closeDatabase();
-                setSync(helper, durable);
-                double counted = 0;
-                store.push_back(postWithStore(helper.database(), set, bills, counted, list) * 1000.0 / bills);
-                statements.push_back(counted);
-                topUp(helper.database(), set, bills, ++pass);
-                helper.closeDatabase();
-                raw.push_back(postRaw(path, set, bills, durable) * 1000.0 / bills);
-                ratio.push_back(store.back() / raw.back());
-                // The raw poster's rows are taken into the kept money before
-                // the next run, untimed: the program's own writes settle as
-                // they go.
-                helper.database().transaction([](Transaction &txn) { MoneyLedger(txn).settle(); });
+            for (const BillShape &shape : kShapes) {
+                std::vector<double> store;
+                std::vector<double> raw;
+                std::vector<double> ratio;
+                std::vector<double> statements;
+                for (int run = 0; run < kRuns; ++run) {
+                    topUp(helper.database(), set, bills, ++pass);
+                    // Closing the last connection checkpoints the WAL, so
+                    // neither poster pays for writing back the set-up's pages.
+                    helper.closeDatabase();
+                    setSync(helper, durable);
+                    double counted = 0;
+                    store.push_back(postWithStore(helper.database(), set, shape, bills, counted, list) * 1000.0 /
+                                    bills);
+                    statements.push_back(counted);
+                    topUp(helper.database(), set, bills, ++pass);
+                    helper.closeDatabase();
+                    raw.push_back(postRaw(path, set, shape, bills, durable) * 1000.0 / bills);
+                    ratio.push_back(store.back() / raw.back());
+                    // The raw poster's rows are taken into the kept money
+                    // before the next run, untimed: the program's own writes
+                    // settle as they go.
+                    helper.database().transaction([](Transaction &txn) { MoneyLedger(txn).settle(); });
+                }
+                const char *sync = durable ? "sync FULL" : "sync OFF";
+                std::printf("  %-10s %4d unused serials/product, %-18s saveSale %7.1f us/bill (max %7.1f)   raw "
+                            "%7.1f us/bill (max %7.1f)   ratio %.2fx (max %.2fx)   %.1f statements a bill (max "
+                            "%.1f), %d raw\n",
+                            sync, set.unused, shape.name, median(store), maximum(store), median(raw), maximum(raw),
+                            median(ratio), maximum(ratio), median(statements), maximum(statements),
+                            shape.rawStatements());
+                std::fflush(stdout);
+                mostStatements = std::max(mostStatements, median(statements));
+                const double budget = durable ? kRatioBudgetFull : kRatioBudgetOff;
+                if (median(ratio) > budget)
+                    overBudget << QStringLiteral("%1 with %2 unused serials, %3: saveSale takes %4x the raw poster, "
+                                                 "more than %5x")
+                                      .arg(QLatin1String(sync))
+                                      .arg(set.unused)
+                                      .arg(QLatin1String(shape.name))
+                                      .arg(median(ratio), 0, 'f', 2)
+                                      .arg(budget, 0, 'f', 1);
             }
-            const char *sync = durable ? "sync FULL" : "sync OFF";
-            std::printf("  %-10s %4d unused serials/product: saveSale %7.1f us/bill (max %7.1f)   raw %7.1f us/bill "
-                        "(max %7.1f)   ratio %.2fx (max %.2fx)   %.1f statements a bill (max %.1f), %d raw\n",
-                        sync, set.unused, median(store), maximum(store), median(raw), maximum(raw), median(ratio),
-                        maximum(ratio), median(statements), maximum(statements), kRawStatements);
-            mostStatements = std::max(mostStatements, median(statements));
-            const double budget = durable ? kRatioBudgetFull : kRatioBudgetOff;
-            if (median(ratio) > budget)
-                overBudget << QStringLiteral("%1 with %2 unused serials: saveSale takes %3x the raw poster, more "
-                                             "than %4x")
-                                  .arg(QLatin1String(sync))
-                                  .arg(set.unused)
-                                  .arg(median(ratio), 0, 'f', 2)
-                                  .arg(budget, 0, 'f', 1);
         }
     }
     std::printf("load after: %s\n", loadAverage().constData());

@@ -418,6 +418,71 @@ void MoneyLedger::deriveUnit(Unit unit, bool marked, const QString &branch, bool
     MoneyMovementRules::derive(m_db, kMovements, unit, byRow, branch);
 }
 
+namespace {
+
+// The (table, kind) pairs of the kinds whose rows are named by a record's
+// id, as a VALUES list for the opening read of settle().
+QString rowUnits()
+{
+    static const QString values = [] {
+        QStringList pairs;
+        for (int index = 0; index < MoneyMovementRules::UnitCount; ++index) {
+            const QString table = MoneyMovementRules::rowTable(static_cast<Unit>(index));
+            if (!table.isEmpty())
+                pairs << QStringLiteral("('%1', %2)").arg(table).arg(index);
+        }
+        return pairs.join(QStringLiteral(", "));
+    }();
+    return values;
+}
+
+} // namespace
+
+MoneyLedger::Opening MoneyLedger::readOpening(bool pendingKept) const
+{
+    Opening opening;
+    // Asked apart: as a column of the read below it costs the same statement
+    // (SQLite runs the pragma inside it), prepared afresh each time.
+    opening.schema = m_db.scalar(QStringLiteral("PRAGMA schema_version")).toLongLong();
+    if (!pendingKept)
+        return opening;
+    const bool history = m_db.tableExists(QStringLiteral("payment_history"));
+    // One row per marked table (one with no table when none is), each with
+    // the ledger's state and whether the marked records of each kind have
+    // rows already: only theirs are taken out of the totals and deleted
+    // before they are derived again (a record just written has none).
+    const Rows rows = m_db.rawQuery(
+        QStringLiteral(
+            "WITH units (tbl, unit) AS (VALUES %1), marked AS (SELECT tbl, MIN(id) < 0 AS developer FROM "
+            "money_ledger_pending GROUP BY tbl) SELECT (SELECT value FROM money_ledger_state WHERE name = 'zone') AS "
+            "zone, (SELECT value FROM money_ledger_state WHERE name = 'developer_branch') AS branch, (SELECT "
+            "COALESCE(MAX(id), 0) FROM money_movements) AS last, %2 AS history, m.tbl AS tbl, m.developer AS "
+            "developer, (SELECT "
+            "group_concat(u.unit) FROM units u WHERE u.tbl = m.tbl AND EXISTS (SELECT 1 FROM money_movements mm "
+            "WHERE mm.unit = u.unit AND mm.src IN (SELECT id FROM money_ledger_pending p WHERE p.tbl = m.tbl))) AS "
+            "with_rows FROM (SELECT 1) LEFT JOIN marked m")
+            .arg(rowUnits(),
+                 history ? QStringLiteral("EXISTS (SELECT 1 FROM payment_history WHERE bill_id IN (SELECT id FROM "
+                                          "money_ledger_pending WHERE tbl = 'bills'))")
+                         : QStringLiteral("0")));
+    const Row &first = rows.first();
+    opening.zone = first.value(QStringLiteral("zone")).toString();
+    opening.branch = first.value(QStringLiteral("branch")).toString();
+    opening.lastId = first.value(QStringLiteral("last")).toLongLong();
+    opening.history = first.value(QStringLiteral("history")).toLongLong() != 0;
+    for (const Row &row : rows) {
+        const QVariant table = row.value(QStringLiteral("tbl"));
+        if (table.isNull())
+            continue;
+        opening.marked << table.toString();
+        if (opening.marked.last() == QLatin1String("bills"))
+            opening.developerBills = row.value(QStringLiteral("developer")).toLongLong() != 0;
+        for (const QString &unit : row.value(QStringLiteral("with_rows")).toString().split(u',', Qt::SkipEmptyParts))
+            opening.withRows.insert(unit.toInt());
+    }
+    return opening;
+}
+
 void MoneyLedger::settle()
 {
     // A money table made since the triggers were (a store's first use, an
@@ -426,12 +491,14 @@ void MoneyLedger::settle()
     if (!m_db.tableExists(kState))
         return; // A file without the kept money (made by ensureSchema, not here).
     static thread_local QHash<quint64, qint64> checkedSchema;
-    const qint64 schema = m_db.scalar(QStringLiteral("PRAGMA schema_version")).toLongLong();
-    if (checkedSchema.value(m_db.connectionId(), -1) != schema) {
+    // What settling starts from: the schema version, then the state and the
+    // marks in one read.
+    Opening opening = readOpening(m_db.tableExists(kPending));
+    if (checkedSchema.value(m_db.connectionId(), -1) != opening.schema) {
         // Noted first: a file whose watched tables cannot all get triggers
         // (one replaced by a view) stays incomplete, and the settling that
         // ensureSchema ends with must not ask again.
-        checkedSchema.insert(m_db.connectionId(), schema);
+        checkedSchema.insert(m_db.connectionId(), opening.schema);
         if (!complete(m_db))
             ensureSchema(m_db);
         for (const KeptFigures &kept : keptAlso()) {
@@ -439,53 +506,34 @@ void MoneyLedger::settle()
                 kept.ensure(m_db);
         }
         checkedSchema.insert(m_db.connectionId(), m_db.scalar(QStringLiteral("PRAGMA schema_version")).toLongLong());
+        // Settled or rebuilt meanwhile, perhaps: read again.
+        opening = readOpening(m_db.tableExists(kPending));
     }
-    // Before the ledger's own marks are looked at: a write may change only
-    // what the other kept figures read (a bill's stock cost).
-    for (const KeptFigures &kept : keptAlso())
-        kept.settle(m_db);
-    if (!m_db.tableExists(kPending))
-        return;
-    // One read for what settling starts from: whether a record is marked,
-    // the zone the rows were keyed in, the developer branch and the last row.
-    const Row state =
-        m_db.rawQuery(QStringLiteral("SELECT EXISTS (SELECT 1 FROM money_ledger_pending) AS pending, (SELECT value "
-                                     "FROM money_ledger_state WHERE name = 'zone') AS zone, (SELECT value FROM "
-                                     "money_ledger_state WHERE name = 'developer_branch') AS branch, (SELECT "
-                                     "COALESCE(MAX(id), 0) FROM money_movements) AS last"))
-            .value(0);
-    if (state.value(QStringLiteral("zone")).toString() != zoneKey()) {
-        // Every date was keyed in another local zone: all are keyed again.
+    if (m_db.tableExists(kPending) && opening.zone != zoneKey()) {
+        // Every date was keyed in another local zone: all are keyed again,
+        // the other kept figures with them.
         rebuild();
         return;
     }
-    if (state.value(QStringLiteral("pending")).toLongLong() == 0)
+    // Even when the ledger has no marks: a write may change only what the
+    // other kept figures read (a bill's stock cost). None of them writes a
+    // money record, so the marks read above stand.
+    for (const KeptFigures &kept : keptAlso())
+        kept.settle(m_db);
+    if (!m_db.tableExists(kPending) || opening.marked.isEmpty())
         return;
     MoneyMovementRules::install(m_db);
     AccountSortKey::forgetSteadyDays();
-    QStringList marked;
-    bool developerBills = false;
-    for (const Row &row : m_db.rawQuery(QStringLiteral("SELECT tbl, MIN(id) < 0 AS developer FROM "
-                                                       "money_ledger_pending GROUP BY tbl"))) {
-        marked << row.value(QStringLiteral("tbl")).toString();
-        if (marked.last() == QLatin1String("bills"))
-            developerBills = row.value(QStringLiteral("developer")).toLongLong() != 0;
-    }
+    const QStringList &marked = opening.marked;
     const auto has = [&](const char *table) { return marked.contains(QLatin1String(table)); };
-    QString branch = state.value(QStringLiteral("branch")).toString();
+    QString branch = opening.branch;
     if (has("company_branches")) {
         keepDeveloperBranch(companyDeveloperBranch());
         branch = developerBranch(m_db);
     }
-    const bool developer = has("developer_sales") || has("company_branches") || developerBills;
+    const bool developer = has("developer_sales") || has("company_branches") || opening.developerBills;
     const bool history =
-        m_db.tableExists(QStringLiteral("payment_history")) &&
-        (has("payment_history") ||
-         m_db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM payment_history WHERE bill_id IN (SELECT id FROM "
-                                    "money_ledger_pending WHERE tbl = 'bills'))"))
-                 .toLongLong() != 0);
-    const qint64 lastId = state.value(QStringLiteral("last")).toLongLong();
-    QList<Unit> dueUnits;
+        m_db.tableExists(QStringLiteral("payment_history")) && (has("payment_history") || opening.history);
     for (int index = 0; index < MoneyMovementRules::UnitCount; ++index) {
         const Unit unit = static_cast<Unit>(index);
         const QString table = MoneyMovementRules::rowTable(unit);
@@ -516,32 +564,12 @@ void MoneyLedger::settle()
                 break;
             }
         }
+        // A kind not named by its record's id is derived whole, so its rows
+        // always go first.
         if (due)
-            dueUnits.append(unit);
+            deriveUnit(unit, true, branch, table.isEmpty() || opening.withRows.contains(index));
     }
-    // Which marked records have rows already, in one read: only theirs are
-    // taken out of the totals and deleted before they are derived again (a
-    // record just written has none).
-    QStringList probes;
-    QVariantList probeArgs;
-    for (const Unit unit : std::as_const(dueUnits)) {
-        const QString table = MoneyMovementRules::rowTable(unit);
-        if (table.isEmpty() || !derives(unit))
-            continue;
-        probes << QStringLiteral("EXISTS (SELECT 1 FROM money_movements WHERE unit = ? AND src IN (SELECT id FROM "
-                                 "money_ledger_pending WHERE tbl = ?)) AS u%1")
-                      .arg(static_cast<int>(unit));
-        probeArgs << static_cast<int>(unit) << table;
-    }
-    const Row withRows =
-        probes.isEmpty()
-            ? Row()
-            : m_db.rawQuery(QStringLiteral("SELECT ") + probes.join(QStringLiteral(", ")), probeArgs).value(0);
-    for (const Unit unit : std::as_const(dueUnits)) {
-        const QString probe = QStringLiteral("u%1").arg(static_cast<int>(unit));
-        deriveUnit(unit, true, branch, !withRows.contains(probe) || withRows.value(probe).toLongLong() != 0);
-    }
-    addDayTotals(QStringLiteral("id > ?"), {lastId}, 1);
+    addDayTotals(QStringLiteral("id > ?"), {opening.lastId}, 1);
     m_db.execute(QStringLiteral("DELETE FROM money_ledger_pending"));
 }
 

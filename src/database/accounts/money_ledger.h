@@ -4,6 +4,7 @@
 #include "database/sqlite/sql_executor.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -88,6 +89,21 @@ public:
     static QString dayKey();
 
 private:
+    // What settle() starts from: the file's schema version and, when the
+    // marks are kept, the zone and developer branch the rows were keyed
+    // with, the last row, the marked tables, and the kinds whose marked
+    // records have rows already.
+    struct Opening {
+        qint64 schema = 0;
+        QString zone;
+        QString branch;
+        qint64 lastId = 0;
+        bool history = false;
+        bool developerBills = false;
+        QStringList marked;
+        QSet<int> withRows;
+    };
+    Opening readOpening(bool pendingKept) const;
     // `withRows`: whether the unit may hold rows of the records to derive
     // (they are taken out first); false only when a read found none.
     void deriveUnit(MoneyMovementRules::Unit unit, bool marked, const QString &branch, bool withRows = true);

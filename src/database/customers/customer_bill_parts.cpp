@@ -271,8 +271,15 @@ void CustomerBillParts::write(SqlExecutor &db, const QList<qint64> *billIds)
     if (!billIds) {
         db.execute(QStringLiteral("DELETE FROM customer_bill_balances"));
     } else {
-        for (qsizetype at = 0; at < billIds->size(); at += kIdsPerRead) {
-            const QList<qint64> slice = billIds->mid(at, kIdsPerRead);
+        // A bill still counted has its row replaced below; only the rows of
+        // bills gone or no longer a customer's are deleted.
+        QList<qint64> gone;
+        for (const qint64 id : *billIds) {
+            if (!parts.contains(id))
+                gone.append(id);
+        }
+        for (qsizetype at = 0; at < gone.size(); at += kIdsPerRead) {
+            const QList<qint64> slice = gone.mid(at, kIdsPerRead);
             QVariantList args;
             for (qint64 id : slice)
                 args.append(id);
@@ -288,8 +295,8 @@ void CustomerBillParts::write(SqlExecutor &db, const QList<qint64> *billIds)
     const auto flush = [&] {
         if (rows == 0)
             return;
-        db.execute(QStringLiteral("INSERT INTO customer_bill_balances (bill_id, customer_id, balance_paise, "
-                                  "unreadable, owing, age_date) VALUES ") +
+        db.execute(QStringLiteral("INSERT OR REPLACE INTO customer_bill_balances (bill_id, customer_id, "
+                                  "balance_paise, unreadable, owing, age_date) VALUES ") +
                        QStringList(rows, QStringLiteral("(?, ?, ?, ?, ?, ?)")).join(u','),
                    args);
         args.clear();

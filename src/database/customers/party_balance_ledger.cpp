@@ -49,14 +49,20 @@ QList<qint64> pending(const SqlReader &db, int kind)
     return ids;
 }
 
-// The marked ids of every kind in one read, each kind's in order.
-QHash<int, QList<qint64>> pendingByKind(const SqlReader &db)
+// The marked ids of every kind, each kind's in order and once, taken off
+// the marks in one statement: nothing settling writes marks again.
+QHash<int, QList<qint64>> takePending(SqlExecutor &db)
 {
     QHash<int, QList<qint64>> ids;
-    Statement row(db, QStringLiteral("SELECT DISTINCT kind, party_id FROM party_balance_changes ORDER BY kind, "
-                                     "party_id"));
-    while (row.next())
-        ids[int(row.integer(0).value_or(-1))].append(row.integer(1).value_or(0));
+    {
+        Statement row(db, QStringLiteral("DELETE FROM party_balance_changes RETURNING kind, party_id"));
+        while (row.next())
+            ids[int(row.integer(0).value_or(-1))].append(row.integer(1).value_or(0));
+    }
+    for (QList<qint64> &kind : ids) {
+        std::sort(kind.begin(), kind.end());
+        kind.erase(std::unique(kind.begin(), kind.end()), kind.end());
+    }
     return ids;
 }
 
@@ -217,7 +223,7 @@ void PartyBalanceLedger::settle(SqlExecutor &db)
 {
     if (!kept(db) || !db.tableExists(kChanges))
         return;
-    const QHash<int, QList<qint64>> marked = pendingByKind(db);
+    const QHash<int, QList<qint64>> marked = takePending(db);
     if (!marked.isEmpty()) {
         const QList<qint64> customers = marked.value(kCustomer);
         const QList<qint64> suppliers = marked.value(kSupplier);
@@ -236,7 +242,6 @@ void PartyBalanceLedger::settle(SqlExecutor &db)
         }
         if (!suppliers.isEmpty())
             writeSuppliers(db, &suppliers);
-        db.execute(QStringLiteral("DELETE FROM party_balance_changes"));
     }
 }
 

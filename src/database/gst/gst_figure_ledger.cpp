@@ -6,7 +6,7 @@
 #include "database/sqlite/statement.h"
 #include "models/gst/gst_filing_rules.h"
 
-#include <QSet>
+#include <QHash>
 
 #include <algorithm>
 #include <numeric>
@@ -74,19 +74,18 @@ constexpr qint64 kParentsPerRead = 5000;
 void deriveRead(SqlExecutor &db, const QString &target, const LineTable &lines, const QString &where,
                 const QVariantList &args);
 
-// The kept rows of the lines `marked` selects (every line without it), into
-// `target`. Each parent's lines are taken in line order, so its sums are
-// added up as the filing adds up its lines.
-void derive(SqlExecutor &db, const QString &target, const LineTable &lines, bool marked)
+// The kept rows of the lines of the parents `marked` names as a JSON array
+// (every line without it), into `target`. Each parent's lines are taken in
+// line order, so its sums are added up as the filing adds up its lines.
+void derive(SqlExecutor &db, const QString &target, const LineTable &lines, const QString *marked)
 {
     if (!db.tableExists(lines.table))
         return;
     const QString parent = SqlReader::quoteIdentifier(lines.parent);
     const QString where = QStringLiteral("typeof(%1) = 'integer'").arg(parent);
     if (marked) {
-        deriveRead(db, target, lines,
-                   where + QStringLiteral(" AND %1 IN (SELECT id FROM gst_figures_pending WHERE kind = ?)").arg(parent),
-                   {int(lines.kind)});
+        deriveRead(db, target, lines, where + QStringLiteral(" AND %1 IN (SELECT value FROM json_each(?))").arg(parent),
+                   {*marked});
         return;
     }
     // Every line: a stretch of parents at a time, in parent order.
@@ -217,22 +216,41 @@ void GstFigureLedger::settle()
 {
     if (!m_db.tableExists(kPending))
         return;
-    // The kinds of line marked, in one read; none marked, nothing to do.
-    QSet<qint64> marked;
-    for (const Row &row : m_db.rawQuery(QStringLiteral("SELECT DISTINCT kind FROM gst_figures_pending")))
-        marked.insert(row.value(QStringLiteral("kind")).toLongLong());
-    if (marked.isEmpty())
-        return;
-    for (const LineTable &lines : lineTables()) {
-        const QVariantList kind{int(lines.kind)};
-        if (!marked.contains(int(lines.kind)))
-            continue;
-        m_db.execute(QStringLiteral("DELETE FROM gst_bill_rate_figures WHERE kind = ?1 AND parent_id IN (SELECT id "
-                                    "FROM gst_figures_pending WHERE kind = ?1)"),
-                     kind);
-        derive(m_db, kFigures, lines, true);
+    // The marks taken in one statement, each with whether its parent has
+    // kept rows to replace (a bill just written has none); none marked,
+    // nothing to do.
+    struct Marked {
+        QStringList parents;
+        QStringList kept;
+    };
+    QHash<qint64, Marked> marked;
+    {
+        Statement marks(m_db,
+                        QStringLiteral("DELETE FROM gst_figures_pending RETURNING kind, id, EXISTS (SELECT 1 FROM "
+                                       "gst_bill_rate_figures f WHERE f.kind = gst_figures_pending.kind AND "
+                                       "f.parent_id = gst_figures_pending.id)"));
+        while (marks.next()) {
+            Marked &kind = marked[marks.integer(0).value_or(-1)];
+            const QString parent = QString::number(marks.integer(1).value_or(0));
+            kind.parents << parent;
+            if (marks.integer(2).value_or(0) != 0)
+                kind.kept << parent;
+        }
     }
-    m_db.execute(QStringLiteral("DELETE FROM gst_figures_pending"));
+    const auto array = [](const QStringList &ids) {
+        return QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']');
+    };
+    for (const LineTable &lines : lineTables()) {
+        const auto kind = marked.constFind(int(lines.kind));
+        if (kind == marked.cend())
+            continue;
+        if (!kind->kept.isEmpty())
+            m_db.execute(QStringLiteral("DELETE FROM gst_bill_rate_figures WHERE kind = ? AND parent_id IN (SELECT "
+                                        "value FROM json_each(?))"),
+                         {int(lines.kind), array(kind->kept)});
+        const QString parents = array(kind->parents);
+        derive(m_db, kFigures, lines, &parents);
+    }
 }
 
 void GstFigureLedger::rebuild()
@@ -241,7 +259,7 @@ void GstFigureLedger::rebuild()
         return;
     m_db.execute(QStringLiteral("DELETE FROM gst_bill_rate_figures"));
     for (const LineTable &lines : lineTables())
-        derive(m_db, kFigures, lines, false);
+        derive(m_db, kFigures, lines, nullptr);
     m_db.execute(QStringLiteral("DELETE FROM gst_figures_pending"));
 }
 
@@ -379,7 +397,7 @@ QStringList GstFigureLedger::differences(SqlExecutor &db)
     db.execute(QStringLiteral("DROP TABLE IF EXISTS ") + kCheck);
     db.execute(QStringLiteral("CREATE TEMP TABLE gst_check_figures (%1)").arg(tableColumns()));
     for (const LineTable &lines : lineTables())
-        derive(db, kCheck, lines, false);
+        derive(db, kCheck, lines, nullptr);
     const QString rows = QStringLiteral("SELECT %1 FROM %2").arg(kColumns);
     MoneyLedgerCheck::compare(db, QStringLiteral("GST figures"), rows.arg(QStringLiteral("main.") + kFigures),
                               rows.arg(kCheck), found);

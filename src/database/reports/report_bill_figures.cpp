@@ -157,24 +157,29 @@ void ReportBillFigures::settle(SqlExecutor &db)
         GoodsCostArrivals::settle(db);
         return;
     }
-    // Both marks in one read. First the arrivals the bills' costs read; they
-    // mark the bills they price, so the bills' marks are read again after.
-    bool billsMarked = false;
-    if (GoodsCostArrivals::kept(db)) {
-        const Row marks = db.rawQuery(QStringLiteral("SELECT EXISTS (SELECT 1 FROM goods_cost_pending) AS arrivals, "
-                                                     "EXISTS (SELECT 1 FROM report_bill_pending) AS bills"))
-                              .value(0);
-        billsMarked = marks.value(QStringLiteral("bills")).toLongLong() != 0;
-        if (marks.value(QStringLiteral("arrivals")).toLongLong() != 0) {
-            GoodsCostArrivals::settle(db);
-            billsMarked = !db.rawQuery(QStringLiteral("SELECT 1 FROM report_bill_pending LIMIT 1")).isEmpty();
-        }
-    } else {
+    // Both marks in one read, with whether a marked bill is kept already (a
+    // bill just written is not, and has no row to take out). First the
+    // arrivals the bills' costs read; they mark the bills they price, so the
+    // bills' marks are read again after.
+    const bool arrivalsKept = GoodsCostArrivals::kept(db);
+    const Row marks =
+        db.rawQuery(QStringLiteral("SELECT %1 AS arrivals, EXISTS (SELECT 1 FROM report_bill_pending) AS bills, EXISTS "
+                                   "(SELECT 1 FROM report_bill_figures WHERE id IN (SELECT id FROM "
+                                   "report_bill_pending)) AS kept")
+                        .arg(arrivalsKept ? QStringLiteral("EXISTS (SELECT 1 FROM goods_cost_pending)")
+                                          : QStringLiteral("0")))
+            .value(0);
+    bool billsMarked = marks.value(QStringLiteral("bills")).toLongLong() != 0;
+    bool keptBefore = marks.value(QStringLiteral("kept")).toLongLong() != 0;
+    if (marks.value(QStringLiteral("arrivals")).toLongLong() != 0) {
+        GoodsCostArrivals::settle(db);
         billsMarked = !db.rawQuery(QStringLiteral("SELECT 1 FROM report_bill_pending LIMIT 1")).isEmpty();
+        keptBefore = true;
     }
     if (!billsMarked)
         return;
-    db.execute(QStringLiteral("DELETE FROM report_bill_figures WHERE id IN (SELECT id FROM report_bill_pending)"));
+    if (keptBefore)
+        db.execute(QStringLiteral("DELETE FROM report_bill_figures WHERE id IN (SELECT id FROM report_bill_pending)"));
     derive(db, QStringLiteral("b.id IN (SELECT id FROM report_bill_pending)"));
     db.execute(QStringLiteral("DELETE FROM report_bill_pending"));
 }

@@ -1,6 +1,7 @@
 #include "database/reports/report_customer_balances.h"
 
 #include "database/accounts/money_ledger_check.h"
+#include "database/reports/goods_cost_arrivals.h"
 #include "database/reports/report_bill_figures.h"
 #include "database/sqlite/statement.h"
 #include "models/reports/report_row_rules.h"
@@ -52,7 +53,8 @@ void ReportCustomerBalances::write(SqlExecutor &db, const QHash<qint64, ReportCu
             const ReportCustomerSums &part = parts[ids.at(i)];
             args << ids.at(i) << part.ownGrand << part.received;
         }
-        db.execute(QStringLiteral("INSERT INTO report_customer_balances (customer_id, own_grand, received) VALUES ") +
+        db.execute(QStringLiteral("INSERT OR REPLACE INTO report_customer_balances (customer_id, own_grand, received) "
+                                  "VALUES ") +
                        QStringList(count, QStringLiteral("(?, ?, ?)")).join(QLatin1Char(',')),
                    args);
     }
@@ -62,14 +64,20 @@ void ReportCustomerBalances::settle(SqlExecutor &db)
 {
     if (!kept(db))
         return;
-    // A mark holds the id as stored; the rules read it. Settling the bill
-    // figures marks no customer, so the marks are read first.
+    // A mark holds the id as stored; the rules read it. The marks are taken
+    // in one statement, with whether the bill figures the parts are read
+    // from wait to be settled (settling them marks no customer).
+    QString billsMarked = QStringLiteral("EXISTS (SELECT 1 FROM report_bill_pending)");
+    if (GoodsCostArrivals::kept(db))
+        billsMarked += QStringLiteral(" OR EXISTS (SELECT 1 FROM goods_cost_pending)");
     QSet<qint64> marked;
     bool anyMark = false;
+    bool billsFirst = false;
     {
-        Statement marks(db, QStringLiteral("SELECT raw FROM report_customer_pending"));
+        Statement marks(db, QStringLiteral("DELETE FROM report_customer_pending RETURNING raw, %1").arg(billsMarked));
         while (marks.next()) {
             anyMark = true;
+            billsFirst = billsFirst || marks.integer(1).value_or(0) != 0;
             const qint64 id = ReportRowRules::id(marks.value(0));
             if (id >= 1)
                 marked.insert(id);
@@ -77,21 +85,26 @@ void ReportCustomerBalances::settle(SqlExecutor &db)
     }
     if (!anyMark)
         return;
-    // The bill figures first: the parts are read from them.
-    ReportBillFigures::settle(db);
+    if (billsFirst)
+        ReportBillFigures::settle(db);
     QList<qint64> ids(marked.cbegin(), marked.cend());
     std::sort(ids.begin(), ids.end());
     for (qsizetype from = 0; from < ids.size(); from += kChunk) {
         const QList<qint64> chunk = ids.mid(from, kChunk);
-        QVariantList args;
-        for (const qint64 id : chunk)
-            args << id;
-        db.execute(QStringLiteral("DELETE FROM report_customer_balances WHERE customer_id IN (%1)")
-                       .arg(QStringList(chunk.size(), QStringLiteral("?")).join(QLatin1Char(','))),
-                   args);
-        write(db, ReportCustomerSumsRead::balancesOf(db, chunk));
+        const QHash<qint64, ReportCustomerSums> parts = ReportCustomerSumsRead::balancesOf(db, chunk);
+        // A customer with parts has its row replaced; only one left without
+        // any loses it.
+        QVariantList gone;
+        for (const qint64 id : chunk) {
+            if (!parts.contains(id))
+                gone << id;
+        }
+        if (!gone.isEmpty())
+            db.execute(QStringLiteral("DELETE FROM report_customer_balances WHERE customer_id IN (%1)")
+                           .arg(QStringList(gone.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+                       gone);
+        write(db, parts);
     }
-    db.execute(QStringLiteral("DELETE FROM report_customer_pending"));
 }
 
 void ReportCustomerBalances::rebuild(SqlExecutor &db)

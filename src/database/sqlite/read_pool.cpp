@@ -306,7 +306,7 @@ bool ReadPool::onPoolThread()
 void ReadPool::watchCancel(Database &connection)
 {
     const Statement probe(connection, QStringLiteral("SELECT 1"));
-    sqlite3_progress_handler(sqlite3_db_handle(probe.m_statement.get()), 1000, stopWhenCancelled, nullptr);
+    sqlite3_progress_handler(sqlite3_db_handle(probe.handle()), 1000, stopWhenCancelled, nullptr);
 }
 
 bool ReadPool::cancelled()

@@ -21,85 +21,67 @@ bool isSchemaChange(const QString &sql)
            head.startsWith(QLatin1String("DROP"));
 }
 
-// A prepared statement borrowed from the connection's cache for one run.
-class StatementLease {
-public:
-    StatementLease(Connection &connection, const QString &sql) : m_connection(connection), m_sql(sql)
-    {
-        const auto found = connection.statementIndex.constFind(sql);
-        if (found != connection.statementIndex.cend()) {
-            m_statement = std::move(found.value()->second);
-            connection.statements.erase(found.value());
-            connection.statementIndex.erase(found);
-            return;
-        }
-        const QByteArray utf8 = sql.toUtf8();
-        sqlite3_stmt *statement = nullptr;
-        const char *tail = nullptr;
-        const int rc = sqlite3_prepare_v3(connection.db, utf8.constData(), static_cast<int>(utf8.size()),
-                                          SQLITE_PREPARE_PERSISTENT, &statement, &tail);
-        if (rc != SQLITE_OK) {
-            sqlite3_finalize(statement);
-            raise(connection.db, rc);
-        }
-        m_statement.reset(statement);
-    }
-
-    ~StatementLease()
-    {
-        if (!m_statement || !m_connection.db)
-            return;
-        sqlite3_reset(m_statement.get());
-        sqlite3_clear_bindings(m_statement.get());
-        // The same SQL may be leased twice at once (a query inside a
-        // query); keep the first one returned.
-        if (m_connection.statementIndex.contains(m_sql))
-            return;
-        m_connection.statements.emplace_front(m_sql, std::move(m_statement));
-        m_connection.statementIndex.insert(m_sql, m_connection.statements.begin());
-        while (m_connection.statements.size() > Connection::kStatementCacheSize) {
-            m_connection.statementIndex.remove(m_connection.statements.back().first);
-            m_connection.statements.pop_back();
-        }
-    }
-
-    StatementLease(const StatementLease &) = delete;
-    StatementLease &operator=(const StatementLease &) = delete;
-
-    sqlite3_stmt *get() const { return m_statement.get(); }
-
-    // A plain reader runs only statements that leave the file as it is. A
-    // PRAGMA that only reports (journal_mode, wal_checkpoint) counts as a read.
-    void requireAccess(Access access) const
-    {
-        if (access == Access::ReadWrite || sqlite3_stmt_readonly(get()))
-            return;
-        const QString head = m_sql.trimmed().left(6).toUpper();
-        if (head == QLatin1String("PRAGMA") && !m_sql.contains(QLatin1Char('=')))
-            return;
-        throw StateError(QStringLiteral("A write must run inside a transaction: ") + m_sql);
-    }
-
-    void bind(const QVariantList &args)
-    {
-        const int expected = sqlite3_bind_parameter_count(get());
-        if (expected != args.size()) {
-            throw ArgumentError(QStringLiteral("SQL expects %1 arguments but %2 were given: %3")
-                                    .arg(expected)
-                                    .arg(args.size())
-                                    .arg(m_sql));
-        }
-        for (int i = 0; i < args.size(); ++i)
-            bindValue(m_connection.db, get(), i + 1, args.at(i));
-    }
-
-private:
-    Connection &m_connection;
-    QString m_sql;
-    StatementPtr m_statement;
-};
-
 } // namespace
+
+StatementLease::StatementLease(Connection &connection, const QString &sql) : m_connection(connection), m_sql(sql)
+{
+    const auto found = connection.statementIndex.constFind(sql);
+    if (found != connection.statementIndex.cend()) {
+        m_statement = std::move(found.value()->second);
+        connection.statements.erase(found.value());
+        connection.statementIndex.erase(found);
+        return;
+    }
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    const char *tail = nullptr;
+    const int rc = sqlite3_prepare_v3(connection.db, utf8.constData(), static_cast<int>(utf8.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &statement, &tail);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        raise(connection.db, rc);
+    }
+    m_statement.reset(statement);
+}
+
+StatementLease::~StatementLease()
+{
+    if (!m_statement || !m_connection.db)
+        return;
+    sqlite3_reset(m_statement.get());
+    sqlite3_clear_bindings(m_statement.get());
+    // The same SQL may be leased twice at once (a query inside a
+    // query); keep the first one returned.
+    if (m_connection.statementIndex.contains(m_sql))
+        return;
+    m_connection.statements.emplace_front(m_sql, std::move(m_statement));
+    m_connection.statementIndex.insert(m_sql, m_connection.statements.begin());
+    while (m_connection.statements.size() > Connection::kStatementCacheSize) {
+        m_connection.statementIndex.remove(m_connection.statements.back().first);
+        m_connection.statements.pop_back();
+    }
+}
+
+void StatementLease::requireAccess(Access access) const
+{
+    if (access == Access::ReadWrite || sqlite3_stmt_readonly(get()))
+        return;
+    const QString head = m_sql.trimmed().left(6).toUpper();
+    if (head == QLatin1String("PRAGMA") && !m_sql.contains(QLatin1Char('=')))
+        return;
+    throw StateError(QStringLiteral("A write must run inside a transaction: ") + m_sql);
+}
+
+void StatementLease::bind(const QVariantList &args)
+{
+    const int expected = sqlite3_bind_parameter_count(get());
+    if (expected != args.size()) {
+        throw ArgumentError(
+            QStringLiteral("SQL expects %1 arguments but %2 were given: %3").arg(expected).arg(args.size()).arg(m_sql));
+    }
+    for (int i = 0; i < args.size(); ++i)
+        bindValue(m_connection.db, get(), i + 1, args.at(i));
+}
 
 void StatementFinalizer::operator()(sqlite3_stmt *statement) const noexcept
 {

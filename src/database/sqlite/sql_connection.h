@@ -49,14 +49,37 @@ struct Connection {
     void close() noexcept;
 };
 
+// Whether a statement may change the file. A statement run through a plain
+// reader must not; the check keeps rawQuery from being a way around Transaction.
+enum class Access { ReadOnly, ReadWrite };
+
+// A prepared statement borrowed from the connection's cache while it lives,
+// reset and given back when it goes: the statements a writer runs every
+// bill are prepared once per connection, not once per run.
+class StatementLease {
+public:
+    StatementLease(Connection &connection, const QString &sql);
+    ~StatementLease();
+    StatementLease(const StatementLease &) = delete;
+    StatementLease &operator=(const StatementLease &) = delete;
+
+    sqlite3_stmt *get() const { return m_statement.get(); }
+
+    // A plain reader runs only statements that leave the file as it is. A
+    // PRAGMA that only reports (journal_mode, wal_checkpoint) counts as a read.
+    void requireAccess(Access access) const;
+    void bind(const QVariantList &args);
+
+private:
+    Connection &m_connection;
+    QString m_sql;
+    StatementPtr m_statement;
+};
+
 [[noreturn]] void raise(sqlite3 *db, int code);
 void bindValue(sqlite3 *db, sqlite3_stmt *statement, int index, const QVariant &value);
 // The value with its storage class: integer, real, text, blob or null.
 QVariant columnValue(sqlite3_stmt *statement, int column);
-
-// Whether a statement may change the file. A statement run through a plain
-// reader must not; the check keeps rawQuery from being a way around Transaction.
-enum class Access { ReadOnly, ReadWrite };
 
 Rows runQuery(Connection &connection, const QString &sql, const QVariantList &args, Access access);
 // Runs a statement that only reads and hands each row to `row` as it comes,

@@ -16,34 +16,27 @@ Statement::Statement(SqlExecutor &writer, const QString &sql)
 {}
 
 Statement::Statement(detail::Connection &connection, const QString &sql, detail::Access access)
-    : m_connection(connection)
+    : m_connection(connection), m_lease(connection, sql)
 {
-    const QByteArray utf8 = sql.toUtf8();
-    sqlite3_stmt *statement = nullptr;
-    const int rc =
-        sqlite3_prepare_v2(connection.db, utf8.constData(), static_cast<int>(utf8.size()), &statement, nullptr);
-    m_statement.reset(statement);
-    if (rc != SQLITE_OK)
-        detail::raise(connection.db, rc);
-    if (access == detail::Access::ReadOnly && !sqlite3_stmt_readonly(statement))
+    if (access == detail::Access::ReadOnly && !sqlite3_stmt_readonly(handle()))
         throw StateError(QStringLiteral("A write must run inside a transaction: ") + sql);
 }
 
 void Statement::bind(int index, const QVariant &value)
 {
-    detail::bindValue(m_connection.db, m_statement.get(), index, value);
+    detail::bindValue(m_connection.db, handle(), index, value);
 }
 
 void Statement::bind(int index, qint64 value)
 {
-    const int rc = sqlite3_bind_int64(m_statement.get(), index, value);
+    const int rc = sqlite3_bind_int64(handle(), index, value);
     if (rc != SQLITE_OK)
         detail::raise(m_connection.db, rc);
 }
 
 bool Statement::next()
 {
-    const int rc = sqlite3_step(m_statement.get());
+    const int rc = sqlite3_step(handle());
     if (rc == SQLITE_ROW)
         return true;
     if (rc != SQLITE_DONE)
@@ -53,12 +46,12 @@ bool Statement::next()
 
 int Statement::columnCount() const
 {
-    return sqlite3_column_count(m_statement.get());
+    return sqlite3_column_count(handle());
 }
 
 Statement::ColumnType Statement::type(int column) const
 {
-    switch (sqlite3_column_type(m_statement.get(), column)) {
+    switch (sqlite3_column_type(handle(), column)) {
     case SQLITE_INTEGER:
         return ColumnType::Integer;
     case SQLITE_FLOAT:
@@ -76,7 +69,7 @@ std::optional<qint64> Statement::integer(int column) const
 {
     if (type(column) != ColumnType::Integer)
         return std::nullopt;
-    return sqlite3_column_int64(m_statement.get(), column);
+    return sqlite3_column_int64(handle(), column);
 }
 
 std::optional<double> Statement::real(int column) const
@@ -84,7 +77,7 @@ std::optional<double> Statement::real(int column) const
     const ColumnType kind = type(column);
     if (kind != ColumnType::Integer && kind != ColumnType::Real)
         return std::nullopt;
-    return sqlite3_column_double(m_statement.get(), column);
+    return sqlite3_column_double(handle(), column);
 }
 
 QString Statement::text(int column) const
@@ -95,22 +88,22 @@ QString Statement::text(int column) const
 
 QByteArrayView Statement::utf8(int column) const
 {
-    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement.get(), column));
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(handle(), column));
     if (!bytes)
         return {};
-    return QByteArrayView(bytes, sqlite3_column_bytes(m_statement.get(), column));
+    return QByteArrayView(bytes, sqlite3_column_bytes(handle(), column));
 }
 
 QVariant Statement::value(int column) const
 {
-    return detail::columnValue(m_statement.get(), column);
+    return detail::columnValue(handle(), column);
 }
 
 Statement::Cell Statement::cell(int column) const
 {
     // The column's value is read through its sqlite3_value, which is only
     // ever touched by this statement's own thread.
-    sqlite3_value *value = sqlite3_column_value(m_statement.get(), column);
+    sqlite3_value *value = sqlite3_column_value(handle(), column);
     Cell cell;
     switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:

@@ -14,7 +14,8 @@ class SqlExecutor;
 
 // A prepared statement stepped row by row, for reads too large to gather
 // into a list of maps first. Columns are numbered from 0, parameters from 1;
-// the statement is finalised when the object goes.
+// the statement comes from the connection's cache and goes back to it, reset,
+// when the object goes.
 class Statement {
 public:
     enum class ColumnType { Integer, Real, Text, Blob, Null };
@@ -61,8 +62,9 @@ private:
     // The pool reaches a connection's raw handle through a statement of it.
     friend class ReadPool;
     Statement(detail::Connection &connection, const QString &sql, detail::Access access);
+    sqlite3_stmt *handle() const { return m_lease.get(); }
     detail::Connection &m_connection;
-    detail::StatementPtr m_statement;
+    detail::StatementLease m_lease;
 };
 
 } // namespace erp

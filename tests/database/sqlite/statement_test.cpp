@@ -79,5 +79,22 @@ TEST_F(StatementTest, StatementsStartAfreshStepApartAndKeepTheirAccessRules)
     EXPECT_EQ(texts(after), QStringList{QStringLiteral("new")});
 }
 
+// A statement left between rows goes back to the connection's cache reset:
+// its read ends with it, so the connection sees what another one wrote since.
+TEST_F(StatementTest, AStatementLeftBetweenRowsHoldsNoReadOpen)
+{
+    {
+        Statement halfRead(*db, QStringLiteral("SELECT text FROM notes ORDER BY id"));
+        ASSERT_TRUE(halfRead.next());
+    }
+    const std::unique_ptr<Database> other = Database::open(test::testHome() + QStringLiteral("/statements.db"));
+    other->transaction(
+        [](Transaction &txn) { txn.execute(QStringLiteral("INSERT INTO notes (text) VALUES ('from the other')")); });
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM notes")).toLongLong(), 4);
+    Statement again(*db, QStringLiteral("SELECT text FROM notes ORDER BY id"));
+    EXPECT_EQ(texts(again), (QStringList{QStringLiteral("n1"), QStringLiteral("n2"), QStringLiteral("n3"),
+                                         QStringLiteral("from the other")}));
+}
+
 } // namespace
 } // namespace erp
