@@ -28,7 +28,9 @@ public:
     struct Tally {
         QByteArray sql;
         qint64 runs = 0;
-        // Their time as SQLite measured it, in nanoseconds.
+        // Their time as SQLite measured it, in nanoseconds. Its clock ticks
+        // in whole milliseconds: a sum over many runs estimates a text's
+        // share, one run's figure does not.
         qint64 nanoseconds = 0;
     };
     // The statements by text, in the order each first ran (Texts::tallied).

@@ -91,13 +91,8 @@ LoanManagementPage::LoanManagementPage(SessionContext &session, Database &databa
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     auto *bar = new AppBar(QStringLiteral("Loan Management"), this);
-    auto *refresh = new QToolButton(bar);
-    refresh->setObjectName(QStringLiteral("loan-refresh"));
-    refresh->setToolTip(QStringLiteral("Refresh"));
-    MaterialIcons::setButtonIcon(refresh, QStringLiteral("refresh"), ThemePalette::color(ThemeColor::TextSecondary),
-                                 QStringLiteral("Refresh"));
-    connect(refresh, &QToolButton::clicked, this, &LoanManagementPage::load);
-    bar->addAction(refresh);
+    connect(bar->addRefreshAction(QStringLiteral("loan-refresh")), &QToolButton::clicked, this,
+            &LoanManagementPage::load);
     outer->addWidget(bar);
     auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     f5->setContext(Qt::WidgetWithChildrenShortcut);
