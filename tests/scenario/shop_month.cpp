@@ -81,8 +81,15 @@ void ShopMonth::aPurchaseWithASerialProduct()
     PurchaseDashboardPage *purchase = nullptr;
     ASSERT_TRUE(waitUntil([this, &purchase] {
         purchase = qobject_cast<PurchaseDashboardPage *>(current());
-        return purchase && purchase->history() && !purchase->history()->isLoading();
+        return purchase && purchase->history() && !purchase->history()->isLoading() &&
+               !purchase->history()->isReading();
     }));
+    // The year's figures as the dashboard shows them before the bill.
+    const auto shown = [purchase](const char *figure) {
+        return child<QLabel>(purchase->history(), QStringLiteral("figure-") + QLatin1String(figure))->text();
+    };
+    const QString countBefore = shown("count");
+    const double valueBefore = rupees(shown("purchase"));
     const qint64 cameras = count(QStringLiteral("SELECT stock FROM products WHERE id = ?"), {cameraId});
     QTest::mouseClick(child<QPushButton>(purchase, QStringLiteral("add-purchase-bill")), Qt::LeftButton);
     PurchaseBillPage *editor = nullptr;
@@ -128,6 +135,22 @@ void ShopMonth::aPurchaseWithASerialProduct()
                                    "('DC-2001', 'DC-2002') AND status = 'AVAILABLE'"),
                     {cameraId}),
               2);
+    // Back on the dashboard, its figures (read on the pool) count the bill:
+    // two more products and the bill's total on the purchase value, and the
+    // bill heads the list.
+    const double total = double(count(QStringLiteral("SELECT CAST(ROUND(grand_total * 100) AS INTEGER) FROM "
+                                                     "purchase_bills WHERE supplier_invoice_number = 'MT-0315'"))) /
+                         100.0;
+    EXPECT_GT(total, 0.0);
+    ASSERT_TRUE(waitUntil([this, purchase, &shown, &countBefore] {
+        return current() == purchase && !purchase->history()->isLoading() && !purchase->history()->isReading() &&
+               shown("count") != countBefore;
+    })) << "the dashboard's figures still show "
+        << countBefore.toStdString();
+    EXPECT_EQ(shown("count").toLongLong(), countBefore.toLongLong() + 2);
+    EXPECT_NEAR(rupees(shown("purchase")), valueBefore + total, 0.001) << shown("purchase").toStdString();
+    ASSERT_GT(purchase->history()->billCount(), 0);
+    EXPECT_NEAR(purchase->history()->billAt(0).value(QStringLiteral("grand_total")).toDouble(), total, 0.001);
 }
 
 void ShopMonth::theMonthsExpenses()
