@@ -2,11 +2,13 @@
 // with 2,000 bills and receipts (added to the copy when the set has none), as
 // the window's thread sees them: the ledger's load, a year change, the payment
 // page's load, a payment saved on it (with its receipt dialog shown and
-// closed) and an advance voucher saved. Each action runs as one turn of the
+// answered) and an advance voucher saved. Each action runs as one turn of the
 // event loop, as a click does; its figure is the longest single step of the
 // window's thread until the screen shows the answer, and beside it the time
-// until the rows (or the figures) are shown. Exits with 2 when a step of the
-// window's thread, or one statement read on it, took 50 ms or longer.
+// until the rows (or the figures) are shown. Then the receipt's write alone
+// (its commit synced, or its sync left to a worker as the page does) and a
+// transaction of one row. Exits with 2 when a step of the window's thread, or
+// one statement read on it, took 50 ms or longer.
 // Works on a copy.
 //
 // Usage: bench_customer_ledger [folder] [--runs N]   (run generate_dataset first)
@@ -19,6 +21,7 @@
 #include "database/accounts/payment_settlement_store.h"
 #include "database/customers/customer_advance_store.h"
 #include "database/customers/customer_ledger_store.h"
+#include "database/customers/customer_payment_store.h"
 #include "database/customers/customer_store.h"
 #include "database/database_helper.h"
 #include "models/customers/customer.h"
@@ -57,9 +60,15 @@ void noteShown()
         shownAt = double(shownClock->nsecsElapsed()) / 1e6;
 }
 
-// When the last dialog was answered, on the clock of the action in hand.
-const QElapsedTimer *actionClock = nullptr;
-double answeredAt = 0;
+// How long the last dialog's answer took: the OK and what it sets going
+// in the same turn of the event loop.
+double answerMs = 0;
+// When the last dialog was answered, on the clock of timeAction's action.
+double answeredAt = -1;
+// The ledger's count of answers shown, watched while a save is timed, and
+// its value once the last dialog's answer returned.
+const int *watchedLoads = nullptr;
+int loadsAtAnswer = -1;
 
 // Accepts every modal dialog as soon as it shows, as a user pressing OK.
 void acceptDialogs(QObject *owner)
@@ -68,9 +77,14 @@ void acceptDialogs(QObject *owner)
     timer->setInterval(0);
     QObject::connect(timer, &QTimer::timeout, owner, [] {
         if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-            if (actionClock)
-                answeredAt = double(actionClock->nsecsElapsed()) / 1e6;
+            if (shownClock)
+                answeredAt = double(shownClock->nsecsElapsed()) / 1e6;
+            QElapsedTimer answer;
+            answer.start();
             dialog->accept();
+            answerMs = double(answer.nsecsElapsed()) / 1e6;
+            if (watchedLoads)
+                loadsAtAnswer = *watchedLoads;
         }
     });
     timer->start();
@@ -189,10 +203,10 @@ int main(int argc, char **argv)
 
     bool ok = true;
     int savesInPlace = 0;
-    // A save's step holds the receipt dialog: until it is up (the checks,
-    // the write and the dialog shown), and from its OK until the ledger
+    // A save's click runs the checks and the write; the receipt dialog comes
+    // up once the disk has the receipt, and its OK runs until the ledger
     // shows the receipt and the page has closed.
-    std::vector<double> untilDialog, afterDialog;
+    std::vector<double> clickStep, untilDialog, afterDialog;
     std::vector<double> ledgerLoad, ledgerShown, yearChange, yearShown, paymentLoad, paymentShown, paymentSave,
         paymentSaveLongest, saveShown, voucherSave, voucherShown;
     for (int run = 0; run < runs; ++run) {
@@ -250,26 +264,30 @@ int main(int argc, char **argv)
         payment->findChild<QLineEdit *>(QStringLiteral("payment-amount"))->setText(QStringLiteral("10"));
         app.takeSteps();
         double saveStep = 0;
+        answerMs = -1;
+        watchedLoads = &loads;
+        loadsAtAnswer = -1;
         windowReads->setLabel(QStringLiteral("payment save"));
-        // The save's own step holds the receipt dialog, accepted at once;
-        // the ledger then shows the new figures once the page has closed.
+        // The click's step ends with the receipt dialog up; it is accepted
+        // in a later step, whose answer shows the new figures on the ledger
+        // and closes the page.
         times = timeAction(
             app,
             [&] {
                 QElapsedTimer saveClock;
-                actionClock = &saveClock;
                 saveClock.start();
                 payment->savePayment();
                 saveStep = double(saveClock.nsecsElapsed()) / 1e6;
-                actionClock = nullptr;
-                untilDialog.push_back(answeredAt);
-                afterDialog.push_back(saveStep - answeredAt);
-                // Shown within the save's own step, else read again after.
-                if (loads == 3 && !ledger->isLoading())
-                    ++savesInPlace;
             },
-            [&] { return loads == 3; }, ok);
-        paymentSave.push_back(saveStep);
+            [&] { return loads == 3 && answerMs >= 0 && stack->top() == ledger; }, ok);
+        watchedLoads = nullptr;
+        // Shown by the answer's own step, else read again after.
+        if (loadsAtAnswer == 3)
+            ++savesInPlace;
+        clickStep.push_back(saveStep);
+        untilDialog.push_back(answeredAt);
+        afterDialog.push_back(answerMs);
+        paymentSave.push_back(std::max(saveStep, answerMs));
         paymentSaveLongest.push_back(times.longestStep);
         saveShown.push_back(times.untilShown);
 
@@ -295,14 +313,49 @@ int main(int argc, char **argv)
     benchReport("ledger year change until its rows show", yearShown);
     within &= reportStep("payment page load (longest UI step)", paymentLoad);
     benchReport("payment page load until its figures show", paymentShown);
+    // The longer of the save's own two steps: the click and the OK.
     within &= reportStep("payment save incl. receipt dialog", paymentSave);
+    within &= reportStep("payment save: the click (checks and write)", clickStep);
     benchReport("payment save: until the receipt dialog is up", untilDialog);
-    benchReport("payment save: from its OK to the ledger shown", afterDialog);
+    within &= reportStep("payment save: from its OK to the ledger shown", afterDialog);
     within &= reportStep("payment save (longest UI step to ledger)", paymentSaveLongest);
     benchReport("payment save until the ledger shows it", saveShown);
     std::printf("payments the ledger showed without reading the account again: %d of %d\n", savesInPlace, runs);
     within &= reportStep("advance voucher save (longest UI step)", voucherSave);
     benchReport("advance voucher save until the ledger shows", voucherShown);
+
+    // The save's write alone through the store, committed with the disk's
+    // sync and, as the page does, with the sync left to a worker; and a
+    // transaction that changes one row. After the screens, so their figures
+    // are as before.
+    std::vector<double> receiptWrite, receiptWriteLater, logSync, oneRowCommit;
+    // Ten rupees on account, in cash, on the set's last day.
+    const CustomerPaymentStore::Payment receipt{std::nullopt,
+                                                QStringLiteral("Head Office"),
+                                                customerId,
+                                                QStringLiteral("2026-27"),
+                                                QStringLiteral("2026-12-16T12:00:00"),
+                                                10.0,
+                                                QStringLiteral("Cash"),
+                                                QString(),
+                                                QString(),
+                                                QString(),
+                                                false};
+    for (int run = 0; run < runs; ++run) {
+        receiptWrite.push_back(benchMillis([&] { CustomerPaymentStore(db).insertCustomerPayment(receipt); }));
+        receiptWriteLater.push_back(
+            benchMillis([&] { CustomerPaymentStore(db).insertCustomerPaymentSyncedLater(receipt); }));
+        logSync.push_back(benchMillis([&] { db.logSync()(); }));
+        oneRowCommit.push_back(benchMillis([&] {
+            db.transaction([&](Transaction &txn) {
+                txn.execute(QStringLiteral("UPDATE customers SET city = city WHERE id = ?"), {customerId});
+            });
+        }));
+    }
+    benchReport("write: a receipt stored, synced in its commit", receiptWrite);
+    benchReport("write: a receipt stored, its sync left to a worker", receiptWriteLater);
+    benchReport("write: that sync (the page's worker)", logSync);
+    benchReport("write: one row changed (one transaction)", oneRowCommit);
 
     // Statements of the screens' steps that ran on the window's thread for
     // the limit or longer (the measured reads above are the bench's own).

@@ -408,9 +408,19 @@ qint64 CustomerPaymentStore::insertCustomerPayment(Transaction &txn, const Payme
 
 qint64 CustomerPaymentStore::insertCustomerPayment(const Payment &payment)
 {
+    return insert(payment, false);
+}
+
+qint64 CustomerPaymentStore::insertCustomerPaymentSyncedLater(const Payment &payment)
+{
+    return insert(payment, true);
+}
+
+qint64 CustomerPaymentStore::insert(const Payment &payment, bool syncLater)
+{
     const Payment checked = checkedPayment(payment);
-    const qint64 id = m_database.transaction(
-        MoneyLedger::settledAfter([&](Transaction &txn) { return insertChecked(txn, checked); }));
+    auto body = MoneyLedger::settledAfter([&](Transaction &txn) { return insertChecked(txn, checked); });
+    const qint64 id = syncLater ? m_database.transactionSyncedLater(body) : m_database.transaction(body);
     if (m_announcer)
         m_announcer->customerAccountChanged(checked.customerId);
     return id;

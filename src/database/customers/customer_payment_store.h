@@ -53,6 +53,10 @@ public:
     // row id. Refusals are StateErrors with the sentence for the case.
     qint64 insertCustomerPayment(const Payment &payment);
     static qint64 insertCustomerPayment(Transaction &txn, const Payment &payment);
+    // The same, committed before the disk has it (Database::
+    // transactionSyncedLater): the caller runs Database::logSync(), off the
+    // window's thread, before it tells anyone the receipt is saved.
+    qint64 insertCustomerPaymentSyncedLater(const Payment &payment);
 
     // An additional payment on a sales bill, dated now, in the bill's branch,
     // referenced and noted as an invoice payment. Answers the new row id.
@@ -81,6 +85,8 @@ public:
     int deleteCustomerPayment(qint64 paymentId);
 
 private:
+    qint64 insert(const Payment &payment, bool syncLater);
+
     Database &m_database;
     CustomerAccountAnnouncer *m_announcer;
 };

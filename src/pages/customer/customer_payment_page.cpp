@@ -10,6 +10,7 @@
 #include "utils/erp_error.h"
 #include "utils/money.h"
 #include "utils/money_text.h"
+#include "utils/off_thread_work.h"
 #include "widgets/background_read.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/date_picker_dialog.h"
@@ -309,9 +310,10 @@ void CustomerPaymentPage::savePayment()
         payment.paymentMode = m_mode;
         payment.referenceNumber = m_reference->text().trimmed();
         payment.notes = m_notes->toPlainText().trimmed();
-        // The store numbers the receipt inside its own transaction.
+        // The store numbers the receipt inside its own transaction; the
+        // disk's sync after it is waited for off the window's thread.
         const qint64 id =
-            CustomerPaymentStore(m_database, &m_session.customerLedgerSync()).insertCustomerPayment(payment);
+            CustomerPaymentStore(m_database, &m_session.customerLedgerSync()).insertCustomerPaymentSyncedLater(payment);
         if (id < 1)
             throw StateError(QStringLiteral("Payment could not be saved."));
         // The stored row, its bill and the kept balance after it, in a few
@@ -329,28 +331,23 @@ void CustomerPaymentPage::savePayment()
         if (!self)
             return;
         const double remaining = std::max(0.0, m_currentDue - payment.amount);
-        CustomerPaymentSavedDialog dialog(receiptNumber, payment.amount, payment.paymentMode, remaining, this);
-        dialog.exec();
-        if (!self)
-            return;
-        m_amount->clear();
-        m_reference->clear();
-        m_notes->clear();
-        m_selected.reset();
-        m_saving = false;
-        Q_EMIT paymentSaved(saved);
-        if (!self)
-            return;
-        // The page closes as it was locked: freeing each of a long
-        // history's delete buttons first would be lost work.
-        if (m_stack && m_stack->top() == this) {
-            m_stack->finish(this, true);
-            return;
-        }
-        renderLocks();
-        // One that stays reads its figures on the pool.
-        if (!m_stack)
-            loadPaymentData();
+        // The receipt shows once the disk has it; the page waits locked,
+        // saying it saves, while the window's thread goes on.
+        OffThreadWork::run(m_database.logSync())
+            .then(this, [this, saved, receiptNumber, amount = payment.amount, mode = payment.paymentMode,
+                         remaining](QFuture<void> synced) {
+                try {
+                    synced.waitForFinished();
+                } catch (const std::exception &error) {
+                    showError(ScreenFailure::text(QStringLiteral("Error saving payment: "), error));
+                    setSaving(false);
+                    // The receipt may stand in the file all the same: the
+                    // history shows what the file holds.
+                    loadPaymentData();
+                    return;
+                }
+                showReceipt(saved, receiptNumber, amount, mode, remaining);
+            });
         return;
     } catch (const std::exception &error) {
         if (self)
@@ -358,6 +355,43 @@ void CustomerPaymentPage::savePayment()
     }
     if (self)
         setSaving(false);
+}
+
+void CustomerPaymentPage::showReceipt(const CustomerPaymentStore::SavedReceipt &saved, const QString &receiptNumber,
+                                      double amount, const QString &mode, double remaining)
+{
+    // Shown without an event loop of its own: this turn ends once the
+    // receipt is up, and its answer, in a turn of its own, closes the page.
+    // The page stays locked meanwhile.
+    auto *dialog = new CustomerPaymentSavedDialog(receiptNumber, amount, mode, remaining, this);
+    connect(dialog, &QDialog::finished, this, [this, dialog, saved] {
+        dialog->deleteLater();
+        closeAfterReceipt(saved);
+    });
+    dialog->open();
+}
+
+void CustomerPaymentPage::closeAfterReceipt(const CustomerPaymentStore::SavedReceipt &saved)
+{
+    QPointer<CustomerPaymentPage> self(this);
+    m_amount->clear();
+    m_reference->clear();
+    m_notes->clear();
+    m_selected.reset();
+    m_saving = false;
+    Q_EMIT paymentSaved(saved);
+    if (!self)
+        return;
+    // The page closes as it was locked: freeing each of a long history's
+    // delete buttons first would be lost work.
+    if (m_stack && m_stack->top() == this) {
+        m_stack->finish(this, true);
+        return;
+    }
+    renderLocks();
+    // One that stays reads its figures on the pool.
+    if (!m_stack)
+        loadPaymentData();
 }
 
 void CustomerPaymentPage::deletePayment(const QVariantMap &payment)

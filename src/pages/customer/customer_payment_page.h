@@ -129,6 +129,12 @@ private:
     void renderHistory();
     void appendHistory(int generation, qsizetype from);
     void setSaving(bool saving);
+    // The receipt dialog of a save the disk has.
+    void showReceipt(const CustomerPaymentStore::SavedReceipt &saved, const QString &receiptNumber, double amount,
+                     const QString &mode, double remaining);
+    // After the receipt dialog's answer: clears the form, tells the opener
+    // and closes the page.
+    void closeAfterReceipt(const CustomerPaymentStore::SavedReceipt &saved);
     std::optional<CustomerPaymentRules::DueBill> selectedDueBill() const;
     void showError(const QString &text);
     void showSuccess(const QString &text);

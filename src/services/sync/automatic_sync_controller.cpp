@@ -22,13 +22,13 @@
 #include "services/sync/sync_failure_diagnostic.h"
 #include "utils/erp_error.h"
 #include "utils/json_writer.h"
+#include "utils/off_thread_work.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QPromise>
-#include <QThreadPool>
 
 namespace erp {
 
@@ -64,36 +64,6 @@ std::optional<int> statusOf(std::exception_ptr error)
     } catch (...) {
         return std::nullopt;
     }
-}
-
-// Runs work on a pool thread; the future fails with what it threw. It
-// finishes on the calling thread: finished on the worker, its continuation
-// would look for the controller there while this thread may be deleting it.
-QFuture<void> runOffThread(std::function<void()> work)
-{
-    auto promise = std::make_shared<QPromise<void>>();
-    QFuture<void> future = promise->future();
-    promise->start();
-    // Held by the worker until its answer is delivered here.
-    auto home = std::make_shared<QObject>();
-    QThreadPool::globalInstance()->start([promise, home, work = std::move(work)]() mutable {
-        std::exception_ptr failure;
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        QObject *target = home.get();
-        QMetaObject::invokeMethod(
-            target,
-            [promise, home = std::move(home), failure] {
-                if (failure)
-                    promise->setException(failure);
-                promise->finish();
-            },
-            Qt::QueuedConnection);
-    });
-    return future;
 }
 
 bool isTrue(const json &object, const char *key)
@@ -671,7 +641,7 @@ void AutomaticSyncController::uploadNext(const std::shared_ptr<Cycle> &cycle)
     // The frozen envelopes are on the disk before any is sent, so a power cut
     // can never make the cycle build and send a row again under another key.
     // The disk's wait is spent off the window's thread.
-    whenDone(this, runOffThread(m_helper.database().logSync()), [this, cycle](QFuture<void> synced) {
+    whenDone(this, OffThreadWork::run(m_helper.database().logSync()), [this, cycle](QFuture<void> synced) {
         try {
             synced.waitForFinished();
         } catch (...) {
@@ -808,7 +778,7 @@ void AutomaticSyncController::finishUpload(const std::shared_ptr<Cycle> &cycle)
         afterUpload(cycle);
         return;
     }
-    whenDone(this, runOffThread(m_helper.database().logSync()), [this, cycle](QFuture<void> synced) {
+    whenDone(this, OffThreadWork::run(m_helper.database().logSync()), [this, cycle](QFuture<void> synced) {
         try {
             synced.waitForFinished();
             afterUpload(cycle);

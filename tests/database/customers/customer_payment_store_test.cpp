@@ -256,6 +256,24 @@ TEST_F(CustomerReceiptTest, InsideACallersTransactionNothingIsAnnounced)
     EXPECT_EQ(real("bills", bill, "received_amount"), 100.0);
 }
 
+TEST_F(CustomerReceiptTest, AReceiptCommittedBeforeTheDiskSyncIsStoredAndRefusedAsAnyOther)
+{
+    const int level = db->scalar(QStringLiteral("PRAGMA synchronous")).toInt();
+    const qint64 bill = addBill(QStringLiteral("GST-00001"), customer, 500.0);
+    const qint64 id = store().insertCustomerPaymentSyncedLater(payment(bill, customer, 200.0));
+    EXPECT_EQ(value("customer_payments", id, "receipt_number").toString(), QStringLiteral("REC-00001"));
+    EXPECT_EQ(real("bills", bill, "received_amount"), 200.0);
+    EXPECT_EQ(announcer.ids, QList<qint64>{customer});
+    EXPECT_NO_THROW(db->logSync()());
+    const QString before = moneySnapshot();
+    EXPECT_EQ(failureOf([&] { store().insertCustomerPaymentSyncedLater(payment(bill, customer, 300.01)); }),
+              QStringLiteral("Customer payment cannot be greater than bill due ₹300.00."));
+    EXPECT_EQ(moneySnapshot(), before);
+    EXPECT_EQ(announcer.ids, QList<qint64>{customer});
+    // The file's own sync level is back for every other writer.
+    EXPECT_EQ(db->scalar(QStringLiteral("PRAGMA synchronous")).toInt(), level);
+}
+
 TEST_F(CustomerReceiptTest, AReceiptNumberInUseFailsTheWholeInsert)
 {
     const qint64 bill = addBill(QStringLiteral("GST-00001"), customer, 500.0);

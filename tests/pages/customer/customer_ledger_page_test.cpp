@@ -409,8 +409,8 @@ TEST_F(CustomerLedgerReadsTest, AfterAPaymentSavedFromItTheLedgerShowsWhatAFresh
         QTest::keyClick(dialog, Qt::Key_Return);
     });
     QTest::mouseClick(child<QPushButton>(opened, "save-payment"), Qt::LeftButton);
+    ASSERT_EVENTUALLY_EQ(stack->top(), ledger, erp::test::kGenerousWaitMs);
     EXPECT_EQ(receipt.value(3), QStringLiteral("Remaining Due: ₹849.75"));
-    ASSERT_EQ(stack->top(), ledger);
     ASSERT_EVENTUALLY_EQ(loads.size(), 1, erp::test::kGenerousWaitMs);
     ASSERT_TRUE(liveRefreshSettled(ledger));
     EXPECT_FALSE(ledger->isLoading());
@@ -465,7 +465,7 @@ TEST_F(CustomerLedgerReadsTest, APaymentDatedInAnEarlierYearIsReadAfreshAndMoves
     onDialog<CustomerPaymentSavedDialog>(
         [](CustomerPaymentSavedDialog *dialog) { QTest::keyClick(dialog, Qt::Key_Return); });
     QTest::mouseClick(child<QPushButton>(opened, "save-payment"), Qt::LeftButton);
-    ASSERT_EQ(stack->top(), ledger);
+    ASSERT_EVENTUALLY_EQ(stack->top(), ledger, erp::test::kGenerousWaitMs);
     ASSERT_EVENTUALLY_EQ(loads.size(), 1, erp::test::kGenerousWaitMs);
     ASSERT_TRUE(liveRefreshSettled(ledger));
     EXPECT_GT(recorder.count(file, billsRead), billReads);

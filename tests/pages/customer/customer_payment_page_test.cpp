@@ -101,6 +101,7 @@ TEST_F(CustomerPaymentPageTest, PaymentSavedShowsItsTitleWholeAndClosesWithEnter
     openPayment();
     typeAmount(QStringLiteral("250"));
     int width = 0;
+    bool answered = false;
     bool closed = false;
     onDialog<CustomerPaymentSavedDialog>([&](CustomerPaymentSavedDialog *dialog) {
         width = dialog->width();
@@ -108,10 +109,43 @@ TEST_F(CustomerPaymentPageTest, PaymentSavedShowsItsTitleWholeAndClosesWithEnter
         closed = !dialog->isVisible();
         if (!closed)
             dialog->reject();
+        answered = true;
     });
     QTest::mouseClick(child<QPushButton>(payment, "save-payment"), Qt::LeftButton);
+    ASSERT_EVENTUALLY(answered, erp::test::kGenerousWaitMs);
     EXPECT_TRUE(closed);
     EXPECT_GE(width, ThemePalette::kNarrowDialogWidth);
+}
+
+TEST_F(CustomerPaymentPageTest, TheReceiptShowsOnceStoredAndThePageStaysLockedUntilItIsAnswered)
+{
+    addBill(QStringLiteral("GST-1"), 1000);
+    openPayment();
+    typeAmount(QStringLiteral("250"));
+    qsizetype storedWhenShown = -1;
+    qsizetype storedAfterSecondPress = -1;
+    bool backWhenShown = true;
+    bool saveEnabledWhenShown = true;
+    QString saveTextWhenShown;
+    onDialog<CustomerPaymentSavedDialog>([&](CustomerPaymentSavedDialog *dialog) {
+        storedWhenShown = payments().size();
+        backWhenShown = payment->canGoBack();
+        auto *save = child<QPushButton>(payment, "save-payment");
+        saveEnabledWhenShown = save->isEnabled();
+        saveTextWhenShown = save->text();
+        // A second save while the receipt is up stores nothing more.
+        payment->savePayment();
+        storedAfterSecondPress = payments().size();
+        QTest::mouseClick(test::child<QPushButton>(dialog, "payment-saved-ok"), Qt::LeftButton);
+    });
+    QTest::mouseClick(child<QPushButton>(payment, "save-payment"), Qt::LeftButton);
+    ASSERT_EVENTUALLY_EQ(results, 1, erp::test::kGenerousWaitMs);
+    EXPECT_EQ(storedWhenShown, 1);
+    EXPECT_EQ(storedAfterSecondPress, 1);
+    EXPECT_FALSE(backWhenShown);
+    EXPECT_FALSE(saveEnabledWhenShown);
+    EXPECT_EQ(saveTextWhenShown, QStringLiteral("SAVING..."));
+    EXPECT_EQ(payments().size(), 1);
 }
 
 TEST_F(CustomerPaymentPageTest, TheDueOfAYearIncludesWhatEarlierYearsLeftUnpaid)
@@ -122,7 +156,7 @@ TEST_F(CustomerPaymentPageTest, TheDueOfAYearIncludesWhatEarlierYearsLeftUnpaid)
     EXPECT_EQ(textOf(payment, "current-due"), QStringLiteral("₹10000.00"));
     typeAmount(QStringLiteral("4000"));
     save();
-    ASSERT_EQ(results, 1);
+    ASSERT_EVENTUALLY_EQ(results, 1, erp::test::kGenerousWaitMs);
     openPayment(QStringLiteral("Head Office"));
     EXPECT_EQ(textOf(payment, "current-due"), QStringLiteral("₹6000.00"));
 }
@@ -301,7 +335,7 @@ TEST_F(CustomerPaymentPageTest, MoneyOnAccountAgainstAnOpeningDueIsNoAdvanceAndA
     EXPECT_EQ(textOf(payment, "current-due"), QStringLiteral("₹120000.00"));
     typeAmount(QStringLiteral("25000"));
     save();
-    ASSERT_EQ(results, 1);
+    ASSERT_EVENTUALLY_EQ(results, 1, erp::test::kGenerousWaitMs);
 
     openPayment();
     EXPECT_EQ(textOf(payment, "current-due"), QStringLiteral("₹95000.00"));
