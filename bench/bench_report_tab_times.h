@@ -11,6 +11,7 @@
 #include "database/reports/report_bill_figures.h"
 #include "database/reports/report_party_store.h"
 #include "database/reports/report_read_ahead.h"
+#include "database/reports/report_return_figures.h"
 #include "database/reports/report_store.h"
 #include "database/reports/report_table_store.h"
 
@@ -68,7 +69,8 @@ inline void timeReportTabs(Database &db, const ReportFilter &filter, int runs, c
         // the same pool while it sums the P&L figures, then the card takes
         // their answers; the period's bills read once for the three where
         // the file keeps no figures of them, else the kept bills' sums per
-        // day once for the P&L and the daily rows.
+        // day once for the P&L and the daily rows, and the period's return
+        // lines once for the three, by the first to need them.
         {"P&L WITH CARD",
          [&] {
              ReportReadAhead ahead;
@@ -79,14 +81,15 @@ inline void timeReportTabs(Database &db, const ReportFilter &filter, int runs, c
                      ReportBillFigures::kept(own)
                          ? nullptr
                          : std::make_shared<const ReportBillRows>(ReportStore(own).readPeriodBills(filter));
-                 ahead.start(inputs, 0, path, [&filter, bills](Database &card) {
-                     return std::any(ReportPartyStore(card).customerProfit(filter, bills.get()));
+                 const auto returns = std::make_shared<ReportReturnFigures>(filter);
+                 ahead.start(inputs, 0, path, [&filter, bills, returns](Database &card) {
+                     return std::any(ReportPartyStore(card).customerProfit(filter, bills.get(), returns.get()));
                  });
                  const auto days = std::make_shared<const ReportBillDaySums>(ReportStore(own).readBillDaySums(filter));
-                 ahead.start(inputs, 1, path, [&filter, bills, days](Database &card) {
-                     return std::any(ReportTableStore(card).trend(filter, bills.get(), days.get()));
+                 ahead.start(inputs, 1, path, [&filter, bills, days, returns](Database &card) {
+                     return std::any(ReportTableStore(card).trend(filter, bills.get(), days.get(), returns.get()));
                  });
-                 return std::any(ReportStore(own).profitLoss(filter, bills.get(), days.get()));
+                 return std::any(ReportStore(own).profitLoss(filter, bills.get(), days.get(), returns.get()));
              });
              read.wait();
              const std::optional<std::any> profit = ahead.take(inputs, 0);

@@ -540,7 +540,8 @@ SupplierReport ReportPartyStore::suppliers(const ReportFilter &filter) const
     return report;
 }
 
-CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter, const ReportBillRows *bills) const
+CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter, const ReportBillRows *bills,
+                                                      ReportReturnFigures *returns) const
 {
     CustomerProfitReport report;
     const qint64 largestCustomer =
@@ -549,7 +550,7 @@ CustomerProfitReport ReportPartyStore::customerProfit(const ReportFilter &filter
     // The groups are made while the balances' sums are read.
     const auto makeGroups = [&] {
         groups.addBills(filter, bills);
-        report.returnLinesWithoutCost += groups.lowerBySaleReturns(filter);
+        report.returnLinesWithoutCost += groups.lowerBySaleReturns(filter, returns);
     };
 
     // Customer records by id with their openings, read alongside; with

@@ -39,8 +39,10 @@ public:
     // walk-in buyer's dues. With `bills` (the filter's
     // `ReportStore::readPeriodBills`) none are read again; without them,
     // where the file keeps the bills' figures (ReportBillFigures), those are
-    // read as a few numbers each.
-    CustomerProfitReport customerProfit(const ReportFilter &filter, const ReportBillRows *bills = nullptr) const;
+    // read as a few numbers each. With `returns` the period's return lines
+    // are those the load's reads share.
+    CustomerProfitReport customerProfit(const ReportFilter &filter, const ReportBillRows *bills = nullptr,
+                                        ReportReturnFigures *returns = nullptr) const;
 
 private:
     // What the branch's bills, receipts, refunds and sale return lines add

@@ -2,6 +2,7 @@
 
 #include "database/reports/report_bill_figures.h"
 #include "database/reports/report_bill_read.h"
+#include "database/reports/report_return_figures.h"
 #include "models/reports/report_row_rules.h"
 #include "models/returns/return_report_summary.h"
 #include "utils/money.h"
@@ -84,10 +85,11 @@ void ReportProfitGroups::addBills(const ReportFilter &filter, const ReportBillRo
     }
 }
 
-qint64 ReportProfitGroups::lowerBySaleReturns(const ReportFilter &filter)
+qint64 ReportProfitGroups::lowerBySaleReturns(const ReportFilter &filter, ReportReturnFigures *returns)
 {
     qint64 withoutCost = 0;
-    for (const Row &line : ReportStore(m_database).periodReturnFigures(filter)) {
+    const Rows lines = returns ? returns->rows(m_database) : ReportStore(m_database).periodReturnFigures(filter);
+    for (const Row &line : lines) {
         if (line.value(QStringLiteral("kind")).toString() != QLatin1String("sale") ||
             !ReportFilterRules::branchMatches(filter, line.value(QStringLiteral("branch"))) ||
             !ReportFilterRules::dateMatches(filter, line.value(QStringLiteral("return_date"))))

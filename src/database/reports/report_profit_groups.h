@@ -36,7 +36,8 @@ public:
     void addBills(const ReportFilter &filter, const ReportBillRows *bills);
     // Each sale return line of the branch and period lowers its customer's
     // sales revenue and cost; answers how many lines had no known cost.
-    qint64 lowerBySaleReturns(const ReportFilter &filter);
+    // With `returns` the lines are those the load's reads share.
+    qint64 lowerBySaleReturns(const ReportFilter &filter, ReportReturnFigures *returns = nullptr);
     // Whether the customer has a group of its own.
     bool hasGroup(qint64 customerId) const;
     // A customer's group named by its record, the others by the kept bill

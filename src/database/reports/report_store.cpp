@@ -1,5 +1,7 @@
 #include "database/reports/report_store.h"
 
+#include "database/reports/report_return_figures.h"
+
 #include "database/accounts/account_cash_flow_store.h"
 #include "database/accounts/expense_store.h"
 #include "database/products/inventory_figure_sql.h"
@@ -214,10 +216,10 @@ ReportBillRows ReportStore::readPeriodBills(const ReportFilter &filter) const
 }
 
 ProfitLossFigures ReportStore::profitLoss(const ReportFilter &filter, const ReportBillRows *bills,
-                                          const ReportBillDaySums *days) const
+                                          const ReportBillDaySums *days, ReportReturnFigures *sharedReturns) const
 {
     ProfitLossFigures figures;
-    const Rows returnLines = periodReturnFigures(filter);
+    const Rows returnLines = sharedReturns ? sharedReturns->rows(m_database) : periodReturnFigures(filter);
     const ReturnReportSummary returns =
         ReturnReportSummary::calculate(returnLines, filter.branch, [&filter](const QVariant &date) {
             return ReportFilterRules::dateMatches(filter, date);

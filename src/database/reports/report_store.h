@@ -10,6 +10,8 @@
 
 namespace erp {
 
+class ReportReturnFigures;
+
 // One of the period's bills as the P&L, CUSTOMER PROFIT and DAILY / MONTHLY
 // tabs fold it (the columns of `ReportStore::billRows`).
 struct ReportBillRow {
@@ -67,9 +69,11 @@ public:
     // load can share them.
     ReportBillRows readPeriodBills(const ReportFilter &filter) const;
     // With `bills` (the filter's `readPeriodBills`) or `days` (its
-    // `readBillDaySums`) none are read again.
+    // `readBillDaySums`) none are read again; with `sharedReturns` the period's
+    // return lines are those the load's reads share.
     ProfitLossFigures profitLoss(const ReportFilter &filter, const ReportBillRows *bills = nullptr,
-                                 const ReportBillDaySums *days = nullptr) const;
+                                 const ReportBillDaySums *days = nullptr,
+                                 ReportReturnFigures *sharedReturns = nullptr) const;
     // The period's bills, newest id first, each with its stored columns and
     // `jid` (the job card it invoices, 0 for a sales bill), `grand`, `gst`,
     // `revenue` (without GST) and `cost` (product cost of a sales bill,

@@ -5,6 +5,7 @@
 #include "database/reports/report_bill_figures.h"
 #include "database/reports/report_bill_read.h"
 #include "database/reports/report_id_table.h"
+#include "database/reports/report_return_figures.h"
 #include "database/reports/report_row_reader.h"
 #include "database/reports/report_sql.h"
 #include "database/reports/report_store.h"
@@ -28,17 +29,23 @@ ReportTableStore::ReportTableStore(Database &database) : m_database(database)
 
 namespace {
 
-// ReportTableStore::periodReturnLines on `db`.
-Rows branchReturnLines(Database &db, const ReportFilter &filter, bool figuresOnly = false)
+// Of the period's return lines (ReportStore::periodReturnLines) those of the branch and period.
+Rows branchReturnLines(const Rows &period, const ReportFilter &filter)
 {
-    const ReportStore store(db);
     Rows lines;
-    for (const Row &line : figuresOnly ? store.periodReturnFigures(filter) : store.periodReturnLines(filter)) {
+    for (const Row &line : period) {
         if (ReportFilterRules::branchMatches(filter, line.value(QStringLiteral("branch"))) &&
             ReportFilterRules::dateMatches(filter, line.value(QStringLiteral("return_date"))))
             lines.append(line);
     }
     return lines;
+}
+
+// ReportTableStore::periodReturnLines on `db`.
+Rows branchReturnLines(Database &db, const ReportFilter &filter, bool figuresOnly = false)
+{
+    const ReportStore store(db);
+    return branchReturnLines(figuresOnly ? store.periodReturnFigures(filter) : store.periodReturnLines(filter), filter);
 }
 
 // A job card's cells on a service invoice's row.
@@ -328,6 +335,11 @@ Rows ReportTableStore::periodReturnLines(const ReportFilter &filter, bool figure
     return branchReturnLines(m_database, filter, figuresOnly);
 }
 
+Rows ReportTableStore::periodReturnLines(const ReportFilter &filter, ReportReturnFigures &returns) const
+{
+    return branchReturnLines(returns.rows(m_database), filter);
+}
+
 BillReport ReportTableStore::bills(const ReportFilter &filter) const
 {
     // Where the file keeps each bill's figures, its lines come from them in
@@ -367,11 +379,14 @@ PurchaseReport ReportTableStore::purchases(const ReportFilter &filter) const
     // Read by column: a row map per purchase cost more than the sums.
     QHash<qint64, double> items;
     {
-        Statement rows(m_database, QStringLiteral("SELECT %1, TOTAL(%2) FROM purchase_items GROUP BY 1")
+        // Grouped by the stored id, which walks the bill's line index in
+        // order; grouped by the read id instead, every line would be sorted
+        // first. The few stored ids that read as one id add up here.
+        Statement rows(m_database, QStringLiteral("SELECT %1, TOTAL(%2) FROM purchase_items GROUP BY purchase_bill_id")
                                        .arg(ReportSql::id(QStringLiteral("purchase_bill_id")),
                                             ReportSql::number(QStringLiteral("quantity"))));
         while (rows.next())
-            items.insert(rows.integer(0).value_or(0), rows.cell(1).real);
+            items[rows.integer(0).value_or(0)] += rows.cell(1).real;
     }
 
     // The period's bills by their stored dates (plain ones by the date index);
@@ -616,7 +631,7 @@ void addLoanInterest(TrendReport::Builder &builder, const Rows &entries, const R
 } // namespace
 
 TrendReport ReportTableStore::trend(const ReportFilter &filter, const ReportBillRows *bills,
-                                    const ReportBillDaySums *days) const
+                                    const ReportBillDaySums *days, ReportReturnFigures *returns) const
 {
     const QString period = filter.period;
     TrendReport::Builder builder(period == QLatin1String("Year") || period == QLatin1String("All"),
@@ -641,7 +656,8 @@ TrendReport ReportTableStore::trend(const ReportFilter &filter, const ReportBill
         addBills(rows, *bills);
     }
     addOtherSources(m_database, filter, rows);
-    const qint64 withoutCost = lowerBySaleReturns(builder, periodReturnLines(filter, true), filter.branch);
+    const qint64 withoutCost = lowerBySaleReturns(
+        builder, returns ? periodReturnLines(filter, *returns) : periodReturnLines(filter, true), filter.branch);
     addLoanInterest(builder, ReportStore(m_database).periodLoanEntries(filter), filter);
     TrendReport report = builder.finish();
     report.returnLinesWithoutCost = withoutCost;

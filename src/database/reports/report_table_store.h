@@ -21,14 +21,17 @@ public:
     // Revenue, GST, cost and expense by day (by month for "Year" and "All")
     // and display branch, newest first; rows without a readable date count
     // in no group. With `bills` (the filter's `ReportStore::readPeriodBills`)
-    // none are read again.
+    // none are read again; with `returns` the period's return lines are
+    // those the load's reads share.
     TrendReport trend(const ReportFilter &filter, const ReportBillRows *bills = nullptr,
-                      const ReportBillDaySums *days = nullptr) const;
+                      const ReportBillDaySums *days = nullptr, ReportReturnFigures *returns = nullptr) const;
 
 private:
     // The period's posted return lines of the branch, in load order; with
     // `figuresOnly` only the columns the figures sum.
     Rows periodReturnLines(const ReportFilter &filter, bool figuresOnly = false) const;
+    // The lines the load's reads share, of the branch.
+    Rows periodReturnLines(const ReportFilter &filter, ReportReturnFigures &returns) const;
 
     Database &m_database;
 };

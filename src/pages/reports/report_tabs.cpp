@@ -4,6 +4,7 @@
 #include "database/reports/report_bill_figures.h"
 #include "database/reports/report_party_store.h"
 #include "database/reports/report_read_ahead.h"
+#include "database/reports/report_return_figures.h"
 #include "database/reports/report_store.h"
 #include "database/reports/report_table_store.h"
 #include "pages/reports/accounts_report_tab.h"
@@ -82,19 +83,23 @@ BackgroundRead::Compute profitLossRead(const ReportTabRead &in)
     return [filter = in.filter, ahead = in.ahead, inputs = in.inputs, billRows = billRowsOf(in)](Database &db) {
         const std::shared_ptr<const ReportBillRows> rows = billRows(db);
         const bool own = BackgroundRead::hasOwnFile(db);
+        // The period's return lines, which all three sum, are read once by
+        // the first of them to need them.
+        const auto returns = std::make_shared<ReportReturnFigures>(filter);
         // The card's two reads run beside this one on connections of their
         // own; the figures still show first.
         if (own)
-            ahead->start(inputs, kCustomerProfit, db.path(),
-                         [rows, filter](Database &card) { return customerProfitOf(card, filter, rows.get()); });
+            ahead->start(inputs, kCustomerProfit, db.path(), [rows, returns, filter](Database &card) {
+                return std::any(ReportPartyStore(card).customerProfit(filter, rows.get(), returns.get()));
+            });
         // The kept bills' sums per day serve the P&L and the daily rows: one
         // walk of the period's bills for both.
         const auto days = std::make_shared<const ReportBillDaySums>(ReportStore(db).readBillDaySums(filter));
         if (own)
-            ahead->start(inputs, kTrend, db.path(), [rows, days, filter](Database &card) {
-                return std::any(ReportTableStore(card).trend(filter, rows.get(), days.get()));
+            ahead->start(inputs, kTrend, db.path(), [rows, days, returns, filter](Database &card) {
+                return std::any(ReportTableStore(card).trend(filter, rows.get(), days.get(), returns.get()));
             });
-        return std::any(ReportStore(db).profitLoss(filter, rows.get(), days.get()));
+        return std::any(ReportStore(db).profitLoss(filter, rows.get(), days.get(), returns.get()));
     };
 }
 
