@@ -3,6 +3,7 @@
 #include "models/customers/customer_entry_rules.h"
 
 #include <QStringMatcher>
+#include <QStringView>
 
 #include <algorithm>
 #include <numeric>
@@ -18,22 +19,33 @@ constexpr QChar kSeparator = QChar(0x1F);
 CustomerListLookup::CustomerListLookup(QList<Customer> customers) : m_customers(std::move(customers))
 {
     const auto count = static_cast<int>(m_customers.size());
+    std::vector<QString> names;
+    names.reserve(static_cast<std::size_t>(count));
+    for (const Customer &customer : m_customers)
+        names.push_back(CustomerEntryRules::nameKey(customer.name));
+    std::vector<int> byName(static_cast<std::size_t>(count));
+    std::iota(byName.begin(), byName.end(), 0);
+    std::stable_sort(byName.begin(), byName.end(),
+                     [&names](int a, int b) { return names[std::size_t(a)] < names[std::size_t(b)]; });
+
     m_keys.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const Customer &customer = m_customers.at(i);
-        Keys keys{CustomerEntryRules::nameKey(customer.name),
-                  customer.gst.toLower(),
-                  CustomerEntryRules::mobileKey(customer.mobile),
-                  {}};
-        keys.nameAndGst = keys.name + kSeparator + keys.gst;
-        m_keys.push_back(std::move(keys));
-        if (!m_keys.back().mobile.isEmpty())
-            m_byMobile[m_keys.back().mobile].append(i);
+    for (const int index : byName) {
+        const Customer &customer = m_customers.at(index);
+        const QString &name = names[std::size_t(index)];
+        const QString gst = customer.gst.toLower();
+        const QString mobile = CustomerEntryRules::mobileKey(customer.mobile);
+        m_keys.push_back({index, m_text.size(), name.size(), gst.size(), m_mobiles.size(), mobile.size()});
+        m_text += name;
+        m_text += kSeparator;
+        m_text += gst;
+        m_mobiles += mobile;
+        if (!mobile.isEmpty())
+            m_byMobile[mobile].append(index);
     }
-    m_byName.resize(static_cast<std::size_t>(count));
-    std::iota(m_byName.begin(), m_byName.end(), 0);
-    std::stable_sort(m_byName.begin(), m_byName.end(),
-                     [this](int a, int b) { return m_keys[std::size_t(a)].name < m_keys[std::size_t(b)].name; });
+    // Each mobile's customers in list order, as they were before the keys
+    // were laid out by name.
+    for (QList<int> &indexes : m_byMobile)
+        std::sort(indexes.begin(), indexes.end());
 }
 
 QList<Customer> CustomerListLookup::suggestions(const QString &query, int offset, int limit)
@@ -54,13 +66,17 @@ QList<Customer> CustomerListLookup::suggestions(const QString &query, int offset
             const bool joined = !q.contains(kSeparator);
             const QStringMatcher text(q);
             const QStringMatcher number(digits);
+            const QStringView all(m_text);
+            const QStringView mobiles(m_mobiles);
             QList<int> rest;
-            for (const int index : m_byName) {
-                const Keys &keys = m_keys[std::size_t(index)];
+            for (const Keys &keys : m_keys) {
+                const QStringView name = all.sliced(keys.text, keys.nameSize);
+                const QStringView nameAndGst = all.sliced(keys.text, keys.nameSize + 1 + keys.gstSize);
                 const bool found =
-                    joined ? text.indexIn(keys.nameAndGst) >= 0 : keys.name.contains(q) || keys.gst.contains(q);
-                if (found || (byDigits && number.indexIn(keys.mobile) >= 0))
-                    (keys.name.startsWith(q) ? m_lastAnswer : rest).append(index);
+                    joined ? text.indexIn(nameAndGst) >= 0
+                           : name.contains(q) || all.sliced(keys.text + keys.nameSize + 1, keys.gstSize).contains(q);
+                if (found || (byDigits && number.indexIn(mobiles.sliced(keys.mobile, keys.mobileSize)) >= 0))
+                    (name.startsWith(q) ? m_lastAnswer : rest).append(keys.customer);
             }
             m_lastAnswer.append(rest);
         }

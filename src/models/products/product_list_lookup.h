@@ -2,16 +2,21 @@
 
 #include "models/products/product_lookup.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 namespace erp {
 
 // The product look-up over a list in memory, in the list's order, by the
-// product search rules and the scanner rule. The last query's full answer is
-// kept, so the following pages of the same text cost nothing.
+// product search rules and the scanner rule. The searched fields of a product
+// whose fields are all ASCII are kept lower-cased end to end in one buffer, so
+// a typed ASCII text is looked for in one pass through memory; for ASCII the
+// rules' case-insensitive match is exactly that. The last query's full answer
+// is kept, so the following pages of the same text cost nothing.
 class ProductListLookup : public ProductLookup {
 public:
     // Further texts that find a product (the serial numbers of its purchases).
@@ -31,9 +36,20 @@ private:
         QList<int> rows;
     };
     QList<Product> page(const Answer &answer, int offset, int limit) const;
+    // Where a product's lower-cased fields stand in m_folded: name, SKU, HSN
+    // code and category (the picker's), then the barcode (the item row's
+    // too), each after a separator; `at` is -1 for a product with a field
+    // that is not all ASCII, which the rules judge.
+    struct Folded {
+        qsizetype at = -1;
+        qsizetype pickerSize = 0;
+        qsizetype itemSize = 0;
+    };
 
     QList<Product> m_products;
     QList<QStringList> m_terms;
+    QByteArray m_folded;
+    std::vector<Folded> m_keys;
     QHash<qint64, qint64> m_positions;
     Answer m_item;
     Answer m_picker;

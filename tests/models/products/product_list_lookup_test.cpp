@@ -65,6 +65,58 @@ TEST(ProductListLookupTest, PagesKeepTheListOrderAndPositionsFollowIt)
     EXPECT_EQ(lookup.position(products.at(30)), 30);
 }
 
+TEST(ProductListLookupTest, AnswersExactlyAsTheSearchRules)
+{
+    // ASCII fields in any case, fields the case-insensitive rule folds from
+    // other letters (the Kelvin sign reads as "k", the long s as "s"), a
+    // field holding the separator the lookup joins fields with, and further
+    // texts found only by the item row.
+    QList<Product> products;
+    const QStringList namesOf{QStringLiteral("Dome Camera"),
+                              QStringLiteral("DVR 8 Channel"),
+                              QStringLiteral("\u212Aelvin Probe"),
+                              QStringLiteral("Cla\u017Fp Kit"),
+                              QStringLiteral("Stra\u00DFe Sign"),
+                              QStringLiteral("Odd\x1F"
+                                             "Name"),
+                              QStringLiteral("kelvin meter")};
+    for (int i = 0; i < 28; ++i) {
+        Product p =
+            product(i + 1, namesOf.at(i % namesOf.size()), i % 3 ? QStringLiteral("CCTV") : QStringLiteral("Tools"),
+                    QStringLiteral("85%1").arg(i % 4));
+        if (i % 5 == 0)
+            p.barcode = QStringLiteral("BC-%1").arg(770 + i);
+        products.append(p);
+    }
+    const auto terms = [](const Product &p) {
+        return *p.id % 4 == 0 ? QStringList{QStringLiteral("SN-%1").arg(*p.id * 11)} : QStringList();
+    };
+    ProductListLookup lookup(products, terms);
+    for (const QString &typed :
+         {QStringLiteral("ke"), QStringLiteral("KELVIN"), QStringLiteral("clas"), QStringLiteral("\u017Fp"),
+          QStringLiteral("stra\u00DF"), QStringLiteral("dome"), QStringLiteral("  DVR 8 "), QStringLiteral("cctv"),
+          QStringLiteral("852"), QStringLiteral("sku1"), QStringLiteral("bc-77"), QStringLiteral("sn-4"),
+          QStringLiteral("d\x1Fn"), QStringLiteral("odd"), QStringLiteral("d"), QString(), QStringLiteral("zz")}) {
+        const QString q = ProductSearchRules::query(typed);
+        QStringList item;
+        QStringList picker;
+        for (const Product &p : products) {
+            if (ProductSearchRules::itemRowMatches(p, q, terms(p)))
+                item.append(p.sku);
+            if (ProductSearchRules::pickerMatches(p, q))
+                picker.append(p.sku);
+        }
+        QStringList itemFound;
+        for (const Product &p : lookup.itemMatches(typed, 0, 1000))
+            itemFound.append(p.sku);
+        QStringList pickerFound;
+        for (const Product &p : lookup.pickerMatches(typed, 0, 1000))
+            pickerFound.append(p.sku);
+        EXPECT_EQ(itemFound, item) << typed.toStdString();
+        EXPECT_EQ(pickerFound, picker) << typed.toStdString();
+    }
+}
+
 TEST(CustomerListLookupTest, PagesFollowTheSuggestionOrder)
 {
     QList<Customer> customers;
