@@ -91,7 +91,8 @@ void migrateReportBillFigures(SqlExecutor &db);
 void migrateGstFigures(SqlExecutor &db);
 
 // Each customer's balance parts kept by the reports' own rule, filled from
-// the kept bill figures, the receipts and refunds (63,
+// the kept bill figures, the receipts and refunds (63); with where they
+// stood before each customer's last bill (67;
 // migration_step_report_customer_balances.cpp).
 void migrateReportCustomerBalances(SqlExecutor &db);
 
