@@ -91,10 +91,12 @@ void migrateReportBillFigures(SqlExecutor &db);
 void migrateGstFigures(SqlExecutor &db);
 
 // Each customer's balance parts kept by the reports' own rule, filled from
-// the kept bill figures, the receipts and refunds (63); with where they
-// stood before each customer's last bill (67;
+// the kept bill figures, the receipts and refunds (63,
 // migration_step_report_customer_balances.cpp).
 void migrateReportCustomerBalances(SqlExecutor &db);
+// Where they stood before each customer's last counted bill, and marks
+// naming the bills written (67, the same file): the open's pass settles.
+void migrateReportCustomerTails(SqlExecutor &db);
 
 // Each sale line's item type, for files whose bill_items lack it (64,
 // migration_step_bill_item_type.cpp).

@@ -129,12 +129,15 @@ void createTriggers(SqlExecutor &db, const Watch &watch)
                    .arg(triggerName(watch.table, "del"), table, mark(watch, "OLD")));
 }
 
+} // namespace
+
 // A file whose kept parts have no tails yet: the columns are added (none
 // known, so each customer's next write reads it whole), its marks read as
 // naming everything, and the triggers made again to name the bills.
-void addTails(SqlExecutor &db)
+void ReportCustomerBalancesSchema::ensureTails(SqlExecutor &db)
 {
-    if (db.columnSet(QStringLiteral("report_customer_pending")).contains(QStringLiteral("since")))
+    if (!ReportCustomerBalances::kept(db) ||
+        db.columnSet(QStringLiteral("report_customer_pending")).contains(QStringLiteral("since")))
         return;
     db.execute(QStringLiteral("ALTER TABLE report_customer_pending ADD COLUMN since INTEGER"));
     db.execute(QStringLiteral("ALTER TABLE report_customer_balances ADD COLUMN last_bill INTEGER"));
@@ -148,8 +151,6 @@ void addTails(SqlExecutor &db)
         createTriggers(db, watch);
     }
 }
-
-} // namespace
 
 void ReportCustomerBalancesSchema::ensure(SqlExecutor &db)
 {
@@ -200,7 +201,7 @@ void ReportCustomerBalancesSchema::ensure(SqlExecutor &db)
         db.execute(
             QStringLiteral("CREATE TABLE IF NOT EXISTS report_customer_pending (raw PRIMARY KEY, since INTEGER)"));
     } else {
-        addTails(db);
+        ensureTails(db);
     }
     for (const Watch &watch : watches()) {
         if (!db.tableExists(QLatin1String(watch.table)))

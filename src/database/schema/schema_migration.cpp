@@ -108,7 +108,7 @@ const QList<MigrationStep> &stepsInOrder()
         {66, migrateReportSumIndexes},
         // Each customer's kept parts with where they stood before its last
         // bill, and marks naming the bills written.
-        {67, migrateReportCustomerBalances},
+        {67, migrateReportCustomerTails},
     };
     return steps;
 }

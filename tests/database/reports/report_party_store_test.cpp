@@ -1354,12 +1354,11 @@ TEST_F(ReportPartyStoreTest, RewritingTheValuesARowHoldsMarksNoCustomer)
 }
 
 // A file the previous version left: kept parts without tails, triggers that
-// mark a customer alone, drift in a kept part and a mark its last write
+// mark a customer alone, drift in the kept parts and a mark its last write
 // left unsettled. The step adds the tails and makes the triggers name the
 // bills written. No customer has a tail before its first settle, which reads
-// it whole: the drift is mended, on the step's settle of the mark left or on
-// the customer's next write, and the writes after are settled to the last
-// bit.
+// it whole and mends the drift, and the writes after are settled to the
+// last bit.
 TEST_F(ReportPartyStoreTest, TheVersionStepAddsTheKeptTails)
 {
     const qint64 asha = customer(QStringLiteral("Asha"));
@@ -1429,15 +1428,14 @@ TEST_F(ReportPartyStoreTest, TheVersionStepAddsTheKeptTails)
                                {QString::fromLatin1(column)})
                         .toBool())
             << column;
-    // The mark left was read whole, tail and all; Bala, unmarked, keeps its
-    // drift and no tail until its next write.
-    EXPECT_EQ(tail(asha).toLongLong(), first);
+    // No customer has a tail yet, and the mark left names no bill: the next
+    // settle reads both customers whole, the one marked and the one written.
+    EXPECT_TRUE(tail(asha).isNull());
     EXPECT_TRUE(tail(bala).isNull());
-    EXPECT_NE(differences().find("customer " + std::to_string(bala)), std::string::npos) << differences();
-    EXPECT_EQ(differences().find("customer " + std::to_string(asha)), std::string::npos) << differences();
+    EXPECT_TRUE(
+        db->scalar(QStringLiteral("SELECT since IS NULL FROM report_customer_pending WHERE raw = ?"), {asha}).toBool());
     // A receipt on Bala's only bill, which a kept tail would settle by
-    // appending: with none it reads Bala whole. The remade triggers name the
-    // bill.
+    // appending. The remade triggers name the bill.
     const QVariant since = db->transaction([&](Transaction &txn) {
         txn.insert(QStringLiteral("customer_payments"), map({{"receipt_number", QStringLiteral("NEW-1")},
                                                              {"customer_id", bala},
@@ -1451,6 +1449,7 @@ TEST_F(ReportPartyStoreTest, TheVersionStepAddsTheKeptTails)
         return named;
     });
     EXPECT_EQ(since.toLongLong(), balaBill);
+    EXPECT_EQ(tail(asha).toLongLong(), first);
     EXPECT_EQ(tail(bala).toLongLong(), balaBill);
     EXPECT_EQ(differences(), std::string());
     // From here on new sales add to the tails.
