@@ -1365,6 +1365,9 @@ TEST_F(ReportPartyStoreTest, TheVersionStepAddsTheKeptTails)
     const qint64 bala = customer(QStringLiteral("Bala"));
     const qint64 first = sale(asha, t("2025-03-10"), t("Main"), 100.1);
     pay(asha, first, 40.3, t("2025-03-10"), t("Main"));
+    // An advance before Bala's bill: a tail read as nothing before the bill
+    // would lose it.
+    pay(bala, QVariant(), 0.4, t("2025-03-09"), t("Main"));
     const qint64 balaBill = sale(bala, t("2025-03-10"), t("Main"), 70.7, 0.3);
     pay(bala, balaBill, 0.1, t("2025-03-10"), t("Main"));
     db->transaction([](Transaction &txn) {
