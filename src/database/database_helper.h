@@ -22,7 +22,7 @@ class DataFolderLock;
 // a failed open is retried by the next call.
 class DatabaseHelper {
 public:
-    static constexpr int kSchemaVersion = 66;
+    static constexpr int kSchemaVersion = 67;
     static constexpr qint64 kApplicationId = 1112692303; // "BRVO"
     static inline const char *const kDatabaseFileName = "brivane_erp_ostrel_server.db";
 

@@ -15,8 +15,13 @@ namespace erp {
 // customer's own bills add and what was received, summed by the report's own
 // rule (ReportCustomerSumsRead) so that a report under "All Branches" reads
 // them instead of every bill and receipt. Triggers mark the customers a write
-// to a bill, a receipt or a return note names; MoneyLedger settles the marks
-// in the writer's transaction, after the kept bill figures they read.
+// to a bill, a receipt or a return note names, with the smallest bill id
+// the writes named (none for money of no bill or a return note); MoneyLedger
+// settles the marks in the writer's transaction, after the kept bill
+// figures they read. A write that named only a customer's last counted bill
+// or later ones (a new sale, a receipt against it) is settled from the kept
+// tail, where the parts stood before that bill; any other reads the
+// customer's rows whole.
 class ReportCustomerBalances {
 public:
     static const QString kTable;
@@ -37,7 +42,13 @@ public:
     static MoneyLedger::KeptFigures ledgerFigures();
 
 private:
-    static void write(SqlExecutor &db, const QHash<qint64, ReportCustomerSums> &parts);
+    static void write(SqlExecutor &db, const QHash<qint64, ReportCustomerSums> &parts,
+                      const QHash<qint64, ReportCustomerTail> &tails);
+    static void remove(SqlExecutor &db, const QVariantList &ids);
+    // Settles the customers whose writes since named only bills (the
+    // smallest id by customer) from their kept tails where those allow it;
+    // answers the others, to be read whole.
+    static QList<qint64> settleAppends(SqlExecutor &db, const QHash<qint64, qint64> &since);
 };
 
 } // namespace erp

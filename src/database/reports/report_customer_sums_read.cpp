@@ -141,10 +141,18 @@ void readRefunds(const SqlReader &reader, const ReportFilter &filter, std::vecto
     readPayments(rows, filter, payments);
 }
 
-// The sums of the bills and payments, in their stored order.
+// What a counted bill adds to its customer's money received: its own
+// receipts, and what it shows as received beyond them.
+double billReceived(const Bill &bill, double ownReceipts)
+{
+    return ownReceipts + (bill.received > ownReceipts ? bill.received - ownReceipts : 0.0);
+}
+
+// The sums of the bills and payments, in their stored order; with `tails`,
+// also where each customer's balance stood before its last counted bill.
 IdTable<ReportCustomerSums> sumsOf(const std::vector<std::vector<Bill>> &billParts,
                                    const std::vector<std::vector<Payment>> &paymentParts, qint64 largestBill,
-                                   qint64 largestCustomer)
+                                   qint64 largestCustomer, IdTable<ReportCustomerTail> *tails = nullptr)
 {
     IdTable<ReportCustomerSums> sums(largestCustomer);
     // Each bill's own customer, so that its customer's receipts of the
@@ -187,11 +195,14 @@ IdTable<ReportCustomerSums> sumsOf(const std::vector<std::vector<Bill>> &billPar
             if (!bill.counted)
                 continue;
             ReportCustomerSums &sum = sums[bill.customer];
+            // Money of no bill and refunds are all in already: a tail holds
+            // them, and a write of them reads its customer whole.
+            if (tails)
+                (*tails)[bill.customer] = {bill.id, sum.ownGrand, sum.received};
             sum.ownGrand += bill.grand;
             if (bill.billInPeriod)
                 sum.periodSales += bill.grand;
-            const double ownReceipts = own.value(bill.id);
-            sum.received += ownReceipts + (bill.received > ownReceipts ? bill.received - ownReceipts : 0.0);
+            sum.received += billReceived(bill, own.value(bill.id));
             const double beyond = bill.received - linked.value(bill.id);
             if (beyond > 0.01 && bill.paidInPeriod)
                 sum.periodBeyondReceipts += beyond;
@@ -215,8 +226,11 @@ ReportFilter everything()
     return filter;
 }
 
-// The balance parts of `sums` that differ from nothing.
-QHash<qint64, ReportCustomerSums> balanceParts(const IdTable<ReportCustomerSums> &sums)
+// The balance parts of `sums` that differ from nothing, with their tails
+// (a customer of no counted bill stands where its money alone leaves it).
+QHash<qint64, ReportCustomerSums> balanceParts(const IdTable<ReportCustomerSums> &sums,
+                                               const IdTable<ReportCustomerTail> &tails,
+                                               QHash<qint64, ReportCustomerTail> *keptTails)
 {
     QHash<qint64, ReportCustomerSums> parts;
     for (const qint64 id : sums.ids()) {
@@ -225,6 +239,9 @@ QHash<qint64, ReportCustomerSums> balanceParts(const IdTable<ReportCustomerSums>
             ReportCustomerSums &part = parts[id];
             part.ownGrand = sum.ownGrand;
             part.received = sum.received;
+            if (keptTails)
+                keptTails->insert(id, tails.touched(id) ? tails.value(id)
+                                                        : ReportCustomerTail{0, sum.ownGrand, sum.received});
         }
     }
     return parts;
@@ -323,7 +340,8 @@ ReportCustomerSumsRead::read(const ReportFilter &filter, const std::function<voi
 
 namespace erp {
 
-QHash<qint64, ReportCustomerSums> ReportCustomerSumsRead::balances(const SqlReader &reader, bool keptBills)
+QHash<qint64, ReportCustomerSums> ReportCustomerSumsRead::balances(const SqlReader &reader, bool keptBills,
+                                                                   QHash<qint64, ReportCustomerTail> *tails)
 {
     // A version step or the check may be the first reader on its connection.
     ReportSql::install(reader);
@@ -333,12 +351,16 @@ QHash<qint64, ReportCustomerSums> ReportCustomerSumsRead::balances(const SqlRead
     readBills(reader, filter, RowidSpan(), billParts.front(), keptBills);
     readReceipts(reader, filter, RowidSpan(), paymentParts.front());
     readRefunds(reader, filter, paymentParts.front());
-    return balanceParts(
-        sumsOf(billParts, paymentParts, largestId(reader, "bills", "id"), largestId(reader, "customers", "id")));
+    const qint64 largestCustomer = largestId(reader, "customers", "id");
+    IdTable<ReportCustomerTail> billTails(tails ? largestCustomer : 0);
+    return balanceParts(sumsOf(billParts, paymentParts, largestId(reader, "bills", "id"), largestCustomer,
+                               tails ? &billTails : nullptr),
+                        billTails, tails);
 }
 
 QHash<qint64, ReportCustomerSums> ReportCustomerSumsRead::balancesOf(const SqlReader &reader,
-                                                                     const QList<qint64> &customers)
+                                                                     const QList<qint64> &customers,
+                                                                     QHash<qint64, ReportCustomerTail> *tails)
 {
     QHash<qint64, ReportCustomerSums> parts;
     if (customers.isEmpty())
@@ -393,8 +415,69 @@ QHash<qint64, ReportCustomerSums> ReportCustomerSumsRead::balancesOf(const SqlRe
                                       [&wanted](const Payment &payment) { return !wanted.contains(payment.customer); }),
                        payments.end());
     }
-    parts = balanceParts(sumsOf(billParts, paymentParts, 0, 0));
+    IdTable<ReportCustomerTail> billTails(0);
+    parts = balanceParts(sumsOf(billParts, paymentParts, 0, 0, tails ? &billTails : nullptr), billTails, tails);
     return parts;
+}
+
+std::optional<ReportCustomerSums> ReportCustomerSumsRead::appended(const SqlReader &reader, qint64 customer,
+                                                                   ReportCustomerTail &tail)
+{
+    ReportSql::install(reader);
+    const ReportFilter filter = everything();
+    // The bills the tail has not summed yet: its last one and every later
+    // one of the customer, in bill order as the whole read meets them.
+    std::vector<Bill> bills;
+    {
+        Statement rows(reader, billSelect(true) + QStringLiteral(" WHERE customer_id = ? AND id >= ? ORDER BY id"));
+        rows.bind(1, customer);
+        rows.bind(2, tail.lastBill);
+        readBills(rows, filter, true, bills);
+    }
+    QSet<qint64> counted;
+    for (const Bill &bill : bills) {
+        if (bill.counted)
+            counted.insert(bill.id);
+    }
+    // Every counted bill of the tail's is gone: the one before it is not
+    // known here.
+    if (counted.isEmpty() && tail.lastBill != 0)
+        return std::nullopt;
+    // The customer's own receipts naming those bills, in their stored order
+    // (those naming a bill by an id stored otherwise than as an integer by
+    // their own index, each receipt in one half alone).
+    IdTable<double> own(0);
+    if (!counted.isEmpty()) {
+        const QList<qint64> ids(counted.cbegin(), counted.cend());
+        const QString list = QStringList(ids.size(), QStringLiteral("?")).join(QLatin1Char(','));
+        Statement rows(
+            reader, QStringLiteral("SELECT customer_id, bill_id, amount, payment_date, branch, rowid AS r FROM "
+                                   "customer_payments WHERE bill_id IN (%1) AND typeof(bill_id) = 'integer' UNION ALL "
+                                   "SELECT customer_id, "
+                                   "bill_id, amount, payment_date, branch, rowid FROM customer_payments WHERE rowid "
+                                   "IN (SELECT rowid FROM customer_payments WHERE %2) ORDER BY r")
+                        .arg(list, ReportCustomerSumsRead::oddId(QStringLiteral("bill_id"))));
+        int index = 0;
+        for (const qint64 id : ids)
+            rows.bind(++index, id);
+        std::vector<Payment> payments;
+        readPayments(rows, filter, payments);
+        for (const Payment &payment : payments) {
+            if (payment.bill >= 1 && counted.contains(payment.bill) && payment.inBranch && payment.customer == customer)
+                own[payment.bill] += payment.amount;
+        }
+    }
+    ReportCustomerSums sum;
+    sum.ownGrand = tail.grandBefore;
+    sum.received = tail.receivedBefore;
+    for (const Bill &bill : bills) {
+        if (!bill.counted)
+            continue;
+        tail = {bill.id, sum.ownGrand, sum.received};
+        sum.ownGrand += bill.grand;
+        sum.received += billReceived(bill, own.value(bill.id));
+    }
+    return sum;
 }
 
 QString ReportCustomerSumsRead::oddId(const QString &column)

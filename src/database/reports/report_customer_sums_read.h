@@ -8,6 +8,7 @@
 #include <QList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace erp {
@@ -25,6 +26,15 @@ struct ReportCustomerSums {
     double ownGrand = 0.0;
     double returned = 0.0;
     double received = 0.0;
+};
+
+// Where a customer's all-branches balance parts stood before its last
+// counted bill (by id) added its own: that bill, and the parts before it
+// (with no counted bill, 0 and the parts its money alone makes).
+struct ReportCustomerTail {
+    qint64 lastBill = 0;
+    double grandBefore = 0.0;
+    double receivedBefore = 0.0;
 };
 
 // Reads those sums by customer id at one point in time: the bills and the
@@ -50,10 +60,21 @@ public:
     // return lines are the caller's) of every customer id of 1 or more with
     // any, by the whole read on `reader`: from the kept bill figures, or from
     // the bills themselves with `keptBills` false.
-    static QHash<qint64, ReportCustomerSums> balances(const SqlReader &reader, bool keptBills);
+    // With `tails`, also each such customer's tail.
+    static QHash<qint64, ReportCustomerSums> balances(const SqlReader &reader, bool keptBills,
+                                                      QHash<qint64, ReportCustomerTail> *tails = nullptr);
     // The same parts of the `customers` alone, from their own rows and the
     // kept bill figures: equal to the whole read's, bit for bit.
-    static QHash<qint64, ReportCustomerSums> balancesOf(const SqlReader &reader, const QList<qint64> &customers);
+    static QHash<qint64, ReportCustomerSums> balancesOf(const SqlReader &reader, const QList<qint64> &customers,
+                                                        QHash<qint64, ReportCustomerTail> *tails = nullptr);
+    // The parts of the `customer` whose `tail` was right before the writes
+    // since, where those named only its tail's bill or later ones and added
+    // no money of no bill: its tail's sums, then its bills from the tail's
+    // on in bill order with their own receipts, as the whole read adds them,
+    // so bit for bit the same; `tail` moves to its last counted bill. None
+    // when no counted bill is left from the tail's on.
+    static std::optional<ReportCustomerSums> appended(const SqlReader &reader, qint64 customer,
+                                                      ReportCustomerTail &tail);
     // Adds the period parts (sales, receipts and money beyond them) of a
     // dated period under "All Branches" where the file keeps the bill
     // figures, reading the period's own rows: its bills by the kept figures'

@@ -8,4 +8,9 @@ void migrateReportCustomerBalances(SqlExecutor &db)
     ReportCustomerBalancesSchema::ensure(db);
 }
 
+void migrateReportCustomerTails(SqlExecutor &db)
+{
+    ReportCustomerBalancesSchema::ensureTails(db);
+}
+
 } // namespace erp

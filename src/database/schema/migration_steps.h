@@ -94,6 +94,9 @@ void migrateGstFigures(SqlExecutor &db);
 // the kept bill figures, the receipts and refunds (63,
 // migration_step_report_customer_balances.cpp).
 void migrateReportCustomerBalances(SqlExecutor &db);
+// Where they stood before each customer's last counted bill, and marks
+// naming the bills written (67, the same file): the open's pass settles.
+void migrateReportCustomerTails(SqlExecutor &db);
 
 // Each sale line's item type, for files whose bill_items lack it (64,
 // migration_step_bill_item_type.cpp).

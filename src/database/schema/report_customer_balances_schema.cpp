@@ -19,6 +19,9 @@ struct Watch {
     QStringList columns;
     // The stored customer id a row names (an SQL value of the row `%1`).
     const char *customer;
+    // The bill id it names, when the kept tail may settle the write (an
+    // integer id; NULL for money of no bill or anything else).
+    const char *bill;
 };
 
 const QList<Watch> &watches()
@@ -27,25 +30,35 @@ const QList<Watch> &watches()
         {"bills",
          {QStringLiteral("id"), QStringLiteral("customer_id"), QStringLiteral("bill_status"),
           QStringLiteral("grand_total"), QStringLiteral("advance_paid"), QStringLiteral("received_amount")},
-         "%1.customer_id"},
+         "%1.customer_id",
+         "%1.id"},
         {"customer_payments",
          {QStringLiteral("id"), QStringLiteral("customer_id"), QStringLiteral("bill_id"), QStringLiteral("amount")},
-         "%1.customer_id"},
+         "%1.customer_id",
+         "CASE WHEN typeof(%1.bill_id) = 'integer' THEN %1.bill_id END"},
         {"document_returns",
          {QStringLiteral("id"), QStringLiteral("party_id"), QStringLiteral("kind"), QStringLiteral("state"),
           QStringLiteral("refund_paise")},
-         "CASE WHEN %1.kind = 'sale' THEN %1.party_id END"},
+         "CASE WHEN %1.kind = 'sale' THEN %1.party_id END",
+         "NULL"},
     };
     return list;
 }
 
-// Marks the customer a row names (NULL marks none). Never a conflict
-// clause: the writing statement's own rule would override it.
+// Marks the customer a row names (NULL marks none) with the smallest bill
+// id named since (NULL once anything else was). Never a conflict clause:
+// the writing statement's own rule would override it.
 QString mark(const Watch &watch, const char *row)
 {
-    return QStringLiteral("INSERT INTO report_customer_pending (raw) SELECT m FROM (SELECT %1 AS m) WHERE m IS NOT "
-                          "NULL AND NOT EXISTS (SELECT 1 FROM report_customer_pending WHERE raw = m);")
-        .arg(QString::fromLatin1(watch.customer).arg(QLatin1String(row)));
+    const QString customer = QString::fromLatin1(watch.customer).arg(QLatin1String(row));
+    QString bill = QString::fromLatin1(watch.bill);
+    if (bill.contains(QLatin1String("%1")))
+        bill = bill.arg(QLatin1String(row));
+    return QStringLiteral("UPDATE report_customer_pending SET since = min(since, %2) WHERE raw = %1 AND since IS NOT "
+                          "NULL; INSERT INTO report_customer_pending (raw, since) SELECT m, b FROM (SELECT %1 AS m, %2 "
+                          "AS b) WHERE m IS NOT NULL AND NOT EXISTS (SELECT 1 FROM report_customer_pending WHERE raw = "
+                          "m);")
+        .arg(customer, bill);
 }
 
 QString triggerName(const char *table, const char *event)
@@ -91,7 +104,53 @@ void ensureIndexes(SqlExecutor &db, const char *table)
     }
 }
 
+void createTriggers(SqlExecutor &db, const Watch &watch)
+{
+    const QString table = SqlReader::quoteIdentifier(QLatin1String(watch.table));
+    db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER INSERT ON %2 BEGIN %3 END")
+                   .arg(triggerName(watch.table, "ins"), table, mark(watch, "NEW")));
+    // An update that rewrites the watched columns with the values they hold
+    // (a downloaded receipt whose note alone changed) leaves every sum as
+    // it was: the same storage class and the same bytes read the same.
+    const QSet<QString> &present = db.columnSet(QLatin1String(watch.table));
+    QStringList same;
+    for (const QString &column : watch.columns) {
+        if (!present.contains(column))
+            continue;
+        const QString name = SqlReader::quoteIdentifier(column);
+        same << QStringLiteral("(typeof(OLD.%1) = typeof(NEW.%1) AND OLD.%1 IS NEW.%1 COLLATE BINARY)").arg(name);
+    }
+    const QString changed =
+        same.isEmpty() ? QString() : QStringLiteral(" WHEN NOT (%1)").arg(same.join(QStringLiteral(" AND ")));
+    db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER UPDATE%2 ON %3%4 BEGIN %5 %6 END")
+                   .arg(triggerName(watch.table, "upd"), db.updateOfColumns(QLatin1String(watch.table), watch.columns),
+                        table, changed, mark(watch, "OLD"), mark(watch, "NEW")));
+    db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER DELETE ON %2 BEGIN %3 END")
+                   .arg(triggerName(watch.table, "del"), table, mark(watch, "OLD")));
+}
+
 } // namespace
+
+// A file whose kept parts have no tails yet: the columns are added (none
+// known, so each customer's next write reads it whole), its marks read as
+// naming everything, and the triggers made again to name the bills.
+void ReportCustomerBalancesSchema::ensureTails(SqlExecutor &db)
+{
+    if (!ReportCustomerBalances::kept(db) ||
+        db.columnSet(QStringLiteral("report_customer_pending")).contains(QStringLiteral("since")))
+        return;
+    db.execute(QStringLiteral("ALTER TABLE report_customer_pending ADD COLUMN since INTEGER"));
+    db.execute(QStringLiteral("ALTER TABLE report_customer_balances ADD COLUMN last_bill INTEGER"));
+    db.execute(QStringLiteral("ALTER TABLE report_customer_balances ADD COLUMN grand_before REAL"));
+    db.execute(QStringLiteral("ALTER TABLE report_customer_balances ADD COLUMN received_before REAL"));
+    for (const Watch &watch : watches()) {
+        if (!triggersPresent(db, watch.table))
+            continue;
+        for (const char *event : {"ins", "upd", "del"})
+            db.execute(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(triggerName(watch.table, event)));
+        createTriggers(db, watch);
+    }
+}
 
 void ReportCustomerBalancesSchema::ensure(SqlExecutor &db)
 {
@@ -136,9 +195,13 @@ void ReportCustomerBalancesSchema::ensure(SqlExecutor &db)
     bool late = false;
     if (!made) {
         db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS report_customer_balances (customer_id INTEGER PRIMARY "
-                                  "KEY, own_grand REAL NOT NULL, received REAL NOT NULL)"));
+                                  "KEY, own_grand REAL NOT NULL, received REAL NOT NULL, last_bill INTEGER, "
+                                  "grand_before REAL, received_before REAL)"));
         // The id as stored: no type, so that the rules read it as written.
-        db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS report_customer_pending (raw PRIMARY KEY)"));
+        db.execute(
+            QStringLiteral("CREATE TABLE IF NOT EXISTS report_customer_pending (raw PRIMARY KEY, since INTEGER)"));
+    } else {
+        ensureTails(db);
     }
     for (const Watch &watch : watches()) {
         if (!db.tableExists(QLatin1String(watch.table)))
@@ -148,15 +211,7 @@ void ReportCustomerBalancesSchema::ensure(SqlExecutor &db)
         if (triggersPresent(db, watch.table))
             continue;
         late = made;
-        const QString table = SqlReader::quoteIdentifier(QLatin1String(watch.table));
-        db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER INSERT ON %2 BEGIN %3 END")
-                       .arg(triggerName(watch.table, "ins"), table, mark(watch, "NEW")));
-        db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER UPDATE%2 ON %3 BEGIN %4 %5 END")
-                       .arg(triggerName(watch.table, "upd"),
-                            db.updateOfColumns(QLatin1String(watch.table), watch.columns), table, mark(watch, "OLD"),
-                            mark(watch, "NEW")));
-        db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER DELETE ON %2 BEGIN %3 END")
-                       .arg(triggerName(watch.table, "del"), table, mark(watch, "OLD")));
+        createTriggers(db, watch);
     }
     // A new table, or a watched table made since (its rows never marked).
     if (!made || late)

@@ -12,6 +12,10 @@ class SqlExecutor;
 class ReportCustomerBalancesSchema {
 public:
     static void ensure(SqlExecutor &db);
+    // The kept tails and the marks naming bills on a file that keeps the
+    // parts without them, its triggers made again; nothing read or settled
+    // (the open's ensure after does that).
+    static void ensureTails(SqlExecutor &db);
 };
 
 } // namespace erp

@@ -106,6 +106,9 @@ const QList<MigrationStep> &stepsInOrder()
         {64, migrateBillItemType},
         {65, migrateGoodsCostArrivals},
         {66, migrateReportSumIndexes},
+        // Each customer's kept parts with where they stood before its last
+        // bill, and marks naming the bills written.
+        {67, migrateReportCustomerTails},
     };
     return steps;
 }

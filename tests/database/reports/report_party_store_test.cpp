@@ -1096,6 +1096,372 @@ TEST_F(ReportPartyStoreTest, TheVersionStepFillsTheKeptCustomerBalancesOnAFreshC
               kept);
 }
 
+// Each customer's kept parts follow every write the way the whole read adds
+// them, to the last bit, whichever way a write is settled: a new sale or a
+// receipt against the customer's last bill from the kept tail, anything
+// else by reading the customer whole. Amounts that round keep the order of
+// the sums telling.
+TEST_F(ReportPartyStoreTest, KeptCustomerBalancesFollowAppendsAndEveryOtherWriteBitForBit)
+{
+    const qint64 asha = customer(QStringLiteral("Asha"));
+    const qint64 bala = customer(QStringLiteral("Bala"));
+    const qint64 chitra = customer(QStringLiteral("Chitra"));
+    const auto lastBill = [&](qint64 customerId) {
+        return db->scalar(QStringLiteral("SELECT MAX(id) FROM bills WHERE customer_id = ?"), {customerId}).toLongLong();
+    };
+    // Several writes in one transaction, settled once as a download's batch.
+    const auto batch = [&](const std::function<void(Transaction &)> &writes) {
+        db->transaction([&](Transaction &txn) {
+            writes(txn);
+            MoneyLedger(txn).settle();
+        });
+    };
+    qint64 first = 0;
+    const std::pair<const char *, std::function<void()>> steps[] = {
+        {"a first sale and its receipt",
+         [&] {
+             first = sale(asha, t("2025-03-01"), t("Main"), 1180.55);
+             pay(asha, first, 0.1, t("2025-03-01"), t("Main"));
+         }},
+        {"sales appended with receipts on them",
+         [&] {
+             for (const double grand : {0.3, 2000.1, 700.3, 0.7}) {
+                 const qint64 bill = sale(asha, t("2025-03-02"), t("South"), grand, grand / 3.0);
+                 pay(asha, bill, 0.2, t("2025-03-02"), t("Main"));
+                 pay(asha, bill, 0.1, t("2025-03-03"), t("South"));
+             }
+         }},
+        {"a receipt on the last bill", [&] { pay(asha, lastBill(asha), 33.33, t("2025-03-04"), t("Main")); }},
+        {"receipts naming the last bill by a text and a fractional id, then one by its own id",
+         [&] {
+             pay(asha, QStringLiteral("\u00a0%1").arg(lastBill(asha)), 0.3, t("2025-03-04"), t("Main"));
+             pay(asha, double(lastBill(asha)) + 0.5, 0.7, t("2025-03-04"), t("Main"));
+             ASSERT_EQ(db->scalar(QStringLiteral("SELECT group_concat(typeof(bill_id)) FROM (SELECT bill_id FROM "
+                                                 "customer_payments ORDER BY id DESC LIMIT 2)"))
+                           .toString(),
+                       QStringLiteral("real,text"));
+             pay(asha, lastBill(asha), 0.1, t("2025-03-04"), t("Main"));
+         }},
+        {"money of a customer of no bill, then its first sales",
+         [&] {
+             pay(chitra, QVariant(), 0.3, t("2025-03-04"), t("Main"));
+             pay(chitra, sale(chitra, t("2025-03-04"), t("Main"), 0.7, 0.1), 0.2, t("2025-03-04"), t("Main"));
+             sale(chitra, t("2025-03-04"), t("Main"), 0.1);
+         }},
+        {"a receipt on an older bill", [&] { pay(asha, first, 0.3, t("2025-03-04"), t("Main")); }},
+        {"money of no bill", [&] { pay(asha, QVariant(), 0.7, t("2025-03-05"), t("Main")); }},
+        {"a sale after the advance",
+         [&] { pay(asha, sale(asha, t("2025-03-05"), t("Main"), 99.99), 0.01, t("2025-03-05"), t("Main")); }},
+        {"the last bill edited",
+         [&] {
+             execute(*db, QStringLiteral("UPDATE bills SET grand_total = 450.45, received_amount = 200.2 WHERE id = ?"),
+                     {lastBill(asha)});
+         }},
+        {"an older bill edited",
+         [&] { execute(*db, QStringLiteral("UPDATE bills SET grand_total = 1180.65 WHERE id = ?"), {first}); }},
+        {"the last bill cancelled, then another sale",
+         [&] {
+             execute(*db, QStringLiteral("UPDATE bills SET bill_status = 'CANCELLED' WHERE id = ?"), {lastBill(asha)});
+             sale(asha, t("2025-03-06"), t("Main"), 10.1, 0.2);
+         }},
+        {"a cancelled bill active again",
+         [&] {
+             execute(*db, QStringLiteral("UPDATE bills SET bill_status = 'ACTIVE' WHERE bill_status = 'CANCELLED'"));
+         }},
+        {"the last bill deleted and a sale in its place, in one batch",
+         [&] {
+             const qint64 deleted = lastBill(asha);
+             batch([&](Transaction &txn) {
+                 txn.execute(QStringLiteral("DELETE FROM bills WHERE id = ?"), {deleted});
+                 txn.insert(QStringLiteral("bills"), map({{"bill_number", QStringLiteral("B-1")},
+                                                          {"bill_date", t("2025-03-06")},
+                                                          {"branch", t("Main")},
+                                                          {"bill_status", t("ACTIVE")},
+                                                          {"bill_type", t("NON-GST")},
+                                                          {"customer_id", asha},
+                                                          {"grand_total", 7.7},
+                                                          {"received_amount", 0.3}}));
+             });
+         }},
+        {"a sale return with its refund",
+         [&] {
+             returnNote(QStringLiteral("sale"), t("Main"), t("2025-03-07"), 1010, 0, {std::nullopt}, lastBill(asha),
+                        asha, 1010);
+             sale(asha, t("2025-03-07"), t("Main"), 0.1);
+         }},
+        {"a downloaded batch of sales and receipts for one customer",
+         [&] {
+             batch([&](Transaction &txn) {
+                 for (int i = 0; i < 5; ++i) {
+                     const qint64 bill =
+                         txn.insert(QStringLiteral("bills"), map({{"bill_number", QStringLiteral("D-%1").arg(i)},
+                                                                  {"bill_date", t("2025-03-08")},
+                                                                  {"branch", t("Main")},
+                                                                  {"bill_status", t("ACTIVE")},
+                                                                  {"bill_type", t("NON-GST")},
+                                                                  {"customer_id", bala},
+                                                                  {"grand_total", 0.1 * (i + 1)},
+                                                                  {"received_amount", 0.05}}));
+                     txn.insert(QStringLiteral("customer_payments"),
+                                map({{"receipt_number", QStringLiteral("DR-%1").arg(i)},
+                                     {"customer_id", bala},
+                                     {"bill_id", bill},
+                                     {"payment_date", t("2025-03-08")},
+                                     {"branch", t("Main")},
+                                     {"amount", 0.3}}));
+                     txn.execute(QStringLiteral("UPDATE bills SET received_amount = 0.35 WHERE id = ?"), {bill});
+                 }
+             });
+         }},
+        {"a downloaded change of the last sale and of its receipt",
+         [&] {
+             const qint64 changed = lastBill(bala);
+             batch([&](Transaction &txn) {
+                 txn.execute(QStringLiteral("UPDATE bills SET grand_total = 0.7, received_amount = 0.2 WHERE id = ?"),
+                             {changed});
+                 txn.execute(QStringLiteral("UPDATE customer_payments SET amount = 0.15 WHERE bill_id = ?"), {changed});
+             });
+         }},
+        {"a receipt moved from the last bill to an older one",
+         [&] {
+             execute(*db,
+                     QStringLiteral("UPDATE customer_payments SET bill_id = ? WHERE id = (SELECT MAX(id) FROM "
+                                    "customer_payments WHERE bill_id = ?)"),
+                     {first, lastBill(bala)});
+         }},
+        {"the last bill moved to another customer",
+         [&] {
+             execute(*db, QStringLiteral("UPDATE bills SET customer_id = ? WHERE id = ?"), {bala, lastBill(asha)});
+         }},
+        {"a receipt of one customer naming another's last bill",
+         [&] { pay(asha, lastBill(bala), 5.5, t("2025-03-09"), t("Main")); }},
+        {"the last bill and a receipt gone",
+         [&] {
+             execute(*db, QStringLiteral("DELETE FROM bills WHERE id = ?"), {lastBill(bala)});
+             execute(*db,
+                     QStringLiteral("DELETE FROM customer_payments WHERE id = (SELECT MAX(id) FROM "
+                                    "customer_payments WHERE customer_id = ?)"),
+                     {asha});
+         }},
+        {"appends after all of it",
+         [&] {
+             for (const qint64 customerId : {asha, bala})
+                 pay(customerId, sale(customerId, t("2025-03-10"), t("Main"), 0.3, 0.1), 0.2, t("2025-03-10"),
+                     t("Main"));
+         }},
+    };
+    for (const auto &[name, write] : steps) {
+        SCOPED_TRACE(name);
+        write();
+        const QStringList differences =
+            db->transaction([](Transaction &txn) { return ReportCustomerBalances::differences(txn); },
+                            Database::TransactionMode::Deferred);
+        EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
+        // Every kept row holds a tail, where the next append starts.
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT group_concat(customer_id) FROM report_customer_balances WHERE "
+                                            "last_bill IS NULL"))
+                      .toString(),
+                  QString());
+    }
+    const QHash<qint64, ReportCustomerSums> whole = ReportCustomerSumsRead::balances(*db, false);
+    EXPECT_NE(whole.value(asha).received, 0.0);
+    EXPECT_NE(whole.value(bala).ownGrand, 0.0);
+}
+
+// A new sale or a receipt on the last bill adds to the kept tail and reads
+// nothing before it: drift planted in the tail stays. Any other write reads
+// the customer whole and mends it.
+TEST_F(ReportPartyStoreTest, OnlyAWriteNamingTheLastBillOrALaterOneAddsToTheKeptTail)
+{
+    const qint64 asha = customer(QStringLiteral("Asha"));
+    const qint64 older = sale(asha, t("2025-03-01"), t("Main"), 100.0);
+    sale(asha, t("2025-03-02"), t("Main"), 200.0);
+    // The last bill when the case writes: a new sale of a case before moves it.
+    const auto last = [&] {
+        return db->scalar(QStringLiteral("SELECT MAX(id) FROM bills WHERE customer_id = ?"), {asha}).toLongLong();
+    };
+    struct Case {
+        const char *write;
+        std::function<void()> apply;
+        bool addedToTail;
+    };
+    const Case cases[] = {
+        {"a new sale", [&] { sale(asha, t("2025-03-03"), t("Main"), 50.0); }, true},
+        {"a receipt on the last bill", [&] { pay(asha, last(), 20.0, t("2025-03-03"), t("Main")); }, true},
+        {"the last bill edited",
+         [&] { execute(*db, QStringLiteral("UPDATE bills SET grand_total = 210.0 WHERE id = ?"), {last()}); }, true},
+        {"a receipt on an older bill", [&] { pay(asha, older, 20.0, t("2025-03-03"), t("Main")); }, false},
+        {"an older bill edited",
+         [&] { execute(*db, QStringLiteral("UPDATE bills SET grand_total = 110.0 WHERE id = ?"), {older}); }, false},
+        {"a receipt naming the last bill by a text id",
+         [&] { pay(asha, QStringLiteral("\u00a0%1").arg(last()), 20.0, t("2025-03-03"), t("Main")); }, false},
+        {"money of no bill", [&] { pay(asha, QVariant(), 20.0, t("2025-03-03"), t("Main")); }, false},
+        {"a sale return's refund",
+         [&] {
+             returnNote(QStringLiteral("sale"), t("Main"), t("2025-03-03"), 500, 0, {std::nullopt}, last(), asha, 500);
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.write);
+        db->transaction([](Transaction &txn) { MoneyLedger(txn).rebuild(); });
+        execute(
+            *db,
+            QStringLiteral("UPDATE report_customer_balances SET grand_before = grand_before + 0.5 WHERE customer_id "
+                           "= ?"),
+            {asha});
+        c.apply();
+        const QString found = db->transaction([](Transaction &txn) { return ReportCustomerBalances::differences(txn); },
+                                              Database::TransactionMode::Deferred)
+                                  .join(QLatin1Char('\n'));
+        EXPECT_EQ(found.contains(QLatin1String("Customer balances differ")), c.addedToTail) << found.toStdString();
+    }
+    db->transaction([](Transaction &txn) { MoneyLedger(txn).rebuild(); });
+}
+
+// A write that stores again the very values a bill or a receipt holds (a
+// downloaded receipt whose note alone changed) marks no customer; any
+// change of a value or of how it is stored does.
+TEST_F(ReportPartyStoreTest, RewritingTheValuesARowHoldsMarksNoCustomer)
+{
+    const qint64 asha = customer(QStringLiteral("Asha"));
+    pay(asha, sale(asha, t("2025-03-10"), t("Main"), 100.1), 40.3, t("2025-03-10"), t("Main"));
+    pay(asha, QVariant(), 5.0, t("2025-03-10"), t("Main"));
+    const std::pair<const char *, bool> cases[] = {
+        {"UPDATE customer_payments SET amount = amount, customer_id = customer_id, bill_id = bill_id, notes = 'x'",
+         false},
+        {"UPDATE bills SET grand_total = grand_total, bill_status = bill_status, customer_id = customer_id", false},
+        {"UPDATE customer_payments SET amount = amount + 0.01", true},
+        {"UPDATE customer_payments SET customer_id = customer_id || char(160)", true},
+        {"UPDATE bills SET bill_status = lower(bill_status)", true},
+        {"UPDATE bills SET received_amount = 7", true},
+    };
+    for (const auto &[sql, marks] : cases) {
+        SCOPED_TRACE(sql);
+        const qint64 marked = db->transaction([&](Transaction &txn) {
+            txn.execute(QString::fromUtf8(sql));
+            const qint64 count =
+                txn.scalar(QStringLiteral("SELECT COUNT(*) FROM report_customer_pending")).toLongLong();
+            MoneyLedger(txn).settle();
+            return count;
+        });
+        EXPECT_EQ(marked != 0, marks);
+        const QStringList differences =
+            db->transaction([](Transaction &txn) { return ReportCustomerBalances::differences(txn); },
+                            Database::TransactionMode::Deferred);
+        EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// A file the previous version left: kept parts without tails, triggers that
+// mark a customer alone, drift in the kept parts and a mark its last write
+// left unsettled. The step adds the tails and makes the triggers name the
+// bills written. No customer has a tail before its first settle, which reads
+// it whole and mends the drift, and the writes after are settled to the
+// last bit.
+TEST_F(ReportPartyStoreTest, TheVersionStepAddsTheKeptTails)
+{
+    const qint64 asha = customer(QStringLiteral("Asha"));
+    const qint64 bala = customer(QStringLiteral("Bala"));
+    const qint64 first = sale(asha, t("2025-03-10"), t("Main"), 100.1);
+    pay(asha, first, 40.3, t("2025-03-10"), t("Main"));
+    // An advance before Bala's bill: a tail read as nothing before the bill
+    // would lose it.
+    pay(bala, QVariant(), 0.4, t("2025-03-09"), t("Main"));
+    const qint64 balaBill = sale(bala, t("2025-03-10"), t("Main"), 70.7, 0.3);
+    pay(bala, balaBill, 0.1, t("2025-03-10"), t("Main"));
+    db->transaction([](Transaction &txn) {
+        for (const Row &trigger : txn.rawQuery(QStringLiteral(
+                 "SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'report_customer_balances_%'")))
+            txn.execute(QStringLiteral("DROP TRIGGER ") + trigger.value(QStringLiteral("name")).toString());
+        txn.execute(QStringLiteral("ALTER TABLE report_customer_pending DROP COLUMN since"));
+        for (const char *column : {"last_bill", "grand_before", "received_before"})
+            txn.execute(
+                QStringLiteral("ALTER TABLE report_customer_balances DROP COLUMN %1").arg(QLatin1String(column)));
+        // The previous version's triggers: the customer a row names, alone.
+        const std::pair<const char *, const char *> watched[] = {
+            {"bills", "%1.customer_id"},
+            {"customer_payments", "%1.customer_id"},
+            {"document_returns", "CASE WHEN %1.kind = 'sale' THEN %1.party_id END"},
+        };
+        for (const auto &[table, named] : watched) {
+            const auto mark = [&](const char *row) {
+                return QStringLiteral("INSERT INTO report_customer_pending (raw) SELECT m FROM (SELECT %1 AS m) WHERE "
+                                      "m IS NOT NULL AND NOT EXISTS (SELECT 1 FROM report_customer_pending WHERE raw "
+                                      "= m);")
+                    .arg(QString::fromLatin1(named).arg(QLatin1String(row)));
+            };
+            const QString name = QStringLiteral("report_customer_balances_%1_").arg(QLatin1String(table));
+            txn.execute(QStringLiteral("CREATE TRIGGER %1ins AFTER INSERT ON %2 BEGIN %3 END")
+                            .arg(name, QLatin1String(table), mark("NEW")));
+            txn.execute(QStringLiteral("CREATE TRIGGER %1upd AFTER UPDATE ON %2 BEGIN %3 %4 END")
+                            .arg(name, QLatin1String(table), mark("OLD"), mark("NEW")));
+            txn.execute(QStringLiteral("CREATE TRIGGER %1del AFTER DELETE ON %2 BEGIN %3 END")
+                            .arg(name, QLatin1String(table), mark("OLD")));
+        }
+        txn.setUserVersion(66);
+    });
+    // The previous program's last write: drift in both customers' parts, and
+    // a receipt on Asha's bill marked by its trigger but never settled.
+    db->transaction([&](Transaction &txn) {
+        txn.execute(QStringLiteral("UPDATE report_customer_balances SET own_grand = own_grand + 0.5"));
+        txn.execute(QStringLiteral("INSERT INTO customer_payments (receipt_number, customer_id, bill_id, payment_date, "
+                                   "branch, amount) VALUES ('OLD-1', ?, ?, '2025-03-10', 'Main', 0.2)"),
+                    {asha, first});
+    });
+    const auto differences = [this] {
+        return db
+            ->transaction([](Transaction &txn) { return ReportCustomerBalances::differences(txn); },
+                          Database::TransactionMode::Deferred)
+            .join(QLatin1Char('\n'))
+            .toStdString();
+    };
+    const auto tail = [this](qint64 customerId) {
+        return db->scalar(QStringLiteral("SELECT last_bill FROM report_customer_balances WHERE customer_id = ?"),
+                          {customerId});
+    };
+    {
+        const std::unique_ptr<Database> fresh = Database::open(DatabaseHelper::databaseFilePath());
+        ASSERT_NO_THROW(fresh->transaction(
+            [](Transaction &txn) { SchemaMigration::runUpgradeSteps(txn, 66, DatabaseHelper::kSchemaVersion); }));
+    }
+    for (const char *column : {"last_bill", "grand_before", "received_before"})
+        EXPECT_TRUE(db->scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pragma_table_info("
+                                              "'report_customer_balances') WHERE name = ?)"),
+                               {QString::fromLatin1(column)})
+                        .toBool())
+            << column;
+    // No customer has a tail yet, and the mark left names no bill: the next
+    // settle reads both customers whole, the one marked and the one written.
+    EXPECT_TRUE(tail(asha).isNull());
+    EXPECT_TRUE(tail(bala).isNull());
+    EXPECT_TRUE(
+        db->scalar(QStringLiteral("SELECT since IS NULL FROM report_customer_pending WHERE raw = ?"), {asha}).toBool());
+    // A receipt on Bala's only bill, which a kept tail would settle by
+    // appending. The remade triggers name the bill.
+    const QVariant since = db->transaction([&](Transaction &txn) {
+        txn.insert(QStringLiteral("customer_payments"), map({{"receipt_number", QStringLiteral("NEW-1")},
+                                                             {"customer_id", bala},
+                                                             {"bill_id", balaBill},
+                                                             {"payment_date", t("2025-03-11")},
+                                                             {"branch", t("Main")},
+                                                             {"amount", 0.7}}));
+        const QVariant named =
+            txn.scalar(QStringLiteral("SELECT since FROM report_customer_pending WHERE raw = ?"), {bala});
+        MoneyLedger(txn).settle();
+        return named;
+    });
+    EXPECT_EQ(since.toLongLong(), balaBill);
+    EXPECT_EQ(tail(asha).toLongLong(), first);
+    EXPECT_EQ(tail(bala).toLongLong(), balaBill);
+    EXPECT_EQ(differences(), std::string());
+    // From here on new sales add to the tails.
+    for (const qint64 customerId : {asha, bala})
+        pay(customerId, sale(customerId, t("2025-03-12"), t("Main"), 0.7, 0.2), 0.1, t("2025-03-12"), t("Main"));
+    EXPECT_EQ(differences(), std::string());
+    EXPECT_GT(tail(bala).toLongLong(), balaBill);
+}
+
 TEST(CustomerProfitMarginTest, MarginOnlyOnRevenueAboveAPaisa)
 {
     struct Case {

@@ -103,8 +103,8 @@ TEST(ReportSumIndexesTest, AnIndexOfTheLeadingColumnAloneIsMadeAgainWithTheSumme
         }
         if (c.byStep) {
             db.transaction([](Transaction &txn) {
-                SchemaMigration::runUpgradeSteps(txn, DatabaseHelper::kSchemaVersion - 1,
-                                                 DatabaseHelper::kSchemaVersion);
+                // 66 widened them: a file of 65 is the one that step met.
+                SchemaMigration::runUpgradeSteps(txn, 65, DatabaseHelper::kSchemaVersion);
             });
         } else {
             DatabaseHelper::instance().closeDatabase();
